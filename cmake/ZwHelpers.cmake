@@ -1,0 +1,46 @@
+# zw_library(target folder [QT] [EXCLUDE subfolder...] [DEPS libs...])
+# One static library per source folder, from every .cpp below it (subfolders
+# included, except those that are libraries of their own). A folder without
+# sources yet gives an interface library, so dependants link already.
+function(zw_library target folder)
+  cmake_parse_arguments(ARG "QT" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${ex}/")
+  endforeach()
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  if(cpps)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(ARG_QT)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# zw_tests(folder libs... [QT]): one GoogleTest executable for tests/<folder>.
+function(zw_tests folder)
+  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(exe test_${folder})
+  add_executable(${exe} ${srcs})
+  target_link_libraries(${exe} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${exe} PRIVATE ZW_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+                                            ZW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(ARG_QT)
+    set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,38 @@
+#include "model/host.h"
+
+#include "model/solution_services.h"
+#include "platform/codepage.h"
+
+namespace zw {
+
+std::string Host::Translate(std::string_view, std::string_view utf8Default)
+{
+    return Utf8ToCp1252(utf8Default);
+}
+
+int Host::ShowMessage(std::string_view, std::string_view, MessageButtons buttons, MessageIcon)
+{
+    return buttons == MessageButtons::Ok ? IDOK : IDYES;
+}
+
+void Host::ShowStatus(std::string_view) {}
+void Host::SetBusy(bool) {}
+void Host::ShowOutOfMemory(std::string_view) {}
+
+Host& Host::Null()
+{
+    static Host host;
+    return host;
+}
+
+SolutionServices& SolutionServices::Null()
+{
+    static SolutionServices services;
+    return services;
+}
+
+std::string CaptionAtencion(Host& host) { return host.Translate("SAtencion", "Atención"); }
+std::string CaptionAdvertencia(Host& host) { return host.Translate("SAdvertencia", "Advertencia"); }
+std::string CaptionInformacion(Host& host) { return host.Translate("SInformacion", "Información"); }
+
+} // namespace zw

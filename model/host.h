@@ -1,0 +1,48 @@
+#pragma once
+
+// What the engine needs of a person: messages, questions, the progress text
+// of the status bar, the busy cursor and the message lookup. The user
+// interface implements it; tests fake it; the default does nothing and
+// answers every question with its default button.
+//
+// Every text that crosses this seam is Windows-1252 bytes, as the model and
+// the language files keep them. Defaults written in the source are UTF-8
+// literals: `Translate` converts them.
+
+#include <string>
+#include <string_view>
+
+namespace zw {
+
+// Answers, with the codes of the original's message boxes.
+enum MessageAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
+enum class MessageIcon { Error, Warning, Question, Information };
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // The text of `key` in the section "Otros" of the current language, or
+    // `utf8Default` (converted to Windows-1252) when there is none.
+    virtual std::string Translate(std::string_view key, std::string_view utf8Default);
+    // Shows a message box and returns the answer. The default host answers
+    // IDOK, or IDYES for a question.
+    virtual int ShowMessage(std::string_view text, std::string_view caption,
+                            MessageButtons buttons, MessageIcon icon);
+    // Panel 0 of the status line; an empty text clears it.
+    virtual void ShowStatus(std::string_view text);
+    virtual void SetBusy(bool busy);
+    // "MEMORIA INSUFICIENTE " with the place tag, e.g. "EN NUMERAR 4".
+    virtual void ShowOutOfMemory(std::string_view placeTag);
+
+    // The do-nothing host every fresh model starts with.
+    static Host& Null();
+};
+
+// The three captions (Windows-1252) of the message boxes.
+std::string CaptionAtencion(Host& host);
+std::string CaptionAdvertencia(Host& host);
+std::string CaptionInformacion(Host& host);
+
+} // namespace zw
