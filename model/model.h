@@ -150,6 +150,22 @@ struct Model {
     uint8_t FullChecksPending = 0;
     std::array<int32_t, TimeFrames> TimeFrameUsed = {};
 
+    // ---- Connection grids ------------------------------------------------------
+    // Member lines of each connection, counted while the lists are rebuilt.
+    std::array<int8_t, MaxConnections> ConnectionSizes = {};
+    // A connection number whose grid the next session-key rebuild builds
+    // afresh instead of keeping its previous arrangement (kNone: none).
+    int32_t ConnectionToRebuild = kNone;
+    // The last block id handed out by the grid builder and the stacking.
+    int32_t BlockCounter = -1;
+    // Odometer of the rearrangement of a flexible connection: the rotation
+    // count of grid rows 1..9 (entry 0 unused); callers zero it before the
+    // first rearrangement of a connection.
+    std::array<int32_t, 10> FlexRotations = {};
+    // 1 for a grid column that a rearrangement may move, 0 where a session
+    // of the column is already placed.
+    std::array<int32_t, GridCells> FlexMovableColumns = {};
+
     // ---- Selection globals (-1 none) ----------------------------------------
     int32_t EditedSession = -1;
     int32_t StoredSession = -1;
