@@ -66,6 +66,8 @@ struct SubjectName {                      // file image: 136 bytes
     int32_t ESTILOFOND = 0;
     int32_t COLORFUENT = 0;
     int32_t ACTIV = 0;
+
+    bool operator==(const SubjectName&) const = default;
 };
 
 // One record type for groups, teachers and rooms. The names and description
@@ -106,6 +108,8 @@ struct Resource {                         // file image: 628 bytes
     const char* EDIFICIO() const { return description; }
     int32_t& MAXALUM() { return MAXHDIA; }
     int32_t MAXALUM() const { return MAXHDIA; }
+
+    bool operator==(const Resource&) const = default;
 };
 
 inline constexpr int kTurnoSize = 2, kNivelSize = 6, kCursoSize = 4, kGrupoSize = 2,
@@ -136,6 +140,8 @@ struct SubjectAssignment {                // file image: 524 bytes
     DistributionCode distribution = {};
     PreferenceGrid grid = {};
     uint8_t MARCA = 0;
+
+    bool operator==(const SubjectAssignment&) const = default;
 };
 
 struct SubjectTeacherRow {                // file image: 204 bytes
@@ -148,6 +154,8 @@ struct SubjectTeacherRow {                // file image: 204 bytes
     char PR[10][11] = {};                 // PR1..PR10
     uint8_t NGR[10] = {};                 // NGR1..NGR10
     uint8_t given[10] = {};
+
+    bool operator==(const SubjectTeacherRow&) const = default;
 };
 
 struct DepartmentLine {                   // file image: 564 bytes
@@ -169,6 +177,8 @@ struct DepartmentLine {                   // file image: 564 bytes
     char PR[10][11] = {};
     int32_t NGR[10] = {};
     char GR[10][21] = {};
+
+    bool operator==(const DepartmentLine&) const = default;
 };
 
 struct ConnectionCell {                   // file image: 24 bytes
@@ -181,6 +191,8 @@ struct ConnectionCell {                   // file image: 24 bytes
     int16_t block = kNone;
     int32_t placedCell = -1;
     int32_t session = -1;
+
+    bool operator==(const ConnectionCell&) const = default;
 };
 
 // A connection header. `assignments` empty stands for the original's null
@@ -195,6 +207,8 @@ struct Connection {                       // file image of the header: 32 bytes
     std::vector<ConnectionCell> grid;
     int32_t rows = 0;
     int32_t columns = 0;
+
+    bool operator==(const Connection&) const = default;
 };
 
 enum SessionFlags : uint8_t { kFixed = 1, kMarked = 2, kMovedBySearch = 4 };
@@ -232,6 +246,8 @@ struct Session {                          // file image: 104 bytes
     uint8_t connectionRow = 255;
     int32_t matched = 0;
     uint8_t timeFrame = 0;
+
+    bool operator==(const Session&) const = default;
 };
 
 inline constexpr int PlanLengths = 15;
@@ -246,6 +262,8 @@ struct SessionPlan {                      // 56 bytes in the original
     int8_t lengths[PlanLengths] = {};
     int8_t connectionLengths[PlanLengths] = {};
     uint8_t timeFrame = 0;
+
+    bool operator==(const SessionPlan&) const = default;
 };
 
 struct CellText {                         // file image: 148 bytes
@@ -256,12 +274,16 @@ struct CellText {                         // file image: 148 bytes
     char lines[4][26] = {};
     char line5[25] = {};
     uint8_t timeFrame = 0;
+
+    bool operator==(const CellText&) const = default;
 };
 
 struct ResourceNote {                     // file image: 308 bytes
     uint8_t kind = 0;                     // 'P' teacher, 'G' group, 'A' room
     int32_t resource = kNone;             // 29999 = free record
     char text[NoteSize] = {};
+
+    bool operator==(const ResourceNote&) const = default;
 };
 
 struct PeriodRow {
@@ -273,6 +295,8 @@ struct PeriodRow {
     char duration[11] = {};
     int32_t startMinutes = 0;
     int32_t durationMinutes = 0;
+
+    bool operator==(const PeriodRow&) const = default;
 };
 
 inline constexpr int PeriodRowsPerFrame = 40;
