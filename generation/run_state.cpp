@@ -1,0 +1,47 @@
+#include "generation/run_state.h"
+
+#include <algorithm>
+
+#include "generation/incidences.h"
+#include "model/model.h"
+
+namespace zw {
+
+GenerationWindow& GenerationWindow::Null()
+{
+    static GenerationWindow none;
+    return none;
+}
+
+int DisplacedCount(const DisplacedList& list)
+{
+    int n = 0;
+    while (n < kDisplacedListSize && list[static_cast<size_t>(n)] != -1)
+        ++n;
+    return n;
+}
+
+GenerationRun::GenerationRun() : window(&GenerationWindow::Null()), incidences(&IncidenceSink::Null()) {}
+
+void AllocateRunTables(const Model& m, GenerationRun& run)
+{
+    const size_t rooms = static_cast<size_t>(m.Rooms.Limit() + SpareRecords);
+    const size_t teachers = static_cast<size_t>(m.Teachers.Limit() + SpareRecords);
+    const size_t groups = static_cast<size_t>(m.Groups.Limit() + SpareRecords);
+    run.RoomChoiceTable.assign(rooms, RoomChoice{0, 0, 0});
+    run.TeacherRingLoad.assign(teachers, 0);
+    run.TeacherLoads.assign(teachers, 0);
+    run.GroupLoads.assign(groups, 0);
+    run.RoomLoads.assign(rooms, 0);
+    run.GroupDifficultyTable.assign(groups, 0);
+    run.CachedTeacherLoad.assign(teachers, -1);
+    run.CachedShortDays.assign(teachers, -1);
+}
+
+void ResetTeacherDayCache(GenerationRun& run)
+{
+    std::fill(run.CachedTeacherLoad.begin(), run.CachedTeacherLoad.end(), -1);
+    std::fill(run.CachedShortDays.begin(), run.CachedShortDays.end(), -1);
+}
+
+} // namespace zw
