@@ -35,4 +35,14 @@ std::string CaptionAtencion(Host& host) { return host.Translate("SAtencion", "At
 std::string CaptionAdvertencia(Host& host) { return host.Translate("SAdvertencia", "Advertencia"); }
 std::string CaptionInformacion(Host& host) { return host.Translate("SInformacion", "Información"); }
 
+std::string MessageText(Host& host, std::string_view key, std::string_view utf8Default)
+{
+    return MessageBufferText(host.Translate(key, utf8Default));
+}
+
+std::string DefaultMessageText(std::string_view utf8Default)
+{
+    return MessageBufferText(Utf8ToCp1252(utf8Default));
+}
+
 } // namespace zw

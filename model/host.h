@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/message_format.h"
+
 namespace zw {
 
 // Answers, with the codes of the original's message boxes.
@@ -44,5 +46,20 @@ public:
 std::string CaptionAtencion(Host& host);
 std::string CaptionAdvertencia(Host& host);
 std::string CaptionInformacion(Host& host);
+
+// The text of a message as a message box shows it: the translation of `key`
+// (or the default) cut to 499 characters, each backslash-n a line break.
+std::string MessageText(Host& host, std::string_view key, std::string_view utf8Default);
+// The default of a message (UTF-8 in the source) as MessageText gives it.
+std::string DefaultMessageText(std::string_view utf8Default);
+
+// MessageText with `args` put into its printf conversions. The translated
+// text serves as the format only when its conversions are those of the
+// default; otherwise the default is formatted. At most 499 characters.
+template <typename... Args>
+std::string FormattedMessage(Host& host, std::string_view key, std::string_view utf8Default, const Args&... args)
+{
+    return FormatMessageText(MessageText(host, key, utf8Default), DefaultMessageText(utf8Default), args...);
+}
 
 } // namespace zw

@@ -1,0 +1,450 @@
+#include "model/cell_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/byte_image.h"
+
+namespace zw {
+
+ResourceKind ViewResourceKind(int viewKind)
+{
+    switch (viewKind) {
+    case ViewGroup:
+    case ViewAllGroups: return ResourceKind::Group;
+    case ViewRoom:
+    case ViewAllRooms: return ResourceKind::Room;
+    default: return ResourceKind::Teacher;
+    }
+}
+
+// ---- Fonts ----------------------------------------------------------------------
+
+FontRecord DefaultFont()
+{
+    return FontRecord{};
+}
+
+FontRecord MakeFont(std::string_view face, int32_t size, uint32_t colour, uint8_t style)
+{
+    FontRecord f;
+    std::memset(f.face, 0, sizeof f.face);
+    std::memcpy(f.face, face.data(), std::min(face.size(), sizeof f.face - 1));
+    f.size = size;
+    f.colour = colour;
+    f.style = style;
+    return f;
+}
+
+void WriteSavedFont(std::string& out, const FontRecord& font)
+{
+    ByteImageWriter w(out);
+    w.U32(font.colour);
+    w.Bytes(font.face, sizeof font.face);
+    w.I32(font.size);
+    w.U8(font.style);
+    w.Zeros(3);
+}
+
+FontRecord ReadSavedFont(const char* bytes)
+{
+    FontRecord f;
+    ByteImageReader r(bytes, SavedFontSize);
+    r.Int(f.colour);
+    r.Text(f.face, sizeof f.face);
+    r.Int(f.size);
+    r.Int(f.style);
+    return f;
+}
+
+// ---- Codes and access --------------------------------------------------------------
+
+void SetCode(ElementCode& code, std::string_view text)
+{
+    code.fill('\0');
+    std::memcpy(code.data(), text.data(), std::min(text.size(), code.size() - 1));
+}
+
+std::string_view CodeText(const ElementCode& code)
+{
+    return std::string_view(code.data(), strnlen(code.data(), code.size()));
+}
+
+bool CodeInUse(const ElementCode& code)
+{
+    return CodeText(code).size() >= 2;
+}
+
+CellLayout* LayoutAt(CellLayoutGrid& layouts, int viewKind, int model)
+{
+    if (!IsViewKind(viewKind) || model < 0 || model >= CellLayoutModels)
+        return nullptr;
+    return &layouts[static_cast<size_t>(viewKind - 1)][static_cast<size_t>(model)];
+}
+
+const CellLayout* LayoutAt(const CellLayoutGrid& layouts, int viewKind, int model)
+{
+    if (!IsViewKind(viewKind) || model < 0 || model >= CellLayoutModels)
+        return nullptr;
+    return &layouts[static_cast<size_t>(viewKind - 1)][static_cast<size_t>(model)];
+}
+
+// ---- Defaults -----------------------------------------------------------------------
+
+namespace {
+
+void SetElement(std::array<ElementCode, CellElementSlots>& codes, std::array<LayoutRect, CellElementSlots>& rects,
+                int slot, const char* code, LayoutRect rect)
+{
+    if (code)
+        SetCode(codes[slot], code);
+    rects[slot] = rect;
+}
+
+void SetHeader(CellLayout& r, int slot, const char* code, LayoutRect rect)
+{
+    SetCode(r.HeaderCodes[slot], code);
+    r.HeaderRects[slot] = rect;
+}
+
+} // namespace
+
+void CellLayoutDefaults(CellLayout& r, int viewKind, int part, int periods)
+{
+    const FontRecord arial10 = MakeFont("Arial", 10);
+    if (part == LayoutAll || part == LayoutCellPart) {
+        r.LineCount = 2;
+        for (int i = 0; i < CellElementSlots; ++i) {
+            SetCode(r.CellCodes[i], ".");
+            r.CellRects[i] = {};
+        }
+        SetCode(r.CellCodes[0], "As4");
+        SetCode(r.CellCodes[1], "Pr4");
+        SetCode(r.CellCodes[2], "Gr");
+        r.SelectedSession = -11;
+        r.DrawLines = 1;
+        r.Draft = 0;
+        r.ColourFlags = 1;
+        r.AddList = r.AddComments = r.OnePerSheet = r.FitCellHeight = 0;
+        r.AccumulateGroups = r.RepeatInEveryCell = r.HideHoursColumn = 0;
+        r.FirstPeriod = 1;
+        r.LastPeriod = periods;
+        r.SelectedDay = 0;
+        r.SelectedSlot = 0;
+        r.SelectedLayer = 0;
+        r.LineHeight = 24;
+        r.CellWidth = 92;
+        r.OtherFont = arial10;
+        r.CellFonts.fill(arial10);
+    }
+    if (part == LayoutAll || part == LayoutPagePart) {
+        for (int i = 0; i < HeaderElementSlots; ++i) {
+            SetCode(r.HeaderCodes[i], ".");
+            r.HeaderRects[i] = {};
+        }
+        SetHeader(r, 0, "ZWM", {70, 0, 170, 18});
+        SetHeader(r, 1, "Cen", {190, 0, 490, 18});
+        SetHeader(r, 2, "Tit", {70, 20, 220, 38});
+        SetHeader(r, 3, "Pag", {270, 20, 350, 38});
+        SetHeader(r, 10, "Log1", {0, 0, 65, 75});
+        r.HeaderHeight = 40;
+        if (IsSingleView(viewKind)) {
+            SetHeader(r, 4, "Num", {70, 40, 120, 58});
+            SetHeader(r, 5, "Abr", {130, 40, 190, 58});
+            if (viewKind == ViewTeacher || viewKind == ViewRoom)
+                SetHeader(r, 6, "Nom", {270, 40, 570, 58});
+            if (viewKind == ViewGroup)
+                SetHeader(r, 7, "TNCG", {270, 40, 440, 58});
+            if (viewKind == ViewTeacher)
+                SetHeader(r, 8, "Dep", {70, 60, 270, 78});
+            if (viewKind == ViewGroup)
+                SetHeader(r, 9, "Tut", {70, 60, 270, 78});
+            r.HeaderHeight = viewKind == ViewRoom ? 60 : 80;
+        }
+        r.HeaderWidth = 700;
+        r.PaperIndex = 7;
+        r.PaperWidth = 210.0f;
+        r.PaperHeight = 297.0f;
+        r.Columns = 1;
+        r.MarginTop = r.MarginLeft = r.MarginBottom = r.MarginRight = 10.0f;
+        r.Row0Font = arial10;
+        r.Column0Font = arial10;
+        r.ListFont = arial10;
+        r.HeaderFonts.fill(arial10);
+    }
+}
+
+void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, int part, int periods)
+{
+    CellLayout* rec = LayoutAt(layouts, viewKind, model);
+    if (!rec)
+        return;
+    CellLayout& r = *rec;
+    CellLayoutDefaults(r, viewKind, part, periods);
+    r.BoundTable = ViewResourceKind(viewKind);
+
+    auto& codes = r.CellCodes;
+    auto& rects = r.CellRects;
+    auto el = [&](int slot, const char* code, LayoutRect rect) { SetElement(codes, rects, slot, code, rect); };
+    auto empty = [&](int slot) { SetCode(codes[slot], "."); };
+    r.LineHeight = 24;
+    r.CellWidth = 92;
+
+    switch (ViewResourceKind(viewKind)) {
+    case ResourceKind::Teacher:
+        switch (model) {
+        case 0:
+        case 1:
+        case 2:
+            empty(1);
+            el(0, nullptr, {4, 4, 44, 20});
+            el(2, nullptr, {48, 4, 88, 20});
+            if (model == 1) {
+                el(3, "Au4", {92, 4, 132, 20});
+                r.CellWidth = 136;
+            } else if (model == 2) {
+                el(3, "Pref", {92, 4, 112, 20});
+                r.CellWidth = 116;
+            }
+            break;
+        case 3:
+            empty(1);
+            el(0, "As40", {4, 4, 164, 20});
+            el(2, nullptr, {4, 22, 44, 38});
+            el(3, "Au4", {48, 22, 88, 38});
+            r.CellWidth = 168;
+            r.LineHeight = 40;
+            r.Orientation = 1;
+            break;
+        case 4:
+            empty(1);
+            el(0, nullptr, {4, 4, 84, 20});
+            el(2, nullptr, {88, 4, 168, 20});
+            r.CellWidth = 172;
+            break;
+        }
+        break;
+    case ResourceKind::Group:
+        switch (model) {
+        case 0:
+        case 1:
+        case 2:
+            empty(2);
+            el(0, nullptr, {4, 4, 44, 20});
+            el(1, nullptr, {48, 4, 88, 20});
+            if (model == 1) {
+                el(3, "Au4", {92, 4, 132, 20});
+                r.CellWidth = 136;
+            } else if (model == 2) {
+                el(3, "Pref", {92, 4, 112, 20});
+                r.CellWidth = 116;
+            }
+            break;
+        case 3:
+            empty(2);
+            el(0, "As40", {4, 4, 164, 20});
+            empty(1);
+            el(3, "Au4", {4, 22, 44, 38});
+            r.CellWidth = 168;
+            r.LineHeight = 40;
+            r.Orientation = 1;
+            break;
+        case 4:
+            empty(2);
+            el(0, "As40", {4, 4, 132, 20});
+            empty(1);
+            r.CellWidth = 136;
+            r.Orientation = 1;
+            break;
+        }
+        break;
+    case ResourceKind::Room:
+        switch (model) {
+        case 0:
+            empty(2);
+            el(0, nullptr, {4, 4, 44, 20});
+            el(1, nullptr, {48, 4, 88, 20});
+            break;
+        case 1:
+            el(0, nullptr, {4, 4, 44, 20});
+            el(1, nullptr, {48, 4, 88, 20});
+            el(2, nullptr, {92, 4, 132, 20});
+            r.CellWidth = 136;
+            break;
+        case 2:
+            empty(2);
+            el(0, nullptr, {4, 4, 44, 20});
+            el(1, nullptr, {48, 4, 88, 20});
+            el(3, "Pref", {92, 4, 112, 20});
+            r.CellWidth = 116;
+            break;
+        case 3:
+            empty(2);
+            el(0, "As40", {4, 4, 164, 20});
+            empty(1);
+            el(3, "Pr40", {4, 22, 164, 38});
+            r.CellWidth = 168;
+            r.LineHeight = 40;
+            r.Orientation = 1;
+            break;
+        case 4:
+            empty(2);
+            el(0, "Pr40", {4, 4, 164, 20});
+            empty(1);
+            r.CellWidth = 168;
+            r.Orientation = 1;
+            break;
+        }
+        break;
+    }
+}
+
+void AllCellLayoutDefaults(CellLayoutGrid& layouts, int periods)
+{
+    for (int model = 0; model < CellLayoutModels; ++model)
+        for (int view = ViewTeacher; view <= ViewAllRooms; ++view)
+            ViewCellLayoutDefaults(layouts, view, model, LayoutAll, periods);
+}
+
+// ---- Storage --------------------------------------------------------------------------
+
+namespace {
+
+// The fonts in their stored order.
+template <typename Layout, typename Fn>
+void ForEachFont(Layout& r, Fn fn)
+{
+    fn(r.OtherFont);
+    fn(r.Row0Font);
+    fn(r.Column0Font);
+    fn(r.ListFont);
+    for (auto& f : r.CellFonts)
+        fn(f);
+    for (auto& f : r.HeaderFonts)
+        fn(f);
+}
+
+void WriteRect(ByteImageWriter& w, const LayoutRect& rect)
+{
+    w.I32(rect.left);
+    w.I32(rect.top);
+    w.I32(rect.right);
+    w.I32(rect.bottom);
+}
+
+void ReadRect(ByteImageReader& r, LayoutRect& rect)
+{
+    r.Int(rect.left);
+    r.Int(rect.top);
+    r.Int(rect.right);
+    r.Int(rect.bottom);
+}
+
+} // namespace
+
+void WriteCellLayout(std::string& out, const CellLayout& r)
+{
+    ByteImageWriter w(out);
+    w.I32(r.LineCount);
+    w.I32(r.LineHeight);
+    w.I32(r.CellWidth);
+    w.I32(r.HeaderHeight);
+    w.I32(r.HeaderWidth);
+    for (const ElementCode& c : r.CellCodes)
+        w.Bytes(c.data(), c.size());
+    for (const ElementCode& c : r.HeaderCodes)
+        w.Bytes(c.data(), c.size());
+    w.Bytes(r.filler170.data(), r.filler170.size());
+    for (const LayoutRect& rect : r.CellRects)
+        WriteRect(w, rect);
+    for (const LayoutRect& rect : r.HeaderRects)
+        WriteRect(w, rect);
+    w.I32(r.FirstPeriod);
+    w.I32(r.LastPeriod);
+    for (uint8_t b : {r.DrawLines, r.Draft, r.ColourFlags, r.AddList, r.AddComments, r.OnePerSheet, r.FitCellHeight,
+                      r.AccumulateGroups, r.RepeatInEveryCell, r.HideHoursColumn})
+        w.U8(b);
+    w.Bytes(r.filler670.data(), r.filler670.size());
+    w.I32(r.SelectedLayer);
+    w.I32(r.PaperIndex);
+    w.I32(r.Orientation);
+    w.F32(r.PaperWidth);
+    w.F32(r.PaperHeight);
+    w.I32(r.Columns);
+    w.F32(r.MarginTop);
+    w.F32(r.MarginLeft);
+    w.F32(r.MarginBottom);
+    w.F32(r.MarginRight);
+    w.Bytes(r.reserved.data(), r.reserved.size());
+    w.Zeros(4);                           // 792: table reference
+    w.I32(r.SelectedResource);
+    w.I32(r.SelectedDay);
+    w.I32(r.SelectedSlot);
+    w.I32(r.SelectedSession);
+    w.Zeros(CellLayoutImageSize - 812);   // 812..955: font references
+    ForEachFont(r, [&](const FontRecord& f) { WriteSavedFont(out, f); });
+}
+
+size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind)
+{
+    ByteImageReader r(bytes);
+    if (r.Has(CellLayoutImageSize)) {
+        r.Int(rec.LineCount);
+        r.Int(rec.LineHeight);
+        r.Int(rec.CellWidth);
+        r.Int(rec.HeaderHeight);
+        r.Int(rec.HeaderWidth);
+        for (ElementCode& c : rec.CellCodes)
+            r.Text(c.data(), c.size());
+        for (ElementCode& c : rec.HeaderCodes)
+            r.Text(c.data(), c.size());
+        r.Bytes(rec.filler170.data(), rec.filler170.size());
+        for (LayoutRect& rect : rec.CellRects)
+            ReadRect(r, rect);
+        for (LayoutRect& rect : rec.HeaderRects)
+            ReadRect(r, rect);
+        r.Int(rec.FirstPeriod);
+        r.Int(rec.LastPeriod);
+        for (uint8_t* b : {&rec.DrawLines, &rec.Draft, &rec.ColourFlags, &rec.AddList, &rec.AddComments,
+                           &rec.OnePerSheet, &rec.FitCellHeight, &rec.AccumulateGroups, &rec.RepeatInEveryCell,
+                           &rec.HideHoursColumn})
+            r.Int(*b);
+        r.Bytes(rec.filler670.data(), rec.filler670.size());
+        r.Int(rec.SelectedLayer);
+        r.Int(rec.PaperIndex);
+        r.Int(rec.Orientation);
+        r.F32(rec.PaperWidth);
+        r.F32(rec.PaperHeight);
+        r.Int(rec.Columns);
+        r.F32(rec.MarginTop);
+        r.F32(rec.MarginLeft);
+        r.F32(rec.MarginBottom);
+        r.F32(rec.MarginRight);
+        r.Bytes(rec.reserved.data(), rec.reserved.size());
+        r.Skip(4);
+        r.Int(rec.SelectedResource);
+        r.Int(rec.SelectedDay);
+        r.Int(rec.SelectedSlot);
+        r.Int(rec.SelectedSession);
+        r.Skip(CellLayoutImageSize - 812);
+
+        // Every font is made anew; a stored font applies unless its colour is
+        // 0, which marks a record not to apply. A font past the end of a cut
+        // file stays at the defaults.
+        ForEachFont(rec, [&](FontRecord& f) {
+            f = DefaultFont();
+            char saved[SavedFontSize];
+            if (r.Bytes(saved, sizeof saved)) {
+                const FontRecord stored = ReadSavedFont(saved);
+                if (stored.colour != 0)
+                    f = stored;
+            }
+        });
+    } else {
+        r.Skip(r.Remaining());
+    }
+    rec.BoundTable = ViewResourceKind(viewKind);
+    return r.Position();
+}
+
+} // namespace zw

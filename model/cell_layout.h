@@ -1,0 +1,168 @@
+#pragma once
+
+// The cell layout: what a timetable cell shows and how a printed timetable
+// page looks. Each of the six view kinds owns five layouts ("models"); the
+// settings files store all thirty, each as a 956-byte record image followed
+// by its 34 fonts.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/model.h"
+
+namespace zw {
+
+// ---- View kinds ---------------------------------------------------------------
+enum ViewKind : int {
+    ViewTeacher = 1,
+    ViewGroup = 2,
+    ViewRoom = 3,
+    ViewAllTeachers = 4,
+    ViewAllGroups = 5,
+    ViewAllRooms = 6,
+};
+inline constexpr int ViewKinds = 6;
+inline constexpr int CellLayoutModels = 5;
+inline constexpr int CellElementSlots = 10;
+inline constexpr int HeaderElementSlots = 20;
+inline constexpr int ElementCodeSize = 5;
+
+constexpr bool IsViewKind(int v) { return v >= ViewTeacher && v <= ViewAllRooms; }
+// Teacher, group or room view of one resource (not an overview).
+constexpr bool IsSingleView(int v) { return v >= ViewTeacher && v <= ViewRoom; }
+// The resource table a view kind shows.
+ResourceKind ViewResourceKind(int viewKind);
+
+// ---- Fonts ----------------------------------------------------------------------
+// Colours are Windows colour values: 0x00BBGGRR, or a system colour when the
+// high byte is 0x80 (the low byte numbers it).
+inline constexpr uint32_t kWindowTextColour = 0x80000008;
+inline constexpr uint32_t kBlack = 0;
+
+enum FontStyleBits : uint8_t { FontBold = 1, FontItalic = 2, FontUnderline = 4, FontStrikeOut = 8 };
+
+inline constexpr int FontFaceSize = 52;
+
+// A font as the settings files store it (the 64-byte saved font record).
+struct FontRecord {
+    uint32_t colour = kWindowTextColour;
+    char face[FontFaceSize] = "Arial";
+    int32_t size = 10;                    // points
+    uint8_t style = 0;                    // FontStyleBits
+
+    bool operator==(const FontRecord&) const = default;
+};
+
+// The attributes of a newly made font: Arial, 10 points, regular, in the
+// window-text colour.
+FontRecord DefaultFont();
+// `face` in Windows-1252, cut to fit.
+FontRecord MakeFont(std::string_view face, int32_t size, uint32_t colour = kWindowTextColour, uint8_t style = 0);
+
+inline constexpr int SavedFontSize = 64;
+void WriteSavedFont(std::string& out, const FontRecord& font);
+// Reads a 64-byte saved font from `bytes` (which must hold 64 bytes).
+FontRecord ReadSavedFont(const char* bytes);
+
+// ---- The record -------------------------------------------------------------------
+struct LayoutRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const LayoutRect&) const = default;
+};
+
+using ElementCode = std::array<char, ElementCodeSize>;
+
+struct CellLayout {
+    int32_t LineCount = 0;                // lines of a cell (1..10)
+    int32_t LineHeight = 0;               // height of one cell line, pixels
+    int32_t CellWidth = 0;                // pixels
+    int32_t HeaderHeight = 0;             // page-header band, pixels
+    int32_t HeaderWidth = 0;
+    std::array<ElementCode, CellElementSlots> CellCodes = {};      // "." empty
+    std::array<ElementCode, HeaderElementSlots> HeaderCodes = {};  // "." empty
+    std::array<uint8_t, 2> filler170 = {};
+    std::array<LayoutRect, CellElementSlots> CellRects = {};
+    std::array<LayoutRect, HeaderElementSlots> HeaderRects = {};
+    int32_t FirstPeriod = 0;              // 1-based
+    int32_t LastPeriod = 0;
+    uint8_t DrawLines = 0;
+    uint8_t Draft = 0;
+    uint8_t ColourFlags = 0;              // bit 0 colours on screen, bit 1 in print
+    uint8_t AddList = 0;
+    uint8_t AddComments = 0;
+    uint8_t OnePerSheet = 0;
+    uint8_t FitCellHeight = 0;
+    uint8_t AccumulateGroups = 0;
+    uint8_t RepeatInEveryCell = 0;
+    uint8_t HideHoursColumn = 0;
+    std::array<uint8_t, 2> filler670 = {};
+    int32_t SelectedLayer = 0;            // view state of the solution view
+    int32_t PaperIndex = 0;               // row of the paper table
+    int32_t Orientation = 0;              // 0 portrait, 1 landscape
+    float PaperWidth = 0;                 // mm
+    float PaperHeight = 0;
+    int32_t Columns = 0;                  // timetables side by side
+    float MarginTop = 0, MarginLeft = 0, MarginBottom = 0, MarginRight = 0;  // mm
+    std::array<uint8_t, 80> reserved = {};
+    ResourceKind BoundTable = ResourceKind::Teacher;  // set from the view kind
+    int32_t SelectedResource = 0;         // view state
+    int32_t SelectedDay = 0;
+    int32_t SelectedSlot = 0;
+    int32_t SelectedSession = 0;
+
+    std::array<FontRecord, CellElementSlots> CellFonts = {};
+    std::array<FontRecord, HeaderElementSlots> HeaderFonts = {};
+    FontRecord OtherFont;                 // other texts and empty slots
+    FontRecord Row0Font;                  // day names row
+    FontRecord Column0Font;               // periods column
+    FontRecord ListFont;                  // lists printed with a timetable
+
+    bool operator==(const CellLayout&) const = default;
+};
+
+// Byte sizes of the stored forms.
+inline constexpr int CellLayoutImageSize = 956;
+inline constexpr int CellLayoutFonts = 34;
+inline constexpr int CellLayoutBlockSize = CellLayoutImageSize + CellLayoutFonts * SavedFontSize;  // 3132
+
+// Sets an element code (at most 4 characters).
+void SetCode(ElementCode& code, std::string_view text);
+std::string_view CodeText(const ElementCode& code);
+// A slot is in use when its code has at least two characters ("." is empty).
+bool CodeInUse(const ElementCode& code);
+
+// The six view kinds' five models, indexed [view kind - 1][model].
+using CellLayoutGrid = std::array<std::array<CellLayout, CellLayoutModels>, ViewKinds>;
+
+// The record of a view kind (1..6) and model (0..4); null outside them.
+CellLayout* LayoutAt(CellLayoutGrid& layouts, int viewKind, int model);
+const CellLayout* LayoutAt(const CellLayoutGrid& layouts, int viewKind, int model);
+
+// ---- Defaults -----------------------------------------------------------------------
+enum LayoutPart : int { LayoutAll = 0, LayoutCellPart = 1, LayoutPagePart = 2 };
+
+// Applies the defaults of one part of `record`, which belongs to view kind
+// `viewKind` (it decides the page header); `periods` is the last period
+// shown. The orientation is never changed.
+void CellLayoutDefaults(CellLayout& record, int viewKind, int part, int periods);
+// CellLayoutDefaults of that record, its bound table, then the model's own
+// cell elements, sizes and orientation (whatever the part).
+void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, int part, int periods);
+// Every model of every view kind, part 0.
+void AllCellLayoutDefaults(CellLayoutGrid& layouts, int periods);
+
+// ---- Storage --------------------------------------------------------------------------
+// Appends the 956-byte image of the record and its 34 saved fonts (other
+// texts, row 0, column 0, list, the 10 cell fonts, the 20 header fonts). The
+// font and table references of the image are written as zeros.
+void WriteCellLayout(std::string& out, const CellLayout& record);
+// Reads one block written by WriteCellLayout from `bytes` (3132 bytes, or
+// fewer for a cut file). The image is taken as stored when it is whole
+// (element codes are kept NUL-terminated); every font becomes the default
+// font and takes a stored font whose colour is not 0. The bound table is
+// rebound from `viewKind`. Returns the bytes used.
+size_t ReadCellLayout(std::string_view bytes, CellLayout& record, int viewKind);
+
+} // namespace zw

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "model/byte_image.h"
+#include "model/cell_layout.h"
+
+using namespace zw;
+
+namespace {
+
+std::vector<std::string> Codes(const auto& codes)
+{
+    std::vector<std::string> out;
+    for (const ElementCode& c : codes)
+        out.emplace_back(CodeText(c));
+    return out;
+}
+
+// The header codes in use, in slot order.
+std::vector<std::string> UsedHeaderCodes(const CellLayout& r)
+{
+    std::vector<std::string> out;
+    for (const ElementCode& c : r.HeaderCodes)
+        if (CodeInUse(c))
+            out.emplace_back(CodeText(c));
+    return out;
+}
+
+int32_t I32At(const std::string& bytes, size_t offset)
+{
+    int32_t v = 0;
+    ByteImageReader r(std::string_view(bytes).substr(offset));
+    r.Int(v);
+    return v;
+}
+
+float F32At(const std::string& bytes, size_t offset)
+{
+    float v = 0;
+    ByteImageReader r(std::string_view(bytes).substr(offset));
+    r.F32(v);
+    return v;
+}
+
+struct Layouts : ::testing::Test {
+    std::unique_ptr<CellLayoutGrid> grid = std::make_unique<CellLayoutGrid>();
+    void SetUp() override { AllCellLayoutDefaults(*grid, 6); }
+    CellLayout& At(int view, int model) { return *LayoutAt(*grid, view, model); }
+};
+
+} // namespace
+
+TEST_F(Layouts, SingleViewDefaultsFollowTheirKind)
+{
+    const CellLayout& t = At(ViewTeacher, 0);
+    EXPECT_EQ(Codes(t.CellCodes), (std::vector<std::string>{"As4", ".", "Gr", ".", ".", ".", ".", ".", ".", "."}));
+    EXPECT_EQ(UsedHeaderCodes(t),
+              (std::vector<std::string>{"ZWM", "Cen", "Tit", "Pag", "Num", "Abr", "Nom", "Dep", "Log1"}));
+    EXPECT_EQ(t.HeaderWidth, 700);
+    EXPECT_EQ(t.HeaderHeight, 80);
+    EXPECT_EQ(t.PaperIndex, 7);
+    EXPECT_EQ(t.Orientation, 0);
+    EXPECT_EQ(t.PaperWidth, 210.0f);
+    EXPECT_EQ(t.PaperHeight, 297.0f);
+    EXPECT_EQ(t.Columns, 1);
+    EXPECT_EQ(t.MarginTop, 10.0f);
+    EXPECT_EQ(t.MarginRight, 10.0f);
+    EXPECT_EQ(t.LineCount, 2);
+    EXPECT_EQ(t.FirstPeriod, 1);
+    EXPECT_EQ(t.LastPeriod, 6);
+    EXPECT_EQ(t.SelectedSession, -11);
+    EXPECT_EQ(t.DrawLines, 1);
+    EXPECT_EQ(t.ColourFlags, 1);
+    EXPECT_EQ(t.BoundTable, ResourceKind::Teacher);
+    EXPECT_EQ(t.HeaderRects[8], (LayoutRect{70, 60, 270, 78}));
+    EXPECT_EQ(t.CellFonts[3], MakeFont("Arial", 10));
+
+    const CellLayout& g = At(ViewGroup, 0);
+    EXPECT_EQ(UsedHeaderCodes(g),
+              (std::vector<std::string>{"ZWM", "Cen", "Tit", "Pag", "Num", "Abr", "TNCG", "Tut", "Log1"}));
+    EXPECT_EQ(g.HeaderHeight, 80);
+    EXPECT_EQ(g.BoundTable, ResourceKind::Group);
+
+    const CellLayout& r = At(ViewRoom, 0);
+    EXPECT_EQ(UsedHeaderCodes(r), (std::vector<std::string>{"ZWM", "Cen", "Tit", "Pag", "Num", "Abr", "Nom", "Log1"}));
+    EXPECT_EQ(r.HeaderHeight, 60);
+    EXPECT_EQ(r.BoundTable, ResourceKind::Room);
+
+    for (int view : {ViewAllTeachers, ViewAllGroups, ViewAllRooms}) {
+        const CellLayout& all = At(view, 0);
+        EXPECT_EQ(UsedHeaderCodes(all), (std::vector<std::string>{"ZWM", "Cen", "Tit", "Pag", "Log1"})) << view;
+        EXPECT_EQ(all.HeaderHeight, 40);
+        EXPECT_EQ(all.HeaderWidth, 700);
+        // The overview takes the cell defaults of its single view.
+        const CellLayout& single = At(view - 3, 0);
+        EXPECT_EQ(all.CellCodes, single.CellCodes);
+        EXPECT_EQ(all.CellRects, single.CellRects);
+        EXPECT_EQ(all.BoundTable, single.BoundTable);
+    }
+}
+
+TEST_F(Layouts, ModelDefaultsTable)
+{
+    struct Case {
+        int view, model;
+        std::vector<std::string> codes;   // slots 0..3
+        std::vector<LayoutRect> rects;    // slots 0..3
+        int width, height, orientation;
+    };
+    const LayoutRect z{};
+    const Case cases[] = {
+        {ViewTeacher, 0, {"As4", ".", "Gr", "."}, {{4, 4, 44, 20}, z, {48, 4, 88, 20}, z}, 92, 24, 0},
+        {ViewTeacher, 1, {"As4", ".", "Gr", "Au4"}, {{4, 4, 44, 20}, z, {48, 4, 88, 20}, {92, 4, 132, 20}}, 136, 24, 0},
+        {ViewTeacher, 2, {"As4", ".", "Gr", "Pref"}, {{4, 4, 44, 20}, z, {48, 4, 88, 20}, {92, 4, 112, 20}}, 116, 24, 0},
+        {ViewTeacher, 3, {"As40", ".", "Gr", "Au4"}, {{4, 4, 164, 20}, z, {4, 22, 44, 38}, {48, 22, 88, 38}}, 168, 40, 1},
+        {ViewTeacher, 4, {"As4", ".", "Gr", "."}, {{4, 4, 84, 20}, z, {88, 4, 168, 20}, z}, 172, 24, 0},
+        {ViewGroup, 0, {"As4", "Pr4", ".", "."}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, z}, 92, 24, 0},
+        {ViewGroup, 1, {"As4", "Pr4", ".", "Au4"}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, {92, 4, 132, 20}}, 136, 24, 0},
+        {ViewGroup, 2, {"As4", "Pr4", ".", "Pref"}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, {92, 4, 112, 20}}, 116, 24, 0},
+        {ViewGroup, 3, {"As40", ".", ".", "Au4"}, {{4, 4, 164, 20}, z, z, {4, 22, 44, 38}}, 168, 40, 1},
+        {ViewGroup, 4, {"As40", ".", ".", "."}, {{4, 4, 132, 20}, z, z, z}, 136, 24, 1},
+        {ViewRoom, 0, {"As4", "Pr4", ".", "."}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, z}, 92, 24, 0},
+        {ViewRoom, 1, {"As4", "Pr4", "Gr", "."}, {{4, 4, 44, 20}, {48, 4, 88, 20}, {92, 4, 132, 20}, z}, 136, 24, 0},
+        {ViewRoom, 2, {"As4", "Pr4", ".", "Pref"}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, {92, 4, 112, 20}}, 116, 24, 0},
+        {ViewRoom, 3, {"As40", ".", ".", "Pr40"}, {{4, 4, 164, 20}, z, z, {4, 22, 164, 38}}, 168, 40, 1},
+        {ViewRoom, 4, {"Pr40", ".", ".", "."}, {{4, 4, 164, 20}, z, z, z}, 168, 24, 1},
+    };
+    for (const Case& c : cases) {
+        for (int view : {c.view, c.view + 3}) {
+            SCOPED_TRACE(testing::Message() << "view " << view << " model " << c.model);
+            const CellLayout& r = At(view, c.model);
+            const auto codes = Codes(r.CellCodes);
+            EXPECT_EQ(std::vector<std::string>(codes.begin(), codes.begin() + 4), c.codes);
+            EXPECT_EQ(std::vector<LayoutRect>(r.CellRects.begin(), r.CellRects.begin() + 4), c.rects);
+            EXPECT_EQ(r.CellWidth, c.width);
+            EXPECT_EQ(r.LineHeight, c.height);
+            EXPECT_EQ(r.Orientation, c.orientation);
+            EXPECT_EQ(CodeText(r.CellCodes[9]), ".");
+        }
+    }
+}
+
+TEST_F(Layouts, DefaultsNeverTurnLandscapeBackToPortrait)
+{
+    CellLayout& r = At(ViewGroup, 4);
+    r.Orientation = 0;
+    ViewCellLayoutDefaults(*grid, ViewGroup, 4, LayoutCellPart, 6);
+    EXPECT_EQ(r.Orientation, 1);
+
+    CellLayout& t = At(ViewTeacher, 0);
+    t.Orientation = 1;
+    for (int part : {LayoutAll, LayoutCellPart, LayoutPagePart})
+        ViewCellLayoutDefaults(*grid, ViewTeacher, 0, part, 6);
+    EXPECT_EQ(t.Orientation, 1);
+}
+
+TEST_F(Layouts, PartsTouchOnlyTheirFields)
+{
+    CellLayout& r = At(ViewTeacher, 0);
+    r.PaperIndex = 3;
+    r.HeaderWidth = 9;
+    r.ListFont = MakeFont("Courier", 12);
+    r.LineCount = 5;
+    r.OtherFont = MakeFont("Courier", 12);
+    r.SelectedResource = 77;
+
+    CellLayoutDefaults(r, ViewTeacher, LayoutCellPart, 8);
+    EXPECT_EQ(r.LineCount, 2);
+    EXPECT_EQ(r.LastPeriod, 8);
+    EXPECT_EQ(r.OtherFont, MakeFont("Arial", 10));
+    EXPECT_EQ(r.PaperIndex, 3);
+    EXPECT_EQ(r.HeaderWidth, 9);
+    EXPECT_EQ(r.ListFont, MakeFont("Courier", 12));
+
+    r.LineCount = 5;
+    CellLayoutDefaults(r, ViewTeacher, LayoutPagePart, 8);
+    EXPECT_EQ(r.LineCount, 5);
+    EXPECT_EQ(r.PaperIndex, 7);
+    EXPECT_EQ(r.HeaderWidth, 700);
+    EXPECT_EQ(r.ListFont, MakeFont("Arial", 10));
+    EXPECT_EQ(r.SelectedResource, 77);
+}
+
+TEST_F(Layouts, ImageFieldsLieAtTheirOffsets)
+{
+    CellLayout r = At(ViewTeacher, 0);
+    r.LineCount = 3;
+    r.HeaderWidth = 701;
+    r.FirstPeriod = 2;
+    r.LastPeriod = 5;
+    r.HideHoursColumn = 1;
+    r.SelectedLayer = 41;
+    r.Orientation = 1;
+    r.Columns = 2;
+    r.MarginRight = 12.5f;
+    r.reserved[0] = 0xAB;
+    r.SelectedResource = 42;
+    r.SelectedSession = 43;
+    r.OtherFont = MakeFont("Courier New", 14, 0x0000FF, FontBold | FontItalic);
+    r.HeaderFonts[19] = MakeFont("Times", 9, 0x123456);
+
+    std::string bytes;
+    WriteCellLayout(bytes, r);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(CellLayoutBlockSize));
+    ASSERT_EQ(CellLayoutBlockSize, 3132);
+    EXPECT_EQ(I32At(bytes, 0), 3);
+    EXPECT_EQ(I32At(bytes, 4), 24);
+    EXPECT_EQ(I32At(bytes, 8), 92);
+    EXPECT_EQ(I32At(bytes, 12), 80);
+    EXPECT_EQ(I32At(bytes, 16), 701);
+    EXPECT_STREQ(bytes.data() + 20, "As4");
+    EXPECT_STREQ(bytes.data() + 25, ".");
+    EXPECT_STREQ(bytes.data() + 30, "Gr");
+    EXPECT_STREQ(bytes.data() + 70, "ZWM");
+    EXPECT_STREQ(bytes.data() + 70 + 5 * 10, "Log1");
+    EXPECT_EQ(I32At(bytes, 172), 4);                 // cell rect 0 left
+    EXPECT_EQ(I32At(bytes, 172 + 2 * 16), 48);       // cell rect 2 left
+    EXPECT_EQ(I32At(bytes, 332 + 16 * 1), 190);      // header rect 1 left
+    EXPECT_EQ(I32At(bytes, 332 + 16 * 10 + 12), 75); // header rect 10 bottom
+    EXPECT_EQ(I32At(bytes, 652), 2);
+    EXPECT_EQ(I32At(bytes, 656), 5);
+    EXPECT_EQ(bytes[660], 1);
+    EXPECT_EQ(bytes[662], 1);
+    EXPECT_EQ(bytes[669], 1);
+    EXPECT_EQ(I32At(bytes, 672), 41);
+    EXPECT_EQ(I32At(bytes, 676), 7);
+    EXPECT_EQ(I32At(bytes, 680), 1);
+    EXPECT_EQ(F32At(bytes, 684), 210.0f);
+    EXPECT_EQ(F32At(bytes, 688), 297.0f);
+    EXPECT_EQ(I32At(bytes, 692), 2);
+    EXPECT_EQ(F32At(bytes, 696), 10.0f);
+    EXPECT_EQ(F32At(bytes, 708), 12.5f);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[712]), 0xAB);
+    EXPECT_EQ(I32At(bytes, 796), 42);
+    EXPECT_EQ(I32At(bytes, 808), 43);
+    // The first saved font is the font of other texts.
+    EXPECT_EQ(I32At(bytes, 956), 0x0000FF);
+    EXPECT_STREQ(bytes.data() + 960, "Courier New");
+    EXPECT_EQ(I32At(bytes, 956 + 56), 14);
+    EXPECT_EQ(bytes[956 + 60], FontBold | FontItalic);
+    // The last is header font 19.
+    EXPECT_STREQ(bytes.data() + 956 + 33 * 64 + 4, "Times");
+}
+
+TEST_F(Layouts, BlockRoundTripsAndRebindsItsTable)
+{
+    CellLayout r = At(ViewRoom, 3);
+    r.CellFonts[2] = MakeFont("Verdana", 11, 0x00FF00, FontUnderline);
+    r.SelectedResource = 12;
+    r.filler170 = {1, 2};
+    std::string bytes;
+    WriteCellLayout(bytes, r);
+
+    CellLayout back;
+    EXPECT_EQ(ReadCellLayout(bytes, back, ViewAllRooms), bytes.size());
+    EXPECT_EQ(back, r);
+
+    EXPECT_EQ(ReadCellLayout(bytes, back, ViewTeacher), bytes.size());
+    EXPECT_EQ(back.BoundTable, ResourceKind::Teacher);
+}
+
+TEST_F(Layouts, BlackLayoutFontsComeBackAsDefaultFonts)
+{
+    CellLayout r = At(ViewTeacher, 0);
+    r.CellFonts[0] = MakeFont("Courier", 20, kBlack, FontBold);
+    r.ListFont = MakeFont("Courier", 20, kBlack);
+    std::string bytes;
+    WriteCellLayout(bytes, r);
+    CellLayout back;
+    ReadCellLayout(bytes, back, ViewTeacher);
+    EXPECT_EQ(back.CellFonts[0], DefaultFont());
+    EXPECT_EQ(back.ListFont, DefaultFont());
+    EXPECT_EQ(back.CellFonts[1], r.CellFonts[1]);
+}
+
+TEST_F(Layouts, CutOrGarbageBlocksAreReadSafely)
+{
+    CellLayout r = At(ViewGroup, 1);
+    r.HeaderFonts[0] = MakeFont("Verdana", 11, 0x00FF00);
+    std::string bytes;
+    WriteCellLayout(bytes, r);
+
+    // Cut inside the image: the record stays as it was.
+    CellLayout kept = At(ViewTeacher, 2);
+    const CellLayout before = kept;
+    EXPECT_EQ(ReadCellLayout(std::string_view(bytes).substr(0, 900), kept, ViewTeacher), 900u);
+    EXPECT_EQ(kept, before);
+
+    // Cut inside the fonts: the image is taken, the missing fonts are defaults.
+    CellLayout part;
+    const size_t cut = CellLayoutImageSize + 10 * SavedFontSize + 3;
+    EXPECT_EQ(ReadCellLayout(std::string_view(bytes).substr(0, cut), part, ViewGroup), cut);
+    EXPECT_EQ(part.CellWidth, r.CellWidth);
+    EXPECT_EQ(part.CellFonts[5], r.CellFonts[5]);
+    EXPECT_EQ(part.HeaderFonts[0], DefaultFont());
+
+    // Garbage: codes and font names stay terminated inside their fields.
+    std::string garbage(CellLayoutBlockSize, '\xEE');
+    CellLayout g;
+    ReadCellLayout(garbage, g, ViewRoom);
+    for (const ElementCode& c : g.CellCodes)
+        EXPECT_EQ(CodeText(c).size(), 4u);
+    EXPECT_EQ(std::strlen(g.OtherFont.face), static_cast<size_t>(FontFaceSize - 1));
+}
+
+TEST(CellLayoutAccess, OutOfRangeViewOrModelGivesNull)
+{
+    auto grid = std::make_unique<CellLayoutGrid>();
+    EXPECT_EQ(LayoutAt(*grid, 0, 0), nullptr);
+    EXPECT_EQ(LayoutAt(*grid, 7, 0), nullptr);
+    EXPECT_EQ(LayoutAt(*grid, 1, 5), nullptr);
+    EXPECT_EQ(LayoutAt(*grid, 1, -1), nullptr);
+    EXPECT_EQ(LayoutAt(*grid, 6, 4), &(*grid)[5][4]);
+    ViewCellLayoutDefaults(*grid, 9, 0, 0, 6);   // ignored
+}
