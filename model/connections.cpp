@@ -56,11 +56,6 @@ int RunPieces(const Items& items, int from, int unit)
 
 bool IsMarker(uint8_t item) { return item == '(' || item == ')' || item == '.'; }
 
-// The number written into the pattern row for the n-th block (n from 1). The
-// pattern row keeps it in a byte in which 255 means "no block", so the
-// numbers run 1..254 and start again; neighbouring blocks always differ.
-uint8_t PatternNumber(int n) { return static_cast<uint8_t>((n - 1) % 254 + 1); }
-
 ConnectionCell EmptyCell()
 {
     ConnectionCell cell;
@@ -566,7 +561,7 @@ void CompactConnectionGrid(Model& m, int32_t connection)
             for (int r = 0; r < rows && !used; ++r)
                 used = CellOf(g, r, col).length != 255;
             if (used)
-                CellOf(g, rows, col).length = PatternNumber(number);
+                CellOf(g, rows, col).length = PatternBlockNumber(number);
         }
         ++number;
         from = e;
@@ -612,6 +607,11 @@ int ConnectionConflict(Model& m, int32_t connection, int32_t line, int32_t colum
             return 1;
     }
     return 0;
+}
+
+uint8_t PatternBlockNumber(int n)
+{
+    return static_cast<uint8_t>((std::max(n, 1) - 1) % 254 + 1);
 }
 
 float ConnectionSize(const Model& m, int32_t connection)

@@ -57,6 +57,11 @@ void CompactConnectionGrid(Model& m, int32_t connection);
 // the ordinary connections involved); 0 otherwise.
 int ConnectionConflict(Model& m, int32_t connection, int32_t line, int32_t column);
 
+// The byte the pattern row keeps for the n-th block of a grid (n from 1):
+// 1..254 and round again, since 255 there means "no block"; neighbouring
+// blocks always get different numbers.
+uint8_t PatternBlockNumber(int n);
+
 // The number of member lines of a connection (at most 100; 0 without a list).
 float ConnectionSize(const Model& m, int32_t connection);
 
