@@ -275,7 +275,8 @@ bool HoldsHalf(const char* s, size_t n)
 
 int HalfPeriodsInUse(Model& m)
 {
-    for (int i = 0; i < m.SubjectAssignmentCount && i < MaxSubjectAssignments; ++i) {
+    const int lines = std::min<int>(m.SubjectAssignmentCount, static_cast<int>(m.SubjectAssignments.size()));
+    for (int i = 0; i < lines && i < MaxSubjectAssignments; ++i) {
         const SubjectAssignment& a = m.SubjectAssignments[i];
         if (HoldsHalf(a.NHORAS, sizeof a.NHORAS) || HoldsHalf(a.SESI, sizeof a.SESI)
             || HoldsHalf(a.SESICON, sizeof a.SESICON))
@@ -285,7 +286,8 @@ int HalfPeriodsInUse(Model& m)
     if (perDay <= 0)
         return 0;
     if (m.SolutionExists) {
-        for (int s = 0; s <= m.LastSession && s < MaxSessions; ++s) {
+        const int sessions = static_cast<int>(std::min<size_t>(m.Sessions.size(), MaxSessions));
+        for (int s = 0; s <= m.LastSession && s < sessions; ++s) {
             const int32_t cell = m.Sessions[s].cell;
             if (cell >= 0 && (cell % perDay) % 2 == 1)
                 return 2;
