@@ -36,6 +36,11 @@ FontRecord MakeFont(std::string_view face, int32_t size, uint32_t colour, uint8_
     return f;
 }
 
+std::string_view FaceName(const FontRecord& font)
+{
+    return std::string_view(font.face, strnlen(font.face, sizeof font.face));
+}
+
 void WriteSavedFont(std::string& out, const FontRecord& font)
 {
     ByteImageWriter w(out);

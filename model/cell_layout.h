@@ -60,6 +60,8 @@ struct FontRecord {
 FontRecord DefaultFont();
 // `face` in Windows-1252, cut to fit.
 FontRecord MakeFont(std::string_view face, int32_t size, uint32_t colour = kWindowTextColour, uint8_t style = 0);
+// The face name of a font record (Windows-1252).
+std::string_view FaceName(const FontRecord& font);
 
 inline constexpr int SavedFontSize = 64;
 void WriteSavedFont(std::string& out, const FontRecord& font);

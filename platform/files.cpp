@@ -139,7 +139,25 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     return bytes;
 }
 
+namespace {
+
+bool WriteAtomically(const std::string& path, std::string_view bytes, const unsigned* permissions);
+
+} // namespace
+
 bool AtomicWriteFile(const std::string& path, std::string_view bytes)
+{
+    return WriteAtomically(path, bytes, nullptr);
+}
+
+bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned permissions)
+{
+    return WriteAtomically(path, bytes, &permissions);
+}
+
+namespace {
+
+bool WriteAtomically(const std::string& path, std::string_view bytes, const unsigned* permissions)
 {
     if (path.empty())
         return false;
@@ -151,7 +169,9 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes)
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones for a document (the temporary file starts as 0600).
     struct stat old {};
-    if (stat(path.c_str(), &old) == 0)
+    if (permissions)
+        ok = fchmod(fd, static_cast<mode_t>(*permissions & 07777)) == 0;
+    else if (stat(path.c_str(), &old) == 0)
         ok = fchmod(fd, old.st_mode & 07777) == 0;
     else {
         const mode_t mask = umask(0);
@@ -192,6 +212,8 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes)
     }
     return true;
 }
+
+} // namespace
 
 std::string FindPathNoCase(const std::string& path)
 {

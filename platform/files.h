@@ -18,6 +18,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // left whole and the temporary file removed. The path is taken as it is: use
 // ResolvePathForWriting first to replace a file whose name differs in case.
 bool AtomicWriteFile(const std::string& path, std::string_view bytes);
+// The same, and the file gets the `permissions` given (for example 0600 for
+// a file that holds a password), whatever the file it replaces had.
+bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned permissions);
 
 // The existing file or folder that `path` names, whatever the case of each of
 // its components; the exact path wins when it exists. Empty when there is

@@ -1,0 +1,37 @@
+#pragma once
+
+// What the main window keeps about the program's run that other parts read:
+// the start folder, the current data file and the parts of its path, the
+// recent files and the open language file. Paths are as this system names
+// its files (UTF-8), not Windows-1252 texts.
+
+#include <array>
+#include <string>
+
+#include "shell/language.h"
+
+namespace zw {
+
+inline constexpr int RecentFileSlots = 6;    // slots 0..4 the list (4 the newest), 5 spare
+
+struct AppState {
+    std::string StartFolder;                 // with its trailing '/'
+    std::string CurrentDataFile;             // empty when none
+    std::string CurrentFileDrive;            // always empty on this system
+    std::string CurrentFileFolder;           // with its trailing '/'
+    std::string CurrentFileName;             // without folder or extension
+    std::string CurrentFileExt;              // with its dot
+    std::array<std::string, RecentFileSlots> RecentFiles;
+    Language LanguageFile;
+};
+
+// Splits CurrentDataFile into its drive, folder, name and extension.
+void SplitCurrentDataFile(AppState& app);
+
+// The text the window caption shows after "Zentawin  ": drive, folder and
+// name of the current data file without its extension (empty when none).
+// Refreshes the four parts. The user interface lower-cases it.
+std::string CaptionPathText(AppState& app);
+inline constexpr const char* CaptionPrefix = "Zentawin  ";
+
+} // namespace zw

@@ -1,0 +1,470 @@
+#include "shell/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "model/byte_image.h"
+#include "model/host.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace zw {
+
+// File layout (offsets in bytes):
+//      0    20  header "ZENTAS-VS.00E", NUL, 0D 0A 00 2C 00 41
+//     20 93960  30 layout blocks of 3132 bytes: for model 0 to 4, the views
+//               group, all groups, teacher, all teachers, room, all rooms
+//  93980   256  backup name
+//  94236     8  backup interval in minutes, double
+//  94244     2  u16 days; 94246 u16 periods; 94248 six u16 breaks;
+//  94260     2  u16 most hours a day; 94262 u16 fewest
+//  94264    12  six u16 current models: teacher, group, room, all groups,
+//               all teachers, all rooms
+//  94276    81  data folder (program-wide file only; the other skips it)
+//  94357    84  timetable, teacher, group and room words, 21 bytes each
+//  94441    41  language name (program-wide file only)
+//  94482    41  template name
+//  94523   147  day names, 7 x 21
+//  94670  4480  period rows, 2 frames x 40 x 56
+//  99150 11760  day-period texts, 2 frames x 7 days x 40 x 21
+// 110910    64  screen font
+// 110974    22  u16 auto-reorganize, info-panel width, solution-panel height,
+//               reserved, two template-editor splitters, five weights, sync
+// 110998  1560  program-wide file only: six recent files of 260 bytes
+// 112558  3200  two e-mail bodies of 20 lines of 80 bytes
+// 115758   700  seven 100-byte e-mail texts
+
+namespace {
+
+constexpr char kHeader[SettingsHeaderSize] = {'Z', 'E', 'N', 'T', 'A', 'S', '-', 'V', 'S', '.',
+                                              '0', '0', 'E', '\0', 0x0D, 0x0A, 0x00, 0x2C, 0x00, 0x41};
+constexpr size_t kMagicLength = 9;           // "ZENTAS-VS" is what the reader checks
+constexpr int kPeriodRowImageSize = 56;
+constexpr size_t kRecentFileSize = 260;
+constexpr size_t kDataFolderSize = 81;
+constexpr int kEmailLines = 20;
+constexpr int kEmailLineSize = 80;
+
+// Layout blocks of one model, in stored order.
+constexpr int kStoredViewOrder[ViewKinds] = {ViewGroup, ViewAllGroups, ViewTeacher, ViewAllTeachers, ViewRoom,
+                                             ViewAllRooms};
+// The current-model entries in stored order: teacher, group, room, all
+// groups, all teachers, all rooms (indices into CellLayoutModel).
+constexpr int kStoredModelOrder[ViewKinds] = {0, 1, 2, 4, 3, 5};
+
+// Ranges of the week parameters, as the general parameters edit them.
+constexpr int kMaxBreak = MaxPeriods;
+constexpr int kMaxHoursLimit = MaxPeriods;
+constexpr double kMinBackupMinutes = 1.0;
+constexpr double kMaxBackupMinutes = 100000.0;
+
+bool HasHeader(std::string_view bytes)
+{
+    return bytes.size() >= SettingsHeaderSize && std::memcmp(bytes.data(), kHeader, kMagicLength) == 0;
+}
+
+template <size_t N>
+void Format(char (&field)[N], const char* fmt, auto... args)
+{
+    std::snprintf(field, N, fmt, args...);
+}
+
+// ---- Period rows ------------------------------------------------------------------
+
+void WritePeriodRow(ByteImageWriter& w, const PeriodRow& p)
+{
+    w.Bytes(p.label, sizeof p.label);
+    w.Bytes(p.secondLabel, sizeof p.secondLabel);
+    w.U8(p.startLength);
+    w.Bytes(p.start, sizeof p.start);
+    w.U8(p.durationLength);
+    w.Bytes(p.duration, sizeof p.duration);
+    w.I32(p.startMinutes);
+    w.I32(p.durationMinutes);
+}
+
+void ReadPeriodRow(ByteImageReader& r, PeriodRow& p)
+{
+    if (!r.Has(kPeriodRowImageSize)) {
+        r.Skip(kPeriodRowImageSize);
+        return;
+    }
+    r.Text(p.label, sizeof p.label);
+    r.Text(p.secondLabel, sizeof p.secondLabel);
+    r.Int(p.startLength);
+    r.Text(p.start, sizeof p.start);
+    r.Int(p.durationLength);
+    r.Text(p.duration, sizeof p.duration);
+    r.Int(p.startMinutes);
+    r.Int(p.durationMinutes);
+}
+
+// A path field: the path when it fits whole, else nothing (a cut path
+// would name another file).
+void WritePath(ByteImageWriter& w, const std::string& path, size_t size)
+{
+    w.Text(path.size() < size && path.find('\0') == std::string::npos ? std::string_view(path) : "", size);
+}
+
+bool ReadPath(ByteImageReader& r, std::string& path, size_t size)
+{
+    std::string field(size, '\0');
+    if (!r.Text(field.data(), size))
+        return false;
+    path = field.c_str();
+    return true;
+}
+
+// A backup name is a file name in the current folder: a name with a folder
+// in it, or "." or "..", is not taken.
+bool PlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
+}
+
+uint16_t Low16(int32_t v)
+{
+    return static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF);
+}
+
+int32_t ClampInt(int32_t v, int32_t lo, int32_t hi)
+{
+    return std::clamp(v, lo, hi);
+}
+
+} // namespace
+
+CellLayout* Settings::CurrentLayout(int viewKind)
+{
+    if (!IsViewKind(viewKind))
+        return nullptr;
+    const int model = CellLayoutModel[static_cast<size_t>(viewKind - 1)];
+    return LayoutAt(CellLayouts, viewKind, model);
+}
+
+const CellLayout* Settings::CurrentLayout(int viewKind) const
+{
+    return const_cast<Settings*>(this)->CurrentLayout(viewKind);
+}
+
+// ---- Defaults -------------------------------------------------------------------------
+
+void SharedSettingsDefaults(Model& m, Settings& s)
+{
+    m.Days = 5;
+    m.Periods = 6;
+    m.Cortes.fill(0);
+    m.MaxHorasDia = 5;
+    m.MinHorasDia = 2;
+    RecomputeBlocks(m);
+    s.SyncEnabled = 1;
+
+    CopyText(s.TimetableWord, "HORARIO");
+    CopyText(s.TeacherWord, "PROFESOR");
+    CopyText(s.GroupWord, "GRUPO");
+    CopyText(s.RoomWord, "AULA");
+    const char* days[MaxDays] = {"LUNES", "MARTES", "MIERCOLES", "JUEVES", "VIERNES", "SABADO", "DOMINGO"};
+    for (int d = 0; d < MaxDays; ++d)
+        CopyText(m.DayNames[d], days[d]);
+
+    for (int f = 0; f < TimeFrames; ++f) {
+        for (int r = 0; r < PeriodRowsPerFrame; ++r) {
+            const bool odd = r % 2 != 0;
+            const int p = r / 2 + 1;
+            PeriodRow& row = m.PeriodTexts[f][r];
+            Format(row.label, odd ? "%d\xBD" : "%d", p);
+            std::memset(row.secondLabel, 0, sizeof row.secondLabel);
+            if (f == 0)
+                Format(row.start, odd ? "%02d:30" : "%02d:00", r / 2);
+            else
+                Format(row.start, odd ? "%02d:45" : "%02d:30", r / 2);
+            row.startLength = static_cast<uint8_t>(std::strlen(row.start));
+            CopyText(row.duration, odd ? "30" : "60");
+            row.durationLength = static_cast<uint8_t>(std::strlen(row.duration));
+            for (int d = 0; d < MaxDays; ++d)
+                Format(m.FrameDayPeriodTexts[f][d][r], odd ? "%d-%d\xBD" : "%d-%d", d + 1, p);
+        }
+    }
+
+    s.AutoReorganize = 1;
+    s.InfoPanelWidth = 5;
+    s.SolutionPanelHeight = 5;
+    s.LastSolutionPanelHeight = 5;
+    s.Reserved = 0;
+    s.GenerationWeights = {50, 20, 10, 5, 50};
+    s.SplitNomAsgPlPos = 450;
+    s.SplitCursosPlPos = 540;
+    s.CellLayoutModel.fill(0);
+    AllCellLayoutDefaults(s.CellLayouts, m.Periods);
+    CopyText(s.BackupName, DefaultBackupName);
+    s.BackupMinutes = 10.0;
+}
+
+void ProgramSettingsDefaults(Settings& s, AppState& app)
+{
+    std::error_code ec;
+    std::string folder = std::filesystem::current_path(ec).string();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    s.DataFolder = folder;
+    CopyText(s.LanguageName, "Castellano");
+    for (std::string& f : app.RecentFiles)
+        f.clear();
+}
+
+// ---- Paths ------------------------------------------------------------------------------
+
+std::string ProgramSettingsPath(const AppState& app)
+{
+    std::string folder = app.StartFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const std::string path = folder + ProgramSettingsName;
+    const std::string found = FindPathNoCase(path);
+    return found.empty() ? path : found;
+}
+
+std::string DataSettingsPath(AppState& app)
+{
+    SplitCurrentDataFile(app);
+    if (app.CurrentFileName.empty())
+        return {};
+    const std::string path = app.CurrentFileDrive + app.CurrentFileFolder + app.CurrentFileName + SettingsExtension;
+    const std::string found = FindPathNoCase(path);
+    return found.empty() ? path : found;
+}
+
+// ---- Image --------------------------------------------------------------------------------
+
+std::string SettingsImage(const Model& m, const Settings& s, const AppState& app, int mode)
+{
+    std::string out;
+    out.reserve(ProgramSettingsSize);
+    ByteImageWriter w(out);
+    w.Bytes(kHeader, sizeof kHeader);
+    for (int model = 0; model < CellLayoutModels; ++model)
+        for (int view : kStoredViewOrder)
+            WriteCellLayout(out, *LayoutAt(s.CellLayouts, view, model));
+    w.Bytes(s.BackupName, sizeof s.BackupName);
+    w.F64(s.BackupMinutes);
+    w.U16(Low16(m.Days));
+    w.U16(Low16(m.Periods));
+    for (int32_t c : m.Cortes)
+        w.U16(Low16(c));
+    w.U16(Low16(m.MaxHorasDia));
+    w.U16(Low16(m.MinHorasDia));
+    for (int i : kStoredModelOrder)
+        w.U16(Low16(s.CellLayoutModel[static_cast<size_t>(i)]));
+    WritePath(w, s.DataFolder, kDataFolderSize);
+    for (const char* word : {s.TimetableWord, s.TeacherWord, s.GroupWord, s.RoomWord})
+        w.Bytes(word, 21);
+    w.Bytes(s.LanguageName, sizeof s.LanguageName);
+    w.Bytes(s.CurrentTemplateName, sizeof s.CurrentTemplateName);
+    w.Bytes(m.DayNames, sizeof m.DayNames);
+    for (int f = 0; f < TimeFrames; ++f)
+        for (const PeriodRow& row : m.PeriodTexts[f])
+            WritePeriodRow(w, row);
+    w.Bytes(m.FrameDayPeriodTexts, sizeof m.FrameDayPeriodTexts);
+    WriteSavedFont(out, s.ScreenFont);
+    w.U16(Low16(s.AutoReorganize));
+    w.U16(Low16(s.InfoPanelWidth));
+    w.U16(Low16(s.SolutionPanelHeight));
+    w.U16(Low16(s.Reserved));
+    w.U16(Low16(s.SplitNomAsgPlPos));
+    w.U16(Low16(s.SplitCursosPlPos));
+    for (int32_t weight : s.GenerationWeights)
+        w.U16(Low16(weight));
+    w.U16(Low16(s.SyncEnabled));
+    if (mode == ProgramSettings) {
+        for (int i = 0; i < RecentFileSlots; ++i)
+            WritePath(w, i < RecentFileSlots - 1 ? app.RecentFiles[static_cast<size_t>(i)] : std::string(),
+                      kRecentFileSize);
+        w.Bytes(m.TextoEmailProfes, sizeof m.TextoEmailProfes);
+        w.Bytes(m.TextoEmailAdmin, sizeof m.TextoEmailAdmin);
+        for (const char* text : {m.TituloEmailProfes, m.TituloEmailAdmin, m.DireccionEmailAdmin,
+                                 m.DireccionEmailCentro, m.SMTPEmailCentro, m.UsuarioEmailCentro,
+                                 m.PasswordEmailCentro})
+            w.Bytes(text, 100);
+    }
+    return out;
+}
+
+SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, AppState& app, int mode)
+{
+    if (!HasHeader(bytes))
+        return SettingsLoad::ForeignHeader;
+    ByteImageReader r(bytes);
+    r.Skip(SettingsHeaderSize);
+
+    // Layouts. A block cut short keeps what it could not read.
+    for (int model = 0; model < CellLayoutModels; ++model) {
+        for (int view : kStoredViewOrder) {
+            const size_t used = ReadCellLayout(bytes.substr(r.Position(), std::min<size_t>(CellLayoutBlockSize,
+                                                                                            r.Remaining())),
+                                               *LayoutAt(s.CellLayouts, view, model), view);
+            r.Skip(used);
+        }
+    }
+
+    // Backup settings.
+    char backupName[sizeof s.BackupName];
+    if (r.Text(backupName, sizeof backupName))
+        CopyText(s.BackupName, PlainFileName(TextOf(backupName)) ? TextOf(backupName) : DefaultBackupName);
+    double minutes = 0;
+    if (r.F64(minutes)) {
+        if (std::isnan(minutes) || minutes < kMinBackupMinutes)
+            minutes = kMinBackupMinutes;
+        s.BackupMinutes = std::min(minutes, kMaxBackupMinutes);
+    }
+
+    // Week parameters and current models, each clamped to what the general
+    // parameters and the layout arrays allow.
+    uint16_t v = 0;
+    if (r.Int(v))
+        m.Days = ClampInt(v, 1, MaxDays);
+    if (r.Int(v))
+        m.Periods = ClampInt(v, 1, MaxPeriods);
+    for (int32_t& c : m.Cortes)
+        if (r.Int(v))
+            c = ClampInt(v, 0, kMaxBreak);
+    if (r.Int(v))
+        m.MaxHorasDia = ClampInt(v, 0, kMaxHoursLimit);
+    if (r.Int(v))
+        m.MinHorasDia = ClampInt(v, 0, kMaxHoursLimit);
+    RecomputeBlocks(m);
+    for (int i : kStoredModelOrder)
+        if (r.Int(v))
+            s.CellLayoutModel[static_cast<size_t>(i)] = v < CellLayoutModels ? v : 0;
+
+    std::string folder;
+    if (mode == ProgramSettings) {
+        if (ReadPath(r, folder, kDataFolderSize) && !folder.empty())
+            s.DataFolder = folder;
+    } else {
+        r.Skip(kDataFolderSize);
+    }
+    for (char* word : {s.TimetableWord, s.TeacherWord, s.GroupWord, s.RoomWord})
+        r.Text(word, 21);
+    char language[sizeof s.LanguageName];
+    if (mode == ProgramSettings) {
+        if (r.Text(language, sizeof language))
+            std::memcpy(s.LanguageName, language, sizeof language);
+    } else {
+        r.Skip(sizeof language);
+    }
+    r.Text(s.CurrentTemplateName, sizeof s.CurrentTemplateName);
+    for (auto& day : m.DayNames)
+        r.Text(day, sizeof day);
+    for (int f = 0; f < TimeFrames; ++f)
+        for (PeriodRow& row : m.PeriodTexts[f])
+            ReadPeriodRow(r, row);
+    for (auto& frame : m.FrameDayPeriodTexts)
+        for (auto& day : frame)
+            for (auto& text : day)
+                r.Text(text, sizeof text);
+    char font[SavedFontSize];
+    if (r.Bytes(font, sizeof font))
+        s.ScreenFont = ReadSavedFont(font);     // whatever its colour
+    for (int32_t* field : {&s.AutoReorganize, &s.InfoPanelWidth, &s.SolutionPanelHeight, &s.Reserved,
+                           &s.SplitNomAsgPlPos, &s.SplitCursosPlPos})
+        if (r.Int(v))
+            *field = v;
+    s.LastSolutionPanelHeight = s.SolutionPanelHeight;
+    for (int32_t& weight : s.GenerationWeights)
+        if (r.Int(v))
+            weight = v;
+    if (r.Int(v))
+        s.SyncEnabled = v;
+
+    if (mode == ProgramSettings) {
+        // Slots 0 to 4 as stored; of two equal ones only the first keeps
+        // its text; slot 5 is not read.
+        for (int i = 0; i < RecentFileSlots; ++i) {
+            std::string path;
+            if (!ReadPath(r, path, kRecentFileSize))
+                break;
+            if (i == RecentFileSlots - 1)
+                break;
+            auto& slots = app.RecentFiles;
+            const bool repeated = !path.empty() && std::find(slots.begin(), slots.begin() + i, path) != slots.begin() + i;
+            slots[static_cast<size_t>(i)] = repeated ? std::string() : path;
+        }
+        // The e-mail bodies are 20 lines of 80 bytes, each its own text field.
+        for (char* body : {m.TextoEmailProfes, m.TextoEmailAdmin})
+            for (int line = 0; line < kEmailLines; ++line)
+                r.Text(body + line * kEmailLineSize, kEmailLineSize);
+        for (char* text : {m.TituloEmailProfes, m.TituloEmailAdmin, m.DireccionEmailAdmin, m.DireccionEmailCentro,
+                           m.SMTPEmailCentro, m.UsuarioEmailCentro, m.PasswordEmailCentro})
+            r.Text(text, 100);
+    }
+    return SettingsLoad::Read;
+}
+
+SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode)
+{
+    if (mode == SettingsDefaults) {
+        SharedSettingsDefaults(m, s);
+        return SettingsLoad::Read;
+    }
+    if (mode == ProgramSettings) {
+        SharedSettingsDefaults(m, s);
+        ProgramSettingsDefaults(s, app);
+        const auto bytes = ReadWholeFile(ProgramSettingsPath(app));
+        if (!bytes)
+            return SettingsLoad::Missing;
+        return ReadSettingsImage(*bytes, m, s, app, ProgramSettings);
+    }
+    if (mode != DataSettings)
+        return SettingsLoad::Missing;
+
+    const std::string path = DataSettingsPath(app);
+    const auto bytes = path.empty() ? std::nullopt : ReadWholeFile(path);
+    if (!bytes)
+        return SettingsLoad::Missing;
+    // Defaults first, so that a file cut short leaves defaults past its end
+    // and one with another header leaves only defaults.
+    SharedSettingsDefaults(m, s);
+    return ReadSettingsImage(*bytes, m, s, app, DataSettings);
+}
+
+bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Host& host)
+{
+    std::string path;
+    if (mode == ProgramSettings)
+        path = ResolvePathForWriting(ProgramSettingsPath(app));
+    else if (mode == DataSettings) {
+        const std::string wanted = DataSettingsPath(app);
+        if (!wanted.empty())
+            path = ResolvePathForWriting(wanted);
+    }
+    bool ok = false;
+    if (!path.empty()) {
+        const std::string image = SettingsImage(m, s, app, mode);
+        ok = mode == ProgramSettings ? AtomicWriteFile(path, image, 0600) : AtomicWriteFile(path, image);
+    }
+    if (!ok) {
+        const std::string shown = path.empty() ? (mode == ProgramSettings ? ProgramSettingsName : SettingsExtension)
+                                               : path;
+        host.ShowMessage(FormattedMessage(host, "SErrorGrabarConfig",
+                                          "No se ha podido grabar el archivo de configuración %s", Utf8ToCp1252(shown)),
+                         CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Error);
+    }
+    return ok;
+}
+
+void FitPanelSizes(Settings& s, int windowWidth, int windowHeight)
+{
+    if (s.InfoPanelWidth <= 0 || s.InfoPanelWidth >= windowWidth)
+        s.InfoPanelWidth = std::max(0, windowWidth - 500);
+    if (s.SolutionPanelHeight <= 0 || s.SolutionPanelHeight >= windowHeight) {
+        s.SolutionPanelHeight = std::max(0, windowHeight / 2);
+        s.LastSolutionPanelHeight = s.SolutionPanelHeight;
+    }
+}
+
+} // namespace zw

@@ -1,0 +1,126 @@
+#pragma once
+
+// The two settings files: the program-wide ZENTAWIN.CFG in the start folder
+// and, beside each data file, the file of the data file's name with the
+// extension "CFG". Both hold the thirty cell layouts, the backup settings,
+// the week parameters, the printed words, the day names, the period texts,
+// the screen font, the panel sizes, the generation weights and a few
+// switches; the program-wide file adds the recent files and the e-mail
+// settings. The files are binary, little-endian, laid out field by field
+// (see settings.cpp); the data file's settings file is 110998 bytes long,
+// the program-wide file 116458.
+//
+// What the files hold lives in three places: the week parameters, the day
+// names, the period texts and the e-mail settings in `Model`; the current
+// data file, the recent files and the language file in `AppState`; the rest
+// in `Settings`.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/cell_layout.h"
+#include "model/model.h"
+#include "shell/app_state.h"
+
+namespace zw {
+
+class Host;
+
+inline constexpr size_t DataSettingsSize = 110998;
+inline constexpr size_t ProgramSettingsSize = 116458;
+inline constexpr size_t SettingsHeaderSize = 20;
+inline constexpr const char* ProgramSettingsName = "ZENTAWIN.CFG";
+inline constexpr const char* SettingsExtension = ".CFG";
+inline constexpr const char* DefaultBackupName = "RESPALDO";
+inline constexpr int GenerationWeightCount = 5;
+
+// The modes of LoadSettings and SaveSettings.
+enum SettingsMode : int {
+    SettingsDefaults = 0,     // the defaults of the shared settings only
+    ProgramSettings = 1,      // ZENTAWIN.CFG
+    DataSettings = 2,         // the data file's settings file
+};
+
+struct Settings {
+    CellLayoutGrid CellLayouts;              // [view kind - 1][model]
+    // The current model (0..4) of each view kind: teacher, group, room,
+    // all teachers, all groups, all rooms.
+    std::array<int32_t, ViewKinds> CellLayoutModel = {};
+
+    char BackupName[256] = {};
+    double BackupMinutes = 10.0;
+    std::string DataFolder;                  // folder of the last data file, with its '/'
+    char TimetableWord[21] = {};
+    char TeacherWord[21] = {};
+    char GroupWord[21] = {};
+    char RoomWord[21] = {};
+    char LanguageName[41] = {};
+    char CurrentTemplateName[41] = {};
+    FontRecord ScreenFont;
+    int32_t AutoReorganize = 1;
+    int32_t InfoPanelWidth = 5;
+    int32_t SolutionPanelHeight = 5;
+    int32_t LastSolutionPanelHeight = 5;
+    int32_t Reserved = 0;
+    int32_t SplitNomAsgPlPos = 450;
+    int32_t SplitCursosPlPos = 540;
+    // Gaps, prohibited, preferred, weighting, alternation.
+    std::array<int32_t, GenerationWeightCount> GenerationWeights = {50, 20, 10, 5, 50};
+    int32_t SyncEnabled = 1;
+
+    // The current layout of a view kind (1..6); null for another number.
+    CellLayout* CurrentLayout(int viewKind);
+    const CellLayout* CurrentLayout(int viewKind) const;
+};
+
+// ---- Defaults -----------------------------------------------------------------
+// The shared settings, those both files hold: week parameters, words, day
+// names, period texts, panel sizes, weights, switches, every cell layout and
+// its current model, the backup settings. The layout defaults read Periods.
+void SharedSettingsDefaults(Model& m, Settings& s);
+// What only the program-wide file holds besides: the data folder (the
+// current directory), the language "Castellano" and no recent files.
+void ProgramSettingsDefaults(Settings& s, AppState& app);
+
+// ---- Files ----------------------------------------------------------------------
+// The program-wide file in the start folder and the data file's settings
+// file beside the current data file (which also refreshes the parts of its
+// path). An existing file is found whatever the case of its name. The data
+// file's one is empty while there is no current data file.
+std::string ProgramSettingsPath(const AppState& app);
+std::string DataSettingsPath(AppState& app);
+
+enum class SettingsLoad {
+    Read,            // the file was read (a short file leaves defaults past its end)
+    Missing,         // no file, or it could not be read
+    ForeignHeader,   // the file is not a settings file: defaults, file kept
+};
+
+// Mode 1: the defaults of the program-wide file, then the file over them.
+// Mode 2: the data file's settings file over the shared settings; nothing
+// changes when the file is missing; a file with another header gives the
+// shared defaults. Mode 0: the shared defaults. Stored values are clamped to
+// their ranges (days, periods, breaks, hour limits, backup interval, current
+// models). The panel sizes are fitted to the window by FitPanelSizes.
+SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode);
+
+// Reads a whole settings file image of `mode` (1 or 2) over the current
+// values, as LoadSettings does after its defaults.
+SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, AppState& app, int mode);
+// The file image of `mode` (1 or 2).
+std::string SettingsImage(const Model& m, const Settings& s, const AppState& app, int mode);
+
+// Writes the file of `mode` (1 or 2) atomically; the program-wide file,
+// which holds the SMTP password, is readable by its owner only. A failure is
+// shown through `host` and returns false.
+bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Host& host);
+
+// The panel sizes against the main window: an info-panel width of 0 or
+// less, or not smaller than the window's width, becomes the width - 500; a
+// solution-panel height of 0 or less, or not smaller than the window's
+// height, becomes half the height (and the last height the same).
+void FitPanelSizes(Settings& s, int windowWidth, int windowHeight);
+
+} // namespace zw

@@ -1,0 +1,15 @@
+#include "shell/ui/caption.h"
+
+#include <QWidget>
+
+#include "shell/app_state.h"
+
+namespace zw {
+
+void UpdateCaption(QWidget& window, AppState& app)
+{
+    const QString path = QString::fromStdString(CaptionPathText(app)).toLower();
+    window.setWindowTitle(QString::fromUtf8(CaptionPrefix) + path);
+}
+
+} // namespace zw

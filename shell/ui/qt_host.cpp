@@ -1,0 +1,92 @@
+#include "shell/ui/qt_host.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include "platform/codepage.h"
+
+namespace zw {
+
+namespace {
+
+QString FromCp1252(std::string_view text)
+{
+    return QString::fromStdString(Cp1252ToUtf8(text));
+}
+
+} // namespace
+
+int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption, MessageButtons buttons,
+                   MessageIcon icon)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(FromCp1252(caption));
+    box.setText(FromCp1252(text));
+    switch (icon) {
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    switch (buttons) {
+    case MessageButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        break;
+    case MessageButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        break;
+    case MessageButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    default: break;
+    }
+    switch (buttons) {
+    case MessageButtons::Ok: return IDOK;
+    case MessageButtons::YesNo: return IDNO;
+    case MessageButtons::YesNoCancel: return IDCANCEL;
+    }
+    return IDCANCEL;
+}
+
+QtHost::QtHost(const Language& language, QWidget* window, QStatusBar* statusBar)
+    : LanguageHost(language), window_(window), statusBar_(statusBar)
+{
+}
+
+int QtHost::ShowMessage(std::string_view text, std::string_view caption, MessageButtons buttons, MessageIcon icon)
+{
+    return ShowMessageBox(window_, text, caption, buttons, icon);
+}
+
+void QtHost::ShowStatus(std::string_view text)
+{
+    if (statusBar_)
+        statusBar_->showMessage(FromCp1252(text));
+}
+
+void QtHost::SetBusy(bool busy)
+{
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++busyDepth_;
+    } else if (busyDepth_ > 0) {
+        QApplication::restoreOverrideCursor();
+        --busyDepth_;
+    }
+}
+
+} // namespace zw

@@ -1,0 +1,36 @@
+#pragma once
+
+// The user interface's side of the engine's Host: message boxes, the status
+// line and the busy cursor, with the messages looked up in the language.
+
+#include <QPointer>
+
+#include "shell/language.h"
+
+class QStatusBar;
+class QWidget;
+
+namespace zw {
+
+// Shows a modal message box over `parent` (texts in Windows-1252) and
+// returns the answer: IDOK, IDYES, IDNO or IDCANCEL (closing the box
+// answers IDCANCEL, or IDNO for a Yes/No question).
+int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption, MessageButtons buttons,
+                   MessageIcon icon);
+
+class QtHost : public LanguageHost {
+public:
+    QtHost(const Language& language, QWidget* window, QStatusBar* statusBar = nullptr);
+
+    int ShowMessage(std::string_view text, std::string_view caption, MessageButtons buttons,
+                    MessageIcon icon) override;
+    void ShowStatus(std::string_view text) override;
+    void SetBusy(bool busy) override;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QStatusBar> statusBar_;
+    int busyDepth_ = 0;
+};
+
+} // namespace zw
