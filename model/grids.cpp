@@ -6,33 +6,24 @@
 #include "model/distribution.h"
 #include "model/duration.h"
 #include "model/host.h"
+#include "model/text.h"
 
 namespace zw {
 
 namespace {
 
-std::string_view Text(const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); }
+std::string_view Text(const char* field, size_t size) { return TextOf(field, size); }
 
 template <size_t N>
 std::string_view Text(const char (&field)[N])
 {
-    return Text(field, N);
+    return TextOf(field, N);
 }
 
-// Name patterns of the filters: '*' alone, a prefix ending in '*', a suffix
-// after a leading '*' (the name holds those characters somewhere), or the
-// exact name. Case is kept.
+// The filters' name patterns keep case.
 bool MatchesPattern(std::string_view pattern, std::string_view name)
 {
-    if (pattern == name || pattern == "*")
-        return true;
-    const size_t star = pattern.rfind('*');
-    if (star == std::string_view::npos || star != 0) {
-        if (star != std::string_view::npos && star + 1 == pattern.size())
-            return name.substr(0, std::min(name.size(), star)) == pattern.substr(0, star) && name.size() >= star;
-        return false;
-    }
-    return name.find(pattern.substr(1)) != std::string_view::npos;
+    return WildcardMatch(pattern, name, false) != 0;
 }
 
 int Lines(const Model& m)
