@@ -102,6 +102,9 @@ struct Model {
     PeriodRow PeriodTexts[TimeFrames][PeriodRowsPerFrame] = {};
     char DayNames[MaxDays][21] = {};
     char FrameDayPeriodTexts[TimeFrames][MaxDays][PeriodRowsPerFrame][21] = {};
+    // [frame A][frame B][row a][row b]: 1 where half-slot row a of frame A and
+    // row b of frame B are taken as simultaneous (model/time_frames.h).
+    uint8_t FrameOverlap[TimeFrames][TimeFrames][PeriodRowsPerFrame][PeriodRowsPerFrame] = {};
 
     // E-mail settings buffers (the settings file and the e-mail dialog).
     char TextoEmailProfes[1600] = {};

@@ -1,0 +1,143 @@
+#include "model/time_frames.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zw {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of a text kept with a length byte: the byte or, when a writer
+// left it short, the NUL-terminated length, within what the array holds.
+size_t TextLength(const char* text, uint8_t lengthByte, size_t capacity)
+{
+    return std::min<size_t>(std::max<size_t>(lengthByte, strnlen(text, capacity)), capacity - 1);
+}
+
+template <size_t N>
+void SetText(char (&field)[N], uint8_t& lengthByte, const char* text)
+{
+    const size_t n = std::min(std::strlen(text), N - 1);
+    std::memset(field, 0, N);
+    std::memcpy(field, text, n);
+    lengthByte = static_cast<uint8_t>(n);
+}
+
+int TwoDigits(char a, char b)
+{
+    if (!IsDigit(a) || !IsDigit(b))
+        return 0;
+    return (a - '0') * 10 + (b - '0');
+}
+
+void NormalizeStart(PeriodRow& row)
+{
+    constexpr size_t kCapacity = sizeof row.start;
+    static_assert(kCapacity > 5);
+    const size_t len = TextLength(row.start, row.startLength, kCapacity);
+    // A short text is read as if blanks completed it.
+    for (size_t k = len; k < 5; ++k)
+        row.start[k] = ' ';
+    for (size_t k : {0u, 1u, 3u, 4u}) {
+        if (row.start[k] == ' ')
+            row.start[k] = '0';
+    }
+    row.start[2] = ':';
+    const size_t newLen = std::max<size_t>(len, 5);
+    std::fill(row.start + newLen, row.start + kCapacity, '\0');
+    row.startLength = static_cast<uint8_t>(newLen);
+    row.startMinutes = TwoDigits(row.start[0], row.start[1]) * 60 + TwoDigits(row.start[3], row.start[4]);
+}
+
+void NormalizeDuration(PeriodRow& row)
+{
+    constexpr size_t kCapacity = sizeof row.duration;
+    const size_t len = TextLength(row.duration, row.durationLength, kCapacity);
+    size_t k = 0;
+    while (k < len && row.duration[k] == ' ')
+        ++k;
+    int32_t minutes = 0;
+    // Nine digits at most, so that the value fits in 32 bits.
+    for (size_t digits = 0; k < len && IsDigit(row.duration[k]) && digits < 9; ++k, ++digits)
+        minutes = minutes * 10 + (row.duration[k] - '0');
+    if (minutes == 0) {
+        SetText(row.duration, row.durationLength, "60");
+        minutes = 60;
+    } else {
+        row.durationLength = static_cast<uint8_t>(len);
+    }
+    row.durationMinutes = minutes;
+}
+
+} // namespace
+
+void NormalizePeriodTimes(Model& m)
+{
+    for (auto& frame : m.PeriodTexts) {
+        for (PeriodRow& row : frame) {
+            NormalizeStart(row);
+            NormalizeDuration(row);
+        }
+    }
+}
+
+void ComputeTimeFrameUsed(Model& m)
+{
+    m.TimeFrameUsed.fill(0);
+    if (!m.UsarBandas) {
+        m.TimeFrameUsed[0] = 1;
+        return;
+    }
+    const int count = std::clamp<int>(m.Groups.Count, 0, m.Groups.Allocated() ? m.Groups.Limit() : 0);
+    for (int g = 0; g < count; ++g) {
+        const Resource& r = m.Groups[static_cast<size_t>(g)];
+        if (r.id >= kNone)
+            continue;
+        if (r.timeFrame >= 0 && r.timeFrame < TimeFrames)
+            m.TimeFrameUsed[static_cast<size_t>(r.timeFrame)] = 1;
+    }
+}
+
+void ComputeFrameOverlap(Model& m)
+{
+    std::memset(m.FrameOverlap, 0, sizeof m.FrameOverlap);
+    const int step = m.MediasHoras ? 1 : 2;
+    for (int fa = 0; fa < TimeFrames; ++fa) {
+        if (!m.TimeFrameUsed[static_cast<size_t>(fa)])
+            continue;
+        for (int fb = 0; fb < TimeFrames; ++fb) {
+            // Rows of one frame are compared by their index, never through the table.
+            if (fb == fa || !m.TimeFrameUsed[static_cast<size_t>(fb)])
+                continue;
+            for (int a = 0; a < PeriodRowsPerFrame; a += step) {
+                const int64_t sA = m.PeriodTexts[fa][a].startMinutes;
+                const int64_t eA = sA + m.PeriodTexts[fa][a].durationMinutes;
+                for (int b = 0; b < PeriodRowsPerFrame; b += step) {
+                    const int64_t sB = m.PeriodTexts[fb][b].startMinutes;
+                    const int64_t eB = sB + m.PeriodTexts[fb][b].durationMinutes;
+                    const bool overlap = (sB == sA && eB == eA) || (sA <= sB && sB < eA) || (sA < eB && eB <= eA);
+                    m.FrameOverlap[fa][fb][a][b] = overlap ? 1 : 0;
+                }
+            }
+        }
+    }
+}
+
+void UpdateTimeFrames(Model& m)
+{
+    NormalizePeriodTimes(m);
+    ComputeTimeFrameUsed(m);
+    ComputeFrameOverlap(m);
+}
+
+int FrameOverlapAt(const Model& m, int frameA, int frameB, int rowA, int rowB)
+{
+    if (frameA < 0 || frameA >= TimeFrames || frameB < 0 || frameB >= TimeFrames || rowA < 0
+        || rowA >= PeriodRowsPerFrame || rowB < 0 || rowB >= PeriodRowsPerFrame)
+        return 0;
+    return m.FrameOverlap[frameA][frameB][rowA][rowB];
+}
+
+} // namespace zw
