@@ -102,15 +102,7 @@ size_t FindKeyword(std::string_view text, size_t from)
 
 void AppendBound(std::string& out, int n)
 {
-    if (n < 0)
-        n = 0;
-    if (n == 1) {
-        out += kHalfSign;
-    } else {
-        out += std::to_string(n / 2);
-        if (n % 2 != 0)
-            out += kHalfSign;
-    }
+    out += DurationText(n);
 }
 
 // The text of each term, separator included; the second range of an

@@ -65,6 +65,18 @@ int ParseDuration(std::string_view text)
     return number * 2 + (half ? 1 : 0);
 }
 
+std::string DurationText(int halfSlots)
+{
+    if (halfSlots < 0)
+        halfSlots = 0;
+    if (halfSlots == 1)
+        return std::string(1, kHalfSign);
+    std::string text = std::to_string(halfSlots / 2);
+    if (halfSlots % 2 != 0)
+        text += kHalfSign;
+    return text;
+}
+
 uint8_t DurationItem(std::string_view list, int i)
 {
     if (i < 0)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zw {
@@ -35,6 +36,11 @@ inline constexpr int MaxPlanItems = 14;
 // sign that is not its last character. "2\xBD" gives 5, "1\xBD" 3, "1\xBD" "2"
 // 2, "1234" 246, an empty or non-numeric text 0.
 int ParseDuration(std::string_view text);
+
+// The text of a duration of `halfSlots` (negative counts as 0): "\xBD" for 1,
+// "n" for 2n, "n\xBD" for 2n + 1. ParseDuration reads it back while it has at
+// most three characters (every value below 200).
+std::string DurationText(int halfSlots);
 
 // Item i (0-based) of a duration list: a length in half-slots, 40 for '(',
 // 41 for ')', 46 for '.', 0 past the end. Another character c gives

@@ -283,3 +283,26 @@ TEST_F(DistributionTest, RandomExpressionsSurviveRenderingAndRecompiling)
     }
     EXPECT_GT(compared, 1000);
 }
+
+TEST_F(DistributionTest, AnyBytesCompileToACodeThatRendersBack)
+{
+    std::mt19937 rng(7);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        std::string text(rng() % 120, '\0');
+        for (char& c : text)
+            c = static_cast<char>(rng() % 256);
+        if (iteration % 2 == 0)   // plenty of parentheses and commas
+            for (char& c : text)
+                if (rng() % 4 == 0)
+                    c = "(),"[rng() % 3];
+        const DistributionCode code = WithoutLonePair(Compile(m, text));
+        char bounded[DistributionTextBuffer];
+        DistributionCodeToText(code, bounded);
+        ASSERT_LE(std::strlen(bounded), DistributionTextBuffer - 1);
+        const DistributionCode again = Compile(m, bounded);
+        char second[DistributionTextBuffer];
+        DistributionCodeToText(again, second);
+        if (std::strlen(bounded) <= MaxDistributionText)
+            ASSERT_STREQ(second, bounded);
+    }
+}

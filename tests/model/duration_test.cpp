@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "model/duration.h"
+#include "model/records.h"
 
 using namespace zw;
 
@@ -62,4 +64,39 @@ TEST(DurationTest, FillDurationItemsStopsAtThePlanCapacity)
     // A '0' item ends the list as its end does.
     EXPECT_EQ(FillDurationItems("203", lengths, &total), 1);
     EXPECT_EQ(total, 1);
+}
+
+TEST(DurationTest, RandomDurationsReadBackTheirText)
+{
+    std::mt19937 rng(1213);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        const int halfSlots = static_cast<int>(rng() % 200);
+        const std::string text = DurationText(halfSlots);
+        ASSERT_EQ(ParseDuration(text), halfSlots) << text;
+        ASSERT_EQ(ParseDuration(" " + text.substr(0, 2)), ParseDuration(text.substr(0, 2)));
+        // A one-session list of a short duration gives it back as its item.
+        if (halfSlots >= 2 && halfSlots < 20) {
+            ASSERT_EQ(DurationItem(text, 0), halfSlots) << text;
+            ASSERT_EQ(DurationItem(text, 1), 0);
+        }
+
+        // Any bytes at all: read without going astray.
+        std::string junk(rng() % 40, '\0');
+        for (char& c : junk)
+            c = static_cast<char>(rng() % 256);
+        const int value = ParseDuration(junk);
+        ASSERT_GE(value, 0);
+        ASSERT_LE(value, 1999);
+        int8_t lengths[PlanLengths];
+        int total = 0;
+        const int written = FillDurationItems(junk, lengths, &total);
+        ASSERT_LE(written, MaxPlanItems);
+        ASSERT_EQ(lengths[PlanLengths - 1], 0);
+        ASSERT_EQ(written, std::min(total, MaxPlanItems));
+        for (int i = 0; i < written; ++i)
+            ASSERT_EQ(static_cast<uint8_t>(lengths[i]), DurationItem(junk, i));
+    }
+    EXPECT_EQ(DurationText(-3), "0");
+    EXPECT_EQ(DurationText(1), "\xBD");
+    EXPECT_EQ(DurationText(21), "10\xBD");
 }
