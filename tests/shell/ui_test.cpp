@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+
+#include "qt_app.h"
+#include "shell/app_state.h"
+#include "shell/ui/caption.h"
+#include "shell/ui/fonts.h"
+#include "shell/ui/qt_host.h"
+#include "shell/ui/translate_form.h"
+
+using namespace zw;
+namespace fs = std::filesystem;
+
+namespace {
+
+template <typename T>
+T* Make(QWidget* parent, const char* name, const char* text)
+{
+    auto* w = new T(parent);
+    w->setObjectName(name);
+    if constexpr (std::is_same_v<T, QGroupBox>)
+        w->setTitle(QString::fromUtf8(text));
+    else if constexpr (!std::is_same_v<T, QWidget>)
+        w->setText(QString::fromUtf8(text));
+    return w;
+}
+
+struct FormTranslation : ::testing::Test {
+    fs::path file;
+
+    void SetUp() override
+    {
+        zw::testing::QtApp();
+        file = fs::temp_directory_path() / ("zw_form_" + std::to_string(getpid()) + ".IDI");
+        std::ofstream(file, std::ios::binary)
+            << "[Prueba]\r\n"
+               "FormPrueba=Test form\r\n"
+               "LTitulo=Title\r\n"
+               "BAceptar=&OK\r\n"
+               "CBUno=Option one\r\n"
+               "RGOpciones=Choices\r\n"
+               "RBDos=Second\r\n"
+               "SBRapido=Quick\r\n"
+               "EdNombre=Should not appear\r\n"
+               "TSPagina=Page\r\n"
+               "LVacio=\r\n"
+               "LDosLineas=one\\ntwo\r\n"
+               "LAcento=Espa\xF1ol\r\n"
+               "[Menu]\r\n"
+               "MainForm=Main\r\n"
+               "MArchivo=&File\r\n"
+               "MAbrir=&Open\r\n"
+               "[Soluciones]\r\n"
+               "LDia=Day\r\n";
+    }
+    void TearDown() override { fs::remove(file); }
+};
+
+} // namespace
+
+TEST_F(FormTranslation, CaptionsComeFromTheFormsSection)
+{
+    QDialog form;
+    form.setObjectName("FormPrueba");
+    form.setWindowTitle("Prueba");
+    auto* title = Make<QLabel>(&form, "LTitulo", "Título");
+    auto* missing = Make<QLabel>(&form, "LFalta", "Sin traducir");
+    auto* empty = Make<QLabel>(&form, "LVacio", "Vacía");
+    auto* twoLines = Make<QLabel>(&form, "LDosLineas", "x");
+    auto* accent = Make<QLabel>(&form, "LAcento", "x");
+    auto* ok = Make<QPushButton>(&form, "BAceptar", "&Aceptar");
+    auto* check = Make<QCheckBox>(&form, "CBUno", "Opción uno");
+    auto* group = Make<QGroupBox>(&form, "RGOpciones", "Opciones");
+    auto* item = new QRadioButton("Primera", group);          // a radio group's item: no name
+    auto* radio = Make<QRadioButton>(group, "RBDos", "Segunda");
+    auto* quick = Make<QToolButton>(&form, "SBRapido", "Rápido");
+    auto* edit = Make<QLineEdit>(&form, "EdNombre", "Nombre");
+    auto* tabs = new QTabWidget(&form);
+    auto* page = new QWidget;
+    page->setObjectName("TSPagina");
+    tabs->addTab(page, "Página");
+
+    TranslateForm(form, file.string());
+
+    EXPECT_EQ(form.windowTitle(), "Test form");
+    EXPECT_EQ(title->text(), "Title");
+    EXPECT_EQ(missing->text(), "Sin traducir");               // a missing key keeps the default
+    EXPECT_EQ(empty->text(), "");                             // an empty value empties it
+    EXPECT_EQ(twoLines->text(), "one\\ntwo");                 // captions keep backslash-n
+    EXPECT_EQ(accent->text(), "Español");
+    EXPECT_EQ(ok->text(), "&OK");
+    EXPECT_EQ(check->text(), "Option one");
+    EXPECT_EQ(group->title(), "Choices");
+    EXPECT_EQ(item->text(), "Primera");
+    EXPECT_EQ(radio->text(), "Second");
+    EXPECT_EQ(quick->text(), "Rápido");
+    EXPECT_EQ(edit->text(), "Nombre");
+    EXPECT_EQ(tabs->tabText(0), "Page");
+}
+
+TEST_F(FormTranslation, MainWindowReadsMenuAndFramesShareSoluciones)
+{
+    QMainWindow main;
+    main.setObjectName("MainForm");
+    auto* menu = main.menuBar()->addMenu("&Archivo");
+    menu->setObjectName("MArchivo");
+    auto* open = menu->addAction("&Abrir");
+    open->setObjectName("MAbrir");
+    TranslateForm(main, file.string());
+    EXPECT_EQ(main.windowTitle(), "Main");
+    EXPECT_EQ(menu->title(), "&File");
+    EXPECT_EQ(open->text(), "&Open");
+
+    // The third solution frame: the section "Soluciones"; its own caption is
+    // looked up under its whole name, which the file lacks.
+    QWidget frame;
+    frame.setObjectName("MarcoSoluc_3");
+    frame.setWindowTitle("Solución 3");
+    auto* day = Make<QLabel>(&frame, "LDia", "Día");
+    TranslateForm(frame, file.string());
+    EXPECT_EQ(day->text(), "Day");
+    EXPECT_EQ(frame.windowTitle(), "Solución 3");
+}
+
+TEST_F(FormTranslation, NamelessFormOrMissingFileKeepsEverything)
+{
+    QDialog form;
+    form.setWindowTitle("Prueba");
+    auto* title = Make<QLabel>(&form, "LTitulo", "Título");
+    TranslateForm(form, file.string());
+    EXPECT_EQ(title->text(), "Título");
+
+    form.setObjectName("FormPrueba");
+    TranslateForm(form, (file.string() + ".missing"));
+    TranslateForm(form, std::string());
+    EXPECT_EQ(title->text(), "Título");
+    EXPECT_EQ(form.windowTitle(), "Prueba");
+}
+
+TEST(WindowCaption, NamesTheDataFileInLowerCase)
+{
+    zw::testing::QtApp();
+    QWidget window;
+    AppState app;
+    app.CurrentDataFile = "/home/Jefe/Horarios/Centro.DAT";
+    UpdateCaption(window, app);
+    EXPECT_EQ(window.windowTitle(), "Zentawin  /home/jefe/horarios/centro");
+    EXPECT_EQ(app.CurrentFileName, "Centro");
+    EXPECT_EQ(app.CurrentFileFolder, "/home/Jefe/Horarios/");
+    EXPECT_EQ(app.CurrentFileExt, ".DAT");
+
+    app.CurrentDataFile.clear();
+    UpdateCaption(window, app);
+    EXPECT_EQ(window.windowTitle(), "Zentawin  ");
+    EXPECT_EQ(app.CurrentFileName, "");
+    EXPECT_EQ(app.CurrentFileFolder, "");
+}
+
+TEST(MessageBoxes, AnswerWithTheirCodes)
+{
+    zw::testing::QtApp();
+    struct Case {
+        MessageButtons buttons;
+        QMessageBox::StandardButton press;   // NoButton: close with Escape
+        int answer;
+    };
+    const Case cases[] = {
+        {MessageButtons::Ok, QMessageBox::Ok, IDOK},
+        {MessageButtons::YesNo, QMessageBox::Yes, IDYES},
+        {MessageButtons::YesNo, QMessageBox::No, IDNO},
+        {MessageButtons::YesNo, QMessageBox::NoButton, IDNO},
+        {MessageButtons::YesNoCancel, QMessageBox::No, IDNO},
+        {MessageButtons::YesNoCancel, QMessageBox::Cancel, IDCANCEL},
+        {MessageButtons::YesNoCancel, QMessageBox::NoButton, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        QString caption, text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            if (c.press == QMessageBox::NoButton)
+                box->reject();
+            else
+                box->button(c.press)->click();
+        });
+        Language none;
+        QtHost host(none, nullptr);
+        EXPECT_EQ(host.ShowMessage("L\xEDnea 1\nL\xEDnea 2", CaptionAdvertencia(host), c.buttons,
+                                   MessageIcon::Question),
+                  c.answer);
+        EXPECT_EQ(caption, "Advertencia");
+        EXPECT_EQ(text, "Línea 1\nLínea 2");
+    }
+}
+
+TEST(Fonts, RecordsMapToQtAndBack)
+{
+    zw::testing::QtApp();
+    EXPECT_EQ(ToQColor(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(ToQColor(0xFF0000), QColor(0, 0, 255));
+    EXPECT_EQ(ToQColor(kWindowTextColour), QApplication::palette().color(QPalette::Text));
+    EXPECT_EQ(FromQColor(QColor(1, 2, 3)), 0x030201u);
+
+    const FontRecord record = MakeFont("Courier New", 12, 0x00FF00, FontBold | FontUnderline);
+    const QFont font = ToQFont(record);
+    EXPECT_EQ(font.family(), "Courier New");
+    EXPECT_EQ(font.pointSize(), 12);
+    EXPECT_TRUE(font.bold());
+    EXPECT_FALSE(font.italic());
+    EXPECT_TRUE(font.underline());
+    EXPECT_EQ(FromQFont(font, record.colour), record);
+
+    // A stored size out of range falls back to the default size.
+    EXPECT_EQ(ToQFont(MakeFont("Arial", -5)).pointSize(), 10);
+    EXPECT_EQ(ToQFont(MakeFont("Arial", 100000)).pointSize(), 10);
+}
