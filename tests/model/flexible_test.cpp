@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,15 @@
 using namespace zw;
 
 namespace {
+
+bool SameCells(const std::vector<ConnectionCell>& x, const std::vector<ConnectionCell>& y)
+{
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const ConnectionCell& a, const ConnectionCell& b) {
+        return a.assignment == b.assignment && a.length == b.length && a.piece == b.piece && a.pieces == b.pieces
+               && a.ringOffset == b.ringOffset && a.connection == b.connection && a.block == b.block
+               && a.placedCell == b.placedCell && a.session == b.session;
+    });
+}
 
 // Flexible connection 7 built from hand-made lines and plans.
 struct FlexibleTest : ::testing::Test {
@@ -108,7 +118,7 @@ TEST_F(FlexibleTest, OrdinaryConnectionsAndSingleRowsAreNotTurned)
     Build(kOrdinaryConnection);
     const std::vector<ConnectionCell> before = m.Connections[kConn].grid;
     EXPECT_EQ(CompactFlexibleConnection(m, kConn), 0);
-    EXPECT_EQ(m.Connections[kConn].grid, before);
+    EXPECT_TRUE(SameCells(m.Connections[kConn].grid, before));
 
     // One level: the counters are cleared and the pattern renumbered.
     Build();
