@@ -34,8 +34,10 @@ void AllocateRunTables(const Model& m, GenerationRun& run)
     run.GroupLoads.assign(groups, 0);
     run.RoomLoads.assign(rooms, 0);
     run.GroupDifficultyTable.assign(groups, 0);
-    run.CachedTeacherLoad.assign(teachers, -1);
-    run.CachedShortDays.assign(teachers, -1);
+    if (run.CachedTeacherLoad.size() != teachers || run.CachedShortDays.size() != teachers) {
+        run.CachedTeacherLoad.assign(teachers, -1);
+        run.CachedShortDays.assign(teachers, -1);
+    }
 }
 
 void ResetTeacherDayCache(GenerationRun& run)

@@ -107,8 +107,9 @@ struct GenerationRun {
     bool ModeIs(const char* mode) const { return GenerationMode == mode; }
 };
 
-// Sizes the working tables to the limits of the model's tables (with the
-// spare slots) and sets every entry to 0; the teacher day cache to -1.
+// Sizes the working tables of the cell tests to the limits of the model's
+// tables (with the spare slots) and sets every entry to 0. The teacher day
+// cache is sized too (to -1) but otherwise kept: a run resets it.
 void AllocateRunTables(const Model& m, GenerationRun& run);
 // Every teacher's cache entries := -1 (start of a run).
 void ResetTeacherDayCache(GenerationRun& run);
