@@ -407,3 +407,41 @@ TEST_F(FeasibilityTest, DescribeSessionPutsEachFieldAtItsColumn)
     m.Sessions[static_cast<size_t>(s)].assignment = MaxSubjectAssignments;   // a filler
     EXPECT_EQ(DescribeSession(m, s), "");
 }
+
+TEST_F(FeasibilityTest, RoomsWithTimeFramesCollectEveryOccupantAtThatTime)
+{
+    m.UsarBandas = 1;
+    const int32_t s = b.Single(b.Assignment("BIO", kNone, car, lab));
+    const int32_t r1 = Placed(b.Single(b.Assignment("FIS", g1, ana, lab)), Cell(1, 4));
+    EXPECT_EQ(Conflicts(s, Cell(1, 4)), 0);   // one of two places taken
+    const int32_t r2 = Placed(b.Single(b.Assignment("QUI", g2, bea, lab)), Cell(1, 4));
+    EXPECT_EQ(Conflicts(s, Cell(1, 4)), 2);
+    EXPECT_EQ(list[0], r1);
+    EXPECT_EQ(list[1], r2);
+    m.Sessions[static_cast<size_t>(r2)].flags = kFixed;
+    EXPECT_EQ(Conflicts(s, Cell(1, 4)), kBlockedByFixed);
+}
+
+TEST_F(FeasibilityTest, HalfPeriodSessionMustCloseAHalfHourOfItsGroup)
+{
+    m.MediasHoras = 1;   // unit 1
+    const int32_t s = b.Single(b.Assignment("MAT", g1, ana, kNone), 1);
+    Placed(b.Single(b.Assignment("LEN", g1, bea, kNone), 1), Cell(0, 2));
+    Placed(b.Single(b.Assignment("ING", g1, bea, kNone), 1), Cell(0, 7));
+    struct Case { int halfSlot; int expected; };
+    const Case cases[] = {{3, 1}, {6, 1}, {1, 0}, {5, 0}, {4, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckContiguity(m, run, s, Cell(0, c.halfSlot), 1), c.expected) << c.halfSlot;
+}
+
+TEST_F(FeasibilityTest, PlacingModeLendsTheRoomOfATeachersOtherMember)
+{
+    const int32_t lineLab = b.Assignment("FIS", g1, ana, lab);
+    const int32_t lineAny = b.Assignment("QUI", g2, ana, kSeveral);
+    const int32_t ring = b.Ring({{lineLab, 2, 0, 0}, {lineAny, 2, 0, 0}});
+    const int32_t second = ring + 1;
+    EXPECT_EQ(CheckCellForRing(m, run, ring, Cell(2, 0), 0, 0, 0, 0, list), 0);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(second)].chosenRoom, lab);
+    EXPECT_EQ(run.RoomChoiceTable[static_cast<size_t>(lab)].holder, ana);
+    EXPECT_EQ(run.TeacherRingLoad[static_cast<size_t>(ana)], 0);
+}
