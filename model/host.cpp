@@ -31,9 +31,21 @@ SolutionServices& SolutionServices::Null()
     return services;
 }
 
-std::string CaptionAtencion(Host& host) { return host.Translate("SAtencion", "Atención"); }
-std::string CaptionAdvertencia(Host& host) { return host.Translate("SAdvertencia", "Advertencia"); }
-std::string CaptionInformacion(Host& host) { return host.Translate("SInformacion", "Información"); }
+// The captions are held as 50-character buffers: at most 49 characters.
+std::string CaptionAtencion(Host& host)
+{
+    return MessageBufferText(host.Translate("SAtencion", "Atención"), CaptionBufferSize);
+}
+
+std::string CaptionAdvertencia(Host& host)
+{
+    return MessageBufferText(host.Translate("SAdvertencia", "Advertencia"), CaptionBufferSize);
+}
+
+std::string CaptionInformacion(Host& host)
+{
+    return MessageBufferText(host.Translate("SInformacion", "Información"), CaptionBufferSize);
+}
 
 std::string MessageText(Host& host, std::string_view key, std::string_view utf8Default)
 {

@@ -42,7 +42,8 @@ public:
     static Host& Null();
 };
 
-// The three captions (Windows-1252) of the message boxes.
+// The three captions (Windows-1252, at most 49 characters) of the message
+// boxes.
 std::string CaptionAtencion(Host& host);
 std::string CaptionAdvertencia(Host& host);
 std::string CaptionInformacion(Host& host);

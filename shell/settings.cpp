@@ -217,6 +217,18 @@ void ProgramSettingsDefaults(Settings& s, AppState& app)
         f.clear();
 }
 
+// ---- Language -----------------------------------------------------------------------------
+
+std::string LanguagePath(const AppState& app, const Settings& s)
+{
+    return LanguageFilePath(app.StartFolder, TextOf(s.LanguageName));
+}
+
+void OpenLanguage(AppState& app, const Settings& s)
+{
+    app.LanguageFile.Open(LanguagePath(app, s));
+}
+
 // ---- Paths ------------------------------------------------------------------------------
 
 std::string ProgramSettingsPath(const AppState& app)

@@ -84,6 +84,12 @@ void SharedSettingsDefaults(Model& m, Settings& s);
 // current directory), the language "Castellano" and no recent files.
 void ProgramSettingsDefaults(Settings& s, AppState& app);
 
+// ---- Language -------------------------------------------------------------------
+// The file of the language `s.LanguageName` in the start folder (see
+// LanguageFilePath), and opening it as the program's language file.
+std::string LanguagePath(const AppState& app, const Settings& s);
+void OpenLanguage(AppState& app, const Settings& s);
+
 // ---- Files ----------------------------------------------------------------------
 // The program-wide file in the start folder and the data file's settings
 // file beside the current data file (which also refreshes the parts of its

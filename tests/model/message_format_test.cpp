@@ -107,4 +107,7 @@ TEST(MessageFormat, HostMessagesBreakLinesAndFallBack)
     EXPECT_EQ(FormattedMessage(host, "SX", "Archivo %s ¿guardar?", "Centro"), "Archivo Centro \xBFguardar?");
     host.value.clear();
     EXPECT_EQ(FormattedMessage(host, "SX", "Año %d", 2024), "A\xF1o 2024");
+    EXPECT_EQ(CaptionAtencion(host), "Atenci\xF3n");
+    host.value = std::string(60, 'c');
+    EXPECT_EQ(CaptionAdvertencia(host), std::string(49, 'c'));
 }

@@ -450,6 +450,17 @@ TEST_F(SettingsFiles, FailedWritesAreReported)
     EXPECT_TRUE(fs::is_directory(dir / "Carpeta.CFG"));
 }
 
+TEST_F(SettingsFiles, LanguageNamedByTheSettingsOpens)
+{
+    Spit(dir / "english.idi", "[Otros]\nSAtencion=Attention\n");
+    CopyText(a.s->LanguageName, "English");
+    OpenLanguage(a.app, *a.s);
+    EXPECT_EQ(a.app.LanguageFile.Translate("SAtencion", "Atención"), "Attention");
+    CopyText(a.s->LanguageName, "../English");
+    OpenLanguage(a.app, *a.s);
+    EXPECT_FALSE(a.app.LanguageFile.IsOpen());
+}
+
 TEST(SettingsPanels, FitToTheWindow)
 {
     struct Case { int info, sol, width, height, info2, sol2; };
