@@ -135,7 +135,7 @@ DayBlocks BreakBlocks(const Model& m)
         }
         if (ended)
             return b;   // a break after an empty one: no blocks
-        b.bounds[static_cast<size_t>(++n)] = cut * 2;
+        b.bounds[static_cast<size_t>(++n)] = std::clamp(cut * 2, 0, perDay);
     }
     b.bounds[static_cast<size_t>(n) + 1] = perDay;
     b.count = n + 1;
@@ -692,6 +692,8 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
             }
         }
         const int limit = 2 * m.Teachers[static_cast<size_t>(dt)].MAXHDIA;
+        // Every movable occupant of the day is offered; the list's own size
+        // bounds how many rings can actually be displaced.
         if (S.TIPO != 'G' && busy + L > limit) {
             for (int j = 0; j < perDay; ++j) {
                 for (int layer = 0; layer < 2; ++layer) {
