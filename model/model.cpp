@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/data_file.h"
 #include "model/host.h"
 #include "model/solution_services.h"
 
@@ -73,7 +74,7 @@ void ResourceTable::Free()
 
 // ---- Model ------------------------------------------------------------------
 
-Model::Model() : host(&Host::Null()), solution(&SolutionServices::Null()) {}
+Model::Model() : host(&Host::Null()), solution(&SolutionServices::Null()), dataFile(&DataFileServices::Null()) {}
 Model::~Model() = default;
 
 namespace {
@@ -303,9 +304,12 @@ int HalfPeriodsInUse(Model& m)
 
 void RecomputeBlocks(Model& m)
 {
+    // 0, twice each break (filled from the left), twice the periods; the
+    // day's end bound is set even when there is no break at all.
     m.BlockBounds.fill(-1);
     m.BlockCount = 1;
     m.BlockBounds[0] = 0;
+    m.BlockBounds[1] = 2 * m.Periods;
     for (int j = 1; j <= 6; ++j) {
         if (m.Cortes[j - 1] > 0) {
             ++m.BlockCount;

@@ -246,3 +246,20 @@ TEST_F(ModelTest, ResetSessionsKeepsOrFreesCellTexts)
     EXPECT_EQ(m.CellTexts[5].lines[0][0], 0);
     EXPECT_EQ(m.CellTexts[5].teacher, kNone);
 }
+
+TEST_F(ModelTest, BlockBoundsFromBreaks)
+{
+    struct Case { std::array<int32_t, 6> cortes; int periods; int count; std::array<int32_t, 10> bounds; };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0, 0}, 6, 1, {0, 12, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {{3, 0, 0, 0, 0, 0}, 6, 2, {0, 6, 12, -1, -1, -1, -1, -1, -1, -1}},
+        {{2, 4, 0, 0, 0, 0}, 7, 3, {0, 4, 8, 14, -1, -1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        m.Cortes = c.cortes;
+        m.Periods = c.periods;
+        RecomputeBlocks(m);
+        EXPECT_EQ(m.BlockCount, c.count);
+        EXPECT_EQ(m.BlockBounds, c.bounds);
+    }
+}
