@@ -765,7 +765,13 @@ bool Cursor::SetText(int field, std::string_view text)
             declared = w;
     std::string raw(RawOf(field));
     if (!EncodeText(f, text, declared, raw))
-        return Fail("\"" + std::string(text) + "\" is not a valid value for the field " + f.name);
+    {
+        std::string message = "\"";
+        message.append(text);
+        message += "\" is not a valid value for the field ";
+        message += f.name;
+        return Fail(std::move(message));
+    }
     return WriteRaw(field, raw);
 }
 

@@ -303,6 +303,7 @@ TableImage BuildImage(const std::vector<FieldDef>& fields, bool level7)
             h[at + 34] = static_cast<char>(f.decimals);
         } else {
             h[at + 11] = f.typeChar;
+            WriteLe32(h, at + 12, static_cast<std::uint32_t>(f.offset)); // where some readers look for it
             h[at + 16] = static_cast<char>(f.width);
             h[at + 17] = static_cast<char>(f.decimals);
         }
