@@ -77,7 +77,8 @@ void PutText(std::span<char> buffer, std::string_view s, size_t position)
     if (position >= buffer.size())
         return;
     const size_t n = std::min(s.size(), buffer.size() - position);
-    std::memcpy(buffer.data() + position, s.data(), n);
+    if (n > 0)
+        std::memcpy(buffer.data() + position, s.data(), n);
 }
 
 int WildcardMatch(std::string_view patternIn, std::string_view nameIn, bool ignoreCase)
