@@ -99,6 +99,29 @@ public:
         return i;
     }
 
+    // Sets what the session preparation reads of a line: its weekly hours
+    // (NHORAS), its session lengths (SESI), its connection lengths (SESICON)
+    // and its connections. Returns the line.
+    SubjectAssignment& Sessions(int32_t line, const char* nhoras, const char* sesi, const char* sesicon = "",
+                                int ncon = kNone, int nconflex = kNone, int level = kNone)
+    {
+        SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(line)];
+        Copy(a.NHORAS, nhoras);
+        Copy(a.SESI, sesi);
+        Copy(a.SESICON, sesicon);
+        a.NCON = static_cast<int16_t>(ncon);
+        a.NCONFLEX = static_cast<int16_t>(nconflex);
+        a.NIVELCON = static_cast<int16_t>(level);
+        return a;
+    }
+
+    // Names a further room of a line (AULA1 .. AULA4).
+    void ExtraRoom(int32_t line, int slot, int32_t room)
+    {
+        SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(line)];
+        Copy(a.AULA[slot], m_.Rooms[static_cast<size_t>(room)].ABREV);
+    }
+
     // A ring of the given members (in ring order), unplaced; returns the index
     // of the first. A member whose assignment is kNone is a filler.
     int32_t Ring(std::initializer_list<Member> members) { return Ring(std::vector<Member>(members)); }
