@@ -418,15 +418,22 @@ void KeepPreviousArrangement(Model& m, Connection& c, int32_t number)
 
     const int narrower = std::min(prev.columns, c.columns);
     std::vector<bool> matched(static_cast<size_t>(prev.columns));
+    const ConnectionCell emptyCell = EmptyCell();
     for (int r = 0; r < c.rows; ++r) {
         std::fill(matched.begin(), matched.end(), false);
+        // Empty cells are matched in column order, so the search for the
+        // next unmatched empty one goes on from where the last one stopped.
+        int nextEmpty = 0;
         for (int col = 0; col < c.columns; ++col) {
             const ConnectionCell& cell = CellOf(c, r, col);
+            const bool empty = SameCellContent(cell, emptyCell);
             int found = -1;
-            for (int p = 0; p < prev.columns && found < 0; ++p) {
+            for (int p = empty ? nextEmpty : 0; p < prev.columns && found < 0; ++p) {
                 if (!matched[static_cast<size_t>(p)] && SameCellContent(CellOf(prev, r, p), cell))
                     found = p;
             }
+            if (empty && found >= 0)
+                nextEmpty = found + 1;
             if (found < 0)
                 return;
             matched[static_cast<size_t>(found)] = true;
@@ -436,8 +443,7 @@ void KeepPreviousArrangement(Model& m, Connection& c, int32_t number)
                 return;
         }
     }
-    const ConnectionCell empty = EmptyCell();
-    std::fill(c.grid.begin(), c.grid.end(), empty);
+    std::fill(c.grid.begin(), c.grid.end(), emptyCell);
     for (int r = 0; r < c.rows; ++r) {
         for (int col = 0; col < narrower; ++col)
             CellOf(c, r, col) = CellOf(prev, r, col);
