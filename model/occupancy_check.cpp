@@ -1,8 +1,10 @@
 #include "model/occupancy_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <span>
 
 #include "model/grids.h"
 #include "model/placement.h"
@@ -55,16 +57,6 @@ const char* KindName(ResourceKind kind)
     return "resource";
 }
 
-int32_t PlacedResource(const Model& m, ResourceKind kind, const Session& s)
-{
-    switch (kind) {
-    case ResourceKind::Group: return PlacedGroup(m, s);
-    case ResourceKind::Teacher: return PlacedTeacher(m, s);
-    case ResourceKind::Room: return PlacedRoom(m, s);
-    }
-    return -1;
-}
-
 struct Checker {
     const Model& m;
     Findings& out;
@@ -72,6 +64,16 @@ struct Checker {
     int32_t last = -1;                    // last session index examined
     std::vector<int32_t> ring;            // ring id (smallest member) of each session
     std::vector<uint8_t> covers;          // 1 for a placed real session with a valid cell
+
+    // What a covering session holds: its group, teacher and room (by
+    // ResourceKind, -1 none), the end of its cells and its layer.
+    struct Placed {
+        std::array<int32_t, 3> res;
+        int32_t end;
+        int frame;
+    };
+    std::vector<Placed> placed;
+    std::array<int32_t, 3> scanLimit = {};
 
     Checker(const Model& model, Findings& findings) : m(model), out(findings) {}
 
@@ -81,7 +83,7 @@ struct Checker {
     void CheckRings();
     void CheckRingMembers(const std::vector<int32_t>& members);
     void CheckCellOf(int32_t i);
-    int32_t ScanLimit(const ResourceTable& t) const;
+    void CollectPlacements();
     void CheckStoredEntry(const ResourceTable& t, size_t res, int layer, int p, int32_t e);
     void CheckFrameTable(const ResourceTable& t);
     void CheckRoomTable();
@@ -181,16 +183,23 @@ void Checker::CheckRingMembers(const std::vector<int32_t>& members)
         out.Add("ring of session %d: %d real members placed and %d unplaced", members.front(), placed, unplaced);
 }
 
-int32_t Checker::ScanLimit(const ResourceTable& t) const
+void Checker::CollectPlacements()
 {
-    if (!t.Allocated())
-        return 0;
-    int32_t limit = std::clamp<int32_t>(t.Count, 0, t.Limit());
+    placed.assign(static_cast<size_t>(last + 1), Placed{{-1, -1, -1}, 0, 0});
+    const ResourceTable* tables[3] = {&m.Groups, &m.Teachers, &m.Rooms};
+    for (int k = 0; k < 3; ++k)
+        scanLimit[static_cast<size_t>(k)] = tables[k]->Allocated() ? std::clamp<int32_t>(tables[k]->Count, 0, tables[k]->Limit()) : 0;
     for (int32_t i = 0; i <= last; ++i) {
-        if (Covers(i))
-            limit = std::max(limit, PlacedResource(m, t.Kind(), S(i)) + 1);
+        if (!Covers(i))
+            continue;
+        const Session& s = S(i);
+        Placed& p = placed[static_cast<size_t>(i)];
+        p.res = {PlacedGroup(m, s), PlacedTeacher(m, s), PlacedRoom(m, s)};
+        p.end = s.cell + CoveredLength(m, s);
+        p.frame = FrameLayer(s);
+        for (size_t k = 0; k < 3; ++k)
+            scanLimit[k] = std::max(scanLimit[k], p.res[k] + 1);
     }
-    return limit;
 }
 
 // A stored entry other than -1 must be a placed real session that covers
@@ -216,25 +225,27 @@ void Checker::CheckStoredEntry(const ResourceTable& t, size_t res, int layer, in
         out.Add("%s %d layer %d cell %d: holds session %d, which is not placed in the week", kind, r, layer, p, e);
         return;
     }
-    const int32_t owner = PlacedResource(m, t.Kind(), s);
+    const Placed& info = placed[static_cast<size_t>(e)];
+    const int32_t owner = info.res[static_cast<size_t>(t.Kind())];
     if (owner != r)
         out.Add("%s %d layer %d cell %d: holds session %d of %s %d", kind, r, layer, p, e, kind, owner);
-    if (t.Kind() != ResourceKind::Room && FrameLayer(s) != layer)
-        out.Add("%s %d layer %d cell %d: holds session %d of time frame %d", kind, r, layer, p, e, FrameLayer(s));
-    if (p < s.cell || p >= s.cell + CoveredLength(m, s))
+    if (t.Kind() != ResourceKind::Room && info.frame != layer)
+        out.Add("%s %d layer %d cell %d: holds session %d of time frame %d", kind, r, layer, p, e, info.frame);
+    if (p < s.cell || p >= info.end)
         out.Add("%s %d layer %d cell %d: holds session %d, which covers cells %d..%d", kind, r, layer, p, e, s.cell,
-                s.cell + CoveredLength(m, s) - 1);
+                info.end - 1);
 }
 
 void Checker::CheckFrameTable(const ResourceTable& t)
 {
-    const int32_t limit = ScanLimit(t);
+    const int32_t limit = scanLimit[static_cast<size_t>(t.Kind())];
     for (int32_t i = 0; i < limit; ++i) {
+        const std::span<const int32_t> grid = t.Occupancy(static_cast<size_t>(i));
         for (int layer = 0; layer < t.Layers(); ++layer) {
+            const int32_t* row = grid.data() + static_cast<size_t>(layer) * GridCells;
             for (int p = 0; p < GridCells; ++p) {
-                const int32_t e = t.Occ(static_cast<size_t>(i), layer, p);
-                if (e != kEmptyCell)
-                    CheckStoredEntry(t, static_cast<size_t>(i), layer, p, e);
+                if (row[p] != kEmptyCell)
+                    CheckStoredEntry(t, static_cast<size_t>(i), layer, p, row[p]);
             }
         }
     }
@@ -243,10 +254,22 @@ void Checker::CheckFrameTable(const ResourceTable& t)
 void Checker::CheckRoomTable()
 {
     const ResourceTable& t = m.Rooms;
-    const int32_t limit = ScanLimit(t);
+    const int32_t limit = scanLimit[static_cast<size_t>(ResourceKind::Room)];
+    std::array<uint8_t, GridCells> held;
     for (int32_t i = 0; i < limit; ++i) {
         const size_t ri = static_cast<size_t>(i);
+        // Most cells of most rooms are free in every layer: find the others
+        // first, one contiguous layer at a time.
+        held.fill(0);
+        const std::span<const int32_t> grid = t.Occupancy(ri);
+        for (int l = 0; l < RoomLayers; ++l) {
+            const int32_t* row = grid.data() + static_cast<size_t>(l) * GridCells;
+            for (int p = 0; p < GridCells; ++p)
+                held[static_cast<size_t>(p)] |= static_cast<uint8_t>(row[p] != kEmptyCell);
+        }
         for (int p = 0; p < GridCells; ++p) {
+            if (!held[static_cast<size_t>(p)])
+                continue;
             int occupied = 0;
             int perFrame[TimeFrames] = {};
             int firstFree = -1;
@@ -295,12 +318,11 @@ void Checker::CheckCoverage()
         if (!Covers(i))
             continue;
         const Session& s = S(i);
+        const Placed& info = placed[static_cast<size_t>(i)];
         const int32_t id = ring[static_cast<size_t>(i)];
-        const int frame = FrameLayer(s);
-        const int end = s.cell + CoveredLength(m, s);
-        const int32_t g = PlacedGroup(m, s);
-        const int32_t te = PlacedTeacher(m, s);
-        const int32_t r = PlacedRoom(m, s);
+        const int frame = info.frame;
+        const int end = info.end;
+        const int32_t g = info.res[0], te = info.res[1], r = info.res[2];
         for (int p = s.cell; p < end; ++p) {
             for (const auto& [table, res] : {std::pair{&m.Groups, g}, std::pair{&m.Teachers, te}}) {
                 if (res < 0)
@@ -344,6 +366,7 @@ std::vector<std::string> CheckOccupancy(const Model& m, size_t maxFindings)
         c.last = -1;
     c.covers.assign(static_cast<size_t>(c.last + 1), 0);
     c.CheckRings();
+    c.CollectPlacements();
     c.CheckFrameTable(m.Groups);
     c.CheckFrameTable(m.Teachers);
     c.CheckRoomTable();
