@@ -12,7 +12,7 @@ std::string Host::Translate(std::string_view, std::string_view utf8Default)
 
 int Host::ShowMessage(std::string_view, std::string_view, MessageButtons buttons, MessageIcon)
 {
-    return buttons == MessageButtons::Ok ? IDOK : IDYES;
+    return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? IDOK : IDYES;
 }
 
 void Host::ShowStatus(std::string_view) {}

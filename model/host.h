@@ -18,7 +18,7 @@ namespace zw {
 
 // Answers, with the codes of the original's message boxes.
 enum MessageAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
-enum class MessageButtons { Ok, YesNo, YesNoCancel };
+enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class MessageIcon { Error, Warning, Question, Information };
 
 class Host {
@@ -29,7 +29,7 @@ public:
     // `utf8Default` (converted to Windows-1252) when there is none.
     virtual std::string Translate(std::string_view key, std::string_view utf8Default);
     // Shows a message box and returns the answer. The default host answers
-    // IDOK, or IDYES for a question.
+    // IDOK for Ok and OkCancel, IDYES for a Yes/No question.
     virtual int ShowMessage(std::string_view text, std::string_view caption,
                             MessageButtons buttons, MessageIcon icon);
     // Panel 0 of the status line; an empty text clears it.

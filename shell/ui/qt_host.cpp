@@ -44,6 +44,11 @@ int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view capt
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
+    case MessageButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
@@ -57,7 +62,8 @@ int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view capt
     switch (buttons) {
     case MessageButtons::Ok: return IDOK;
     case MessageButtons::YesNo: return IDNO;
-    case MessageButtons::YesNoCancel: return IDCANCEL;
+    case MessageButtons::YesNoCancel:
+    case MessageButtons::OkCancel: return IDCANCEL;
     }
     return IDCANCEL;
 }

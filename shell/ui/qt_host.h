@@ -14,7 +14,7 @@ namespace zw {
 
 // Shows a modal message box over `parent` (texts in Windows-1252) and
 // returns the answer: IDOK, IDYES, IDNO or IDCANCEL (closing the box
-// answers IDCANCEL, or IDNO for a Yes/No question).
+// answers IDCANCEL, IDNO for a Yes/No question, IDOK for a plain notice).
 int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption, MessageButtons buttons,
                    MessageIcon icon);
 

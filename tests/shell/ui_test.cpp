@@ -193,6 +193,9 @@ TEST(MessageBoxes, AnswerWithTheirCodes)
         {MessageButtons::YesNoCancel, QMessageBox::No, IDNO},
         {MessageButtons::YesNoCancel, QMessageBox::Cancel, IDCANCEL},
         {MessageButtons::YesNoCancel, QMessageBox::NoButton, IDCANCEL},
+        {MessageButtons::OkCancel, QMessageBox::Ok, IDOK},
+        {MessageButtons::OkCancel, QMessageBox::NoButton, IDCANCEL},
+        {MessageButtons::Ok, QMessageBox::NoButton, IDOK},
     };
     for (const Case& c : cases) {
         QString caption, text;
