@@ -230,11 +230,13 @@ bool Cursor::Visible(std::uint32_t recno) const
 
 std::optional<std::size_t> Cursor::PositionOf(std::uint32_t recno) const
 {
+    // A binary search finds the row while the view is in key order (it may
+    // not be after edits moved rows); a scan does the rest.
     if (!tag_) {
         auto it = std::lower_bound(view_.begin(), view_.end(), recno);
         if (it != view_.end() && *it == recno)
             return static_cast<std::size_t>(it - view_.begin());
-    } else if (viewVersion_ == tag_->version && recno < tag_->keys.size()) {
+    } else if (recno < tag_->keys.size()) {
         auto it = std::lower_bound(view_.begin(), view_.end(), recno, [&](std::uint32_t x, std::uint32_t target) {
             return table_->Before(*tag_, x, target);
         });

@@ -77,7 +77,12 @@ std::string Engine::TablePath(std::string_view database, std::string_view table)
             c = '/';
     if (!fs::path(name).has_extension())
         name += ".dbf";
-    const std::string folder = FolderOf(database);
+    std::string folder = FolderOf(database);
+    const fs::path given(name);
+    if (given.has_parent_path()) { // a table name with folders of its own
+        folder = ResolveFolderNoCase((folder.empty() ? given.parent_path() : fs::path(folder) / given.parent_path()).string());
+        name = given.filename().string();
+    }
     std::string found = detail::FindInFolderNoCase(folder, name);
     if (!found.empty())
         return found;

@@ -443,6 +443,51 @@ Result SharedTable::WriteHeaderCount(std::uint32_t count)
     return {};
 }
 
+Result SharedTable::StoreMemos(std::string& rec, const std::vector<std::string>& old,
+                               const std::vector<std::string>& wanted, std::vector<std::string>* stored)
+{
+    *stored = old;
+    stored->resize(image_.fields.size());
+    for (std::size_t i = 0; i < image_.fields.size(); ++i) {
+        const FieldLayout& f = image_.fields[i];
+        if (f.type != FieldType::Memo || i >= wanted.size() || wanted[i] == (*stored)[i])
+            continue;
+        if (!memoPresent_)
+            return Result::Fail("the memo file of " + path_ + " is missing");
+        const std::string& text = wanted[i];
+        std::string raw(static_cast<std::size_t>(f.width), ' ');
+        if (!text.empty()) {
+            // New text goes to fresh blocks at the end of the memo file; the
+            // old blocks are left as they are, as dBase does.
+            MemoFile mf;
+            mf.format = memoFormat_;
+            mf.blockSize = memoBlockSize_;
+            const std::string blocks = mf.BlocksFor(text);
+            if (memoFd_ < 0) {
+                memoFd_ = ::open(memoPath_.c_str(), O_RDWR | O_CLOEXEC);
+                if (memoFd_ < 0)
+                    return Result::Fail("cannot open " + memoPath_ + ": " + std::strerror(errno));
+            }
+            const std::uint32_t block = memoNextBlock_;
+            const std::uint64_t count = blocks.size() / memoBlockSize_;
+            if (block + count > 0xFFFFFFFFull)
+                return Result::Fail("the memo file " + memoPath_ + " is full");
+            if (Result r = WriteAt(memoFd_, static_cast<std::uint64_t>(block) * memoBlockSize_, blocks, memoPath_); !r)
+                return r;
+            const std::uint32_t next = block + static_cast<std::uint32_t>(count);
+            std::string head(4, '\0');
+            WriteLe32(head, 0, next);
+            if (Result r = WriteAt(memoFd_, 0, head, memoPath_); !r)
+                return r;
+            memoNextBlock_ = next;
+            EncodeMemoBlock(block, raw);
+        }
+        rec.replace(static_cast<std::size_t>(f.offset), raw.size(), raw);
+        (*stored)[i] = text;
+    }
+    return {};
+}
+
 Result SharedTable::Update(std::uint32_t recno, const std::string& record, const std::vector<std::string>* memos,
                            const Cursor* origin)
 {
@@ -454,49 +499,17 @@ Result SharedTable::Update(std::uint32_t recno, const std::string& record, const
         return r;
     std::string rec = record;
     rec[0] = ' ';
-    std::vector<std::string> newMemos;
-    const bool memoTable = !memos_.empty() || image_.HasMemo();
-    if (memoTable && memos) {
-        newMemos = memos_.size() > recno ? memos_[recno] : std::vector<std::string>(image_.fields.size());
-        for (std::size_t i = 0; i < image_.fields.size(); ++i) {
-            const FieldLayout& f = image_.fields[i];
-            if (f.type != FieldType::Memo || i >= memos->size() || (*memos)[i] == newMemos[i])
-                continue;
-            if (!memoPresent_)
-                return Result::Fail("the memo file of " + path_ + " is missing");
-            const std::string& text = (*memos)[i];
-            std::string raw(static_cast<std::size_t>(f.width), ' ');
-            if (!text.empty()) {
-                MemoFile mf;
-                mf.format = memoFormat_;
-                mf.blockSize = memoBlockSize_;
-                const std::string blocks = mf.BlocksFor(text);
-                if (memoFd_ < 0) {
-                    memoFd_ = ::open(memoPath_.c_str(), O_RDWR | O_CLOEXEC);
-                    if (memoFd_ < 0)
-                        return Result::Fail("cannot open " + memoPath_ + ": " + std::strerror(errno));
-                }
-                const std::uint32_t block = memoNextBlock_;
-                if (Result r = WriteAt(memoFd_, static_cast<std::uint64_t>(block) * memoBlockSize_, blocks, memoPath_); !r)
-                    return r;
-                const std::uint32_t next = block + static_cast<std::uint32_t>(blocks.size() / memoBlockSize_);
-                std::string head(4, '\0');
-                WriteLe32(head, 0, next);
-                if (Result r = WriteAt(memoFd_, 0, head, memoPath_); !r)
-                    return r;
-                memoNextBlock_ = next;
-                EncodeMemoBlock(block, raw);
-            }
-            rec.replace(static_cast<std::size_t>(f.offset), raw.size(), raw);
-            newMemos[i] = text;
-        }
-    }
+    const bool memoTable = image_.HasMemo() && recno < memos_.size();
+    std::vector<std::string> stored;
+    if (memoTable && memos)
+        if (Result r = StoreMemos(rec, memos_[recno], *memos, &stored); !r)
+            return r;
     const std::uint64_t at = image_.headerLength + static_cast<std::uint64_t>(recno) * image_.recordLength;
     if (Result r = WriteAt(fd_, at, rec, path_); !r)
         return r;
     image_.records[recno] = std::move(rec);
-    if (memoTable && memos && recno < memos_.size())
-        memos_[recno] = std::move(newMemos);
+    if (memoTable && memos)
+        memos_[recno] = std::move(stored);
     for (auto& t : tags_) {
         if (!t->built)
             continue;
@@ -521,23 +534,28 @@ Result SharedTable::Append(const std::string& record, const std::vector<std::str
     if (Result r = OpenForWrite(); !r)
         return r;
     const std::uint32_t recno = RowCount();
-    // Written as a blank row first, then filled like an update, so that memo
-    // blocks are written by one path.
     std::string rec = record;
     rec[0] = ' ';
-    for (const FieldLayout& f : image_.fields)
-        if (f.type == FieldType::Memo)
-            rec.replace(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width),
-                        static_cast<std::size_t>(f.width), ' ');
+    std::vector<std::string> stored;
+    if (image_.HasMemo()) {
+        for (const FieldLayout& f : image_.fields)
+            if (f.type == FieldType::Memo)
+                rec.replace(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width),
+                            static_cast<std::size_t>(f.width), ' ');
+        // Memo blocks first: a failure there appends nothing.
+        if (Result r = StoreMemos(rec, std::vector<std::string>(image_.fields.size()),
+                                  memos ? *memos : std::vector<std::string>(), &stored);
+            !r)
+            return r;
+    }
     const std::uint64_t at = image_.headerLength + static_cast<std::uint64_t>(recno) * image_.recordLength;
-    std::string withEnd = rec + '\x1A';
-    if (Result r = WriteAt(fd_, at, withEnd, path_); !r)
+    if (Result r = WriteAt(fd_, at, rec + '\x1A', path_); !r)
         return r;
     if (Result r = WriteHeaderCount(recno + 1); !r)
         return r;
     image_.records.push_back(rec);
     if (image_.HasMemo())
-        memos_.emplace_back(image_.fields.size());
+        memos_.push_back(std::move(stored));
     ++live_;
     for (auto& t : tags_) {
         if (!t->built)
@@ -547,9 +565,6 @@ Result SharedTable::Append(const std::string& record, const std::vector<std::str
     }
     *recnoOut = recno;
     Notify(ChangeKind::Inserted, recno, origin);
-    if (image_.HasMemo() && memos &&
-        std::any_of(memos->begin(), memos->end(), [](const std::string& s) { return !s.empty(); }))
-        return Update(recno, rec, memos, origin); // a failure leaves the new row with empty memos
     return {};
 }
 
@@ -579,19 +594,7 @@ Result SharedTable::Empty(const Cursor* origin)
     StampHeader(header, 0);
     if (Result r = WriteFileReplacing(path_, header + '\x1A'); !r)
         return r;
-    if (memoPresent_) {
-        std::string memo = EmptyMemoFile();
-        if (memoFormat_ == MemoFormat::Dbase4) {
-            memo.assign(memoBlockSize_, '\0');
-            WriteLe32(memo, 0, 1);
-            memo[20] = static_cast<char>(memoBlockSize_ & 0xFF);
-            memo[21] = static_cast<char>((memoBlockSize_ >> 8) & 0xFF);
-        }
-        if (Result r = WriteFileReplacing(memoPath_, memo); !r)
-            return r;
-        memoNextBlock_ = 1;
-    }
-    CloseFiles(); // the old descriptors name the replaced files
+    CloseFiles(); // the old descriptors name the replaced file
     headerCleaned_ = true;
     image_.header = std::move(header);
     image_.productionIndex = false;
@@ -604,8 +607,23 @@ Result SharedTable::Empty(const Cursor* origin)
         t->order.clear();
         ++t->version;
     }
+    Result memoResult;
+    if (memoPresent_) {
+        // The rows are gone already; an old memo file left behind is only
+        // dead space, so its failure is reported but changes nothing above.
+        std::string memo = EmptyMemoFile();
+        if (memoFormat_ == MemoFormat::Dbase4) {
+            memo.assign(memoBlockSize_, '\0');
+            WriteLe32(memo, 0, 1);
+            memo[20] = static_cast<char>(memoBlockSize_ & 0xFF);
+            memo[21] = static_cast<char>((memoBlockSize_ >> 8) & 0xFF);
+        }
+        memoResult = WriteFileReplacing(memoPath_, memo);
+        if (memoResult)
+            memoNextBlock_ = 1;
+    }
     Notify(ChangeKind::Reset, 0, origin);
-    return {};
+    return memoResult;
 }
 
 void SharedTable::Attach(Cursor* c) { cursors_.push_back(c); }

@@ -89,6 +89,11 @@ private:
     Result OpenForWrite();
     Result WriteAt(int fd, std::uint64_t offset, std::string_view bytes, const std::string& what);
     Result WriteHeaderCount(std::uint32_t count);
+    // Writes the memo texts of `wanted` that differ from `old` to new blocks
+    // and points the memo fields of `rec` at them; `stored` gets the texts
+    // the row then has.
+    Result StoreMemos(std::string& rec, const std::vector<std::string>& old, const std::vector<std::string>& wanted,
+                      std::vector<std::string>* stored);
     void BuildTag(Tag& t);
     void TagRemove(Tag& t, std::uint32_t recno);
     void TagInsert(Tag& t, std::uint32_t recno);

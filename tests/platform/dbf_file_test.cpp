@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "dbf_test_util.h"
@@ -485,4 +486,87 @@ TEST(DbfFile, FilterParserSurvivesMangledTexts)
     }
     Predicate p;
     EXPECT_FALSE(ParseFilter(std::string(5000, '('), &p)); // too deep, no stack overflow
+}
+
+// Exchange tables that converters write: their own widths and types, an
+// index file beside them that this layer does not keep, binary numbers of
+// level 7.
+TEST(DbfFile, TablesOfOtherProgramsKeepTheirLayout)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/ZTEMP");
+    std::vector<FieldDef> fields = {CharField("TNCCON", 7), NumericField("NCON", 9, 3), CharField("HORAS", 5)};
+    fields.push_back(FieldDef{"PESO", FieldType::Float, 12, 5, 'F'});
+    bool level7 = false;
+    ASSERT_TRUE(NormaliseDefinition(fields, &level7));
+    TableImage img = BuildImage(fields, false);
+    std::string bytes = img.header;
+    bytes[28] = 1; // a production index, CONEX.MDX
+    WriteLe32(bytes, 4, 2);
+    bytes += std::string(" ") + "MESO1B " + "    2.500" + "  4.5" + "     0.25000";
+    bytes += std::string(" ") + "MESO1A " + "   12.000" + "abc  " + "    -1.50000";
+    bytes += '\x1A';
+    ASSERT_EQ(bytes.size(), img.headerLength + 2u * img.recordLength + 1);
+    WriteAll(dir.File("ZTEMP/CONEX.DBF"), bytes);
+    WriteAll(dir.File("ZTEMP/CONEX.MDX"), "not ours");
+
+    Engine engine;
+    engine.DeclareIndexes(dir.path() + "\\ztemp", "conex", {{"BYKEY", "TNCCON+HORAS", false}});
+    Cursor c(engine, "", dir.path() + "/ztemp/Conex", "TNCCON");
+    ASSERT_TRUE(c.Open()) << c.Path();
+    ASSERT_TRUE(c.First());
+    EXPECT_EQ(c.FieldByName("TNCCON").AsString(), "MESO1A");
+    EXPECT_EQ(c.FieldByName("NCON").AsInteger(), 12);
+    EXPECT_FALSE(c.FieldByName("HORAS").AsNumber().has_value()); // "abc" is no number
+    EXPECT_DOUBLE_EQ(c.FieldByName("PESO").AsFloat(), -1.5);
+    ASSERT_TRUE(c.Next());
+    EXPECT_DOUBLE_EQ(c.FieldByName("HORAS").AsFloat(), 4.5); // a text holding a number
+    EXPECT_EQ(c.FieldByName("NCON").AsString(), "2.5");
+    ASSERT_TRUE(c.SetIndex("BYKEY"));
+    ASSERT_TRUE(c.FindKey("MESO1B   4.5")); // the two fields at their widths
+    ASSERT_TRUE(c.Edit());
+    ASSERT_TRUE(c.FieldByName("NCON").SetAsInteger(3));
+    ASSERT_TRUE(c.Post());
+    c.Close();
+    const std::string after = ReadAll(dir.File("ZTEMP/CONEX.DBF"));
+    EXPECT_EQ(after[28], 0); // readers are no longer sent to the stale index
+    EXPECT_EQ(after.substr(img.headerLength + 8, 9), "    3.000");
+    EXPECT_EQ(after.size(), bytes.size());
+
+    // Level 7 binary numbers.
+    std::string l7(68 + 3 * 48 + 1, '\0');
+    l7[0] = 0x04;
+    WriteLe32(l7, 4, 2);
+    l7[8] = static_cast<char>(l7.size() & 0xFF);
+    l7[9] = static_cast<char>(l7.size() >> 8);
+    l7[10] = 1 + 4 + 8 + 4;
+    const struct { const char* name; char type; int width; } defs[] = {{"CUENTA", 'I', 4}, {"VALOR", 'O', 8}, {"AUTO", '+', 4}};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(&l7[68 + 48 * i], defs[i].name, std::strlen(defs[i].name));
+        l7[68 + 48 * i + 32] = defs[i].type;
+        l7[68 + 48 * i + 33] = static_cast<char>(defs[i].width);
+    }
+    l7.back() = '\x0D';
+    auto row = [](std::int32_t count, double value, std::int32_t autoinc) {
+        std::string r = " ";
+        std::uint32_t u = static_cast<std::uint32_t>(count) ^ 0x80000000u;
+        for (int k = 3; k >= 0; --k) r += static_cast<char>((u >> (8 * k)) & 0xFF);
+        std::uint64_t d;
+        std::memcpy(&d, &value, 8);
+        d = value >= 0 ? d ^ 0x8000000000000000ull : ~d;
+        for (int k = 7; k >= 0; --k) r += static_cast<char>((d >> (8 * k)) & 0xFF);
+        u = static_cast<std::uint32_t>(autoinc) ^ 0x80000000u;
+        for (int k = 3; k >= 0; --k) r += static_cast<char>((u >> (8 * k)) & 0xFF);
+        return r;
+    };
+    l7 += row(5, 2.5, 1) + row(-7, -0.125, 2);
+    WriteAll(dir.File("bin.dbf"), l7);
+    Cursor b(engine, dir.path(), "bin", "VALOR");
+    ASSERT_TRUE(b.Open()) << b.LastError();
+    ASSERT_TRUE(b.First());
+    EXPECT_EQ(b.FieldByName("CUENTA").AsInteger(), -7);
+    EXPECT_DOUBLE_EQ(b.FieldByName("VALOR").AsFloat(), -0.125);
+    ASSERT_TRUE(b.Next());
+    EXPECT_EQ(b.FieldByName("CUENTA").AsString(), "5");
+    EXPECT_EQ(b.FieldByName("AUTO").AsInteger(), 1);
 }
