@@ -27,7 +27,7 @@ struct ConnectionGridTest : ::testing::Test {
         m.SessionPlans.assign(MaxSubjectAssignments + SpareRecords, SessionPlan{});
     }
 
-    struct LineSpec {
+    struct LineFields {
         const char* sesicon = "";
         int16_t ncon = static_cast<int16_t>(kNone);
         int16_t level = static_cast<int16_t>(kNone);
@@ -37,18 +37,18 @@ struct ConnectionGridTest : ::testing::Test {
         int32_t group = kNone;
     };
 
-    int32_t Line(const LineSpec& spec)
+    int32_t Line(const LineFields& f)
     {
         const int32_t i = next++;
         SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
         a.id = i;
-        a.NCON = spec.ncon;
-        a.NIVELCON = spec.level;
-        a.teacher = spec.teacher;
-        a.room = spec.room;
-        a.subjectName = spec.subject;
-        a.group = spec.group;
-        FillDurationItems(std::string_view(spec.sesicon), m.SessionPlans[static_cast<size_t>(i)].connectionLengths);
+        a.NCON = f.ncon;
+        a.NIVELCON = f.level;
+        a.teacher = f.teacher;
+        a.room = f.room;
+        a.subjectName = f.subject;
+        a.group = f.group;
+        FillDurationItems(std::string_view(f.sesicon), m.SessionPlans[static_cast<size_t>(i)].connectionLengths);
         m.SubjectAssignmentCount = next;
         return i;
     }
@@ -184,8 +184,8 @@ TEST_F(ConnectionGridTest, ConflictsThroughTeachersRoomsAndOrdinaryPartners)
     // column 0 (and column 1, where nothing is).
     struct Case {
         const char* what;
-        LineSpec a, b;
-        std::vector<LineSpec> others;   // further members of the connection
+        LineFields a, b;
+        std::vector<LineFields> others;   // further members of the connection
         int expected;
     };
     const Case cases[] = {
@@ -214,7 +214,7 @@ TEST_F(ConnectionGridTest, ConflictsThroughTeachersRoomsAndOrdinaryPartners)
         Connection& c = m.Connections[9];
         c.kind = kFlexibleConnection;
         c.assignments = {a, b};
-        for (const LineSpec& o : k.others)
+        for (const LineFields& o : k.others)
             c.assignments.push_back(Line(o));
         c.rows = 1;
         c.columns = 4;

@@ -98,7 +98,7 @@ struct SessionPlansTest : ::testing::Test {
         return r;
     }
 
-    struct LineSpec {
+    struct LineFields {
         const char* asig = "";
         const char* grup = "";
         const char* prof = "";
@@ -110,7 +110,7 @@ struct SessionPlansTest : ::testing::Test {
         int16_t level = static_cast<int16_t>(kNone);
     };
 
-    int32_t Line(const LineSpec& s)
+    int32_t Line(const LineFields& s)
     {
         const int32_t i = m.SubjectAssignmentCount++;
         SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
