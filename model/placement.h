@@ -20,6 +20,7 @@
 // ring walk, a resource outside its table counts as none, a session whose
 // cell would leave its day or the week is refused.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -36,15 +37,16 @@ inline bool IsRealMember(const Session& s) { return s.assignment >= 0 && s.assig
 
 // Calls visit(index) for i and each member reached through the next links,
 // until the walk comes back to i. The walk also ends at a link outside the
-// sessions in use and after LastSession + 1 steps (a chain that never comes
-// back to i). visit returns false to stop early.
+// sessions in use and after as many steps as there are sessions in use (a
+// chain that never comes back to i). visit returns false to stop early.
 template <typename Visit>
 void WalkRing(const Model& m, int32_t i, Visit&& visit)
 {
     if (!IsSessionIndex(m, i))
         return;
+    const int32_t maxSteps = std::min<int32_t>(m.LastSession, MaxSessions - 1) + 1;
     int32_t k = i;
-    for (int32_t steps = 0; steps <= m.LastSession; ++steps) {
+    for (int32_t steps = 0; steps < maxSteps; ++steps) {
         if (!visit(k))
             return;
         k = m.Sessions[static_cast<size_t>(k)].next;
