@@ -16,6 +16,7 @@ namespace zw {
 
 class Host;
 class SolutionServices;
+class DataFileServices;
 
 enum class ResourceKind : uint8_t { Group, Teacher, Room };
 
@@ -183,6 +184,9 @@ struct Model {
     // Never null: a fresh model uses do-nothing implementations.
     Host* host;
     SolutionServices* solution;
+    // The settings file, recent files, caption and pick lists of the data
+    // file readers and writer (model/data_file.h).
+    DataFileServices* dataFile;
 
     // The placement unit in half-slots: 2, or 1 while half periods are used.
     int Unit() const { return MediasHoras ? 1 : 2; }

@@ -1,0 +1,137 @@
+#pragma once
+
+// The data file (*.dat): a one-line text header with the magic word, the
+// format letter and thirty integers, then the images of the model's records
+// in a fixed order (model/record_io.h). The same format serves the numbered
+// saved states, the backup copy and the copies of the online store.
+//
+// Writing builds the whole image in memory and replaces the old file only
+// when every byte was written (platform/files.h AtomicWriteFile). Reading
+// takes the whole file into memory and checks the header and the extent of
+// every section before the model is emptied: a refused file leaves the data
+// set in memory as it was. Every index, link, cell and time frame read from a
+// file is checked before it is used.
+//
+// What the data file needs of the main window (its settings file, the
+// recent-files list, the caption, the progress meter) and of the working
+// tables (the two pick lists) reaches it through `DataFileServices`, so that
+// the model depends on neither.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/model.h"
+
+namespace zw {
+
+// What reading and writing a data file asks of the rest of the program. The
+// default does nothing (and keeps the department pick list non-empty).
+class DataFileServices {
+public:
+    virtual ~DataFileServices() = default;
+
+    // Reads the settings file beside the current data file (before a read,
+    // so that it is the file of the data set being replaced).
+    virtual void LoadDataFileSettings() {}
+    // Writes the settings file beside the current data file (after a save).
+    virtual void SaveDataFileSettings() {}
+    // The data file being read becomes the current data file.
+    virtual void SetCurrentDataFile(const std::string& /*path*/) {}
+    // Refreshes the recent-files list from the current data file.
+    virtual void UpdateRecentFiles() {}
+    // Sets the main window's caption.
+    virtual void UpdateCaption() {}
+    // After a successful read: the data folder becomes the current data
+    // file's folder and the automatic-reorganisation menu item shows its
+    // setting.
+    virtual void DataFileLoaded() {}
+    // The progress meter of the main window, 0..100.
+    virtual void SetMeter(int /*percent*/) {}
+
+    // The departments pick list: adds `department` (Windows-1252) unless a
+    // row already holds it.
+    virtual void AddDepartment(std::string_view /*department*/) {}
+    // True when the departments pick list holds no row.
+    virtual bool DepartmentsEmpty() { return false; }
+    // The cell-text pick list: adds `line` (Windows-1252) unless a row
+    // already holds it.
+    virtual void AddCellTextLine(std::string_view /*line*/) {}
+
+    static DataFileServices& Null();
+};
+
+// The magic word of the current format; its 9th character is the letter.
+inline constexpr char DataFileMagic[] = "ZENTAS-VS.00E";
+inline constexpr char CurrentFormatLetter = 'S';
+inline constexpr char OldestFormatLetter = '2';
+// Letters from this one on are read by ReadDataFileCurrent.
+inline constexpr char FirstSectionedLetter = 'H';
+inline constexpr int HeaderIntegers = 30;
+inline constexpr int OlderHeaderIntegers = 15;
+// The notes companion: its extension, the bytes skipped at its start and
+// the size of its records.
+inline constexpr const char* NotesCompanionExtension = ".ZOM";
+inline constexpr size_t NotesCompanionSkip = 14;
+inline constexpr size_t NotesCompanionRecord = 316;
+
+// The positions of the current header's integers (0-based).
+enum DataHeaderField : int {
+    HDays, HPeriods, HSubjectNames, HGroups, HTeachers, HRooms, HSubjectAssignments,
+    HSubjectTeacherRows, HLastSession, HCellTexts, HBreak1, HBreak2, HBreak3, HBreak4,
+    HBreak5, HBreak6, HMaxHorasDia, HMinHorasDia, HMediasHoras, HSesionesMitadHora, HPrGrAs,
+    HProfIndet, HAulaIndet, HConexFlex, HMacrosPref, HNoNuevos, HDepartmentLines, HAulasAlter,
+    HUsarBandas, HUsarNombresAsig,
+};
+
+// A scanned header. Older letters ('2' to 'G') carry 15 integers, which are
+// placed at their current positions (breaks unpacked, options 0).
+struct DataFileHeader {
+    std::string magic;                       // as the file holds it
+    char letter = 0;                         // the 9th character, ASCII letters upper-cased
+    std::array<int32_t, HeaderIntegers> values = {};
+    size_t body = 0;                         // offset of the first byte after the header
+};
+
+enum class HeaderCheck {
+    Accepted,
+    Incompatible,     // not a data file, a letter outside '2'..'S', a damaged header or section
+    TooLarge,         // a count, the days or the periods beyond the model's limits
+};
+
+// Scans the header of `bytes` and checks it against the limits.
+HeaderCheck ScanDataFileHeader(std::string_view bytes, DataFileHeader& header);
+
+// ---- Writing ---------------------------------------------------------------------
+
+// The bytes of the data file of the model in the current format. Recounts
+// CellTextCount; changes nothing else in the model.
+std::string DataFileImage(Model& m);
+
+// Writes the model to `path` in the current format. A file named
+// "anonimo.dat" (any case) asks first. 1 when written; 0 when the user
+// declined or a write failed (the old file is then left whole). On success
+// the sessions lose the search's flag, DataModified and SolutionModified are
+// cleared, the recent files are refreshed and the data file's settings file
+// written.
+int SaveDataFile(Model& m, const std::string& path);
+
+// ---- Reading -----------------------------------------------------------------------
+
+// Reads a data file of any accepted letter into the model: first the
+// settings file of the current data file, then `path` becomes the current
+// data file and is read. 1 when read; 0 when the file cannot be opened or is
+// refused (shown through m.host; the model is left as it was).
+int Leer(Model& m, const std::string& path);
+
+// The reader of the letters 'H' to 'S': `path` becomes the current data file
+// and is read as Leer does (without the settings file).
+int ReadDataFileCurrent(Model& m, const std::string& path);
+
+// Reads the data file image `bytes` as Leer does after opening the file;
+// `path` names the file for the progress text and the notes companion.
+int ReadDataFileBytes(Model& m, std::string_view bytes, const std::string& path);
+
+} // namespace zw
