@@ -164,6 +164,8 @@ Result Cursor::Open()
     return {};
 }
 
+std::uint8_t Cursor::CodePageMark() const { return table_ ? table_->image().codePage : 0; }
+
 void Cursor::Close()
 {
     if (!Active())
@@ -257,11 +259,6 @@ std::size_t Cursor::InsertPosition(std::uint32_t recno) const
         return table_->Before(*tag_, x, target);
     });
     return static_cast<std::size_t>(it - view_.begin());
-}
-
-void Cursor::SetCurrent(std::optional<std::size_t> pos)
-{
-    pos_ = pos;
 }
 
 void Cursor::SettleOnVisible(std::size_t from)

@@ -123,6 +123,10 @@ public:
     Result Open();
     void Close();
     bool Active() const { return table_ != nullptr; }
+    // The code page mark of the open table's header (0x57 or 0x03: Windows
+    // ANSI; 0x01, 0x02, 0x64...: DOS code pages). Texts are handed over as
+    // the bytes the file holds, whatever the mark says.
+    std::uint8_t CodePageMark() const;
 
     // ---- walking
     bool First();
@@ -238,7 +242,6 @@ private:
     std::optional<std::size_t> PositionOf(std::uint32_t recno) const;
     std::size_t InsertPosition(std::uint32_t recno) const;
     void SettleOnVisible(std::size_t from);
-    void SetCurrent(std::optional<std::size_t> pos);
     bool StartInsert();
     bool Seek(const std::vector<std::string>& values, bool exact);
     void ResetNavigation();

@@ -348,6 +348,9 @@ TEST_F(DbfGroupTable, WalkingWhileRowsAreEditedVisitsEachRowOnce)
         EXPECT_EQ(originals.size(), 6u) << k.what;
         for (std::int64_t n = 1; n <= 6; ++n)
             EXPECT_EQ(seen.count(n), 1u) << k.what << " row " << n;
+        // A new walk sees the rows where their keys now put them.
+        const Names order = Walk(walker);
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << k.what;
     }
 }
 
@@ -521,6 +524,16 @@ TEST(DbfCursor, AliasesAndFileNamesIgnoreCase)
     Cursor c(engine, "ZentasPl", "NomAsgPl");
     EXPECT_FALSE(c.Open());
     EXPECT_EQ(b.RecordCount(), 1); // open cursors keep their file
+
+    // Byte copies, as the exports make them.
+    const std::string copy = other.File("export.dbf");
+    ASSERT_TRUE(CopyFileBytes(copy, b.Path()));
+    EXPECT_EQ(ReadAll(copy), ReadAll(b.Path()));
+    Cursor e(engine, other.path(), "EXPORT");
+    ASSERT_TRUE(e.Open());
+    EXPECT_EQ(e.RecordCount(), 1);
+    EXPECT_FALSE(CopyFileBytes(copy, other.File("missing.dbf")));
+    EXPECT_EQ(ReadAll(copy), ReadAll(b.Path()));
 }
 
 TEST(DbfCursor, FiltersOfTheFormsTheProgramBuilds)

@@ -132,6 +132,7 @@ TEST(DbfFile, TableWrittenByAnIndependentWriterOpens)
     Engine engine;
     Cursor c(engine, dir.path(), "PYFIX");
     ASSERT_TRUE(c.Open()) << c.LastError();
+    EXPECT_EQ(c.CodePageMark(), 0x03); // Windows ANSI in that writer's numbering
     EXPECT_EQ(c.RecordCount(), 3);
     ASSERT_TRUE(c.First());
     EXPECT_EQ(c.FieldByName("nombre").AsString(), "Matem\xE1ticas");
@@ -163,6 +164,20 @@ TEST(DbfFile, TableWrittenByAnIndependentWriterOpens)
     EXPECT_EQ(again.FieldByName("NOTA").AsString(), "nueva nota");
     ASSERT_TRUE(again.First());
     EXPECT_EQ(again.FieldByName("NOTA").AsString(), "primera l\xEDnea\r\nsegunda");
+
+    // Emptying keeps the structure and starts the memo file afresh.
+    ASSERT_TRUE(fresh.EmptyTable(dir.path(), "PyFix"));
+    EXPECT_TRUE(again.IsEmpty());
+    EXPECT_EQ(ReadAll(dir.File("pyfix.dbt")).size(), kMemoBlockSize);
+    ASSERT_TRUE(again.Append());
+    again.FieldByName("NOTA").SetAsString("otra");
+    ASSERT_TRUE(again.Post());
+    Engine third;
+    Cursor last(third, dir.path(), "pyfix");
+    ASSERT_TRUE(last.Open());
+    EXPECT_EQ(last.RecordCount(), 1);
+    ASSERT_TRUE(last.First());
+    EXPECT_EQ(last.FieldByName("NOTA").AsString(), "otra");
 }
 
 TEST(DbfFile, MemoFieldsReadEmptyWhenTheMemoFileIsMissing)
