@@ -329,12 +329,25 @@ int32_t UnplaceSession(Model& m, Session& session, int32_t index, int32_t cell)
     session.cell = -1;
     session.flags = 0;
     const int frame = FrameLayer(session);
-    if (const int32_t g = UnplacedGroup(m, session); g >= 0)
-        FreeRingEntries(m, m.Groups, g, frame, index);
-    if (const int32_t t = UnplacedTeacher(m, session); t >= 0)
-        FreeRingEntries(m, m.Teachers, t, frame, index);
-    if (const int32_t r = UnplacedRoom(m, session); r >= 0)
-        FreeRoomEntries(m, r, index);
+    // The entries are looked for under the resource a removal names and, when
+    // it differs, under the one a placement would have used (a reassigned
+    // record that was not in use when the session was placed): no entry is
+    // left behind either way.
+    const int32_t g = UnplacedGroup(m, session), pg = PlacedGroup(m, session);
+    for (int32_t x : {g, pg != g ? pg : -1}) {
+        if (x >= 0)
+            FreeRingEntries(m, m.Groups, x, frame, index);
+    }
+    const int32_t t = UnplacedTeacher(m, session), pt = PlacedTeacher(m, session);
+    for (int32_t x : {t, pt != t ? pt : -1}) {
+        if (x >= 0)
+            FreeRingEntries(m, m.Teachers, x, frame, index);
+    }
+    const int32_t r = UnplacedRoom(m, session), pr = PlacedRoom(m, session);
+    for (int32_t x : {r, pr != r ? pr : -1}) {
+        if (x >= 0)
+            FreeRoomEntries(m, x, index);
+    }
     return result;
 }
 

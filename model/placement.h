@@ -108,8 +108,9 @@ int32_t UnplaceRing(Model& m, int32_t i);
 
 // Takes one member out: its cell becomes -1 and its flags 0, and every grid
 // entry of its ring under its group, teacher and room is freed (room layers
-// above a freed entry move down). Returns `cell`, or the member's former cell
-// when `cell` is -1.
+// above a freed entry move down), under the resources of both the removal
+// and the placement rule. Returns `cell`, or the member's former cell when
+// `cell` is -1.
 int32_t UnplaceSession(Model& m, Session& session, int32_t index, int32_t cell);
 
 // ---- Combinations ---------------------------------------------------------------

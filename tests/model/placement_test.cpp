@@ -259,6 +259,8 @@ TEST_F(PlacementTest, EffectiveResources)
     EXPECT_EQ(G(g1a, 2), s);
     EXPECT_EQ(G(g1b, 2), -1);
     UnplaceRing(m, s);
+    EXPECT_EQ(G(g1a, 2), -1) << "taken out of the group it was placed under";
+    EXPECT_SOUND(m);
     S(s).reassignedGroup = 5000;
     ASSERT_EQ(PlaceRing(m, s, 4), 1);
     EXPECT_EQ(G(g1a, 4), s);
