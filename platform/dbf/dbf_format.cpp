@@ -713,12 +713,13 @@ std::string MemoFile::Read(std::uint32_t block) const
         std::uint32_t len = ReadLe32(rest, 4);
         if (len < 8)
             return {};
-        return std::string(rest.substr(8, std::min<std::size_t>(len - 8, rest.size() - 8)));
+        const std::size_t n = std::min<std::size_t>(len - 8, rest.size() - 8);
+        return n > kMaxMemoBytes ? std::string() : std::string(rest.substr(8, n));
     }
     std::size_t end = rest.find('\x1A');
     if (end == std::string_view::npos)
         end = rest.size();
-    return std::string(rest.substr(0, end));
+    return end > kMaxMemoBytes ? std::string() : std::string(rest.substr(0, end));
 }
 
 std::string MemoFile::BlocksFor(std::string_view text) const

@@ -18,6 +18,10 @@ namespace zw::dbf {
 // (Windows-1252), the mark of the "ANSI" language driver.
 inline constexpr std::uint8_t kCodePageAnsi = 0x57;
 inline constexpr std::size_t kMemoBlockSize = 512;
+// Longer memo texts are taken for damage and read as empty; a table's memo
+// texts together may not exceed the second bound.
+inline constexpr std::size_t kMaxMemoBytes = 16u << 20;
+inline constexpr std::size_t kMaxMemoBytesPerTable = 512u << 20;
 
 struct FieldLayout : FieldDef {
     int offset = 0; // from the start of the record; byte 0 is the delete flag
@@ -104,7 +108,7 @@ struct MemoFile {
 
     static MemoFile Parse(std::string bytes);
     // The text of the memo starting at `block`; empty when the block lies
-    // outside the file.
+    // outside the file or the text is longer than kMaxMemoBytes.
     std::string Read(std::uint32_t block) const;
     // The block number the file's header names as the next free one.
     std::uint32_t NextFreeBlock() const;

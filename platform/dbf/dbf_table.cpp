@@ -162,12 +162,20 @@ Result SharedTable::Load(const std::string& path, const std::vector<IndexDef>& t
             t->memoFormat_ = mf.format;
             t->memoBlockSize_ = mf.blockSize;
             t->memoNextBlock_ = mf.NextFreeBlock();
+            // Damaged block numbers can make many rows share one huge text:
+            // what a table may hold in memos is bounded.
+            std::size_t total = 0;
             for (std::size_t r = 0; r < t->image_.records.size(); ++r)
                 for (int fi : memoFields) {
                     const FieldLayout& f = t->image_.fields[static_cast<std::size_t>(fi)];
-                    t->memos_[r][static_cast<std::size_t>(fi)] = mf.Read(MemoBlockOf(
+                    std::string text = mf.Read(MemoBlockOf(
                         std::string_view(t->image_.records[r]).substr(static_cast<std::size_t>(f.offset),
                                                                       static_cast<std::size_t>(f.width))));
+                    total += text.size();
+                    if (total > kMaxMemoBytesPerTable)
+                        return Result::Fail(t->memoPath_ + ": the memo texts exceed " +
+                                            std::to_string(kMaxMemoBytesPerTable >> 20) + " MB; the file is damaged");
+                    t->memos_[r][static_cast<std::size_t>(fi)] = std::move(text);
                 }
         }
     }
