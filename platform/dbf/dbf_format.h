@@ -112,8 +112,8 @@ struct MemoFile {
     std::string Read(std::uint32_t block) const;
     // The block number the file's header names as the next free one.
     std::uint32_t NextFreeBlock() const;
-    // The bytes to append at the next free block for `text`, and the header
-    // that records the new next free block.
+    // The bytes to write at the next free block for `text`: the memo in this
+    // file's format, padded to whole blocks.
     std::string BlocksFor(std::string_view text) const;
 };
 

@@ -71,8 +71,9 @@ public:
     int CompareKeys(const Tag& tag, const std::string& a, const std::string& b) const;
 
     // Writes: `record` is a full record (delete flag first); `memos` holds
-    // one text per field (only memo fields are looked at), or is empty when
-    // no memo changed. Append gives the new record number.
+    // one text per field (only memo fields are looked at), or is null when
+    // no memo was touched. Append gives the new record number. A failure
+    // leaves the file's rows and the image as they were.
     Result Update(std::uint32_t recno, const std::string& record, const std::vector<std::string>* memos,
                   const Cursor* origin);
     Result Append(const std::string& record, const std::vector<std::string>* memos, const Cursor* origin,
