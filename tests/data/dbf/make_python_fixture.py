@@ -1,3 +1,6 @@
+# Writes pyfix.dbf and pyfix.dbt (in the current folder) with Debian's
+# python3-dbf: a table made by another dBase writer, which the layer's tests
+# open. Run with /usr/bin/python3 from tests/data/dbf to make them again.
 import dbf, datetime
 t = dbf.Table('pyfix.dbf', 'NOMBRE C(12); ABREV C(6); NHORAS N(5,0); THORAS N(8,2); MARCA L; DIA D; NOTA M', codepage='cp1252', dbf_type='db3')
 t.open(dbf.READ_WRITE)
