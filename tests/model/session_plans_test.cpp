@@ -244,6 +244,8 @@ TEST_F(SessionPlansTest, SmallSchoolGetsKeysPlansAndGrids)
     EXPECT_EQ(m.PeriodTexts[0][0].startMinutes, 485);
     EXPECT_EQ(m.TimeFrameUsed[0], 1);
     EXPECT_EQ(m.TimeFrameUsed[1], 0);
+    const auto* overlap = &m.FrameOverlap[0][0][0][0];
+    EXPECT_TRUE(std::all_of(overlap, overlap + sizeof m.FrameOverlap, [](uint8_t v) { return v == 0; }));
 
     // The working text was shown and taken away again.
     ASSERT_FALSE(host.statuses.empty());
@@ -252,6 +254,24 @@ TEST_F(SessionPlansTest, SmallSchoolGetsKeysPlansAndGrids)
     EXPECT_EQ(host.busy, 0);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.outOfMemory.empty());
+}
+
+TEST_F(SessionPlansTest, PlansTakeTheGroupsTimeFrameWhileFramesAreUsed)
+{
+    m.Groups[2].timeFrame = 1;
+    const int32_t second = Line({.asig = "LEN", .grup = "2A", .sesi = "1"});
+    const int32_t first = Line({.asig = "LEN", .grup = "1A", .sesi = "1"});
+    ASSERT_EQ(Rebuild(), 1);
+    EXPECT_EQ(Plan(second).timeFrame, 0);   // frames not in use
+    m.UsarBandas = 1;
+    ASSERT_EQ(Rebuild(), 1);
+    EXPECT_EQ(Plan(second).timeFrame, 1);
+    EXPECT_EQ(Plan(first).timeFrame, 0);
+    EXPECT_EQ(m.TimeFrameUsed[0], 1);
+    EXPECT_EQ(m.TimeFrameUsed[1], 1);
+    m.Groups[2].timeFrame = 7;   // damaged: no such frame
+    ASSERT_EQ(Rebuild(), 1);
+    EXPECT_EQ(Plan(second).timeFrame, 0);
 }
 
 TEST_F(SessionPlansTest, PlansOfSessionLists)
