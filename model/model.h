@@ -151,7 +151,7 @@ struct Model {
     uint8_t DataErrors = 0;
     uint8_t ChecksEnabled = 1;
     uint8_t SubjectLineErrors = 0;
-    uint8_t FullChecksPending = 0;
+    uint8_t FullChecksPending = 1;
     std::array<int32_t, TimeFrames> TimeFrameUsed = {};
 
     // ---- Connection grids ------------------------------------------------------
