@@ -23,6 +23,22 @@ int DisplacedCount(const DisplacedList& list)
 
 GenerationRun::GenerationRun() : window(&GenerationWindow::Null()), incidences(&IncidenceSink::Null()) {}
 
+void StopRun(GenerationRun& run)
+{
+    run.PauseStamp = 0;
+    run.UserStopped = 1;
+    run.window->ShowRunning(false);
+    run.StopRequest = 1;
+    run.window->StopSessionClock();
+}
+
+void LeaveRun(GenerationRun& run)
+{
+    run.RunStoredSession = -1;
+    run.RunEditedSession = -1;
+    run.window->Close();
+}
+
 void AllocateRunTables(const Model& m, GenerationRun& run)
 {
     const size_t rooms = static_cast<size_t>(m.Rooms.Limit() + SpareRecords);

@@ -12,6 +12,8 @@
 
 #include "generation/combinations.h"
 #include "generation/condition_levels.h"
+#include "generation/random.h"
+#include "generation/search_tree.h"
 #include "model/records.h"
 
 namespace zw {
@@ -28,6 +30,33 @@ public:
     // The memory figure, and a chance for the window's buttons and timer to
     // act; called for every candidate cell.
     virtual void ShowMemoryUse(const GenerationRun&) {}
+    // The grids changed: the mini-map of the groups' weeks is out of date.
+    virtual void RepaintMiniMap() {}
+    // The try the search is in: the depth shown (1-based) and, for the
+    // weighting, alternation, contiguity, preferences and prohibitions, "S"
+    // applied, "N" not applied, or "" nothing shown.
+    virtual void ShowSearchTry(int /*power*/, const char* /*weighting*/, const char* /*alternation*/,
+                               const char* /*contiguity*/, const char* /*preferences*/,
+                               const char* /*prohibitions*/) {}
+    // Combinations stored so far by the advanced generation.
+    virtual void ShowCombinationCount(int /*count*/) {}
+    // true: Parar and Saltar Sesión shown, Generar and Salir hidden (a ring is
+    // being placed); false: the other way round.
+    virtual void ShowRunning(bool /*running*/) {}
+    // The clock of the current ring.
+    virtual void StartSessionClock() {}
+    virtual void StopSessionClock() {}
+    // Copies the window's settings (condition tree, limits, weights) into the
+    // run; called before every ring so that changes take effect at once.
+    virtual void ReadConditions(Model&, GenerationRun&) {}
+    // Progress figures and banner before a ring is tried.
+    virtual void ShowProgress(const Model&, const GenerationRun&, int32_t /*ring*/) {}
+    // The changes window over the combinations found (mode 2) or over a
+    // manual move (mode 1). Its answer: 3 stop the run, 2 do not place,
+    // v <= 0 apply combination -v. Without a window the best one is applied.
+    virtual int ShowChanges(Model&, GenerationRun&, int /*mode*/) { return 0; }
+    // The window closes (Salir).
+    virtual void Close() {}
 
     static GenerationWindow& Null();
 };
@@ -87,6 +116,11 @@ struct GenerationRun {
     int32_t SearchMemory = 0;
     int8_t CurrentMinSessionsLevel = 0;
     CombinationTable Combinations;
+    SearchTreeNode* SearchRoot = nullptr;   // root of the current search, null outside one
+    int8_t TopDepth = 0;                     // depth given to the root in the current try
+    int32_t RingInTreeFound = 0;
+    SearchWorkspace Search;                  // node pool and ring-in-tree index
+    RandomGenerator Random;                  // every random choice of the run
 
     // ---- Working tables of the cell tests (one entry per record slot) -----
     std::vector<RoomChoice> RoomChoiceTable;
@@ -106,6 +140,13 @@ struct GenerationRun {
 
     bool ModeIs(const char* mode) const { return GenerationMode == mode; }
 };
+
+// What the buttons Parar and Salir do to the run. Parar: no pause pending,
+// the user stopped, StopRequest 1, the buttons of a stopped run, the ring's
+// clock stopped. Salir: no stored or edited session any more, the window
+// closes.
+void StopRun(GenerationRun& run);
+void LeaveRun(GenerationRun& run);
 
 // Sizes the working tables of the cell tests to the limits of the model's
 // tables (with the spare slots) and sets every entry to 0. The teacher day
