@@ -71,14 +71,16 @@ private:
     Model& m_;
 };
 
+} // namespace
+
 // ---- Checks of what a file holds ----------------------------------------------------
 
-// A record index of a table with `limit` slots, or one of the two sentinels;
-// anything else reads as none.
 int32_t CheckIndex(int32_t v, int limit)
 {
     return (v >= 0 && v < limit) || v == kNone || v == kSeveral ? v : kNone;
 }
+
+namespace {
 
 int16_t CheckConnectionNumber(int16_t v)
 {
@@ -92,6 +94,8 @@ bool IsGridCode(char c, bool room)
     default: return room && c >= '0' && c <= '9';
     }
 }
+
+} // namespace
 
 void CheckAssignmentIndices(SubjectAssignment& a)
 {
@@ -110,6 +114,8 @@ void CheckSubjectTeacherRow(SubjectTeacherRow& r)
     for (int32_t& t : r.teachers)
         t = CheckIndex(t, MaxTeachers);
 }
+
+namespace {
 
 void CheckDepartmentLine(DepartmentLine& d)
 {

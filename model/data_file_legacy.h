@@ -59,6 +59,13 @@ void OemNamesToAnsi(Model& m);
 
 // ---- Shared with the current reader ------------------------------------------------
 
+// A record index of a table with `limit` slots, or one of the two
+// sentinels; anything else reads as none (29999).
+int32_t CheckIndex(int32_t v, int limit);
+// The indices and connection numbers of a line, checked as above.
+void CheckAssignmentIndices(SubjectAssignment& a);
+void CheckSubjectTeacherRow(SubjectTeacherRow& r);
+
 SubjectTeacherRow EmptySubjectTeacherRow();
 DepartmentLine EmptyDepartmentLine();
 
