@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "tables/input_mask.h"
 #include "tables/schema.h"
 
 namespace zw {
@@ -119,6 +121,7 @@ DataMod::DataMod(std::string startFolder) : handlers_(&DataModHandlers::Null())
 
     DeclareWorkTableIndexes();
     SetUpTables();
+    SetUpMasks();
     WireHandlers();
 
     // The exchange folder, from the program-wide INI file.
@@ -222,10 +225,62 @@ void DataMod::SetUpTables()
     }
 }
 
+void DataMod::SetUpMasks()
+{
+    using Masks = std::vector<std::pair<std::string, std::string>>;
+    auto masks = [](std::initializer_list<std::pair<const char*, const char*>> list) {
+        Masks out;
+        for (const auto& [field, picture] : list)
+            out.emplace_back(field, Utf8ToCp1252(picture));
+        return out;
+    };
+    const Masks estruct = masks({{"NALUM", "#[#][#]"}, {"NCON", "#[#][#]"}, {"NHORAS", "*3[#,½]"},
+                                 {"SESI", "*28[#,½,.]"}, {"SESICON", "*28[#,(,),½,.]"}});
+    Masks asig = estruct;
+    asig.emplace_back("NCONFLEX", "#[#][#]");
+    const Masks editSes = masks({{"NALUM", "#[#][#]"}, {"NCON", "#[#][#]"}, {"NHORAS", "*3[#,½]"},
+                                 {"SESI", "*14[#,½,.]"}, {"SESICON", "*14[#,(,),½,.]"}, {"NIVELCON", "{ ,#}"}});
+    masks_ = {
+        {&TablaAsig, asig},
+        {&TablaAsigEstruct, estruct},
+        {&TablaAsigEditSes, editSes},
+        {&TablaAsigTemp, editSes},
+        {&TablaAsigCurPl, masks({{"SESIONES", "*14[#,½,.]"}, {"NHORAS", "*3[#,½]"}})},
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> DataMod::MasksOf(const dbf::Cursor& table) const
+{
+    for (const auto& [cursor, list] : masks_)
+        if (cursor == &table)
+            return list;
+    return {};
+}
+
+bool DataMod::CheckMasks(dbf::Cursor& table)
+{
+    MaskFailure.clear();
+    if (LoadingTables != 0 || CheckingTables != 0)
+        return true;
+    for (const auto& [cursor, list] : masks_) {
+        if (cursor != &table)
+            continue;
+        for (const auto& [field, picture] : list) {
+            const dbf::Field f = table.FieldByName(field);
+            if (f && !MatchesPictureMask(f.AsString(), picture)) {
+                MaskFailure = field;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void DataMod::WireHandlers()
 {
     using Method = bool (DataModHandlers::*)(dbf::Cursor&);
     auto hook = [this](Method m) { return [this, m](dbf::Cursor& c) { return (handlers_->*m)(c); }; };
+    auto masked = [this](dbf::Cursor& c) { return CheckMasks(c); };
 
     TablaNomAsg.OnNewRecord = hook(&DataModHandlers::TablaNomAsgNewRecord);
     TablaProf.OnNewRecord = hook(&DataModHandlers::TablaProfNewRecord);
@@ -245,11 +300,16 @@ void DataMod::WireHandlers()
     TablaAsigProf.BeforeDelete = hook(&DataModHandlers::TablaAsigProfBeforeDelete);
     TablaAsigDepart.BeforeDelete = hook(&DataModHandlers::TablaAsigDepartBeforeDelete);
 
+    for (dbf::Cursor* c : {&TablaAsig, &TablaAsigEstruct, &TablaAsigEditSes, &TablaAsigTemp})
+        c->BeforePost = masked;
+
     TablaNomAsgPl.OnNewRecord = hook(&DataModHandlers::TablaNomAsgPlNewRecord);
     TablaNomAsgPl.BeforePost = hook(&DataModHandlers::TablaNomAsgPlBeforePost);
     TablaNivCurPl.BeforePost = hook(&DataModHandlers::TablaNivCurPlBeforePost);
     TablaAsigCurPl.OnNewRecord = hook(&DataModHandlers::TablaAsigCurPlNewRecord);
-    TablaAsigCurPl.BeforePost = hook(&DataModHandlers::TablaAsigCurPlBeforePost);
+    TablaAsigCurPl.BeforePost = [this](dbf::Cursor& c) {
+        return CheckMasks(c) && handlers_->TablaAsigCurPlBeforePost(c);
+    };
 }
 
 void DataMod::SetHandlers(DataModHandlers* handlers)

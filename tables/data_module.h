@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dbf/dbf_cursor.h"
@@ -205,6 +206,17 @@ public:
     int32_t& CurrentLineNumber = NextRowNumber;
     int32_t& TemplateRowN = NextRowNumber;
 
+    // ---- Input masks ----------------------------------------------------------------
+    // The picture masks (tables/input_mask.h) of the subject-line and
+    // template-course cursors, checked when the user's row is posted: while
+    // LoadingTables or CheckingTables is set, code writes the rows and they
+    // are not checked. A refused row stays in edit; `MaskFailure` names the
+    // field (empty after a row that passed).
+    bool CheckMasks(dbf::Cursor& table);
+    // (field, Windows-1252 picture) pairs of a cursor; empty for most.
+    std::vector<std::pair<std::string, std::string>> MasksOf(const dbf::Cursor& table) const;
+    std::string MaskFailure;
+
     // ---- Event handlers ---------------------------------------------------------
     // `handlers` must outlive its use here; null restores the default.
     void SetHandlers(DataModHandlers* handlers);
@@ -225,7 +237,10 @@ private:
     void WireHandlers();
     void DeclareWorkTableIndexes();
 
+    void SetUpMasks();
+
     DataModHandlers* handlers_;
+    std::vector<std::pair<const dbf::Cursor*, std::vector<std::pair<std::string, std::string>>>> masks_;
     dbf::TableDef weightsDefinition_;
     std::function<bool(dbf::Cursor&)> weightsFill_;
 };
