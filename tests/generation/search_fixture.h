@@ -114,6 +114,32 @@ struct SearchFixture : ::testing::Test {
         }
     }
 
+    // Links every ring the builder made the way the session preparation
+    // does: first -> last -> last-1 -> ... -> first+1 -> first. Members of one
+    // assignment after the first become pieces of one block.
+    void StackRings()
+    {
+        int32_t i = 0;
+        while (i <= m.LastSession) {
+            int32_t j = i;
+            while (j < m.LastSession && m.Sessions[static_cast<size_t>(j)].next != i)
+                ++j;
+            m.Sessions[static_cast<size_t>(i)].next = j;
+            for (int32_t k = i + 1; k <= j; ++k)
+                m.Sessions[static_cast<size_t>(k)].next = k - 1;
+            int pieces = 0;
+            for (int32_t k = i; k <= j; ++k)
+                pieces += m.Sessions[static_cast<size_t>(k)].assignment == m.Sessions[static_cast<size_t>(i)].assignment;
+            if (pieces == j - i + 1 && pieces > 1) {
+                for (int32_t k = i; k <= j; ++k) {
+                    m.Sessions[static_cast<size_t>(k)].pieces = static_cast<int16_t>(pieces);
+                    m.Sessions[static_cast<size_t>(k)].block = static_cast<int16_t>(i);
+                }
+            }
+            i = j + 1;
+        }
+    }
+
     int Cell(int day, int halfSlot) const { return day * m.HalfSlotsPerDay() + halfSlot; }
     Session& S(int32_t i) { return m.Sessions[static_cast<size_t>(i)]; }
 
