@@ -48,7 +48,11 @@ std::span<const int32_t> ResourceTable::Occupancy(size_t i) const
 
 void ResourceTable::ClearOccupancy()
 {
-    std::fill(occupancy_.begin(), occupancy_.end(), kEmptyCell);
+    // -1 in every entry: all bytes 0xFF. One memset, since every data-file
+    // read clears these grids (about 16 MB) twice.
+    static_assert(kEmptyCell == -1);
+    if (!occupancy_.empty())
+        std::memset(occupancy_.data(), 0xFF, occupancy_.size() * sizeof(int32_t));
 }
 
 bool ResourceTable::Allocate()
