@@ -184,7 +184,9 @@ void CheckTeacherAssignments(Model& m, ValidationTables& tables);
 // kind "Grup", "Prof" or "Aula" (any case); index -1 checks every record,
 // another index that record only. Clears m.DataErrors first; returns 1 when
 // a finding with a row was written, 0 otherwise, also when the kind's table
-// has no rows (nothing is written then) or the kind is unknown.
+// has no rows or is not open (nothing is written then) or the kind is
+// unknown. Rows of teachers and rooms after a pseudo row are named as the
+// user sees them (TableRow).
 int CheckGroupsTeachersRooms(Model& m, ValidationTables& tables, std::string_view kind, int index);
 // Period times: overlapping periods within a time frame in use, frame 1
 // starting before frame 0. Clears m.DataErrors first and sets it for every
