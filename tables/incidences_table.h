@@ -26,7 +26,9 @@ inline constexpr int kIncidenceTextWidth = 200;
 
 class IncidencesTable {
 public:
-    // A cursor of its own on inciden.dbf in the start folder, closed.
+    // A cursor of its own on inciden.dbf in the start folder, closed. Close
+    // it before the working tables are rebuilt: an open table cannot be
+    // re-created.
     explicit IncidencesTable(DataMod& dm);
 
     // Opens the table in NASIG order (nothing when it is open).
