@@ -187,7 +187,6 @@ Outcome TeacherTrial(Model& m, GenerationRun& run, int32_t& ring, int32_t origin
             if (PlaceRingDispatch(m, run, ring, originCell)) {
                 if (count < kPlacedListSize)
                     placed[static_cast<size_t>(count++)] = {ring, SessionRef(m, ring).cell};
-                const int32_t placedRing = ring;
                 ring = PrevRingStart(m, ring);
                 if (ring < 0) {
                     run.CurrentSessionIndex = ring;
@@ -204,7 +203,6 @@ Outcome TeacherTrial(Model& m, GenerationRun& run, int32_t& ring, int32_t origin
                 if (!goOn) {
                     if (!(run.StopRequest != 0 && run.CurrentSessionIndex == kSearchAborted))
                         run.CurrentSessionIndex = NextRingStart(m, ring);
-                    (void)placedRing;
                     return Outcome::Placed;
                 }
                 continue;

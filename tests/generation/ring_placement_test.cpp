@@ -145,6 +145,27 @@ TEST_F(RingPlacementTest, OneTrialPlacesTheRingsOfALineWithOneTeacher)
     ExpectSound();
 }
 
+TEST_F(RingPlacementTest, ATrialEndsAtARingOfItsLineThatIsPlacedAlready)
+{
+    const int32_t line = b.Assignment("MAT", g1, kSeveral, kNone);
+    const int32_t placed = b.Block(line, 2, 4);   // not of the same make as the single
+    const int32_t top = b.Single(line);
+    UseRow(line, Row({bea, ana}, 2));
+    FreeGrids();
+    StackRings();
+    S(placed).chosenTeacher = S(placed + 1).chosenTeacher = ana;
+    ASSERT_EQ(PlaceRing(m, placed, Cell(2, 0)), 1);
+
+    run.CurrentSessionIndex = top;
+    EXPECT_EQ(PlaceSessionRing(m, run, top, -1), 1);
+    EXPECT_NE(S(top).cell, -1);
+    EXPECT_EQ(S(placed).cell, Cell(2, 0));   // not placed a second time
+    EXPECT_EQ(S(placed).chosenTeacher, ana);
+    // The driver lands just above the placed ring and passes it by.
+    EXPECT_EQ(PrevRingStart(m, run.CurrentSessionIndex), top);
+    ExpectSound();
+}
+
 TEST_F(RingPlacementTest, TeachersWhoseGroupsAreGivenAreNotChosen)
 {
     const int32_t line = b.Assignment("MAT", g1, kSeveral, kNone);
