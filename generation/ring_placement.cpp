@@ -302,7 +302,8 @@ int ChooseIndeterminateTeachers(Model& m, int32_t ring, int attempt)
 
     for (int32_t i = 0; i <= m.LastSession; ++i) {
         Session& s = SessionRef(m, i);
-        if (!inScope(s) || s.teacher < kSeveral)
+        // A placed session keeps the teacher the grids hold it under.
+        if (!inScope(s) || s.teacher < kSeveral || s.cell != -1)
             continue;
         if (s.teacher == kSeveral && IsRealIndex(s.chosenTeacher))
             continue;
@@ -314,8 +315,7 @@ int ChooseIndeterminateTeachers(Model& m, int32_t ring, int attempt)
             if (t == kNone || !IsRealIndex(t))
                 continue;
             if (row->given[q] < row->NGR[q] && FreeInRing(m, i, t)) {
-                if (s.cell == -1)
-                    s.chosenTeacher = t;
+                s.chosenTeacher = t;
                 ++row->given[q];
                 GiveTeacherToLine(m, s.assignment, t, i);
                 break;

@@ -33,7 +33,10 @@ inline constexpr int kPlacedListSize = 20;
 int PlaceSessionRing(Model& m, GenerationRun& run, int32_t ring, int32_t originCell);
 
 // Chooses teachers for the sessions with the undetermined teacher in the
-// scope of the ring's line (or of its whole connection). Attempt 0 clears the
+// scope of the ring's line (or of its whole connection): the first teacher of
+// the subject-teacher row who still has groups to take and is free in the
+// session's ring, given to every unplaced session of the line. Placed
+// sessions keep the teacher the grids hold them under. Attempt 0 clears the
 // earlier choice of the unplaced sessions and chooses again, returning 1; any
 // other attempt offers nothing more and returns 0.
 int ChooseIndeterminateTeachers(Model& m, int32_t ring, int attempt);
