@@ -203,3 +203,36 @@ TEST_F(AdvancedTest, SolutionStatisticsCountTheTimetableInMemory)
     EXPECT_EQ(c.prohibited, 1.0f);
     EXPECT_EQ(c.unwanted, 2.0f);
 }
+
+TEST_F(AdvancedTest, ADisplacementIsRecordedWithTheRingItMovesAndTakenBack)
+{
+    const int32_t bea = b.Teacher("BEA");
+    const int32_t other = b.Assignment("LEN", g, bea, kNone);
+    const int32_t y = b.Single(other);
+    const int c1 = Cell(4, 0);
+    FreeGrids();
+    for (int c : {k1, k1 + 1})
+        m.Teachers[static_cast<size_t>(ana)].grid[static_cast<size_t>(c)] = 'p';
+    PreferenceGrid& grid = m.SubjectAssignments[static_cast<size_t>(other)].grid;
+    grid.fill('z');
+    for (int c : {k2, k2 + 1, c1, c1 + 1})
+        grid[static_cast<size_t>(c)] = '.';
+    ASSERT_EQ(PlaceRing(m, y, k2), 1);
+    run.SearchPower = 2;
+
+    EXPECT_EQ(PlaceRingAdvanced(m, run, x, -1), 1);
+    // k1 at both depths (stored once), and k2 after moving LEN to c1.
+    ASSERT_EQ(run.Combinations.CombinationCount, 2);
+    const CombinationRecord& best = run.Combinations.records[0];
+    ASSERT_EQ(best.moveCount, 2);
+    EXPECT_EQ(best.moves[0].session, x);
+    EXPECT_EQ(best.moves[0].newCell, k2);
+    EXPECT_EQ(best.moves[1].session, y);
+    EXPECT_EQ(best.moves[1].formerCell, k2);
+    EXPECT_EQ(best.moves[1].newCell, c1);
+    EXPECT_EQ(run.Combinations.records[1].moveCount, 1);
+    EXPECT_EQ(S(x).cell, k2);
+    EXPECT_EQ(S(y).cell, c1);
+    EXPECT_EQ(run.SearchMemory, 0);
+    ExpectSound();
+}
