@@ -1,0 +1,551 @@
+// Builds the example school: a Spanish secondary school (institute) with
+// twenty groups of ESO and Bachillerato, forty-five teachers in their
+// departments, twenty-six rooms and the subject lines of a normal year, and
+// writes it as a data file of the current format.
+//
+//   bench_make_example_school [output.dat]      (default data/example/ejemplo.dat)
+//
+// The school:
+// - 5 days of 6 periods, a break after the third period;
+// - 1º and 2º ESO with four groups each, 3º and 4º ESO, 1º and 2º
+//   Bachillerato with three each; every group has its own room;
+// - the common subjects of each course taught in the group's room (or the
+//   gym, the laboratory, the workshop, the music room);
+// - the options of a course (Religión / Valores, the optional subjects of
+//   ESO, the subjects of each Bachillerato block) taught at the same time
+//   across all groups of the course: one ordinary connection per block, each
+//   group's pupils spread over every class of the block;
+// - Educación Física of 1º and 2º ESO with the undetermined teacher "*" and
+//   a subject-teacher row per course naming the teachers who share it;
+// - per-cell conditions: teachers with prohibited cells (part-time, reduced
+//   timetables), groups of the first courses that avoid the seventh period,
+//   and preference expressions on some teachers, groups and subject lines.
+// Conditions name periods from 0 and are written for 6 periods a day.
+//
+// Each class goes to the least loaded teacher of its department, so the
+// teachers' loads stay between about 14 and 21 periods.
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/data_file.h"
+#include "model/distribution.h"
+#include "model/model.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+
+using namespace zw;
+
+namespace {
+
+std::string W(const std::string& utf8) { return Utf8ToCp1252(utf8); }
+
+struct Department {
+    std::string name;       // DEPART
+    std::string prefix;     // teacher abbreviations
+    int teachers;
+};
+
+// 45 teachers.
+const std::vector<Department> kDepartments = {
+    {"Lengua castellana y Literatura", "LCL", 6}, {"Matemáticas", "MAT", 6},
+    {"Inglés", "ING", 5},                          {"Geografía e Historia", "GEH", 5},
+    {"Biología y Geología", "BIG", 3},             {"Física y Química", "FYQ", 3},
+    {"Educación Física", "EF", 3},                 {"Tecnología", "TEC", 2},
+    {"Música", "MUS", 1},                          {"Dibujo", "DIB", 2},
+    {"Francés", "FRA", 2},                         {"Religión", "REL", 1},
+    {"Filosofía", "FIL", 2},                       {"Cultura Clásica", "CLA", 1},
+    {"Economía", "ECO", 1},                        {"Orientación", "ORI", 1},
+    {"Informática", "INF", 1},
+};
+
+const char* const kGivenNames[] = {
+    "Ana", "Carmen", "Javier", "Lucía", "Manuel", "Pilar", "David", "Elena", "José Luis", "Marta",
+    "Francisco", "Isabel", "Antonio", "Rosa", "Miguel", "Laura", "Pedro", "Teresa", "Jorge", "Cristina",
+    "Alberto", "Silvia", "Fernando", "Beatriz", "Raúl", "Nuria", "Sergio", "Patricia", "Juan", "Inés",
+    "Carlos", "Mercedes", "Luis", "Sonia", "Pablo", "Raquel", "Andrés", "Eva", "Ramón", "Marina",
+    "Ignacio", "Alicia", "Enrique", "Paula", "Tomás",
+};
+const char* const kSurnames[] = {
+    "García", "Martínez", "López", "Sánchez", "Pérez", "Gómez", "Martín", "Jiménez", "Ruiz", "Hernández",
+    "Díaz", "Moreno", "Muñoz", "Álvarez", "Romero", "Alonso", "Gutiérrez", "Navarro", "Torres", "Domínguez",
+    "Vázquez", "Ramos", "Gil", "Ramírez", "Serrano", "Blanco", "Molina", "Morales", "Suárez", "Ortega",
+    "Delgado", "Castro", "Ortiz", "Rubio", "Marín", "Sanz", "Núñez", "Iglesias", "Medina", "Garrido",
+    "Cortés", "Castillo", "Santos", "Lozano", "Guerrero",
+};
+
+struct Subject {
+    std::string abrev;      // ABREV (10 characters at most)
+    std::string name;
+    std::string dept;       // teacher department prefix
+    std::string room;       // special room, "" = the group's room
+    int weight = 1;         // POND
+    std::string blockRoom = "";  // special room of its option classes, "" = as `room`
+};
+
+const std::vector<Subject> kSubjects = {
+    {"LCL", "Lengua Castellana y Literatura", "LCL", "", 3}, {"MAT", "Matemáticas", "MAT", "", 3},
+    {"ING", "Inglés", "ING", "", 2}, {"GEH", "Geografía e Historia", "GEH", "", 2},
+    {"BIG", "Biología y Geología", "BIG", "", 2, "LABBIO"}, {"FYQ", "Física y Química", "FYQ", "", 2, "LABFQ"},
+    {"EF", "Educación Física", "EF", "GIM", 1}, {"MUS", "Música", "MUS", "MUSICA", 1},
+    {"EPV", "Educación Plástica y Visual", "DIB", "", 1}, {"TEC", "Tecnología", "TEC", "TALLER", 1},
+    {"TUT", "Tutoría", "ORI", "", 1}, {"REL", "Religión", "REL", "", 1},
+    {"VAL", "Valores Éticos", "FIL", "", 1}, {"FRA", "Francés", "FRA", "", 1},
+    {"REFL", "Refuerzo de Lengua", "LCL", "", 1}, {"REFM", "Refuerzo de Matemáticas", "MAT", "", 1},
+    {"INF", "Informática", "INF", "INFO", 1}, {"CCL", "Cultura Clásica", "CLA", "", 1},
+    {"MATA", "Matemáticas Académicas", "MAT", "", 3}, {"MATB", "Matemáticas Aplicadas", "MAT", "", 3},
+    {"LAT", "Latín", "CLA", "", 2}, {"ECO", "Economía", "ECO", "", 2},
+    {"IAEE", "Iniciación a la Actividad Emprendedora", "ECO", "", 1},
+    {"FIL", "Filosofía", "FIL", "", 2}, {"MAT1", "Matemáticas I", "MAT", "", 3},
+    {"MCS1", "Matemáticas Aplicadas a las CC.SS. I", "MAT", "", 3}, {"GRI", "Griego", "CLA", "", 2},
+    {"HMC", "Historia del Mundo Contemporáneo", "GEH", "", 2}, {"LUN", "Literatura Universal", "LCL", "", 2},
+    {"DT1", "Dibujo Técnico I", "DIB", "", 2}, {"ANA", "Anatomía Aplicada", "BIG", "LABBIO", 1},
+    {"TIC", "Tecnologías de la Información", "INF", "INFO", 1}, {"HES", "Historia de España", "GEH", "", 2},
+    {"HFI", "Historia de la Filosofía", "FIL", "", 2}, {"MAT2", "Matemáticas II", "MAT", "", 3},
+    {"MCS2", "Matemáticas Aplicadas a las CC.SS. II", "MAT", "", 3}, {"FIS", "Física", "FYQ", "LABFQ", 2},
+    {"QUI", "Química", "FYQ", "LABFQ", 2}, {"BIO", "Biología", "BIG", "LABBIO", 2}, {"GEO", "Geografía", "GEH", "", 2},
+    {"HAR", "Historia del Arte", "GEH", "", 2}, {"EEM", "Economía de la Empresa", "ECO", "", 2},
+    {"PSI", "Psicología", "FIL", "", 1}, {"DT2", "Dibujo Técnico II", "DIB", "", 2},
+};
+
+// A common subject of a course: hours and session list.
+struct Common {
+    std::string subject;
+    const char* sesi;
+    bool wildcardTeacher = false;
+};
+
+// An option block: its subjects, with the number of classes of each; taught
+// at the same time by all groups of the course.
+struct Option {
+    std::string subject;
+    int classes;
+};
+struct Block {
+    std::vector<Option> options;
+    const char* sesi;
+};
+
+struct Course {
+    std::string nivel;    // "ESO", "BACH"
+    std::string curso;    // "1".."4"
+    int groups;
+    std::vector<Common> common;
+    std::vector<Block> blocks;
+};
+
+const std::vector<Course> kCourses = {
+    {"ESO", "1", 4,
+     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"BIG", "111"},
+      {"EF", "11", true}, {"MUS", "11"}, {"EPV", "2"}, {"TUT", "1"}},
+     {{{{"REL", 1}, {"VAL", 3}}, "1"}, {{{"FRA", 2}, {"REFL", 2}, {"REFM", 2}}, "11"}}},
+    {"ESO", "2", 4,
+     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "111"}, {"GEH", "111"}, {"FYQ", "111"},
+      {"EF", "11", true}, {"MUS", "11"}, {"TEC", "2"}, {"EPV", "11"}, {"TUT", "1"}},
+     {{{{"REL", 1}, {"VAL", 3}}, "1"}, {{{"FRA", 2}, {"REFL", 1}, {"REFM", 1}, {"INF", 1}}, "11"}}},
+    {"ESO", "3", 3,
+     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"BIG", "11"}, {"FYQ", "11"},
+      {"EF", "11"}, {"TEC", "2"}, {"EPV", "11"}, {"TUT", "1"}},
+     {{{{"REL", 1}, {"VAL", 2}}, "1"}, {{{"FRA", 2}, {"CCL", 1}, {"INF", 1}}, "11"}}},
+    {"ESO", "4", 3,
+     {{"LCL", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"EF", "11"}, {"TUT", "1"}},
+     {{{{"REL", 1}, {"VAL", 2}}, "1"},
+      {{{"MATA", 2}, {"MATB", 1}}, "1111"},
+      {{{"FYQ", 1}, {"ECO", 1}, {"LAT", 1}}, "111"},
+      {{{"BIG", 1}, {"IAEE", 1}, {"TEC", 1}}, "111"},
+      {{{"FRA", 1}, {"INF", 1}, {"EPV", 1}, {"MUS", 1}}, "111"}}},
+    {"BACH", "1", 3,
+     {{"LCL", "111"}, {"ING", "111"}, {"FIL", "111"}, {"EF", "11"}, {"TUT", "1"}},
+     {{{{"MAT1", 1}, {"MCS1", 1}, {"LAT", 1}}, "1111"},
+      {{{"FYQ", 1}, {"ECO", 1}, {"GRI", 1}}, "1111"},
+      {{{"BIG", 1}, {"HMC", 1}, {"LUN", 1}}, "1111"},
+      {{{"DT1", 1}, {"ANA", 1}, {"TIC", 1}, {"FRA", 1}}, "1111"}}},
+    {"BACH", "2", 3,
+     {{"LCL", "111"}, {"ING", "111"}, {"HES", "111"}, {"HFI", "11"}},
+     {{{{"MAT2", 1}, {"MCS2", 1}, {"LAT", 1}}, "1111"},
+      {{{"FIS", 1}, {"EEM", 1}, {"GRI", 1}}, "1111"},
+      {{{"QUI", 1}, {"GEO", 1}, {"HAR", 1}}, "1111"},
+      {{{"BIO", 1}, {"DT2", 1}, {"PSI", 1}}, "1111"}}},
+};
+
+class SchoolMaker {
+public:
+    explicit SchoolMaker(Model& m) : m_(m) {}
+
+    void Make()
+    {
+        InitModel(m_);
+        ResetSessions(m_, 1);
+        m_.Days = 5;
+        m_.Periods = 6;
+        m_.Cortes = {3, 0, 0, 0, 0, 0};
+        m_.MaxHorasDia = 6;
+        m_.MinHorasDia = 1;
+        RecomputeBlocks(m_);
+        m_.LastSession = -1;
+        CopyText(m_.DataComment, W("IES de ejemplo: 20 grupos de ESO y Bachillerato, 45 profesores, 26 aulas."));
+
+        for (const Subject& s : kSubjects)
+            AddSubject(s);
+        AddTeachers();
+        AddGroupsAndRooms();
+        for (size_t c = 0; c < kCourses.size(); ++c)
+            AddCourse(kCourses[c], c);
+        AddConditions();
+        m_.DataLoaded = 1;
+        m_.DataChanged = 1;
+        m_.SolutionExists = 0;
+    }
+
+    void PrintLoads() const
+    {
+        int lo = 1000, hi = 0;
+        for (int t = 0; t < m_.Teachers.Count; ++t) {
+            lo = std::min(lo, load_[static_cast<size_t>(t)]);
+            hi = std::max(hi, load_[static_cast<size_t>(t)]);
+        }
+        std::printf("teacher loads: %d to %d periods a week\n", lo, hi);
+    }
+
+private:
+    template <size_t N>
+    static void Put(char (&field)[N], const std::string& utf8) { CopyText(field, W(utf8)); }
+
+    void AddSubject(const Subject& s)
+    {
+        const int32_t i = m_.SubjectNameCount++;
+        SubjectName& r = m_.SubjectNames[static_cast<size_t>(i)];
+        r.id = i;
+        Put(r.NOMBRE, s.name);
+        Put(r.ABREV, s.abrev);
+        Put(r.ABREV8, s.abrev);
+        r.POND = static_cast<int8_t>(s.weight);
+        r.COLORFONDO = 0xFFFFFF - (i * 0x0A0B0C % 0x7F7F7F);
+        r.COLORFUENT = 0;
+        subjectIndex_[s.abrev] = i;
+        subjectDept_[s.abrev] = s.dept;
+        subjectRoom_[s.abrev] = s.room;
+        subjectBlockRoom_[s.abrev] = s.blockRoom.empty() ? s.room : s.blockRoom;
+    }
+
+    static Resource NewResource(int32_t i)
+    {
+        Resource r;
+        r.id = i;
+        r.N = i + 1;
+        r.grid.fill('.');
+        return r;
+    }
+
+    void AddTeachers()
+    {
+        int k = 0;
+        for (const Department& d : kDepartments) {
+            for (int j = 0; j < d.teachers; ++j, ++k) {
+                const int32_t i = m_.Teachers.Count++;
+                Resource r = NewResource(i);
+                const std::string abrev = d.prefix + std::to_string(j + 1);
+                const std::string name = std::string(kSurnames[k]) + " " + kSurnames[(k * 7 + 3) % 45] + ", "
+                                         + kGivenNames[(k * 11) % 45];
+                Put(r.names, name);
+                Put(r.ABREV, abrev);
+                Put(r.description, d.name);
+                r.MAXHDIA = 6;
+                r.MINHDIA = 1;
+                std::string mail = abrev + "@ies-ejemplo.es";
+                std::transform(mail.begin(), mail.end(), mail.begin(), [](char c) {
+                    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                });
+                Put(r.EMAIL, mail);
+                m_.Teachers[static_cast<size_t>(i)] = r;
+                deptTeachers_[d.prefix].push_back(i);
+            }
+        }
+        load_.assign(static_cast<size_t>(m_.Teachers.Count), 0);
+    }
+
+    int32_t AddRoom(const std::string& abrev, const std::string& name, char capacity, int pupils)
+    {
+        const int32_t i = m_.Rooms.Count++;
+        Resource r = NewResource(i);
+        Put(r.names, name);
+        Put(r.ABREV, abrev);
+        r.MAXALUM() = pupils;
+        Put(r.description, "1");
+        r.grid.fill(capacity);
+        m_.Rooms[static_cast<size_t>(i)] = r;
+        roomIndex_[abrev] = i;
+        return i;
+    }
+
+    void AddGroupsAndRooms()
+    {
+        int room = 0;
+        for (const Course& c : kCourses) {
+            for (int g = 0; g < c.groups; ++g) {
+                const int32_t i = m_.Groups.Count++;
+                Resource r = NewResource(i);
+                const char letter = static_cast<char>('A' + g);
+                CopyText(r.TURNO(), kTurnoSize, "M");
+                CopyText(r.NIVEL(), kNivelSize, c.nivel);
+                CopyText(r.CURSO(), kCursoSize, c.curso);
+                CopyText(r.GRUPO(), kGrupoSize, std::string(1, letter));
+                const std::string abrev = c.curso + W("º") + c.nivel + letter;
+                CopyText(r.ABREV, abrev);
+                CopyText(r.DESCRIP(), kDescripSize, W(c.curso + "º " + (c.nivel == "ESO" ? "ESO" : "Bachillerato") + " grupo "
+                                     + std::string(1, letter)));
+                r.MAXALUM() = c.nivel == "ESO" ? 27 : 32;
+                m_.Groups[static_cast<size_t>(i)] = r;
+                const std::string roomName = "A" + std::to_string(room < 10 ? 100 + room + 1 : 200 + room - 9);
+                homeRoom_.push_back(AddRoom(roomName, "Aula " + roomName, '.', 32));
+                ++room;
+            }
+        }
+        AddRoom("GIM", "Gimnasio", '3', 90);
+        AddRoom("LABFQ", "Laboratorio de Física y Química", '.', 24);
+        AddRoom("LABBIO", "Laboratorio de Biología", '.', 24);
+        AddRoom("TALLER", "Taller de Tecnología", '.', 24);
+        AddRoom("MUSICA", "Aula de Música", '.', 30);
+        AddRoom("INFO", "Aula de Informática", '.', 25);
+    }
+
+    // The least loaded teacher of the department, who takes `hours` more.
+    int32_t TeacherFor(const std::string& dept, int hours, const std::vector<int32_t>& avoid = {})
+    {
+        const std::vector<int32_t>& list = deptTeachers_.at(dept);
+        int32_t best = -1;
+        for (int32_t t : list) {
+            if (std::find(avoid.begin(), avoid.end(), t) != avoid.end())
+                continue;
+            if (best < 0 || load_[static_cast<size_t>(t)] < load_[static_cast<size_t>(best)])
+                best = t;
+        }
+        if (best < 0)
+            best = list.front();
+        load_[static_cast<size_t>(best)] += hours;
+        return best;
+    }
+
+    static int Hours(const char* sesi)
+    {
+        int h = 0;
+        for (const char* p = sesi; *p; ++p) {
+            if (*p >= '1' && *p <= '9')
+                h += *p - '0';
+        }
+        return h;
+    }
+
+    SubjectAssignment& NewLine(const std::string& subject, int32_t group, const std::string& teacher, int32_t room,
+                               const char* sesi)
+    {
+        const int32_t i = m_.SubjectAssignmentCount++;
+        SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(i)];
+        a = SubjectAssignment{};
+        a.id = i;
+        CopyText(a.ASIG, W(subject));
+        CopyText(a.GRUP, m_.Groups[static_cast<size_t>(group)].ABREV);
+        CopyText(a.PROF, teacher);
+        if (room >= 0)
+            CopyText(a.AULA[0], m_.Rooms[static_cast<size_t>(room)].ABREV);
+        CopyText(a.NHORAS, std::to_string(Hours(sesi)));
+        CopyText(a.SESI, sesi);
+        a.subjectName = subjectIndex_.at(subject);
+        a.group = group;
+        a.room = room >= 0 ? room : kNone;
+        a.NALUM = static_cast<int16_t>(m_.Groups[static_cast<size_t>(group)].MAXALUM());
+        a.grid.fill('.');
+        return a;
+    }
+
+    int32_t RoomFor(const std::string& subject, int32_t group) const
+    {
+        const std::string& special = subjectRoom_.at(subject);
+        return special.empty() ? homeRoom_[static_cast<size_t>(group)] : roomIndex_.at(special);
+    }
+
+    void AddCourse(const Course& c, size_t courseIndex)
+    {
+        int32_t firstGroup = 0;
+        for (size_t k = 0; k < courseIndex; ++k)
+            firstGroup += kCourses[k].groups;
+
+        for (const Common& s : c.common) {
+            const std::string& dept = subjectDept_.at(s.subject);
+            if (s.wildcardTeacher) {
+                // The department decides later who takes which group: two
+                // teachers share the course.
+                SubjectTeacherRow& row = m_.SubjectTeacherRows[static_cast<size_t>(m_.SubjectTeacherRowCount)];
+                row = SubjectTeacherRow{};
+                row.id = m_.SubjectTeacherRowCount++;
+                row.subjectName = subjectIndex_.at(s.subject);
+                CopyText(row.ASIG, s.subject);
+                CopyText(row.NIVEL, c.nivel);
+                CopyText(row.CURSO, c.curso);
+                std::fill(std::begin(row.teachers), std::end(row.teachers), kNone);
+                const int share = (c.groups + 1) / 2;
+                std::vector<int32_t> chosen;
+                for (int q = 0; q < 2; ++q) {
+                    const int32_t t = TeacherFor(dept, Hours(s.sesi) * share, chosen);
+                    chosen.push_back(t);
+                    row.teachers[q] = t;
+                    CopyText(row.PR[q], m_.Teachers[static_cast<size_t>(t)].ABREV);
+                    row.NGR[q] = static_cast<uint8_t>(q == 0 ? share : c.groups - share);
+                }
+                for (int g = 0; g < c.groups; ++g) {
+                    SubjectAssignment& a = NewLine(s.subject, firstGroup + g, "*", RoomFor(s.subject, firstGroup + g),
+                                                   s.sesi);
+                    a.teacher = kSeveral;
+                }
+                continue;
+            }
+            for (int g = 0; g < c.groups; ++g) {
+                const int32_t t = TeacherFor(dept, Hours(s.sesi));
+                SubjectAssignment& a = NewLine(s.subject, firstGroup + g, "", RoomFor(s.subject, firstGroup + g), s.sesi);
+                a.teacher = t;
+                CopyText(a.PROF, m_.Teachers[static_cast<size_t>(t)].ABREV);
+            }
+        }
+
+        for (const Block& b : c.blocks) {
+            const int16_t connection = static_cast<int16_t>(++connections_);
+            // The classes of the block: a teacher and a room each. Special
+            // rooms first, then the course's own rooms, then the other
+            // special rooms.
+            std::vector<int32_t> usedRooms, usedTeachers;
+            struct Class {
+                std::string subject;
+                int32_t teacher, room;
+            };
+            std::vector<Class> classes;
+            int homeNext = 0;
+            for (const Option& o : b.options) {
+                for (int k = 0; k < o.classes; ++k) {
+                    const int32_t t = TeacherFor(subjectDept_.at(o.subject), Hours(b.sesi), usedTeachers);
+                    usedTeachers.push_back(t);
+                    int32_t room = -1;
+                    const std::string& special = subjectBlockRoom_.at(o.subject);
+                    if (!special.empty() && std::find(usedRooms.begin(), usedRooms.end(), roomIndex_.at(special))
+                                                == usedRooms.end())
+                        room = roomIndex_.at(special);
+                    while (room < 0 && homeNext < c.groups) {
+                        const int32_t r = homeRoom_[static_cast<size_t>(firstGroup + homeNext++)];
+                        if (std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end())
+                            room = r;
+                    }
+                    for (const char* name : {"MUSICA", "INFO", "TALLER", "LABFQ", "LABBIO"}) {
+                        const int32_t r = roomIndex_.at(name);
+                        if (room < 0 && std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end())
+                            room = r;
+                    }
+                    usedRooms.push_back(room);
+                    classes.push_back({o.subject, t, room});
+                }
+            }
+            // Every group sends pupils to every class of the block.
+            for (int g = 0; g < c.groups; ++g) {
+                for (const Class& k : classes) {
+                    SubjectAssignment& a = NewLine(k.subject, firstGroup + g, "", k.room, b.sesi);
+                    a.teacher = k.teacher;
+                    CopyText(a.PROF, m_.Teachers[static_cast<size_t>(k.teacher)].ABREV);
+                    CopyText(a.SESICON, b.sesi);
+                    a.NCON = connection;
+                    a.NALUM = static_cast<int16_t>(std::max(1, a.NALUM / static_cast<int>(classes.size())));
+                }
+            }
+        }
+    }
+
+    void Code(DistributionCode& code, const std::string& text) { DistributionTextToCode(m_, code, W(text)); }
+
+    Resource& TeacherNamed(const std::string& abrev)
+    {
+        for (int t = 0; t < m_.Teachers.Count; ++t) {
+            if (TextOf(m_.Teachers[static_cast<size_t>(t)].ABREV) == abrev)
+                return m_.Teachers[static_cast<size_t>(t)];
+        }
+        return m_.Teachers[0];
+    }
+
+    void AddConditions()
+    {
+        const int day = m_.HalfSlotsPerDay();
+        auto prohibit = [&](Resource& r, int d, int fromPeriod, int toPeriod, char code) {
+            for (int p = fromPeriod; p < toPeriod; ++p) {
+                r.grid[static_cast<size_t>(d * day + 2 * p)] = code;
+                r.grid[static_cast<size_t>(d * day + 2 * p + 1)] = code;
+            }
+        };
+        // A part-time teacher who does not come on Friday, one who leaves at
+        // the break on Mondays, the head of studies' reduced hours, the
+        // counsellor's meetings on Tuesday mornings.
+        prohibit(TeacherNamed("MUS1"), 4, 0, 6, 'x');
+        prohibit(TeacherNamed("FRA2"), 0, 3, 6, 'x');
+        prohibit(TeacherNamed("MAT1"), 2, 0, 2, 'x');
+        prohibit(TeacherNamed("ORI1"), 1, 0, 3, 'x');
+        prohibit(TeacherNamed("GEH2"), 3, 4, 6, 'p');
+        prohibit(TeacherNamed("ING3"), 0, 0, 1, 'p');
+        // Preference expressions: not on Friday afternoon, avoid the first
+        // period, no more than one free day.
+        Code(TeacherNamed("LCL2").distribution, "Vx(4,6)");
+        Code(TeacherNamed("BIG1").distribution, "p(0,1)");
+        Code(TeacherNamed("EF3").distribution, "Lp(5,6)");
+        // The youngest pupils avoid the last period on Friday.
+        for (int g = 0; g < m_.Groups.Count; ++g) {
+            Resource& r = m_.Groups[static_cast<size_t>(g)];
+            if (TextOf(r.NIVEL(), kNivelSize) == "ESO"
+                && (TextOf(r.CURSO(), kCursoSize) == "1" || TextOf(r.CURSO(), kCursoSize) == "2"))
+                Code(r.distribution, "Vp(5,6)");
+        }
+        // Lines: Physical Education never in the first period; tutoring hour
+        // of 1º ESO never on Friday; Mathematics II not in the last period.
+        for (int i = 0; i < m_.SubjectAssignmentCount; ++i) {
+            SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(i)];
+            const std::string_view subject = TextOf(a.ASIG);
+            if (subject == "EF")
+                Code(a.distribution, "p(0,1)");
+            else if (subject == "MAT2")
+                Code(a.distribution, "x(5,6)");
+            else if (subject == "TUT" && TextOf(a.GRUP).substr(0, 1) == "1")
+                for (int h = 0; h < day; ++h)
+                    a.grid[static_cast<size_t>(4 * day + h)] = 'x';
+        }
+    }
+
+    Model& m_;
+    std::map<std::string, int32_t> subjectIndex_;
+    std::map<std::string, std::string> subjectDept_;
+    std::map<std::string, std::string> subjectRoom_;
+    std::map<std::string, std::string> subjectBlockRoom_;
+    std::map<std::string, std::vector<int32_t>> deptTeachers_;
+    std::map<std::string, int32_t> roomIndex_;
+    std::vector<int32_t> homeRoom_;
+    std::vector<int> load_;
+    int connections_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string out = argc > 1 ? argv[1] : "data/example/ejemplo.dat";
+    Model m;
+    if (!AllocateModel(m)) {
+        std::fprintf(stderr, "out of memory\n");
+        return 1;
+    }
+    SchoolMaker maker(m);
+    maker.Make();
+    if (!SaveDataFile(m, out)) {
+        std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %d groups, %d teachers, %d rooms, %d subject names, %d subject lines, %d subject-teacher rows\n",
+                out.c_str(), m.Groups.Count, m.Teachers.Count, m.Rooms.Count, m.SubjectNameCount,
+                m.SubjectAssignmentCount, m.SubjectTeacherRowCount);
+    maker.PrintLoads();
+    return 0;
+}
