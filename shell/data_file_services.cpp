@@ -1,0 +1,103 @@
+#include "shell/data_file_services.h"
+
+#include <vector>
+
+#include "model/text.h"
+
+namespace zw {
+
+namespace {
+
+bool SameNoCase(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
+
+} // namespace
+
+DataFileWindow& DataFileWindow::Null()
+{
+    static DataFileWindow none;
+    return none;
+}
+
+ShellDataFileServices::ShellDataFileServices(Model& m, Settings& s, AppState& app, DataMod& dm,
+                                             DataFileWindow* window)
+    : TablePickListServices<DataFileServices>(dm), m_(m), s_(s), app_(app),
+      window_(window ? window : &DataFileWindow::Null())
+{
+}
+
+void ShellDataFileServices::LoadDataFileSettings() { (void)LoadSettings(m_, s_, app_, DataSettings); }
+
+void ShellDataFileServices::SaveDataFileSettings()
+{
+    // A failure is shown to the user by SaveSettings; the data file itself
+    // was written.
+    (void)SaveSettings(m_, s_, app_, DataSettings, *m_.host);
+}
+
+void ShellDataFileServices::SetCurrentDataFile(const std::string& path)
+{
+    app_.CurrentDataFile = path;
+    SplitCurrentDataFile(app_);
+}
+
+void ShellDataFileServices::UpdateRecentFiles()
+{
+    EnterRecentFile(app_);
+    s_.DataFolder = CurrentDataFolder(app_);
+    window_->RecentFilesChanged();
+}
+
+void ShellDataFileServices::DataFileLoaded()
+{
+    s_.DataFolder = CurrentDataFolder(app_);
+    window_->ShowAutoReorganize(s_.AutoReorganize != 0);
+}
+
+// ---- The recent-files list ---------------------------------------------------
+
+bool EnterRecentFile(AppState& app)
+{
+    SplitCurrentDataFile(app);
+    const std::string& current = app.CurrentDataFile;
+    constexpr size_t newest = RecentFileSlots - 2;   // slot 4; slot 5 stays empty
+    if (current.empty() || !SameNoCase(app.CurrentFileExt, ".DAT") || SameNoCase(current, app.RecentFiles[newest])
+        || UpperAscii(app.CurrentFileDrive + app.CurrentFileFolder).find("NUBE") != std::string::npos)
+        return false;
+
+    std::vector<std::string> kept;
+    for (size_t i = 0; i <= newest; ++i) {
+        const std::string& entry = app.RecentFiles[i];
+        if (!entry.empty() && !SameNoCase(entry, current))
+            kept.push_back(entry);
+    }
+    kept.push_back(current);
+    const size_t slots = newest + 1;
+    if (kept.size() > slots)
+        kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(slots));
+    for (std::string& entry : app.RecentFiles)
+        entry.clear();
+    const size_t first = slots - kept.size();
+    for (size_t i = 0; i < kept.size(); ++i)
+        app.RecentFiles[first + i] = kept[i];
+    return true;
+}
+
+std::vector<std::string> RecentFilesNewestFirst(const AppState& app)
+{
+    std::vector<std::string> out;
+    for (size_t i = RecentFileSlots - 1; i-- > 0;) {
+        if (!app.RecentFiles[i].empty())
+            out.push_back(app.RecentFiles[i]);
+    }
+    return out;
+}
+
+std::string CurrentDataFolder(AppState& app)
+{
+    SplitCurrentDataFile(app);
+    if (app.CurrentDataFile.empty())
+        return {};
+    return app.CurrentFileDrive + app.CurrentFileFolder;
+}
+
+} // namespace zw

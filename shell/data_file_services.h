@@ -1,0 +1,78 @@
+#pragma once
+
+// What reading and writing a data file asks of the rest of the program,
+// over the program's settings, its run state and the working tables: the
+// settings file beside the data file, the current data file, the
+// recent-files list, the data folder and the two pick lists (Depart.dbf and
+// textocel.dbf). What shows on the main window (caption, history menus, the
+// automatic-reorganisation check mark, the progress meter) goes through
+// `DataFileWindow`, which the main window implements.
+
+#include <string>
+
+#include "model/data_file.h"
+#include "model/model.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
+#include "tables/data_module.h"
+#include "tables/pick_lists.h"
+
+namespace zw {
+
+// The main window's side of the data file. The default shows nothing.
+class DataFileWindow {
+public:
+    virtual ~DataFileWindow() = default;
+
+    // Sets the window caption from the current data file.
+    virtual void UpdateCaption() {}
+    // The recent-files list changed: rebuild the history menus.
+    virtual void RecentFilesChanged() {}
+    // Shows the automatic-reorganisation setting on its menu item.
+    virtual void ShowAutoReorganize(bool /*on*/) {}
+    // The progress meter, 0..100.
+    virtual void SetMeter(int /*percent*/) {}
+
+    static DataFileWindow& Null();
+};
+
+class ShellDataFileServices final : public TablePickListServices<DataFileServices> {
+public:
+    // Every argument must outlive this object; `window` null: none.
+    ShellDataFileServices(Model& m, Settings& s, AppState& app, DataMod& dm, DataFileWindow* window = nullptr);
+
+    void SetWindow(DataFileWindow* window) { window_ = window ? window : &DataFileWindow::Null(); }
+
+    void LoadDataFileSettings() override;
+    void SaveDataFileSettings() override;
+    void SetCurrentDataFile(const std::string& path) override;
+    void UpdateRecentFiles() override;
+    void UpdateCaption() override { window_->UpdateCaption(); }
+    void DataFileLoaded() override;
+    void SetMeter(int percent) override { window_->SetMeter(percent); }
+
+private:
+    Model& m_;
+    Settings& s_;
+    AppState& app_;
+    DataFileWindow* window_;
+};
+
+// ---- The recent-files list ---------------------------------------------------
+
+// Enters the current data file in the recent-files list when it is a ".DAT"
+// file (any case), not already the newest entry (any case) and not under a
+// folder whose name holds "NUBE" (any case; the online store's working
+// copies): the other entries keep their order, the file becomes the newest
+// (slot 4), the oldest drops out when all five slots were taken, empty
+// slots stay at the low end. The path is kept as given. True when entered.
+bool EnterRecentFile(AppState& app);
+
+// The recent files, newest first (the order of the history menus).
+std::vector<std::string> RecentFilesNewestFirst(const AppState& app);
+
+// The folder of the current data file with its trailing '/'; empty when
+// there is no current data file. Refreshes the parts of its path.
+std::string CurrentDataFolder(AppState& app);
+
+} // namespace zw
