@@ -980,6 +980,9 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
         return 0;
     }
 
+    // Only an accepted file becomes the current data file: after a refusal
+    // the data set in memory still belongs to the file named before.
+    m.dataFile->SetCurrentDataFile(path);
     m.DataErrors = 0;
     InitModel(m);
     ResetSessions(m, 1);
@@ -1035,7 +1038,6 @@ int ReadDataFileBytes(Model& m, std::string_view bytes, const std::string& path)
 int Leer(Model& m, const std::string& path)
 {
     m.dataFile->LoadDataFileSettings();
-    m.dataFile->SetCurrentDataFile(path);
     const std::optional<std::string> bytes = ReadDataFileFrom(m, path);
     if (!bytes)
         return 0;
@@ -1044,7 +1046,6 @@ int Leer(Model& m, const std::string& path)
 
 int ReadDataFileCurrent(Model& m, const std::string& path)
 {
-    m.dataFile->SetCurrentDataFile(path);
     const std::optional<std::string> bytes = ReadDataFileFrom(m, path);
     if (!bytes)
         return 0;

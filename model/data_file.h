@@ -121,13 +121,14 @@ int SaveDataFile(Model& m, const std::string& path);
 // ---- Reading -----------------------------------------------------------------------
 
 // Reads a data file of any accepted letter into the model: first the
-// settings file of the current data file, then `path` becomes the current
-// data file and is read. 1 when read; 0 when the file cannot be opened or is
-// refused (shown through m.host; the model is left as it was).
+// settings file of the current data file, then `path`, which becomes the
+// current data file once its header and sections are accepted. 1 when read;
+// 0 when the file cannot be opened or is refused (shown through m.host; the
+// model and the current data file are left as they were).
 int Leer(Model& m, const std::string& path);
 
-// The reader of the letters 'H' to 'S': `path` becomes the current data file
-// and is read as Leer does (without the settings file).
+// The reader of the letters 'H' to 'S': reads `path` as Leer does, without
+// the settings file.
 int ReadDataFileCurrent(Model& m, const std::string& path);
 
 // Reads the data file image `bytes` as Leer does after opening the file;

@@ -566,13 +566,21 @@ TEST_F(DataFileTest, NotesCompanionFillsTheSlotsTheFileDoesNotReach)
     EXPECT_EQ(m.ResourceNotes[3].kind, 0);
 }
 
-TEST_F(DataFileTest, CannotOpenLeavesTheModel)
+TEST_F(DataFileTest, UnreadableOrRefusedFilesLeaveTheModelAndTheCurrentFile)
 {
     ASSERT_EQ(Read(SmallSchool().Bytes()), 1);
     const std::string before = DataFileImage(m);
+    services.currentDataFile = Path("school.dat");
     EXPECT_EQ(Leer(m, Path("nothing.dat")), 0);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "Imposible abrir archivo.");
+    EXPECT_EQ(DataFileImage(m), before);
+    EXPECT_EQ(services.currentDataFile, Path("school.dat"));
+
+    // A refused file does not become the current data file either.
+    WriteFile(Path("bad.dat"), "ZENTAS-VT.00E 1");
+    EXPECT_EQ(Leer(m, Path("bad.dat")), 0);
+    EXPECT_EQ(services.currentDataFile, Path("school.dat"));
     EXPECT_EQ(DataFileImage(m), before);
 }
 
