@@ -29,8 +29,11 @@ void ShellDataFileServices::LoadDataFileSettings() { (void)LoadSettings(m_, s_, 
 
 void ShellDataFileServices::SaveDataFileSettings()
 {
-    // A failure is shown to the user by SaveSettings; the data file itself
-    // was written.
+    // Without a current data file (a backup copy of a data set never saved)
+    // there is no file to sit beside. A failure is shown to the user by
+    // SaveSettings; the data file itself was written.
+    if (app_.CurrentDataFile.empty())
+        return;
     (void)SaveSettings(m_, s_, app_, DataSettings, *m_.host);
 }
 

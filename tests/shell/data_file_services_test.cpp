@@ -87,6 +87,11 @@ TEST(ShellDataFileServices, SavedFileReadBackFillsThePickListsAndTheMainWindowSt
         a.m->dataFile = &DataFileServices::Null();
         ASSERT_EQ(ReadDataFileBytes(*a.m, test::SmallSchool().Bytes(), path), 1);
         a.m->dataFile = &a.services;
+        // A copy saved while no data file is current has no settings file.
+        ASSERT_EQ(SaveDataFile(*a.m, dir.File("RESPALDO.DAT")), 1);
+        EXPECT_TRUE(a.host.messages.empty());
+        EXPECT_FALSE(std::filesystem::exists(dir.File("RESPALDO.CFG")));
+        EXPECT_FALSE(std::filesystem::exists(dir.File(".CFG")));
         a.services.SetCurrentDataFile(path);
         a.s->AutoReorganize = 0;
         ASSERT_EQ(SaveDataFile(*a.m, path), 1);
@@ -94,7 +99,8 @@ TEST(ShellDataFileServices, SavedFileReadBackFillsThePickListsAndTheMainWindowSt
         EXPECT_TRUE(std::filesystem::exists(dir.File("Centro.CFG")));
         EXPECT_EQ(a.app.RecentFiles[4], path);
         EXPECT_EQ(a.s->DataFolder, dir.path() + "/");
-        EXPECT_EQ(a.window.recentChanges, 1);
+        EXPECT_EQ(a.window.recentChanges, 2);
+        EXPECT_EQ(RecentFilesNewestFirst(a.app), std::vector<std::string>{path});
         // Saving writes no pick list.
         EXPECT_TRUE(Column(dm, dm.TablaDepart, "DEP").empty());
     }
