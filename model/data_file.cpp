@@ -117,6 +117,14 @@ void CheckSubjectTeacherRow(SubjectTeacherRow& r)
 
 namespace {
 
+// A record's id is its slot while the record is in use and 29999 when it is
+// free; lookups answer with ids, which callers take as indices.
+void CheckId(int32_t& id, int32_t slot)
+{
+    if (id != slot)
+        id = kNone;
+}
+
 void CheckDepartmentLine(DepartmentLine& d)
 {
     d.subjectName = CheckIndex(d.subjectName, MaxSubjectNames);
@@ -815,14 +823,19 @@ void ReadSectioned(Model& m, Bytes b, const DataFileHeader& h, const SectionedPl
     const char letter = h.letter;
     TakeHeader(m, h);
 
-    for (int32_t i = 0; i < m.SubjectNameCount; ++i)
+    for (int32_t i = 0; i < m.SubjectNameCount; ++i) {
+        SubjectName& s = m.SubjectNames[static_cast<size_t>(i)];
         ReadSubjectNameOf(m, letter, b.subspan(p.subjectNames + l.subjectName * static_cast<size_t>(i), l.subjectName),
-                          i, m.SubjectNames[static_cast<size_t>(i)]);
+                          i, s);
+        CheckId(s.id, i);
+    }
     const std::pair<ResourceTable*, size_t> tables[] = {{&m.Groups, p.groups}, {&m.Teachers, p.teachers}, {&m.Rooms, p.rooms}};
     for (const auto& [table, at] : tables) {
-        for (int32_t i = 0; i < table->Count; ++i)
-            ReadResourceOf(letter, b.subspan(at + l.resource * static_cast<size_t>(i), l.resource), table->Kind(),
-                           (*table)[static_cast<size_t>(i)]);
+        for (int32_t i = 0; i < table->Count; ++i) {
+            Resource& r = (*table)[static_cast<size_t>(i)];
+            ReadResourceOf(letter, b.subspan(at + l.resource * static_cast<size_t>(i), l.resource), table->Kind(), r);
+            CheckId(r.id, i);
+        }
         CleanGridCodes(m, *table);
     }
     FillDepartmentPickList(m, true);
@@ -835,6 +848,7 @@ void ReadSectioned(Model& m, Bytes b, const DataFileHeader& h, const SectionedPl
             a.id = a.subjectName = a.group = a.teacher = a.room = a.activity = kNone;
             a.NCON = a.NCONFLEX = a.NIVELCON = static_cast<int16_t>(kNone);
         }
+        CheckId(a.id, i);
         CheckAssignmentIndices(a);
     }
     SettleLineOptions(m, true);

@@ -429,8 +429,9 @@ TEST_F(DataFileTest, TwoBlanksAfterTheHeaderShiftTheBody)
     school.connectionHeaders[1] = school.connectionHeaders[2] = test::ConnectionHeaderRec(0, 5, 0, 0, 0);
     school.grids.clear();
     ASSERT_EQ(Read(school.Bytes("ZENTAS-VS.00E", " ")), 1);
-    EXPECT_EQ(m.SubjectNames[0].id, 0x20);
-    EXPECT_NE(TextOf(m.SubjectNames[0].NOMBRE), "Matematicas");
+    EXPECT_EQ(m.SubjectNames[0].id, kNone);      // 0x20 is not its slot
+    EXPECT_EQ(TextOf(m.SubjectNames[0].NOMBRE), "");
+    EXPECT_NE(TextOf(m.SubjectNames[1].ABREV), "LEN");
 }
 
 // ---- What reading puts right --------------------------------------------------------------------
@@ -502,7 +503,13 @@ TEST_F(DataFileTest, DamagedIndicesLinksAndCellsAreMadeSafe)
     // A cell text outside the week and a note for a room that does not exist.
     school.cellTexts[1].I16(0, 300).I32(4, -3).U8(145, 4);
     school.notes[0] = test::NoteRec('A', 5000, "x");
+    // Ids other than the slot (lookups answer with them) read as free.
+    school.teachers[1].I32(0, 70000);
+    school.lines[2].I32(0, 0);
     ASSERT_EQ(Read(school.Bytes()), 1);
+    EXPECT_EQ(m.Teachers[1].id, kNone);
+    EXPECT_EQ(m.SubjectAssignments[2].id, kNone);
+    EXPECT_EQ(m.SubjectAssignments[1].id, 1);
 
     const Session& s3 = m.Sessions[3];
     EXPECT_EQ(s3.assignment, kNone);
