@@ -18,6 +18,11 @@
 #include "model/session_plans.h"
 #include "platform/dbf_test_util.h"
 #include "shell/engine_tables.h"
+#include "tables/copy_resources.h"
+#include "tables/copy_subject_lines.h"
+#include "tables/copy_subject_names.h"
+#include "tables/copy_subject_teachers.h"
+#include "tables/data_frame_services.h"
 #include "tables/data_module.h"
 #include "tables/rebuild.h"
 #include "tables/schema.h"
@@ -180,6 +185,38 @@ TEST_F(DbfValidationTablesTest, CheckAllDataWritesTheFindingsUnderTheRowsTheUser
     });
     ASSERT_NE(line, rows.end());
     EXPECT_EQ(line->line, 0);
+}
+
+TEST_F(DbfValidationTablesTest, ModelWrittenByTheTableWritersChecksAsInMemory)
+{
+    CheckSchool s;
+    BreakSchool(s);
+    DataFrameServices frame;
+    for (auto write : {WriteNomAsgTable, WriteProfTable, WriteGrupTable, WriteAulaTable, WriteAsigTable,
+                       WriteAsigProfTable}) {
+        const dbf::Result r = write(s.m, dm, frame);
+        ASSERT_TRUE(r) << r.message();
+    }
+    for (dbf::Cursor* c : {&dm.TablaNomAsg, &dm.TablaProf, &dm.TablaGrup, &dm.TablaAula, &dm.TablaAsig,
+                           &dm.TablaAsigProf})
+        ASSERT_TRUE(c->Open()) << c->TableName();
+    DbfValidationTables tables(dm);
+    EXPECT_EQ(CheckAllData(s.m, tables), 1);
+
+    // The writers keep slot order, with the teachers' pseudo row first; the
+    // subject lines are listed by abbreviation.
+    CheckSchool reference;
+    BreakSchool(reference);
+    reference.tables.RowsFromModel(reference.m);
+    reference.tables.SetRows(WorkingTable::SubjectLines, kLineOrder);
+    EXPECT_EQ(CheckAllData(reference.m, reference.tables), 1);
+    std::vector<test::Row> expected = reference.Rows();
+    for (test::Row& r : expected) {
+        while (!r.text.empty() && r.text.back() == ' ')
+            r.text.pop_back();
+    }
+    EXPECT_EQ(ErrorsFileRows(), expected);
+    EXPECT_EQ(tables.positions.Get(WorkingTable::Teachers, 0), 1);
 }
 
 TEST_F(DbfValidationTablesTest, ErrorsTableRowsAndStateWords)
