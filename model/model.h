@@ -175,6 +175,8 @@ struct Model {
     int32_t StoredSession = -1;
     int32_t EditedCellText = -1;
     int32_t StoredCellText = -1;
+    // The session the user is putting into a timetable by hand.
+    int32_t CurrentSession = -1;
 
     // The magic word of the last data file read (its 9th character is the
     // format letter).

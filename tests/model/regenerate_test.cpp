@@ -1,0 +1,716 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "model/host.h"
+#include "model/model.h"
+#include "model/occupancy_check.h"
+#include "model/ordering.h"
+#include "model/placement.h"
+#include "model/regenerate.h"
+#include "model/school_builder.h"
+#include "model/session_plans.h"
+#include "model/text.h"
+
+using namespace zw;
+using zw::test::SchoolBuilder;
+
+namespace {
+
+class RecordingHost : public Host {
+public:
+    std::vector<std::string> messages;
+    std::vector<MessageIcon> icons;
+    bool busy = false;
+
+    int ShowMessage(std::string_view text, std::string_view, MessageButtons, MessageIcon icon) override
+    {
+        messages.emplace_back(text);
+        icons.push_back(icon);
+        return IDOK;
+    }
+    void SetBusy(bool b) override { busy = b; }
+};
+
+// The engine's checks reduced to what the ordering reads; `result` 0 stops
+// the preparation as failed checks do.
+class FakeChecks : public PreparationChecks {
+public:
+    int result = 1;
+    int TakeWorkingTables(Model&) override { return 1; }
+    void ReleaseWorkingTables(Model&) override {}
+    int CheckDataBeforeGeneration(Model& m, AssignmentOrder& order, OrderingWeights& weights) override
+    {
+        // As the engine's check does, the plans are rebuilt first.
+        m.DataChanged = 1;
+        if (!AsignaClav(m))
+            return 0;
+        FillLineUsableCells(m, order);
+        FillConnectionWeights(m, weights);
+        return result;
+    }
+    int32_t GroupLoad(int32_t) const override { return 0; }
+    void SetGroupDifficulty(int32_t, uint8_t) override {}
+};
+
+std::string Findings(const Model& m)
+{
+    std::string all;
+    for (const std::string& f : CheckOccupancy(m, 5))
+        all += f + "\n";
+    return all;
+}
+
+struct RegenerateTest : ::testing::Test {
+    Model m;
+    RecordingHost host;
+    FakeChecks checks;
+    AssignmentOrder order;
+
+    void SetUp() override { ASSERT_EQ(AllocateModel(m), 1); }
+
+    SchoolBuilder Builder(int days = 5, int periods = 6)
+    {
+        SchoolBuilder b(m, days, periods);
+        m.host = &host;
+        std::memcpy(m.FileHeader.data(), "ZENTAS-VS.00S", 13);
+        return b;
+    }
+
+    Session& S(int32_t i) { return m.Sessions[static_cast<size_t>(i)]; }
+
+    // Fresh sessions from the data (what a new solution does).
+    void Prepare()
+    {
+        m.DataChanged = 1;
+        ResetSessions(m, 0);
+        ASSERT_EQ(Numerar(m, checks, order), 1);
+        ASSERT_EQ(Apila(m, order), 1);
+    }
+
+    // Whether the ring of i placed at ring cell c finds its group, teacher
+    // and room free (first room layer) and stays in c's day.
+    bool Fits(int32_t i, int32_t c)
+    {
+        bool ok = true;
+        WalkRing(m, i, [&](int32_t k) {
+            const Session& s = S(k);
+            if (!IsRealMember(s))
+                return true;
+            const int32_t cell = c + (s.ringOffset + s.piece) * m.Unit();
+            for (int32_t x = cell; x < cell + s.length && ok; ++x) {
+                if (x >= UsedCells(m) || DayOf(m, x) != DayOf(m, c)) {
+                    ok = false;
+                    break;
+                }
+                const int32_t g = PlacedGroup(m, s), t = PlacedTeacher(m, s), r = PlacedRoom(m, s);
+                ok = (g < 0 || m.Groups.Occ(static_cast<size_t>(g), FrameLayer(s), x) == -1)
+                     && (t < 0 || m.Teachers.Occ(static_cast<size_t>(t), FrameLayer(s), x) == -1)
+                     && (r < 0 || m.Rooms.Occ(static_cast<size_t>(r), 0, x) == -1);
+            }
+            return ok;
+        });
+        return ok;
+    }
+
+    // Places every ring at a free cell, starting the search at a random cell.
+    void PlaceAll(unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        const int used = UsedCells(m), unit = m.Unit();
+        for (int32_t i = m.LastSession; i >= 0; --i) {
+            if (!IsRealMember(S(i)) || S(i).cell != -1)
+                continue;
+            const int start = static_cast<int>(rng() % static_cast<unsigned>(used / unit)) * unit;
+            for (int k = 0; k < used; k += unit) {
+                const int c = (start + k) % used;
+                if (Fits(i, c) && PlaceRing(m, i, c) == 1)
+                    break;
+            }
+        }
+        ASSERT_EQ(Findings(m), "");
+    }
+
+    std::string SubjectOf(const Session& s)
+    {
+        const SubjectName* n = SubjectNameAt(m, s.subjectName);
+        return n ? std::string(TextOf(n->ABREV)) : std::string("-");
+    }
+
+    // What the timetable says of each subject: the sorted cells and flags of
+    // its placed sessions.
+    std::map<std::string, std::vector<std::pair<int32_t, int>>> Timetable()
+    {
+        std::map<std::string, std::vector<std::pair<int32_t, int>>> t;
+        for (int32_t i = 0; i <= m.LastSession; ++i) {
+            const Session& s = S(i);
+            if (IsRealMember(s) && s.cell >= 0)
+                t[SubjectOf(s)].emplace_back(s.cell, s.flags & (kFixed | kMarked));
+        }
+        for (auto& [name, cells] : t)
+            std::sort(cells.begin(), cells.end());
+        return t;
+    }
+
+    int Unplaced()
+    {
+        int n = 0;
+        for (int32_t i = 0; i <= m.LastSession; ++i)
+            n += IsRealMember(S(i)) && S(i).cell < 0 ? 1 : 0;
+        return n;
+    }
+
+    int32_t FirstOf(const char* subject)
+    {
+        for (int32_t i = 0; i <= m.LastSession; ++i)
+            if (IsRealMember(S(i)) && SubjectOf(S(i)) == subject)
+                return i;
+        return -1;
+    }
+};
+
+// A school with singles, blocks, an ordinary connection and a flexible one.
+struct School {
+    int32_t g1a, g1b, g2a, ana, bea, car, dan, au1, lab, gym;
+    int32_t mat, len, fis, qui, ef, fra, ale, rel, val;
+};
+
+School MakeSchool(SchoolBuilder& b)
+{
+    School s{};
+    s.g1a = b.Group("1A");
+    s.g1b = b.Group("1B");
+    s.g2a = b.Group("2A");
+    s.ana = b.Teacher("ANA");
+    s.bea = b.Teacher("BEA");
+    s.car = b.Teacher("CAR");
+    s.dan = b.Teacher("DAN");
+    s.au1 = b.Room("AU1");
+    s.lab = b.Room("LAB", '2');
+    s.gym = b.Room("GYM");
+    auto line = [&](const char* name, int32_t g, int32_t t, int32_t r, const char* hours, const char* sesi,
+                    const char* sesicon = "", int ncon = kNone, int flex = kNone, int level = kNone) {
+        const int32_t a = b.Assignment(name, g, t, r);
+        b.Sessions(a, hours, sesi, sesicon, ncon, flex, level);
+        return a;
+    };
+    s.mat = line("MAT", s.g1a, s.ana, s.au1, "4", "211");
+    s.len = line("LEN", s.g1b, s.bea, s.au1, "3", "111");
+    s.fis = line("FIS", s.g2a, s.car, s.lab, "3", "21");
+    s.qui = line("QUI", s.g2a, s.ana, s.lab, "2", "11");
+    s.ef = line("EF", s.g1a, s.dan, s.gym, "2", "2");
+    s.fra = line("FRA", s.g1a, s.car, s.lab, "2", "11", "1", 5);
+    s.ale = line("ALE", s.g1b, s.dan, s.au1, "1", "1", "1", 5);
+    s.rel = line("REL", s.g1a, s.bea, kNone, "2", "2", "2", kNone, 7, 1);
+    s.val = line("VAL", s.g1b, s.dan, kNone, "1", "1", "1", kNone, 7, 2);
+    return s;
+}
+
+// ---- Scores -------------------------------------------------------------------------
+
+TEST(MatchScoreTest, ScoresOfPairs)
+{
+    Session base;
+    base.assignment = 3;
+    base.subjectName = 1;
+    base.group = 2;
+    base.teacher = 3;
+    base.room = 4;
+    base.cell = -1;
+    base.length = 2;
+    base.pieces = 2;
+    Session old = base;
+    old.cell = 10;
+    old.length = 4;   // a whole session of the legacy files
+
+    auto with = [](Session s, auto change) {
+        change(s);
+        return s;
+    };
+    Session filler;
+    filler.assignment = kNone;
+    filler.cell = -1;
+
+    struct Case {
+        const char* what;
+        Session n, o;
+        int score, split, legacy;
+    };
+    const Case cases[] = {
+        {"same", base, with(base, [](Session& s) { s.cell = 10; }), 15, 15, 0},
+        {"legacy whole session", base, old, 0, 15, 15},
+        {"other room", base, with(base, [](Session& s) { s.room = 9; }), 7, 7, 0},
+        {"other teacher and group", base, with(base, [](Session& s) { s.teacher = 9; s.group = 9; }), 9, 9, 0},
+        {"nothing alike", base, with(base, [](Session& s) { s.subjectName = s.group = s.teacher = s.room = 8; }), 0,
+         0, 0},
+        {"other piece", base, with(base, [](Session& s) { s.piece = 1; }), 0, 15, 0},
+        {"other frame", base, with(base, [](Session& s) { s.timeFrame = 1; }), 0, 15, 0},
+        {"other connection", base, with(base, [](Session& s) { s.NCON = 4; }), 0, 0, 0},
+        {"other flexible connection", base, with(base, [](Session& s) { s.NCONFLEX = 4; }), 0, 0, 0},
+        {"new one placed", with(base, [](Session& s) { s.cell = 0; }), base, 0, 0, 0},
+        {"old one matched", base, with(base, [](Session& s) { s.matched = 1; }), 0, 0, 0},
+        {"two fillers", filler, filler, 15, 1, 1},
+        {"filler and real", filler, base, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MatchScore(c.n, c.o), c.score);
+        EXPECT_EQ(MatchScoreSplit(c.n, c.o), c.split);
+        EXPECT_EQ(MatchScoreLegacy(c.n, c.o), c.legacy);
+    }
+}
+
+// ---- Regeneration ----------------------------------------------------------------------
+
+TEST_F(RegenerateTest, UnchangedDataKeepsTheWholeTimetable)
+{
+    auto b = Builder();
+    MakeSchool(b);
+    Prepare();
+    PlaceAll(1);
+    // A fixed ring, a marked one, and a reassigned teacher are carried too.
+    const int32_t mat = FirstOf("MAT"), len = FirstOf("LEN");
+    WalkRing(m, mat, [&](int32_t k) { S(k).flags |= kFixed; return true; });
+    S(len).flags |= kMarked;
+    S(len).chosenRoom = 2;
+    const auto before = Timetable();
+    const int unplaced = Unplaced();
+    const int32_t last = m.LastSession;
+    ASSERT_EQ(unplaced, 0);
+
+    m.CurrentSession = 4;
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(m.LastSession, last);
+    EXPECT_EQ(Timetable(), before);
+    EXPECT_EQ(Unplaced(), 0);
+    EXPECT_EQ(S(FirstOf("LEN")).chosenRoom, 2);
+    EXPECT_EQ(Findings(m), "");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(m.SessionsUpToDate, 1);
+    EXPECT_EQ(m.FullChecksPending, 1);
+    EXPECT_EQ(m.CurrentSession, -1);
+    EXPECT_FALSE(host.busy);
+}
+
+TEST_F(RegenerateTest, ChangedRoomKeepsEveryCell)
+{
+    auto b = Builder();
+    const School s = MakeSchool(b);
+    Prepare();
+    PlaceAll(2);
+    const auto before = Timetable();
+
+    // EF moves from GYM to a room nobody uses: every cell kept.
+    const int32_t aula = b.Room("AU2");
+    m.SubjectAssignments[static_cast<size_t>(s.ef)].room = aula;
+    CopyText(m.SubjectAssignments[static_cast<size_t>(s.ef)].AULA[0], "AU2");
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(Timetable(), before);
+    EXPECT_EQ(S(FirstOf("EF")).room, aula);
+    EXPECT_EQ(Findings(m), "");
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(RegenerateTest, ChangedRoomThatIsFullTakesTheRingOut)
+{
+    auto b = Builder();
+    const int32_t lab = b.Room("LAB", '2'), au1 = b.Room("AU1");
+    const int32_t a = b.Assignment("MAT", b.Group("1A"), b.Teacher("ANA"), lab);
+    const int32_t c = b.Assignment("FIS", b.Group("2A"), b.Teacher("CAR"), lab);
+    const int32_t x = b.Assignment("LEN", b.Group("1B"), b.Teacher("BEA"), au1);
+    b.Sessions(a, "1", "1");
+    b.Sessions(c, "1", "1");
+    b.Sessions(x, "2", "11");
+    Prepare();
+    for (const char* name : {"MAT", "FIS"})
+        ASSERT_EQ(PlaceRing(m, FirstOf(name), 0), 1);
+    std::vector<int32_t> len;
+    for (int32_t i = 0; i <= m.LastSession; ++i)
+        if (SubjectOf(S(i)) == "LEN")
+            len.push_back(i);
+    ASSERT_EQ(len.size(), 2u);
+    ASSERT_EQ(PlaceRing(m, len[0], 0), 1);
+    ASSERT_EQ(PlaceRing(m, len[1], 2), 1);
+    ASSERT_EQ(Findings(m), "");
+
+    // LEN moves into LAB, which holds two rings at cell 0 already.
+    m.SubjectAssignments[static_cast<size_t>(x)].room = lab;
+    CopyText(m.SubjectAssignments[static_cast<size_t>(x)].AULA[0], "LAB");
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(Findings(m), "");
+    auto t = Timetable();
+    EXPECT_EQ(t["MAT"], (std::vector<std::pair<int32_t, int>>{{0, 0}}));
+    EXPECT_EQ(t["FIS"], (std::vector<std::pair<int32_t, int>>{{0, 0}}));
+    EXPECT_EQ(t["LEN"], (std::vector<std::pair<int32_t, int>>{{2, 0}}));
+    EXPECT_EQ(host.messages.size(), 1u);
+
+}
+
+TEST_F(RegenerateTest, RoomClashOfOneAtATimeTakesOneRingOut)
+{
+    auto b = Builder();
+    const int32_t au1 = b.Room("AU1"), au2 = b.Room("AU2");
+    const int32_t a = b.Assignment("MAT", b.Group("1A"), b.Teacher("ANA"), au1);
+    const int32_t x = b.Assignment("LEN", b.Group("1B"), b.Teacher("BEA"), au2);
+    b.Sessions(a, "1", "1");
+    b.Sessions(x, "1", "1");
+    Prepare();
+    ASSERT_EQ(PlaceRing(m, FirstOf("MAT"), 0), 1);
+    ASSERT_EQ(PlaceRing(m, FirstOf("LEN"), 0), 1);
+
+    // LEN moves into AU1, which takes one ring at a time: the carried
+    // session overwrites MAT's entry, and the clash removal takes out the
+    // ring stacked later.
+    m.SubjectAssignments[static_cast<size_t>(x)].room = au1;
+    CopyText(m.SubjectAssignments[static_cast<size_t>(x)].AULA[0], "AU1");
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(Findings(m), "");
+    auto t = Timetable();
+    EXPECT_EQ(t.size(), 1u);
+    EXPECT_EQ(t.begin()->second, (std::vector<std::pair<int32_t, int>>{{0, 0}}));
+    EXPECT_EQ(Unplaced(), 1);
+    EXPECT_EQ(S(m.LastSession).cell, -1);
+}
+
+TEST_F(RegenerateTest, LongerSessionCutIntoSinglesKeepsTheOldSinglesAndWarns)
+{
+    auto b = Builder();
+    const School s = MakeSchool(b);
+    Prepare();
+    PlaceAll(3);
+    const auto before = Timetable();
+    ASSERT_EQ(before.at("MAT").size(), 4u);
+
+    // MAT: 211 -> 1111. The old block of two matches no ring of one; its
+    // two singles find two of the four new singles.
+    CopyText(m.SubjectAssignments[static_cast<size_t>(s.mat)].SESI, "1111");
+    ASSERT_EQ(Regenerate(m, checks, order, true), 1);
+    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(Unplaced(), 2);
+    const auto after = Timetable();
+    ASSERT_EQ(after.at("MAT").size(), 2u);
+    for (auto cell : after.at("MAT"))
+        EXPECT_NE(std::find(before.at("MAT").begin(), before.at("MAT").end(), cell), before.at("MAT").end());
+    for (const auto& [name, cells] : before)
+        if (name != "MAT")
+            EXPECT_EQ(after.at(name), cells) << name;
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.icons[0], MessageIcon::Warning);
+    EXPECT_NE(host.messages[0].find("Se han quitado algunas sesiones"), std::string::npos);
+    EXPECT_NE(host.messages[0].find("reorganizaci\xF3n autom\xE1tica"), std::string::npos);
+}
+
+TEST_F(RegenerateTest, NewTeacherClashTakesOutTheLaterRing)
+{
+    auto b = Builder();
+    const School s = MakeSchool(b);
+    Prepare();
+    // LEN and QUI share a cell; QUI's teacher ANA is then given to LEN.
+    const int32_t len = FirstOf("LEN");
+    int32_t qui = -1;
+    for (int32_t i = 0; i <= m.LastSession; ++i)
+        if (SubjectOf(S(i)) == "QUI" && S(i).next == i)
+            qui = i;
+    ASSERT_GE(qui, 0);
+    ASSERT_EQ(S(len).next, len);
+    ASSERT_EQ(PlaceRing(m, len, 0), 1);
+    ASSERT_EQ(PlaceRing(m, qui, 0), 1);
+    ASSERT_EQ(Findings(m), "");
+
+    m.SubjectAssignments[static_cast<size_t>(s.len)].teacher = s.ana;
+    CopyText(m.SubjectAssignments[static_cast<size_t>(s.len)].PROF, "ANA");
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(Findings(m), "");
+    // One of the two left cell 0: the ring stacked later in the new order.
+    const auto after = Timetable();
+    const size_t kept = after.count("LEN") + after.count("QUI");
+    EXPECT_EQ(kept, 1u);
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
+TEST_F(RegenerateTest, SessionsOutsideAShorterWeekStayUnplaced)
+{
+    auto b = Builder();
+    MakeSchool(b);
+    Prepare();
+    PlaceAll(4);
+    const auto before = Timetable();
+    int onFriday = 0;
+    for (const auto& [name, cells] : before)
+        for (auto [cell, flags] : cells)
+            onFriday += cell >= 4 * 12 ? 1 : 0;
+    ASSERT_GT(onFriday, 0);
+
+    m.Days = 4;
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(Findings(m), "");
+    for (const auto& [name, cells] : Timetable())
+        for (auto [cell, flags] : cells)
+            EXPECT_LT(cell, 4 * 12) << name;
+    EXPECT_GE(Unplaced(), onFriday);
+}
+
+TEST_F(RegenerateTest, WithoutOldSessionsNothingIsSaid)
+{
+    auto b = Builder();
+    MakeSchool(b);
+    m.LastSession = -1;
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_GT(m.LastSession, 0);
+    EXPECT_EQ(Unplaced(), m.LastSession + 1 - [&] {
+        int fillers = 0;
+        for (int32_t i = 0; i <= m.LastSession; ++i)
+            fillers += IsRealMember(S(i)) ? 0 : 1;
+        return fillers;
+    }());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(Findings(m), "");
+}
+
+TEST_F(RegenerateTest, FormatLetterIsRaisedToK)
+{
+    const struct {
+        char letter, after;
+    } cases[] = {{'H', 'K'}, {'J', 'K'}, {'K', 'K'}, {'S', 'S'}, {'\0', '\0'}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.letter);
+        auto b = Builder();
+        MakeSchool(b);
+        m.FileHeader[8] = c.letter;
+        Prepare();
+        ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+        EXPECT_EQ(m.FileHeader[8], c.after);
+    }
+}
+
+TEST_F(RegenerateTest, FailedPreparationPutsTheOldTimetableBack)
+{
+    auto b = Builder();
+    MakeSchool(b);
+    Prepare();
+    PlaceAll(5);
+    const std::vector<Session> sessions(m.Sessions.begin(), m.Sessions.begin() + m.LastSession + 1);
+    const int32_t last = m.LastSession;
+    const std::vector<int32_t> groups(m.Groups.Occupancy(0).begin(), m.Groups.Occupancy(0).end());
+
+    // The checks refuse the data.
+    checks.result = 0;
+    EXPECT_EQ(Regenerate(m, checks, order, false), 0);
+    EXPECT_EQ(m.LastSession, last);
+    EXPECT_TRUE(std::equal(sessions.begin(), sessions.end(), m.Sessions.begin()));
+    EXPECT_TRUE(std::equal(groups.begin(), groups.end(), m.Groups.Occupancy(0).begin()));
+    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(m.SessionsUpToDate, 0);
+
+    // Too many sessions for the table: Apila refuses.
+    checks.result = 1;
+    for (int i = 0; i < 3000; ++i)
+        b.Sessions(b.Assignment("X", kNone, kNone, kNone), "9", "1111111");
+    m.Days = 7;
+    m.host = &host;
+    EXPECT_EQ(Regenerate(m, checks, order, false), 0);
+    m.Days = 5;
+    EXPECT_EQ(m.LastSession, last);
+    EXPECT_TRUE(std::equal(sessions.begin(), sessions.end(), m.Sessions.begin()));
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(last + 1)].assignment, kNone);
+    EXPECT_EQ(Findings(m), "");
+}
+
+TEST_F(RegenerateTest, LegacyWholeSessionsAreCarriedToTheirPieces)
+{
+    auto b = Builder();
+    const int32_t mat = b.Assignment("MAT", b.Group("1A"), b.Teacher("ANA"), b.Room("AU1"));
+    b.Sessions(mat, "3", "21");
+    b.Sessions(b.Assignment("LEN", b.Group("1B"), b.Teacher("BEA"), kNone), "1", "1");
+    Prepare();
+    // As a file of letter 'D' kept it: MAT's block of two periods is one
+    // session of four half-slots at cell 14; the slot of its second piece
+    // holds an unplaced single.
+    m.FileHeader[8] = 'D';
+    int32_t block = -1;
+    for (int32_t i = 0; i <= m.LastSession && block < 0; ++i)
+        if (S(i).assignment == mat && S(i).pieces == 2)
+            block = i;
+    ASSERT_GE(block, 0);
+    const int32_t other = S(block).next;
+    Session whole = S(block);
+    whole.length = 4;
+    whole.pieces = 1;
+    whole.next = block;
+    whole.cell = 14;
+    whole.flags = kFixed;
+    S(block) = whole;
+    S(other).next = other;
+    S(other).pieces = 1;
+    S(other).piece = 0;
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(Timetable()["MAT"], (std::vector<std::pair<int32_t, int>>{{14, kFixed}, {16, kFixed}}));
+    EXPECT_EQ(m.FileHeader[8], 'K');
+}
+
+TEST_F(RegenerateTest, ConnectionRingThatStartsWithAFillerIsCarried)
+{
+    auto b = Builder();
+    const int32_t p = b.Assignment("FRA", b.Group("1A"), b.Teacher("ANA"), kNone);
+    const int32_t q = b.Assignment("ALE", b.Group("1B"), b.Teacher("BEA"), kNone);
+    b.Sessions(p, "1", "1", "1", 6);
+    b.Sessions(q, "2", "11", "11", 6);
+    Prepare();
+    bool fillerFirst = false;
+    for (int32_t i = 0; i <= m.LastSession; ++i)
+        fillerFirst = fillerFirst || (!IsRealMember(S(i)) && S(i).next > i);
+    ASSERT_TRUE(fillerFirst) << "the grid has no ring headed by a filler";
+    PlaceAll(6);
+    const auto before = Timetable();
+    ASSERT_EQ(Unplaced(), 0);
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(Timetable(), before);
+    EXPECT_EQ(Findings(m), "");
+}
+
+TEST_F(RegenerateTest, RebuiltGridsHoldEveryPlacedSessionAndDropInconsistentRings)
+{
+    auto b = Builder();
+    MakeSchool(b);
+    Prepare();
+    PlaceAll(7);
+    // Grids damaged: an entry overwritten, another emptied.
+    m.Groups.Occupancy(0)[0] = 3;
+    ClearOccupancy(m);
+    // A ring whose members no longer agree on their ring cell.
+    int32_t block = -1;
+    for (int32_t i = 0; i <= m.LastSession && block < 0; ++i)
+        if (IsRealMember(S(i)) && S(i).pieces == 2 && S(i).piece == 0 && S(i).NCON == kNone
+            && S(i).NCONFLEX == kNone)
+            block = i;
+    ASSERT_GE(block, 0);
+    S(S(block).next).cell += 12;
+    EXPECT_EQ(RebuildOccupancy(m), 1);
+    EXPECT_EQ(S(block).cell, -1);
+    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(Unplaced(), 2);
+}
+
+// Random edits of a placed school: one line's hours changed, one line
+// deleted, one teacher renamed. Every other line keeps its placements and
+// the grids agree with the sessions.
+TEST_F(RegenerateTest, RandomEditsKeepEveryPlacementThatStillMatches)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto b = Builder();
+        const School s = MakeSchool(b);
+        const int32_t extra[] = {b.Assignment("HIS", s.g1a, s.bea, kNone), b.Assignment("GEO", s.g1b, s.car, kNone),
+                                 b.Assignment("MUS", s.g2a, s.dan, s.gym), b.Assignment("TEC", s.g2a, s.bea, s.lab)};
+        const char* sesis[] = {"11", "2", "21", "111"};
+        for (int k = 0; k < 4; ++k)
+            b.Sessions(extra[k], "3", sesis[k]);
+        Prepare();
+        PlaceAll(seed);
+        const auto before = Timetable();
+
+        // The lines outside connections that an edit may touch.
+        std::vector<int32_t> plain = {s.mat, s.len, s.fis, s.qui, s.ef, extra[0], extra[1], extra[2], extra[3]};
+        std::shuffle(plain.begin(), plain.end(), rng);
+        const int32_t changed = plain[0], deleted = plain[1];
+        const std::string changedName(TextOf(m.SubjectAssignments[static_cast<size_t>(changed)].ASIG));
+        const std::string deletedName(TextOf(m.SubjectAssignments[static_cast<size_t>(deleted)].ASIG));
+
+        const char* newSesi[] = {"1", "2", "11", "3", "21"};
+        CopyText(m.SubjectAssignments[static_cast<size_t>(changed)].SESI, newSesi[rng() % 5]);
+        // A deleted line: the lines after it move up.
+        for (int32_t i = deleted; i + 1 < m.SubjectAssignmentCount; ++i) {
+            m.SubjectAssignments[static_cast<size_t>(i)] = m.SubjectAssignments[static_cast<size_t>(i + 1)];
+            m.SubjectAssignments[static_cast<size_t>(i)].id = i;
+        }
+        m.SubjectAssignments[static_cast<size_t>(--m.SubjectAssignmentCount)] = SubjectAssignment{};
+        // A renamed teacher, renamed in the lines too.
+        const int32_t renamed = static_cast<int32_t>(rng() % 4);
+        const std::string oldName(TextOf(m.Teachers[static_cast<size_t>(renamed)].ABREV));
+        CopyText(m.Teachers[static_cast<size_t>(renamed)].ABREV, "NEW");
+        for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i)
+            if (TextOf(m.SubjectAssignments[static_cast<size_t>(i)].PROF) == oldName)
+                CopyText(m.SubjectAssignments[static_cast<size_t>(i)].PROF, "NEW");
+
+        ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+        EXPECT_EQ(Findings(m), "");
+        const auto after = Timetable();
+        for (const auto& [name, cells] : before) {
+            if (name == deletedName)
+                EXPECT_EQ(after.count(name), 0u);
+            else if (name != changedName)
+                EXPECT_EQ(after.count(name) ? after.at(name) : decltype(cells){}, cells) << name;
+        }
+        host.messages.clear();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Two members of one connection ring whose rows come in the other order:
+// each new member takes over the old member of its own line.
+TEST_F(RegenerateTest, RingMembersPairWithTheOldMemberTheyMatch)
+{
+    auto b = Builder();
+    const int32_t x = b.Assignment("FRA", b.Group("1A"), b.Teacher("ANA"), kNone);
+    const int32_t y = b.Assignment("ALE", b.Group("1B"), b.Teacher("BEA"), kNone);
+    const int32_t ring = b.Ring({{x, 2, 0, 0}, {y, 2, 0, 0}});
+    ASSERT_EQ(ring, 0);
+
+    OldSessionTable old;
+    old.sessions = {S(1), S(0)};   // old positions: ALE, then FRA
+    old.last = 1;
+    old[0].next = 1;
+    old[1].next = 0;
+    old[0].cell = old[1].cell = 6;
+    old[0].chosenRoom = 7;         // ALE's
+    old[1].chosenRoom = 8;         // FRA's
+
+    RingPairing pairing;
+    int32_t size = 2;
+    ASSERT_EQ(MatchOldSessions(m, old, 0, pairing, 1, size), 15);
+    EXPECT_EQ(size, 2);
+    for (int p = 0; p < 2; ++p) {
+        const int32_t n = pairing.newIndex[static_cast<size_t>(p)];
+        const int32_t o = pairing.oldPosition[static_cast<size_t>(p)];
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(S(n).assignment, old[o].assignment) << p;
+    }
+    // A ring of another size never matches.
+    size = 1;
+    EXPECT_EQ(MatchOldSessions(m, old, 0, pairing, 2, size), 0);
+}
+
+TEST_F(RegenerateTest, FlexibleConnectionThatNoLongerMatchesLosesItsCells)
+{
+    auto b = Builder();
+    const School s = MakeSchool(b);
+    Prepare();
+    PlaceAll(8);
+    const auto before = Timetable();
+    ASSERT_TRUE(before.count("REL") && before.count("VAL"));
+
+    // VAL gets another teacher: no new session of the connection scores 15
+    // against it, so the whole connection stays unplaced.
+    m.SubjectAssignments[static_cast<size_t>(s.val)].teacher = s.car;
+    CopyText(m.SubjectAssignments[static_cast<size_t>(s.val)].PROF, "CAR");
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(Findings(m), "");
+    const auto after = Timetable();
+    EXPECT_EQ(after.count("REL") + after.count("VAL"), 0u);
+    for (const auto& [name, cells] : before)
+        if (name != "REL" && name != "VAL")
+            EXPECT_EQ(after.at(name), cells) << name;
+}
+
+} // namespace
