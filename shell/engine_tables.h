@@ -13,6 +13,7 @@
 
 #include "generation/incidences.h"
 #include "generation/validation.h"
+#include "generation/weights_table_dbf.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "platform/dbf/dbf_types.h"
 #include "tables/data_module.h"
@@ -96,6 +97,22 @@ public:
 private:
     IncidencesTable table_;
     DbfIncidenceSink sink_;
+};
+
+// The engine's seams over one data module, made once at start-up (after
+// ConfigureDataModule) and handed to the engine: the data checks' tables and
+// the checks the check before a generation runs through them, the incidence
+// sink of a run, and the weights table over the data module's cursor on
+// confgen.DBF (opened by whoever shows or reads it).
+struct EngineTables {
+    explicit EngineTables(DataMod& dm, ValidationFrame* frame = nullptr)
+        : validation(dm, frame), checks(validation), incidences(dm), weights(dm.TablaConfGen)
+    {
+    }
+    DbfValidationTables validation;
+    ValidationEntityChecks checks;
+    EngineIncidences incidences;
+    DbfWeightsTable weights;
 };
 
 // Gives the data module what it needs of the engine before the first

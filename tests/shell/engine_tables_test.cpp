@@ -329,15 +329,15 @@ TEST_F(EngineIncidencesTest, FeasibilityTestWritesItsIncidenceIntoTheTable)
     Model m;
     test::SchoolBuilder b{m};
     const int32_t g = b.Group("1A");
-    for (PreferenceGrid* grid : {&m.Groups[0].grid})
-        grid->fill('.');
+    m.Groups[static_cast<size_t>(g)].grid.fill('.');
     const int32_t a = b.Assignment("MAT", g, kSeveral, kNone);
     const int32_t s1 = b.Single(a), s2 = b.Single(a);
     GenerationRun run;
     AllocateRunTables(m, run);
     run.PlacingMode = 1;
 
-    EngineIncidences incidences(dm);
+    EngineTables engine(dm);
+    EngineIncidences& incidences = engine.incidences;
     ASSERT_TRUE(incidences.Table().Empty());
     run.incidences = &incidences.Sink();
     DisplacedList list{};
@@ -363,7 +363,8 @@ TEST_F(WeightsTableTest, RebuildCreatesTheDefaultRowsAndKeepsAnExistingTable)
 {
     ASSERT_TRUE(std::filesystem::exists(dm.InStartFolder(kWeightsTableFile)));
     ASSERT_TRUE(dm.TablaConfGen.Open());
-    DbfWeightsTable table(dm.TablaConfGen);
+    EngineTables engine(dm);
+    WeightsTable& table = engine.weights;
     const std::vector<WeightsRow> defaults = DefaultWeightsRows();
     ASSERT_EQ(table.RowCount(), static_cast<int>(defaults.size()));
     for (int i = 0; i < table.RowCount(); ++i)
