@@ -119,20 +119,36 @@ TEST_F(DataModTest, PersistentFieldsAndDeclaredWidths)
     ASSERT_TRUE(dm.TablaGrupTemp.Open());
     EXPECT_FALSE(dm.TablaGrupTemp.FieldByName("PREF").Valid());
 
-    // Written through a narrower declared width, the text is cut; read
-    // through a cursor with the file's width, it is not.
+    // The twins that the bulk dialogs fill take texts at the widths of their
+    // files.
     ASSERT_TRUE(dm.TablaAulaTemp.Open());
-    AppendRow(dm.TablaAulaTemp, {{"ABREV", "LABORATORIO"}, {"NOMBRE", std::string(60, 'n')}});
-    dbf::Cursor raw(dm.Engine(), "Zentas", "aulatemp");
+    AppendRow(dm.TablaAulaTemp, {{"ABREV", "LABORATORI"}, {"NOMBRE", std::string(60, 'n')}});
+    ASSERT_TRUE(dm.TablaAsigTemp.Open());
+    AppendRow(dm.TablaAsigTemp, {{"ASIG", "MATEMATICA"}, {"PROF", "GONZALEZ"}, {"AULA0", "LABORATORI"}});
+    dbf::Cursor aulaTemp(dm.Engine(), "Zentas", "aulatemp");
+    ASSERT_TRUE(aulaTemp.Open());
+    ASSERT_TRUE(aulaTemp.First());
+    EXPECT_EQ(aulaTemp.FieldByName("ABREV").AsString(), "LABORATORI");
+    EXPECT_EQ(aulaTemp.FieldByName("NOMBRE").AsString(), std::string(60, 'n'));
+    dbf::Cursor asigTemp(dm.Engine(), "Zentas", "asigtemp");
+    ASSERT_TRUE(asigTemp.Open());
+    ASSERT_TRUE(asigTemp.First());
+    EXPECT_EQ(asigTemp.FieldByName("ASIG").AsString(), "MATEMATICA");
+    EXPECT_EQ(asigTemp.FieldByName("AULA0").AsString(), "LABORATORI");
+
+    // The session editor's view of the lines declares 4 characters: text
+    // written through it is cut; read through a cursor with the file's
+    // width, a longer text is whole.
+    AppendRow(dm.TablaAsigEditSes, {{"ASIG", "MATEMATICA"}});
+    dbf::Cursor raw(dm.Engine(), "Zentas", "asig");
     ASSERT_TRUE(raw.Open());
     ASSERT_TRUE(raw.First());
-    EXPECT_EQ(raw.FieldByName("ABREV").AsString(), "LABO");
-    EXPECT_EQ(raw.FieldByName("NOMBRE").AsString(), std::string(40, 'n'));
+    EXPECT_EQ(raw.FieldByName("ASIG").AsString(), "MATE");
     ASSERT_TRUE(raw.Edit());
-    ASSERT_TRUE(raw.FieldByName("ABREV").SetAsString("LABORATORI"));
+    ASSERT_TRUE(raw.FieldByName("ASIG").SetAsString("MATEMATICA"));
     ASSERT_TRUE(raw.Post());
-    dm.TablaAulaTemp.Refresh();
-    EXPECT_EQ(dm.TablaAulaTemp.FieldByName("ABREV").AsString(), "LABORATORI");
+    dm.TablaAsigEditSes.Refresh();
+    EXPECT_EQ(dm.TablaAsigEditSes.FieldByName("ASIG").AsString(), "MATEMATICA");
 }
 
 TEST_F(DataModTest, EmptyTableKeepsFieldsAndTags)
