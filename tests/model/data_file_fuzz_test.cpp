@@ -1,8 +1,8 @@
-// Damaged data files: thousands of mutations of a small school file (bytes
-// flipped, integers replaced by edge values, header numbers and format
-// letters changed, files cut short) must each either load or be refused with
-// exactly one message, and a file that loads must be written and read again
-// (checked for a sample of them).
+// Damaged data files: thousands of mutations of small school files of the
+// current and older formats (bytes flipped, integers replaced by edge values,
+// header numbers and format letters changed, files cut short) must each
+// either load or be refused with exactly one message, and a file that loads
+// must be written and read again (checked for a sample of them).
 // Run under the sanitizers, a read or write outside a table is a failure.
 
 #include <gtest/gtest.h>
@@ -37,15 +37,39 @@ constexpr int32_t kEdgeValues[] = {-1, 0, 1, 2, 7, 20, 21, 99, 100, 101, 255, 25
                                    INT32_MIN, INT32_MAX};
 
 // Where the header ends: the position after the blank that follows the
-// thirtieth integer.
+// last integer (30 of them, 15 for letters before 'H').
 size_t HeaderEnd(const std::string& bytes)
 {
+    const size_t integers = bytes[8] >= 'H' ? 30 : 15;
     size_t blanks = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == ' ' && ++blanks == 31)
+        if (bytes[i] == ' ' && ++blanks == integers + 1)
             return i + 1;
     }
     return 0;
+}
+
+struct Base {
+    std::string bytes;
+    size_t headerEnd = 0;
+};
+
+// The small school of the current format (most of the files) and files of
+// older letters with each of their layouts.
+std::vector<Base> BaseFiles()
+{
+    std::vector<std::string> files = {test::SmallSchool().Bytes()};
+    for (char letter : {'3', '8', '9', 'A', 'B', 'C', 'D', 'G', 'H', 'K', 'M', 'O', 'Q', 'R'}) {
+        test::OlderSpec spec;
+        spec.letter = letter;
+        files.push_back(test::OlderFile(spec));
+    }
+    std::vector<Base> bases;
+    for (std::string& f : files) {
+        const size_t end = HeaderEnd(f);
+        bases.push_back({std::move(f), end});
+    }
+    return bases;
 }
 
 std::string Mutate(const std::string& base, size_t headerEnd, std::mt19937& rng)
@@ -100,9 +124,9 @@ std::string Mutate(const std::string& base, size_t headerEnd, std::mt19937& rng)
 
 TEST(DataFileFuzz, DamagedFilesLoadOrAreRefusedWithAMessage)
 {
-    const std::string base = test::SmallSchool().Bytes();
-    const size_t headerEnd = HeaderEnd(base);
-    ASSERT_GT(headerEnd, 0u);
+    const std::vector<Base> bases = BaseFiles();
+    for (const Base& b : bases)
+        ASSERT_GT(b.headerEnd, 0u);
 
     constexpr int kFiles = 2000;
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -119,7 +143,9 @@ TEST(DataFileFuzz, DamagedFilesLoadOrAreRefusedWithAMessage)
         m.host = &host;
         std::mt19937 rng(1234u + t);
         for (int i = static_cast<int>(t); i < kFiles; i += static_cast<int>(threads)) {
-            const std::string damaged = Mutate(base, headerEnd, rng);
+            // Half of the files from the current format, half from older ones.
+            const Base& base = rng() % 2 ? bases[0] : bases[1 + rng() % (bases.size() - 1)];
+            const std::string damaged = Mutate(base.bytes, base.headerEnd, rng);
             host.messages = 0;
             const int result = ReadDataFileBytes(m, damaged, "/nonexistent/fuzz.dat");
             if (result == 1 && host.messages == 0) {
