@@ -113,7 +113,8 @@ void ReadNomAsgRecord(Model& m, DataMod& dm, DataFrameServices& frame, int32_t i
     s.ACTIV = FieldInteger(t, "ACTIV");
     // A subject that some line takes as its activity is marked, whatever the
     // row says; a mark read from the row is kept.
-    const int32_t lines = std::min<int32_t>(m.SubjectAssignmentCount, static_cast<int32_t>(m.SubjectAssignments.size()));
+    const int32_t lines =
+        std::min<int32_t>(m.SubjectAssignmentCount, static_cast<int32_t>(m.SubjectAssignments.size()));
     for (int32_t i = 0; i < lines; ++i) {
         const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
         if (a.id != kNone && a.activity == id) {

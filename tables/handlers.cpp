@@ -152,6 +152,16 @@ char* LineText(SubjectAssignment& a, ResourceKind kind, size_t& size)
     return a.AULA[0];
 }
 
+// The lines and subject-teacher rows below their counts.
+int32_t LinesInUse(const Model& m)
+{
+    return std::clamp(m.SubjectAssignmentCount, 0, Limited(MaxSubjectAssignments, m.SubjectAssignments.size()));
+}
+int32_t TeacherRowsInUse(const Model& m)
+{
+    return std::clamp(m.SubjectTeacherRowCount, 0, Limited(MaxSubjectTeacherRows, m.SubjectTeacherRows.size()));
+}
+
 int32_t LastSessionIndex(const Model& m)
 {
     return std::min<int32_t>(m.LastSession, static_cast<int32_t>(m.Sessions.size()) - 1);
@@ -412,7 +422,7 @@ bool WorkingTableHandlers::TablaNomAsgBeforeDelete(dbf::Cursor& c)
         CountDown(names, [&](int32_t i) { return m_.SubjectNames[static_cast<size_t>(i)].id != kNone; });
     dm_.EditsPendingRebuild = 1;
 
-    const int32_t lines = std::clamp(m_.SubjectAssignmentCount, 0, Limited(MaxSubjectAssignments, m_.SubjectAssignments.size()));
+    const int32_t lines = LinesInUse(m_);
     for (int32_t i = 0; i < lines; ++i) {
         SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(i)];
         if (a.subjectName == slot) {
@@ -426,7 +436,7 @@ bool WorkingTableHandlers::TablaNomAsgBeforeDelete(dbf::Cursor& c)
     }
     (void)WriteAsigTable(m_, dm_, frame_);
 
-    const int32_t rows = std::clamp(m_.SubjectTeacherRowCount, 0, Limited(MaxSubjectTeacherRows, m_.SubjectTeacherRows.size()));
+    const int32_t rows = TeacherRowsInUse(m_);
     for (int32_t i = 0; i < rows; ++i) {
         SubjectTeacherRow& r = m_.SubjectTeacherRows[static_cast<size_t>(i)];
         if (r.subjectName == slot) {
@@ -452,12 +462,12 @@ bool WorkingTableHandlers::ResourceInUse(ResourceKind kind, int32_t id) const
         if (used)
             return true;
     }
-    const int32_t lines = std::clamp(m_.SubjectAssignmentCount, 0, Limited(MaxSubjectAssignments, m_.SubjectAssignments.size()));
+    const int32_t lines = LinesInUse(m_);
     for (int32_t i = 0; i < lines; ++i)
         if (LineIndex(m_.SubjectAssignments[static_cast<size_t>(i)], kind) == id)
             return true;
     if (kind == ResourceKind::Teacher) {
-        const int32_t rows = std::clamp(m_.SubjectTeacherRowCount, 0, Limited(MaxSubjectTeacherRows, m_.SubjectTeacherRows.size()));
+        const int32_t rows = TeacherRowsInUse(m_);
         for (int32_t i = 0; i < rows; ++i) {
             const SubjectTeacherRow& r = m_.SubjectTeacherRows[static_cast<size_t>(i)];
             if (std::find(std::begin(r.teachers), std::end(r.teachers), id) != std::end(r.teachers))
@@ -470,7 +480,7 @@ bool WorkingTableHandlers::ResourceInUse(ResourceKind kind, int32_t id) const
 void WorkingTableHandlers::ClearResourceReferences(ResourceKind kind, int32_t id)
 {
     const int32_t slots = Limited(MaxSubjectAssignments, m_.SubjectAssignments.size());
-    const int32_t lines = std::clamp(m_.SubjectAssignmentCount, 0, slots);
+    const int32_t lines = LinesInUse(m_);
     for (int32_t i = 0; i < lines; ++i) {
         SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(i)];
         if (LineIndex(a, kind) != id)
@@ -486,7 +496,7 @@ void WorkingTableHandlers::ClearResourceReferences(ResourceKind kind, int32_t id
     (void)dm_.TablaAsigEstruct.Open();
 
     if (kind == ResourceKind::Teacher) {
-        const int32_t rows = std::clamp(m_.SubjectTeacherRowCount, 0, Limited(MaxSubjectTeacherRows, m_.SubjectTeacherRows.size()));
+        const int32_t rows = TeacherRowsInUse(m_);
         for (int32_t i = 0; i < rows; ++i) {
             SubjectTeacherRow& r = m_.SubjectTeacherRows[static_cast<size_t>(i)];
             for (int k = 0; k < 10; ++k) {
@@ -679,7 +689,8 @@ bool WorkingTableHandlers::TablaAsigCurPlBeforePost(dbf::Cursor& c)
     if (abrev.empty())
         return true;
     // The course is compared as a value, never pasted into a filter text.
-    const dbf::Predicate sameCourse = dbf::Predicate::Equals("NIVCUR", CurrentText(dm_.TablaNivCurPl, "NIVCUR"));
+    const dbf::Predicate sameCourse =
+        dbf::Predicate::Equals("NIVCUR", CurrentText(dm_.TablaNivCurPl, "NIVCUR"));
     if (TemplateKeyExists(dm_, "AsigCurPl", "ABREV", abrev, &sameCourse))
         return RefuseDuplicate(*m_.host, "SAsigExist", "Esta asignatura ya existe.");
     return true;

@@ -43,11 +43,11 @@ struct RoundTrip {
 Keep KeepResources(ResourceKind kind)
 {
     return [kind](const Model& m) {
-        const ResourceTable& t = kind == ResourceKind::Teacher ? m.Teachers : kind == ResourceKind::Group ? m.Groups : m.Rooms;
-        return [kind, records = RecordsOf(t), count = t.Count](const Model& x) {
-            const ResourceTable& u =
-                kind == ResourceKind::Teacher ? x.Teachers : kind == ResourceKind::Group ? x.Groups : x.Rooms;
-            return u.Count == count && RecordsOf(u) == records;
+        const auto of = [kind](const Model& x) -> const ResourceTable& {
+            return kind == ResourceKind::Teacher ? x.Teachers : kind == ResourceKind::Group ? x.Groups : x.Rooms;
+        };
+        return [of, records = RecordsOf(of(m)), count = of(m).Count](const Model& x) {
+            return of(x).Count == count && RecordsOf(of(x)) == records;
         };
     };
 }
