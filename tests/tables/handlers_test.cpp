@@ -325,6 +325,28 @@ TEST_F(DeleteTest, UsedGroupIsDeletedAfterYesAndItsSessionsLeaveTheTimetable)
     EXPECT_EQ(Joined(CheckOccupancy(m)), "");
 }
 
+TEST_F(DeleteTest, EveryUsedKindLeavesASoundTimetable)
+{
+    // LAB holds FRA and ALE at once (two layers); CAR teaches FIS and FRA.
+    struct Case {
+        dbf::Cursor* table;
+        int32_t id;
+        ResourceKind kind;
+    };
+    for (const Case& c : {Case{&dm->TablaAula, 1, ResourceKind::Room}, Case{&dm->TablaProf, 2, ResourceKind::Teacher},
+                          Case{&dm->TablaGrup, 1, ResourceKind::Group}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        ASSERT_TRUE(GoToId(*c.table, c.id));
+        ASSERT_TRUE(c.table->Delete());
+        EXPECT_EQ(ResourcesOf(m, c.kind)[static_cast<size_t>(c.id)].id, kNone);
+        for (int32_t cell : ResourcesOf(m, c.kind).Occupancy(static_cast<size_t>(c.id)))
+            ASSERT_EQ(cell, kEmptyCell);
+        EXPECT_EQ(Joined(CheckOccupancy(m)), "");
+    }
+    EXPECT_EQ(m.Sessions[21].cell, -1);
+    EXPECT_EQ(host.shown.size(), 3u);
+}
+
 TEST_F(DeleteTest, UnusedTeacherAndThePseudoRows)
 {
     test::SchoolBuilder b(m);
