@@ -1,0 +1,250 @@
+#include "model/saved_states.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "model/data_file.h"
+#include "model/host.h"
+#include "model/solution_services.h"
+#include "model/text.h"
+#include "platform/files.h"
+
+namespace zw {
+
+namespace fs = std::filesystem;
+
+int SolutionCommandServices::SaveCurrentDataFile(Model& m)
+{
+    const std::string path = CurrentDataFile();
+    return path.empty() ? 0 : SaveDataFile(m, path);
+}
+
+namespace {
+
+// The folder of a data file as a path to list ("." when it names none).
+std::string FolderOf(std::string_view dataFile)
+{
+    const PathParts parts = SplitPath(dataFile);
+    const std::string folder = parts.drive + parts.folder;
+    return folder.empty() ? std::string(".") : folder;
+}
+
+std::string NameOf(std::string_view dataFile) { return SplitPath(dataFile).name; }
+
+// "Archivo actual (%s) ha sido modificado. ¿Salvar?" with the data file's
+// name, answered with `buttons`.
+int AskSaveModified(Model& m, std::string_view dataFile, MessageButtons buttons)
+{
+    const std::string name = NameOf(dataFile);
+    const std::string text = FormattedMessage(*m.host, "SArchivActModif",
+                                              "Archivo actual (%s) ha sido modificado. ¿Salvar?", name.c_str());
+    return m.host->ShowMessage(text, CaptionAdvertencia(*m.host), buttons, MessageIcon::Question);
+}
+
+std::time_t ModifiedTime(const fs::directory_entry& entry)
+{
+    std::error_code error;
+    const fs::file_time_type t = entry.last_write_time(error);
+    if (error)
+        return 0;
+    const auto system = std::chrono::file_clock::to_sys(t);
+    return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+}
+
+} // namespace
+
+// ---- Names ------------------------------------------------------------------------
+
+std::string SavedStatePath(std::string_view dataFile, int number)
+{
+    if (number < 1 || number > MaxSavedStates)
+        return {};
+    const PathParts parts = SplitPath(dataFile);
+    char ext[8];
+    std::snprintf(ext, sizeof ext, ".Z%02d", number);
+    return parts.drive + parts.folder + parts.name + ext;
+}
+
+int SavedStateNumber(std::string_view dataFile, std::string_view fileName)
+{
+    const PathParts file = SplitPath(fileName);
+    if (!file.drive.empty() || !file.folder.empty())
+        return 0;
+    const std::string name = NameOf(dataFile);
+    if (name.empty() || UpperAscii(file.name) != UpperAscii(name))
+        return 0;
+    const std::string& ext = file.ext;
+    if (ext.size() != 4 || ext[0] != '.' || UpperAscii(ext[1]) != 'Z')
+        return 0;
+    const char d1 = ext[2], d2 = ext[3];
+    if (d1 < '0' || d1 > '9' || d2 < '0' || d2 > '9')
+        return 0;
+    const int number = (d1 - '0') * 10 + (d2 - '0');
+    return number >= 1 && number <= MaxSavedStates ? number : 0;
+}
+
+bool ListSavedStates(std::string_view dataFile, std::vector<SavedState>& states)
+{
+    states.clear();
+    std::error_code error;
+    fs::directory_iterator it(FolderOf(dataFile), error);
+    if (error)
+        return false;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            return false;
+        const fs::directory_entry& entry = *it;
+        std::error_code typeError;
+        if (entry.is_directory(typeError))
+            continue;
+        const int number = SavedStateNumber(dataFile, entry.path().filename().string());
+        if (number == 0)
+            continue;
+        states.push_back({number, entry.path().string(), ModifiedTime(entry)});
+    }
+    std::stable_sort(states.begin(), states.end(),
+                     [](const SavedState& a, const SavedState& b) { return a.number < b.number; });
+    return true;
+}
+
+std::string SavedStateLine(const SavedState& state)
+{
+    std::tm local{};
+    const std::time_t t = state.modified;
+    localtime_r(&t, &local);
+    char when[32];
+    if (std::strftime(when, sizeof when, "%Y-%m-%d  %H:%M:%S", &local) == 0)
+        when[0] = '\0';
+    char line[64];
+    std::snprintf(line, sizeof line, "%02d   %s", state.number, when);
+    return line;
+}
+
+int NextFreeSavedState(std::string_view dataFile)
+{
+    std::vector<SavedState> states;
+    if (!ListSavedStates(dataFile, states))
+        return -1;
+    bool used[MaxSavedStates + 1] = {};
+    for (const SavedState& s : states)
+        used[s.number] = true;
+    for (int n = 1; n <= MaxSavedStates; ++n) {
+        if (!used[n])
+            return n;
+    }
+    return 0;
+}
+
+// ---- Commands ---------------------------------------------------------------------
+
+int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui)
+{
+    if (m.DataModified || m.SolutionModified) {
+        if (AskSaveModified(m, ui.CurrentDataFile(), MessageButtons::YesNo) == IDYES)
+            ui.SaveCurrentDataFile(m);
+    }
+    const std::string question =
+        MessageText(*m.host, "SSolucEliminada", "La solución actual será eliminada. ¿Continuar?");
+    if (m.host->ShowMessage(question, CaptionAdvertencia(*m.host), MessageButtons::YesNo, MessageIcon::Question)
+        != IDYES)
+        return 0;
+
+    m.ChecksEnabled = 0;
+    m.solution->CloseSolutionFrames();
+    m.ChecksEnabled = 1;
+
+    ResetSessions(m, 1);
+    m.FullChecksPending = 0;
+    AssignmentOrder order;
+    if (!Numerar(m, checks, order)) {
+        ui.ShowDataFrame(m);
+        return 0;
+    }
+    if (!Apila(m, order))
+        return 0;
+
+    m.FullChecksPending = 1;
+    m.SolutionExists = 1;
+    m.SessionsUpToDate = 0;
+    m.SolutionModified = 0;
+    m.DataChanged = 1;
+    m.dataFile->UpdateCaption();
+    ui.OpenSolutionFrame(m);
+    return 1;
+}
+
+int SaveCurrentState(Model& m, std::string_view dataFile)
+{
+    const int number = NextFreeSavedState(dataFile);
+    if (number < 0)
+        return 0;
+    if (number == 0) {
+        m.host->ShowMessage(MessageText(*m.host, "SLimiteEstados",
+                                        "Se ha alcanzado el limite de estados \\nDeben ser borrados algunos de los existentes"),
+                            CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Warning);
+        return 0;
+    }
+    return SaveDataFile(m, SavedStatePath(dataFile, number));
+}
+
+int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number)
+{
+    if (number < 1 || number > MaxSavedStates)
+        return 0;
+    const std::string dataFile = ui.CurrentDataFile();
+    if (m.DataModified) {
+        const int answer = AskSaveModified(m, dataFile, MessageButtons::YesNoCancel);
+        if (answer == IDCANCEL)
+            return 0;
+        // The data set is about to be replaced: when its save failed (and
+        // was shown), it stays rather than being lost.
+        if (answer == IDYES && !ui.SaveCurrentDataFile(m))
+            return 0;
+    }
+    m.ChecksEnabled = 0;
+    ui.CloseChildWindows(m);
+    m.ChecksEnabled = 1;
+    ui.RebuildWorkTables(m);
+
+    const std::string path = FindPathNoCase(SavedStatePath(dataFile, number));
+    std::error_code error;
+    if (path.empty() || fs::is_directory(path, error))
+        return 0;
+    if (!Leer(m, path))
+        return 0;
+    ui.ShowDataFrame(m);
+    ui.OpenSolutionFrame(m);
+    m.dataFile->UpdateCaption();
+    ui.FocusDataFrame(m);
+    return 1;
+}
+
+int DeleteStates(std::string_view dataFile, int number)
+{
+    if (number != -1 && (number < 1 || number > MaxSavedStates))
+        return 0;
+    int deleted = 0;
+    // A pass may miss files that the folder listing moves while it deletes:
+    // the listing is read again until a pass deletes nothing.
+    for (;;) {
+        std::vector<SavedState> states;
+        if (!ListSavedStates(dataFile, states))
+            return deleted;
+        int pass = 0;
+        for (const SavedState& s : states) {
+            if (number != -1 && s.number != number)
+                continue;
+            std::error_code error;
+            if (fs::remove(s.path, error) && !error)
+                ++pass;
+        }
+        deleted += pass;
+        if (pass == 0)
+            return deleted;
+    }
+}
+
+} // namespace zw

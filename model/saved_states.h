@@ -1,0 +1,103 @@
+#pragma once
+
+// The solution as a whole: a new, unplaced solution prepared from the data,
+// and the numbered saved states kept beside the data file.
+//
+// A saved state is a complete data file (model/data_file.h) in the folder of
+// the current data file, named after it with the extension ".Z01" to ".Z99":
+// the states of ESCUELA.DAT are ESCUELA.Z01, ESCUELA.Z02 ... (names and
+// extensions compared without regard to case). Restoring one reads it as the
+// data file, so that it becomes the current data file; its own states are
+// still those of ESCUELA. The notes companion (".ZOM") is never a state.
+//
+// The commands of the file menu and the saved-states dialog call these
+// functions; what they need of the main window comes through
+// `SolutionCommandServices`.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/model.h"
+#include "model/ordering.h"
+
+namespace zw {
+
+// What the solution commands ask of the main window. The defaults do
+// nothing (no data file, no frames).
+class SolutionCommandServices {
+public:
+    virtual ~SolutionCommandServices() = default;
+
+    // The current data file's path; empty when there is none.
+    virtual std::string CurrentDataFile() { return {}; }
+    // The plain save command: the data set written to the current data
+    // file. 1 when written.
+    virtual int SaveCurrentDataFile(Model& m);
+    // Closes every child window (data-entry and solution frames, dialogs).
+    virtual void CloseChildWindows(Model&) {}
+    // Rebuilds the working tables empty.
+    virtual void RebuildWorkTables(Model&) {}
+    // Shows the data-entry frame; opens a solution frame.
+    virtual void ShowDataFrame(Model&) {}
+    virtual void OpenSolutionFrame(Model&) {}
+    // Gives the data-entry frame the focus.
+    virtual void FocusDataFrame(Model&) {}
+};
+
+inline constexpr int MaxSavedStates = 99;
+
+// One saved state found beside the data file.
+struct SavedState {
+    int number = 0;             // 1..99
+    std::string path;           // as the folder lists it
+    std::time_t modified = 0;   // modification time
+};
+
+// ---- Names ------------------------------------------------------------------------
+
+// The path of saved state `number` of `dataFile`: its folder and name with
+// the extension ".Z%02d". Empty for a number outside 1..99.
+std::string SavedStatePath(std::string_view dataFile, int number);
+// The number (1..99) of `fileName` (no folder) when it names a saved state
+// of `dataFile`; 0 otherwise.
+int SavedStateNumber(std::string_view dataFile, std::string_view fileName);
+// The saved states of `dataFile` in its folder, by number. False when the
+// folder cannot be listed.
+bool ListSavedStates(std::string_view dataFile, std::vector<SavedState>& states);
+// The dialog's line of a state: "%02d   %s", its number and modification
+// time "%Y-%m-%d  %H:%M:%S" in local time.
+std::string SavedStateLine(const SavedState& state);
+// The first number from 1 on that no saved state of `dataFile` uses; 0 when
+// 1..99 are all used, -1 when the folder cannot be listed.
+int NextFreeSavedState(std::string_view dataFile);
+
+// ---- Commands ---------------------------------------------------------------------
+
+// Throws the solution away and prepares fresh, unplaced sessions: offers to
+// save a modified data set, asks whether the solution may go, closes the
+// solution frames, empties the sessions and cell texts and runs Numerar and
+// Apila. 1 when the new solution is there (caption updated, a solution
+// frame opened); 0 when the user declined, or the preparation failed (a
+// failed Numerar shows the data-entry frame).
+int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui);
+
+// Saves the data set and solution as the next free saved state of
+// `dataFile`, written whole or not at all (a failed write is shown). The
+// result of the save; 0 when the folder cannot be listed or every number is
+// used (the limit is shown).
+int SaveCurrentState(Model& m, std::string_view dataFile);
+
+// Restores saved state `number` of the current data file: offers to save a
+// modified data set (Cancel changes nothing; a save that fails stops the
+// restore), closes the child windows, rebuilds the working tables and reads
+// the state, which becomes the current data file. 1 when read; 0 otherwise.
+int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number);
+
+// Deletes saved state `number` (1..99), or with -1 every saved state of
+// `dataFile`; other numbers do nothing. States of other data files and the
+// notes companion are left alone. Returns the number of files deleted.
+int DeleteStates(std::string_view dataFile, int number);
+
+} // namespace zw
