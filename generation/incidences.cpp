@@ -23,4 +23,13 @@ void MemoryIncidenceSink::AddIncidence(int32_t assignment, std::string_view text
     rows_.emplace(assignment, std::string(text.substr(0, kIncidenceTextSize)));
 }
 
+std::vector<IncidenceRow> MemoryIncidenceSink::ListRows()
+{
+    std::vector<IncidenceRow> rows;
+    rows.reserve(rows_.size());
+    for (const auto& [assignment, text] : rows_)
+        rows.push_back({assignment, text});
+    return rows;
+}
+
 } // namespace zw

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "generation/incidences.h"
+#include "generation/run.h"
 #include "model/model.h"
 
 namespace zw {
@@ -21,7 +22,16 @@ int DisplacedCount(const DisplacedList& list)
     return n;
 }
 
-GenerationRun::GenerationRun() : window(&GenerationWindow::Null()), incidences(&IncidenceSink::Null()) {}
+void GenerationWindow::ShowProgress(const Model& m, const GenerationRun& run, int32_t ring)
+{
+    ShowGenerationProgress(m, run, ring);
+}
+
+GenerationRun::GenerationRun()
+    : window(&GenerationWindow::Null()), incidences(&IncidenceSink::Null()), services(&GenerationServices::Null())
+{
+    DisplacedSessions.fill(-1);
+}
 
 void StopRun(GenerationRun& run)
 {
@@ -36,6 +46,7 @@ void LeaveRun(GenerationRun& run)
 {
     run.RunStoredSession = -1;
     run.RunEditedSession = -1;
+    run.WindowClosed = 1;
     run.window->Close();
 }
 

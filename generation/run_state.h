@@ -21,6 +21,17 @@ namespace zw {
 struct Model;
 struct GenerationRun;
 class IncidenceSink;
+class GenerationServices;
+
+// The labels of the generation window that the run writes.
+enum class RunLabel {
+    Banner,        // labTextoGen: progress, cannot-place report, end
+    Memory,        // labMemDisp
+    Total,         // labTotSes
+    Current,       // labActSes
+    Unplaced,      // labSinColSes
+    Combinations,  // labCombEncontradas
+};
 
 // What the run shows while it works. The generation window implements it;
 // the default does nothing.
@@ -49,8 +60,24 @@ public:
     // Copies the window's settings (condition tree, limits, weights) into the
     // run; called before every ring so that changes take effect at once.
     virtual void ReadConditions(Model&, GenerationRun&) {}
-    // Progress figures and banner before a ring is tried.
-    virtual void ShowProgress(const Model&, const GenerationRun&, int32_t /*ring*/) {}
+    // Progress figures and banner before a ring is tried. The default writes
+    // them through ShowLabel (ShowGenerationProgress, generation/run.h).
+    virtual void ShowProgress(const Model& m, const GenerationRun& run, int32_t ring);
+    // Sets the text (Windows-1252) of one label and repaints it at once.
+    virtual void ShowLabel(RunLabel, const std::string& /*text*/) {}
+    // Plays a sound file of the current directory ("eureka.wav",
+    // "nopuedo.wav") and waits for its end; a missing file or device plays
+    // nothing.
+    virtual void PlaySound(const std::string& /*file*/) {}
+    // The total clock: seconds since the window was created.
+    virtual double TotalSeconds() { return 0; }
+    // Seconds the current ring has been placed for; 0 while no ring is
+    // being placed (between StopSessionClock and StartSessionClock).
+    virtual double SessionSeconds() { return 0; }
+    // Buttons of a review pass (Parar only) and of a finished run (Salir
+    // only).
+    virtual void ShowReviewButtons() {}
+    virtual void ShowFinishedButtons() {}
     // The changes window over the combinations found (mode 2) or over a
     // manual move (mode 1). Its answer: 3 stop the run, 2 do not place,
     // v <= 0 apply combination -v. Without a window the best one is applied.
@@ -102,6 +129,11 @@ struct GenerationRun {
     int32_t Regenerating = 0;
     int32_t RunStoredSession = -1;
     int32_t RunEditedSession = -1;
+    int32_t RunFinished = 0;          // 1 once FinishGeneration ran in this window
+    int32_t WindowClosed = 0;         // 1 once the run asked its window to close
+    // Sessions the changes window asks to place again ("PonerDesplazadas"):
+    // session indices, the first -1 ends the list.
+    std::array<int32_t, 200> DisplacedSessions;
 
     // ---- Settings of the window -------------------------------------------
     uint8_t SearchPower = 2;          // 1..6
@@ -137,6 +169,7 @@ struct GenerationRun {
     // ---- Seams; never null --------------------------------------------------
     GenerationWindow* window;
     IncidenceSink* incidences;
+    GenerationServices* services;    // the program around the run (generation/run.h)
 
     bool ModeIs(const char* mode) const { return GenerationMode == mode; }
 };
@@ -144,7 +177,7 @@ struct GenerationRun {
 // What the buttons Parar and Salir do to the run. Parar: no pause pending,
 // the user stopped, StopRequest 1, the buttons of a stopped run, the ring's
 // clock stopped. Salir: no stored or edited session any more, the window
-// closes.
+// closes (WindowClosed := 1).
 void StopRun(GenerationRun& run);
 void LeaveRun(GenerationRun& run);
 

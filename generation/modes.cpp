@@ -1,0 +1,372 @@
+#include "generation/modes.h"
+
+#include <algorithm>
+
+#include "generation/feasibility.h"
+#include "generation/ring_placement.h"
+#include "generation/rings.h"
+#include "generation/run.h"
+#include "model/host.h"
+#include "model/model.h"
+#include "model/placement.h"
+#include "model/rules.h"
+
+namespace zw {
+
+namespace {
+
+Session& S(Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)]; }
+
+bool Placed(const Model& m, int32_t i) { return IsSessionIndex(m, i) && m.Sessions[static_cast<size_t>(i)].cell != -1; }
+
+bool IsFiller(const Model& m, int32_t i) { return !IsRealMember(m.Sessions[static_cast<size_t>(i)]); }
+
+// Passes the fillers below and at c; false when the walk fell below 0.
+bool SkipFillers(const Model& m, int32_t& c)
+{
+    c = std::min(c, m.LastSession);
+    while (c >= 0 && IsFiller(m, c))
+        --c;
+    return c >= 0;
+}
+
+bool InDisplacedList(const GenerationRun& run, int32_t c)
+{
+    for (int32_t s : run.DisplacedSessions) {
+        if (s == -1)
+            return false;
+        if (s == c)
+            return true;
+    }
+    return false;
+}
+
+bool LineMarked(const Model& m, int32_t c)
+{
+    const int32_t a = m.Sessions[static_cast<size_t>(c)].assignment;
+    return a >= 0 && a < m.SubjectAssignmentCount && m.SubjectAssignments[static_cast<size_t>(a)].MARCA != 0;
+}
+
+enum class PlaceKind { All, Unplaced, Marked, Displaced };
+
+// The Poner walk. Returns true when the walk ended (c below 0), false when
+// the run control made the driver return.
+bool PlaceWalk(Model& m, GenerationRun& run, PlaceKind kind)
+{
+    run.PlacingMode = 1;
+    run.StopRequest = 0;
+    int32_t& c = run.CurrentSessionIndex;
+    while (c >= 0) {
+        if (!SkipFillers(m, c))
+            break;
+        run.ResumeIndex = c;
+        if (kind == PlaceKind::Displaced) {
+            if (Placed(m, c) && c > 0)
+                --c;
+            if (!InDisplacedList(run, c)) {
+                c = PrevRingStart(m, c);
+                continue;
+            }
+        } else {
+            if ((S(m, c).flags & kFixed) || Placed(m, c)) {
+                c = PrevRingStart(m, c);
+                continue;
+            }
+            if (kind == PlaceKind::Marked && !LineMarked(m, c)) {
+                --c;
+                continue;
+            }
+        }
+        // A ring that could not be placed is not tried again at once.
+        if (run.LastRingTried >= 0 && RingsMatch(m, run.LastRingTried, c) && !Placed(m, run.LastRingTried)) {
+            c = PrevRingStart(m, c);
+            continue;
+        }
+        run.LastRingTried = c;
+        run.window->ShowProgress(m, run, c);
+        PlaceSessionRing(m, run, c, -1);
+
+        if ((kind == PlaceKind::Unplaced || kind == PlaceKind::Marked) && run.ReviewPass != 0) {
+            if (run.UserStopped == 1) {
+                run.UserStopped = 0;
+                return false;
+            }
+            // A failure or a skip during a review pass only moves on.
+            c = PrevRingStart(m, run.ResumeIndex);
+            run.StopRequest = 0;
+            continue;
+        }
+        if (run.StopRequest == 1) {
+            ReportCannotPlace(m, run, run.LastRingTried);
+            c = PrevRingStart(m, run.LastRingTried);
+            return false;
+        }
+        if (run.StopRequest == 2 && c > 0) {
+            c = PrevRingStart(m, c);
+            run.StopRequest = 0;
+            continue;
+        }
+        if (run.StopRequest == 3) {
+            c = PrevRingStart(m, run.LastRingTried);
+            return false;
+        }
+        c = PrevRingStart(m, c);
+    }
+    return true;
+}
+
+// Whether a placed session meets every condition at its place (the test of
+// "MoverNoCondic" without the advanced generation).
+bool MeetsConditions(Model& m, GenerationRun& run, int32_t c, int32_t origin)
+{
+    const ConditionLevels& L = run.Levels;
+    return CheckWeighting(m, run, c, origin, L.weightingHigh) != 0
+           && CheckDistributionAtCell(m, S(m, c), origin, L.alternationLow) >= L.alternationLow
+           && CheckContiguity(m, run, c, origin, 100) != 0 && CheckPreferences(m, run, c, origin, L.preferencesHigh) != 0
+           && CheckMinSessionsPerTeacher(m, run, -1, c, origin, L.minSessionsPerTeacher) != 0;
+}
+
+// Takes the ring of c out and looks for another place; puts it back at its
+// origin, with its chosen room and teacher, when none is found.
+void MoveRing(Model& m, GenerationRun& run, int32_t c)
+{
+    const int32_t origin = RingOriginCell(m, c);
+    WalkRing(m, c, [&](int32_t k) {
+        Session& s = S(m, k);
+        s.savedRoom = s.chosenRoom;
+        s.savedTeacher = s.chosenTeacher;
+        return true;
+    });
+    UnplaceRing(m, c);
+    run.window->RepaintMiniMap();
+    PlaceSessionRing(m, run, c, origin);
+    if (!Placed(m, c)) {
+        WalkRing(m, c, [&](int32_t k) {
+            Session& s = S(m, k);
+            s.chosenRoom = s.savedRoom;
+            s.chosenTeacher = s.savedTeacher;
+            return true;
+        });
+        PlaceRing(m, c, origin);
+        run.window->RepaintMiniMap();
+    }
+}
+
+enum class MoveKind { Unconditioned, Marked };
+
+bool MoveWalk(Model& m, GenerationRun& run, MoveKind kind)
+{
+    run.PlacingMode = 0;
+    run.StopRequest = 0;
+    int32_t& c = run.CurrentSessionIndex;
+    while (c >= 0) {
+        if (!SkipFillers(m, c))
+            break;
+        run.ResumeIndex = c;
+        if (!Placed(m, c)) {
+            --c;
+            continue;
+        }
+        if (kind == MoveKind::Unconditioned) {
+            const int32_t origin = RingOriginCell(m, c);
+            if ((S(m, c).flags & kFixed) || CheckPreferences(m, run, c, origin, run.Levels.preferencesHigh) == 2
+                || (run.AdvancedGeneration == 0 && MeetsConditions(m, run, c, origin))) {
+                --c;
+                continue;
+            }
+        } else if (!(S(m, c).flags & kMarked)) {
+            --c;
+            continue;
+        }
+        run.LastRingTried = c;
+        run.window->ShowProgress(m, run, c);
+        MoveRing(m, run, c);
+
+        if (kind == MoveKind::Unconditioned && run.ReviewPass != 0) {
+            if (run.UserStopped == 1) {
+                run.UserStopped = 0;
+                return false;
+            }
+            c = PrevRingStart(m, run.ResumeIndex);
+            run.StopRequest = 0;
+            continue;
+        }
+        if (run.StopRequest == 1) {
+            ReportCannotPlace(m, run, run.LastRingTried);
+            c = run.ResumeIndex = PrevRingStart(m, run.LastRingTried);
+            return false;
+        }
+        if (run.StopRequest == 2 && c > 0) {
+            c = run.ResumeIndex = PrevRingStart(m, c);
+            run.StopRequest = 0;
+            continue;
+        }
+        if (run.StopRequest == 3) {
+            c = PrevRingStart(m, run.LastRingTried);
+            return false;
+        }
+        c = PrevRingStart(m, c);
+    }
+    return true;
+}
+
+void EditedMessage(Model& m, const char* key, const char* text)
+{
+    m.host->ShowMessage(MessageText(*m.host, key, text), CaptionAtencion(*m.host), MessageButtons::Ok,
+                        MessageIcon::Warning);
+}
+
+} // namespace
+
+int32_t RingOriginCell(const Model& m, int32_t session)
+{
+    if (!Placed(m, session))
+        return -1;
+    const Session& s = m.Sessions[static_cast<size_t>(session)];
+    return s.cell - (s.ringOffset + s.piece) * m.Unit();
+}
+
+void DrivePlaceAll(Model& m, GenerationRun& run)
+{
+    if (!PlaceWalk(m, run, PlaceKind::All))
+        return;
+    RunReviewPasses(m, run);
+    FinishGeneration(m, run);
+}
+
+void DrivePlaceUnplaced(Model& m, GenerationRun& run)
+{
+    if (PlaceWalk(m, run, PlaceKind::Unplaced) && run.ReviewPass == 0)
+        FinishGeneration(m, run);
+}
+
+void DrivePlaceMarked(Model& m, GenerationRun& run)
+{
+    if (PlaceWalk(m, run, PlaceKind::Marked) && run.ReviewPass == 0)
+        FinishGeneration(m, run);
+}
+
+void DrivePlaceDisplaced(Model& m, GenerationRun& run)
+{
+    if (run.DisplacedSessions[0] == -1 || run.DisplacedSessions[0] == run.CurrentSessionIndex)
+        return;
+    if (PlaceWalk(m, run, PlaceKind::Displaced))
+        FinishGeneration(m, run);
+}
+
+void DriveMoveUnconditioned(Model& m, GenerationRun& run)
+{
+    if (MoveWalk(m, run, MoveKind::Unconditioned) && run.ReviewPass == 0)
+        FinishGeneration(m, run);
+}
+
+void DriveMoveMarked(Model& m, GenerationRun& run)
+{
+    if (MoveWalk(m, run, MoveKind::Marked))
+        FinishGeneration(m, run);
+}
+
+void PlaceEditedSession(Model& m, GenerationRun& run, int32_t s)
+{
+    run.PlacingMode = 1;
+    if (!IsSessionIndex(m, s) || s > m.LastSession) {
+        EditedMessage(m, "SNoSesEdit", "No hay sesión editada");
+        StopRun(run);
+        return;
+    }
+    if (Placed(m, s)) {
+        const int32_t line = S(m, s).assignment;
+        for (int32_t k = 0; k <= m.LastSession; ++k) {
+            if (IsRealMember(S(m, k)) && S(m, k).assignment == line && !Placed(m, k)) {
+                s = k;
+                break;
+            }
+        }
+    }
+    if (Placed(m, s)) {
+        EditedMessage(m, "SSesEditColoc", "La sesión editada ya está colocada");
+        StopRun(run);
+        return;
+    }
+    run.window->ShowProgress(m, run, s);
+    PlaceSessionRing(m, run, s, -1);
+    if (run.StopRequest == 1) {
+        run.UserStopped = 1;
+        ReportCannotPlace(m, run, s);
+    } else {
+        FinishGeneration(m, run);
+    }
+}
+
+void MoveEditedSession(Model& m, GenerationRun& run, int32_t s)
+{
+    run.PlacingMode = 0;
+    if (!IsSessionIndex(m, s) || s > m.LastSession) {
+        EditedMessage(m, "SNoSesEdit", "No hay sesión editada");
+        StopRun(run);
+        return;
+    }
+    if (!Placed(m, s)) {
+        EditedMessage(m, "SSesEditnoColoc", "La sesión editada no está colocada");
+        StopRun(run);
+        return;
+    }
+    run.window->ShowProgress(m, run, s);
+    MoveRing(m, run, s);
+    if (run.StopRequest == 1) {
+        run.UserStopped = 1;
+        ReportCannotPlace(m, run, s);
+    } else {
+        FinishGeneration(m, run);
+    }
+}
+
+void RunReviewPasses(Model& m, GenerationRun& run)
+{
+    if (CountUnplacedSessions(m) > m.LastSession / 10)
+        return;
+
+    run.window->ShowReviewButtons();
+    run.CurrentSessionIndex = m.LastSession;
+    run.ReviewPass = 1;
+    run.SearchPower = 1;
+    DrivePlaceUnplaced(m, run);
+    run.ReviewPass = 0;
+
+    run.window->ShowReviewButtons();
+    run.SearchPower = 1;
+    const int8_t contiguityHigh = run.Levels.contiguityHigh, contiguityLow = run.Levels.contiguityLow;
+    const int32_t advanced = run.AdvancedGeneration;
+    const std::string mode = run.GenerationMode;
+    run.CurrentSessionIndex = m.LastSession;
+    run.ReviewPass = 2;
+    run.GenerationMode = kModeMoveUnconditioned;
+    DriveMoveUnconditioned(m, run);
+    run.ReviewPass = 0;
+    run.GenerationMode = mode;
+    run.Levels.contiguityHigh = contiguityHigh;
+    run.Levels.contiguityLow = contiguityLow;
+    run.AdvancedGeneration = advanced;
+}
+
+void RunModeDriver(Model& m, GenerationRun& run)
+{
+    if (run.ModeIs(kModePlaceAll))
+        DrivePlaceAll(m, run);
+    else if (run.ModeIs(kModePlaceUnplaced))
+        DrivePlaceUnplaced(m, run);
+    else if (run.ModeIs(kModePlaceMarked))
+        DrivePlaceMarked(m, run);
+    else if (run.ModeIs(kModePlaceEdited))
+        PlaceEditedSession(m, run, run.RunStoredSession);
+    else if (run.ModeIs(kModePlaceDisplaced))
+        DrivePlaceDisplaced(m, run);
+    else if (run.ModeIs(kModeMoveUnconditioned))
+        DriveMoveUnconditioned(m, run);
+    else if (run.ModeIs(kModeMoveMarked))
+        DriveMoveMarked(m, run);
+    else if (run.ModeIs(kModeMoveEdited))
+        MoveEditedSession(m, run, run.RunEditedSession);
+}
+
+} // namespace zw

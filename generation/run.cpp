@@ -1,0 +1,408 @@
+#include "generation/run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "generation/describe.h"
+#include "generation/incidences.h"
+#include "generation/modes.h"
+#include "generation/pre_generation_check.h"
+#include "model/data_file.h"
+#include "model/host.h"
+#include "model/model.h"
+#include "model/ordering.h"
+#include "model/placement.h"
+#include "model/regenerate.h"
+#include "model/session_plans.h"
+
+namespace zw {
+
+EntityChecks& GenerationServices::Checks()
+{
+    static InMemoryEntityChecks checks;
+    return checks;
+}
+
+int GenerationServices::SaveBackup(Model& m, const std::string& path) { return SaveDataFile(m, path); }
+
+GenerationServices& GenerationServices::Null()
+{
+    static GenerationServices none;
+    return none;
+}
+
+namespace {
+
+constexpr const char* kSoundEnd = "eureka.wav";
+constexpr const char* kSoundCannotPlace = "nopuedo.wav";
+
+bool IsPlaced(const Session& s) { return s.cell != -1; }
+
+int32_t LastSessionIndex(const Model& m)
+{
+    return std::min<int32_t>(m.LastSession, static_cast<int32_t>(m.Sessions.size()) - 1);
+}
+
+// The window closes by itself (modal result 2).
+void CloseWindow(GenerationRun& run)
+{
+    run.WindowClosed = 1;
+    run.window->Close();
+}
+
+} // namespace
+
+// ---- Entry and preparation ---------------------------------------------------------
+
+void SeedGeneration(GenerationRun& run) { SeedRandom(run.Random); }
+
+void SeedGeneration(GenerationRun& run, uint64_t seed) { SeedRandom(run.Random, seed); }
+
+void OpenGeneration(Model& m, GenerationRun& run, const std::string& mode)
+{
+    GenerationServices& services = *run.services;
+    services.ReadAllTablesIntoModel(m);
+    if (m.SubjectAssignmentCount < 1) {
+        m.host->ShowMessage(MessageText(*m.host, "SNoHayAsig", "No hay asignaturas para colocar."),
+                            CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
+        return;
+    }
+    if (services.CheckAllData(m))
+        return;
+    AllocateRunTables(m, run);
+    ResetTeacherDayCache(run);
+    services.WriteSubjectLines(m);
+    SeedGeneration(run);
+    run.GenerationMode = mode;
+    run.LastRingTried = -1;
+    m.FullChecksPending = mode == kModePlaceAll ? 1 : 0;
+    const bool preset = services.GenerationWizardOpen();
+    run.incidences->Clear();
+    services.EmptyIncidences();
+    run.WindowClosed = 0;
+    services.RunGenerationWindow(m, run, preset);
+    if (!m.DataErrors && !services.SolutionFrameOpen())
+        services.OpenSolutionFrame();
+    services.ShowIncidences(run);
+}
+
+void StartNewGeneration(Model& m, GenerationRun& run)
+{
+    GenerationServices& services = *run.services;
+    if (m.SolutionModified) {
+        const int answer = m.host->ShowMessage(
+            MessageText(*m.host, "SSolucActModif", "Solución actual han sido modificada. ¿Salvar?"),
+            CaptionAdvertencia(*m.host), MessageButtons::YesNoCancel, MessageIcon::Warning);
+        if (answer == IDCANCEL) {
+            run.window->ShowRunning(false);
+            return;
+        }
+        if (answer == IDYES)
+            services.SaveCurrentData(m);
+    }
+    run.Regenerating = 0;
+    run.ReviewPass = 0;
+    m.SolutionExists = 1;
+    services.UpdateCaption();
+    if (m.MediasHoras) {
+        run.Levels.contiguityHigh = 2;
+        run.Levels.contiguityLow = 0;
+    }
+    m.DataChanged = 1;
+    ResetSessions(m, 1);
+    if (!AsignaClav(m))
+        return;
+    m.DataChanged = 0;
+    GenerationPreparation preparation(run, services.Checks());
+    AssignmentOrder order;
+    if (!Numerar(m, preparation, order)) {
+        CloseWindow(run);
+        services.ShowDataFrame();
+        return;
+    }
+    if (!Apila(m, order)) {
+        CloseWindow(run);
+        return;
+    }
+    m.SessionsUpToDate = 1;
+    run.CurrentSessionIndex = m.LastSession;
+    DrivePlaceAll(m, run);
+    m.DataChanged = 1;
+}
+
+int RegenerateSolution(Model& m, GenerationRun& run)
+{
+    run.Regenerating = 1;
+    if (!m.SolutionExists) {
+        m.host->ShowMessage(MessageText(*m.host, "SNoHaySoluc", "No hay solución en memoria."),
+                            CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Warning);
+        return 0;
+    }
+    if (m.SubjectAssignmentCount < 1) {
+        m.host->ShowMessage(MessageText(*m.host, "SNoHayAsig", "No hay asignaturas para colocar."),
+                            CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
+        return 0;
+    }
+    if (run.ModeIs(kModePlaceUnplaced) || run.ModeIs(kModePlaceAll)) {
+        const bool textsInUse = std::any_of(m.CellTexts.begin(), m.CellTexts.end(),
+                                            [](const CellText& t) { return t.cell != -1; });
+        if (textsInUse) {
+            const int answer = m.host->ShowMessage(
+                MessageText(*m.host, "SHayTextosLibres", "Esta solución contiene textos libres. ¿Conservarlos?"),
+                CaptionAdvertencia(*m.host), MessageButtons::YesNoCancel, MessageIcon::Question);
+            if (answer == IDCANCEL)
+                return 0;
+            if (answer == IDNO) {
+                // Every record emptied: zero-filled, its cell free.
+                for (CellText& t : m.CellTexts) {
+                    t = CellText{};
+                    t.teacher = t.group = t.room = 0;
+                    t.cell = -1;
+                }
+            }
+        }
+    }
+    // The automatic reorganisation is off while the run regenerates: the
+    // reminder it adds to the message about lost sessions does not apply.
+    GenerationPreparation preparation(run, run.services->Checks());
+    AssignmentOrder order;
+    return Regenerate(m, preparation, order, false) ? 1 : 0;
+}
+
+// ---- The window's side ---------------------------------------------------------------
+
+void GenerationWindowCreated(Model& m, GenerationRun& run)
+{
+    for (RunLabel label : {RunLabel::Banner, RunLabel::Memory, RunLabel::Total, RunLabel::Current,
+                           RunLabel::Unplaced, RunLabel::Combinations})
+        run.window->ShowLabel(label, "");
+    run.window->ShowRunning(false);
+    run.StopRequest = 0;
+    run.SearchMemory = 0;
+    run.ReviewPass = 0;
+    run.RunFinished = 0;
+    run.WindowClosed = 0;
+    run.PauseStamp = 0;
+    run.CurrentSessionIndex = run.ResumeIndex = m.LastSession;
+    run.RunStoredSession = m.StoredSession;
+    run.RunEditedSession = m.EditedSession;
+    run.window->ShowMemoryUse(run);
+}
+
+void GenerationWindowClosed(Model& m, GenerationRun& run)
+{
+    run.window->ReadConditions(m, run);
+    run.window->StopSessionClock();
+    m.DataChanged = 1;
+}
+
+void PressGenerate(Model& m, GenerationRun& run)
+{
+    run.PauseStamp = 0;
+    run.UserStopped = 0;
+    run.window->ShowRunning(true);
+    run.CurrentSessionIndex = run.ResumeIndex;
+    run.window->RepaintMiniMap();
+    if (run.StopRequest == 0) {
+        run.CurrentSessionIndex = m.LastSession;
+        if (run.ModeIs(kModePlaceAll)) {
+            StartNewGeneration(m, run);
+            return;
+        }
+        if (!RegenerateSolution(m, run)) {
+            CloseWindow(run);
+            return;
+        }
+        // The regeneration may have changed the session table.
+        run.CurrentSessionIndex = m.LastSession;
+    } else if (run.ModeIs(kModePlaceAll)) {
+        DrivePlaceAll(m, run);
+        return;
+    }
+    RunModeDriver(m, run);
+}
+
+void PressStop(GenerationRun& run) { StopRun(run); }
+
+void PressSkip(GenerationRun& run)
+{
+    run.window->ShowRunning(false);
+    run.StopRequest = 2;
+}
+
+void PressLeave(GenerationRun& run) { LeaveRun(run); }
+
+int PauseLength(const GenerationRun& run)
+{
+    if (run.PlacingMode == 0)
+        return 1;
+    return std::clamp(run.PauseSeconds, 0, 59);
+}
+
+void GenerationTimerTick(Model& m, GenerationRun& run)
+{
+    const int pause = PauseLength(run);
+    if (run.MaxMinutesPerSession > 0 && run.window->SessionSeconds() >= run.MaxMinutesPerSession * 60.0)
+        PressSkip(run);
+    if (run.UserStopped == 0 && run.PauseStamp != 0 && run.window->TotalSeconds() - run.PauseStamp >= pause) {
+        run.PauseStamp = 0;
+        run.StopRequest = 1;
+        PressGenerate(m, run);
+    }
+}
+
+// ---- Progress and end --------------------------------------------------------------
+
+int32_t CountUnplacedSessions(const Model& m, int32_t above)
+{
+    int32_t n = 0;
+    for (int32_t i = std::max(above + 1, 0); i <= LastSessionIndex(m); ++i) {
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        if (IsRealMember(s) && !IsPlaced(s))
+            ++n;
+    }
+    return n;
+}
+
+std::string ProgressBanner(const Model& m, const GenerationRun& run, int32_t ring)
+{
+    Host& host = *m.host;
+    std::string banner;
+    if (run.ReviewPass == 1)
+        banner = MessageText(host, "SRepasando1", "*\\n * *   R E P A S A N D O   1  * *\\n");
+    else if (run.ReviewPass == 2)
+        banner = MessageText(host, "SRepasando2", "*\\n * *   R E P A S A N D O   2  * *\\n");
+    else if (run.Regenerating == 1)
+        banner = MessageText(host, "SRegenerando", "*\\n * *   R E G E N E R A N D O   * *\\n");
+    else
+        banner = MessageText(host, "Sgenerando", "*\\n * *     G E N E R A N D O     * *\\n");
+    return banner + "* " + DescribeSession(m, ring) + "  *\n*";
+}
+
+void ShowGenerationProgress(const Model& m, const GenerationRun& run, int32_t ring)
+{
+    GenerationWindow& w = *run.window;
+    w.ShowLabel(RunLabel::Total, std::to_string(m.LastSession));
+    w.ShowLabel(RunLabel::Current, std::to_string(ring == -111 ? 1 : ring + 1));
+    w.ShowLabel(RunLabel::Combinations, "0");
+    const int32_t unplaced = run.ModeIs(kModePlaceAll) ? ring + CountUnplacedSessions(m, ring)
+                                                       : CountUnplacedSessions(m);
+    w.ShowLabel(RunLabel::Unplaced, std::to_string(unplaced));
+    w.ShowLabel(RunLabel::Banner, ProgressBanner(m, run, ring));
+}
+
+void ReportCannotPlace(Model& m, GenerationRun& run, int32_t ring)
+{
+    if (ring < 0)
+        return;
+    run.window->PlaySound(kSoundCannotPlace);
+    if (run.ReviewPass != 0)
+        return;
+    run.PauseStamp = run.window->TotalSeconds();
+    // A stamp of 0 means no pause: a clock that reads 0 still pauses.
+    if (run.PauseStamp == 0)
+        run.PauseStamp = 1e-9;
+    Host& host = *m.host;
+    const std::string head = run.PlacingMode == 0
+                                 ? MessageText(host, "SNoPuedoMover", "*\\n* NO PUEDO MOVER *\\n* ")
+                                 : MessageText(host, "SNoPuedoColoc", "*\\n* NO PUEDO COLOCAR *\\n* ");
+    run.window->ShowLabel(RunLabel::Banner, head + " " + DescribeSession(m, ring) + " *\n*");
+    run.window->ShowRunning(false);
+}
+
+std::string BackupPath(GenerationRun& run)
+{
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::current_path(ec);
+    if (ec)
+        dir = ".";
+    return (dir / (run.services->BackupName() + ".DAT")).string();
+}
+
+void FinishGeneration(Model& m, GenerationRun& run)
+{
+    run.window->PlaySound(kSoundEnd);
+    run.window->PlaySound(kSoundEnd);
+    run.window->ShowLabel(RunLabel::Current, "0");
+    run.window->ShowLabel(RunLabel::Memory, "1048576");
+    int32_t unplaced = 0;
+    for (int32_t i = 0; i <= LastSessionIndex(m); ++i) {
+        Session& s = m.Sessions[static_cast<size_t>(i)];
+        if (!IsRealMember(s) || IsPlaced(s))
+            continue;
+        ++unplaced;
+        if (s.room == kSeveral)
+            s.chosenRoom = kNone;
+        if (s.teacher == kSeveral)
+            s.chosenTeacher = kNone;
+    }
+    run.window->ShowLabel(RunLabel::Unplaced, std::to_string(unplaced));
+    run.window->ShowLabel(RunLabel::Banner, " \n* * *   F I N   * * * ");
+    run.PauseStamp = 0;
+    m.SolutionExists = 1;
+    m.SolutionModified = 1;
+    run.RunFinished = 1;
+    run.services->SaveBackup(m, BackupPath(run));
+    run.window->ShowFinishedButtons();
+}
+
+// ---- Without a window ----------------------------------------------------------------
+
+int RunGenerationHeadless(Model& m, GenerationRun& run, const std::string& mode, bool waitPauses)
+{
+    if (run.RoomChoiceTable.empty())
+        AllocateRunTables(m, run);
+    ResetTeacherDayCache(run);
+    run.GenerationMode = mode;
+    run.LastRingTried = -1;
+    m.FullChecksPending = mode == kModePlaceAll ? 1 : 0;
+    GenerationWindowCreated(m, run);
+    PressGenerate(m, run);
+    while (!run.RunFinished && !run.WindowClosed && !run.UserStopped && run.PauseStamp != 0) {
+        if (!waitPauses) {
+            // What the timer does once the pause has elapsed.
+            run.PauseStamp = 0;
+            run.StopRequest = 1;
+            PressGenerate(m, run);
+            continue;
+        }
+        const double waited = run.window->TotalSeconds() - run.PauseStamp;
+        const double left = PauseLength(run) - waited;
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 1.0)));
+        GenerationTimerTick(m, run);
+    }
+    return run.RunFinished;
+}
+
+HeadlessWindow::HeadlessWindow(Model& m, GenerationRun& run) : m_(m), run_(run), start_(Now()), lastTick_(start_) {}
+
+double HeadlessWindow::Now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void HeadlessWindow::ShowMemoryUse(const GenerationRun&)
+{
+    const double now = Now();
+    if (now - lastTick_ < 1.0 || ticking_)
+        return;
+    lastTick_ = now;
+    ticking_ = true;
+    GenerationTimerTick(m_, run_);
+    ticking_ = false;
+}
+
+void HeadlessWindow::StartSessionClock() { sessionStart_ = Now(); }
+
+void HeadlessWindow::StopSessionClock() { sessionStart_ = -1; }
+
+double HeadlessWindow::TotalSeconds() { return Now() - start_; }
+
+double HeadlessWindow::SessionSeconds() { return sessionStart_ < 0 ? 0.0 : Now() - sessionStart_; }
+
+} // namespace zw

@@ -1,0 +1,750 @@
+// Generation runs through the window's side on a fake clock: the entry, the
+// preparation, stop, skip, the pause after a ring that found no place and the
+// automatic resume, the time limit per ring, the review passes, the edited
+// and displaced modes, the end of a run, and the example school placed whole.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "generation/incidences.h"
+#include "generation/modes.h"
+#include "generation/pre_generation_check.h"
+#include "generation/run.h"
+#include "generation/run_state.h"
+#include "model/data_file.h"
+#include "model/host.h"
+#include "model/model.h"
+#include "model/occupancy_check.h"
+#include "model/placement.h"
+#include "model/school_builder.h"
+#include "platform/codepage.h"
+
+using namespace zw;
+using zw::test::SchoolBuilder;
+
+namespace {
+
+// A window whose clocks are fake: time passes only through Advance, which
+// ticks the timer once per whole second as the real one-second timer would.
+// Actions can be attached to the n-th candidate cell, where the real window's
+// buttons act while the search pumps messages.
+class ClockWindow : public GenerationWindow {
+public:
+    Model* m = nullptr;
+    GenerationRun* run = nullptr;
+    // The total clock does not start at 0: a pause stamp of 0 means none.
+    double total = 100, session = 0, lastTick = 100;
+    bool sessionRunning = false;
+    int cells = 0;
+    std::map<int, std::function<void()>> atCell;   // one-shot, by cell count
+    std::function<void()> onCell;                  // at every cell
+    std::map<RunLabel, std::string> labels;
+    std::vector<std::string> banners, sounds;
+    std::vector<int32_t> rings;                    // rings shown before they were tried
+    std::vector<int> passes;                       // ReviewPass at each of them
+    std::vector<bool> running;
+    int reviewButtons = 0, finishedButtons = 0, closed = 0;
+
+    void Advance(double seconds)
+    {
+        total += seconds;
+        if (sessionRunning)
+            session += seconds;
+        while (total - lastTick >= 1) {
+            lastTick += 1;
+            GenerationTimerTick(*m, *run);
+        }
+    }
+    void ShowMemoryUse(const GenerationRun&) override
+    {
+        ++cells;
+        if (auto it = atCell.find(cells); it != atCell.end()) {
+            auto action = it->second;
+            atCell.erase(it);
+            action();
+        }
+        if (onCell)
+            onCell();
+    }
+    void StartSessionClock() override
+    {
+        sessionRunning = true;
+        session = 0;
+    }
+    void StopSessionClock() override
+    {
+        sessionRunning = false;
+        session = 0;
+    }
+    double TotalSeconds() override { return total; }
+    double SessionSeconds() override { return session; }
+    void ShowProgress(const Model& model, const GenerationRun& r, int32_t ring) override
+    {
+        rings.push_back(ring);
+        passes.push_back(r.ReviewPass);
+        GenerationWindow::ShowProgress(model, r, ring);
+    }
+    void ShowLabel(RunLabel label, const std::string& text) override
+    {
+        labels[label] = text;
+        if (label == RunLabel::Banner)
+            banners.push_back(Cp1252ToUtf8(text));
+    }
+    void PlaySound(const std::string& file) override { sounds.push_back(file); }
+    void ShowRunning(bool r) override { running.push_back(r); }
+    void ShowReviewButtons() override { ++reviewButtons; }
+    void ShowFinishedButtons() override { ++finishedButtons; }
+    void Close() override { ++closed; }
+};
+
+class FakeServices : public GenerationServices {
+public:
+    int dataErrors = 0;
+    bool frameOpen = false;
+    std::function<void()> window;   // what the user does in the window
+    std::vector<std::string> calls;
+    std::vector<std::string> backups;
+    InMemoryEntityChecks checks;
+
+    void ReadAllTablesIntoModel(Model&) override { calls.push_back("read tables"); }
+    int CheckAllData(Model& m) override
+    {
+        calls.push_back("check");
+        m.DataErrors = static_cast<uint8_t>(dataErrors);
+        return dataErrors;
+    }
+    void WriteSubjectLines(Model&) override { calls.push_back("write lines"); }
+    void EmptyIncidences() override { calls.push_back("empty incidences"); }
+    void RunGenerationWindow(Model&, GenerationRun&, bool) override
+    {
+        calls.push_back("window");
+        if (window)
+            window();
+    }
+    bool SolutionFrameOpen() override { return frameOpen; }
+    void OpenSolutionFrame() override { calls.push_back("open frame"); }
+    void ShowIncidences(GenerationRun&) override { calls.push_back("incidences"); }
+    void SaveCurrentData(Model&) override { calls.push_back("save"); }
+    EntityChecks& Checks() override { return checks; }
+    int SaveBackup(Model&, const std::string& path) override
+    {
+        backups.push_back(path);
+        return 1;
+    }
+};
+
+// Answers questions with `answer`; records every text (UTF-8).
+class AnsweringHost : public Host {
+public:
+    int answer = IDNO;
+    std::vector<std::string> messages;
+    int ShowMessage(std::string_view text, std::string_view, MessageButtons buttons, MessageIcon) override
+    {
+        messages.push_back(Cp1252ToUtf8(text));
+        return buttons == MessageButtons::Ok ? IDOK : answer;
+    }
+};
+
+struct RunTest : ::testing::Test {
+    Model m;
+    SchoolBuilder b{m};
+    GenerationRun run;
+    ClockWindow window;
+    FakeServices services;
+    AnsweringHost host;
+    MemoryIncidenceSink incidences;
+
+    void SetUp() override
+    {
+        m.host = &host;
+        window.m = &m;
+        window.run = &run;
+        run.window = &window;
+        run.services = &services;
+        run.incidences = &incidences;
+        run.SearchPower = 2;
+        run.PauseSeconds = 5;
+        AllocateRunTables(m, run);
+        SeedGeneration(run, 3);
+    }
+
+    void FreeGrids()
+    {
+        for (ResourceTable* t : {&m.Groups, &m.Teachers, &m.Rooms}) {
+            for (int i = 0; i < t->Count; ++i)
+                if ((*t)[static_cast<size_t>(i)].grid[0] == 0)
+                    (*t)[static_cast<size_t>(i)].grid.fill('.');
+        }
+        for (int i = 0; i < m.Teachers.Count; ++i) {
+            m.Teachers[static_cast<size_t>(i)].MAXHDIA = 6;
+            m.Teachers[static_cast<size_t>(i)].MINHDIA = 0;
+        }
+        for (int i = 0; i < m.SubjectAssignmentCount; ++i) {
+            PreferenceGrid& grid = m.SubjectAssignments[static_cast<size_t>(i)].grid;
+            if (grid[0] == 0)
+                grid.fill('.');
+        }
+    }
+
+    // Two groups, three teachers, two rooms and lines the preparation turns
+    // into sessions. With `impossible`, one more line whose teacher may teach
+    // in no cell of the week.
+    void LinesSchool(bool impossible)
+    {
+        const int32_t g1 = b.Group("1A"), g2 = b.Group("1B");
+        const int32_t ana = b.Teacher("ANA"), bea = b.Teacher("BEA"), car = b.Teacher("CAR");
+        const int32_t au1 = b.Room("AU1"), au2 = b.Room("AU2");
+        b.Sessions(b.Assignment("MAT", g1, ana, au1), "4", "1111");
+        b.Sessions(b.Assignment("LEN", g2, bea, au2), "4", "1111");
+        b.Sessions(b.Assignment("ING", g1, bea, au1), "3", "21");
+        b.Sessions(b.Assignment("ING", g2, ana, au2), "3", "111");
+        b.Sessions(b.Assignment("HIS", g1, car, au1), "2", "11");
+        if (impossible) {
+            const int32_t dan = b.Teacher("DAN");
+            m.Teachers[static_cast<size_t>(dan)].grid.fill('x');
+            b.Sessions(b.Assignment("IMP", g2, dan, au2), "1", "1");
+        }
+        FreeGrids();
+        m.SolutionExists = 0;
+        m.SolutionModified = 0;
+        m.DataChanged = 1;
+    }
+
+    void Start(const char* mode)
+    {
+        run.GenerationMode = mode;
+        run.LastRingTried = -1;
+        m.FullChecksPending = run.ModeIs(kModePlaceAll) ? 1 : 0;
+        GenerationWindowCreated(m, run);
+        PressGenerate(m, run);
+    }
+
+    int Unplaced() const { return CountUnplacedSessions(m); }
+    int32_t RingOf(const char* subject)
+    {
+        for (int32_t i = 0; i <= m.LastSession; ++i) {
+            const Session& s = m.Sessions[static_cast<size_t>(i)];
+            if (IsRealMember(s) && std::string(m.SubjectAssignments[static_cast<size_t>(s.assignment)].ASIG) == subject)
+                return i;
+        }
+        return -1;
+    }
+    void ExpectSound()
+    {
+        const std::vector<std::string> findings = CheckOccupancy(m);
+        EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front());
+    }
+    bool BannerHas(const std::string& text) const
+    {
+        return std::any_of(window.banners.begin(), window.banners.end(),
+                           [&](const std::string& b) { return b.find(text) != std::string::npos; });
+    }
+};
+
+TEST_F(RunTest, PlaceAllPreparesPlacesEverythingAndFinishes)
+{
+    LinesSchool(false);
+    Start(kModePlaceAll);
+    EXPECT_EQ(run.RunFinished, 1);
+    EXPECT_EQ(Unplaced(), 0);
+    ExpectSound();
+    EXPECT_EQ(m.SolutionExists, 1);
+    EXPECT_EQ(m.SolutionModified, 1);
+    EXPECT_EQ(m.SessionsUpToDate, 1);
+    EXPECT_EQ(m.DataChanged, 1);
+    // The end: two sounds, the figures, the banner, the backup copy.
+    EXPECT_EQ(window.sounds, (std::vector<std::string>{"eureka.wav", "eureka.wav"}));
+    EXPECT_EQ(window.labels[RunLabel::Memory], "1048576");
+    EXPECT_EQ(window.labels[RunLabel::Current], "0");
+    EXPECT_EQ(window.labels[RunLabel::Unplaced], "0");
+    EXPECT_EQ(window.banners.back(), " \n* * *   F I N   * * * ");
+    EXPECT_EQ(window.finishedButtons, 1);
+    ASSERT_EQ(services.backups.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(services.backups[0]).filename(), "RESPALDO.DAT");
+    EXPECT_EQ(std::filesystem::path(services.backups[0]).parent_path(), std::filesystem::current_path());
+    // Both review passes ran (nothing was left unplaced).
+    EXPECT_EQ(window.reviewButtons, 2);
+    EXPECT_EQ(run.GenerationMode, kModePlaceAll);
+}
+
+TEST_F(RunTest, RingWithoutPlacePausesAndResumesAfterThePauseTime)
+{
+    LinesSchool(true);
+    Start(kModePlaceAll);
+    const int32_t failed = RingOf("IMP");
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(run.RunFinished, 0);
+    EXPECT_EQ(run.LastRingTried, failed);
+    EXPECT_EQ(run.ResumeIndex, failed);
+    EXPECT_EQ(window.sounds, std::vector<std::string>{"nopuedo.wav"});
+    EXPECT_TRUE(BannerHas("NO PUEDO COLOCAR"));
+    EXPECT_FALSE(window.running.back());
+    EXPECT_NE(run.PauseStamp, 0);
+
+    const size_t tried = window.rings.size();
+    window.Advance(4);
+    EXPECT_EQ(window.rings.size(), tried) << "resumed before the pause was over";
+    window.Advance(1);
+    EXPECT_EQ(run.RunFinished, 1);
+    // The failed ring was passed by on the resume and tried once more in
+    // review pass 1, where a failure gives only the sound.
+    std::vector<int> passesOfFailed;
+    for (size_t k = 0; k < window.rings.size(); ++k)
+        if (window.rings[k] == failed)
+            passesOfFailed.push_back(window.passes[k]);
+    EXPECT_EQ(passesOfFailed, (std::vector<int>{0, 1}));
+    EXPECT_EQ(Unplaced(), 1);
+    EXPECT_EQ(window.labels[RunLabel::Unplaced], "1");
+    ExpectSound();
+}
+
+TEST_F(RunTest, ParaStopsWithoutAutomaticResumeAndGenerarPassesTheRingBy)
+{
+    LinesSchool(false);
+    window.atCell[3] = [&] { PressStop(run); };
+    Start(kModePlaceAll);
+    EXPECT_EQ(run.UserStopped, 1);
+    EXPECT_EQ(run.RunFinished, 0);
+    const int32_t stopped = run.LastRingTried;
+    EXPECT_EQ(run.ResumeIndex, stopped);
+    // The stop is reported like a ring that found no place, but the run
+    // stays stopped however long the window waits.
+    EXPECT_EQ(window.sounds, std::vector<std::string>{"nopuedo.wav"});
+    const size_t tried = window.rings.size();
+    window.Advance(120);
+    EXPECT_EQ(window.rings.size(), tried);
+
+    PressGenerate(m, run);
+    EXPECT_EQ(run.RunFinished, 1);
+    ASSERT_GT(window.rings.size(), tried);
+    EXPECT_NE(window.rings[tried], stopped) << "the stopped ring was tried again at once";
+    // Review pass 1 placed it.
+    EXPECT_EQ(Unplaced(), 0);
+    ExpectSound();
+}
+
+// A minute passes while the ring that has no place is searched: with a limit
+// of one minute per ring the search is abandoned at its next cell, the run
+// pauses and resumes below the ring; without a limit the search goes on
+// through the cells until it fails by itself.
+struct TimeLimitTest : RunTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(TimeLimitTest, SkipsTheRingAtTheLimitAndResumesBelowIt)
+{
+    const int limit = GetParam();
+    LinesSchool(true);
+    run.MaxMinutesPerSession = limit;
+    int triggeredAt = -1;
+    window.onCell = [&] {
+        if (triggeredAt < 0 && RingOf("IMP") >= 0 && run.LastRingTried == RingOf("IMP")) {
+            triggeredAt = window.cells;
+            window.Advance(60);
+        }
+    };
+    Start(kModePlaceAll);
+    ASSERT_GE(triggeredAt, 0);
+    const int32_t skipped = RingOf("IMP");
+    EXPECT_EQ(run.LastRingTried, skipped);
+    EXPECT_EQ(run.RunFinished, 0);
+    EXPECT_EQ(run.UserStopped, 0);
+    EXPECT_NE(run.PauseStamp, 0);
+    EXPECT_EQ(window.sounds, std::vector<std::string>{"nopuedo.wav"});
+    if (limit == 0)
+        EXPECT_GT(window.cells - triggeredAt, 10);
+    else
+        EXPECT_LE(window.cells - triggeredAt, 1);
+
+    window.onCell = nullptr;
+    const size_t tried = window.rings.size();
+    window.Advance(5);
+    EXPECT_EQ(run.RunFinished, 1);
+    ASSERT_GT(window.rings.size(), tried);
+    EXPECT_NE(window.rings[tried], skipped);
+    EXPECT_EQ(Unplaced(), 1);
+    ExpectSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, TimeLimitTest, ::testing::Values(0, 1));
+
+TEST_F(RunTest, TimerSkipsOnlyAtTheLimitAndPauseLengthIsHeld)
+{
+    run.MaxMinutesPerSession = 2;
+    window.sessionRunning = true;
+    window.session = 119;
+    GenerationTimerTick(m, run);
+    EXPECT_EQ(run.StopRequest, 0);
+    window.session = 120;
+    GenerationTimerTick(m, run);
+    EXPECT_EQ(run.StopRequest, 2);
+    EXPECT_FALSE(window.running.back());
+
+    run.PlacingMode = 1;
+    for (auto [seconds, expected] : {std::pair{-4, 0}, {0, 0}, {10, 10}, {59, 59}, {75, 59}}) {
+        run.PauseSeconds = seconds;
+        EXPECT_EQ(PauseLength(run), expected) << seconds;
+    }
+    run.PlacingMode = 0;
+    EXPECT_EQ(PauseLength(run), 1);
+}
+
+TEST_F(RunTest, CancelOfTheSaveQuestionChangesNothing)
+{
+    LinesSchool(false);
+    Start(kModePlaceAll);
+    ASSERT_EQ(run.RunFinished, 1);
+    const std::vector<Session> before(m.Sessions.begin(), m.Sessions.begin() + m.LastSession + 1);
+    const int32_t last = m.LastSession;
+    host.answer = IDCANCEL;
+    host.messages.clear();
+    window.running.clear();
+    Start(kModePlaceAll);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Solución actual han sido modificada. ¿Salvar?");
+    EXPECT_EQ(m.LastSession, last);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), m.Sessions.begin()));
+    EXPECT_EQ(m.SolutionModified, 1);
+    EXPECT_EQ(run.RunFinished, 0);
+    EXPECT_EQ(window.running, (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(std::find(services.calls.begin(), services.calls.end(), "save") == services.calls.end());
+}
+
+// 301 sessions of one period, one group each; `unplaced` of them left out.
+struct ReviewCase {
+    int unplaced;
+    int reviewButtons;
+};
+
+TEST_F(RunTest, ReviewPassesOnlyWhenAtMostATenthIsUnplaced)
+{
+    for (const ReviewCase c : {ReviewCase{31, 0}, ReviewCase{30, 2}, ReviewCase{0, 2}}) {
+        SCOPED_TRACE(c.unplaced);
+        SchoolBuilder school(m);
+        for (int g = 0; g < 25; ++g)
+            school.Group(("G" + std::to_string(g)).c_str());
+        for (int i = 0; i <= 300; ++i)
+            school.Single(school.Assignment("S", i % 25, kNone, kNone));
+        FreeGrids();
+        ASSERT_EQ(m.LastSession, 300);
+        for (int i = c.unplaced; i <= 300; ++i)
+            ASSERT_EQ(PlaceRing(m, i, (i / 25) * 2), 1);
+        window.reviewButtons = 0;
+        window.passes.clear();
+        run.GenerationMode = kModePlaceAll;
+        run.Levels.contiguityHigh = 2;
+        run.Levels.contiguityLow = 1;
+        run.AdvancedGeneration = 0;
+        run.SearchPower = 4;
+        RunReviewPasses(m, run);
+        EXPECT_EQ(window.reviewButtons, c.reviewButtons);
+        if (c.reviewButtons == 0) {
+            EXPECT_TRUE(window.passes.empty());
+            EXPECT_EQ(run.SearchPower, 4);
+            continue;
+        }
+        EXPECT_EQ(run.SearchPower, 1);
+        EXPECT_EQ(Unplaced(), 0);
+        EXPECT_EQ(std::count(window.passes.begin(), window.passes.end(), 1), c.unplaced);
+        EXPECT_EQ(run.ReviewPass, 0);
+        EXPECT_EQ(run.GenerationMode, kModePlaceAll);
+        EXPECT_EQ(run.Levels.contiguityHigh, 2);
+        EXPECT_EQ(run.Levels.contiguityLow, 1);
+        ExpectSound();
+    }
+}
+
+TEST_F(RunTest, ParaDuringAReviewPassEndsOnlyThatPass)
+{
+    SchoolBuilder school(m);
+    school.Group("1A");
+    school.Group("1B");
+    for (int i = 0; i < 30; ++i)
+        school.Single(school.Assignment("S", i % 2, kNone, kNone));
+    FreeGrids();
+    for (int i = 2; i < 30; ++i)
+        ASSERT_EQ(PlaceRing(m, i, (i / 2) * 2), 1);
+    // Parar while pass 1 searches its first ring.
+    window.atCell[1] = [&] { PressStop(run); };
+    run.GenerationMode = kModePlaceAll;
+    RunReviewPasses(m, run);
+    EXPECT_EQ(window.reviewButtons, 2) << "pass 2 did not follow";
+    EXPECT_EQ(std::count(window.passes.begin(), window.passes.end(), 1), 1);
+    EXPECT_EQ(run.UserStopped, 0);
+    EXPECT_EQ(run.ReviewPass, 0);
+}
+
+TEST_F(RunTest, PlaceEditedTakesAnotherUnplacedSessionOfItsLine)
+{
+    const int32_t g = b.Group("1A"), t = b.Teacher("ANA");
+    const int32_t line = b.Assignment("MAT", g, t, kNone);
+    const int32_t s0 = b.Single(line), s1 = b.Single(line), s2 = b.Single(line);
+    FreeGrids();
+    ASSERT_EQ(PlaceRing(m, s0, 0), 1);
+    ASSERT_EQ(PlaceRing(m, s1, 2), 1);
+    run.StopRequest = 0;
+    PlaceEditedSession(m, run, s0);
+    EXPECT_NE(m.Sessions[static_cast<size_t>(s2)].cell, -1);
+    EXPECT_EQ(run.RunFinished, 1);
+    EXPECT_TRUE(host.messages.empty());
+
+    run.UserStopped = 0;
+    PlaceEditedSession(m, run, s1);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "La sesión editada ya está colocada");
+    EXPECT_EQ(run.UserStopped, 1);
+    EXPECT_EQ(run.StopRequest, 1);
+
+    host.messages.clear();
+    for (int32_t bad : {-1, m.LastSession + 1}) {
+        PlaceEditedSession(m, run, bad);
+        MoveEditedSession(m, run, bad);
+    }
+    EXPECT_EQ(host.messages, std::vector<std::string>(4, "No hay sesión editada"));
+    ExpectSound();
+}
+
+TEST_F(RunTest, MoveEditedWithoutAnotherPlaceStaysAndIsNotResumed)
+{
+    SchoolBuilder small(m, 1, 1);   // one cell in the week
+    const int32_t g = small.Group("1A"), t = small.Teacher("ANA"), r = small.Room("AU1");
+    const int32_t s = small.Single(small.Assignment("MAT", g, t, r));
+    FreeGrids();
+    ASSERT_EQ(PlaceRing(m, s, 0), 1);
+    m.Sessions[static_cast<size_t>(s)].chosenTeacher = kNone;
+    run.GenerationMode = kModeMoveEdited;
+    MoveEditedSession(m, run, s);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(s)].cell, 0);
+    EXPECT_TRUE(BannerHas("NO PUEDO MOVER"));
+    EXPECT_EQ(run.UserStopped, 1);
+    EXPECT_EQ(run.RunFinished, 0);
+    const size_t tried = window.rings.size();
+    window.Advance(30);
+    EXPECT_EQ(window.rings.size(), tried);
+    ExpectSound();
+
+    // An unplaced session cannot be moved.
+    UnplaceRing(m, s);
+    host.messages.clear();
+    MoveEditedSession(m, run, s);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"La sesión editada no está colocada"});
+}
+
+TEST_F(RunTest, PlaceDisplacedTakesFixedSessionsOfTheList)
+{
+    const int32_t g = b.Group("1A");
+    const int32_t a = b.Single(b.Assignment("MAT", g, kNone, kNone));
+    const int32_t c = b.Single(b.Assignment("LEN", g, kNone, kNone));
+    const int32_t d = b.Single(b.Assignment("ING", g, kNone, kNone));
+    FreeGrids();
+    m.Sessions[static_cast<size_t>(a)].flags = kFixed;
+    run.DisplacedSessions.fill(-1);
+    run.DisplacedSessions[0] = a;
+    run.DisplacedSessions[1] = d;
+    run.CurrentSessionIndex = m.LastSession;
+    DrivePlaceDisplaced(m, run);
+    EXPECT_NE(m.Sessions[static_cast<size_t>(a)].cell, -1);
+    EXPECT_NE(m.Sessions[static_cast<size_t>(d)].cell, -1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(c)].cell, -1);
+    EXPECT_EQ(run.RunFinished, 1);
+    ExpectSound();
+
+    // An empty list places nothing and does not finish.
+    run.RunFinished = 0;
+    run.DisplacedSessions.fill(-1);
+    run.CurrentSessionIndex = m.LastSession;
+    DrivePlaceDisplaced(m, run);
+    EXPECT_EQ(run.RunFinished, 0);
+}
+
+TEST_F(RunTest, MoveUnconditionedWithAdvancedGenerationMovesEveryFreeSession)
+{
+    const int32_t g = b.Group("1A");
+    std::vector<int32_t> s;
+    for (int i = 0; i < 4; ++i)
+        s.push_back(b.Single(b.Assignment("S", g, kNone, kNone)));
+    FreeGrids();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(PlaceRing(m, s[static_cast<size_t>(i)], i * 2), 1);
+    m.Sessions[static_cast<size_t>(s[1])].flags = kFixed;
+    run.AdvancedGeneration = 1;
+    run.Levels.showChanges = 0;
+    run.CurrentSessionIndex = m.LastSession;
+    run.GenerationMode = kModeMoveUnconditioned;
+    DriveMoveUnconditioned(m, run);
+    // Every placed session but the fixed one was taken up, from the top.
+    EXPECT_EQ(window.rings, (std::vector<int32_t>{s[3], s[2], s[0]}));
+    EXPECT_EQ(run.RunFinished, 1);
+    ExpectSound();
+}
+
+TEST_F(RunTest, ProgressFiguresAndBanners)
+{
+    const int32_t g = b.Group("1A");
+    for (int i = 0; i < 6; ++i)
+        b.Single(b.Assignment("S", g, kNone, kNone));
+    FreeGrids();
+    ASSERT_EQ(PlaceRing(m, 5, 0), 1);
+    run.GenerationMode = kModePlaceAll;
+    ShowGenerationProgress(m, run, 2);
+    EXPECT_EQ(window.labels[RunLabel::Total], "5");
+    EXPECT_EQ(window.labels[RunLabel::Current], "3");
+    EXPECT_EQ(window.labels[RunLabel::Combinations], "0");
+    EXPECT_EQ(window.labels[RunLabel::Unplaced], "4");   // 2 + sessions 3 and 4 above it
+    EXPECT_NE(window.banners.back().find("G E N E R A N D O"), std::string::npos);
+    EXPECT_NE(window.banners.back().find("* S"), std::string::npos);
+
+    run.GenerationMode = kModePlaceUnplaced;
+    run.Regenerating = 1;
+    ShowGenerationProgress(m, run, -111);
+    EXPECT_EQ(window.labels[RunLabel::Current], "1");
+    EXPECT_EQ(window.labels[RunLabel::Unplaced], "5");
+    EXPECT_NE(window.banners.back().find("R E G E N E R A N D O"), std::string::npos);
+    for (int pass : {1, 2}) {
+        run.ReviewPass = pass;
+        ShowGenerationProgress(m, run, 0);
+        EXPECT_NE(window.banners.back().find("R E P A S A N D O   " + std::to_string(pass)), std::string::npos);
+    }
+}
+
+TEST_F(RunTest, FinishClearsTheChoicesOfUnplacedSessions)
+{
+    const int32_t g = b.Group("1A"), t = b.Teacher("ANA"), r = b.Room("AU1");
+    const int32_t line = b.Assignment("MAT", g, kSeveral, kSeveral);
+    const int32_t s = b.Single(line);
+    const int32_t placed = b.Single(b.Assignment("LEN", g, t, r));
+    FreeGrids();
+    ASSERT_EQ(PlaceRing(m, placed, 0), 1);
+    m.Sessions[static_cast<size_t>(s)].chosenTeacher = t;
+    m.Sessions[static_cast<size_t>(s)].chosenRoom = r;
+    m.SolutionExists = 0;
+    run.PauseStamp = 12;
+    FinishGeneration(m, run);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(s)].chosenTeacher, kNone);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(s)].chosenRoom, kNone);
+    EXPECT_EQ(window.labels[RunLabel::Unplaced], "1");
+    EXPECT_EQ(run.PauseStamp, 0);
+    EXPECT_EQ(m.SolutionExists, 1);
+    EXPECT_EQ(services.backups.size(), 1u);
+}
+
+TEST_F(RunTest, OpenGenerationRunsTheWindowAndShowsWhatFollows)
+{
+    // No subject line: a message and no window.
+    OpenGeneration(m, run, kModePlaceAll);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"No hay asignaturas para colocar."});
+    EXPECT_EQ(services.calls, std::vector<std::string>{"read tables"});
+
+    // Data errors: no window.
+    LinesSchool(false);
+    services.calls.clear();
+    services.dataErrors = 1;
+    OpenGeneration(m, run, kModePlaceAll);
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"read tables", "check"}));
+
+    // A run: the window does it; the incidences of an earlier run are gone.
+    services.calls.clear();
+    services.dataErrors = 0;
+    incidences.AddIncidence(3, "old");
+    run.LastRingTried = 7;
+    services.window = [&] {
+        EXPECT_EQ(run.LastRingTried, -1);
+        EXPECT_EQ(m.FullChecksPending, 1);
+        EXPECT_TRUE(incidences.ListRows().empty());
+        GenerationWindowCreated(m, run);
+        PressGenerate(m, run);
+        GenerationWindowClosed(m, run);
+    };
+    OpenGeneration(m, run, kModePlaceAll);
+    EXPECT_EQ(run.RunFinished, 1);
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"read tables", "check", "write lines", "empty incidences",
+                                                        "window", "open frame", "incidences"}));
+    // A frame already open is not opened again; a mode other than PonerTodas
+    // runs without the full checks.
+    services.calls.clear();
+    services.frameOpen = true;
+    services.window = [&] { EXPECT_EQ(m.FullChecksPending, 0); };
+    OpenGeneration(m, run, kModePlaceUnplaced);
+    EXPECT_EQ(services.calls.back(), "incidences");
+    EXPECT_TRUE(std::find(services.calls.begin(), services.calls.end(), "open frame") == services.calls.end());
+}
+
+TEST_F(RunTest, RegenerationRefusedWithoutSolutionClosesTheWindow)
+{
+    LinesSchool(false);
+    m.SolutionExists = 0;
+    Start(kModePlaceUnplaced);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"No hay solución en memoria."});
+    EXPECT_EQ(run.WindowClosed, 1);
+    EXPECT_EQ(window.closed, 1);
+    EXPECT_EQ(run.Regenerating, 1);
+}
+
+TEST_F(RunTest, PlaceUnplacedAfterAPlaceAllKeepsThePlacements)
+{
+    LinesSchool(true);
+    Start(kModePlaceAll);
+    window.Advance(5);
+    ASSERT_EQ(run.RunFinished, 1);
+    ASSERT_EQ(Unplaced(), 1);
+    // The teacher becomes free: the regeneration keeps every placement and
+    // the driver places the one that was left.
+    const int32_t dan = 3;
+    m.Teachers[static_cast<size_t>(dan)].grid.fill('.');
+    m.DataChanged = 1;
+    host.answer = IDYES;
+    Start(kModePlaceUnplaced);
+    EXPECT_EQ(run.RunFinished, 1);
+    EXPECT_EQ(Unplaced(), 0);
+    ExpectSound();
+}
+
+TEST(IncidenceRows, ListedInAssignmentOrderAndEmptiedBetweenRuns)
+{
+    MemoryIncidenceSink sink;
+    EXPECT_TRUE(sink.ListRows().empty());
+    sink.AddIncidence(7, "siete");
+    sink.AddIncidence(3, "tres");
+    sink.AddIncidence(7, "otra vez");
+    EXPECT_EQ(sink.ListRows(), (std::vector<IncidenceRow>{{3, "tres"}, {7, "siete"}}));
+    sink.AddIncidence(5, std::string(300, 'x'));
+    EXPECT_EQ(sink.ListRows()[1].text.size(), kIncidenceTextSize);
+    sink.Clear();
+    EXPECT_TRUE(sink.ListRows().empty());
+}
+
+// The example school is placed whole, and a seed repeats its timetable.
+TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
+{
+    const std::string path =
+        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data/example/ejemplo.dat")
+            .string();
+    std::vector<int32_t> cells[2];
+    for (int k = 0; k < 2; ++k) {
+        Model m;
+        ASSERT_EQ(AllocateModel(m), 1);
+        ASSERT_EQ(Leer(m, path), 1) << path;
+        GenerationRun run;
+        class Quiet : public GenerationServices {
+        public:
+            int SaveBackup(Model&, const std::string&) override { return 1; }
+        } quiet;
+        run.services = &quiet;
+        run.PauseSeconds = 0;
+        SeedGeneration(run, 11);
+        ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+        EXPECT_EQ(CountUnplacedSessions(m), 0);
+        EXPECT_GT(m.LastSession, 900);
+        const std::vector<std::string> findings = CheckOccupancy(m);
+        EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front());
+        for (int32_t i = 0; i <= m.LastSession; ++i)
+            cells[k].push_back(m.Sessions[static_cast<size_t>(i)].cell);
+    }
+    EXPECT_EQ(cells[0], cells[1]);
+}
+
+} // namespace
