@@ -61,8 +61,12 @@ bool PlaceWalk(Model& m, GenerationRun& run, PlaceKind kind)
             break;
         run.ResumeIndex = c;
         if (kind == PlaceKind::Displaced) {
-            if (Placed(m, c) && c > 0)
+            // Placed sessions are passed one index at a time; a placed ring
+            // is never handed to the placement again.
+            if (Placed(m, c)) {
                 --c;
+                continue;
+            }
             if (!InDisplacedList(run, c)) {
                 c = PrevRingStart(m, c);
                 continue;

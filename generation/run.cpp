@@ -113,8 +113,12 @@ void StartNewGeneration(Model& m, GenerationRun& run)
     }
     m.DataChanged = 1;
     ResetSessions(m, 1);
-    if (!AsignaClav(m))
+    if (!AsignaClav(m)) {
+        // Nothing runs: the window offers Generar and Salir again rather
+        // than the buttons of a run.
+        run.window->ShowRunning(false);
         return;
+    }
     m.DataChanged = 0;
     GenerationPreparation preparation(run, services.Checks());
     AssignmentOrder order;
@@ -288,7 +292,9 @@ void ShowGenerationProgress(const Model& m, const GenerationRun& run, int32_t ri
     w.ShowLabel(RunLabel::Total, std::to_string(m.LastSession));
     w.ShowLabel(RunLabel::Current, std::to_string(ring == -111 ? 1 : ring + 1));
     w.ShowLabel(RunLabel::Combinations, "0");
-    const int32_t unplaced = run.ModeIs(kModePlaceAll) ? ring + CountUnplacedSessions(m, ring)
+    // In a place-all run the walk has not reached the sessions below the
+    // ring yet: they count as unplaced (none for an aborted search's -111).
+    const int32_t unplaced = run.ModeIs(kModePlaceAll) ? std::max(ring, 0) + CountUnplacedSessions(m, ring)
                                                        : CountUnplacedSessions(m);
     w.ShowLabel(RunLabel::Unplaced, std::to_string(unplaced));
     w.ShowLabel(RunLabel::Banner, ProgressBanner(m, run, ring));

@@ -414,6 +414,24 @@ TEST_F(RunTest, CancelOfTheSaveQuestionChangesNothing)
     EXPECT_TRUE(std::find(services.calls.begin(), services.calls.end(), "save") == services.calls.end());
 }
 
+TEST_F(RunTest, PreparationThatFailsLeavesTheWindowReady)
+{
+    // More than 100 lines in one connection: the session keys cannot be
+    // rebuilt and nothing runs.
+    const int32_t g = b.Group("1A");
+    for (int i = 0; i < 101; ++i)
+        b.Sessions(b.Assignment("OPT", g, kNone, kNone), "1", "1", "1", 1);
+    FreeGrids();
+    m.SolutionModified = 0;
+    Start(kModePlaceAll);
+    EXPECT_TRUE(window.rings.empty());
+    EXPECT_EQ(run.RunFinished, 0);
+    EXPECT_FALSE(window.running.back());
+    EXPECT_EQ(window.closed, 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("Demasiadas asignaturas conectadas"), std::string::npos);
+}
+
 // 301 sessions of one period, one group each; `unplaced` of them left out.
 struct ReviewCase {
     int unplaced;
@@ -540,16 +558,21 @@ TEST_F(RunTest, PlaceDisplacedTakesFixedSessionsOfTheList)
     const int32_t a = b.Single(b.Assignment("MAT", g, kNone, kNone));
     const int32_t c = b.Single(b.Assignment("LEN", g, kNone, kNone));
     const int32_t d = b.Single(b.Assignment("ING", g, kNone, kNone));
+    const int32_t e = b.Single(b.Assignment("HIS", g, kNone, kNone));
     FreeGrids();
     m.Sessions[static_cast<size_t>(a)].flags = kFixed;
+    ASSERT_EQ(PlaceRing(m, e, 10), 1);
     run.DisplacedSessions.fill(-1);
     run.DisplacedSessions[0] = a;
     run.DisplacedSessions[1] = d;
+    run.DisplacedSessions[2] = e;   // placed meanwhile: left where it is
     run.CurrentSessionIndex = m.LastSession;
     DrivePlaceDisplaced(m, run);
     EXPECT_NE(m.Sessions[static_cast<size_t>(a)].cell, -1);
     EXPECT_NE(m.Sessions[static_cast<size_t>(d)].cell, -1);
     EXPECT_EQ(m.Sessions[static_cast<size_t>(c)].cell, -1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(e)].cell, 10);
+    EXPECT_EQ(std::count(window.rings.begin(), window.rings.end(), e), 0);
     EXPECT_EQ(run.RunFinished, 1);
     ExpectSound();
 
