@@ -1,7 +1,8 @@
 // The generation benchmark: loads a data file, runs one generation mode with
 // a given seed and time limit, writes the result to a second data file, reads
 // that back, and prints the sessions placed and unplaced, the rings tried,
-// the time and the result of the occupancy check.
+// the time and the result of the occupancy check, and lists the sessions
+// left unplaced.
 //
 //   bench_generate [options] [input.dat]
 //     --mode M      generation mode (default PonerTodas)
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "generation/describe.h"
 #include "generation/incidences.h"
 #include "generation/pre_generation_check.h"
 #include "generation/run.h"
@@ -222,5 +224,10 @@ int main(int argc, char** argv)
     const bool same = read && placedBack == placed && unplacedBack == unplaced && Fingerprint(*back) == print
                       && CheckOccupancy(*back).empty();
     std::printf("output:         %s (%s)\n", output.c_str(), same ? "reads back the same" : "DOES NOT READ BACK");
+    for (int32_t i = 0; i <= m->LastSession; ++i) {
+        const Session& s = m->Sessions[static_cast<size_t>(i)];
+        if (IsRealMember(s) && s.cell == -1)
+            std::printf("unplaced:       %5d %s\n", i, Cp1252ToUtf8(DescribeSession(*m, i)).c_str());
+    }
     return findings.empty() && same ? 0 : 1;
 }

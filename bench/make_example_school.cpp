@@ -147,9 +147,10 @@ const std::vector<Course> kCourses = {
       {"EF", "11", true}, {"MUS", "11"}, {"TEC", "2"}, {"EPV", "11"}, {"TUT", "1"}},
      {{{{"REL", 1}, {"VAL", 3}}, "1"}, {{{"FRA", 2}, {"REFL", 1}, {"REFM", 1}, {"INF", 1}}, "11"}}},
     {"ESO", "3", 3,
-     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"BIG", "11"}, {"FYQ", "11"},
+     {{"LCL", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"BIG", "11"}, {"FYQ", "11"},
       {"EF", "11"}, {"TEC", "2"}, {"EPV", "11"}, {"TUT", "1"}},
-     {{{{"REL", 1}, {"VAL", 2}}, "1"}, {{{"FRA", 2}, {"CCL", 1}, {"INF", 1}}, "11"}}},
+     {{{{"REL", 1}, {"VAL", 2}}, "1"}, {{{"MATA", 2}, {"MATB", 1}}, "1111"},
+      {{{"FRA", 2}, {"CCL", 1}, {"INF", 1}}, "11"}}},
     {"ESO", "4", 3,
      {{"LCL", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"EF", "11"}, {"TUT", "1"}},
      {{{{"REL", 1}, {"VAL", 2}}, "1"},
@@ -159,14 +160,14 @@ const std::vector<Course> kCourses = {
       {{{"FRA", 1}, {"INF", 1}, {"EPV", 1}, {"MUS", 1}}, "111"}}},
     {"BACH", "1", 3,
      {{"LCL", "111"}, {"ING", "111"}, {"FIL", "111"}, {"EF", "11"}, {"TUT", "1"}},
-     {{{{"MAT1", 1}, {"MCS1", 1}, {"LAT", 1}}, "1111"},
-      {{{"FYQ", 1}, {"ECO", 1}, {"GRI", 1}}, "1111"},
-      {{{"BIG", 1}, {"HMC", 1}, {"LUN", 1}}, "1111"},
+     {{{{"MAT1", 2}, {"MCS1", 1}, {"LAT", 1}}, "1111"},
+      {{{"FYQ", 1}, {"ECO", 1}, {"GRI", 1}, {"EPV", 1}}, "1111"},
+      {{{"BIG", 1}, {"HMC", 1}, {"LUN", 1}, {"TEC", 1}}, "1111"},
       {{{"DT1", 1}, {"ANA", 1}, {"TIC", 1}, {"FRA", 1}}, "1111"}}},
     {"BACH", "2", 3,
      {{"LCL", "111"}, {"ING", "111"}, {"HES", "111"}, {"HFI", "11"}},
-     {{{{"MAT2", 1}, {"MCS2", 1}, {"LAT", 1}}, "1111"},
-      {{{"FIS", 1}, {"EEM", 1}, {"GRI", 1}}, "1111"},
+     {{{{"MAT2", 2}, {"MCS2", 1}, {"LAT", 1}}, "1111"},
+      {{{"FIS", 1}, {"EEM", 1}, {"GRI", 1}, {"TIC", 1}}, "1111"},
       {{{"QUI", 1}, {"GEO", 1}, {"HAR", 1}}, "1111"},
       {{{"BIO", 1}, {"DT2", 1}, {"PSI", 1}}, "1111"}}},
 };
@@ -356,6 +357,8 @@ private:
         a.subjectName = subjectIndex_.at(subject);
         a.group = group;
         a.room = room >= 0 ? room : kNone;
+        if (room >= 0 && !inBlock_)
+            roomLoad_[room] += Hours(sesi);
         a.NALUM = static_cast<int16_t>(m_.Groups[static_cast<size_t>(group)].MAXALUM());
         a.grid.fill('.');
         return a;
@@ -436,16 +439,22 @@ private:
                         if (std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end())
                             room = r;
                     }
-                    for (const char* name : {"MUSICA", "INFO", "TALLER", "LABFQ", "LABBIO"}) {
-                        const int32_t r = roomIndex_.at(name);
-                        if (room < 0 && std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end())
-                            room = r;
+                    // Else the least used special room free in the block.
+                    if (room < 0) {
+                        for (const char* name : {"INFO", "TALLER", "LABFQ", "LABBIO", "MUSICA"}) {
+                            const int32_t r = roomIndex_.at(name);
+                            if (std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end()
+                                && (room < 0 || roomLoad_[r] < roomLoad_[room]))
+                                room = r;
+                        }
                     }
+                    roomLoad_[room] += Hours(b.sesi);
                     usedRooms.push_back(room);
                     classes.push_back({o.subject, t, room});
                 }
             }
             // Every group sends pupils to every class of the block.
+            inBlock_ = true;
             for (int g = 0; g < c.groups; ++g) {
                 for (const Class& k : classes) {
                     SubjectAssignment& a = NewLine(k.subject, firstGroup + g, "", k.room, b.sesi);
@@ -456,6 +465,7 @@ private:
                     a.NALUM = static_cast<int16_t>(std::max(1, a.NALUM / static_cast<int>(classes.size())));
                 }
             }
+            inBlock_ = false;
         }
     }
 
@@ -523,6 +533,8 @@ private:
     std::map<std::string, std::vector<int32_t>> deptTeachers_;
     std::map<std::string, int32_t> roomIndex_;
     std::vector<int32_t> homeRoom_;
+    std::map<int32_t, int> roomLoad_;   // periods a week booked in each room
+    bool inBlock_ = false;              // lines of an option block book their room once
     std::vector<int> load_;
     int connections_ = 0;
 };
