@@ -355,6 +355,38 @@ void FinishGeneration(Model& m, GenerationRun& run)
     run.window->ShowFinishedButtons();
 }
 
+// ---- The mini-map ----------------------------------------------------------------------
+
+MiniMapLayout ComputeMiniMapLayout(const Model& m, int groupsListed)
+{
+    MiniMapLayout l;
+    l.columns = std::max(0, m.Days * m.Periods * (m.MediasHoras ? 2 : 1));
+    l.rows = std::max(0, groupsListed);
+    l.width = std::min(l.columns * kMiniMapCell, kMiniMapWidth);
+    l.height = std::min(l.rows * kMiniMapCell, kMiniMapHeight);
+    l.left = (kMiniMapWidth - l.width) / 2;
+    l.top = (kMiniMapHeight - l.height) / 2;
+    return l;
+}
+
+int32_t MiniMapCellColour(const Model& m, int32_t group, int column)
+{
+    const int halfSlot = m.MediasHoras ? column : column * 2;
+    if (group < 0 || group >= m.Groups.Limit() || !m.Groups.Allocated() || halfSlot < 0 || halfSlot >= GridCells)
+        return kMiniMapBackground;
+    int32_t session = m.Groups.Occ(static_cast<size_t>(group), 0, halfSlot);
+    if (session < 0)
+        session = m.Groups.Occ(static_cast<size_t>(group), 1, halfSlot);
+    if (session < 0 || session >= static_cast<int32_t>(m.Sessions.size()))
+        return kMiniMapBackground;
+    const int32_t subject = m.Sessions[static_cast<size_t>(session)].subjectName;
+    if (subject == kNone)
+        return kKeepBrush;
+    if (subject < 0 || subject >= static_cast<int32_t>(m.SubjectNames.size()))
+        return kMiniMapBackground;
+    return m.SubjectNames[static_cast<size_t>(subject)].COLORFONDO;
+}
+
 // ---- Without a window ----------------------------------------------------------------
 
 int RunGenerationHeadless(Model& m, GenerationRun& run, const std::string& mode, bool waitPauses)

@@ -148,6 +148,27 @@ void FinishGeneration(Model& m, GenerationRun& run);
 // ".DAT".
 std::string BackupPath(GenerationRun& run);
 
+// ---- The mini-map of the groups' weeks ----------------------------------------
+
+// Where the window draws the mini-map: one row per group listed, one column
+// per period (per half-slot with half periods), cells of 3 x 3 pixels in an
+// area of 210 x 141 pixels, a smaller map centred in it.
+struct MiniMapLayout {
+    int columns = 0, rows = 0;
+    int width = 0, height = 0;   // pixels, at most 210 x 141
+    int left = 0, top = 0;       // offset inside the area
+};
+inline constexpr int kMiniMapCell = 3, kMiniMapWidth = 210, kMiniMapHeight = 141;
+MiniMapLayout ComputeMiniMapLayout(const Model& m, int groupsListed);
+
+// The colour of mini-map cell `column` of `group`: the background colour of
+// the subject of the session there (layer 0, else layer 1), the grid's own
+// colour when no session is there, and kKeepBrush for a session without a
+// subject name (the brush keeps the colour of the cell painted before).
+inline constexpr int32_t kMiniMapBackground = 14008331;
+inline constexpr int32_t kKeepBrush = -1;
+int32_t MiniMapCellColour(const Model& m, int32_t group, int column);
+
 // ---- Without a window --------------------------------------------------------------
 
 // Runs `mode` to its end as if Generar were pressed once and every pause

@@ -726,6 +726,37 @@ TEST_F(RunTest, PlaceUnplacedAfterAPlaceAllKeepsThePlacements)
     ExpectSound();
 }
 
+TEST_F(RunTest, MiniMapLayoutAndColours)
+{
+    struct Case {
+        int days, periods, half, groups;
+        MiniMapLayout expected;
+    };
+    for (const Case c : {Case{5, 6, 0, 20, {30, 20, 90, 60, 60, 40}}, Case{5, 6, 1, 20, {60, 20, 180, 60, 15, 40}},
+                         Case{7, 20, 1, 60, {280, 60, 210, 141, 0, 0}}, Case{5, 6, 0, 0, {30, 0, 90, 0, 60, 70}}}) {
+        m.Days = c.days;
+        m.Periods = c.periods;
+        m.MediasHoras = c.half;
+        const MiniMapLayout l = ComputeMiniMapLayout(m, c.groups);
+        EXPECT_EQ(std::vector<int>({l.columns, l.rows, l.width, l.height, l.left, l.top}),
+                  std::vector<int>({c.expected.columns, c.expected.rows, c.expected.width, c.expected.height,
+                                    c.expected.left, c.expected.top}));
+    }
+    m.Days = 5;
+    m.Periods = 6;
+    m.MediasHoras = 0;
+    const int32_t g = b.Group("1A");
+    const int32_t s = b.Single(b.Assignment("MAT", g, kNone, kNone));
+    FreeGrids();
+    m.SubjectNames[static_cast<size_t>(m.Sessions[static_cast<size_t>(s)].subjectName)].COLORFONDO = 255;
+    ASSERT_EQ(PlaceRing(m, s, 4), 1);
+    EXPECT_EQ(MiniMapCellColour(m, g, 2), 255);
+    EXPECT_EQ(MiniMapCellColour(m, g, 1), kMiniMapBackground);
+    EXPECT_EQ(MiniMapCellColour(m, -1, 2), kMiniMapBackground);
+    m.Sessions[static_cast<size_t>(s)].subjectName = kNone;
+    EXPECT_EQ(MiniMapCellColour(m, g, 2), kKeepBrush);
+}
+
 TEST(IncidenceRows, ListedInAssignmentOrderAndEmptiedBetweenRuns)
 {
     MemoryIncidenceSink sink;
