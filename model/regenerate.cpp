@@ -232,16 +232,6 @@ struct NewRings {
     }
 };
 
-bool RingPlaced(const Model& m, const std::vector<int32_t>& ring)
-{
-    for (int32_t k : ring) {
-        const Session& s = S(m, k);
-        if (IsRealMember(s) && s.cell >= 0)
-            return true;
-    }
-    return false;
-}
-
 // The ordinary connection of a ring: the NCON of its first real member
 // (kNone when it has none).
 int32_t RingConnection(const Model& m, const std::vector<int32_t>& ring)
@@ -251,15 +241,6 @@ int32_t RingConnection(const Model& m, const std::vector<int32_t>& ring)
             return S(m, k).NCON;
     }
     return ring.empty() ? kNone : S(m, ring.front()).NCON;
-}
-
-// Which ring of a clashing pair leaves: the later one, unless only the later
-// one belongs to an ordinary connection.
-int32_t Loser(const Model& m, const NewRings& rings, int32_t earlier, int32_t later)
-{
-    const bool earlierConnected = RingConnection(m, rings.members[static_cast<size_t>(earlier)]) != kNone;
-    const bool laterConnected = RingConnection(m, rings.members[static_cast<size_t>(later)]) != kNone;
-    return laterConnected && !earlierConnected ? earlier : later;
 }
 
 void UnplaceWholeRing(Model& m, const NewRings& rings, int32_t ring)
@@ -283,12 +264,21 @@ public:
 
 private:
     void CarryRing(const RingPairing& pairing, int32_t base, int32_t size, bool flexible);
-    bool RoomOverfilled(const Session& mSession, int32_t room, size_t upToRing);
+    int TimeKey(const Session& s) const;
+    void IndexPlacedRings();
+    void Unplace(int32_t ring);
+    int32_t Loser(int32_t earlier, int32_t later) const;
+    bool RoomOverfilled(const Session& mSession, int32_t room, int32_t upToRing);
 
     Model& m_;
     OldSessionTable& old_;
     bool legacy_;
     NewRings rings_;
+    // Of each ring while the clashes are removed: whether it is placed, its
+    // ordinary connection, and the rings placed at each time key.
+    std::vector<uint8_t> ringPlaced_;
+    std::vector<int32_t> ringConnection_;
+    std::vector<std::vector<int32_t>> byTime_;
 };
 
 void Regeneration::CarryRing(const RingPairing& pairing, int32_t base, int32_t size, bool flexible)
@@ -451,24 +441,36 @@ void Regeneration::CarryPlacements()
 
 void Regeneration::SplitBrokenRings()
 {
+    // The next links make a graph in which every session has one way out:
+    // a session leads back to itself exactly when it lies on a cycle. One
+    // walk per unvisited session finds them all.
     const int32_t last = LastNew(m_);
-    std::vector<int32_t> broken;
+    const size_t n = static_cast<size_t>(std::max<int32_t>(last + 1, 0));
+    std::vector<uint8_t> state(n, 0);          // 0 unvisited, 1 on the walk, 2 done
+    std::vector<uint8_t> onCycle(n, 0);
+    std::vector<int32_t> position(n, 0);
+    std::vector<int32_t> path;
     for (int32_t k = 0; k <= last; ++k) {
-        bool back = false;
+        if (state[static_cast<size_t>(k)])
+            continue;
+        path.clear();
         int32_t x = k;
-        for (int32_t steps = 0; steps <= last; ++steps) {
+        while (IsSessionIndex(m_, x) && state[static_cast<size_t>(x)] == 0) {
+            state[static_cast<size_t>(x)] = 1;
+            position[static_cast<size_t>(x)] = static_cast<int32_t>(path.size());
+            path.push_back(x);
             x = S(m_, x).next;
-            if (x == k) {
-                back = true;
-                break;
-            }
-            if (!IsSessionIndex(m_, x))
-                break;
         }
-        if (!back)
-            broken.push_back(k);
+        if (IsSessionIndex(m_, x) && state[static_cast<size_t>(x)] == 1) {
+            for (size_t j = static_cast<size_t>(position[static_cast<size_t>(x)]); j < path.size(); ++j)
+                onCycle[static_cast<size_t>(path[j])] = 1;
+        }
+        for (int32_t p : path)
+            state[static_cast<size_t>(p)] = 2;
     }
-    for (int32_t k : broken) {
+    for (int32_t k = 0; k <= last; ++k) {
+        if (onCycle[static_cast<size_t>(k)])
+            continue;
         Session& s = S(m_, k);
         s.next = k;
         s.piece = 0;
@@ -479,13 +481,60 @@ void Regeneration::SplitBrokenRings()
     rings_.Build(m_);
 }
 
+// The time key of a placed session: sessions at the same time share it.
+// Without time frames only equal cells are at the same time; with them,
+// sessions of the two frames may meet anywhere in one day.
+int Regeneration::TimeKey(const Session& s) const
+{
+    return m_.UsarBandas ? DayOf(m_, s.cell) : s.cell;
+}
+
+void Regeneration::IndexPlacedRings()
+{
+    const size_t count = rings_.members.size();
+    ringPlaced_.assign(count, 0);
+    ringConnection_.assign(count, kNone);
+    byTime_.assign(GridCells, {});
+    const int used = UsedCells(m_);
+    for (size_t r = 0; r < count; ++r) {
+        const std::vector<int32_t>& ring = rings_.members[r];
+        ringConnection_[r] = RingConnection(m_, ring);
+        for (int32_t k : ring) {
+            const Session& s = S(m_, k);
+            if (!IsRealMember(s) || s.cell < 0 || s.cell >= used)
+                continue;
+            ringPlaced_[r] = 1;
+            std::vector<int32_t>& bucket = byTime_[static_cast<size_t>(TimeKey(s))];
+            if (bucket.empty() || bucket.back() != static_cast<int32_t>(r))
+                bucket.push_back(static_cast<int32_t>(r));
+        }
+    }
+}
+
+void Regeneration::Unplace(int32_t ring)
+{
+    UnplaceWholeRing(m_, rings_, ring);
+    ringPlaced_[static_cast<size_t>(ring)] = 0;
+}
+
+// Which ring of a clashing pair leaves: the later one, unless only the later
+// one belongs to an ordinary connection.
+int32_t Regeneration::Loser(int32_t earlier, int32_t later) const
+{
+    const bool earlierConnected = ringConnection_[static_cast<size_t>(earlier)] != kNone;
+    const bool laterConnected = ringConnection_[static_cast<size_t>(later)] != kNone;
+    return laterConnected && !earlierConnected ? earlier : later;
+}
+
 // Whether more rings than the room takes over M's span use `room` at M's
 // time, counted over the rings up to `upToRing`.
-bool Regeneration::RoomOverfilled(const Session& ms, int32_t room, size_t upToRing)
+bool Regeneration::RoomOverfilled(const Session& ms, int32_t room, int32_t upToRing)
 {
     int count = 0;
-    for (size_t r = 0; r <= upToRing && r < rings_.members.size(); ++r) {
-        for (int32_t k : rings_.members[r]) {
+    for (int32_t r : byTime_[static_cast<size_t>(TimeKey(ms))]) {
+        if (r > upToRing || !ringPlaced_[static_cast<size_t>(r)])
+            continue;
+        for (int32_t k : rings_.members[static_cast<size_t>(r)]) {
             const Session& y = S(m_, k);
             if (IsRealMember(y) && y.cell >= 0 && PlacedRoom(m_, y) == room && SameTimeSessions(m_, ms, y)) {
                 ++count;
@@ -504,40 +553,50 @@ void Regeneration::RemoveRingClashes()
     for (int32_t k = 0; k <= last; ++k)
         S(m_, k).matched = 0;
 
-    const size_t count = rings_.members.size();
-    // The days each ring stands on: rings on different days never meet.
-    std::vector<uint8_t> days(count, 0);
-    for (size_t r = 0; r < count; ++r) {
-        for (int32_t k : rings_.members[r]) {
-            const Session& s = S(m_, k);
-            if (IsRealMember(s) && s.cell >= 0 && s.cell < UsedCells(m_))
-                days[r] = static_cast<uint8_t>(days[r] | (1u << DayOf(m_, s.cell)));
+    IndexPlacedRings();
+    const int32_t count = static_cast<int32_t>(rings_.members.size());
+    const int used = UsedCells(m_);
+    auto firstPlaced = [&](const std::vector<int32_t>& ring) {
+        for (int32_t k : ring) {
+            if (IsRealMember(S(m_, k)) && S(m_, k).cell >= 0)
+                return k;
         }
-    }
-    Meter meter(m_, static_cast<int32_t>(count));
-    for (size_t a = 0; a < count; ++a) {
-        meter.At(static_cast<int32_t>(a));
-        const std::vector<int32_t>& ra = rings_.members[a];
-        for (size_t b = a + 1; b < count; ++b) {
-            if (!RingPlaced(m_, ra))
-                break;
-            const std::vector<int32_t>& rb = rings_.members[b];
-            if ((days[a] & days[b]) == 0 || !RingPlaced(m_, rb))
+        return ring.front();
+    };
+    Meter meter(m_, count);
+    std::vector<int32_t> later;
+    for (int32_t a = 0; a < count; ++a) {
+        meter.At(a);
+        if (!ringPlaced_[static_cast<size_t>(a)])
+            continue;
+        const std::vector<int32_t>& ra = rings_.members[static_cast<size_t>(a)];
+        // Only rings placed at the time of one of a's members can clash
+        // with it; they are taken in index order.
+        later.clear();
+        for (int32_t k : ra) {
+            const Session& s = S(m_, k);
+            if (!IsRealMember(s) || s.cell < 0 || s.cell >= used)
                 continue;
-            const int32_t na = RingConnection(m_, ra), nb = RingConnection(m_, rb);
+            for (int32_t r : byTime_[static_cast<size_t>(TimeKey(s))])
+                if (r > a)
+                    later.push_back(r);
+        }
+        std::sort(later.begin(), later.end());
+        later.erase(std::unique(later.begin(), later.end()), later.end());
+
+        for (int32_t b : later) {
+            if (!ringPlaced_[static_cast<size_t>(a)])
+                break;
+            if (!ringPlaced_[static_cast<size_t>(b)])
+                continue;
+            const int32_t na = ringConnection_[static_cast<size_t>(a)], nb = ringConnection_[static_cast<size_t>(b)];
             if (na != kNone && na == nb)
                 continue;
-            const auto firstPlaced = [&](const std::vector<int32_t>& ring) {
-                for (int32_t k : ring) {
-                    if (IsRealMember(S(m_, k)) && S(m_, k).cell >= 0)
-                        return k;
-                }
-                return ring.front();
-            };
+            const std::vector<int32_t>& rb = rings_.members[static_cast<size_t>(b)];
             const Session& fa = S(m_, firstPlaced(ra));
             const Session& fb = S(m_, firstPlaced(rb));
             if (fa.assignment == fb.assignment && SameTimeSessions(m_, fa, fb)) {
-                UnplaceWholeRing(m_, rings_, static_cast<int32_t>(b));
+                Unplace(b);
                 continue;
             }
             bool clash = false;
@@ -561,9 +620,9 @@ void Regeneration::RemoveRingClashes()
             }
             if (!clash)
                 continue;
-            const int32_t loser = Loser(m_, rings_, static_cast<int32_t>(a), static_cast<int32_t>(b));
-            UnplaceWholeRing(m_, rings_, loser);
-            if (loser == static_cast<int32_t>(a))
+            const int32_t loser = Loser(a, b);
+            Unplace(loser);
+            if (loser == a)
                 break;
         }
     }
@@ -574,8 +633,10 @@ void Regeneration::UnplaceUndeterminedTeachers()
     const int32_t last = LastNew(m_);
     for (int32_t k = 0; k <= last; ++k) {
         const Session& s = S(m_, k);
-        if (IsRealMember(s) && s.cell >= 0 && s.teacher == kSeveral && s.chosenTeacher == kNone)
+        if (IsRealMember(s) && s.cell >= 0 && s.teacher == kSeveral && s.chosenTeacher == kNone) {
             UnplaceRing(m_, k);
+            ringPlaced_[static_cast<size_t>(rings_.ringOf[static_cast<size_t>(k)])] = 0;
+        }
     }
 }
 
@@ -583,31 +644,29 @@ void Regeneration::RemoveSessionClashes()
 {
     const int32_t last = LastNew(m_);
     const int used = UsedCells(m_);
-    std::vector<std::vector<int32_t>> byDay(MaxDays);
+    // The placed sessions at each time, in index order.
+    std::vector<std::vector<int32_t>> byTime(GridCells);
     for (int32_t k = 0; k <= last; ++k) {
         const Session& s = S(m_, k);
         if (IsRealMember(s) && s.cell >= 0 && s.cell < used)
-            byDay[static_cast<size_t>(DayOf(m_, s.cell))].push_back(k);
+            byTime[static_cast<size_t>(TimeKey(s))].push_back(k);
     }
-    for (const std::vector<int32_t>& day : byDay) {
-        for (size_t i = 0; i < day.size(); ++i) {
-            for (size_t j = i + 1; j < day.size(); ++j) {
-                const Session& a = S(m_, day[i]);
-                if (a.cell < 0)
-                    break;
-                const Session& b = S(m_, day[j]);
-                const int32_t ra = rings_.ringOf[static_cast<size_t>(day[i])];
-                const int32_t rb = rings_.ringOf[static_cast<size_t>(day[j])];
-                if (b.cell < 0 || ra == rb || !SameTimeSessions(m_, a, b))
-                    continue;
-                const int32_t ga = PlacedGroup(m_, a), ta = PlacedTeacher(m_, a);
-                if ((ga >= 0 && ga == PlacedGroup(m_, b)) || (ta >= 0 && ta == PlacedTeacher(m_, b))) {
-                    const int32_t loser = Loser(m_, rings_, ra, rb);
-                    UnplaceWholeRing(m_, rings_, loser);
-                    if (loser == ra)
-                        break;
-                }
-            }
+    for (int32_t i = 0; i <= last; ++i) {
+        const Session& a = S(m_, i);
+        if (!IsRealMember(a) || a.cell < 0 || a.cell >= used)
+            continue;
+        const std::vector<int32_t>& bucket = byTime[static_cast<size_t>(TimeKey(a))];
+        const int32_t ra = rings_.ringOf[static_cast<size_t>(i)];
+        const int32_t ga = PlacedGroup(m_, a), ta = PlacedTeacher(m_, a);
+        for (auto it = std::upper_bound(bucket.begin(), bucket.end(), i); it != bucket.end(); ++it) {
+            if (a.cell < 0)
+                break;
+            const Session& b = S(m_, *it);
+            const int32_t rb = rings_.ringOf[static_cast<size_t>(*it)];
+            if (b.cell < 0 || ra == rb || !SameTimeSessions(m_, a, b))
+                continue;
+            if ((ga >= 0 && ga == PlacedGroup(m_, b)) || (ta >= 0 && ta == PlacedTeacher(m_, b)))
+                Unplace(Loser(ra, rb));
         }
     }
 }
@@ -743,8 +802,8 @@ void PutBack(Model& m, const OldSessionTable& old, int32_t lastSession, int32_t 
     m.LastSession = lastSession;
     m.BlockCounter = blockCounter;
     const uint8_t modified = m.SolutionModified;
-    RebuildOccupancy(m);
-    m.SolutionModified = modified;
+    if (RebuildOccupancy(m) == 0)
+        m.SolutionModified = modified;   // nothing changed
     RecountWildcardTeachers(m);
 }
 

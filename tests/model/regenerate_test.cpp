@@ -397,9 +397,11 @@ TEST_F(RegenerateTest, LongerSessionCutIntoSinglesKeepsTheOldSinglesAndWarns)
     ASSERT_EQ(after.at("MAT").size(), 2u);
     for (auto cell : after.at("MAT"))
         EXPECT_NE(std::find(before.at("MAT").begin(), before.at("MAT").end(), cell), before.at("MAT").end());
-    for (const auto& [name, cells] : before)
-        if (name != "MAT")
+    for (const auto& [name, cells] : before) {
+        if (name != "MAT") {
             EXPECT_EQ(after.at(name), cells) << name;
+        }
+    }
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.icons[0], MessageIcon::Warning);
     EXPECT_NE(host.messages[0].find("Se han quitado algunas sesiones"), std::string::npos);
@@ -644,10 +646,11 @@ TEST_F(RegenerateTest, RandomEditsKeepEveryPlacementThatStillMatches)
         EXPECT_EQ(Findings(m), "");
         const auto after = Timetable();
         for (const auto& [name, cells] : before) {
-            if (name == deletedName)
+            if (name == deletedName) {
                 EXPECT_EQ(after.count(name), 0u);
-            else if (name != changedName)
+            } else if (name != changedName) {
                 EXPECT_EQ(after.count(name) ? after.at(name) : decltype(cells){}, cells) << name;
+            }
         }
         host.messages.clear();
     }
@@ -708,9 +711,54 @@ TEST_F(RegenerateTest, FlexibleConnectionThatNoLongerMatchesLosesItsCells)
     EXPECT_EQ(Findings(m), "");
     const auto after = Timetable();
     EXPECT_EQ(after.count("REL") + after.count("VAL"), 0u);
-    for (const auto& [name, cells] : before)
-        if (name != "REL" && name != "VAL")
+    for (const auto& [name, cells] : before) {
+        if (name != "REL" && name != "VAL") {
             EXPECT_EQ(after.at(name), cells) << name;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Pieces of a block that an earlier regeneration split into rings of their
+// own keep their separate cells: each takes one piece of the new block,
+// and the block's ring, which no longer closes, is split too.
+TEST_F(RegenerateTest, SplitPiecesStaySplit)
+{
+    auto b = Builder();
+    const int32_t mat = b.Assignment("MAT", b.Group("1A"), b.Teacher("ANA"), b.Room("AU1"));
+    b.Sessions(mat, "2", "2");
+    b.Sessions(b.Assignment("LEN", b.Group("1B"), b.Teacher("BEA"), kNone), "1", "1");
+    Prepare();
+    std::vector<int32_t> pieces;
+    for (int32_t i = 0; i <= m.LastSession; ++i)
+        if (S(i).assignment == mat)
+            pieces.push_back(i);
+    ASSERT_EQ(pieces.size(), 2u);
+    const int32_t cells[] = {14, 30};
+    for (int k = 0; k < 2; ++k) {
+        Session& s = S(pieces[static_cast<size_t>(k)]);
+        s.next = pieces[static_cast<size_t>(k)];
+        s.split = 1;
+        s.piece = 0;
+        s.pieces = 1;
+        s.block = static_cast<int16_t>(kNone);
+        s.cell = cells[k];
+    }
+    ASSERT_EQ(RebuildOccupancy(m), 0);
+    ASSERT_EQ(Findings(m), "");
+
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(Timetable()["MAT"], (std::vector<std::pair<int32_t, int>>{{14, 0}, {30, 0}}));
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        if (S(i).assignment == mat) {
+            EXPECT_EQ(S(i).next, i);
+            EXPECT_EQ(S(i).split, 1);
+        }
+    }
 }
 
 } // namespace

@@ -214,7 +214,7 @@ TEST_F(SavedStatesTest, NoStateIsWrittenPastTheLimit)
 {
     School();
     for (int n = 1; n <= 99; ++n) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "ESCUELA.Z%02d", n);
         Touch(name);
     }
