@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -797,6 +799,23 @@ TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
         EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front());
         for (int32_t i = 0; i <= m.LastSession; ++i)
             cells[k].push_back(m.Sessions[static_cast<size_t>(i)].cell);
+        if (k == 1) {
+            // The result reads back whole.
+            const std::string out = (std::filesystem::temp_directory_path()
+                                     / ("zentawin_run_test_" + std::to_string(::getpid()) + ".dat"))
+                                        .string();
+            ASSERT_EQ(SaveDataFile(m, out), 1);
+            Model back;
+            ASSERT_EQ(AllocateModel(back), 1);
+            ASSERT_EQ(Leer(back, out), 1);
+            std::filesystem::remove(out);
+            ASSERT_EQ(back.LastSession, m.LastSession);
+            std::vector<int32_t> read;
+            for (int32_t i = 0; i <= back.LastSession; ++i)
+                read.push_back(back.Sessions[static_cast<size_t>(i)].cell);
+            EXPECT_EQ(read, cells[1]);
+            EXPECT_TRUE(CheckOccupancy(back).empty());
+        }
     }
     EXPECT_EQ(cells[0], cells[1]);
 }
