@@ -112,8 +112,10 @@ int MatchOldSessionsLegacy(Model& m, OldSessionTable& old, int32_t first, RingPa
 // ones: each new one (index order) takes the first free old one that is a
 // filler or scores 15. 1 when every new and every old session found a
 // partner and both span the same number of indices; `size` is then the old
-// span + 1. On failure the matched flags of the connection's old sessions
-// are cleared.
+// span + 1 and the pairing is positional: the n-th new session of the
+// connection with its n-th old one (positions counted from the connection's
+// first old session), whose identity it takes over. On failure the matched
+// flags of the connection's old sessions are cleared.
 int MatchConnectionBlock(Model& m, OldSessionTable& old, int32_t connection, RingPairing& pairing, int32_t& size);
 
 // ---- Occupancy -----------------------------------------------------------------------

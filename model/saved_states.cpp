@@ -89,6 +89,8 @@ int SavedStateNumber(std::string_view dataFile, std::string_view fileName)
 bool ListSavedStates(std::string_view dataFile, std::vector<SavedState>& states)
 {
     states.clear();
+    if (NameOf(dataFile).empty())
+        return false;                     // no data file: no states either
     std::error_code error;
     fs::directory_iterator it(FolderOf(dataFile), error);
     if (error)

@@ -64,7 +64,7 @@ std::string SavedStatePath(std::string_view dataFile, int number);
 // of `dataFile`; 0 otherwise.
 int SavedStateNumber(std::string_view dataFile, std::string_view fileName);
 // The saved states of `dataFile` in its folder, by number. False when the
-// folder cannot be listed.
+// folder cannot be listed or `dataFile` names no file.
 bool ListSavedStates(std::string_view dataFile, std::vector<SavedState>& states);
 // The dialog's line of a state: "%02d   %s", its number and modification
 // time "%Y-%m-%d  %H:%M:%S" in local time.

@@ -228,6 +228,10 @@ TEST_F(SavedStatesTest, NoStateIsWrittenPastTheLimit)
     // A folder that cannot be listed saves nothing either.
     EXPECT_EQ(NextFreeSavedState((dir / "missing" / "ESCUELA.DAT").string()), -1);
     EXPECT_EQ(SaveCurrentState(m, (dir / "missing" / "ESCUELA.DAT").string()), 0);
+    // Nor does a data set without a data file.
+    EXPECT_EQ(NextFreeSavedState(""), -1);
+    EXPECT_EQ(SaveCurrentState(m, ""), 0);
+    EXPECT_EQ(DeleteStates("", -1), 0);
 }
 
 TEST_F(SavedStatesTest, FailedWriteIsShownAndLeavesNothingBehind)
