@@ -15,6 +15,9 @@
 //   ESO, the subjects of each Bachillerato block) taught at the same time
 //   across all groups of the course: one ordinary connection per block, each
 //   group's pupils spread over every class of the block;
+// - splits ("desdobles"): one hour of English of 1º and 2º ESO with half
+//   the group each for two teachers, and the laboratory hour of 3º ESO with
+//   half the group in Physics and Chemistry and half in Biology;
 // - Educación Física of 1º and 2º ESO with the undetermined teacher "*" and
 //   a subject-teacher row per course naming the teachers who share it;
 // - per-cell conditions: teachers with prohibited cells (part-time, reduced
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/data_file.h"
@@ -129,47 +133,62 @@ struct Block {
     const char* sesi;
 };
 
+// A split ("desdoble") of each group of a course: half the pupils take
+// subject a, the other half subject b, at the same time, in two rooms; the
+// halves swap from one week to the next.
+struct Split {
+    std::string a, b;
+    const char* sesi;
+};
+
 struct Course {
     std::string nivel;    // "ESO", "BACH"
     std::string curso;    // "1".."4"
     int groups;
     std::vector<Common> common;
     std::vector<Block> blocks;
+    std::vector<Split> splits;
 };
 
 const std::vector<Course> kCourses = {
     {"ESO", "1", 4,
-     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"BIG", "111"},
+     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "111"}, {"GEH", "111"}, {"BIG", "111"},
       {"EF", "11", true}, {"MUS", "11"}, {"EPV", "2"}, {"TUT", "1"}},
-     {{{{"REL", 1}, {"VAL", 3}}, "1"}, {{{"FRA", 2}, {"REFL", 2}, {"REFM", 2}}, "11"}}},
+     {{{{"REL", 1}, {"VAL", 3}}, "1"}, {{{"FRA", 2}, {"REFL", 2}, {"REFM", 2}}, "11"}},
+     {{"ING", "ING", "1"}}},
     {"ESO", "2", 4,
-     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "111"}, {"GEH", "111"}, {"FYQ", "111"},
+     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "11"}, {"GEH", "111"}, {"FYQ", "111"},
       {"EF", "11", true}, {"MUS", "11"}, {"TEC", "2"}, {"EPV", "11"}, {"TUT", "1"}},
-     {{{{"REL", 1}, {"VAL", 3}}, "1"}, {{{"FRA", 2}, {"REFL", 1}, {"REFM", 1}, {"INF", 1}}, "11"}}},
+     {{{{"REL", 1}, {"VAL", 3}}, "1"}, {{{"FRA", 2}, {"REFL", 1}, {"REFM", 1}, {"INF", 1}}, "11"}},
+     {{"ING", "ING", "1"}}},
     {"ESO", "3", 3,
-     {{"LCL", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"BIG", "11"}, {"FYQ", "11"},
+     {{"LCL", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"BIG", "11"}, {"FYQ", "1"},
       {"EF", "11"}, {"TEC", "2"}, {"EPV", "11"}, {"TUT", "1"}},
      {{{{"REL", 1}, {"VAL", 2}}, "1"}, {{{"MATA", 2}, {"MATB", 1}}, "1111"},
-      {{{"FRA", 2}, {"CCL", 1}, {"INF", 1}}, "11"}}},
+      {{{"FRA", 2}, {"CCL", 1}, {"INF", 1}}, "11"}},
+     {{"FYQ", "BIG", "1"}}},
     {"ESO", "4", 3,
      {{"LCL", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"EF", "11"}, {"TUT", "1"}},
      {{{{"REL", 1}, {"VAL", 2}}, "1"},
       {{{"MATA", 2}, {"MATB", 1}}, "1111"},
       {{{"FYQ", 1}, {"ECO", 1}, {"LAT", 1}}, "111"},
       {{{"BIG", 1}, {"IAEE", 1}, {"TEC", 1}}, "111"},
-      {{{"FRA", 1}, {"INF", 1}, {"EPV", 1}, {"MUS", 1}}, "111"}}},
+      {{{"FRA", 1}, {"INF", 1}, {"EPV", 1}, {"MUS", 1}}, "111"}},
+     {}},
     {"BACH", "1", 3,
      {{"LCL", "111"}, {"ING", "111"}, {"FIL", "111"}, {"EF", "11"}, {"TUT", "1"}},
      {{{{"MAT1", 2}, {"MCS1", 1}, {"LAT", 1}}, "1111"},
       {{{"FYQ", 1}, {"ECO", 1}, {"GRI", 1}, {"EPV", 1}}, "1111"},
       {{{"BIG", 1}, {"HMC", 1}, {"LUN", 1}, {"TEC", 1}}, "1111"},
-      {{{"DT1", 1}, {"ANA", 1}, {"TIC", 1}, {"FRA", 1}}, "1111"}}},
+      {{{"DT1", 1}, {"ANA", 1}, {"TIC", 1}, {"FRA", 1}}, "1111"}},
+     {}},
     {"BACH", "2", 3,
      {{"LCL", "111"}, {"ING", "111"}, {"HES", "111"}, {"HFI", "11"}},
      {{{{"MAT2", 2}, {"MCS2", 1}, {"LAT", 1}}, "1111"},
       {{{"FIS", 1}, {"EEM", 1}, {"GRI", 1}, {"TIC", 1}}, "1111"},
       {{{"QUI", 1}, {"GEO", 1}, {"HAR", 1}}, "1111"},
-      {{{"BIO", 1}, {"DT2", 1}, {"PSI", 1}}, "1111"}}},
+      {{{"BIO", 1}, {"DT2", 1}, {"PSI", 1}}, "1111"}},
+     {}},
 };
 
 class SchoolMaker {
@@ -300,8 +319,10 @@ private:
                                      + std::string(1, letter)));
                 r.MAXALUM() = c.nivel == "ESO" ? 27 : 32;
                 m_.Groups[static_cast<size_t>(i)] = r;
-                const std::string roomName = "A" + std::to_string(room < 10 ? 100 + room + 1 : 200 + room - 9);
-                homeRoom_.push_back(AddRoom(roomName, "Aula " + roomName, '.', 32));
+                // Ten rooms on each floor: A101 .. A110, A201 .. A210.
+                char roomName[16];
+                std::snprintf(roomName, sizeof roomName, "A%d", room < 10 ? 101 + room : 201 + room - 10);
+                homeRoom_.push_back(AddRoom(roomName, std::string("Aula ").append(roomName), '.', 32));
                 ++room;
             }
         }
@@ -466,6 +487,38 @@ private:
                 }
             }
             inBlock_ = false;
+        }
+
+        for (const Split& sp : c.splits) {
+            for (int g = 0; g < c.groups; ++g) {
+                const int16_t connection = static_cast<int16_t>(++connections_);
+                const int32_t group = firstGroup + g;
+                const int32_t ta = TeacherFor(subjectDept_.at(sp.a), Hours(sp.sesi));
+                const int32_t tb = TeacherFor(subjectDept_.at(sp.b), Hours(sp.sesi), {ta});
+                const std::string& specialA = subjectBlockRoom_.at(sp.a);
+                const std::string& specialB = subjectBlockRoom_.at(sp.b);
+                const int32_t ra = specialA.empty() ? homeRoom_[static_cast<size_t>(group)] : roomIndex_.at(specialA);
+                int32_t rb = specialB.empty() || roomIndex_.at(specialB) == ra ? -1 : roomIndex_.at(specialB);
+                if (rb < 0) {
+                    for (const char* name : {"INFO", "TALLER", "MUSICA"}) {
+                        const int32_t r = roomIndex_.at(name);
+                        if (rb < 0 || roomLoad_[r] < roomLoad_[rb])
+                            rb = r;
+                    }
+                }
+                inBlock_ = true;
+                for (const auto& [subject, teacher, room] :
+                     {std::tuple{sp.a, ta, ra}, std::tuple{sp.b, tb, rb}}) {
+                    SubjectAssignment& line = NewLine(subject, group, "", room, sp.sesi);
+                    line.teacher = teacher;
+                    CopyText(line.PROF, m_.Teachers[static_cast<size_t>(teacher)].ABREV);
+                    CopyText(line.SESICON, sp.sesi);
+                    line.NCON = connection;
+                    line.NALUM = static_cast<int16_t>(line.NALUM / 2);
+                    roomLoad_[room] += Hours(sp.sesi);
+                }
+                inBlock_ = false;
+            }
         }
     }
 
