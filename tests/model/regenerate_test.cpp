@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -181,12 +182,13 @@ struct School {
     int32_t mat, len, fis, qui, ef, fra, ale, rel, val;
 };
 
-School MakeSchool(SchoolBuilder& b)
+// `frame2a`: the time frame of group 2A.
+School MakeSchool(SchoolBuilder& b, int frame2a = 0)
 {
     School s{};
     s.g1a = b.Group("1A");
     s.g1b = b.Group("1B");
-    s.g2a = b.Group("2A");
+    s.g2a = b.Group("2A", frame2a);
     s.ana = b.Teacher("ANA");
     s.bea = b.Teacher("BEA");
     s.car = b.Teacher("CAR");
@@ -605,17 +607,35 @@ TEST_F(RegenerateTest, RebuiltGridsHoldEveryPlacedSessionAndDropInconsistentRing
 // the grids agree with the sessions.
 TEST_F(RegenerateTest, RandomEditsKeepEveryPlacementThatStillMatches)
 {
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 16; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         auto b = Builder();
-        const School s = MakeSchool(b);
+        // From seed 9 on, group 2A keeps the second time frame, an afternoon
+        // shift that never meets the morning one.
+        m.UsarBandas = seed > 8 ? 1 : 0;
+        for (int row = 0; row < PeriodRowsPerFrame; ++row) {
+            for (int frame = 0; frame < TimeFrames; ++frame) {
+                const int minutes = (frame == 0 ? 8 * 60 : 15 * 60) + 30 * row;
+                char start[8];
+                std::snprintf(start, sizeof start, "%02d:%02d", minutes / 60 % 24, minutes % 60);
+                CopyText(m.PeriodTexts[frame][row].start, start);
+                CopyText(m.PeriodTexts[frame][row].duration, "30");
+            }
+        }
+        const School s = MakeSchool(b, seed > 8 ? 1 : 0);
         const int32_t extra[] = {b.Assignment("HIS", s.g1a, s.bea, kNone), b.Assignment("GEO", s.g1b, s.car, kNone),
                                  b.Assignment("MUS", s.g2a, s.dan, s.gym), b.Assignment("TEC", s.g2a, s.bea, s.lab)};
         const char* sesis[] = {"11", "2", "21", "111"};
         for (int k = 0; k < 4; ++k)
             b.Sessions(extra[k], "3", sesis[k]);
         Prepare();
+        if (m.UsarBandas) {
+            bool afternoon = false;
+            for (int32_t i = 0; i <= m.LastSession; ++i)
+                afternoon = afternoon || S(i).timeFrame == 1;
+            ASSERT_TRUE(afternoon);
+        }
         PlaceAll(seed);
         const auto before = Timetable();
 
