@@ -9,12 +9,15 @@
 //     --seed N      seed of the run's random generator (default 1)
 //     --limit MIN   minutes one ring may take, 0 = none (default 0)
 //     --power P     search power 1..6 (default 2)
+//     --runs N      N runs with the seeds seed .. seed+N-1; the first is
+//                   reported in full and written, then the spread of the times
 //     -o FILE       the result (default <temp dir>/zentawin_generado.dat)
 //
 // Without an input file it uses the example school data/example/ejemplo.dat.
 // A pause after a ring that found no place is not waited out. The exit
 // status is 0 when the result is sound and reads back the same.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,8 +127,8 @@ void Count(const Model& m, int& placed, int& unplaced)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [-o out.dat] "
-                         "[input.dat]\n");
+    std::fprintf(stderr, "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [--runs N] "
+                         "[-o out.dat] [input.dat]\n");
     return 2;
 }
 
@@ -135,7 +138,7 @@ int main(int argc, char** argv)
 {
     std::string input, output, mode = kModePlaceAll;
     uint64_t seed = 1;
-    int limit = 0, power = 2;
+    int limit = 0, power = 2, runs = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -148,6 +151,8 @@ int main(int argc, char** argv)
             limit = std::atoi(v);
         else if (a == "--power" && (v = next()))
             power = std::atoi(v);
+        else if (a == "--runs" && (v = next()))
+            runs = std::atoi(v);
         else if (a == "-o" && (v = next()))
             output = v;
         else if (!a.empty() && a[0] != '-' && input.empty())
@@ -159,7 +164,7 @@ int main(int argc, char** argv)
         input = DefaultInput();
     if (output.empty())
         output = (std::filesystem::temp_directory_path() / "zentawin_generado.dat").string();
-    if (power < 1 || power > 6 || limit < 0 || limit > 59)
+    if (power < 1 || power > 6 || limit < 0 || limit > 59 || runs < 1)
         return Usage();
 
     ConsoleHost host;
@@ -229,5 +234,43 @@ int main(int argc, char** argv)
         if (IsRealMember(s) && s.cell == -1)
             std::printf("unplaced:       %5d %s\n", i, Cp1252ToUtf8(DescribeSession(*m, i)).c_str());
     }
-    return findings.empty() && same ? 0 : 1;
+    bool sound = findings.empty() && same;
+
+    // Further runs with the following seeds, for the spread of the time.
+    if (runs > 1) {
+        std::vector<double> times{seconds};
+        int worst = unplaced;
+        for (int k = 1; k < runs; ++k) {
+            auto mk = std::make_unique<Model>();
+            if (!AllocateModel(*mk))
+                return 1;
+            mk->host = &host;
+            if (!Leer(*mk, input))
+                return 1;
+            GenerationRun rk;
+            BenchWindow wk(*mk, rk);
+            BenchServices sk;
+            CountingIncidences ik;
+            rk.window = &wk;
+            rk.services = &sk;
+            rk.incidences = &ik;
+            rk.SearchPower = static_cast<uint8_t>(power);
+            rk.MaxMinutesPerSession = limit;
+            rk.PauseSeconds = 0;
+            SeedGeneration(rk, seed + static_cast<uint64_t>(k));
+            const auto tk = std::chrono::steady_clock::now();
+            RunGenerationHeadless(*mk, rk, mode, false);
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - tk).count());
+            int p = 0, u = 0;
+            Count(*mk, p, u);
+            worst = std::max(worst, u);
+            sound = sound && CheckOccupancy(*mk).empty();
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("runs:           %d (seeds %llu..%llu): time min %.3f s, median %.3f s, max %.3f s; "
+                    "at most %d unplaced\n",
+                    runs, static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed + runs - 1),
+                    times.front(), times[times.size() / 2], times.back(), worst);
+    }
+    return sound ? 0 : 1;
 }
