@@ -837,9 +837,9 @@ void ReadSectioned(Model& m, Bytes b, const DataFileHeader& h, const SectionedPl
         SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
         ReadSubjectAssignmentOf(letter, b.subspan(p.lines + l.subjectAssignment * static_cast<size_t>(i), l.subjectAssignment), a);
         if (a.ASIG[0] == '\0') {
-            a = SubjectAssignment{};
-            a.id = a.subjectName = a.group = a.teacher = a.room = a.activity = kNone;
-            a.NCON = a.NCONFLEX = a.NIVELCON = static_cast<int16_t>(kNone);
+            // A blank line read from a file keeps a grid of zeros.
+            a = EmptySubjectAssignment();
+            a.grid = {};
         }
         CheckId(a.id, i);
         CheckAssignmentIndices(a);
@@ -1018,24 +1018,6 @@ std::optional<std::string> ReadDataFileFrom(Model& m, const std::string& path)
 }
 
 } // namespace
-
-SubjectTeacherRow EmptySubjectTeacherRow()
-{
-    SubjectTeacherRow r{};
-    r.id = kNone;
-    r.subjectName = kNone;
-    std::fill(std::begin(r.teachers), std::end(r.teachers), kNone);
-    return r;
-}
-
-DepartmentLine EmptyDepartmentLine()
-{
-    DepartmentLine d{};
-    d.id = kNone;
-    d.subjectName = kNone;
-    std::fill(std::begin(d.teachers), std::end(d.teachers), kNone);
-    return d;
-}
 
 int ReadDataFileBytes(Model& m, std::string_view bytes, const std::string& path)
 {

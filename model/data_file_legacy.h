@@ -66,9 +66,6 @@ int32_t CheckIndex(int32_t v, int limit);
 void CheckAssignmentIndices(SubjectAssignment& a);
 void CheckSubjectTeacherRow(SubjectTeacherRow& r);
 
-SubjectTeacherRow EmptySubjectTeacherRow();
-DepartmentLine EmptyDepartmentLine();
-
 // Every teacher in use gives its department to the pick list; a blank one
 // becomes "-" (in the teacher too). With `addDash`, an empty pick list then
 // gets the row "-".

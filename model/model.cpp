@@ -119,6 +119,8 @@ void EmptyResourceTable(ResourceTable& t)
     t.Count = 0;
 }
 
+} // namespace
+
 void EmptyCellText(CellText& t)
 {
     t = CellText{};
@@ -152,8 +154,6 @@ SubjectAssignment EmptySubjectAssignment()
     a.grid.fill('.');
     return a;
 }
-
-} // namespace
 
 int AllocateModel(Model& m)
 {

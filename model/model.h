@@ -205,6 +205,13 @@ void FreeModel(Model& m);
 void InitModel(Model& m);
 void ResetSessions(Model& m, int withCellTexts);
 void ClearSessionPlans(Model& m);
+// The values of a free record: every index none (29999), grids of '.',
+// cell -1; InitModel fills the tables with them and the data file readers
+// blank an unused record with them.
+SubjectAssignment EmptySubjectAssignment();
+SubjectTeacherRow EmptySubjectTeacherRow();
+DepartmentLine EmptyDepartmentLine();
+void EmptyCellText(CellText& t);
 int HalfPeriodsInUse(Model& m);
 // BlockCount and BlockBounds from Cortes and Periods.
 void RecomputeBlocks(Model& m);
