@@ -651,19 +651,9 @@ void SettleLineOptions(Model& m, bool findRooms)
 {
     for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i) {
         SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
-        int named = 0;
-        for (const auto& room : a.AULA)
-            named += room[0] != '\0' ? 1 : 0;
         if (findRooms)
-            a.room = named < 2 ? CheckIndex(FindResourceByName(m, m.Rooms, TextOf(a.AULA[0]), -1), MaxRooms) : kSeveral;
-        if (named >= 2)
-            m.AulasAlter = 1;
-        if (a.room == kSeveral)
-            m.AulaIndet = 1;
-        if (a.teacher == kSeveral)
-            m.ProfIndet = 1;
-        if (a.NCONFLEX < kSeveral)
-            m.ConexFlex = 1;
+            a.room = CheckIndex(RoomFromNames(m, a), MaxRooms);
+        RaiseLineOptionFlags(m, a);
     }
     if (HalfPeriodsInUse(m))
         m.MediasHoras = 1;

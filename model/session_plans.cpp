@@ -18,6 +18,17 @@ namespace zw {
 
 namespace {
 
+// How many of the AULA names of a line are filled in.
+int NamedRooms(const SubjectAssignment& a)
+{
+    int named = 0;
+    for (const auto& room : a.AULA) {
+        if (room[0])
+            ++named;
+    }
+    return named;
+}
+
 bool IsTeacherIndex(const Model& m, int32_t t) { return t >= 0 && t < m.Teachers.Limit(); }
 
 bool SameText(const char* a, const char* b, size_t n) { return std::strncmp(a, b, n) == 0; }
@@ -77,23 +88,8 @@ void ResolveNames(Model& m)
         a.subjectName = a.ASIG[0] ? FindSubjectName(m, TextOf(a.ASIG), -1) : kNone;
         a.group = a.GRUP[0] ? FindResourceByName(m, m.Groups, TextOf(a.GRUP), -1) : kNone;
         a.teacher = a.PROF[0] ? FindResourceByName(m, m.Teachers, TextOf(a.PROF), -1) : kNone;
-        int named = 0;
-        for (const auto& room : a.AULA) {
-            if (room[0])
-                ++named;
-        }
-        if (named < 2)
-            a.room = a.AULA[0][0] ? FindResourceByName(m, m.Rooms, TextOf(a.AULA[0]), -1) : kNone;
-        else
-            a.room = kSeveral;
-        if (named >= 2)
-            m.AulasAlter = 1;
-        if (a.room == kSeveral)
-            m.AulaIndet = 1;
-        if (a.teacher == kSeveral)
-            m.ProfIndet = 1;
-        if (a.NCONFLEX < kSeveral)
-            m.ConexFlex = 1;
+        a.room = RoomFromNames(m, a);
+        RaiseLineOptionFlags(m, a);
     }
 }
 
@@ -284,6 +280,25 @@ void FillSameSubjectAndGroup(Model& m)
 }
 
 } // namespace
+
+int32_t RoomFromNames(Model& m, const SubjectAssignment& a)
+{
+    if (NamedRooms(a) >= 2)
+        return kSeveral;
+    return a.AULA[0][0] ? FindResourceByName(m, m.Rooms, TextOf(a.AULA[0]), -1) : kNone;
+}
+
+void RaiseLineOptionFlags(Model& m, const SubjectAssignment& a)
+{
+    if (NamedRooms(a) >= 2)
+        m.AulasAlter = 1;
+    if (a.room == kSeveral)
+        m.AulaIndet = 1;
+    if (a.teacher == kSeveral)
+        m.ProfIndet = 1;
+    if (a.NCONFLEX < kSeveral)
+        m.ConexFlex = 1;
+}
 
 int AsignaClav(Model& m)
 {

@@ -21,6 +21,15 @@ namespace zw {
 // memory, or more than 100 lines in one connection).
 int AsignaClav(Model& m);
 
+// The room the AULA names of a line give it: none when the first is blank,
+// the room of that name when it names one at most, several (29998) when it
+// names two or more.
+int32_t RoomFromNames(Model& m, const SubjectAssignment& a);
+// Raises the option flags a line needs: AulasAlter when it names two rooms
+// or more, AulaIndet and ProfIndet when its room or teacher is several,
+// ConexFlex when it belongs to a flexible connection.
+void RaiseLineOptionFlags(Model& m, const SubjectAssignment& a);
+
 // Releases the plan table (the next AsignaClav allocates it again).
 void FreeSessionPlans(Model& m);
 
