@@ -23,6 +23,8 @@ char FoldAscii(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+} // namespace
+
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -33,6 +35,8 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     }
     return true;
 }
+
+namespace {
 
 bool Exists(const std::string& p)
 {

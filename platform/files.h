@@ -10,6 +10,10 @@
 
 namespace zw {
 
+// True when `a` and `b` are equal with the ASCII letters compared without
+// regard to case, the way names of files, sections, keys and fields match.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 // Reads a whole file as bytes; nothing when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

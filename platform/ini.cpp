@@ -26,22 +26,6 @@ std::string_view Trim(std::string_view s)
     return s.substr(b, e - b);
 }
 
-char FoldAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // A value between a pair of equal quotes is read without them.
 std::string Unquote(std::string_view v)
 {

@@ -6,26 +6,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/files.h"
+
 namespace zw::dbf {
 
 // ---------------------------------------------------------------- names
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
 
 std::string UpperAscii(std::string_view s)
 {
