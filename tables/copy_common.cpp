@@ -14,6 +14,15 @@ std::vector<uint32_t> RowSnapshot(const dbf::Cursor& c)
     return c.VisibleRecords();
 }
 
+dbf::Result ReadyToRead(dbf::Cursor& c, std::string_view table, std::string_view row)
+{
+    if (!c.Active())
+        return dbf::Result::Fail(std::string(table) + " is not open");
+    if (!c.FlushBuffers())
+        return dbf::Result::Fail(std::string(row) + " being edited cannot be stored: " + c.LastError());
+    return {};
+}
+
 int32_t LeadingNumber(std::string_view text)
 {
     size_t i = 0;

@@ -48,6 +48,18 @@ private:
 // in the keys of the order.
 std::vector<uint32_t> RowSnapshot(const dbf::Cursor& c);
 
+// Success when a cursor about to be read into the model is open and its
+// pending edit is stored; otherwise "<table> is not open" or "<row> being
+// edited cannot be stored: <reason>". A pending edit that cannot be stored
+// would leave every row out of reach, so the model must stay as it is then.
+dbf::Result ReadyToRead(dbf::Cursor& c, std::string_view table, std::string_view row);
+
+// Goes to each row of a snapshot of the cursor's rows in turn and calls
+// `visit(id)` for each row whose ID names a record (0 to limit - 1); other
+// rows, such as a pseudo row, are passed over.
+template <class Visit>
+void ForEachRecordRow(dbf::Cursor& c, int32_t limit, Visit visit);
+
 // ---- Conversions ------------------------------------------------------------------
 
 // The leading decimal number of a text (blanks before it and a sign
@@ -100,5 +112,17 @@ private:
     dbf::Cursor& c_;
     std::vector<std::string> failures_;
 };
+
+template <class Visit>
+void ForEachRecordRow(dbf::Cursor& c, int32_t limit, Visit visit)
+{
+    for (uint32_t rec : RowSnapshot(c)) {
+        if (!c.GotoRecNo(rec))
+            continue;
+        const int32_t id = FieldInteger(c, "ID");
+        if (id >= 0 && id < limit)
+            visit(id);
+    }
+}
 
 } // namespace zw

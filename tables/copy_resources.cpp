@@ -160,10 +160,8 @@ dbf::Result ReadResourceTable(Model& m, DataMod& dm, DataFrameServices& frame, R
 {
     dbf::Cursor& t = ResourceCursor(dm, kind);
     ResourceTable& table = ResourcesOf(m, kind);
-    if (!t.Active())
-        return dbf::Result::Fail("the table " + t.TableName() + " is not open");
-    if (!t.FlushBuffers())
-        return dbf::Result::Fail("the row being edited cannot be stored: " + t.LastError());
+    if (dbf::Result r = ReadyToRead(t, "the table " + t.TableName(), "the row"); !r)
+        return r;
     if (dbf::Cursor& list = ResourceListCursor(dm, kind); list.Active())
         list.Refresh();
     if (kind == ResourceKind::Group && t.TableRowCount() == 0)
@@ -174,15 +172,10 @@ dbf::Result ReadResourceTable(Model& m, DataMod& dm, DataFrameServices& frame, R
         ControlsOff off(t);
         table.Count = 0;
         int32_t row = 1;
-        for (uint32_t rec : RowSnapshot(t)) {
-            if (!t.GotoRecNo(rec))
-                continue;
-            const int32_t id = FieldInteger(t, "ID");
-            if (id < 0 || id >= table.Limit())
-                continue; // the pseudo row among others
+        ForEachRecordRow(t, table.Limit(), [&](int32_t id) {
             ReadResourceRecord(m, dm, frame, kind, id);
             frame.SetRowNumber(RowsOf(kind), id, row++);
-        }
+        });
         if (!mark.empty())
             t.GotoBookmark(mark);
     }

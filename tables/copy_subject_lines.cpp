@@ -253,10 +253,8 @@ dbf::Result WriteAsigTable(Model& m, DataMod& dm, DataFrameServices& frame)
 dbf::Result ReadAsigTable(Model& m, DataMod& dm, DataFrameServices& frame)
 {
     dbf::Cursor& t = dm.TablaAsig;
-    if (!t.Active())
-        return dbf::Result::Fail("the subject-line table is not open");
-    if (!t.FlushBuffers())
-        return dbf::Result::Fail("the subject line being edited cannot be stored: " + t.LastError());
+    if (dbf::Result r = ReadyToRead(t, "the subject-line table", "the subject line"); !r)
+        return r;
     if (dm.TablaAsigEstruct.Active()) {
         if (!dm.TablaAsigEstruct.FlushBuffers())
             return dbf::Result::Fail("the subject line being edited cannot be stored: " +
@@ -277,13 +275,7 @@ dbf::Result ReadAsigTable(Model& m, DataMod& dm, DataFrameServices& frame)
         t.First();
         m.SubjectAssignmentCount = 0;
         frame.SetCurrentTable(&t);
-        for (uint32_t rec : RowSnapshot(t)) {
-            if (!t.GotoRecNo(rec))
-                continue;
-            const int32_t id = FieldInteger(t, "ID");
-            if (id >= 0 && id < MaxSubjectAssignments)
-                ReadAsigRow(m, dm, t, id);
-        }
+        ForEachRecordRow(t, MaxSubjectAssignments, [&](int32_t id) { ReadAsigRow(m, dm, t, id); });
         AsignaClav(m);
         frame.RestoreLineFilterDialog();
         frame.ApplyLineFilter();

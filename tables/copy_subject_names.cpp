@@ -67,12 +67,8 @@ dbf::Result WriteNomAsgTable(Model& m, DataMod& dm, DataFrameServices& frame)
 dbf::Result ReadNomAsgTable(Model& m, DataMod& dm, DataFrameServices& frame)
 {
     dbf::Cursor& t = dm.TablaNomAsg;
-    if (!t.Active())
-        return dbf::Result::Fail("the subject-name table is not open");
-    // A pending edit that cannot be stored would leave every row out of
-    // reach: the model stays as it is then.
-    if (!t.FlushBuffers())
-        return dbf::Result::Fail("the subject-name row being edited cannot be stored: " + t.LastError());
+    if (dbf::Result r = ReadyToRead(t, "the subject-name table", "the subject-name row"); !r)
+        return r;
     if (dm.TablaNomAsgList.Active())
         dm.TablaNomAsgList.Refresh();
 
@@ -82,13 +78,7 @@ dbf::Result ReadNomAsgTable(Model& m, DataMod& dm, DataFrameServices& frame)
     {
         ControlsOff off(t);
         m.SubjectNameCount = 0;
-        for (uint32_t rec : RowSnapshot(t)) {
-            if (!t.GotoRecNo(rec))
-                continue;
-            const int32_t id = FieldInteger(t, "ID");
-            if (id >= 0 && id < MaxSubjectNames)
-                ReadNomAsgRecord(m, dm, frame, id);
-        }
+        ForEachRecordRow(t, MaxSubjectNames, [&](int32_t id) { ReadNomAsgRecord(m, dm, frame, id); });
         if (!mark.empty())
             t.GotoBookmark(mark);
     }

@@ -70,10 +70,8 @@ dbf::Result WriteAsigProfTable(Model& m, DataMod& dm, DataFrameServices& frame)
 dbf::Result ReadAsigProfTable(Model& m, DataMod& dm, DataFrameServices& frame)
 {
     dbf::Cursor& t = dm.TablaAsigProf;
-    if (!t.Active())
-        return dbf::Result::Fail("the subject-teacher table is not open");
-    if (!t.FlushBuffers())
-        return dbf::Result::Fail("the subject-teacher row being edited cannot be stored: " + t.LastError());
+    if (dbf::Result r = ReadyToRead(t, "the subject-teacher table", "the subject-teacher row"); !r)
+        return r;
 
     const dbf::Bookmark mark = t.GetBookmark();
     for (int32_t i = 0; i < RowSlots(m); ++i)
@@ -82,13 +80,7 @@ dbf::Result ReadAsigProfTable(Model& m, DataMod& dm, DataFrameServices& frame)
         ControlsOff off(t);
         frame.SetCurrentTable(&t);
         m.SubjectTeacherRowCount = 0;
-        for (uint32_t rec : RowSnapshot(t)) {
-            if (!t.GotoRecNo(rec))
-                continue;
-            const int32_t id = FieldInteger(t, "ID");
-            if (id >= 0 && id < MaxSubjectTeacherRows)
-                ReadAsigProfRecord(m, dm, frame, id);
-        }
+        ForEachRecordRow(t, MaxSubjectTeacherRows, [&](int32_t id) { ReadAsigProfRecord(m, dm, frame, id); });
         if (!mark.empty())
             t.GotoBookmark(mark);
     }
