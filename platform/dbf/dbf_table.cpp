@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dbf/dbf_cursor.h"
+#include "platform/files.h"
 
 namespace zw::dbf::detail {
 
@@ -53,46 +54,13 @@ Result ReadFileBytes(const std::string& path, std::string* out)
     return {};
 }
 
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
 Result WriteFileReplacing(const std::string& path, std::string_view bytes)
 {
-    fs::path p(path);
-    fs::path dir = p.parent_path();
-    std::string tmpl = (dir.empty() ? fs::path(".") : dir).string() + "/." + p.filename().string() + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return Result::Fail("cannot create a temporary file beside " + path + ": " + std::strerror(errno));
-    const std::string tmp(name.data());
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    int e = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ::chmod(tmp.c_str(), 0644);
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        if (ok)
-            e = errno;
-        ::unlink(tmp.c_str());
-        return Result::Fail("cannot write " + path + ": " + std::strerror(e));
+    // Tables and memo files are always left readable by everyone.
+    errno = 0;
+    if (!AtomicWriteFile(path, bytes, 0644)) {
+        const int e = errno;
+        return Result::Fail("cannot write " + path + (e != 0 ? ": " + std::string(std::strerror(e)) : std::string()));
     }
     return {};
 }
