@@ -306,11 +306,30 @@ bool Cursor::CheckBrowseMode()
     return true;
 }
 
-bool Cursor::First()
+bool Cursor::ReadyToMove()
 {
     if (!Active())
         return Fail("the table is not open");
-    if (!CheckBrowseMode())
+    return CheckBrowseMode();
+}
+
+void Cursor::MoveTo(std::size_t i)
+{
+    pos_ = i;
+    bof_ = eof_ = false;
+    Moved();
+}
+
+void Cursor::Moved()
+{
+    Emit(Notification::Kind::RowMoved);
+    if (pos_ && AfterScroll)
+        AfterScroll(*this);
+}
+
+bool Cursor::First()
+{
+    if (!ReadyToMove())
         return false;
     Reanchor(false);
     std::size_t start = 0;
@@ -328,17 +347,13 @@ bool Cursor::First()
         }
     bof_ = true;
     eof_ = !pos_.has_value();
-    Emit(Notification::Kind::RowMoved);
-    if (pos_ && AfterScroll)
-        AfterScroll(*this);
+    Moved();
     return pos_.has_value();
 }
 
 bool Cursor::Last()
 {
-    if (!Active())
-        return Fail("the table is not open");
-    if (!CheckBrowseMode())
+    if (!ReadyToMove())
         return false;
     Reanchor(false);
     pos_.reset();
@@ -349,17 +364,13 @@ bool Cursor::Last()
         }
     eof_ = true;
     bof_ = !pos_.has_value();
-    Emit(Notification::Kind::RowMoved);
-    if (pos_ && AfterScroll)
-        AfterScroll(*this);
+    Moved();
     return pos_.has_value();
 }
 
 bool Cursor::Next()
 {
-    if (!Active())
-        return Fail("the table is not open");
-    if (!CheckBrowseMode())
+    if (!ReadyToMove())
         return false;
     if (!pos_) {
         eof_ = true;
@@ -367,11 +378,7 @@ bool Cursor::Next()
     }
     for (std::size_t i = *pos_ + 1; i < view_.size(); ++i)
         if (Visible(view_[i])) {
-            pos_ = i;
-            bof_ = eof_ = false;
-            Emit(Notification::Kind::RowMoved);
-            if (AfterScroll)
-                AfterScroll(*this);
+            MoveTo(i);
             return true;
         }
     eof_ = true;
@@ -380,9 +387,7 @@ bool Cursor::Next()
 
 bool Cursor::Prior()
 {
-    if (!Active())
-        return Fail("the table is not open");
-    if (!CheckBrowseMode())
+    if (!ReadyToMove())
         return false;
     if (!pos_) {
         bof_ = true;
@@ -390,11 +395,7 @@ bool Cursor::Prior()
     }
     for (std::size_t i = *pos_; i-- > 0;)
         if (Visible(view_[i])) {
-            pos_ = i;
-            bof_ = eof_ = false;
-            Emit(Notification::Kind::RowMoved);
-            if (AfterScroll)
-                AfterScroll(*this);
+            MoveTo(i);
             return true;
         }
     bof_ = true;
@@ -439,9 +440,7 @@ void Cursor::Refresh()
 
 bool Cursor::GotoRecNo(std::uint32_t recno)
 {
-    if (!Active())
-        return Fail("the table is not open");
-    if (!CheckBrowseMode())
+    if (!ReadyToMove())
         return false;
     if (!Visible(recno))
         return false;
@@ -452,11 +451,7 @@ bool Cursor::GotoRecNo(std::uint32_t recno)
         if (!p)
             return false;
     }
-    pos_ = p;
-    bof_ = eof_ = false;
-    Emit(Notification::Kind::RowMoved);
-    if (AfterScroll)
-        AfterScroll(*this);
+    MoveTo(*p);
     return true;
 }
 
@@ -506,20 +501,14 @@ bool Cursor::Seek(const std::vector<std::string>& values, bool exact)
     if (exact) {
         for (; i < view_.size() && ComparePrefix(*tag_, tag_->keys[view_[i]], key) == 0; ++i)
             if (Visible(view_[i])) {
-                pos_ = i;
-                bof_ = eof_ = false;
-                Emit(Notification::Kind::RowMoved);
-                if (AfterScroll)
-                    AfterScroll(*this);
+                MoveTo(i);
                 return true;
             }
         return false;
     }
     SettleOnVisible(i);
     eof_ = !pos_.has_value();
-    Emit(Notification::Kind::RowMoved);
-    if (pos_ && AfterScroll)
-        AfterScroll(*this);
+    Moved();
     return pos_.has_value();
 }
 
@@ -804,9 +793,7 @@ bool Cursor::SetLogical(int field, bool value)
 
 bool Cursor::StartInsert()
 {
-    if (!Active())
-        return Fail("the table is not open");
-    if (!CheckBrowseMode())
+    if (!ReadyToMove())
         return false;
     if (BeforeInsert && !BeforeInsert(*this))
         return false;

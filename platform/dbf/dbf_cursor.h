@@ -235,6 +235,15 @@ private:
     void TableChanged(detail::ChangeKind kind, std::uint32_t recno, bool fromSelf);
     void Emit(Notification::Kind kind, int field = -1, std::int64_t recno = -1);
     bool CheckBrowseMode();
+    // False (with the reason kept) unless the cursor is open and any pending
+    // edit is stored: the check before every move.
+    bool ReadyToMove();
+    // Makes row `i` of the view current and tells the listeners and
+    // AfterScroll.
+    void MoveTo(std::size_t i);
+    // Tells the listeners that the current row changed, and AfterScroll when
+    // there is a current row.
+    void Moved();
     bool Fail(std::string message);
     void Reanchor(bool force);
     bool Visible(std::uint32_t recno) const;
