@@ -21,12 +21,6 @@ std::string_view Field(const char (&field)[N])
     return std::string_view(field, strnlen(field, N));
 }
 
-int LineCount(const Model& m)
-{
-    return std::clamp<int>(m.SubjectAssignmentCount, 0,
-                           std::min<int>(MaxSubjectAssignments, static_cast<int>(m.SubjectAssignments.size())));
-}
-
 int RecordCount(const ResourceTable& t) { return std::clamp<int>(t.Count, 0, t.Limit()); }
 
 bool InUse(const ResourceTable& t, int32_t i) { return t[static_cast<size_t>(i)].id != kNone; }
@@ -132,7 +126,7 @@ void FreeCellsTest(Model& m, EntityChecks& checks, const ResourceTable& table, R
 // The tests W1 .. W4 of every line in use.
 void LineTests(Model& m, EntityChecks& checks, const AssignmentOrder& order)
 {
-    const int lines = LineCount(m);
+    const int lines = SubjectLinesInUse(m);
     const int days = std::clamp(m.Days, 0, PlanLengths);
     PreferenceGrid grid;
     for (int i = 0; i < lines; ++i) {
@@ -412,7 +406,7 @@ int32_t InMemoryEntityChecks::ResourceRow(const Model&, ResourceKind, int32_t in
 
 std::vector<int32_t> SubjectLinesByAbbreviation(const Model& m)
 {
-    const int n = LineCount(m);
+    const int n = SubjectLinesInUse(m);
     std::vector<int32_t> lines(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         lines[static_cast<size_t>(i)] = i;

@@ -165,9 +165,7 @@ public:
         const SessionPlan* plan = SessionPlanAt(m, line);
         row_ = plan && plan->rowNumber > 0 ? plan->rowNumber : line + 1;
         frame_ = plan ? plan->timeFrame : 0;
-        lines_ = std::clamp<int32_t>(m.SubjectAssignmentCount, 0,
-                                     std::min<int32_t>(MaxSubjectAssignments,
-                                                       static_cast<int32_t>(m.SubjectAssignments.size())));
+        lines_ = SubjectLinesInUse(m);
     }
 
     void Run();
@@ -454,9 +452,7 @@ void LineCheck::TeachersAndMarkers()
     const std::string_view prof = TextOf(a_.PROF), grup = TextOf(a_.GRUP), asig = TextOf(a_.ASIG);
     if (!prof.empty() && prof.front() == '*') {
         const int32_t groups = std::clamp<int32_t>(m_.Groups.Count, 0, m_.Groups.Limit());
-        const int32_t rows = std::clamp<int32_t>(m_.SubjectTeacherRowCount, 0,
-                                                 std::min<int32_t>(MaxSubjectTeacherRows,
-                                                                   static_cast<int32_t>(m_.SubjectTeacherRows.size())));
+        const int32_t rows = SubjectTeacherRowsInUse(m_);
         for (int32_t g = 0; g < groups && m_.Groups.Allocated(); ++g) {
             const Resource& group = m_.Groups[static_cast<size_t>(g)];
             if (group.id == kNone || TextOf(group.ABREV) != grup)

@@ -50,23 +50,9 @@ std::string_view TrimmedView(std::string_view s)
 std::string_view GroupLevel(const Resource& g) { return TextOf(g.NIVEL(), kNivelSize - 1); }
 std::string_view GroupCourse(const Resource& g) { return TextOf(g.CURSO(), kCursoSize - 1); }
 
-int32_t LineCount(const Model& m)
-{
-    return std::clamp<int32_t>(m.SubjectAssignmentCount, 0,
-                               std::min<int32_t>(MaxSubjectAssignments,
-                                                 static_cast<int32_t>(m.SubjectAssignments.size())));
-}
-
 int32_t RecordCount(const ResourceTable& t)
 {
     return t.Allocated() ? std::clamp<int32_t>(t.Count, 0, t.Limit()) : 0;
-}
-
-int32_t SubjectTeacherCount(const Model& m)
-{
-    return std::clamp<int32_t>(m.SubjectTeacherRowCount, 0,
-                               std::min<int32_t>(MaxSubjectTeacherRows,
-                                                 static_cast<int32_t>(m.SubjectTeacherRows.size())));
 }
 
 // Raises Validating for the life of a check.
@@ -220,7 +206,7 @@ void CheckTeacherAssignmentRow(Model& m, ValidationTables& t, int32_t slot)
     // Lines of this subject, level and course with teacher '*', per
     // ordinary connection: each needs a teacher of its own.
     std::array<int, MaxConnections> perConnection{};
-    const int32_t lines = LineCount(m);
+    const int32_t lines = SubjectLinesInUse(m);
     for (int32_t i = 0; i < lines; ++i) {
         const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
         if (a.id == kNone || !UndeterminedTeacher(a) || a.NCON == kNone || TextOf(a.ASIG) != asig)
@@ -244,9 +230,9 @@ void CheckTeacherAssignmentRow(Model& m, ValidationTables& t, int32_t slot)
 // each row serves.
 void CheckGroupSums(Model& m, ValidationTables& t)
 {
-    const int32_t rows = SubjectTeacherCount(m);
+    const int32_t rows = SubjectTeacherRowsInUse(m);
     std::vector<int> counted(static_cast<size_t>(MaxSubjectTeacherRows), 0);
-    const int32_t lines = LineCount(m);
+    const int32_t lines = SubjectLinesInUse(m);
     const int32_t groups = RecordCount(m.Groups);
     for (int32_t i = 0; i < lines; ++i) {
         const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
@@ -431,9 +417,7 @@ void CheckSubjectNames(Model& m, ValidationTables& tables)
     NumberRows(tables, WorkingTable::SubjectNames);
     ErrorListScope errorList(tables);
     Heading(m, tables, kHeadingSubjectNames, kSectionSubjectNames);
-    const int32_t n = std::clamp<int32_t>(m.SubjectNameCount, 0,
-                                          std::min<int32_t>(MaxSubjectNames,
-                                                            static_cast<int32_t>(m.SubjectNames.size())));
+    const int32_t n = SubjectNamesInUse(m);
     for (int32_t slot = 0; slot < n; ++slot)
         CheckSubjectName(m, tables, slot);
 }
@@ -461,7 +445,7 @@ void CheckSubjectLines(Model& m, ValidationTables& tables)
         ErrorListScope errorList(tables);
         Heading(m, tables, kHeadingSubjectLines, kSectionSubjectLines);
 
-        const int32_t slots = std::min<int32_t>(MaxSubjectAssignments, static_cast<int32_t>(m.SubjectAssignments.size()));
+        const int32_t slots = SubjectLineSlots(m);
         int32_t count = 0;
         for (int32_t i = 0; i < slots; ++i) {
             if (m.SubjectAssignments[static_cast<size_t>(i)].id != kNone)
@@ -485,7 +469,7 @@ void CheckTeacherAssignments(Model& m, ValidationTables& tables)
     {
         ErrorListScope errorList(tables);
         Heading(m, tables, kHeadingSubjectTeachers, kSectionSubjectTeachers);
-        const int32_t rows = SubjectTeacherCount(m);
+        const int32_t rows = SubjectTeacherRowsInUse(m);
         bool anyRow = false;
         for (int32_t slot = 0; slot < rows; ++slot) {
             CheckTeacherAssignmentRow(m, tables, slot);
@@ -570,8 +554,8 @@ void CheckTimeFrames(Model& m, ValidationTables& tables)
 
 void AddMissingAsigProfRows(Model& m)
 {
-    const int32_t slots = std::min<int32_t>(MaxSubjectTeacherRows, static_cast<int32_t>(m.SubjectTeacherRows.size()));
-    const int32_t lines = LineCount(m);
+    const int32_t slots = SubjectTeacherRowSlots(m);
+    const int32_t lines = SubjectLinesInUse(m);
     bool full = false;
     for (int32_t i = 0; i < lines && !full; ++i) {
         const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];

@@ -337,6 +337,33 @@ T* Slot(std::vector<T>& v, int32_t i, int limit)
 
 } // namespace
 
+int32_t SubjectNameSlots(const Model& m)
+{
+    return std::min<int32_t>(MaxSubjectNames, static_cast<int32_t>(m.SubjectNames.size()));
+}
+
+int32_t SubjectLineSlots(const Model& m)
+{
+    return std::min<int32_t>(MaxSubjectAssignments, static_cast<int32_t>(m.SubjectAssignments.size()));
+}
+
+int32_t SubjectTeacherRowSlots(const Model& m)
+{
+    return std::min<int32_t>(MaxSubjectTeacherRows, static_cast<int32_t>(m.SubjectTeacherRows.size()));
+}
+
+int32_t SubjectNamesInUse(const Model& m) { return std::clamp<int32_t>(m.SubjectNameCount, 0, SubjectNameSlots(m)); }
+
+int32_t SubjectLinesInUse(const Model& m)
+{
+    return std::clamp<int32_t>(m.SubjectAssignmentCount, 0, SubjectLineSlots(m));
+}
+
+int32_t SubjectTeacherRowsInUse(const Model& m)
+{
+    return std::clamp<int32_t>(m.SubjectTeacherRowCount, 0, SubjectTeacherRowSlots(m));
+}
+
 SubjectAssignment* SubjectAssignmentAt(Model& m, int32_t i) { return Slot(m.SubjectAssignments, i, MaxSubjectAssignments); }
 Session* SessionAt(Model& m, int32_t i) { return Slot(m.Sessions, i, MaxSessions); }
 SessionPlan* SessionPlanAt(Model& m, int32_t i) { return Slot(m.SessionPlans, i, MaxSubjectAssignments); }

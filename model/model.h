@@ -216,6 +216,17 @@ int HalfPeriodsInUse(Model& m);
 // BlockCount and BlockBounds from Cortes and Periods.
 void RecomputeBlocks(Model& m);
 
+// ---- Bounds of the record tables for loops ---------------------------------
+// The slots a loop may visit: the table's capacity, or fewer when fewer
+// records are allocated.
+int32_t SubjectNameSlots(const Model& m);
+int32_t SubjectLineSlots(const Model& m);
+int32_t SubjectTeacherRowSlots(const Model& m);
+// The records in use: the table's count held to 0 and to its slots.
+int32_t SubjectNamesInUse(const Model& m);
+int32_t SubjectLinesInUse(const Model& m);
+int32_t SubjectTeacherRowsInUse(const Model& m);
+
 // ---- Accessors: null for an index outside the table -----------------------
 SubjectAssignment* SubjectAssignmentAt(Model& m, int32_t i);
 Session* SessionAt(Model& m, int32_t i);

@@ -19,12 +19,6 @@ namespace {
 
 inline constexpr int8_t kCrossedOut = '*';
 
-int LineCount(const Model& m)
-{
-    return std::clamp<int>(m.SubjectAssignmentCount, 0,
-                           std::min<int>(MaxSubjectAssignments, static_cast<int>(m.SubjectAssignments.size())));
-}
-
 const SessionPlan* PlanOf(const Model& m, int32_t line)
 {
     if (line < 0 || line >= MaxSubjectAssignments || static_cast<size_t>(line) >= m.SessionPlans.size())
@@ -252,7 +246,7 @@ bool StackConnection(Model& m, SessionStack& stack, int32_t connection, const Su
                 if (!s)
                     return false;
                 const ConnectionCell& x = cell(r, k);
-                const SubjectAssignment* a = isReal(x) && x.assignment < LineCount(m)
+                const SubjectAssignment* a = isReal(x) && x.assignment < SubjectLinesInUse(m)
                                                  ? &m.SubjectAssignments[static_cast<size_t>(x.assignment)]
                                                  : nullptr;
                 if (a) {
@@ -408,7 +402,7 @@ void MergedLineGrid(const Model& m, const SubjectAssignment& line, PreferenceGri
 
 void FillLineUsableCells(const Model& m, AssignmentOrder& order)
 {
-    const int lines = LineCount(m);
+    const int lines = SubjectLinesInUse(m);
     PreferenceGrid grid;
     for (size_t i = 0; i < order.size(); ++i) {
         order[i].line = static_cast<int32_t>(i);
@@ -483,7 +477,7 @@ int Numerar(Model& m, PreparationChecks& checks, AssignmentOrder& order)
         checks.SetGroupDifficulty(g, static_cast<uint8_t>(std::clamp(d, 0, 255)));
     }
 
-    const int n = std::min<int>(LineCount(m), static_cast<int>(order.size()));
+    const int n = std::min<int>(SubjectLinesInUse(m), static_cast<int>(order.size()));
     for (int i = 0; i < n; ++i)
         order[static_cast<size_t>(i)].difficulty = LineDifficulty(m, i, order[static_cast<size_t>(i)], weights);
 
@@ -508,7 +502,7 @@ int Apila(Model& m, AssignmentOrder& order)
         return 0;
     };
 
-    const int lines = LineCount(m);
+    const int lines = SubjectLinesInUse(m);
     const int days = std::clamp(m.Days, 0, PlanLengths);
     long needed = 0;
     for (int i = 0; i < lines; ++i) {

@@ -53,12 +53,6 @@ int32_t SubjectTeacherRowFor(const Model& m, int32_t subjectName, int32_t group)
 
 bool IsConnectionNumber(int32_t n) { return n >= 0 && n < MaxConnections; }
 
-int LineCount(const Model& m)
-{
-    return std::clamp<int>(m.SubjectAssignmentCount, 0,
-                           std::min<int>(MaxSubjectAssignments, static_cast<int>(m.SubjectAssignments.size())));
-}
-
 // Shows the working text and the busy cursor while the keys are rebuilt.
 class BusyIndication {
 public:
@@ -82,7 +76,7 @@ private:
 // Step: the record indices named by each line and the option flags they need.
 void ResolveNames(Model& m)
 {
-    const int n = LineCount(m);
+    const int n = SubjectLinesInUse(m);
     for (int i = 0; i < n; ++i) {
         SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
         a.subjectName = a.ASIG[0] ? FindSubjectName(m, TextOf(a.ASIG), -1) : kNone;
@@ -98,7 +92,7 @@ void ResolveNames(Model& m)
 // terminating 0.
 void FillPlans(Model& m)
 {
-    const int n = LineCount(m);
+    const int n = SubjectLinesInUse(m);
     for (int i = 0; i < n; ++i) {
         SessionPlan& p = m.SessionPlans[static_cast<size_t>(i)];
         p.sessions = 0;
@@ -181,7 +175,7 @@ void CopyToPrevious(Model& m)
 int32_t CountMembers(Model& m)
 {
     m.ConnectionSizes.fill(0);
-    const int n = LineCount(m);
+    const int n = SubjectLinesInUse(m);
     auto count = [&](int32_t number) {
         if (!IsConnectionNumber(number))
             return true;
@@ -231,7 +225,7 @@ void FillMemberLists(Model& m)
         con.assignments.push_back(line);
         con.kind = kind;
     };
-    const int n = LineCount(m);
+    const int n = SubjectLinesInUse(m);
     for (int i = 0; i < n; ++i) {
         const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
         if (IsConnectionNumber(a.NCON))
@@ -247,7 +241,7 @@ void FillMemberLists(Model& m)
 // std::bad_alloc.
 void FillSameSubjectAndGroup(Model& m)
 {
-    const int n = LineCount(m);
+    const int n = SubjectLinesInUse(m);
     auto key = [](const SubjectAssignment& a) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(a.subjectName)) << 32) | static_cast<uint32_t>(a.group);
     };

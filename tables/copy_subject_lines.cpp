@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kRoomFields[5] = {"AULA0", "AULA1", "AULA2", "AULA3", "AULA4"};
 
-int32_t LineSlots(const Model& m)
-{
-    return std::min<int32_t>(MaxSubjectAssignments, static_cast<int32_t>(m.SubjectAssignments.size()));
-}
-
 // A line emptied for reading: everything cleared but the distribution code
 // and the condition grid, which live only in the model.
 void ResetLine(SubjectAssignment& a)
@@ -104,7 +99,7 @@ void Normalise(Model& m, DataMod& dm, dbf::Cursor& t, int32_t id)
 // Slot `id` from the current row of the lines table `t`.
 void ReadAsigRow(Model& m, DataMod& dm, dbf::Cursor& t, int32_t id)
 {
-    if (id < 0 || id >= LineSlots(m))
+    if (id < 0 || id >= SubjectLineSlots(m))
         return;
     const std::string asig = FieldText(t, "ASIG");
     if (SessionPlan* plan = m.SessionPlans.empty() ? nullptr : SessionPlanAt(m, id))
@@ -203,7 +198,7 @@ dbf::Result WriteAsigTable(Model& m, DataMod& dm, DataFrameServices& frame)
         ControlsOff off(t);
         int32_t row = 1;
         const bool plans = !m.SessionPlans.empty();
-        const int32_t count = std::clamp(m.SubjectAssignmentCount, 0, LineSlots(m));
+        const int32_t count = SubjectLinesInUse(m);
         for (int32_t slot = 0; slot < count; ++slot) {
             const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(slot)];
             if (a.id < 0 || a.id >= MaxSubjectAssignments)
@@ -265,7 +260,7 @@ dbf::Result ReadAsigTable(Model& m, DataMod& dm, DataFrameServices& frame)
         return {};
 
     const dbf::Bookmark mark = frame.CurrentTable() == &t ? t.GetBookmark() : dbf::Bookmark{};
-    for (int32_t i = 0; i < LineSlots(m); ++i)
+    for (int32_t i = 0; i < SubjectLineSlots(m); ++i)
         ResetLine(m.SubjectAssignments[static_cast<size_t>(i)]);
     {
         ControlsOff off(t);
@@ -302,7 +297,7 @@ void NormaliseAsigRecord(Model& m, DataMod& dm, DataFrameServices& frame, int32_
     if (dm.LoadingTables != 0 || dm.CheckingTables != 0)
         return;
     dbf::Cursor* t = frame.CurrentTable();
-    if (!IsLinesTable(t) || id < 0 || id >= LineSlots(m))
+    if (!IsLinesTable(t) || id < 0 || id >= SubjectLineSlots(m))
         return;
     Normalise(m, dm, *t, id);
 }

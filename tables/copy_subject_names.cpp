@@ -8,15 +8,6 @@
 
 namespace zw {
 
-namespace {
-
-int32_t NameSlots(const Model& m)
-{
-    return std::min<int32_t>(MaxSubjectNames, static_cast<int32_t>(m.SubjectNames.size()));
-}
-
-} // namespace
-
 dbf::Result WriteNomAsgTable(Model& m, DataMod& dm, DataFrameServices& frame)
 {
     dbf::Cursor& t = dm.TablaNomAsg;
@@ -32,7 +23,7 @@ dbf::Result WriteNomAsgTable(Model& m, DataMod& dm, DataFrameServices& frame)
         ControlsOff off(t);
         ScopedFlag loading(dm.LoadingTables);
         int32_t row = 1;
-        const int32_t count = std::clamp(m.SubjectNameCount, 0, NameSlots(m));
+        const int32_t count = SubjectNamesInUse(m);
         for (int32_t slot = 0; slot < count; ++slot) {
             SubjectName& s = m.SubjectNames[static_cast<size_t>(slot)];
             if (s.id < 0 || s.id >= MaxSubjectNames)
@@ -73,7 +64,7 @@ dbf::Result ReadNomAsgTable(Model& m, DataMod& dm, DataFrameServices& frame)
         dm.TablaNomAsgList.Refresh();
 
     const dbf::Bookmark mark = t.GetBookmark();
-    for (int32_t i = 0; i < NameSlots(m); ++i)
+    for (int32_t i = 0; i < SubjectNameSlots(m); ++i)
         m.SubjectNames[static_cast<size_t>(i)] = SubjectName{};
     {
         ControlsOff off(t);
@@ -89,7 +80,7 @@ dbf::Result ReadNomAsgTable(Model& m, DataMod& dm, DataFrameServices& frame)
 
 void ReadNomAsgRecord(Model& m, DataMod& dm, DataFrameServices& frame, int32_t id)
 {
-    if (id < 0 || id >= NameSlots(m))
+    if (id < 0 || id >= SubjectNameSlots(m))
         return;
     dbf::Cursor& t = dm.TablaNomAsg;
     SubjectName& s = m.SubjectNames[static_cast<size_t>(id)];

@@ -12,11 +12,6 @@ namespace zw {
 
 namespace {
 
-int32_t RowSlots(const Model& m)
-{
-    return std::min<int32_t>(MaxSubjectTeacherRows, static_cast<int32_t>(m.SubjectTeacherRows.size()));
-}
-
 void ResetRow(SubjectTeacherRow& r)
 {
     r = SubjectTeacherRow{};
@@ -43,7 +38,7 @@ dbf::Result WriteAsigProfTable(Model& m, DataMod& dm, DataFrameServices& frame)
         ControlsOff off(t);
         ScopedFlag loading(dm.LoadingTables);
         int32_t row = 1;
-        const int32_t count = std::clamp(m.SubjectTeacherRowCount, 0, RowSlots(m));
+        const int32_t count = SubjectTeacherRowsInUse(m);
         for (int32_t slot = 0; slot < count; ++slot) {
             const SubjectTeacherRow& r = m.SubjectTeacherRows[static_cast<size_t>(slot)];
             if (r.id < 0 || r.id >= MaxSubjectTeacherRows)
@@ -74,7 +69,7 @@ dbf::Result ReadAsigProfTable(Model& m, DataMod& dm, DataFrameServices& frame)
         return r;
 
     const dbf::Bookmark mark = t.GetBookmark();
-    for (int32_t i = 0; i < RowSlots(m); ++i)
+    for (int32_t i = 0; i < SubjectTeacherRowSlots(m); ++i)
         ResetRow(m.SubjectTeacherRows[static_cast<size_t>(i)]);
     {
         ControlsOff off(t);
@@ -91,7 +86,7 @@ dbf::Result ReadAsigProfTable(Model& m, DataMod& dm, DataFrameServices& frame)
 
 void ReadAsigProfRecord(Model& m, DataMod& dm, DataFrameServices& frame, int32_t id)
 {
-    if (id < 0 || id >= RowSlots(m))
+    if (id < 0 || id >= SubjectTeacherRowSlots(m))
         return;
     dbf::Cursor& t = dm.TablaAsigProf;
     const std::string asig = FieldText(t, "ASIG");
