@@ -55,29 +55,23 @@ int32_t RecordCount(const ResourceTable& t)
     return t.Allocated() ? std::clamp<int32_t>(t.Count, 0, t.Limit()) : 0;
 }
 
+// Turns a switch of the tables on for the life of a check and off after it.
+template <void (ValidationTables::*Set)(bool)>
+class TablesSwitch {
+public:
+    explicit TablesSwitch(ValidationTables& t) : t_(t) { (t_.*Set)(true); }
+    ~TablesSwitch() { (t_.*Set)(false); }
+    TablesSwitch(const TablesSwitch&) = delete;
+    TablesSwitch& operator=(const TablesSwitch&) = delete;
+
+private:
+    ValidationTables& t_;
+};
+
 // Raises Validating for the life of a check.
-class ValidatingScope {
-public:
-    explicit ValidatingScope(ValidationTables& t) : t_(t) { t_.SetValidating(true); }
-    ~ValidatingScope() { t_.SetValidating(false); }
-    ValidatingScope(const ValidatingScope&) = delete;
-    ValidatingScope& operator=(const ValidatingScope&) = delete;
-
-private:
-    ValidationTables& t_;
-};
-
+using ValidatingScope = TablesSwitch<&ValidationTables::SetValidating>;
 // Keeps the error list from repainting while findings are written.
-class ErrorListScope {
-public:
-    explicit ErrorListScope(ValidationTables& t) : t_(t) { t_.SuspendErrorList(true); }
-    ~ErrorListScope() { t_.SuspendErrorList(false); }
-    ErrorListScope(const ErrorListScope&) = delete;
-    ErrorListScope& operator=(const ErrorListScope&) = delete;
-
-private:
-    ValidationTables& t_;
-};
+using ErrorListScope = TablesSwitch<&ValidationTables::SuspendErrorList>;
 
 // Gives every row of a table whose ID names a record the next position;
 // returns the number of rows the table has (pseudo rows included).
