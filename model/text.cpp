@@ -23,19 +23,6 @@ void CopyText(char* field, size_t size, std::string_view text)
     std::memset(field + n, 0, size - n);
 }
 
-char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = UpperAscii(c);
-    return out;
-}
-
 char* TrimRight(char* s)
 {
     if (!s)

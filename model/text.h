@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h" // UpperAscii
+
 namespace zw {
 
 // ---- Fixed arrays ---------------------------------------------------------------
@@ -28,10 +30,6 @@ template <size_t N>
 void CopyText(char (&field)[N], std::string_view text) { CopyText(field, N, text); }
 template <size_t N>
 void CopyText(std::array<char, N>& field, std::string_view text) { CopyText(field.data(), N, text); }
-
-// ASCII letters a-z to A-Z; every other byte as it is.
-char UpperAscii(char c);
-std::string UpperAscii(std::string_view s);
 
 // ---- Trims ----------------------------------------------------------------------
 

@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace zw {
+#include "platform/ascii.h"
 
-// True when `a` and `b` are equal with the ASCII letters compared without
-// regard to case, the way names of files, sections, keys and fields match.
-bool EqualNoCase(std::string_view a, std::string_view b);
+namespace zw {
 
 // Reads a whole file as bytes; nothing when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace zw {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/files.h"
+#include "platform/ascii.h"
 
 namespace zw::dbf {
 
@@ -14,14 +14,7 @@ namespace zw::dbf {
 
 bool SameName(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
 
-std::string UpperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+std::string UpperAscii(std::string_view s) { return zw::UpperAscii(s); }
 
 // ---------------------------------------------------------------- field helpers
 
