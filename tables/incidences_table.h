@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/dbf/dbf_cursor.h"
 #include "platform/dbf/dbf_types.h"
@@ -45,6 +47,12 @@ public:
     // LastError when the table cannot be opened or the row not stored.
     bool AddIncidence(int32_t assignment, std::string_view text);
 
+    // Every row in NASIG order (ties in the order they were added), the
+    // texts without the column's trailing blanks; the cursor stays on its
+    // row. Opens the table when it is closed; empty when it cannot be
+    // opened (LastError says why).
+    std::vector<std::pair<int32_t, std::string>> Rows();
+
     const std::string& LastError() const { return lastError_; }
     dbf::Cursor& Cursor() { return cursor_; }
 
@@ -55,14 +63,28 @@ private:
 };
 
 // The engine's incidence interface implemented over the table. `Interface`
-// declares `bool HasIncidence(int32_t)` and `void AddIncidence(int32_t,
-// std::string_view)` as virtual functions.
+// declares as virtual functions `bool HasIncidence(int32_t)`, `void
+// AddIncidence(int32_t, std::string_view)`, `void Clear()` and
+// `ListRows()`, whose result is a container of rows that can be built as
+// {assignment, text}.
 template <class Interface>
 class TableIncidenceSink final : public Interface {
 public:
+    using RowList = decltype(std::declval<Interface&>().ListRows());
+
     explicit TableIncidenceSink(IncidencesTable& table) : table_(table) {}
     bool HasIncidence(int32_t assignment) override { return table_.HasIncidence(assignment); }
     void AddIncidence(int32_t assignment, std::string_view text) override { table_.AddIncidence(assignment, text); }
+    // Empties inciden.dbf (a run starts).
+    void Clear() override { (void)table_.Empty(); }
+    // The rows of inciden.dbf in ascending assignment order.
+    RowList ListRows() override
+    {
+        RowList rows;
+        for (auto& [assignment, text] : table_.Rows())
+            rows.push_back({assignment, std::move(text)});
+        return rows;
+    }
 
 private:
     IncidencesTable& table_;
