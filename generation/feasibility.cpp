@@ -28,36 +28,34 @@ bool InTable(const ResourceTable& t, int32_t i) { return i >= 0 && i < t.Limit()
 
 int32_t OrNone(const ResourceTable& t, int32_t i) { return InTable(t, i) ? i : -1; }
 
+// The resource a session takes in a table for the cell tests: its
+// reassigned one, else its own, else (when its own is several) the chosen
+// one; -1 when none of them names a slot of the table.
+int32_t TestResource(const ResourceTable& t, int32_t reassigned, int32_t own, int32_t chosen)
+{
+    if (IsRealIndex(reassigned))
+        return OrNone(t, reassigned);
+    if (IsRealIndex(own))
+        return OrNone(t, own);
+    if (own == kSeveral && IsRealIndex(chosen))
+        return OrNone(t, chosen);
+    return -1;
+}
+
 // The session's group, teacher and room for the cell tests; -1 when none.
 int32_t TestGroup(const Model& m, const Session& s)
 {
-    if (IsRealIndex(s.reassignedGroup))
-        return OrNone(m.Groups, s.reassignedGroup);
-    if (IsRealIndex(s.group))
-        return OrNone(m.Groups, s.group);
-    return -1;
+    return TestResource(m.Groups, s.reassignedGroup, s.group, kNone);
 }
 
 int32_t TestTeacher(const Model& m, const Session& s)
 {
-    if (IsRealIndex(s.reassignedTeacher))
-        return OrNone(m.Teachers, s.reassignedTeacher);
-    if (IsRealIndex(s.teacher))
-        return OrNone(m.Teachers, s.teacher);
-    if (s.teacher == kSeveral && IsRealIndex(s.chosenTeacher))
-        return OrNone(m.Teachers, s.chosenTeacher);
-    return -1;
+    return TestResource(m.Teachers, s.reassignedTeacher, s.teacher, s.chosenTeacher);
 }
 
 int32_t TestRoom(const Model& m, const Session& s)
 {
-    if (IsRealIndex(s.reassignedRoom))
-        return OrNone(m.Rooms, s.reassignedRoom);
-    if (IsRealIndex(s.room))
-        return OrNone(m.Rooms, s.room);
-    if (s.room == kSeveral && IsRealIndex(s.chosenRoom))
-        return OrNone(m.Rooms, s.chosenRoom);
-    return -1;
+    return TestResource(m.Rooms, s.reassignedRoom, s.room, s.chosenRoom);
 }
 
 // The teacher of a ring member for room holding and ring loads: its own when
