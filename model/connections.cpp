@@ -119,11 +119,16 @@ void WriteCell(Model& m, ConnectionCell& cell, int32_t line, int unit, int& piec
 
 // ---- Ordinary grid ------------------------------------------------------------
 
-void LayOrdinaryRow(Model& m, Connection& c, int32_t number, int row, int32_t line)
+// The run bookkeeping both layouts share: walks the items of member `line`;
+// '(' opens a run whose pieces are counted ahead, as a new block, ')' closes
+// it, and a length longer than the unit outside a run is a block of its own.
+// `gap(items, i, inRun, piece, pieces)` handles the '.' at item i;
+// `length(x, piece, pieces)` lays a length and returns false to stop the walk.
+template <class Gap, class Length>
+bool WalkMemberItems(Model& m, int32_t line, int unit, Gap gap, Length length)
 {
-    const int unit = ConnectionUnit(m);
     const Items items = MemberItems(m, line);
-    int cursor = 0, piece = 0, pieces = 1;
+    int piece = 0, pieces = 1;
     bool inRun = false;
     for (int i = 0; i < PlanLengths && items[i] != 0; ++i) {
         const uint8_t x = items[i];
@@ -137,17 +142,7 @@ void LayOrdinaryRow(Model& m, Connection& c, int32_t number, int row, int32_t li
             pieces = 1;
             inRun = false;
         } else if (x == '.') {
-            if (inRun) {
-                // A gap inside a run: marked, and the rest of the run counts anew.
-                if (cursor < c.columns)
-                    CellOf(c, row, cursor).length = 1;
-                piece = 0;
-                pieces = std::max(1, RunPieces(items, i + 1, unit));
-            } else {
-                piece = 0;
-                pieces = 1;
-            }
-            ++cursor;
+            gap(items, i, inRun, piece, pieces);
         } else {
             const bool longer = x > unit;
             if (longer && !inRun) {
@@ -157,14 +152,40 @@ void LayOrdinaryRow(Model& m, Connection& c, int32_t number, int row, int32_t li
                     ++m.BlockCounter;
                 }
             }
-            for (int laid = 0; laid < x && cursor < c.columns; laid += unit, ++cursor)
-                WriteCell(m, CellOf(c, row, cursor), line, unit, piece, pieces, static_cast<int16_t>(number));
+            if (!length(static_cast<int>(x), piece, pieces))
+                return false;
             if (longer && !inRun) {
                 piece = 0;
                 pieces = 1;
             }
         }
     }
+    return true;
+}
+
+void LayOrdinaryRow(Model& m, Connection& c, int32_t number, int row, int32_t line)
+{
+    const int unit = ConnectionUnit(m);
+    int cursor = 0;
+    auto gap = [&](const Items& items, int i, bool inRun, int& piece, int& pieces) {
+        if (inRun) {
+            // A gap inside a run: marked, and the rest of the run counts anew.
+            if (cursor < c.columns)
+                CellOf(c, row, cursor).length = 1;
+            piece = 0;
+            pieces = std::max(1, RunPieces(items, i + 1, unit));
+        } else {
+            piece = 0;
+            pieces = 1;
+        }
+        ++cursor;
+    };
+    auto length = [&](int x, int& piece, int pieces) {
+        for (int laid = 0; laid < x && cursor < c.columns; laid += unit, ++cursor)
+            WriteCell(m, CellOf(c, row, cursor), line, unit, piece, pieces, static_cast<int16_t>(number));
+        return true;
+    };
+    WalkMemberItems(m, line, unit, gap, length);
 }
 
 void BuildOrdinary(Model& m, Connection& c, int32_t number, int columns)
@@ -249,42 +270,12 @@ bool PlaceLength(Model& m, Connection& c, int32_t number, int row, int32_t line,
 
 bool LayFlexibleMember(Model& m, Connection& c, int32_t number, int row, int32_t line)
 {
-    const int unit = ConnectionUnit(m);
-    const Items items = MemberItems(m, line);
-    int piece = 0, pieces = 1;
-    bool inRun = false;
-    for (int i = 0; i < PlanLengths && items[i] != 0; ++i) {
-        const uint8_t x = items[i];
-        if (x == '(') {
-            pieces = RunPieces(items, i + 1, unit);
-            piece = 0;
-            ++m.BlockCounter;
-            inRun = true;
-        } else if (x == ')') {
-            piece = 0;
-            pieces = 1;
-            inRun = false;
-        } else if (x == '.') {
-            piece = 0;
-            pieces = 1;
-        } else {
-            const bool longer = x > unit;
-            if (longer && !inRun) {
-                pieces = x / unit;
-                if (pieces >= 2) {
-                    piece = 0;
-                    ++m.BlockCounter;
-                }
-            }
-            if (!PlaceLength(m, c, number, row, line, x, piece, pieces))
-                return false;
-            if (longer && !inRun) {
-                piece = 0;
-                pieces = 1;
-            }
-        }
-    }
-    return true;
+    auto gap = [](const Items&, int, bool, int& piece, int& pieces) {
+        piece = 0;
+        pieces = 1;
+    };
+    auto length = [&](int x, int& piece, int pieces) { return PlaceLength(m, c, number, row, line, x, piece, pieces); };
+    return WalkMemberItems(m, line, ConnectionUnit(m), gap, length);
 }
 
 int LastUsedColumn(Connection& c, int row)
