@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/distribution.h"
+#include "tables/data_module.h"
 
 namespace zw {
 
@@ -12,6 +13,13 @@ std::vector<uint32_t> RowSnapshot(const dbf::Cursor& c)
     if (!c.Active())
         return {};
     return c.VisibleRecords();
+}
+
+dbf::Result OpenEmptied(DataMod& dm, dbf::Cursor& t)
+{
+    if (dbf::Result r = dm.EmptyTable(t); !r)
+        return r;
+    return t.Open();
 }
 
 dbf::Result ReadyToRead(dbf::Cursor& c, std::string_view table, std::string_view row)

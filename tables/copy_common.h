@@ -17,6 +17,8 @@
 
 namespace zw {
 
+class DataMod;
+
 // Raises a state word for the life of the object and then gives it back the
 // value it had, so that a word a caller raised stays raised.
 class ScopedFlag {
@@ -47,6 +49,10 @@ private:
 // once: a walk over them visits every row once, whatever the visit changes
 // in the keys of the order.
 std::vector<uint32_t> RowSnapshot(const dbf::Cursor& c);
+
+// Empties the file of the closed cursor `t` (every cursor on the file must be
+// closed) and opens `t` again, for a copy that writes every row anew.
+dbf::Result OpenEmptied(DataMod& dm, dbf::Cursor& t);
 
 // Success when a cursor about to be read into the model is open and its
 // pending edit is stored; otherwise "<table> is not open" or "<row> being

@@ -112,9 +112,7 @@ dbf::Result WriteResourceTable(Model& m, DataMod& dm, DataFrameServices& frame, 
         ~Reopen() { frame.ReopenSolutionTables(kind); }
     } reopen{frame, kind};
 
-    if (dbf::Result r = dm.EmptyTable(t); !r)
-        return r;
-    if (dbf::Result r = t.Open(); !r)
+    if (dbf::Result r = OpenEmptied(dm, t); !r)
         return r;
 
     RowWriter w(t);

@@ -13,9 +13,7 @@ dbf::Result WriteNomAsgTable(Model& m, DataMod& dm, DataFrameServices& frame)
     dbf::Cursor& t = dm.TablaNomAsg;
     t.Close();
     dm.TablaNomAsgList.Close();
-    if (dbf::Result r = dm.EmptyTable(t); !r)
-        return r;
-    if (dbf::Result r = t.Open(); !r)
+    if (dbf::Result r = OpenEmptied(dm, t); !r)
         return r;
 
     RowWriter w(t);

@@ -28,9 +28,7 @@ dbf::Result WriteAsigProfTable(Model& m, DataMod& dm, DataFrameServices& frame)
 {
     dbf::Cursor& t = dm.TablaAsigProf;
     t.Close();
-    if (dbf::Result r = dm.EmptyTable(t); !r)
-        return r;
-    if (dbf::Result r = t.Open(); !r)
+    if (dbf::Result r = OpenEmptied(dm, t); !r)
         return r;
 
     RowWriter w(t);
@@ -119,9 +117,7 @@ dbf::Result WriteConexTable(Model& m, DataMod& dm, DataFrameServices& frame)
 {
     dbf::Cursor& t = dm.TablaConex;
     t.Close();
-    if (dbf::Result r = dm.EmptyTable(t); !r)
-        return r;
-    if (dbf::Result r = t.Open(); !r)
+    if (dbf::Result r = OpenEmptied(dm, t); !r)
         return r;
 
     RowWriter w(t);
