@@ -24,13 +24,22 @@ bool Exists(const std::string& p)
     return fs::exists(fs::symlink_status(p, ec)) || fs::exists(p, ec);
 }
 
+// `name` inside `folder` ("" for the current folder).
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder == "/")
+        return "/" + name;
+    return folder + "/" + name;
+}
+
 // The entry of `folder` whose name equals `name` without regard to case; the
 // exact name first, then the first match in name order (so the answer does
 // not depend on the order the file system lists entries in).
 std::string MatchEntry(const std::string& folder, const std::string& name)
 {
-    const std::string exact = folder.empty() ? name : (folder == "/" ? "/" + name : folder + "/" + name);
-    if (Exists(exact))
+    if (Exists(Join(folder, name)))
         return name;
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
@@ -45,15 +54,6 @@ std::string MatchEntry(const std::string& folder, const std::string& name)
     if (found.empty())
         return {};
     return *std::min_element(found.begin(), found.end());
-}
-
-std::string Join(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    if (folder == "/")
-        return "/" + name;
-    return folder + "/" + name;
 }
 
 std::vector<std::string> Components(std::string_view path)
