@@ -14,9 +14,7 @@ namespace {
 
 void ResetRow(SubjectTeacherRow& r)
 {
-    r = SubjectTeacherRow{};
-    for (int32_t& t : r.teachers)
-        t = kNone;
+    r = EmptySubjectTeacherRow();
 }
 
 std::string PrField(int k) { return "PR" + std::to_string(k + 1); }
