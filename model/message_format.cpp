@@ -163,10 +163,10 @@ uint64_t UnsignedValue(int64_t v, const std::string& length)
     return u;
 }
 
-void AppendFormatted(std::string& out, const char* spec, auto value)
+void AppendFormatted(std::string& out, const char* conversion, auto value)
 {
     char buf[MessageBufferSize];
-    const int n = std::snprintf(buf, sizeof buf, spec, value);
+    const int n = std::snprintf(buf, sizeof buf, conversion, value);
     if (n > 0)
         out.append(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
 }
@@ -229,42 +229,42 @@ std::optional<std::string> FormatPrintf(std::string_view format, std::span<const
 
         // The conversion rebuilt with explicit numbers and the length this
         // code passes its value with.
-        std::string spec = "%";
+        std::string conversion = "%";
         for (char flag : c.flags)
             if (flag != '#' || std::strchr("oxXeEfFgGaA", c.conv))
-                spec += flag;
+                conversion += flag;
         if (leftJustify)
-            spec += '-';
+            conversion += '-';
         if (width >= 0)
-            spec += std::to_string(width);
+            conversion += std::to_string(width);
         if (precision >= 0)     // a negative '*' precision means none
-            spec += "." + std::to_string(precision);
+            conversion += "." + std::to_string(precision);
         switch (c.conv) {
         case 'd': case 'i':
             if (a.kind != FormatArg::Kind::Int)
                 return std::nullopt;
-            AppendFormatted(out, (spec + "ll" + c.conv).c_str(), static_cast<long long>(SignedValue(a.i, c.length)));
+            AppendFormatted(out, (conversion + "ll" + c.conv).c_str(), static_cast<long long>(SignedValue(a.i, c.length)));
             break;
         case 'u': case 'o': case 'x': case 'X':
             if (a.kind != FormatArg::Kind::Int)
                 return std::nullopt;
-            AppendFormatted(out, (spec + "ll" + c.conv).c_str(),
+            AppendFormatted(out, (conversion + "ll" + c.conv).c_str(),
                             static_cast<unsigned long long>(UnsignedValue(a.i, c.length)));
             break;
         case 'c':
             if (a.kind != FormatArg::Kind::Int)
                 return std::nullopt;
-            AppendFormatted(out, (spec + 'c').c_str(), static_cast<int>(static_cast<unsigned char>(a.i)));
+            AppendFormatted(out, (conversion + 'c').c_str(), static_cast<int>(static_cast<unsigned char>(a.i)));
             break;
         case 's':
             if (a.kind != FormatArg::Kind::Text)
                 return std::nullopt;
-            AppendFormatted(out, (spec + 's').c_str(), a.s.c_str());
+            AppendFormatted(out, (conversion + 's').c_str(), a.s.c_str());
             break;
         default:   // floating point
             if (a.kind != FormatArg::Kind::Double)
                 return std::nullopt;
-            AppendFormatted(out, (spec + c.conv).c_str(), a.d);
+            AppendFormatted(out, (conversion + c.conv).c_str(), a.d);
             break;
         }
     }

@@ -314,7 +314,7 @@ struct SmallSchool {
 // and from 'A' a subject-teacher row; from 'H' a session, a cell text, notes
 // and (from 'L') a department line. Each field is written at its offset in
 // the layout of the letter.
-struct OlderSpec {
+struct OlderLayout {
     char letter = 'G';
     char eleventh = '0';              // the magic word's 11th character
     std::string group = "12A";
@@ -330,7 +330,7 @@ struct OlderSpec {
     int32_t storedMax = 6, storedMin = 2;
 };
 
-inline std::string Magic(const OlderSpec& s)
+inline std::string Magic(const OlderLayout& s)
 {
     std::string magic = "ZENTAS-VS.00E";
     magic[8] = s.letter;
@@ -338,7 +338,7 @@ inline std::string Magic(const OlderSpec& s)
     return magic;
 }
 
-inline Rec SubjectNameOf(const OlderSpec& s)
+inline Rec SubjectNameOf(const OlderLayout& s)
 {
     const char l = s.letter;
     if (l <= '4')
@@ -371,7 +371,7 @@ inline Rec SubjectNameOf(const OlderSpec& s)
 enum class OlderKind { G, T, R };
 
 // A resource record; the condition code 'x' at half-slots 2 and 3.
-inline Rec ResourceOf(const OlderSpec& s, OlderKind kind)
+inline Rec ResourceOf(const OlderLayout& s, OlderKind kind)
 {
     const char l = s.letter;
     const std::string abrev = kind == OlderKind::G ? s.group : kind == OlderKind::T ? "PER" : "A1";
@@ -409,14 +409,14 @@ inline Rec ResourceOf(const OlderSpec& s, OlderKind kind)
 }
 
 // The grid section entry of letters before 'H' for 5 days of 6 periods.
-inline Rec GridOf(const OlderSpec& s)
+inline Rec GridOf(const OlderLayout& s)
 {
     if (s.letter <= '8')
         return Rec(30).Fill(0, 30, '.').U8(1, 'x');
     return Rec(60).Fill(0, 60, '.').Fill(2, 2, 'x');
 }
 
-inline Rec LineOf(const OlderSpec& s)
+inline Rec LineOf(const OlderLayout& s)
 {
     const char l = s.letter;
     const std::string& d = s.distribution;
@@ -451,7 +451,7 @@ inline Rec LineOf(const OlderSpec& s)
         .I16(162, s.ncon).I16(164, 29999).I16(168, 29999).Text(199, d).Fill(240, 280, 'x');
 }
 
-inline Rec SubjectTeacherRowOf(const OlderSpec& s)
+inline Rec SubjectTeacherRowOf(const OlderLayout& s)
 {
     const char l = s.letter;
     if (l <= 'G')
@@ -471,7 +471,7 @@ inline Rec SubjectTeacherRowOf(const OlderSpec& s)
     return r;
 }
 
-inline std::string OlderFile(const OlderSpec& s)
+inline std::string OlderFile(const OlderLayout& s)
 {
     const char l = s.letter;
     if (l < 'H') {

@@ -60,9 +60,9 @@ std::vector<Base> BaseFiles()
 {
     std::vector<std::string> files = {test::SmallSchool().Bytes()};
     for (char letter : {'3', '8', '9', 'A', 'B', 'C', 'D', 'G', 'H', 'K', 'M', 'O', 'Q', 'R'}) {
-        test::OlderSpec spec;
-        spec.letter = letter;
-        files.push_back(test::OlderFile(spec));
+        test::OlderLayout layout;
+        layout.letter = letter;
+        files.push_back(test::OlderFile(layout));
     }
     std::vector<Base> bases;
     for (std::string& f : files) {

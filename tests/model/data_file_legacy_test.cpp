@@ -16,7 +16,7 @@ namespace zw {
 namespace {
 
 using test::OlderFile;
-using test::OlderSpec;
+using test::OlderLayout;
 using test::Rec;
 
 class Departments : public DataFileServices {
@@ -53,7 +53,7 @@ struct LegacyTest : ::testing::Test {
         m.host = &host;
         m.dataFile = &departments;
     }
-    int Read(const OlderSpec& s) { return ReadDataFileBytes(m, OlderFile(s), "/nonexistent/old.dat"); }
+    int Read(const OlderLayout& s) { return ReadDataFileBytes(m, OlderFile(s), "/nonexistent/old.dat"); }
 };
 
 // ---- One fixture per letter ------------------------------------------------------------------
@@ -62,7 +62,7 @@ struct EveryLetter : LegacyTest, ::testing::WithParamInterface<char> {};
 
 TEST_P(EveryLetter, ReadsIntoTheCurrentModel)
 {
-    OlderSpec s;
+    OlderLayout s;
     s.letter = GetParam();
     ASSERT_EQ(Read(s), 1) << (host.messages.empty() ? "" : host.messages[0]);
     EXPECT_TRUE(host.messages.empty());
@@ -181,7 +181,7 @@ TEST_F(LegacyTest, GroupNamesFromTheAbbreviation)
     for (const auto& [abrev, nivel, curso, grupo] :
          std::vector<std::array<std::string, 4>>{{"12A", "1", "2", "A"}, {"3B", "3", "3", "B"},
                                                  {"C", "C", "C", "C"}, {"1ESA", "1E", "S", "A"}}) {
-        OlderSpec s;
+        OlderLayout s;
         s.group = abrev;
         ASSERT_EQ(Read(s), 1);
         const Resource& g = m.Groups[0];
@@ -193,7 +193,7 @@ TEST_F(LegacyTest, GroupNamesFromTheAbbreviation)
 
 TEST_F(LegacyTest, LetterNineRebuildsGroupNamesAndShiftsTermDigits)
 {
-    OlderSpec s;
+    OlderLayout s;
     s.letter = '9';
     s.groupNames = "1 ESO BACHI";
     s.distribution = "1A  2B  x";
@@ -212,7 +212,7 @@ TEST_F(LegacyTest, LetterNineRebuildsGroupNamesAndShiftsTermDigits)
 
 TEST_F(LegacyTest, LetterDFlexibleFlagMovesTheConnectionNumber)
 {
-    OlderSpec s;
+    OlderLayout s;
     s.letter = 'D';
     s.ncon = 7;
     s.legacyFlag = 'F';
@@ -225,7 +225,7 @@ TEST_F(LegacyTest, LetterDFlexibleFlagMovesTheConnectionNumber)
 
 TEST_F(LegacyTest, OemTextsUpToLetterA)
 {
-    OlderSpec s;
+    OlderLayout s;
     s.teacherName = "Ib\xA4" "ez";      // code page 850 n-tilde
     for (char letter : {'2', 'A', 'B'}) {
         s.letter = letter;
@@ -236,7 +236,7 @@ TEST_F(LegacyTest, OemTextsUpToLetterA)
 
 TEST_F(LegacyTest, SubjectNamesWithTheLongerNameField)
 {
-    OlderSpec s;
+    OlderLayout s;
     s.letter = '5';
     s.eleventh = '1';
     ASSERT_EQ(Read(s), 1);
@@ -247,7 +247,7 @@ TEST_F(LegacyTest, SubjectNamesWithTheLongerNameField)
 
 TEST_F(LegacyTest, SubjectTeacherRowWithAnUnknownSubjectKeepsItsSlot)
 {
-    OlderSpec s;
+    OlderLayout s;
     s.letter = 'C';
     s.rowSubject = "XYZ";
     ASSERT_EQ(Read(s), 1);
@@ -258,7 +258,7 @@ TEST_F(LegacyTest, SubjectTeacherRowWithAnUnknownSubjectKeepsItsSlot)
 
 TEST_F(LegacyTest, ShortOlderFilesAndUnknownLettersAreRefused)
 {
-    OlderSpec s;
+    OlderLayout s;
     s.letter = 'E';
     const std::string bytes = OlderFile(s);
     EXPECT_EQ(ReadDataFileBytes(m, bytes.substr(0, bytes.size() - 1), "old.dat"), 0);
