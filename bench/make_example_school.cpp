@@ -1,36 +1,47 @@
 // Builds the example school: a Spanish secondary school (institute) with
 // twenty groups of ESO and Bachillerato, forty-five teachers in their
-// departments, twenty-six rooms and the subject lines of a normal year, and
-// writes it as a data file of the current format.
+// departments, twenty-eight rooms and about five hundred subject lines of a
+// normal year, and writes it as a data file of the current format.
 //
 //   bench_make_example_school [output.dat]      (default data/example/ejemplo.dat)
 //
 // The school:
 // - 5 days of 6 periods, a break after the third period;
 // - 1º and 2º ESO with four groups each, 3º and 4º ESO, 1º and 2º
-//   Bachillerato with three each; every group has its own room;
+//   Bachillerato with three each; every group has its own room, and two
+//   split rooms take the halves of split hours and the extra option classes;
 // - the common subjects of each course taught in the group's room (or the
 //   gym, the laboratory, the workshop, the music room);
-// - the options of a course (Religión / Valores, the optional subjects of
-//   ESO, the subjects of each Bachillerato block) taught at the same time
-//   across all groups of the course: one ordinary connection per block, each
-//   group's pupils spread over every class of the block;
-// - splits ("desdobles"): one hour of English of 1º and 2º ESO with half
-//   the group each for two teachers, and the laboratory hour of 3º ESO with
-//   half the group in Physics and Chemistry and half in Biology;
-// - Educación Física of 1º and 2º ESO with the undetermined teacher "*" and
-//   a subject-teacher row per course naming the teachers who share it;
+// - a tutoring hour in every group, taught by its tutor: one of the
+//   teachers of its common subjects, each tutor of one group only;
+// - the options of a course (Religión / Valores or Atención Educativa, the
+//   optional subjects of ESO, the support and reading hour of 1º ESO, the
+//   subjects of each Bachillerato block) taught at the same time across all
+//   groups of the course: one ordinary connection per block, each group's
+//   pupils spread over every class of the block; the support teacher of the
+//   counselling department takes a class in the blocks of 1º and 2º ESO;
+// - splits ("desdobles"): one hour of English of 1º, 2º and 3º ESO with half
+//   the group each for two teachers, one laboratory hour of Biology in 1º
+//   ESO and of Physics and Chemistry in 2º ESO for two teachers of the
+//   subject, the laboratory hour of 3º ESO with half the group in Physics and
+//   Chemistry and half in Biology, and one hour of Technology of 3º ESO
+//   split between the workshop and the computer room;
+// - Educación Física of 1º and 2º ESO and Educación Plástica of 2º ESO with
+//   the undetermined teacher "*" and a subject-teacher row per course naming
+//   the teachers who share it;
 // - per-cell conditions: teachers with prohibited cells (part-time, reduced
 //   timetables), groups of the first courses that avoid the seventh period,
 //   and preference expressions on some teachers, groups and subject lines.
 // Conditions name periods from 0 and are written for 6 periods a day.
 //
 // Each class goes to the least loaded teacher of its department, so the
-// teachers' loads stay between about 14 and 21 periods.
+// teachers' loads stay at about 21 periods at most; every group has 28 or 29
+// of its 30 periods taken.
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -113,6 +124,10 @@ const std::vector<Subject> kSubjects = {
     {"QUI", "Química", "FYQ", "LABFQ", 2}, {"BIO", "Biología", "BIG", "LABBIO", 2}, {"GEO", "Geografía", "GEH", "", 2},
     {"HAR", "Historia del Arte", "GEH", "", 2}, {"EEM", "Economía de la Empresa", "ECO", "", 2},
     {"PSI", "Psicología", "FIL", "", 1}, {"DT2", "Dibujo Técnico II", "DIB", "", 2},
+    {"APO", "Apoyo (Pedagogía Terapéutica)", "ORI", "", 1}, {"REFI", "Refuerzo de Inglés", "ING", "", 1},
+    {"TLEC", "Taller de Lectura", "LCL", "", 1}, {"ATE", "Atención Educativa", "GEH", "", 1},
+    {"CCI", "Cultura Científica", "BIG", "LABBIO", 1},
+    {"GCA", "Geología y Ciencias Ambientales", "BIG", "", 2},
 };
 
 // A common subject of a course: hours and session list.
@@ -139,6 +154,7 @@ struct Block {
 struct Split {
     std::string a, b;
     const char* sesi;
+    std::string roomB = "";   // room of the second half, "" = chosen below
 };
 
 struct Course {
@@ -152,42 +168,47 @@ struct Course {
 
 const std::vector<Course> kCourses = {
     {"ESO", "1", 4,
-     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "111"}, {"GEH", "111"}, {"BIG", "111"},
+     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "111"}, {"GEH", "111"}, {"BIG", "11"},
       {"EF", "11", true}, {"MUS", "11"}, {"EPV", "2"}, {"TUT", "1"}},
-     {{{{"REL", 1}, {"VAL", 3}}, "1"}, {{{"FRA", 2}, {"REFL", 2}, {"REFM", 2}}, "11"}},
-     {{"ING", "ING", "1"}}},
+     {{{{"REL", 1}, {"VAL", 3}}, "1"},
+      {{{"FRA", 2}, {"REFL", 2}, {"REFM", 2}, {"APO", 1}}, "11"},
+      {{{"REFI", 1}, {"TLEC", 2}, {"REFM", 1}}, "1"}},
+     {{"ING", "ING", "1"}, {"BIG", "BIG", "1"}}},
     {"ESO", "2", 4,
-     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "11"}, {"GEH", "111"}, {"FYQ", "111"},
-      {"EF", "11", true}, {"MUS", "11"}, {"TEC", "2"}, {"EPV", "11"}, {"TUT", "1"}},
-     {{{{"REL", 1}, {"VAL", 3}}, "1"}, {{{"FRA", 2}, {"REFL", 1}, {"REFM", 1}, {"INF", 1}}, "11"}},
-     {{"ING", "ING", "1"}}},
+     {{"LCL", "1111"}, {"MAT", "1111"}, {"ING", "11"}, {"GEH", "111"}, {"FYQ", "11"},
+      {"EF", "11", true}, {"MUS", "11"}, {"TEC", "2"}, {"EPV", "11", true}, {"TUT", "1"}},
+     {{{{"REL", 1}, {"VAL", 3}}, "1"},
+      {{{"FRA", 2}, {"REFL", 1}, {"REFM", 1}, {"INF", 1}, {"APO", 1}}, "11"}},
+     {{"ING", "ING", "1"}, {"FYQ", "FYQ", "1"}}},
     {"ESO", "3", 3,
-     {{"LCL", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"BIG", "1"}, {"FYQ", "1"},
-      {"EF", "11"}, {"TEC", "2"}, {"EPV", "11"}, {"TUT", "1"}},
+     {{"LCL", "1111"}, {"ING", "111"}, {"GEH", "111"}, {"BIG", "1"}, {"FYQ", "1"},
+      {"EF", "11"}, {"TEC", "1"}, {"EPV", "11"}, {"TUT", "1"}},
      {{{{"REL", 1}, {"VAL", 2}}, "1"}, {{{"MATA", 2}, {"MATB", 1}}, "1111"},
       {{{"FRA", 2}, {"CCL", 1}, {"INF", 1}}, "11"}},
-     {{"FYQ", "BIG", "1"}}},
+     {{"FYQ", "BIG", "1"}, {"ING", "ING", "1"}, {"TEC", "TEC", "1", "INFO"}}},
     {"ESO", "4", 3,
      {{"LCL", "1111"}, {"ING", "1111"}, {"GEH", "111"}, {"EF", "11"}, {"TUT", "1"}},
      {{{{"REL", 1}, {"VAL", 2}}, "1"},
       {{{"MATA", 2}, {"MATB", 1}}, "1111"},
-      {{{"FYQ", 1}, {"ECO", 1}, {"LAT", 1}}, "111"},
-      {{{"BIG", 1}, {"IAEE", 1}, {"TEC", 1}}, "111"},
+      {{{"FYQ", 2}, {"ECO", 1}, {"LAT", 1}}, "111"},
+      {{{"BIG", 1}, {"IAEE", 1}, {"TEC", 1}, {"CCI", 1}}, "111"},
       {{{"FRA", 1}, {"INF", 1}, {"EPV", 1}, {"MUS", 1}}, "111"}},
      {}},
     {"BACH", "1", 3,
      {{"LCL", "111"}, {"ING", "111"}, {"FIL", "111"}, {"EF", "11"}, {"TUT", "1"}},
-     {{{{"MAT1", 2}, {"MCS1", 1}, {"LAT", 1}}, "1111"},
+     {{{{"MAT1", 2}, {"MCS1", 2}, {"LAT", 1}}, "1111"},
       {{{"FYQ", 1}, {"ECO", 1}, {"GRI", 1}, {"EPV", 1}}, "1111"},
       {{{"BIG", 1}, {"HMC", 1}, {"LUN", 1}, {"TEC", 1}}, "1111"},
-      {{{"DT1", 1}, {"ANA", 1}, {"TIC", 1}, {"FRA", 1}}, "1111"}},
+      {{{"DT1", 1}, {"ANA", 1}, {"TIC", 1}, {"FRA", 1}}, "1111"},
+      {{{"REL", 1}, {"ATE", 2}}, "1"}},
      {}},
     {"BACH", "2", 3,
-     {{"LCL", "111"}, {"ING", "111"}, {"HES", "111"}, {"HFI", "11"}},
+     {{"LCL", "111"}, {"ING", "111"}, {"HES", "111"}, {"HFI", "11"}, {"TUT", "1"}},
      {{{{"MAT2", 2}, {"MCS2", 1}, {"LAT", 1}}, "1111"},
       {{{"FIS", 1}, {"EEM", 1}, {"GRI", 1}, {"TIC", 1}}, "1111"},
-      {{{"QUI", 1}, {"GEO", 1}, {"HAR", 1}}, "1111"},
-      {{{"BIO", 1}, {"DT2", 1}, {"PSI", 1}}, "1111"}},
+      {{{"QUI", 1}, {"GEO", 1}, {"HAR", 1}, {"GCA", 1}}, "1111"},
+      {{{"BIO", 1}, {"DT2", 1}, {"PSI", 1}, {"FRA", 1}}, "1111"},
+      {{{"REL", 1}, {"ATE", 2}}, "1"}},
      {}},
 };
 
@@ -206,7 +227,7 @@ public:
         m_.MinHorasDia = 1;
         RecomputeBlocks(m_);
         m_.LastSession = -1;
-        CopyText(m_.DataComment, W("IES de ejemplo: 20 grupos de ESO y Bachillerato, 45 profesores, 26 aulas."));
+        CopyText(m_.DataComment, W("IES de ejemplo: 20 grupos de ESO y Bachillerato, 45 profesores, 28 aulas."));
 
         for (const Subject& s : kSubjects)
             AddSubject(s);
@@ -228,6 +249,21 @@ public:
             hi = std::max(hi, load_[static_cast<size_t>(t)]);
         }
         std::printf("teacher loads: %d to %d periods a week\n", lo, hi);
+        // A group's week: its lines outside connections, and each of its
+        // connections once.
+        std::map<int32_t, int> groupLoad;
+        std::set<std::pair<int32_t, int>> counted;
+        for (int i = 0; i < m_.SubjectAssignmentCount; ++i) {
+            const SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(i)];
+            if (a.NCON == kNone || counted.insert({a.group, a.NCON}).second)
+                groupLoad[a.group] += Hours(a.SESI);
+        }
+        lo = 1000, hi = 0;
+        for (const auto& [group, hours] : groupLoad) {
+            lo = std::min(lo, hours);
+            hi = std::max(hi, hours);
+        }
+        std::printf("group loads: %d to %d periods a week\n", lo, hi);
     }
 
 private:
@@ -332,6 +368,8 @@ private:
         AddRoom("TALLER", "Taller de Tecnología", '.', 24);
         AddRoom("MUSICA", "Aula de Música", '.', 30);
         AddRoom("INFO", "Aula de Informática", '.', 25);
+        AddRoom("DES1", "Aula de desdoble 1", '.', 20);
+        AddRoom("DES2", "Aula de desdoble 2", '.', 20);
     }
 
     // The least loaded teacher of the department, who takes `hours` more.
@@ -347,6 +385,23 @@ private:
         }
         if (best < 0)
             best = list.front();
+        load_[static_cast<size_t>(best)] += hours;
+        return best;
+    }
+
+    // The group's tutor: the least loaded teacher of one of its common
+    // subjects who is not yet the tutor of another group; else the
+    // counsellor.
+    int32_t TutorFor(int32_t group, int hours)
+    {
+        int32_t best = -1;
+        for (int32_t t : groupTeachers_[group]) {
+            if (tutors_.count(t) == 0 && (best < 0 || load_[static_cast<size_t>(t)] < load_[static_cast<size_t>(best)]))
+                best = t;
+        }
+        if (best < 0)
+            return TeacherFor("ORI", hours);
+        tutors_.insert(best);
         load_[static_cast<size_t>(best)] += hours;
         return best;
     }
@@ -427,8 +482,10 @@ private:
                 continue;
             }
             for (int g = 0; g < c.groups; ++g) {
-                const int32_t t = TeacherFor(dept, Hours(s.sesi));
-                SubjectAssignment& a = NewLine(s.subject, firstGroup + g, "", RoomFor(s.subject, firstGroup + g), s.sesi);
+                const int32_t group = firstGroup + g;
+                const int32_t t = s.subject == "TUT" ? TutorFor(group, Hours(s.sesi)) : TeacherFor(dept, Hours(s.sesi));
+                groupTeachers_[group].push_back(t);
+                SubjectAssignment& a = NewLine(s.subject, group, "", RoomFor(s.subject, group), s.sesi);
                 a.teacher = t;
                 CopyText(a.PROF, m_.Teachers[static_cast<size_t>(t)].ABREV);
             }
@@ -460,9 +517,10 @@ private:
                         if (std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end())
                             room = r;
                     }
-                    // Else the least used special room free in the block.
+                    // Else the least used of the split rooms and the special rooms
+                    // other than the laboratories, free in the block.
                     if (room < 0) {
-                        for (const char* name : {"INFO", "TALLER", "LABFQ", "LABBIO", "MUSICA"}) {
+                        for (const char* name : {"DES1", "DES2", "INFO", "TALLER", "MUSICA"}) {
                             const int32_t r = roomIndex_.at(name);
                             if (std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end()
                                 && (room < 0 || roomLoad_[r] < roomLoad_[room]))
@@ -498,9 +556,19 @@ private:
                 const std::string& specialA = subjectBlockRoom_.at(sp.a);
                 const std::string& specialB = subjectBlockRoom_.at(sp.b);
                 const int32_t ra = specialA.empty() ? homeRoom_[static_cast<size_t>(group)] : roomIndex_.at(specialA);
-                int32_t rb = specialB.empty() || roomIndex_.at(specialB) == ra ? -1 : roomIndex_.at(specialB);
+                // The second half: the split's own room, else the special
+                // room of its subject, else the group's room when the first
+                // half is away, else the least used free room.
+                const int32_t home = homeRoom_[static_cast<size_t>(group)];
+                int32_t rb = -1;
+                if (!sp.roomB.empty())
+                    rb = roomIndex_.at(sp.roomB);
+                else if (!specialB.empty() && roomIndex_.at(specialB) != ra)
+                    rb = roomIndex_.at(specialB);
+                else if (ra != home)
+                    rb = home;
                 if (rb < 0) {
-                    for (const char* name : {"INFO", "TALLER", "MUSICA"}) {
+                    for (const char* name : {"DES1", "DES2", "INFO", "TALLER", "MUSICA"}) {
                         const int32_t r = roomIndex_.at(name);
                         if (rb < 0 || roomLoad_[r] < roomLoad_[rb])
                             rb = r;
@@ -586,6 +654,8 @@ private:
     std::map<std::string, std::vector<int32_t>> deptTeachers_;
     std::map<std::string, int32_t> roomIndex_;
     std::vector<int32_t> homeRoom_;
+    std::map<int32_t, std::vector<int32_t>> groupTeachers_;   // teachers of each group's common subjects
+    std::set<int32_t> tutors_;
     std::map<int32_t, int> roomLoad_;   // periods a week booked in each room
     bool inBlock_ = false;              // lines of an option block book their room once
     std::vector<int> load_;
