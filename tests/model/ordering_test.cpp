@@ -95,30 +95,7 @@ struct OrderingTest : ::testing::Test {
 
     const Session& S(int32_t i) const { return m.Sessions[static_cast<size_t>(i)]; }
 
-    // Whether the ring of i placed at ring cell c stays in c's day and finds
-    // its group, teacher and room (first layer) free everywhere.
-    bool Fits(int32_t i, int32_t c) const
-    {
-        bool ok = true;
-        WalkRing(m, i, [&](int32_t k) {
-            const Session& s = S(k);
-            if (!IsRealMember(s))
-                return true;
-            const int32_t cell = c + (s.ringOffset + s.piece) * m.Unit();
-            for (int32_t x = cell; x < cell + s.length && ok; ++x) {
-                if (x >= UsedCells(m) || DayOf(m, x) != DayOf(m, c)) {
-                    ok = false;
-                    break;
-                }
-                const int32_t g = PlacedGroup(m, s), t = PlacedTeacher(m, s), r = PlacedRoom(m, s);
-                ok = (g < 0 || m.Groups.Occ(static_cast<size_t>(g), FrameLayer(s), x) == -1)
-                     && (t < 0 || m.Teachers.Occ(static_cast<size_t>(t), FrameLayer(s), x) == -1)
-                     && (r < 0 || m.Rooms.Occ(static_cast<size_t>(r), 0, x) == -1);
-            }
-            return ok;
-        });
-        return ok;
-    }
+    bool Fits(int32_t i, int32_t c) const { return zw::test::RingFitsAt(m, i, c); }
 
     // The members of the ring of i in link order.
     std::vector<int32_t> RingOf(int32_t i) const

@@ -39,26 +39,7 @@ public:
     void SetBusy(bool b) override { busy = b; }
 };
 
-// The engine's checks reduced to what the ordering reads; `result` 0 stops
-// the preparation as failed checks do.
-class FakeChecks : public PreparationChecks {
-public:
-    int result = 1;
-    int TakeWorkingTables(Model&) override { return 1; }
-    void ReleaseWorkingTables(Model&) override {}
-    int CheckDataBeforeGeneration(Model& m, AssignmentOrder& order, OrderingWeights& weights) override
-    {
-        // As the engine's check does, the plans are rebuilt first.
-        m.DataChanged = 1;
-        if (!AsignaClav(m))
-            return 0;
-        FillLineUsableCells(m, order);
-        FillConnectionWeights(m, weights);
-        return result;
-    }
-    int32_t GroupLoad(int32_t) const override { return 0; }
-    void SetGroupDifficulty(int32_t, uint8_t) override {}
-};
+using FakeChecks = zw::test::PlanRebuildingChecks;
 
 std::string Findings(const Model& m)
 {
@@ -95,30 +76,7 @@ struct RegenerateTest : ::testing::Test {
         ASSERT_EQ(Apila(m, order), 1);
     }
 
-    // Whether the ring of i placed at ring cell c finds its group, teacher
-    // and room free (first room layer) and stays in c's day.
-    bool Fits(int32_t i, int32_t c)
-    {
-        bool ok = true;
-        WalkRing(m, i, [&](int32_t k) {
-            const Session& s = S(k);
-            if (!IsRealMember(s))
-                return true;
-            const int32_t cell = c + (s.ringOffset + s.piece) * m.Unit();
-            for (int32_t x = cell; x < cell + s.length && ok; ++x) {
-                if (x >= UsedCells(m) || DayOf(m, x) != DayOf(m, c)) {
-                    ok = false;
-                    break;
-                }
-                const int32_t g = PlacedGroup(m, s), t = PlacedTeacher(m, s), r = PlacedRoom(m, s);
-                ok = (g < 0 || m.Groups.Occ(static_cast<size_t>(g), FrameLayer(s), x) == -1)
-                     && (t < 0 || m.Teachers.Occ(static_cast<size_t>(t), FrameLayer(s), x) == -1)
-                     && (r < 0 || m.Rooms.Occ(static_cast<size_t>(r), 0, x) == -1);
-            }
-            return ok;
-        });
-        return ok;
-    }
+    bool Fits(int32_t i, int32_t c) const { return zw::test::RingFitsAt(m, i, c); }
 
     // Places every ring at a free cell, starting the search at a random cell.
     void PlaceAll(unsigned seed)

@@ -80,23 +80,7 @@ public:
     void CloseSolutionFrames() override { ++closed; }
 };
 
-class FakeChecks : public PreparationChecks {
-public:
-    int result = 1;
-    int TakeWorkingTables(Model&) override { return 1; }
-    void ReleaseWorkingTables(Model&) override {}
-    int CheckDataBeforeGeneration(Model& m, AssignmentOrder& order, OrderingWeights& weights) override
-    {
-        m.DataChanged = 1;
-        if (!AsignaClav(m))
-            return 0;
-        FillLineUsableCells(m, order);
-        FillConnectionWeights(m, weights);
-        return result;
-    }
-    int32_t GroupLoad(int32_t) const override { return 0; }
-    void SetGroupDifficulty(int32_t, uint8_t) override {}
-};
+using FakeChecks = test::PlanRebuildingChecks;
 
 struct SavedStatesTest : ::testing::Test {
     Model m;

@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "model/model.h"
+#include "model/ordering.h"
+#include "model/placement.h"
+#include "model/session_plans.h"
 
 namespace zw::test {
 
@@ -217,6 +220,52 @@ private:
     }
 
     Model& m_;
+};
+
+// Whether the ring of i placed at ring cell c stays in c's day and finds its
+// group, teacher and room (first room layer) free everywhere.
+inline bool RingFitsAt(const Model& m, int32_t i, int32_t c)
+{
+    bool ok = true;
+    WalkRing(m, i, [&](int32_t k) {
+        const Session& s = m.Sessions[static_cast<size_t>(k)];
+        if (!IsRealMember(s))
+            return true;
+        const int32_t cell = c + (s.ringOffset + s.piece) * m.Unit();
+        for (int32_t x = cell; x < cell + s.length && ok; ++x) {
+            if (x >= UsedCells(m) || DayOf(m, x) != DayOf(m, c)) {
+                ok = false;
+                break;
+            }
+            const int32_t g = PlacedGroup(m, s), t = PlacedTeacher(m, s), r = PlacedRoom(m, s);
+            ok = (g < 0 || m.Groups.Occ(static_cast<size_t>(g), FrameLayer(s), x) == -1)
+                 && (t < 0 || m.Teachers.Occ(static_cast<size_t>(t), FrameLayer(s), x) == -1)
+                 && (r < 0 || m.Rooms.Occ(static_cast<size_t>(r), 0, x) == -1);
+        }
+        return ok;
+    });
+    return ok;
+}
+
+// The engine's preparation checks reduced to what the ordering reads: the
+// plans are rebuilt first, as the engine's check does; `result` 0 stops the
+// preparation as failed checks do.
+class PlanRebuildingChecks : public PreparationChecks {
+public:
+    int result = 1;
+    int TakeWorkingTables(Model&) override { return 1; }
+    void ReleaseWorkingTables(Model&) override {}
+    int CheckDataBeforeGeneration(Model& m, AssignmentOrder& order, OrderingWeights& weights) override
+    {
+        m.DataChanged = 1;
+        if (!AsignaClav(m))
+            return 0;
+        FillLineUsableCells(m, order);
+        FillConnectionWeights(m, weights);
+        return result;
+    }
+    int32_t GroupLoad(int32_t) const override { return 0; }
+    void SetGroupDifficulty(int32_t, uint8_t) override {}
 };
 
 } // namespace zw::test
