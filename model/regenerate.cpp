@@ -92,6 +92,47 @@ int32_t ContiguousOldRing(const OldSessionTable& old, int32_t i)
     return highest - i + 1 == count ? count : 0;
 }
 
+// Pairs each of the `count` old sessions from `first` on, in turn, with the
+// first new member not matched nor taken yet whose score `mode` accepts;
+// memberAt(p) is the session index of the p-th new member. When every old
+// session finds one, each new member takes over the old one it matched in
+// `pairing`, `lowest` is the lowest score of the pairs and `lastScore` the
+// score of the last pair; otherwise false, and `pairing` is left as it was.
+template <class MemberAt>
+bool PairRingMembers(const Model& m, const OldSessionTable& old, int32_t first, int32_t count, MemberAt memberAt,
+                     int (*score)(const Session&, const Session&), int mode, RingPairing& pairing, int& lowest,
+                     int& lastScore)
+{
+    std::vector<uint8_t> taken(static_cast<size_t>(count), 0);
+    std::vector<int32_t> chosen(static_cast<size_t>(count));
+    lowest = 255;
+    lastScore = 0;
+    for (int32_t o = 0; o < count; ++o) {
+        int32_t found = -1;
+        for (int32_t p = 0; p < count && found < 0; ++p) {
+            const Session& x = S(m, memberAt(p));
+            if (taken[static_cast<size_t>(p)] || x.matched)
+                continue;
+            const int sc = score(x, old[first + o]);
+            if (Accepts(mode, sc)) {
+                found = p;
+                lowest = std::min(lowest, sc);
+                lastScore = sc;
+            }
+        }
+        if (found < 0)
+            return false;
+        taken[static_cast<size_t>(found)] = 1;
+        chosen[static_cast<size_t>(o)] = found;
+    }
+    for (int32_t o = 0; o < count; ++o) {
+        const int32_t p = chosen[static_cast<size_t>(o)];
+        pairing.newIndex[static_cast<size_t>(p)] = memberAt(p);
+        pairing.oldPosition[static_cast<size_t>(p)] = o;
+    }
+    return true;
+}
+
 void ShowProgress(Model& m, const char* step)
 {
     m.host->ShowStatus(m.host->Translate("STrabajando", " - Trabajando . . .") + step);
@@ -871,8 +912,6 @@ int MatchOldSessions(Model& m, OldSessionTable& old, int32_t first, RingPairing&
     if (s < 1 || s > MaxRingPairing || !old.Holds(first + s - 1))
         return 0;
     const int32_t last = LastNew(m);
-    std::vector<int32_t> chosen(static_cast<size_t>(s));
-    std::vector<uint8_t> taken;
     for (int32_t j = 0; j <= last; ++j) {
         const Session& candidate = S(m, j);
         if (candidate.matched || !Accepts(mode, MatchScore(candidate, old[first])))
@@ -880,37 +919,10 @@ int MatchOldSessions(Model& m, OldSessionTable& old, int32_t first, RingPairing&
         const std::vector<int32_t> members = NewRingMembers(m, j);
         if (static_cast<int32_t>(members.size()) != s)
             continue;
-        taken.assign(static_cast<size_t>(s), 0);
-        int lowest = 255;
-        bool all = true;
-        for (int32_t o = 0; o < s && all; ++o) {
-            int32_t found = -1;
-            for (int32_t p = 0; p < s && found < 0; ++p) {
-                const Session& x = S(m, members[static_cast<size_t>(p)]);
-                if (taken[static_cast<size_t>(p)] || x.matched)
-                    continue;
-                const int score = MatchScore(x, old[first + o]);
-                if (Accepts(mode, score)) {
-                    found = p;
-                    lowest = std::min(lowest, score);
-                }
-            }
-            if (found < 0)
-                all = false;
-            else {
-                taken[static_cast<size_t>(found)] = 1;
-                chosen[static_cast<size_t>(o)] = found;
-            }
-        }
-        if (!all)
-            continue;
-        // Each new member takes over the old member it matched.
-        for (int32_t o = 0; o < s; ++o) {
-            const int32_t p = chosen[static_cast<size_t>(o)];
-            pairing.newIndex[static_cast<size_t>(p)] = members[static_cast<size_t>(p)];
-            pairing.oldPosition[static_cast<size_t>(p)] = o;
-        }
-        return lowest;
+        int lowest = 0, lastScore = 0;
+        const auto memberAt = [&](int32_t p) { return members[static_cast<size_t>(p)]; };
+        if (PairRingMembers(m, old, first, s, memberAt, MatchScore, mode, pairing, lowest, lastScore))
+            return lowest;
     }
     return 0;
 }
@@ -923,41 +935,14 @@ int MatchOldSessionsSplit(Model& m, OldSessionTable& old, int32_t first, RingPai
     if (!old.Holds(first) || s < 1 || s > MaxRingPairing || !old.Holds(first + s - 1))
         return 0;
     const int32_t last = LastNew(m);
-    std::vector<int32_t> chosen(static_cast<size_t>(s));
-    std::vector<uint8_t> taken;
     for (int32_t j = 0; j + s - 1 <= last; ++j) {
         if (S(m, j).matched || !Accepts(mode, MatchScoreSplit(S(m, j), old[first])))
             continue;
-        taken.assign(static_cast<size_t>(s), 0);
-        int score = 0;
-        bool all = true;
-        for (int32_t o = 0; o < s && all; ++o) {
-            int32_t found = -1;
-            for (int32_t p = 0; p < s && found < 0; ++p) {
-                const Session& x = S(m, j + p);
-                if (taken[static_cast<size_t>(p)] || x.matched)
-                    continue;
-                const int sc = MatchScoreSplit(x, old[first + o]);
-                if (Accepts(mode, sc)) {
-                    found = p;
-                    score = sc;
-                }
-            }
-            if (found < 0)
-                all = false;
-            else {
-                taken[static_cast<size_t>(found)] = 1;
-                chosen[static_cast<size_t>(o)] = found;
-            }
-        }
-        if (!all)
-            continue;
-        for (int32_t o = 0; o < s; ++o) {
-            const int32_t p = chosen[static_cast<size_t>(o)];
-            pairing.newIndex[static_cast<size_t>(p)] = j + p;
-            pairing.oldPosition[static_cast<size_t>(p)] = o;
-        }
-        return score;
+        // The new members of a split ring stand next to each other.
+        int lowest = 0, score = 0;
+        const auto memberAt = [j](int32_t p) { return j + p; };
+        if (PairRingMembers(m, old, first, s, memberAt, MatchScoreSplit, mode, pairing, lowest, score))
+            return score;
     }
     return 0;
 }
