@@ -47,6 +47,45 @@ bool LineMarked(const Model& m, int32_t c)
     return a >= 0 && a < m.SubjectAssignmentCount && m.SubjectAssignments[static_cast<size_t>(a)].MARCA != 0;
 }
 
+// After a walk tried the ring at the current session: follows the run
+// control and moves the current session on to the next ring. False when the
+// walk must return to the driver. `review`: a failure or a skip during a
+// review pass only moves on. `resumeFollows`: a stop or a skip also moves the
+// resume index along (the moving walks).
+bool FollowRunControl(Model& m, GenerationRun& run, bool review, bool resumeFollows)
+{
+    int32_t& c = run.CurrentSessionIndex;
+    if (review) {
+        if (run.UserStopped == 1) {
+            run.UserStopped = 0;
+            return false;
+        }
+        c = PrevRingStart(m, run.ResumeIndex);
+        run.StopRequest = 0;
+        return true;
+    }
+    if (run.StopRequest == 1) {
+        ReportCannotPlace(m, run, run.LastRingTried);
+        c = PrevRingStart(m, run.LastRingTried);
+        if (resumeFollows)
+            run.ResumeIndex = c;
+        return false;
+    }
+    if (run.StopRequest == 2 && c > 0) {
+        c = PrevRingStart(m, c);
+        if (resumeFollows)
+            run.ResumeIndex = c;
+        run.StopRequest = 0;
+        return true;
+    }
+    if (run.StopRequest == 3) {
+        c = PrevRingStart(m, run.LastRingTried);
+        return false;
+    }
+    c = PrevRingStart(m, c);
+    return true;
+}
+
 enum class PlaceKind { All, Unplaced, Marked, Displaced };
 
 // The Poner walk. Returns true when the walk ended (c below 0), false when
@@ -90,31 +129,9 @@ bool PlaceWalk(Model& m, GenerationRun& run, PlaceKind kind)
         run.window->ShowProgress(m, run, c);
         PlaceSessionRing(m, run, c, -1);
 
-        if ((kind == PlaceKind::Unplaced || kind == PlaceKind::Marked) && run.ReviewPass != 0) {
-            if (run.UserStopped == 1) {
-                run.UserStopped = 0;
-                return false;
-            }
-            // A failure or a skip during a review pass only moves on.
-            c = PrevRingStart(m, run.ResumeIndex);
-            run.StopRequest = 0;
-            continue;
-        }
-        if (run.StopRequest == 1) {
-            ReportCannotPlace(m, run, run.LastRingTried);
-            c = PrevRingStart(m, run.LastRingTried);
+        const bool review = (kind == PlaceKind::Unplaced || kind == PlaceKind::Marked) && run.ReviewPass != 0;
+        if (!FollowRunControl(m, run, review, false))
             return false;
-        }
-        if (run.StopRequest == 2 && c > 0) {
-            c = PrevRingStart(m, c);
-            run.StopRequest = 0;
-            continue;
-        }
-        if (run.StopRequest == 3) {
-            c = PrevRingStart(m, run.LastRingTried);
-            return false;
-        }
-        c = PrevRingStart(m, c);
     }
     return true;
 }
@@ -186,30 +203,8 @@ bool MoveWalk(Model& m, GenerationRun& run, MoveKind kind)
         run.window->ShowProgress(m, run, c);
         MoveRing(m, run, c);
 
-        if (kind == MoveKind::Unconditioned && run.ReviewPass != 0) {
-            if (run.UserStopped == 1) {
-                run.UserStopped = 0;
-                return false;
-            }
-            c = PrevRingStart(m, run.ResumeIndex);
-            run.StopRequest = 0;
-            continue;
-        }
-        if (run.StopRequest == 1) {
-            ReportCannotPlace(m, run, run.LastRingTried);
-            c = run.ResumeIndex = PrevRingStart(m, run.LastRingTried);
+        if (!FollowRunControl(m, run, kind == MoveKind::Unconditioned && run.ReviewPass != 0, true))
             return false;
-        }
-        if (run.StopRequest == 2 && c > 0) {
-            c = run.ResumeIndex = PrevRingStart(m, c);
-            run.StopRequest = 0;
-            continue;
-        }
-        if (run.StopRequest == 3) {
-            c = PrevRingStart(m, run.LastRingTried);
-            return false;
-        }
-        c = PrevRingStart(m, c);
     }
     return true;
 }
@@ -218,6 +213,27 @@ void EditedMessage(Model& m, const char* key, const char* text)
 {
     m.host->ShowMessage(MessageText(*m.host, key, text), CaptionAtencion(*m.host), MessageButtons::Ok,
                         MessageIcon::Warning);
+}
+
+// Whether s is a session of the timetable; says so and stops the run when not.
+bool EditedSessionExists(Model& m, GenerationRun& run, int32_t s)
+{
+    if (IsSessionIndex(m, s) && s <= m.LastSession)
+        return true;
+    EditedMessage(m, "SNoSesEdit", "No hay sesión editada");
+    StopRun(run);
+    return false;
+}
+
+// Ends a run on the edited session s once its ring was tried.
+void EndEditedRun(Model& m, GenerationRun& run, int32_t s)
+{
+    if (run.StopRequest == 1) {
+        run.UserStopped = 1;
+        ReportCannotPlace(m, run, s);
+    } else {
+        FinishGeneration(m, run);
+    }
 }
 
 } // namespace
@@ -273,11 +289,8 @@ void DriveMoveMarked(Model& m, GenerationRun& run)
 void PlaceEditedSession(Model& m, GenerationRun& run, int32_t s)
 {
     run.PlacingMode = 1;
-    if (!IsSessionIndex(m, s) || s > m.LastSession) {
-        EditedMessage(m, "SNoSesEdit", "No hay sesión editada");
-        StopRun(run);
+    if (!EditedSessionExists(m, run, s))
         return;
-    }
     if (Placed(m, s)) {
         const int32_t line = S(m, s).assignment;
         for (int32_t k = 0; k <= m.LastSession; ++k) {
@@ -294,22 +307,14 @@ void PlaceEditedSession(Model& m, GenerationRun& run, int32_t s)
     }
     run.window->ShowProgress(m, run, s);
     PlaceSessionRing(m, run, s, -1);
-    if (run.StopRequest == 1) {
-        run.UserStopped = 1;
-        ReportCannotPlace(m, run, s);
-    } else {
-        FinishGeneration(m, run);
-    }
+    EndEditedRun(m, run, s);
 }
 
 void MoveEditedSession(Model& m, GenerationRun& run, int32_t s)
 {
     run.PlacingMode = 0;
-    if (!IsSessionIndex(m, s) || s > m.LastSession) {
-        EditedMessage(m, "SNoSesEdit", "No hay sesión editada");
-        StopRun(run);
+    if (!EditedSessionExists(m, run, s))
         return;
-    }
     if (!Placed(m, s)) {
         EditedMessage(m, "SSesEditnoColoc", "La sesión editada no está colocada");
         StopRun(run);
@@ -317,12 +322,7 @@ void MoveEditedSession(Model& m, GenerationRun& run, int32_t s)
     }
     run.window->ShowProgress(m, run, s);
     MoveRing(m, run, s);
-    if (run.StopRequest == 1) {
-        run.UserStopped = 1;
-        ReportCannotPlace(m, run, s);
-    } else {
-        FinishGeneration(m, run);
-    }
+    EndEditedRun(m, run, s);
 }
 
 void RunReviewPasses(Model& m, GenerationRun& run)
