@@ -65,6 +65,10 @@ dbf::Result ReadyToRead(dbf::Cursor& c, std::string_view table, std::string_view
 // rows, such as a pseudo row, are passed over.
 template <class Visit>
 void ForEachRecordRow(dbf::Cursor& c, int32_t limit, Visit visit);
+// ForEachRecordRow with the cursor's controls off; the cursor is left on
+// the row it stood on.
+template <class Visit>
+void ReadRecordRowsInPlace(dbf::Cursor& c, int32_t limit, Visit visit);
 
 // ---- Conversions ------------------------------------------------------------------
 
@@ -129,6 +133,16 @@ void ForEachRecordRow(dbf::Cursor& c, int32_t limit, Visit visit)
         if (id >= 0 && id < limit)
             visit(id);
     }
+}
+
+template <class Visit>
+void ReadRecordRowsInPlace(dbf::Cursor& c, int32_t limit, Visit visit)
+{
+    const dbf::Bookmark mark = c.GetBookmark();
+    ControlsOff off(c);
+    ForEachRecordRow(c, limit, visit);
+    if (!mark.empty())
+        c.GotoBookmark(mark);
 }
 
 } // namespace zw

@@ -165,18 +165,12 @@ dbf::Result ReadResourceTable(Model& m, DataMod& dm, DataFrameServices& frame, R
     if (kind == ResourceKind::Group && t.TableRowCount() == 0)
         return {};
 
-    const dbf::Bookmark mark = t.GetBookmark();
-    {
-        ControlsOff off(t);
-        table.Count = 0;
-        int32_t row = 1;
-        ForEachRecordRow(t, table.Limit(), [&](int32_t id) {
-            ReadResourceRecord(m, dm, frame, kind, id);
-            frame.SetRowNumber(RowsOf(kind), id, row++);
-        });
-        if (!mark.empty())
-            t.GotoBookmark(mark);
-    }
+    table.Count = 0;
+    int32_t row = 1;
+    ReadRecordRowsInPlace(t, table.Limit(), [&](int32_t id) {
+        ReadResourceRecord(m, dm, frame, kind, id);
+        frame.SetRowNumber(RowsOf(kind), id, row++);
+    });
     frame.CheckGroupsTeachersRooms(m, CheckKind(kind));
     frame.AdjustErrorPane();
     return {};

@@ -61,16 +61,10 @@ dbf::Result ReadNomAsgTable(Model& m, DataMod& dm, DataFrameServices& frame)
     if (dm.TablaNomAsgList.Active())
         dm.TablaNomAsgList.Refresh();
 
-    const dbf::Bookmark mark = t.GetBookmark();
     for (int32_t i = 0; i < SubjectNameSlots(m); ++i)
         m.SubjectNames[static_cast<size_t>(i)] = SubjectName{};
-    {
-        ControlsOff off(t);
-        m.SubjectNameCount = 0;
-        ForEachRecordRow(t, MaxSubjectNames, [&](int32_t id) { ReadNomAsgRecord(m, dm, frame, id); });
-        if (!mark.empty())
-            t.GotoBookmark(mark);
-    }
+    m.SubjectNameCount = 0;
+    ReadRecordRowsInPlace(t, MaxSubjectNames, [&](int32_t id) { ReadNomAsgRecord(m, dm, frame, id); });
     frame.CheckSubjectNames(m);
     frame.AdjustErrorPane();
     return {};

@@ -64,17 +64,11 @@ dbf::Result ReadAsigProfTable(Model& m, DataMod& dm, DataFrameServices& frame)
     if (dbf::Result r = ReadyToRead(t, "the subject-teacher table", "the subject-teacher row"); !r)
         return r;
 
-    const dbf::Bookmark mark = t.GetBookmark();
     for (int32_t i = 0; i < SubjectTeacherRowSlots(m); ++i)
         ResetRow(m.SubjectTeacherRows[static_cast<size_t>(i)]);
-    {
-        ControlsOff off(t);
-        frame.SetCurrentTable(&t);
-        m.SubjectTeacherRowCount = 0;
-        ForEachRecordRow(t, MaxSubjectTeacherRows, [&](int32_t id) { ReadAsigProfRecord(m, dm, frame, id); });
-        if (!mark.empty())
-            t.GotoBookmark(mark);
-    }
+    frame.SetCurrentTable(&t);
+    m.SubjectTeacherRowCount = 0;
+    ReadRecordRowsInPlace(t, MaxSubjectTeacherRows, [&](int32_t id) { ReadAsigProfRecord(m, dm, frame, id); });
     frame.CheckTeacherAssignments(m);
     frame.AdjustErrorPane();
     return {};
