@@ -125,6 +125,46 @@ void Count(const Model& m, int& placed, int& unplaced)
     }
 }
 
+// One generation of a data file: the model, the run and what the run
+// reported through its seams.
+struct BenchRun {
+    std::unique_ptr<Model> m = std::make_unique<Model>();
+    GenerationRun run;
+    BenchWindow window{*m, run};
+    BenchServices services;
+    CountingIncidences incidences;
+    int finished = 0;
+    double seconds = 0;
+};
+
+// Reads `input` and runs `mode` on it with the seed; null (with a message)
+// when the model cannot be had or the file cannot be read.
+std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const std::string& mode,
+                                     uint64_t seed, int power, int limit)
+{
+    auto b = std::make_unique<BenchRun>();
+    if (!AllocateModel(*b->m)) {
+        std::fprintf(stderr, "out of memory\n");
+        return nullptr;
+    }
+    b->m->host = &host;
+    if (!Leer(*b->m, input)) {
+        std::fprintf(stderr, "cannot read %s\n", input.c_str());
+        return nullptr;
+    }
+    b->run.window = &b->window;
+    b->run.services = &b->services;
+    b->run.incidences = &b->incidences;
+    b->run.SearchPower = static_cast<uint8_t>(power);
+    b->run.MaxMinutesPerSession = limit;
+    b->run.PauseSeconds = 0;
+    SeedGeneration(b->run, seed);
+    const auto t0 = std::chrono::steady_clock::now();
+    b->finished = RunGenerationHeadless(*b->m, b->run, mode, false);
+    b->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return b;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [--runs N] "
@@ -168,32 +208,15 @@ int main(int argc, char** argv)
         return Usage();
 
     ConsoleHost host;
-    auto m = std::make_unique<Model>();
-    if (!AllocateModel(*m)) {
-        std::fprintf(stderr, "out of memory\n");
+    const std::unique_ptr<BenchRun> first = LoadAndRun(host, input, mode, seed, power, limit);
+    if (!first)
         return 1;
-    }
-    m->host = &host;
-    if (!Leer(*m, input)) {
-        std::fprintf(stderr, "cannot read %s\n", input.c_str());
-        return 1;
-    }
-
-    GenerationRun run;
-    BenchWindow window(*m, run);
-    BenchServices services;
-    CountingIncidences incidences;
-    run.window = &window;
-    run.services = &services;
-    run.incidences = &incidences;
-    run.SearchPower = static_cast<uint8_t>(power);
-    run.MaxMinutesPerSession = limit;
-    run.PauseSeconds = 0;
-    SeedGeneration(run, seed);
-
-    const auto t0 = std::chrono::steady_clock::now();
-    const int finished = RunGenerationHeadless(*m, run, mode, false);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Model* m = first->m.get();
+    const BenchWindow& window = first->window;
+    const BenchServices& services = first->services;
+    const CountingIncidences& incidences = first->incidences;
+    const int finished = first->finished;
+    const double seconds = first->seconds;
 
     for (const ErrorRow& row : services.checks.Rows)
         std::fprintf(stderr, "[check] %s %s %d\n", Cp1252ToUtf8(row.text).c_str(), row.table.c_str(), row.line + 1);
@@ -241,30 +264,15 @@ int main(int argc, char** argv)
         std::vector<double> times{seconds};
         int worst = unplaced;
         for (int k = 1; k < runs; ++k) {
-            auto mk = std::make_unique<Model>();
-            if (!AllocateModel(*mk))
+            const std::unique_ptr<BenchRun> rk =
+                LoadAndRun(host, input, mode, seed + static_cast<uint64_t>(k), power, limit);
+            if (!rk)
                 return 1;
-            mk->host = &host;
-            if (!Leer(*mk, input))
-                return 1;
-            GenerationRun rk;
-            BenchWindow wk(*mk, rk);
-            BenchServices sk;
-            CountingIncidences ik;
-            rk.window = &wk;
-            rk.services = &sk;
-            rk.incidences = &ik;
-            rk.SearchPower = static_cast<uint8_t>(power);
-            rk.MaxMinutesPerSession = limit;
-            rk.PauseSeconds = 0;
-            SeedGeneration(rk, seed + static_cast<uint64_t>(k));
-            const auto tk = std::chrono::steady_clock::now();
-            RunGenerationHeadless(*mk, rk, mode, false);
-            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - tk).count());
+            times.push_back(rk->seconds);
             int p = 0, u = 0;
-            Count(*mk, p, u);
+            Count(*rk->m, p, u);
             worst = std::max(worst, u);
-            sound = sound && CheckOccupancy(*mk).empty();
+            sound = sound && CheckOccupancy(*rk->m).empty();
         }
         std::sort(times.begin(), times.end());
         std::printf("runs:           %d (seeds %llu..%llu): time min %.3f s, median %.3f s, max %.3f s; "
