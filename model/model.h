@@ -177,6 +177,8 @@ struct Model {
     int32_t StoredCellText = -1;
     // The session the user is putting into a timetable by hand.
     int32_t CurrentSession = -1;
+    // The free text the user is putting into a cell by hand (cell -1: none).
+    CellText HeldCellText;
 
     // The magic word of the last data file read (its 9th character is the
     // format letter).

@@ -4,10 +4,14 @@
 // it; until then, and in tests, the do-nothing implementation stands in.
 
 #include <cstdint>
+#include <vector>
 
 namespace zw {
 
 struct Model;
+
+// The displaced list of a manual move: 20 session indices, -1 empty.
+inline constexpr int kDisplacedListSize = 20;
 
 class SolutionServices {
 public:
@@ -22,6 +26,24 @@ public:
     virtual void ResetChangeTable(int /*mode*/) {}
     // Closes every open solution frame.
     virtual void CloseSolutionFrames() {}
+
+    // ---- What the manual move check asks of the editing core -------------
+    // The hard findings of putting the session's ring piece at the cell:
+    // flags x 256 + the entries added to `displaced` (kDisplacedListSize
+    // entries, -1 empty). Flags: 1 subject already that day, 2 a part does
+    // not fit or no room is left, 4 a fixed session in the way, 8 teacher's
+    // daily maximum, 16 over a break, 32 teacher changes building, 64 group
+    // changes building, 128 too few teachers for the connection.
+    virtual int CheckSessionAtCell(Model&, int32_t /*session*/, int /*cell*/, int32_t* /*displaced*/) { return 0; }
+    // 1 when the cell suits the session, else -1..-13 (see the editing core).
+    virtual int CheckSessionCellPreferences(Model&, int32_t /*session*/, int /*cell*/) { return 1; }
+    // The held free text's group, teacher and room conditions at the cell:
+    // -1..-6, else 1.
+    virtual int CheckCellTextPreferences(Model&, int /*cell*/) { return 1; }
+    // Rooms a session whose line names several rooms may take at the cell
+    // (-1 entries dropped); returns the entries written before dropping.
+    virtual int ListCandidateRooms(Model&, int32_t /*session*/, int /*cell*/, int /*length*/,
+                                   std::vector<int32_t>& /*out*/) { return 0; }
 
     static SolutionServices& Null();
 };
