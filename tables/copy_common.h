@@ -119,8 +119,10 @@ public:
 
 private:
     void Failed(std::string what);
+    void TableFailed(std::string what);
     dbf::Cursor& c_;
     std::vector<std::string> failures_;
+    dbf::Result first_; // the first failure of the table itself, with its code
 };
 
 template <class Visit>

@@ -209,6 +209,62 @@ Predicate Predicate::Or(Predicate a, Predicate b)
     return Predicate(Join(Kind::Or, a, b));
 }
 
+namespace {
+
+// The children of a join of `terms`; `matchesAll` when a term of an OR
+// matches every row (terms that match every row drop out of an AND).
+std::vector<std::shared_ptr<const Node>> JoinedChildren(Kind kind, const std::vector<Predicate>& terms,
+                                                       bool* matchesAll)
+{
+    std::vector<std::shared_ptr<const Node>> children;
+    *matchesAll = false;
+    for (const Predicate& p : terms) {
+        const Node* src = p.node();
+        if (src->kind == Kind::All) {
+            if (kind == Kind::Or) {
+                *matchesAll = true;
+                return {};
+            }
+            continue;
+        }
+        if (src->kind == kind)
+            children.insert(children.end(), src->children.begin(), src->children.end());
+        else
+            children.push_back(std::make_shared<Node>(*src));
+    }
+    return children;
+}
+
+} // namespace
+
+Predicate Predicate::AllOf(const std::vector<Predicate>& terms)
+{
+    bool all = false;
+    auto children = JoinedChildren(Kind::And, terms, &all);
+    if (children.empty())
+        return Predicate();
+    if (children.size() == 1)
+        return Predicate(children[0]);
+    auto n = std::make_shared<Node>();
+    n->kind = Kind::And;
+    n->children = std::move(children);
+    return Predicate(n);
+}
+
+Predicate Predicate::AnyOf(const std::vector<Predicate>& terms)
+{
+    bool all = false;
+    auto children = JoinedChildren(Kind::Or, terms, &all);
+    if (all || children.empty())
+        return Predicate();
+    if (children.size() == 1)
+        return Predicate(children[0]);
+    auto n = std::make_shared<Node>();
+    n->kind = Kind::Or;
+    n->children = std::move(children);
+    return Predicate(n);
+}
+
 Predicate Predicate::Not(Predicate a)
 {
     auto n = std::make_shared<Node>();
@@ -257,7 +313,8 @@ public:
 private:
     Result Error(const std::string& what) const
     {
-        return Result::Fail("filter: " + what + " at position " + std::to_string(tok_.pos + 1));
+        const std::string detail = what + " at position " + std::to_string(tok_.pos + 1);
+        return Result::Fail(ErrorCode::BadFilter, {}, detail, "filter: " + detail);
     }
 
     bool IsKeyword(const char* kw) const
@@ -343,60 +400,67 @@ private:
                             std::to_string(i_ + 1));
     }
 
+    // The terms of a chain are gathered and joined once.
     Result ParseOr(Predicate* out)
     {
-        Predicate left;
-        if (Result r = ParseAnd(&left); !r)
+        std::vector<Predicate> terms(1);
+        if (Result r = ParseAnd(&terms.back()); !r)
             return r;
         while (IsKeyword("OR")) {
             if (Result r = Next(); !r)
                 return r;
-            Predicate right;
-            if (Result r = ParseAnd(&right); !r)
+            terms.emplace_back();
+            if (Result r = ParseAnd(&terms.back()); !r)
                 return r;
-            left = Predicate::Or(std::move(left), std::move(right));
         }
-        *out = std::move(left);
+        *out = terms.size() == 1 ? std::move(terms[0]) : Predicate::AnyOf(terms);
         return {};
     }
 
     Result ParseAnd(Predicate* out)
     {
-        Predicate left;
-        if (Result r = ParseNot(&left); !r)
+        std::vector<Predicate> terms(1);
+        if (Result r = ParseNot(&terms.back()); !r)
             return r;
         while (IsKeyword("AND")) {
             if (Result r = Next(); !r)
                 return r;
-            Predicate right;
-            if (Result r = ParseNot(&right); !r)
+            terms.emplace_back();
+            if (Result r = ParseNot(&terms.back()); !r)
                 return r;
-            left = Predicate::And(std::move(left), std::move(right));
         }
-        *out = std::move(left);
+        *out = terms.size() == 1 ? std::move(terms[0]) : Predicate::AllOf(terms);
         return {};
     }
 
+    // A run of NOTs is counted, not recursed into; each counts as a level of
+    // nesting.
     Result ParseNot(Predicate* out)
     {
-        if (IsKeyword("NOT")) {
+        int nots = 0;
+        struct DepthGuard { int& d; int& n; ~DepthGuard() { d -= n; } } guard{depth_, nots};
+        while (IsKeyword("NOT")) {
+            if (depth_ >= kMaxFilterNesting)
+                return Error("the filter is nested too deeply");
+            ++depth_;
+            ++nots;
             if (Result r = Next(); !r)
                 return r;
-            Predicate inner;
-            if (Result r = ParseNot(&inner); !r)
-                return r;
-            *out = Predicate::Not(std::move(inner));
-            return {};
         }
-        return ParsePrimary(out);
+        if (Result r = ParsePrimary(out); !r)
+            return r;
+        for (int i = 0; i < nots; ++i)
+            *out = Predicate::Not(std::move(*out));
+        return {};
     }
 
     Result ParsePrimary(Predicate* out)
     {
-        if (++depth_ > 200)
-            return Error("the filter is nested too deeply");
-        struct DepthGuard { int& d; ~DepthGuard() { --d; } } guard{depth_};
         if (tok_.type == Token::LParen) {
+            if (depth_ >= kMaxFilterNesting)
+                return Error("the filter is nested too deeply");
+            ++depth_;
+            struct DepthGuard { int& d; ~DepthGuard() { --d; } } guard{depth_};
             if (Result r = Next(); !r)
                 return r;
             if (Result r = ParseOr(out); !r)

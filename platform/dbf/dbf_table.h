@@ -48,12 +48,13 @@ public:
     const std::vector<FieldLayout>& fields() const { return image_.fields; }
     int FieldIndex(std::string_view name) const;
 
-    std::uint32_t RowCount() const { return static_cast<std::uint32_t>(image_.records.size()); }
+    std::uint32_t RowCount() const { return image_.rowCount; }
     std::uint32_t LiveCount() const { return live_; }
-    const std::string& Record(std::uint32_t recno) const { return image_.records[recno]; }
+    std::string_view Record(std::uint32_t recno) const { return image_.Row(recno); }
     bool IsDeleted(std::uint32_t recno) const;
-    // Memo text of memo field `field` (a field index) of a row.
-    const std::string& Memo(std::uint32_t recno, int field) const;
+    // Memo text of memo field `field` (a field index) of a row, read from
+    // the memo file when asked for.
+    std::string Memo(std::uint32_t recno, int field) const;
     bool MemoWritable() const { return memoPresent_; }
 
     // The generation changes when the table is emptied: older bookmarks die.
@@ -104,11 +105,12 @@ private:
     std::string path_;
     std::string memoPath_;
     TableImage image_;
-    std::vector<std::vector<std::string>> memos_; // by record, by field index (memo tables only)
+    // Memo texts stay in the memo file and are read by block when asked for.
     bool memoPresent_ = false;
-    MemoFormat memoFormat_ = MemoFormat::Dbase3;
-    std::uint32_t memoBlockSize_ = kMemoBlockSize;
-    std::uint32_t memoNextBlock_ = 1;
+    MemoFile memo_;
+    int memoReadFd_ = -1;
+    Result OpenMemo();
+    std::vector<std::string> MemosOf(std::uint32_t recno) const;
     std::uint32_t live_ = 0;
     std::uint64_t generation_ = 1;
     std::vector<std::unique_ptr<Tag>> tags_;

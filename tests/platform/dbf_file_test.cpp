@@ -238,6 +238,83 @@ TEST(DbfFile, DbaseIvMemoBlocksAreReadAndWrittenInTheirOwnFormat)
     EXPECT_EQ(again.FieldByName("TEXTO").AsString(), "world");
 }
 
+TEST(DbfFile, Level7MemoFilesUseTheirOwnFormat)
+{
+    TempDir dir;
+    Engine engine;
+    TableDef def{{CharField("NGRUPOSUSADOS", 4), MemoField("TEXTO")}, {}};
+    ASSERT_TRUE(engine.CreateTable(dir.path(), "l7memo", def));
+    {
+        Cursor c(engine, dir.path(), "l7memo");
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.Append());
+        c.FieldByName("TEXTO").SetAsString("hola");
+        ASSERT_TRUE(c.Post()) << c.LastError();
+    }
+    const std::string dbf = ReadAll(dir.File("l7memo.dbf"));
+    const std::string dbt = ReadAll(dir.File("l7memo.dbt"));
+    EXPECT_EQ(static_cast<unsigned char>(dbf[0]), 0x8C);
+    ASSERT_GE(dbt.size(), 2 * kMemoBlockSize);
+    EXPECT_NE(dbt[16], 0x03);                                  // not a dBase III memo file
+    EXPECT_EQ(ReadLe32(dbt, 20) & 0xFFFF, kMemoBlockSize);    // the block size in the header
+    EXPECT_EQ(dbt.substr(kMemoBlockSize, 4), std::string("\xFF\xFF\x08\x00", 4));
+    EXPECT_EQ(ReadLe32(dbt, kMemoBlockSize + 4), 8u + 4u);
+    Engine fresh;
+    Cursor again(fresh, dir.path(), "l7memo");
+    ASSERT_TRUE(again.Open());
+    ASSERT_TRUE(again.First());
+    EXPECT_EQ(again.FieldByName("TEXTO").AsString(), "hola");
+}
+
+// A damaged "next free block" in the memo header must not send the next memo
+// far past the end of the file.
+TEST(DbfFile, NextMemoGoesAtTheEndOfTheFileWhateverTheHeaderSays)
+{
+    for (std::uint32_t damaged : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        TempDir dir;
+        Engine engine;
+        ASSERT_TRUE(engine.CreateTable(dir.path(), "m", SubjectDef()));
+        {
+            Cursor c(engine, dir.path(), "m");
+            ASSERT_TRUE(c.Open());
+            AppendRow(c, {"Uno", "A", "1", "1", "T", "", "primera nota"});
+        }
+        std::string dbt = ReadAll(dir.File("m.dbt"));
+        const std::size_t before = dbt.size();
+        WriteLe32(dbt, 0, damaged);
+        WriteAll(dir.File("m.dbt"), dbt);
+
+        Engine second;
+        {
+            Cursor c(second, dir.path(), "m");
+            ASSERT_TRUE(c.Open());
+            AppendRow(c, {"Dos", "B", "2", "2", "F", "", "segunda nota"});
+        }
+        EXPECT_EQ(ReadAll(dir.File("m.dbt")).size(), before + kMemoBlockSize) << damaged;
+        Engine third;
+        Cursor c(third, dir.path(), "m");
+        ASSERT_TRUE(c.Open()) << c.LastError();
+        ASSERT_TRUE(c.First());
+        EXPECT_EQ(c.FieldByName("NOTA").AsString(), "primera nota") << damaged;
+        ASSERT_TRUE(c.Next());
+        EXPECT_EQ(c.FieldByName("NOTA").AsString(), "segunda nota") << damaged;
+    }
+}
+
+TEST(DbfFile, FieldListsBeyondTheLimitDoNotOpen)
+{
+    TempDir dir;
+    for (std::size_t count : {kMaxFields, kMaxFields + 1}) {
+        std::vector<FieldDef> fields;
+        for (std::size_t i = 0; i < count; ++i)
+            fields.push_back(CharField("F" + std::to_string(i), 1));
+        TableImage img = BuildImage(fields, false);
+        std::string bytes = img.header + '\x1A';
+        TableImage back;
+        EXPECT_EQ(static_cast<bool>(ParseTable(bytes, &back)), count <= kMaxFields) << count;
+    }
+}
+
 TEST(DbfFile, LongFieldNamesMakeALevel7Table)
 {
     TempDir dir;
@@ -347,6 +424,7 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAMessage)
              b[h - 1] = 'X';
          }},
         {"no fields", [](std::string& b) { b[32] = '\x0D'; }},
+        {"a field of width 0", [](std::string& b) { b[32 + 32 + 16] = 0; }},
         {"cut inside the rows", [](std::string& b) { b.resize(b.size() - 30); }},
     };
     for (const Case& c : cases) {
@@ -429,11 +507,13 @@ TEST(DbfFile, FuzzedImagesNeverReadOutsideTheirBytes)
         if (!ParseTable(b, &img))
             continue;
         ++opened;
-        for (const std::string& rec : img.records) {
+        ASSERT_EQ(img.rows.size(), static_cast<std::size_t>(img.rowCount) * img.recordLength);
+        for (std::uint32_t r = 0; r < img.rowCount; ++r) {
+            const std::string_view rec = img.Row(r);
             ASSERT_EQ(rec.size(), img.recordLength);
             for (const FieldLayout& f : img.fields) {
                 ASSERT_LE(static_cast<std::size_t>(f.offset + f.width), rec.size());
-                std::string_view raw = std::string_view(rec).substr(static_cast<std::size_t>(f.offset),
+                std::string_view raw = rec.substr(static_cast<std::size_t>(f.offset),
                                                                     static_cast<std::size_t>(f.width));
                 (void)DecodeText(f, raw);
                 (void)DecodeNumber(f, raw);
@@ -451,10 +531,11 @@ TEST(DbfFile, FuzzedImagesNeverReadOutsideTheirBytes)
             m[pick(std::min<std::size_t>(m.size(), 1100))] = static_cast<char>(pick(256));
         if (pick(3) == 0)
             m.resize(pick(m.size() + 1));
-        MemoFile mf = MemoFile::Parse(m);
+        MemoBytes mf = MemoBytes::Parse(m);
         for (std::uint32_t block : {0u, 1u, 2u, 3u, 0xFFFFFFFFu, static_cast<std::uint32_t>(pick(100000))})
             (void)mf.Read(block);
-        (void)mf.NextFreeBlock();
+        EXPECT_LE(static_cast<std::uint64_t>(mf.file.NextFreeBlock()) * mf.file.blockSize,
+                  std::max<std::uint64_t>(m.size(), kMemoBlockSize) + mf.file.blockSize);
     }
 
     // A few hundred through the files, cursors and tags as the program uses them.
@@ -476,6 +557,62 @@ TEST(DbfFile, FuzzedImagesNeverReadOutsideTheirBytes)
                     (void)c.FieldAt(g).AsString();
         }
     }
+}
+
+TEST(DbfFile, FilterNestingIsBoundedAndChainsJoinFlat)
+{
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    struct Case {
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {repeat("NOT ", kMaxFilterNesting) + "ASIG='MAT'", true},
+        {repeat("NOT ", kMaxFilterNesting + 1) + "ASIG='MAT'", false},
+        {repeat("NOT ", 200000) + "ASIG='MAT'", false},
+        {repeat("(", kMaxFilterNesting) + "ASIG='MAT'" + repeat(")", kMaxFilterNesting), true},
+        {repeat("(", kMaxFilterNesting + 1) + "ASIG='MAT'" + repeat(")", kMaxFilterNesting + 1), false},
+        {repeat("NOT (", kMaxFilterNesting / 2) + "ASIG='MAT'" + repeat(")", kMaxFilterNesting / 2), true},
+        {repeat("NOT (", kMaxFilterNesting / 2 + 1) + "ASIG='MAT'" + repeat(")", kMaxFilterNesting / 2 + 1), false},
+    };
+    for (const Case& c : cases) {
+        Predicate p;
+        Result r = ParseFilter(c.text, &p);
+        EXPECT_EQ(static_cast<bool>(r), c.ok) << c.text.substr(0, 40) << " " << c.text.size();
+        if (!c.ok) {
+            EXPECT_NE(r.message().find("nested too deeply"), std::string::npos) << r.message();
+        }
+    }
+    // An even number of NOTs keeps the comparison's sense.
+    std::vector<FieldLayout> fields(1);
+    fields[0].name = "ASIG";
+    fields[0].width = 4;
+    fields[0].offset = 1;
+    Predicate p;
+    ASSERT_TRUE(ParseFilter(repeat("NOT ", 4) + "ASIG='MAT'", &p));
+    BoundPredicate bound;
+    ASSERT_TRUE(BoundPredicate::Bind(p, fields, &bound));
+    EXPECT_TRUE(bound.Matches(" MAT "));
+    EXPECT_FALSE(bound.Matches(" LEN "));
+
+    // Long chains become one flat node of all their terms.
+    const int terms = 50000;
+    std::string chain = "ASIG='T0'";
+    for (int i = 1; i < terms; ++i)
+        chain += " OR ASIG='T" + std::to_string(i) + "'";
+    ASSERT_TRUE(ParseFilter(chain, &p));
+    ASSERT_EQ(p.node()->kind, Predicate::Node::Kind::Or);
+    EXPECT_EQ(p.node()->children.size(), static_cast<std::size_t>(terms));
+    ASSERT_TRUE(BoundPredicate::Bind(p, fields, &bound));
+    EXPECT_TRUE(bound.Matches(" T999"));
+    EXPECT_FALSE(bound.Matches(" X   "));
+    ASSERT_TRUE(ParseFilter("ASIG='A' AND N=1 AND (ASIG='B' OR ASIG='C') AND N=2", &p));
+    EXPECT_EQ(p.node()->children.size(), 4u);
 }
 
 TEST(DbfFile, FilterParserSurvivesMangledTexts)
