@@ -538,17 +538,64 @@ TEST(DbfFile, FuzzedImagesNeverReadOutsideTheirBytes)
                   std::max<std::uint64_t>(m.size(), kMemoBlockSize) + mf.file.blockSize);
     }
 
-    // A few hundred through the files, cursors and tags as the program uses them.
+    // A table's rows as texts, memos included.
+    auto valuesOf = [](Cursor& c) {
+        std::vector<std::vector<std::string>> rows;
+        for (bool more = c.First(); more; more = c.Next()) {
+            rows.emplace_back();
+            for (int g = 0; g < c.FieldCount(); ++g)
+                rows.back().push_back(c.FieldAt(g).AsString());
+        }
+        return rows;
+    };
+    // Writes every row of `from` into a new table `name` of the same fields,
+    // as a program re-saving what it read would; false when the fields
+    // cannot be written.
+    auto resave = [](Engine& engine, const std::string& folder, Cursor& from, const std::string& name) {
+        TableDef def;
+        for (int g = 0; g < from.FieldCount(); ++g)
+            def.fields.push_back(from.FieldDefAt(g));
+        if (!engine.CreateTable(folder, name, def))
+            return false;
+        Cursor to(engine, folder, name);
+        if (!to.Open())
+            return false;
+        for (bool more = from.First(); more; more = from.Next()) {
+            if (!to.Append())
+                return false;
+            for (int g = 0; g < from.FieldCount(); ++g)
+                (void)to.FieldAt(g).SetAsString(from.FieldAt(g).AsString());
+            if (!to.Post())
+                return false;
+        }
+        return true;
+    };
+
+    // A few hundred through the files, cursors and tags as the program uses
+    // them, memo files damaged too; what opens settles after one re-save.
+    int settled = 0;
     for (int round = 0; round < 300; ++round) {
         std::string b = seeds[round % 2];
         for (std::size_t k = 1 + pick(4); k-- > 0;)
             b[pick(std::min<std::size_t>(b.size(), 400))] = static_cast<char>(pick(256));
         WriteAll(dir.File("fz.dbf"), b);
-        WriteAll(dir.File("fz.dbt"), memoSeed.substr(0, pick(memoSeed.size() + 1)));
+        std::string m = memoSeed.substr(0, pick(memoSeed.size() + 1));
+        for (std::size_t k = pick(4); k-- > 0 && !m.empty();)
+            m[pick(std::min<std::size_t>(m.size(), 1100))] = static_cast<char>(pick(256));
+        WriteAll(dir.File("fz.dbt"), m);
         Engine fresh;
         Cursor c(fresh, dir.path(), "fz");
         if (!c.Open())
             continue;
+        if (resave(fresh, dir.path(), c, "once")) {
+            Cursor once(fresh, dir.path(), "once");
+            ASSERT_TRUE(once.Open());
+            ASSERT_TRUE(resave(fresh, dir.path(), once, "twice"));
+            Cursor twice(fresh, dir.path(), "twice");
+            ASSERT_TRUE(twice.Open());
+            EXPECT_EQ(valuesOf(twice), valuesOf(once)) << round;
+            ++settled;
+        }
         for (int f = 0; f < c.FieldCount(); ++f) {
             if (!c.SetIndex(c.FieldDefAt(f).name))
                 continue;
@@ -557,6 +604,7 @@ TEST(DbfFile, FuzzedImagesNeverReadOutsideTheirBytes)
                     (void)c.FieldAt(g).AsString();
         }
     }
+    EXPECT_GT(settled, 30);
 }
 
 TEST(DbfFile, FilterNestingIsBoundedAndChainsJoinFlat)

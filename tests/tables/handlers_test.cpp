@@ -8,6 +8,7 @@
 #include "copy_fixture.h"
 #include "model/occupancy_check.h"
 #include "model/placement.h"
+#include "platform/ascii.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "tables/copy_common.h"
 #include "tables/copy_resources.h"
@@ -494,7 +495,9 @@ TEST_F(DeleteTest, SubjectNameUsedAsActivity)
 TEST_F(DeleteTest, AFailedRewriteDeletesNothing)
 {
     // The subject-teacher table is gone: MAT stays.
-    fs::remove(fs::path(dir.path()) / "asigprof.dbf");
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (UpperAscii(entry.path().filename().string()) == "ASIGPROF.DBF")
+            fs::remove(entry.path());
     const int names = dm->TablaNomAsg.TableRowCount();
     ASSERT_TRUE(GoToId(dm->TablaNomAsg, 0));
     EXPECT_FALSE(dm->TablaNomAsg.Delete());
