@@ -16,6 +16,7 @@
 #include <string>
 
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 
 #include "platform/dbf/dbf_cursor.h"
@@ -49,15 +50,11 @@ TableDef AsigDef()
     return def;
 }
 
-// The resident memory of the process, in MB.
-double ResidentMb()
+// The heap memory in use, in MB.
+double HeapMb()
 {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
+    const struct mallinfo2 mi = ::mallinfo2();
+    return static_cast<double>(mi.uordblks + mi.hblkhd) / (1 << 20);
 }
 
 double FileMb(const std::string& path) { return static_cast<double>(std::filesystem::file_size(path)) / (1 << 20); }
@@ -86,7 +83,7 @@ void OpenAndReport(const char* what, const std::string& folder, const std::strin
 {
     const std::string path = folder + "/" + table + ".dbf";
     Engine engine;
-    const double before = ResidentMb();
+    const double before = HeapMb();
     auto t = std::chrono::steady_clock::now();
     Cursor c(engine, folder, table);
     Result r = c.Open();
@@ -105,7 +102,7 @@ void OpenAndReport(const char* what, const std::string& folder, const std::strin
         for (c.First(); !c.Eof(); c.Next())
             memoBytes += static_cast<long>(c.FieldAt(memo).AsString().size());
     std::printf("  %-34s %7.1f MB file: open %7.1f ms, +%6.1f MB memory, %d rows%s\n", what, FileMb(path), ms,
-                ResidentMb() - before, c.RecordCount(),
+                HeapMb() - before, c.RecordCount(),
                 memo >= 0 ? (", memos read in " + std::to_string(static_cast<int>(Ms(tw))) + " ms").c_str() : "");
 }
 
@@ -165,9 +162,10 @@ void HostileFiles(const std::string& folder)
         d.FieldByName("NOTA").SetAsString("after the damage");
         const bool posted = d.Post();
         d.Close();
-        std::printf("  memo header naming block 2^31-1: append %s, memo file %.1f MB -> %.1f MB\n",
-                    posted ? "posted" : "failed", static_cast<double>(dbt.size()) / (1 << 20),
-                    FileMb(folder + "/memo.dbt"));
+        std::printf("  memo header naming block 2^31-1: append %s, memo file of %zu bytes grew by %jd bytes\n",
+                    posted ? "posted" : "failed", dbt.size(),
+                    static_cast<std::intmax_t>(std::filesystem::file_size(folder + "/memo.dbt")) -
+                        static_cast<std::intmax_t>(dbt.size()));
         OpenAndReport("20,000 memos after the damage", folder, "memo");
     }
 
@@ -176,7 +174,7 @@ void HostileFiles(const std::string& folder)
         std::string bytes(20u << 20, '\n');
         bytes += "[Otros]\nSAtencion=Atencion\n";
         WriteBytes(folder + "/blank.ini", bytes);
-        const double before = ResidentMb();
+        const double before = HeapMb();
         auto t = std::chrono::steady_clock::now();
         zw::IniFile ini(folder + "/blank.ini");
         const double load = Ms(t);
@@ -185,7 +183,7 @@ void HostileFiles(const std::string& folder)
         for (int i = 0; i < 100000; ++i)
             found = ini.ReadString("Otros", "SAtencion", "");
         std::printf("  %-34s %7.1f MB file: load %7.1f ms, +%6.1f MB memory, 100,000 lookups %.1f ms (%s)\n",
-                    "INI of blank lines", FileMb(folder + "/blank.ini"), load, ResidentMb() - before, Ms(tl),
+                    "INI of blank lines", FileMb(folder + "/blank.ini"), load, HeapMb() - before, Ms(tl),
                     found.c_str());
     }
 }

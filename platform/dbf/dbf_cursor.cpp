@@ -20,7 +20,7 @@ bool IsNumeric(FieldType t)
 
 // Compares the first `key.size()` bytes of a row key with a seek key, in the
 // direction of the tag.
-int ComparePrefix(const detail::Tag& tag, const std::string& rowKey, const std::string& key)
+int ComparePrefix(const detail::Tag& tag, std::string_view rowKey, const std::string& key)
 {
     int c = rowKey.compare(0, key.size(), key);
     c = c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -223,7 +223,7 @@ bool Cursor::InRange(std::uint32_t recno) const
 {
     if (!range_ || !tag_ || recno >= tag_->keys.size())
         return true;
-    const std::string& key = tag_->keys[recno];
+    const std::string_view key = tag_->keys[recno];
     return key.compare(0, range_->low.size(), range_->low) >= 0 &&
            key.compare(0, range_->high.size(), range_->high) <= 0;
 }

@@ -358,7 +358,17 @@ std::string SharedTable::SeekKey(const Tag& tag, const std::vector<std::string>&
     return key;
 }
 
-int SharedTable::CompareKeys(const Tag& tag, const std::string& a, const std::string& b) const
+std::size_t SharedTable::KeyWidth(const Tag& tag) const
+{
+    std::size_t width = 0;
+    for (int fi : tag.parts) {
+        const FieldLayout& f = image_.fields[static_cast<std::size_t>(fi)];
+        width += IsNumericType(f.type) ? 9 : f.type == FieldType::Logical ? 1 : static_cast<std::size_t>(f.width);
+    }
+    return width;
+}
+
+int SharedTable::CompareKeys(const Tag& tag, std::string_view a, std::string_view b) const
 {
     int c = a.compare(b);
     c = c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -374,13 +384,13 @@ bool SharedTable::Before(const Tag& tag, std::uint32_t a, std::uint32_t b) const
 void SharedTable::BuildTag(Tag& t)
 {
     const std::uint32_t n = RowCount();
-    t.keys.assign(n, std::string());
+    t.keys.Reset(KeyWidth(t), n);
     t.order.clear();
     t.order.reserve(live_);
     for (std::uint32_t r = 0; r < n; ++r) {
         if (IsDeleted(r))
             continue;
-        t.keys[r] = KeyOf(t, image_.Row(r));
+        t.keys.Set(r, KeyOf(t, image_.Row(r)));
         t.order.push_back(r);
     }
     std::sort(t.order.begin(), t.order.end(), [&](std::uint32_t a, std::uint32_t b) { return Before(t, a, b); });
@@ -524,7 +534,7 @@ Result SharedTable::Update(std::uint32_t recno, const std::string& record, const
         std::string key = KeyOf(*t, image_.Row(recno));
         if (key != t->keys[recno]) {
             TagRemove(*t, recno);
-            t->keys[recno] = std::move(key);
+            t->keys.Set(recno, key);
             TagInsert(*t, recno);
         }
     }
@@ -567,7 +577,7 @@ Result SharedTable::Append(const std::string& record, const std::vector<std::str
     for (auto& t : tags_) {
         if (!t->built)
             continue;
-        t->keys.push_back(KeyOf(*t, rec));
+        t->keys.PushBack(KeyOf(*t, rec));
         TagInsert(*t, recno);
     }
     *recnoOut = recno;
@@ -611,7 +621,7 @@ Result SharedTable::Empty(const Cursor* origin)
     live_ = 0;
     generation_ = NextGeneration();
     for (auto& t : tags_) {
-        t->keys.clear();
+        t->keys.Clear();
         t->order.clear();
         ++t->version;
     }

@@ -22,11 +22,42 @@ class Cursor;
 
 namespace detail {
 
+// The keys of a tag by record number. Every key of a tag has the same
+// length, so they lie one after another in one buffer.
+class KeyColumn {
+public:
+    void Reset(std::size_t width, std::uint32_t rows)
+    {
+        width_ = width;
+        data_.assign(width * rows, '\0');
+    }
+    void Clear() { data_.clear(); }
+    std::size_t size() const { return width_ == 0 ? count_ : data_.size() / width_; }
+    std::string_view operator[](std::uint32_t recno) const
+    {
+        return std::string_view(data_).substr(static_cast<std::size_t>(recno) * width_, width_);
+    }
+    void Set(std::uint32_t recno, std::string_view key)
+    {
+        data_.replace(static_cast<std::size_t>(recno) * width_, width_, key.substr(0, width_));
+    }
+    void PushBack(std::string_view key)
+    {
+        data_.append(key.substr(0, width_));
+        ++count_;
+    }
+
+private:
+    std::string data_;
+    std::size_t width_ = 0;
+    std::size_t count_ = 0; // rows of a tag whose keys are empty
+};
+
 struct Tag {
     IndexDef def;
     std::vector<int> parts; // field indices joined by the key
     bool built = false;
-    std::vector<std::string> keys;   // by record number
+    KeyColumn keys;                   // by record number
     std::vector<std::uint32_t> order; // live record numbers in key order
     std::uint64_t version = 0;        // bumped whenever `order` changes
 };
@@ -69,7 +100,9 @@ public:
     std::string SeekKey(const Tag& tag, const std::vector<std::string>& values, bool partial) const;
     // Strict order of two rows in `tag` (key, then record number).
     bool Before(const Tag& tag, std::uint32_t a, std::uint32_t b) const;
-    int CompareKeys(const Tag& tag, const std::string& a, const std::string& b) const;
+    int CompareKeys(const Tag& tag, std::string_view a, std::string_view b) const;
+    // The length of every key of `tag`.
+    std::size_t KeyWidth(const Tag& tag) const;
 
     // Writes: `record` is a full record (delete flag first); `memos` holds
     // one text per field (only memo fields are looked at), or is null when
