@@ -716,9 +716,11 @@ std::string MemoFile::Read(std::uint32_t block, MemoReadAt readAt, void* context
     // dBase III: the text runs to the first 0x1A, read a block at a time.
     std::string text;
     std::uint64_t pos = at;
+    std::size_t step = blockSize; // most texts end in their first block
     while (pos < size) {
         std::string chunk;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - pos, 64 * 1024));
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - pos, step));
+        step = std::min<std::size_t>(step * 2, 1 << 20);
         if (!readAt(context, pos, n, &chunk) || chunk.empty())
             return {};
         const std::size_t end = chunk.find('\x1A');
