@@ -1,5 +1,7 @@
 #include "tables/dbf_messages.h"
 
+#include "platform/codepage.h"
+
 namespace zw {
 
 namespace {
@@ -42,12 +44,15 @@ std::string DbfErrorText(Host& host, const dbf::Result& failure)
     for (const CodeText& t : kTexts) {
         if (t.code != failure.code())
             continue;
+        // Paths and the system's reasons are UTF-8; messages Windows-1252.
+        const std::string subject = Utf8ToCp1252(failure.subject());
+        const std::string detail = Utf8ToCp1252(failure.detail());
         // The filter text is the only one whose argument is the detail.
         if (t.code == dbf::ErrorCode::BadFilter)
-            return FormattedMessage(host, t.key, t.text, failure.detail());
+            return FormattedMessage(host, t.key, t.text, detail);
         if (t.detail)
-            return FormattedMessage(host, t.key, t.text, failure.subject(), failure.detail());
-        return FormattedMessage(host, t.key, t.text, failure.subject());
+            return FormattedMessage(host, t.key, t.text, subject, detail);
+        return FormattedMessage(host, t.key, t.text, subject);
     }
     return failure.message();
 }

@@ -175,92 +175,38 @@ Predicate Predicate::IsNull(std::string field)
     return Predicate(Leaf(Kind::IsNull, std::move(field), CompareOp::Equal, {}));
 }
 
-namespace {
+Predicate Predicate::And(Predicate a, Predicate b) { return AllOf({std::move(a), std::move(b)}); }
 
-std::shared_ptr<const Node> Join(Kind kind, const Predicate& a, const Predicate& b)
+Predicate Predicate::Or(Predicate a, Predicate b) { return AnyOf({std::move(a), std::move(b)}); }
+
+Predicate Predicate::AllOf(const std::vector<Predicate>& terms) { return JoinTerms(false, terms); }
+
+Predicate Predicate::AnyOf(const std::vector<Predicate>& terms) { return JoinTerms(true, terms); }
+
+// Terms of the same kind give their children; a term that matches every row
+// drops out of an AND and makes an OR match every row.
+Predicate Predicate::JoinTerms(bool any, const std::vector<Predicate>& terms)
 {
-    auto n = std::make_shared<Node>();
-    n->kind = kind;
-    for (const Predicate* p : {&a, &b}) {
-        const Node* src = p->node();
-        if (src->kind == kind)
-            n->children.insert(n->children.end(), src->children.begin(), src->children.end());
-        else
-            n->children.push_back(std::make_shared<Node>(*src));
-    }
-    return n;
-}
-
-} // namespace
-
-Predicate Predicate::And(Predicate a, Predicate b)
-{
-    if (a.MatchesAll())
-        return b;
-    if (b.MatchesAll())
-        return a;
-    return Predicate(Join(Kind::And, a, b));
-}
-
-Predicate Predicate::Or(Predicate a, Predicate b)
-{
-    if (a.MatchesAll() || b.MatchesAll())
-        return Predicate();
-    return Predicate(Join(Kind::Or, a, b));
-}
-
-namespace {
-
-// The children of a join of `terms`; `matchesAll` when a term of an OR
-// matches every row (terms that match every row drop out of an AND).
-std::vector<std::shared_ptr<const Node>> JoinedChildren(Kind kind, const std::vector<Predicate>& terms,
-                                                       bool* matchesAll)
-{
+    const Kind kind = any ? Kind::Or : Kind::And;
     std::vector<std::shared_ptr<const Node>> children;
-    *matchesAll = false;
     for (const Predicate& p : terms) {
         const Node* src = p.node();
         if (src->kind == Kind::All) {
-            if (kind == Kind::Or) {
-                *matchesAll = true;
-                return {};
-            }
+            if (any)
+                return Predicate();
             continue;
         }
         if (src->kind == kind)
             children.insert(children.end(), src->children.begin(), src->children.end());
         else
-            children.push_back(std::make_shared<Node>(*src));
+            children.push_back(p.node_);
     }
-    return children;
-}
-
-} // namespace
-
-Predicate Predicate::AllOf(const std::vector<Predicate>& terms)
-{
-    bool all = false;
-    auto children = JoinedChildren(Kind::And, terms, &all);
     if (children.empty())
         return Predicate();
     if (children.size() == 1)
         return Predicate(children[0]);
     auto n = std::make_shared<Node>();
-    n->kind = Kind::And;
-    n->children = std::move(children);
-    return Predicate(n);
-}
-
-Predicate Predicate::AnyOf(const std::vector<Predicate>& terms)
-{
-    bool all = false;
-    auto children = JoinedChildren(Kind::Or, terms, &all);
-    if (all || children.empty())
-        return Predicate();
-    if (children.size() == 1)
-        return Predicate(children[0]);
-    auto n = std::make_shared<Node>();
-    n->kind = Kind::Or;
+    n->kind = kind;
     n->children = std::move(children);
     return Predicate(n);
 }

@@ -58,6 +58,7 @@ public:
 
 private:
     explicit Predicate(std::shared_ptr<const Node> n) : node_(std::move(n)) {}
+    static Predicate JoinTerms(bool any, const std::vector<Predicate>& terms);
     std::shared_ptr<const Node> node_;
 };
 
