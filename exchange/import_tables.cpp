@@ -588,7 +588,7 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
     }
     SourceTable lines, names, groups, teachers, rooms;
     const std::pair<SourceTable*, std::pair<std::string_view, std::vector<std::string>>> sources[] = {
-        {&lines, {"ASIG.DBF", {"ASIG", "PROF", "GRUP", "AULA", "NHORAS", "SESI", "TIPO", "NCON", "SESICON", "EDIFICIO", "PREF"}}},
+        {&lines, {"ASIG.DBF", {"ASIG", "PROF", "GRUP", "NHORAS", "SESI", "TIPO", "NCON", "SESICON", "EDIFICIO", "PREF"}}},
         {&names, {"NOMASG.DBF", {"NOMBRE", "ABREV", "ABREV8"}}},
         {&groups, {"GRUP.DBF", {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF", "MAXALUM", "CUAD1", "CUAD2"}}},
         {&teachers, {"PROF.DBF", {"ABREV", "NOMBRE", "DEPART", "PREF", "MAXHDIA", "MINHDIA", "CUAD1", "CUAD2"}}},
@@ -599,6 +599,11 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
             return Fail(m, saved, r);
     }
 
+    // The lines come in the import layout (one room, AULA) or as a copy of
+    // the working table (AULA0 to AULA4).
+    if (lines.Exists() && !lines.Has("AULA") && !lines.Has("AULA0"))
+        return Fail(m, saved, dbf::Result::Fail(lines.Name() + ": no field AULA"));
+
     Importing importing(m);
     Staging st(folders.start);
     if (lines.Exists()) {
@@ -608,7 +613,16 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
             row.Set("N", static_cast<int64_t>(i + 1)).Set("ID", static_cast<int64_t>(i));
             for (const char* f : {"ASIG", "PROF", "GRUP", "TIPO", "NCON", "EDIFICIO", "PREF"})
                 row.Set(f, lines.Text(i, f));
-            row.Set("AULA0", lines.Text(i, "AULA")).Set("NALUM", std::string("0"));
+            if (lines.Has("AULA")) {
+                row.Set("AULA0", lines.Text(i, "AULA"));
+            } else {
+                for (int k = 0; k < 5; ++k) {
+                    const std::string field = "AULA" + std::to_string(k);
+                    if (lines.Has(field))
+                        row.Set(field, lines.Text(i, field));
+                }
+            }
+            row.Set("NALUM", std::string("0"));
             const int64_t h = lines.Integer(i, "NHORAS");
             if (h < 1) {
                 row.Set("NHORAS", int64_t{1}).Set("SESI", std::string("1"));
