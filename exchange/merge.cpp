@@ -221,6 +221,39 @@ void MoveDistribution(DistributionCode& code, int offset, int periods)
 
 std::string_view Abrev(const char (&field)[11]) { return TextOf(field); }
 
+// Adds the teachers of `from` to `into`: a teacher both name adds its
+// groups, another takes a free place. False, changing nothing, when the
+// places run out.
+bool JoinTeachers(SubjectTeacherRow& into, const SubjectTeacherRow& from)
+{
+    SubjectTeacherRow joined = into;
+    for (int t = 0; t < 10; ++t) {
+        const std::string_view name = TextOf(from.PR[t]);
+        if (name.empty())
+            continue;
+        int at = -1;
+        for (int k = 0; k < 10 && at < 0; ++k) {
+            if (TextOf(joined.PR[k]) == name)
+                at = k;
+        }
+        if (at >= 0) {
+            joined.NGR[at] = static_cast<uint8_t>(std::min(joined.NGR[at] + from.NGR[t], 255));
+            continue;
+        }
+        for (int k = 0; k < 10 && at < 0; ++k) {
+            if (TextOf(joined.PR[k]).empty())
+                at = k;
+        }
+        if (at < 0)
+            return false;
+        CopyText(joined.PR[at], name);
+        joined.NGR[at] = from.NGR[t];
+        joined.teachers[at] = from.teachers[t];
+    }
+    into = joined;
+    return true;
+}
+
 // Merged index of each record of the file, kNone when it was skipped.
 using IndexMap = std::vector<int32_t>;
 
@@ -418,11 +451,18 @@ void TimetableMerge::MergeTimetableFile(const Model& f, int which)
             for (int t = 0; t < 10; ++t)
                 r.teachers[t] = TextOf(r.PR[t]).empty() ? kNone : FindResourceByName(m, m.Teachers, TextOf(r.PR[t]), -1);
             int32_t j = -1;
-            for (int32_t h = 0; overlap && h < before && j < 0; ++h) {
+            for (int32_t h = 0; h < before && j < 0; ++h) {
                 const SubjectTeacherRow& o = m.SubjectTeacherRows[static_cast<size_t>(h)];
                 if (o.subjectName == r.subjectName && TextOf(o.NIVEL) == TextOf(r.NIVEL) && TextOf(o.CURSO) == TextOf(r.CURSO))
                     j = h;
             }
+            // Without an overlap the rows of one subject, level and course
+            // of both timetables become one row holding the teachers of
+            // both (the groups of the undetermined teachers are counted per
+            // subject, level and course); a row whose teachers do not fit
+            // is added as it is.
+            if (j >= 0 && !overlap && !JoinTeachers(m.SubjectTeacherRows[static_cast<size_t>(j)], r))
+                j = -1;
             if (j < 0) {
                 j = m.SubjectTeacherRowCount++;
                 std::fill(std::begin(r.given), std::end(r.given), 0);
