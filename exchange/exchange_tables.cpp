@@ -114,10 +114,10 @@ const ExchangeTableInfo kTables[] = {
 
 std::span<const ExchangeTableInfo> ExchangeTables() { return kTables; }
 
-const ExchangeTableInfo* FindExchangeTable(std::string_view file)
+const ExchangeTableInfo* FindExchangeTable(ExchangeFolder folder, std::string_view file)
 {
     for (const ExchangeTableInfo& t : kTables) {
-        if (dbf::SameName(t.file, file))
+        if (t.folder == folder && dbf::SameName(t.file, file))
             return &t;
     }
     return nullptr;

@@ -85,8 +85,8 @@ struct ExchangeTableInfo {
 
 // Every exchange table, in the order the tables are described.
 std::span<const ExchangeTableInfo> ExchangeTables();
-// The table of that file name (any case), or null.
-const ExchangeTableInfo* FindExchangeTable(std::string_view file);
+// The table of that file name (any case) in that folder, or null.
+const ExchangeTableInfo* FindExchangeTable(ExchangeFolder folder, std::string_view file);
 // The names of the required fields of a table (for SourceTable::Load).
 std::vector<std::string> RequiredFields(const ExchangeTableInfo& table);
 

@@ -55,7 +55,7 @@ std::string Head(std::string_view s, size_t n) { return std::string(s.substr(0, 
 dbf::Result LoadTable(const std::string& folder, std::string_view file, SourceTable& t,
                       std::vector<std::string> extra = {})
 {
-    std::vector<std::string> required = RequiredFields(*FindExchangeTable(file));
+    std::vector<std::string> required = RequiredFields(*FindExchangeTable(ExchangeFolder::Exchange, file));
     required.insert(required.end(), extra.begin(), extra.end());
     return t.Load(folder, file, required);
 }

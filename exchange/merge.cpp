@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 
-#include "generation/ring_placement.h"
 #include "model/data_file.h"
 #include "model/data_file_legacy.h"
 #include "model/host.h"
@@ -587,12 +586,9 @@ void TimetableMerge::Finish()
     };
     if (any(m.Teachers) || any(m.Groups) || any(m.Rooms))
         m.MacrosPref = 1;
-    m.DataChanged = 1;
-    if (!AsignaClav(m))
-        return;
-
-    // Every ring placed again at the cell of its first piece; the others
-    // wait unplaced.
+    // Every ring is placed again at the cell of its first piece; until then
+    // (and for good when the assignments cannot be prepared) every session
+    // waits unplaced.
     const int32_t last = m.LastSession;
     std::vector<int32_t> wanted(static_cast<size_t>(last + 1));
     for (int32_t s = 0; s <= last; ++s) {
@@ -600,6 +596,9 @@ void TimetableMerge::Finish()
         wanted[static_cast<size_t>(s)] = x.cell;
         x.cell = -1;
     }
+    m.DataChanged = 1;
+    if (!AsignaClav(m))
+        return;
     std::vector<bool> seen(static_cast<size_t>(last + 1), false);
     for (int32_t s = last; s >= 0; --s) {
         if (seen[static_cast<size_t>(s)])
@@ -616,6 +615,11 @@ void TimetableMerge::Finish()
         const int32_t ringCell = wanted[static_cast<size_t>(r)] - (x.ringOffset + x.piece) * m.Unit();
         PlaceRing(m, r, ringCell);
     }
+    // The groups the chosen teachers of the undetermined lines are given.
+    for (SubjectTeacherRow& row : m.SubjectTeacherRows)
+        std::fill(std::begin(row.given), std::end(row.given), 0);
+    for (int32_t s = 0; s <= last; ++s)
+        FillWildcardTeacher(m, s);
 }
 
 int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2)
