@@ -389,6 +389,23 @@ std::string PutValues(dbf::Cursor& c, const OutRow& row)
     return {};
 }
 
+// The values of the row-th row into the cursor's edit buffer, posted; the
+// edit is cancelled when a value does not fit or the row cannot be stored.
+dbf::Result StoreRow(dbf::Cursor& c, const OutRow& row, size_t i, const std::string& table)
+{
+    if (const std::string bad = PutValues(c, row); !bad.empty()) {
+        c.Cancel();
+        return dbf::Result::Fail(table + ", row " + std::to_string(i + 1) + ": the value of " + bad
+                                 + " does not fit the table");
+    }
+    if (!c.Post()) {
+        const std::string why = c.LastError();
+        c.Cancel();
+        return dbf::Result::Fail(table + ": cannot store a row: " + why);
+    }
+    return {};
+}
+
 } // namespace
 
 dbf::Result Staging::Append(const std::string& staged, const std::vector<OutRow>& rows)
@@ -401,16 +418,8 @@ dbf::Result Staging::Append(const std::string& staged, const std::vector<OutRow>
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!c.Append())
             return dbf::Result::Fail(table + ": cannot append a row: " + c.LastError());
-        if (const std::string bad = PutValues(c, rows[i]); !bad.empty()) {
-            c.Cancel();
-            return dbf::Result::Fail(table + ", row " + std::to_string(i + 1) + ": the value of " + bad
-                                     + " does not fit the table");
-        }
-        if (!c.Post()) {
-            const std::string why = c.LastError();
-            c.Cancel();
-            return dbf::Result::Fail(table + ": cannot store a row: " + why);
-        }
+        if (dbf::Result r = StoreRow(c, rows[i], i, table); !r)
+            return r;
     }
     return {};
 }
@@ -429,16 +438,8 @@ dbf::Result Staging::Update(const std::string& staged, const std::function<std::
             continue;
         if (!c.Edit())
             return dbf::Result::Fail(table + ": cannot edit a row: " + c.LastError());
-        if (const std::string bad = PutValues(c, *row); !bad.empty()) {
-            c.Cancel();
-            return dbf::Result::Fail(table + ", row " + std::to_string(i + 1) + ": the value of " + bad
-                                     + " does not fit the table");
-        }
-        if (!c.Post()) {
-            const std::string why = c.LastError();
-            c.Cancel();
-            return dbf::Result::Fail(table + ": cannot store a row: " + why);
-        }
+        if (dbf::Result r = StoreRow(c, *row, i, table); !r)
+            return r;
     }
     return {};
 }

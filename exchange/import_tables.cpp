@@ -76,6 +76,43 @@ dbf::Result StageRows(DataMod& dm, Staging& st, std::string_view name, dbf::Tabl
     return st.Append(staged, rows);
 }
 
+dbf::Result Checked(const SourceTable& t)
+{
+    return t.Error().empty() ? dbf::Result{} : dbf::Result::Fail(t.Error());
+}
+
+// One row per source row, numbered N = step x (n + 1) and ID = n, with the
+// texts of `texts` copied under the same names and the rest from
+// `fill(row, n)`; every value checked, then built aside to replace the
+// working table `name`. Nothing when the source table is missing.
+template <class Fill>
+dbf::Result StageFrom(DataMod& dm, Staging& st, SourceTable& t, std::string_view name, dbf::TableDef (*def)(),
+                      int64_t step, std::initializer_list<const char*> texts, Fill&& fill)
+{
+    if (!t.Exists())
+        return {};
+    std::vector<OutRow> rows;
+    rows.reserve(t.Rows());
+    for (size_t n = 0; n < t.Rows(); ++n) {
+        OutRow row;
+        row.Set("N", static_cast<int64_t>(step * static_cast<int64_t>(n + 1))).Set("ID", static_cast<int64_t>(n));
+        for (const char* f : texts)
+            row.Set(f, t.Text(n, f));
+        fill(row, n);
+        rows.push_back(std::move(row));
+    }
+    if (dbf::Result r = Checked(t); !r)
+        return r;
+    return StageRows(dm, st, name, def, rows);
+}
+
+// The colour and style every imported subject name starts with.
+void SubjectNameStyle(Model& m, OutRow& row, size_t n)
+{
+    row.Set("COLORFONDO", static_cast<int64_t>(PaletteColour(m, static_cast<int32_t>(n % 100000))));
+    row.Set("COLORFUENT", int64_t{0}).Set("ESTILOFOND", int64_t{5}).Set("POND", int64_t{1});
+}
+
 // ---- The catalogue ----------------------------------------------------------------
 
 struct Catalog {
@@ -92,91 +129,47 @@ dbf::Result LoadCatalog(const std::string& folder, Catalog& c)
     return {};
 }
 
-dbf::Result Checked(const SourceTable& t)
-{
-    return t.Error().empty() ? dbf::Result{} : dbf::Result::Fail(t.Error());
-}
-
 dbf::Result StageCatalog(Model& m, DataMod& dm, Staging& st, Catalog& c)
 {
-    if (c.names.Exists()) {
+    dbf::Result r = StageFrom(dm, st, c.names, "NomAsg", NomAsgDefinition, 1, {"NOMBRE"}, [&](OutRow& row, size_t n) {
         SourceTable& t = c.names;
-        std::vector<OutRow> rows;
-        for (size_t n = 0; n < t.Rows(); ++n) {
-            OutRow row;
-            row.Set("N", static_cast<int64_t>(n + 1)).Set("ID", static_cast<int64_t>(n));
-            row.Set("NOMBRE", t.Text(n, "NOMBRE")).Set("ABREV", t.Text(n, "COD")).Set("ABREV8", t.Text(n, "CODLARGO"));
-            row.Set("COLORFONDO", static_cast<int64_t>(PaletteColour(m, static_cast<int32_t>(n % 100000))));
-            row.Set("COLORFUENT", int64_t{0}).Set("ESTILOFOND", int64_t{5}).Set("POND", int64_t{1});
-            row.Set("ACTIV", int64_t{t.Has("ESTAREA") && t.Logical(n, "ESTAREA") ? 1 : 0});
-            if (t.Has("DENIVEL"))
-                row.Set("DENIVEL", t.Text(n, "DENIVEL"));
-            if (t.Has("DECURSO"))
-                row.Set("DECURSO", t.Text(n, "DECURSO"));
-            rows.push_back(std::move(row));
-        }
-        if (dbf::Result r = Checked(t); !r)
-            return r;
-        if (dbf::Result r = StageRows(dm, st, "NomAsg", NomAsgDefinition, rows); !r)
-            return r;
-    }
-    if (c.groups.Exists()) {
-        SourceTable& t = c.groups;
-        std::vector<OutRow> rows;
-        for (size_t n = 0; n < t.Rows(); ++n) {
-            OutRow row;
-            row.Set("N", static_cast<int64_t>(10 * (n + 1))).Set("ID", static_cast<int64_t>(n));
-            for (const char* f : {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"})
+        row.Set("ABREV", t.Text(n, "COD")).Set("ABREV8", t.Text(n, "CODLARGO"));
+        SubjectNameStyle(m, row, n);
+        row.Set("ACTIV", int64_t{t.Has("ESTAREA") && t.Logical(n, "ESTAREA") ? 1 : 0});
+        for (const char* f : {"DENIVEL", "DECURSO"}) {
+            if (t.Has(f))
                 row.Set(f, t.Text(n, f));
-            row.Set("BANDAH", int64_t{t.Has("MARCO") && t.Integer(n, "MARCO") != 0 ? 1 : 0});
-            if (t.Has("MAXALUM"))
-                row.Set("MAXALUM", t.Integer(n, "MAXALUM"));
-            row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
-            if (t.Has("DESCRIP"))
-                row.Set("DESCRIP", t.Text(n, "DESCRIP"));
-            if (t.Has("TUTOR"))
-                row.Set("TUTOR", t.Text(n, "TUTOR"));
-            rows.push_back(std::move(row));
         }
-        if (dbf::Result r = Checked(t); !r)
-            return r;
-        if (dbf::Result r = StageRows(dm, st, "grup", GrupDefinition, rows); !r)
-            return r;
-    }
-    if (c.teachers.Exists()) {
-        SourceTable& t = c.teachers;
-        std::vector<OutRow> rows;
-        for (size_t n = 0; n < t.Rows(); ++n) {
-            OutRow row;
-            row.Set("N", static_cast<int64_t>(10 * (n + 1))).Set("ID", static_cast<int64_t>(n));
-            for (const char* f : {"ABREV", "NOMBRE", "DEPART", "EMAIL"})
-                row.Set(f, t.Text(n, f));
-            row.Set("MAXHDIA", int64_t{5}).Set("MINHDIA", int64_t{2});
-            row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
-            rows.push_back(std::move(row));
-        }
-        if (dbf::Result r = StageRows(dm, st, "prof", ProfDefinition, rows); !r)
-            return r;
-    }
-    if (c.rooms.Exists()) {
-        SourceTable& t = c.rooms;
-        std::vector<OutRow> rows;
-        for (size_t n = 0; n < t.Rows(); ++n) {
-            OutRow row;
-            row.Set("N", static_cast<int64_t>(10 * (n + 1))).Set("ID", static_cast<int64_t>(n));
-            for (const char* f : {"ABREV", "NOMBRE", "EDIFICIO"})
-                row.Set(f, t.Text(n, f));
-            if (t.Has("MAXALUM"))
-                row.Set("MAXALUM", t.Integer(n, "MAXALUM"));
-            row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
-            rows.push_back(std::move(row));
-        }
-        if (dbf::Result r = Checked(t); !r)
-            return r;
-        if (dbf::Result r = StageRows(dm, st, "aula", AulaDefinition, rows); !r)
-            return r;
-    }
-    return {};
+    });
+    if (!r)
+        return r;
+    r = StageFrom(dm, st, c.groups, "grup", GrupDefinition, 10, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"},
+                  [&](OutRow& row, size_t n) {
+                      SourceTable& t = c.groups;
+                      row.Set("BANDAH", int64_t{t.Has("MARCO") && t.Integer(n, "MARCO") != 0 ? 1 : 0});
+                      if (t.Has("MAXALUM"))
+                          row.Set("MAXALUM", t.Integer(n, "MAXALUM"));
+                      row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
+                      for (const char* f : {"DESCRIP", "TUTOR"}) {
+                          if (t.Has(f))
+                              row.Set(f, t.Text(n, f));
+                      }
+                  });
+    if (!r)
+        return r;
+    r = StageFrom(dm, st, c.teachers, "prof", ProfDefinition, 10, {"ABREV", "NOMBRE", "DEPART", "EMAIL"},
+                  [&](OutRow& row, size_t) {
+                      row.Set("MAXHDIA", int64_t{5}).Set("MINHDIA", int64_t{2});
+                      row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
+                  });
+    if (!r)
+        return r;
+    return StageFrom(dm, st, c.rooms, "aula", AulaDefinition, 10, {"ABREV", "NOMBRE", "EDIFICIO"},
+                     [&](OutRow& row, size_t n) {
+                         if (c.rooms.Has("MAXALUM"))
+                             row.Set("MAXALUM", c.rooms.Integer(n, "MAXALUM"));
+                         row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
+                     });
 }
 
 // ---- Lines --------------------------------------------------------------------------
@@ -567,16 +560,6 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
 
 // ---- The Import folder --------------------------------------------------------------------
 
-namespace {
-
-std::string GridOr(const SourceTable& t, size_t row, std::string_view field)
-{
-    const std::string& v = t.Has(field) ? t.Text(row, field) : std::string();
-    return v.empty() ? kFreeGrid : v;
-}
-
-} // namespace
-
 ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps)
 {
     const ExchangeFolders folders = ExchangeFolders::Of(dm);
@@ -606,99 +589,64 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
 
     Importing importing(m);
     Staging st(folders.start);
-    if (lines.Exists()) {
-        std::vector<OutRow> rows;
-        for (size_t i = 0; i < lines.Rows(); ++i) {
-            OutRow row;
-            row.Set("N", static_cast<int64_t>(i + 1)).Set("ID", static_cast<int64_t>(i));
-            for (const char* f : {"ASIG", "PROF", "GRUP", "TIPO", "NCON", "EDIFICIO", "PREF"})
-                row.Set(f, lines.Text(i, f));
-            if (lines.Has("AULA")) {
-                row.Set("AULA0", lines.Text(i, "AULA"));
-            } else {
-                for (int k = 0; k < 5; ++k) {
-                    const std::string field = "AULA" + std::to_string(k);
-                    if (lines.Has(field))
-                        row.Set(field, lines.Text(i, field));
-                }
-            }
-            row.Set("NALUM", std::string("0"));
-            const int64_t h = lines.Integer(i, "NHORAS");
-            if (h < 1) {
-                row.Set("NHORAS", int64_t{1}).Set("SESI", std::string("1"));
-            } else {
-                if (h > 999)
-                    lines.Fail(i, "NHORAS", "more than 999 hours");
-                row.Set("NHORAS", h).Set("SESI", Head(lines.Text(i, "SESI"), kSourceSessionsWidth));
-            }
-            row.Set("SESICON", Head(lines.Text(i, "SESICON"), kSourceSessionsWidth));
-            if (lines.Has("NCONFLEX"))
-                row.Set("NCONFLEX", lines.Text(i, "NCONFLEX"));
-            row.Set("CUAD1", GridOr(lines, i, "CUAD1")).Set("CUAD2", GridOr(lines, i, "CUAD2"));
-            rows.push_back(std::move(row));
+    auto grids = [](SourceTable& t, OutRow& row, size_t i) {
+        for (const char* f : {"CUAD1", "CUAD2"}) {
+            const std::string& v = t.Has(f) ? t.Text(i, f) : std::string();
+            row.Set(f, v.empty() ? kFreeGrid : v);
         }
-        if (dbf::Result r = Checked(lines); !r)
-            return Fail(m, saved, r);
-        if (dbf::Result r = StageRows(dm, st, "asig", AsigDefinition, rows); !r)
-            return Fail(m, saved, r);
-    }
-    if (names.Exists()) {
-        std::vector<OutRow> rows;
-        for (size_t i = 0; i < names.Rows(); ++i) {
-            OutRow row;
-            row.Set("N", static_cast<int64_t>(i + 1)).Set("ID", static_cast<int64_t>(i));
-            for (const char* f : {"NOMBRE", "ABREV", "ABREV8"})
-                row.Set(f, names.Text(i, f));
-            row.Set("COLORFONDO", static_cast<int64_t>(PaletteColour(m, static_cast<int32_t>(i % 100000))));
-            row.Set("COLORFUENT", int64_t{0}).Set("ESTILOFOND", int64_t{5}).Set("POND", int64_t{1});
-            rows.push_back(std::move(row));
-        }
-        if (dbf::Result r = StageRows(dm, st, "NomAsg", NomAsgDefinition, rows); !r)
-            return Fail(m, saved, r);
-    }
-    auto resourceRows = [&](SourceTable& t, std::initializer_list<const char*> texts, auto&& extra) {
-        std::vector<OutRow> rows;
-        for (size_t i = 0; i < t.Rows(); ++i) {
-            OutRow row;
-            row.Set("N", static_cast<int64_t>(10 * (i + 1))).Set("ID", static_cast<int64_t>(i));
-            for (const char* f : texts)
-                row.Set(f, t.Text(i, f));
-            extra(row, i);
-            row.Set("CUAD1", GridOr(t, i, "CUAD1")).Set("CUAD2", GridOr(t, i, "CUAD2"));
-            rows.push_back(std::move(row));
-        }
-        return rows;
     };
-    if (groups.Exists()) {
-        auto rows = resourceRows(groups, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF"}, [&](OutRow& row, size_t i) {
-            row.Set("MAXALUM", groups.Integer(i, "MAXALUM"));
-            if (groups.Has("DESCRIP"))
-                row.Set("DESCRIP", groups.Text(i, "DESCRIP"));
-        });
-        if (dbf::Result r = Checked(groups); !r)
-            return Fail(m, saved, r);
-        if (dbf::Result r = StageRows(dm, st, "grup", GrupDefinition, rows); !r)
-            return Fail(m, saved, r);
-    }
-    if (teachers.Exists()) {
-        auto rows = resourceRows(teachers, {"ABREV", "NOMBRE", "DEPART", "PREF"}, [&](OutRow& row, size_t i) {
-            const int64_t most = teachers.Integer(i, "MAXHDIA");
-            const int64_t least = teachers.Integer(i, "MINHDIA");
-            row.Set("MAXHDIA", most == 0 ? int64_t{5} : most).Set("MINHDIA", least == 0 ? int64_t{2} : least);
-        });
-        if (dbf::Result r = Checked(teachers); !r)
-            return Fail(m, saved, r);
-        if (dbf::Result r = StageRows(dm, st, "prof", ProfDefinition, rows); !r)
-            return Fail(m, saved, r);
-    }
-    if (rooms.Exists()) {
-        auto rows = resourceRows(rooms, {"ABREV", "NOMBRE", "EDIFICIO", "PREF"},
-                                 [&](OutRow& row, size_t i) { row.Set("MAXALUM", rooms.Integer(i, "MAXALUM")); });
-        if (dbf::Result r = Checked(rooms); !r)
-            return Fail(m, saved, r);
-        if (dbf::Result r = StageRows(dm, st, "aula", AulaDefinition, rows); !r)
-            return Fail(m, saved, r);
-    }
+    dbf::Result r = StageFrom(dm, st, lines, "asig", AsigDefinition, 1, {"ASIG", "PROF", "GRUP", "TIPO", "NCON", "EDIFICIO", "PREF"},
+                              [&](OutRow& row, size_t i) {
+                                  if (lines.Has("AULA")) {
+                                      row.Set("AULA0", lines.Text(i, "AULA"));
+                                  } else {
+                                      for (int k = 0; k < 5; ++k) {
+                                          const std::string field = "AULA" + std::to_string(k);
+                                          if (lines.Has(field))
+                                              row.Set(field, lines.Text(i, field));
+                                      }
+                                  }
+                                  row.Set("NALUM", std::string("0"));
+                                  const int64_t h = lines.Integer(i, "NHORAS");
+                                  if (h < 1) {
+                                      row.Set("NHORAS", int64_t{1}).Set("SESI", std::string("1"));
+                                  } else {
+                                      if (h > 999)
+                                          lines.Fail(i, "NHORAS", "more than 999 hours");
+                                      row.Set("NHORAS", h).Set("SESI", Head(lines.Text(i, "SESI"), kSourceSessionsWidth));
+                                  }
+                                  row.Set("SESICON", Head(lines.Text(i, "SESICON"), kSourceSessionsWidth));
+                                  if (lines.Has("NCONFLEX"))
+                                      row.Set("NCONFLEX", lines.Text(i, "NCONFLEX"));
+                                  grids(lines, row, i);
+                              });
+    if (r)
+        r = StageFrom(dm, st, names, "NomAsg", NomAsgDefinition, 1, {"NOMBRE", "ABREV", "ABREV8"},
+                      [&](OutRow& row, size_t i) { SubjectNameStyle(m, row, i); });
+    if (r)
+        r = StageFrom(dm, st, groups, "grup", GrupDefinition, 10, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF"},
+                      [&](OutRow& row, size_t i) {
+                          row.Set("MAXALUM", groups.Integer(i, "MAXALUM"));
+                          if (groups.Has("DESCRIP"))
+                              row.Set("DESCRIP", groups.Text(i, "DESCRIP"));
+                          grids(groups, row, i);
+                      });
+    if (r)
+        r = StageFrom(dm, st, teachers, "prof", ProfDefinition, 10, {"ABREV", "NOMBRE", "DEPART", "PREF"},
+                      [&](OutRow& row, size_t i) {
+                          const int64_t most = teachers.Integer(i, "MAXHDIA");
+                          const int64_t least = teachers.Integer(i, "MINHDIA");
+                          row.Set("MAXHDIA", most == 0 ? int64_t{5} : most).Set("MINHDIA", least == 0 ? int64_t{2} : least);
+                          grids(teachers, row, i);
+                      });
+    if (r)
+        r = StageFrom(dm, st, rooms, "aula", AulaDefinition, 10, {"ABREV", "NOMBRE", "EDIFICIO", "PREF"},
+                      [&](OutRow& row, size_t i) {
+                          row.Set("MAXALUM", rooms.Integer(i, "MAXALUM"));
+                          grids(rooms, row, i);
+                      });
+    if (!r)
+        return Fail(m, saved, r);
     return Finish(m, dm, st, saved);
 }
 
