@@ -340,6 +340,18 @@ ExchangeResult Finish(Model& m, DataMod& dm, Staging& st, const SavedParameters&
     return ExchangeResult::Done;
 }
 
+// The importers that ask for the general parameters before they read:
+// half periods off, then the dialog; false (the parameters given back)
+// when it was cancelled.
+bool ParametersFirst(Model& m, ImportSteps& steps, const SavedParameters& saved)
+{
+    m.MediasHoras = 0;
+    if (steps.EditGeneralParameters(m))
+        return true;
+    saved.Restore(m);
+    return false;
+}
+
 ExchangeResult Fail(Model& m, const SavedParameters& saved, const dbf::Result& r)
 {
     saved.Restore(m);
@@ -440,11 +452,8 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
 {
     const ExchangeFolders folders = ExchangeFolders::Of(dm);
     const SavedParameters saved(m);
-    m.MediasHoras = 0;
-    if (!steps.EditGeneralParameters(m)) {
-        saved.Restore(m);
+    if (!ParametersFirst(m, steps, saved))
         return ExchangeResult::Cancelled;
-    }
     Catalog c;
     SourceTable types, connections, hours;
     if (dbf::Result r = LoadCatalog(folders.exchange, c); !r)
@@ -564,11 +573,8 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
 {
     const ExchangeFolders folders = ExchangeFolders::Of(dm);
     const SavedParameters saved(m);
-    m.MediasHoras = 0;
-    if (!steps.EditGeneralParameters(m)) {
-        saved.Restore(m);
+    if (!ParametersFirst(m, steps, saved))
         return ExchangeResult::Cancelled;
-    }
     SourceTable lines, names, groups, teachers, rooms;
     const std::pair<SourceTable*, std::pair<std::string_view, std::vector<std::string>>> sources[] = {
         {&lines, {"ASIG.DBF", {"ASIG", "PROF", "GRUP", "NHORAS", "SESI", "TIPO", "NCON", "SESICON", "EDIFICIO", "PREF"}}},
