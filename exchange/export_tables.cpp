@@ -278,8 +278,7 @@ ExchangeResult Exportar2(Model& m, DataMod& dm)
         return Failed(m, r);
 
     SourceTable days;
-    if (dbf::Result r = days.Load(folders.exchange, kDiasHorast,
-                                  {"DIA", "HORA", "TEXTODIA", "HORADESDE", "HORAHASTA", "MINUTOS", "DIHO"});
+    if (dbf::Result r = days.Load(folders.exchange, kDiasHorast, {"DIA", "HORA", "TEXTODIA", "HORADESDE", "MINUTOS"});
         !r)
         return Failed(m, r);
     if (days.Exists()) {
@@ -301,7 +300,11 @@ ExchangeResult Exportar2(Model& m, DataMod& dm)
                 entries.push_back(std::move(e));
             }
         }
+        // The end time and the joined day and period are written where the
+        // table has their fields.
         const bool withLabel = days.Has("TEXTOHOR");
+        const bool withEnd = days.Has("HORAHASTA");
+        const bool withKey = days.Has("DIHO");
         std::vector<std::optional<OutRow>> updates(days.Rows());
         std::vector<OutRow> appended;
         for (const PeriodEntry& e : entries) {
@@ -315,7 +318,7 @@ ExchangeResult Exportar2(Model& m, DataMod& dm)
                 if (withLabel)
                     row.Set("TEXTOHOR", e.label);
                 row.Set("HORADESDE", e.start.size() < 5 ? "0" + e.start : e.start);
-                if (!e.end.empty())
+                if (withEnd && !e.end.empty())
                     row.Set("HORAHASTA", e.end);
                 row.Set("MINUTOS", e.minutes);
                 updates[r] = std::move(row);
@@ -323,8 +326,11 @@ ExchangeResult Exportar2(Model& m, DataMod& dm)
             if (!matched) {
                 OutRow row;
                 row.Set("DIA", static_cast<int64_t>(std::stoi(e.day))).Set("HORA", static_cast<int64_t>(std::stoi(e.period)));
-                row.Set("DIHO", e.day + e.period).Set("TEXTODIA", e.dayName).Set("HORADESDE", e.start);
-                row.Set("HORAHASTA", e.end).Set("MINUTOS", e.minutes);
+                if (withKey)
+                    row.Set("DIHO", e.day + e.period);
+                row.Set("TEXTODIA", e.dayName).Set("HORADESDE", e.start).Set("MINUTOS", e.minutes);
+                if (withEnd)
+                    row.Set("HORAHASTA", e.end);
                 appended.push_back(std::move(row));
             }
         }

@@ -201,6 +201,19 @@ TEST_F(Export2Test, CompletesTheCatalogueAndWritesSolutionAndPeriodTexts)
     EXPECT_EQ(ReadRows(Exchange(), "DIASHORAST.DBF").size(), 2u);
 }
 
+TEST_F(Export2Test, PeriodTextsWithoutTheEndAndKeyFields)
+{
+    WriteWorkTables();
+    ExchangeTables("55");
+    MakeTable(Exchange(), "DIASHORAST.DBF", {"DIA", "HORA", "MARCO", "TEXTODIA", "HORADESDE", "MINUTOS"}, {});
+    ASSERT_EQ(Exportar2(m, dm), ExchangeResult::Done);
+    const auto days = ReadRows(Exchange(), "DIASHORAST.DBF");
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[1].at("HORA"), "2");
+    EXPECT_EQ(days[1].at("HORADESDE"), "9:25");
+    EXPECT_EQ(days[1].at("MARCO"), "");
+}
+
 TEST_F(Export2Test, MinutesThatAreNotANumberWriteNothing)
 {
     WriteWorkTables();
