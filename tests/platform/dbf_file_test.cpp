@@ -42,6 +42,26 @@ void AppendRow(Cursor& c, const Row& r)
     ASSERT_TRUE(c.Post()) << c.LastError();
 }
 
+// A subject table `name` of the given rows.
+void CreateSubjects(Engine& engine, const TempDir& dir, const std::string& name, const std::vector<Row>& rows)
+{
+    ASSERT_TRUE(engine.CreateTable(dir.path(), name, SubjectDef()));
+    Cursor c(engine, dir.path(), name);
+    ASSERT_TRUE(c.Open());
+    for (const Row& r : rows)
+        AppendRow(c, r);
+}
+
+// The memo of the last row of a table opened again by a fresh engine.
+std::string LastMemoAfterReopen(const TempDir& dir, const std::string& table, const std::string& field)
+{
+    Engine fresh;
+    Cursor again(fresh, dir.path(), table);
+    if (!again.Open() || !again.Last())
+        return "<not opened>";
+    return again.FieldByName(field).AsString();
+}
+
 const char* kPythonReader = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], codepage='cp1252')
@@ -231,11 +251,7 @@ TEST(DbfFile, DbaseIvMemoBlocksAreReadAndWrittenInTheirOwnFormat)
     const std::string memo = ReadAll(dir.File("IV.DBT"));
     ASSERT_GE(memo.size(), 1536u);
     EXPECT_EQ(memo.substr(1024, 4), std::string("\xFF\xFF\x08\x00", 4));
-    Engine fresh;
-    Cursor again(fresh, dir.path(), "IV.dbf");
-    ASSERT_TRUE(again.Open());
-    ASSERT_TRUE(again.Last());
-    EXPECT_EQ(again.FieldByName("TEXTO").AsString(), "world");
+    EXPECT_EQ(LastMemoAfterReopen(dir, "IV.dbf", "TEXTO"), "world");
 }
 
 TEST(DbfFile, Level7MemoFilesUseTheirOwnFormat)
@@ -259,11 +275,7 @@ TEST(DbfFile, Level7MemoFilesUseTheirOwnFormat)
     EXPECT_EQ(ReadLe32(dbt, 20) & 0xFFFF, kMemoBlockSize);    // the block size in the header
     EXPECT_EQ(dbt.substr(kMemoBlockSize, 4), std::string("\xFF\xFF\x08\x00", 4));
     EXPECT_EQ(ReadLe32(dbt, kMemoBlockSize + 4), 8u + 4u);
-    Engine fresh;
-    Cursor again(fresh, dir.path(), "l7memo");
-    ASSERT_TRUE(again.Open());
-    ASSERT_TRUE(again.First());
-    EXPECT_EQ(again.FieldByName("TEXTO").AsString(), "hola");
+    EXPECT_EQ(LastMemoAfterReopen(dir, "l7memo", "TEXTO"), "hola");
 }
 
 // A damaged "next free block" in the memo header must not send the next memo
@@ -273,12 +285,7 @@ TEST(DbfFile, NextMemoGoesAtTheEndOfTheFileWhateverTheHeaderSays)
     for (std::uint32_t damaged : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         TempDir dir;
         Engine engine;
-        ASSERT_TRUE(engine.CreateTable(dir.path(), "m", SubjectDef()));
-        {
-            Cursor c(engine, dir.path(), "m");
-            ASSERT_TRUE(c.Open());
-            AppendRow(c, {"Uno", "A", "1", "1", "T", "", "primera nota"});
-        }
+        CreateSubjects(engine, dir, "m", {{"Uno", "A", "1", "1", "T", "", "primera nota"}});
         std::string dbt = ReadAll(dir.File("m.dbt"));
         const std::size_t before = dbt.size();
         WriteLe32(dbt, 0, damaged);
@@ -397,13 +404,7 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAMessage)
 {
     TempDir dir;
     Engine engine;
-    ASSERT_TRUE(engine.CreateTable(dir.path(), "good", SubjectDef()));
-    {
-        Cursor c(engine, dir.path(), "good");
-        ASSERT_TRUE(c.Open());
-        AppendRow(c, {"Uno", "A", "1", "1", "T", "", "nota"});
-        AppendRow(c, {"Dos", "B", "2", "2", "F", "", ""});
-    }
+    CreateSubjects(engine, dir, "good", {{"Uno", "A", "1", "1", "T", "", "nota"}, {"Dos", "B", "2", "2", "F", "", ""}});
     const std::string good = ReadAll(dir.File("good.dbf"));
     struct Case {
         const char* what;
