@@ -180,7 +180,8 @@ int SolutionEditor::PlaceCurrentSession(int day, int halfSlot, const TimetableRe
             return kMoveRefused;
     }
 
-    const SolutionSnapshot before(m);
+    SolutionSnapshot& before = *undo_;
+    before.Capture(m);
     if (s >= 0) {
         WalkRing(m, s, [&](int32_t k) {
             m.Sessions[static_cast<size_t>(k)].chosenRoom = kNone;

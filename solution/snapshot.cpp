@@ -6,11 +6,12 @@
 
 namespace zw {
 
-SolutionSnapshot::Grids SolutionSnapshot::Take(const Model& m, const ResourceTable& table)
+void SolutionSnapshot::Take(const Model& m, const ResourceTable& table, Grids& g)
 {
-    Grids g;
+    g.records = 0;
+    g.cells.clear();
     if (!table.Allocated())
-        return g;
+        return;
     // The records in use, and any record a session names.
     int32_t n = std::clamp<int32_t>(table.Count, 0, table.Limit());
     auto reach = [&](int32_t i) {
@@ -26,11 +27,11 @@ SolutionSnapshot::Grids SolutionSnapshot::Take(const Model& m, const ResourceTab
         }
     }
     g.records = n;
+    g.cells.reserve(static_cast<size_t>(n) * static_cast<size_t>(table.Layers()) * GridCells);
     for (int32_t i = 0; i < n; ++i) {
         const std::span<const int32_t> grid = table.Occupancy(static_cast<size_t>(i));
         g.cells.insert(g.cells.end(), grid.begin(), grid.end());
     }
-    return g;
 }
 
 void SolutionSnapshot::Put(ResourceTable& table, const Grids& g)
@@ -43,19 +44,18 @@ void SolutionSnapshot::Put(ResourceTable& table, const Grids& g)
     }
 }
 
-SolutionSnapshot::SolutionSnapshot(const Model& m)
-    : lastSession_(m.LastSession), solutionModified_(m.SolutionModified)
+void SolutionSnapshot::Capture(const Model& m)
 {
+    lastSession_ = m.LastSession;
+    solutionModified_ = m.SolutionModified;
     const int32_t n = std::clamp<int32_t>(m.LastSession + 1, 0, static_cast<int32_t>(m.Sessions.size()));
     sessions_.assign(m.Sessions.begin(), m.Sessions.begin() + n);
-    for (const SubjectTeacherRow& row : m.SubjectTeacherRows) {
-        std::array<uint8_t, 10> given;
-        std::copy(std::begin(row.given), std::end(row.given), given.begin());
-        given_.push_back(given);
-    }
-    groups_ = Take(m, m.Groups);
-    teachers_ = Take(m, m.Teachers);
-    rooms_ = Take(m, m.Rooms);
+    given_.resize(m.SubjectTeacherRows.size());
+    for (size_t i = 0; i < given_.size(); ++i)
+        std::copy(std::begin(m.SubjectTeacherRows[i].given), std::end(m.SubjectTeacherRows[i].given), given_[i].begin());
+    Take(m, m.Groups, groups_);
+    Take(m, m.Teachers, teachers_);
+    Take(m, m.Rooms, rooms_);
 }
 
 void SolutionSnapshot::Restore(Model& m) const

@@ -15,7 +15,10 @@ namespace zw {
 
 class SolutionSnapshot {
 public:
-    explicit SolutionSnapshot(const Model& m);
+    SolutionSnapshot() = default;
+    explicit SolutionSnapshot(const Model& m) { Capture(m); }
+    // Takes a new copy, reusing the storage of the last one.
+    void Capture(const Model& m);
     void Restore(Model& m) const;
 
 private:
@@ -23,14 +26,14 @@ private:
         int32_t records = 0;
         std::vector<int32_t> cells;
     };
-    static Grids Take(const Model& m, const ResourceTable& table);
+    static void Take(const Model& m, const ResourceTable& table, Grids& g);
     static void Put(ResourceTable& table, const Grids& grids);
 
-    int32_t lastSession_;
+    int32_t lastSession_ = -1;
     std::vector<Session> sessions_;
     std::vector<std::array<uint8_t, 10>> given_;
     Grids groups_, teachers_, rooms_;
-    uint8_t solutionModified_;
+    uint8_t solutionModified_ = 0;
 };
 
 } // namespace zw

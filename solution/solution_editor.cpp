@@ -3,6 +3,7 @@
 #include "generation/combinations.h"
 #include "solution/cell_check.h"
 #include "solution/cell_texts.h"
+#include "solution/snapshot.h"
 
 namespace zw {
 
@@ -53,7 +54,7 @@ RoomChooser& NoChooser()
 
 SolutionEditor::SolutionEditor(Model& m)
     : m_(m), display_(&NoDisplay()), confirmation_(&NoConfirmation()), chooser_(&NoChooser()),
-      ownChangeTable_(std::make_unique<CombinationTable>())
+      ownChangeTable_(std::make_unique<CombinationTable>()), undo_(std::make_unique<SolutionSnapshot>())
 {
     DisplacementList.fill(-1);
     changeTable_ = ownChangeTable_.get();

@@ -32,6 +32,7 @@
 namespace zw {
 
 struct CombinationTable;
+class SolutionSnapshot;
 
 // The names of the current session, which are also the criteria of a search
 // typed in the session editor or the session panel. Texts are Windows-1252.
@@ -207,6 +208,8 @@ private:
     CombinationTable* changeTable_;
     std::unique_ptr<CombinationTable> ownChangeTable_;
     std::function<void()> closeFrames_;
+    // What a refused move puts back.
+    std::unique_ptr<SolutionSnapshot> undo_;
 };
 
 } // namespace zw

@@ -104,22 +104,25 @@ public:
     }
 };
 
-// Everything an edit can change, with the moved bit left out.
+// Everything an edit can change, with the moved bit left out. Capture
+// reuses the storage of the last image.
 struct ModelImage {
     std::vector<Session> sessions;
     std::vector<int32_t> groups, teachers, rooms;
     std::vector<CellText> texts;
-    std::vector<std::vector<uint8_t>> given;
+    std::vector<uint8_t> given;
     int32_t lastSession = 0;
 
-    explicit ModelImage(const Model& m) : lastSession(m.LastSession)
+    ModelImage() = default;
+    explicit ModelImage(const Model& m) { Capture(m); }
+    void Capture(const Model& m)
     {
-        for (int32_t i = 0; i <= m.LastSession; ++i) {
-            Session s = m.Sessions[static_cast<size_t>(i)];
+        lastSession = m.LastSession;
+        sessions.assign(m.Sessions.begin(), m.Sessions.begin() + (m.LastSession + 1));
+        for (Session& s : sessions)
             s.flags &= static_cast<uint8_t>(~kMovedBySearch);
-            sessions.push_back(s);
-        }
         auto grids = [](const ResourceTable& t, std::vector<int32_t>& out) {
+            out.clear();
             for (int32_t i = 0; i < t.Count; ++i) {
                 auto g = t.Occupancy(static_cast<size_t>(i));
                 out.insert(out.end(), g.begin(), g.end());
@@ -128,9 +131,10 @@ struct ModelImage {
         grids(m.Groups, groups);
         grids(m.Teachers, teachers);
         grids(m.Rooms, rooms);
-        texts = m.CellTexts;
+        texts.assign(m.CellTexts.begin(), m.CellTexts.end());
+        given.clear();
         for (const SubjectTeacherRow& r : m.SubjectTeacherRows)
-            given.emplace_back(std::begin(r.given), std::end(r.given));
+            given.insert(given.end(), std::begin(r.given), std::end(r.given));
     }
     bool operator==(const ModelImage&) const = default;
 };
