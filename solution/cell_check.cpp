@@ -243,7 +243,7 @@ int CheckSessionCellPreferences(const Model& m, int32_t si, int anchor)
         return 1;
     const Session& s = SessionRef(m, si);
     const SubjectAssignment* line = LineOf(m, s);
-    if (!line)
+    if (!line || anchor < 0 || anchor >= UsedCells(m))
         return 1;
     const SessionSpan span = SpanAtAnchor(m, s, anchor);
 

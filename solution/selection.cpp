@@ -286,6 +286,8 @@ int32_t SolutionEditor::NextIdenticalSession(int32_t s)
         const int32_t count = m.LastSession + 1;
         for (int32_t i = s + 1; i <= s + count; ++i) {
             const int32_t k = i % count;
+            if (!IsSessionIndex(m, k))
+                continue;
             const Session& x = m.Sessions[static_cast<size_t>(k)];
             if (!IsRealMember(x) || x.subjectName != ref->subjectName || x.piece != 0)
                 continue;

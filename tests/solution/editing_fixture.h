@@ -61,7 +61,16 @@ public:
     int shown = 0;                    // times the consequences were shown
     std::vector<int> results;         // CheckSessionAtCell results of the last move
 
+    bool lastImpossible = false;      // what the last move's check found
+
     int ConfirmMove(Model& m, int cell, int32_t* displaced, bool& impossible) override
+    {
+        const int answer = Check(m, cell, displaced, impossible);
+        lastImpossible = impossible;
+        return answer;
+    }
+
+    int Check(Model& m, int cell, int32_t* displaced, bool& impossible)
     {
         impossible = false;
         results.clear();

@@ -112,6 +112,10 @@ TEST(RandomEdits, TheExampleSchoolStaysSoundAndRefusalsChangeNothing)
             const int r = editor.PlaceCurrentSession(pick(days), randomSlot());
             if (r == kMoveRefused) {
                 ++refused;
+                // Only the check or the user refuse: a ring the check let
+                // through always finds its place.
+                EXPECT_TRUE(confirmation.lastImpossible || confirmation.answer == kMoveRefused)
+                    << "move of " << s << " at step " << step;
                 ASSERT_TRUE((after.Capture(m), after == before)) << "refused move at step " << step;
                 if (from >= 0) {
                     ASSERT_EQ(PlaceRing(m, s, from), 1) << "drag back at step " << step;
