@@ -193,6 +193,8 @@ TEST_F(MultiMovesTest, SwappingTwoDaysOfATeacherKeepsTheHalfSlots)
 {
     const int32_t x = PlacedSingle(mat, 1, 0), y = PlacedSingle(mat, 1, 4), z = PlacedSingle(mat, 3, 2);
     const int32_t other = PlacedSingle(len, 1, 0);
+    const int32_t block = b->Block(mat, 2);   // both pieces lie in the band: the ring moves once
+    Place(block, Cell(1, 6));
     SwapRequest r;
     r.day1 = 1;
     r.day2 = 3;
@@ -212,6 +214,8 @@ TEST_F(MultiMovesTest, SwappingTwoDaysOfATeacherKeepsTheHalfSlots)
     EXPECT_EQ(S(y).cell, Cell(3, 4));
     EXPECT_EQ(S(z).cell, Cell(1, 2));
     EXPECT_EQ(S(other).cell, Cell(1, 0));
+    EXPECT_EQ(S(block).cell, Cell(3, 6));
+    EXPECT_EQ(S(block + 1).cell, Cell(3, 8));
     EXPECT_EQ(OccupancyFindings(m), "");
 }
 
