@@ -308,7 +308,7 @@ void WeeklyReport::BuildTimetableGrid()
                 if (!laid_[f])
                     continue;
                 const double t = Trunc(gridTop_ + rowTop_[f][r] - rowTop_[f0][firstRow_]);
-                if (t < gridTop_)
+                if (t < Trunc(gridTop_))
                     continue;
                 const int i = MakeLabel(PeriodLabelText(m_, f, r), f == 0 ? 2 : w0_ + 2, t, dayColumnWidth_ - 3,
                                         dayRowHeight_, L.Column0Font);
@@ -456,7 +456,7 @@ void WeeklyReport::ComputeGridGeometry(int day)
         for (int r = firstRow_; r <= lastRow_; r += step_) {
             const int i = hourLabels_[0][r];
             const double t = Trunc(gridTop_ + rowTop_[0][r] - rowTop_[0][firstRow_]);
-            if (i >= 0 && t >= gridTop_)
+            if (i >= 0 && t >= Trunc(gridTop_))
                 labels_[static_cast<size_t>(i)].top = t;
         }
     }
@@ -869,6 +869,12 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
         const std::string name = setup_.tutorName ? setup_.tutorName(row.TUTOR) : std::string();
         if (!name.empty())
             header_[HeaderTutor].text = setup_.tutorLabel + " " + name;
+    }
+    // A header text grows to its length, as far as the column allows.
+    for (int p = 0; p < HeaderLogo1; ++p) {
+        ReportLabel& h = header_[static_cast<size_t>(p)];
+        const double room = usableWidth_ - h.left;
+        h.width = std::min(std::max(h.width, measure_.Width(h.font, h.text) + 4), std::max(0.0, room));
     }
     return true;
 }

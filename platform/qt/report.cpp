@@ -70,10 +70,13 @@ Item Moved(const Item& item, QPointF by)
     return out;
 }
 
-void Place(Page& page, const Band& band, QPointF at)
+void Place(Page& page, int pageNumber, const Band& band, QPointF at)
 {
-    for (const Item& item : band.items)
+    for (const Item& item : band.items) {
         page.items.push_back(Moved(item, at));
+        if (auto* text = std::get_if<TextItem>(&page.items.back()); text && text->pageNumber)
+            text->text += QString::number(pageNumber);
+    }
 }
 
 } // namespace
@@ -86,7 +89,7 @@ void Report::StartPage()
     if (header_) {
         Band band;
         header_(band, PageCount());
-        Place(pages_.back(), band, {MmToPixels(setup_.marginLeftMm), y_});
+        Place(pages_.back(), PageCount(), band, {MmToPixels(setup_.marginLeftMm), y_});
         y_ += band.height;
     }
     columnTop_ = y_;
@@ -113,7 +116,7 @@ void Report::Add(const Band& band)
         StartPage();
     if (y_ + band.height > Bottom() && y_ > columnTop_)
         NewColumn();
-    Place(pages_.back(), band, {ColumnLeft(column_), y_});
+    Place(pages_.back(), PageCount(), band, {ColumnLeft(column_), y_});
     y_ += band.height;
 }
 
@@ -207,8 +210,17 @@ void PaintItem(QPainter& p, const Item& item)
                 if (it.text.isEmpty() || it.rect.width() <= 0)
                     return;
                 p.save();
-                p.setClipRect(it.rect);
-                p.setFont(it.font);
+                // The painter is scaled from report pixels to the device: the
+                // font's points are taken at 96 dots per inch.
+                QFont font = it.font;
+                const int dpi = p.device() ? p.device()->logicalDpiY() : 96;
+                if (font.pointSizeF() > 0 && dpi > 0)
+                    font.setPointSizeF(font.pointSizeF() * kPixelsPerInch / dpi);
+                // Clipped at the sides; a line of text may reach below a low label.
+                QFontMetricsF fm(font, p.device());
+                p.setClipRect(QRectF(it.rect.left(), it.rect.top(), it.rect.width(),
+                                     std::max(it.rect.height(), fm.height())));
+                p.setFont(font);
                 p.setPen(it.colour);
                 int flags = it.align;
                 if (it.wrap)

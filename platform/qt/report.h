@@ -57,6 +57,7 @@ struct TextItem {
     QColor background;                    // invalid: transparent
     int align = Qt::AlignLeft | Qt::AlignTop;
     bool wrap = false;                    // word wrap inside rect (memos)
+    bool pageNumber = false;              // the page's number is appended when laid on a page
 };
 
 struct BoxItem {
