@@ -38,6 +38,30 @@ int ClockMinutes(std::string_view t)
 
 } // namespace
 
+void ValidatePrintLayout(CellLayout& l)
+{
+    auto size = [](float& v, float fallback) {
+        if (!std::isfinite(v) || v < 10.0f || v > 5000.0f)
+            v = fallback;
+    };
+    size(l.PaperWidth, 210.0f);
+    size(l.PaperHeight, 297.0f);
+    auto margin = [](float& v, float side) {
+        if (!std::isfinite(v) || v < 0.0f)
+            v = 0.0f;
+        v = std::min(v, side / 2 - 1);
+    };
+    margin(l.MarginLeft, l.PaperWidth);
+    margin(l.MarginRight, l.PaperWidth);
+    margin(l.MarginTop, l.PaperHeight);
+    margin(l.MarginBottom, l.PaperHeight);
+    l.Columns = std::clamp(l.Columns, 1, 20);
+    l.LineCount = std::clamp(l.LineCount, 1, kReportLines - 1);
+    l.LineHeight = std::clamp(l.LineHeight, 1, 1000);
+    l.CellWidth = std::clamp(l.CellWidth, 0, 5000);
+    l.HeaderHeight = std::clamp(l.HeaderHeight, 0, 5000);
+}
+
 double MmToReportPixels(double mm)
 {
     return mm / 25.4 * 96.0;
@@ -142,6 +166,7 @@ int WeeklyReport::MakeShape(double left, double top, double width, double height
 void WeeklyReport::BuildTimetableGrid()
 {
     CellLayout& L = layout_;
+    ValidatePrintLayout(L);
     step_ = m_.MediasHoras ? 1 : 2;
     const int periods = std::clamp(m_.Periods, 1, MaxPeriods);
     L.LastPeriod = std::min(L.LastPeriod, periods);

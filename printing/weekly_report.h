@@ -35,6 +35,12 @@ public:
     virtual double Width(const FontRecord& font, std::string_view text) = 0;
 };
 
+// Puts the page values of a layout read from a settings file in range
+// before they size anything: paper of at least 10 mm a side (A4 for a value
+// that is no number), margins of 0 to half the paper, 1 to 20 columns, 1 to
+// 10 lines of at least one pixel.
+void ValidatePrintLayout(CellLayout& layout);
+
 // Millimetres as report pixels, and the whole pixels of one page column.
 double MmToReportPixels(double mm);
 int UsableColumnWidth(const CellLayout& layout);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "printing/printing_fixture.h"
 #include "printing/weekly_report.h"
@@ -201,6 +202,31 @@ TEST(PrintFilters, PrecedenceAndTexts)
     EXPECT_EQ(LeadingInteger("  3x"), 3);
     EXPECT_EQ(LeadingInteger("x3"), 0);
     EXPECT_EQ(LeadingInteger("99999999999"), 2147483647);
+}
+
+} // namespace
+} // namespace zw
+
+namespace zw {
+namespace {
+
+TEST(WeeklyReportGeometry, DamagedPageValuesAreMendedBeforeTheyLayAnythingOut)
+{
+    WeeklyFixture f;
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    layout.PaperWidth = std::numeric_limits<float>::quiet_NaN();
+    layout.MarginLeft = -5;
+    layout.Columns = 0;
+    layout.LineCount = 99;
+    layout.LastPeriod = kNone;
+    WeeklyReport w = f.Make(1, layout);
+    w.BuildTimetableGrid();
+    EXPECT_EQ(layout.PaperWidth, 210.0f);
+    EXPECT_EQ(layout.MarginLeft, 0.0f);
+    EXPECT_EQ(layout.Columns, 1);
+    EXPECT_EQ(layout.LineCount, 10);
+    EXPECT_EQ(layout.LastPeriod, f.s.m.Periods);
+    EXPECT_GT(w.UsableWidth(), 0);
 }
 
 } // namespace
