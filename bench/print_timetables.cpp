@@ -1,13 +1,14 @@
 // The printing benchmark: the PDF of every teacher's, group's and room's
 // weekly timetable of a school, with the time each took.
 //
-//   bench_print_timetables [-o folder] [--seed N] [input.dat]
+//   bench_print_timetables [-o folder] [--seed N] [--list] [input.dat]
 //
 // Without an input file it uses the example school data/example/ejemplo.dat.
 // A file without a solution is generated first (place-all run, seed N,
 // default 1). The PDFs are profesores.pdf, grupos.pdf and aulas.pdf in the
 // output folder (default: the temporary folder). Exit status 0 when all
-// three were written.
+// three were written. --list also prints each teacher's timetable number,
+// name and subject abbreviations (UTF-8), for checking the PDF's text.
 
 #include <QApplication>
 
@@ -24,7 +25,9 @@
 #include "model/host.h"
 #include "model/model.h"
 #include "model/placement.h"
+#include "model/text.h"
 #include "model/time_frames.h"
+#include "platform/codepage.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/app_state.h"
 #include "shell/settings.h"
@@ -66,12 +69,15 @@ int main(int argc, char** argv)
 {
     std::string input, outDir = std::filesystem::temp_directory_path().string();
     uint64_t seed = 1;
+    bool list = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-o" && i + 1 < argc)
             outDir = argv[++i];
         else if (a == "--seed" && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--list")
+            list = true;
         else if (!a.empty() && a[0] != '-')
             input = a;
         else {
@@ -130,5 +136,21 @@ int main(int argc, char** argv)
         ok = ok && written;
     }
     std::printf("total: %.3f s\n", total);
+    if (list) {
+        // Teachers print in record order, none filtered out.
+        for (int32_t t = 0; t < m.Teachers.Count; ++t) {
+            std::string subjects;
+            for (int32_t i = 0; i <= m.LastSession; ++i) {
+                const Session& s = m.Sessions[static_cast<size_t>(i)];
+                if (!IsRealMember(s) || s.cell < 0 || PlacedTeacher(m, s) != t || !IsRealIndex(s.subjectName))
+                    continue;
+                const std::string a(TextOf(m.SubjectNames[static_cast<size_t>(s.subjectName)].ABREV));
+                if (subjects.find(" " + a + " ") == std::string::npos)
+                    subjects += " " + a + " ";
+            }
+            std::printf("teacher\t%d\t%s\t%s\n", t + 1, Cp1252ToUtf8(TextOf(m.Teachers[static_cast<size_t>(t)].names)).c_str(),
+                        Cp1252ToUtf8(subjects).c_str());
+        }
+    }
     return ok ? 0 : 1;
 }
