@@ -273,6 +273,23 @@ std::optional<std::string> ElementText(CellElement element, const ElementContext
     return std::nullopt;
 }
 
+ElementContext CellContext(const Model& m, const TimetableView& view, int32_t session, int day, int halfSlot,
+                           int line, int printedLines)
+{
+    ElementContext ctx;
+    ctx.m = &m;
+    ctx.view = view;
+    ctx.session = session;
+    ctx.day = day;
+    ctx.halfSlot = halfSlot;
+    ctx.line = line;
+    if (printedLines > 0) {
+        ctx.printed = true;
+        ctx.lastLine = line == std::clamp(printedLines, 1, 10) - 1;
+    }
+    return ctx;
+}
+
 int ComposeClipboardCellText(const Model& m, const TimetableView& view, const DaySessionTable& dayTable,
                              bool firstHalf, int32_t session, std::string& out, char endChar,
                              std::string_view separator, int line, int period, int day)
@@ -309,13 +326,7 @@ int ComposeClipboardCellText(const Model& m, const TimetableView& view, const Da
     if (found < 0)
         return -1;
 
-    ElementContext ctx;
-    ctx.m = &m;
-    ctx.view = view;
-    ctx.session = found;
-    ctx.day = day;
-    ctx.halfSlot = h;
-    ctx.line = line;
+    ElementContext ctx = CellContext(m, view, found, day, h, line);
     ctx.accumulateFrom = foundLayerStart;
 
     static constexpr std::string_view kBlanks = "                                                 ";  // 49
@@ -345,6 +356,50 @@ int ComposeClipboardCellText(const Model& m, const TimetableView& view, const Da
         out = std::string(1, endChar);
     else
         out.back() = endChar;
+    return 1;
+}
+
+} // namespace zw
+
+namespace zw {
+
+int FillOverviewCell(const Model& m, const TimetableView& view, int32_t session, int day, int line, int halfSlot,
+                     std::array<std::string, CellElementSlots>& captions)
+{
+    for (auto& c : captions)
+        c.clear();
+    if (!view.layout)
+        return -2;
+    const CellLayout& layout = *view.layout;
+    const ResourceTable& table = ViewTable(m, view.viewKind);
+    const Resource* own = view.resourceIndex >= 0 && view.resourceIndex < table.Limit()
+                              ? &table[static_cast<size_t>(view.resourceIndex)]
+                              : nullptr;
+    const PreferenceGrid composed = own ? ComposedPreferenceGrid(m, *own) : PreferenceGrid{};
+    ElementContext ctx = CellContext(m, view, session, day, halfSlot, line, layout.LineCount);
+    ctx.composedGrid = own ? &composed : nullptr;
+    if (session < 0) {
+        for (int e = 0; e < CellElementSlots; ++e) {
+            if (ElementOfCode(layout.CellCodes[static_cast<size_t>(e)]) == CellElement::Pref && line == 0)
+                captions[static_cast<size_t>(e)] = ElementText(CellElement::Pref, ctx).value_or("");
+        }
+        return -2;
+    }
+    if (AccumulatedMode(view) && line > 0)
+        return -2;
+    if (!IsSessionIndex(m, session) ||
+        !SessionConcerns(m, m.Sessions[static_cast<size_t>(session)], table.Kind(), view.resourceIndex))
+        return -1;
+    const int h = std::clamp(halfSlot, 0, PeriodRowsPerFrame - 1);
+    ctx.durationMinutes = m.PeriodTexts[0][h].durationMinutes;
+    if (m.MediasHoras && h + 1 < PeriodRowsPerFrame)
+        ctx.durationMinutes += m.PeriodTexts[0][h + 1].durationMinutes;
+    for (int e = 0; e < CellElementSlots; ++e) {
+        const CellElement element = ElementOfCode(layout.CellCodes[static_cast<size_t>(e)]);
+        if (element == CellElement::HorD)
+            continue;   // the weekly report's only
+        captions[static_cast<size_t>(e)] = ElementText(element, ctx).value_or("");
+    }
     return 1;
 }
 

@@ -91,6 +91,10 @@ struct ElementContext {
     int durationMinutes = 0;              // printed cells: the minutes Dura shows
 };
 std::optional<std::string> ElementText(CellElement element, const ElementContext& ctx);
+// The context of one line of a cell; `printedLines` above 0 makes it a
+// printed cell of that many lines.
+ElementContext CellContext(const Model& m, const TimetableView& view, int32_t session, int day, int halfSlot,
+                           int line, int printedLines = 0);
 
 // The clipboard text of one line of a cell: for each element of the layout
 // its text cut to its width and padded with blanks, then `separator`; the
@@ -102,5 +106,18 @@ std::optional<std::string> ElementText(CellElement element, const ElementContext
 int ComposeClipboardCellText(const Model& m, const TimetableView& view, const DaySessionTable& dayTable,
                              bool firstHalf, int32_t session, std::string& out, char endChar,
                              std::string_view separator, int line, int period, int day);
+
+} // namespace zw
+
+namespace zw {
+
+// The element captions of one line of an overview cell: for each of the
+// layout's ten slots the element's whole text ("" for a skipped element).
+// `session` negative: a free cell, whose first line shows only "Pref".
+// Returns 1 when the line was written, -1 when the session is not the
+// row's resource's, -2 for a free cell or a line above 0 in accumulated
+// mode.
+int FillOverviewCell(const Model& m, const TimetableView& view, int32_t session, int day, int line, int halfSlot,
+                     std::array<std::string, CellElementSlots>& captions);
 
 } // namespace zw

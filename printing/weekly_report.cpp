@@ -582,15 +582,7 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
     ReportShape& lineBox = shapes_[static_cast<size_t>(lb)];
 
     TimetableView view{setup_.kind, resourceIndex_, &layout_};
-    ElementContext ctx;
-    ctx.m = &m_;
-    ctx.view = view;
-    ctx.session = s ? session : -1;
-    ctx.day = day;
-    ctx.halfSlot = row;
-    ctx.line = line;
-    ctx.lastLine = line == std::clamp(layout_.LineCount, 1, kReportLines - 1) - 1;
-    ctx.printed = true;
+    ElementContext ctx = CellContext(m_, view, s ? session : -1, day, row, line, layout_.LineCount);
     ctx.composedGrid = &composed_;
 
     if (!s) {

@@ -115,3 +115,34 @@ TEST(ClipboardCellText, SecondHalfReadsTheOddHalfSlot)
 
 } // namespace
 } // namespace zw
+
+namespace zw {
+namespace {
+
+TEST(OverviewCellText, WholeTextsAndTheResultsOfALine)
+{
+    test::PrintingSchool s;
+    const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA"), other = s.b.Teacher("BEA");
+    const int32_t session = s.Place(s.b.Assignment("MATEMATICAS", g, t, kNone), 0);
+    s.m.Teachers[static_cast<size_t>(t)].grid[2] = 'p';
+    CopyText(s.m.SubjectNames[static_cast<size_t>(s.m.Sessions[static_cast<size_t>(session)].subjectName)].NOMBRE,
+             std::string(50, 'N'));
+    CellLayout& layout = s.Layout(ViewAllTeachers, {"As40", "Dura", "HorD", "Pref"});
+    std::array<std::string, CellElementSlots> captions;
+
+    ASSERT_EQ(FillOverviewCell(s.m, {ViewAllTeachers, t, &layout}, session, 0, 0, 0, captions), 1);
+    EXPECT_EQ(captions[0], std::string(50, 'N'));   // whole, not cut to 40
+    EXPECT_EQ(captions[1], "[60m]");
+    EXPECT_EQ(captions[2], "");
+    EXPECT_EQ(captions[3], ".");
+    EXPECT_EQ(FillOverviewCell(s.m, {ViewAllTeachers, other, &layout}, session, 0, 0, 0, captions), -1);
+    // A free cell shows its condition code alone.
+    EXPECT_EQ(FillOverviewCell(s.m, {ViewAllTeachers, t, &layout}, -1, 0, 0, 2, captions), -2);
+    EXPECT_EQ(captions[3], "p");
+    EXPECT_EQ(captions[0], "");
+    layout.AccumulateGroups = 1;
+    EXPECT_EQ(FillOverviewCell(s.m, {ViewAllTeachers, t, &layout}, session, 0, 1, 0, captions), -2);
+}
+
+} // namespace
+} // namespace zw
