@@ -41,45 +41,19 @@ void EditCommands::Open(std::string_view mode)
         generation_->OpenGeneration(mode);
 }
 
-void EditCommands::Fix(const GridCell& c)
+void EditCommands::Apply(const GridCell& c, FlagCommand command)
 {
     if (!Valid(c))
         return;
-    ToggleFixedRing(m_, *c.table, c.index, c.layer, c.day, c.halfSlot);
+    command(m_, *c.table, c.index, c.layer, c.day, c.halfSlot);
     Refresh();
 }
 
-void EditCommands::FixTimetable(const GridCell& c)
-{
-    if (!Valid(c))
-        return;
-    FixWholeTimetable(m_, *c.table, c.index, c.layer, c.day, c.halfSlot);
-    Refresh();
-}
-
-void EditCommands::FixSolution(const GridCell& c)
-{
-    if (!Valid(c))
-        return;
-    FixAllSessions(m_, *c.table, c.index, c.layer, c.day, c.halfSlot);
-    Refresh();
-}
-
-void EditCommands::Mark(const GridCell& c)
-{
-    if (!Valid(c))
-        return;
-    ToggleMarkedRing(m_, *c.table, c.index, c.layer, c.day, c.halfSlot);
-    Refresh();
-}
-
-void EditCommands::MarkTimetable(const GridCell& c)
-{
-    if (!Valid(c))
-        return;
-    MarkWholeTimetable(m_, *c.table, c.index, c.layer, c.day, c.halfSlot);
-    Refresh();
-}
+void EditCommands::Fix(const GridCell& c) { Apply(c, ToggleFixedRing); }
+void EditCommands::FixTimetable(const GridCell& c) { Apply(c, FixWholeTimetable); }
+void EditCommands::FixSolution(const GridCell& c) { Apply(c, FixAllSessions); }
+void EditCommands::Mark(const GridCell& c) { Apply(c, ToggleMarkedRing); }
+void EditCommands::MarkTimetable(const GridCell& c) { Apply(c, MarkWholeTimetable); }
 
 void EditCommands::Copy(const GridCell& c)
 {

@@ -94,7 +94,9 @@ public:
     void MoveByGeneration(int32_t reportSession, const std::optional<GridCell>& cell);
 
 private:
+    using FlagCommand = void (*)(Model&, const ResourceTable&, int32_t, int, int, int);
     bool Valid(const GridCell& c) const;
+    void Apply(const GridCell& c, FlagCommand command);
     void Refresh();
     void Open(std::string_view mode);
 

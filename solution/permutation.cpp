@@ -232,6 +232,34 @@ bool MultiMoves::RingListed(const std::vector<Entry>& a, const std::vector<Entry
     return false;
 }
 
+bool MultiMoves::CarryOut(std::vector<Entry>& one, std::vector<Entry>& two, const std::function<void(int)>& prepare,
+                          int& answer)
+{
+    window_->Open();
+    ClearMovedBits();
+    const SolutionSnapshot before(m_);
+    for (const std::vector<Entry>* list : {&one, &two})
+        for (const Entry& e : *list)
+            if (e.cell >= 0)
+                TakeOut(m_, e.session);
+    bool impossible = false, warnings = false;
+    for (int list = 1; list <= 2; ++list) {
+        if (prepare)
+            prepare(list);
+        CheckEntries(list == 1 ? one : two, impossible, warnings);
+    }
+    answer = Confirm(impossible, warnings);
+    if (impossible || answer == 2) {
+        before.Restore(m_);
+        Finish(0);
+        return false;
+    }
+    for (const std::vector<Entry>* list : {&one, &two})
+        for (const Entry& e : *list)
+            Replace(e);
+    return true;
+}
+
 // ---- Swap of cells, days or periods ---------------------------------------------------------
 
 bool MultiMoves::Matches(const Session& s, const SwapRequest& r) const
@@ -302,24 +330,9 @@ int MultiMoves::SwapCellsOrBands(const SwapRequest& r)
     if (one.empty() && two.empty())
         return kMultiNothing;
 
-    window_->Open();
-    ClearMovedBits();
-    const SolutionSnapshot before(m_);
-    for (const std::vector<Entry>* list : {&one, &two})
-        for (const Entry& e : *list)
-            TakeOut(m_, e.session);
-    bool impossible = false, warnings = false;
-    CheckEntries(one, impossible, warnings);
-    CheckEntries(two, impossible, warnings);
-    const int answer = Confirm(impossible, warnings);
-    if (impossible || answer == 2) {
-        before.Restore(m_);
-        Finish(0);
+    int answer = 0;
+    if (!CarryOut(one, two, nullptr, answer))
         return kMultiUndone;
-    }
-    for (const std::vector<Entry>* list : {&one, &two})
-        for (const Entry& e : *list)
-            Replace(e);
     m_.SolutionModified = 1;
     Finish(answer);
     return kMultiDone;
@@ -393,13 +406,6 @@ int MultiMoves::SwapSubjectTeachers(const SwapRequest& r)
         return kMultiNothing;
     }
 
-    window_->Open();
-    ClearMovedBits();
-    const SolutionSnapshot before(m_);
-    for (const std::vector<Entry>* list : {&one, &two})
-        for (const Entry& e : *list)
-            if (e.cell >= 0)
-                TakeOut(m_, e.session);
     // The members of each ring that belong to the swapped line take the
     // other teacher.
     auto giveTeacher = [&](const Entry& e, int32_t teacher) {
@@ -411,22 +417,12 @@ int MultiMoves::SwapSubjectTeachers(const SwapRequest& r)
             return true;
         });
     };
-    bool impossible = false, warnings = false;
-    for (const Entry& e : one)
-        giveTeacher(e, t2);
-    CheckEntries(one, impossible, warnings);
-    for (const Entry& e : two)
-        giveTeacher(e, t1);
-    CheckEntries(two, impossible, warnings);
-    const int answer = Confirm(impossible, warnings);
-    if (impossible || answer == 2) {
-        before.Restore(m_);
-        Finish(0);
+    int answer = 0;
+    if (!CarryOut(one, two, [&](int list) {
+            for (const Entry& e : list == 1 ? one : two)
+                giveTeacher(e, list == 1 ? t2 : t1);
+        }, answer))
         return kMultiUndone;
-    }
-    for (const std::vector<Entry>* list : {&one, &two})
-        for (const Entry& e : *list)
-            Replace(e);
     auto setLines = [&](const std::vector<Entry>& list, int32_t teacher) {
         std::vector<int32_t> done;
         for (const Entry& e : list) {

@@ -113,6 +113,11 @@ private:
     int CheckEntries(std::vector<Entry>& entries, bool& impossible, bool& warnings);
     int Confirm(bool impossible, bool warnings);
     bool Replace(const Entry& e);
+    // Takes the listed rings out, checks each list at its anchors (after
+    // `prepare`(1 or 2)), asks, and re-places them, or puts everything back
+    // and returns false. `answer` is the user's.
+    bool CarryOut(std::vector<Entry>& one, std::vector<Entry>& two, const std::function<void(int)>& prepare,
+                  int& answer);
     void Finish(int answer);
 
     SolutionEditor& editor_;
