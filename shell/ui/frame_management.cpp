@@ -292,8 +292,14 @@ void TMainForm::FrameActivated(QWidget* frame)
     }
 }
 
-void TMainForm::FocusChanged(QWidget* now)
+void TMainForm::FocusChanged(QWidget* old, QWidget* now)
 {
+    // Entering the solution panel checks the data the data frame edited.
+    Model& m = program.model;
+    const bool intoSolutionPanel = now && PanelSol->isAncestorOf(now) && !(old && PanelSol->isAncestorOf(old));
+    if (intoSolutionPanel && MarcoDatos && MarcoDatos->parentWidget() == PanelDat && m.DataLoaded && m.ChecksEnabled)
+        program.generation.CheckAllData(m);
+
     for (QWidget* w = now; w; w = w->parentWidget()) {
         if (qobject_cast<SolutionFrame*>(w) || qobject_cast<DataEntryFrame*>(w)) {
             FrameActivated(w);

@@ -66,7 +66,7 @@ bool Registered(const char* dialog)
 void TMainForm::DefineCommands()
 {
     CommandRegistry& c = commands_;
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
     // Built here.
     c.Connect("FileExit", [this] { close(); });

@@ -206,7 +206,7 @@ private:
     void WriteModelIntoTables();
     void OpenGenerationMode(const char* mode);
     void SwitchToDataMenu();
-    void FocusChanged(QWidget* now);
+    void FocusChanged(QWidget* old, QWidget* now);
 
     std::unique_ptr<QtHost> host_;
     CommandRegistry commands_;
