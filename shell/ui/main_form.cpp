@@ -101,7 +101,6 @@ TMainForm::TMainForm(Program& prog, QWidget* parent)
 {
     setObjectName("MainForm");
     setWindowTitle("Zentawin");
-    host_ = std::make_unique<QtHost>(program.app.LanguageFile, this);
     BuildPanels();
     BuildToolBar();
     BuildMenus();
@@ -626,8 +625,11 @@ void TMainForm::RecentFilesChanged()
         for (qsizetype i = 0; i < items.size(); ++i) {
             const bool shown = static_cast<size_t>(i) < files.size();
             items[i]->setVisible(shown);
-            if (shown)
-                items[i]->setText(QString::fromStdString(files[static_cast<size_t>(i)]).replace("&", "&&"));
+            if (shown) {
+                const QString path = QString::fromStdString(files[static_cast<size_t>(i)]);
+                items[i]->setText(QString(path).replace("&", "&&"));
+                items[i]->setData(path);
+            }
         }
     }
 }

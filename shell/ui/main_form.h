@@ -73,6 +73,8 @@ public:
     QWidget* MenuHost = nullptr;
     QMenuBar* MenuInicio = nullptr;
     QMenuBar* MenuDatos = nullptr;
+    // The history submenus: items MHist01..MHist05 and MHist1..MHist5, the
+    // newest file first, each with its path as its data.
     QMenu* MHistoria0 = nullptr;
     QMenu* MHistoria = nullptr;
     QMenu* MSoluciones = nullptr;
@@ -185,9 +187,6 @@ public:
     void RecentFilesChanged() override;
     void ShowAutoReorganize(bool on) override;
     void SetMeter(int percent) override;
-
-    // The texts of the status line's panel 0 and of the progress meter.
-    int GenerationWizardFlag() const { return generationWizardOpen_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
