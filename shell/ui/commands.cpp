@@ -77,28 +77,31 @@ void CommandRegistry::Suspend(bool suspended)
         Refresh(c);
 }
 
+namespace {
+
+// The control of `list` named `objectName`, or null.
+template <typename Control>
+Control* Named(const std::vector<QPointer<Control>>& list, const std::string& objectName)
+{
+    for (const QPointer<Control>& c : list) {
+        if (c && c->objectName().toStdString() == objectName)
+            return c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QAction* CommandRegistry::Action(const std::string& objectName) const
 {
     const auto it = controls_.find(objectName);
-    if (it == controls_.end())
-        return nullptr;
-    for (const QPointer<QAction>& a : commands_.at(it->second).actions) {
-        if (a && a->objectName().toStdString() == objectName)
-            return a;
-    }
-    return nullptr;
+    return it == controls_.end() ? nullptr : Named(commands_.at(it->second).actions, objectName);
 }
 
 QAbstractButton* CommandRegistry::Button(const std::string& objectName) const
 {
     const auto it = controls_.find(objectName);
-    if (it == controls_.end())
-        return nullptr;
-    for (const QPointer<QAbstractButton>& b : commands_.at(it->second).buttons) {
-        if (b && b->objectName().toStdString() == objectName)
-            return b;
-    }
-    return nullptr;
+    return it == controls_.end() ? nullptr : Named(commands_.at(it->second).buttons, objectName);
 }
 
 std::string CommandRegistry::CommandOf(const std::string& objectName) const

@@ -175,15 +175,19 @@ void TMainForm::DefineCommands()
                 (MarcoDatos.data()->*op)();
         };
     };
-    c.Define("MCortarClick", onData(&DataEntryFrame::CutRows));
-    c.Define("MCopiarClick", onData(&DataEntryFrame::CopyRows));
-    c.Define("MPegarClick", onData(&DataEntryFrame::PasteRows));
-    c.Define("MBorrarClick", onData(&DataEntryFrame::DeleteRows));
-    c.Define("MInsertarClick", onData(&DataEntryFrame::InsertRow));
-    c.Define("MRecuperarLineaClick", onData(&DataEntryFrame::RecoverRows));
-    c.Define("MFiltroClick", onData(&DataEntryFrame::RunFilterDialog));
-    c.Define("MBuscarClick", onData(&DataEntryFrame::MBuscarClick));
-    c.Define("MEnviaraDepartClick", onData(&DataEntryFrame::MEnviaraDepartClick));
+    const std::pair<const char*, void (DataEntryFrame::*)()> dataCommands[] = {
+        {"MCortarClick", &DataEntryFrame::CutRows},
+        {"MCopiarClick", &DataEntryFrame::CopyRows},
+        {"MPegarClick", &DataEntryFrame::PasteRows},
+        {"MBorrarClick", &DataEntryFrame::DeleteRows},
+        {"MInsertarClick", &DataEntryFrame::InsertRow},
+        {"MRecuperarLineaClick", &DataEntryFrame::RecoverRows},
+        {"MFiltroClick", &DataEntryFrame::RunFilterDialog},
+        {"MBuscarClick", &DataEntryFrame::MBuscarClick},
+        {"MEnviaraDepartClick", &DataEntryFrame::MEnviaraDepartClick},
+    };
+    for (const auto& [command, op] : dataCommands)
+        c.Define(command, onData(op));
     c.Define("MSuprimirLineaClick", [this] {
         if (PanelShown(PanelSBDatos) && MarcoDatos)
             MarcoDatos->SuppressRows(1);
@@ -204,15 +208,19 @@ void TMainForm::DefineCommands()
         if (MarcoSoluc)
             MarcoSoluc->TimetableTabActive() ? MarcoSoluc->MCopiarClick() : MarcoSoluc->MCopiar1Click();
     });
-    c.Define("SpeedButtonQuitarClick", onSolution(&SolutionFrame::MQuitarClick));
-    c.Define("SpeedButtonPonerClick", onSolution(&SolutionFrame::MPonerClick));
-    c.Define("SpeedButtonFijarClick", onSolution(&SolutionFrame::MFijarClick));
-    c.Define("SpeedButtonfijartodoClick", onSolution(&SolutionFrame::MFijartodoClick));
-    c.Define("SpeedButtonFijarhorarioClick", onSolution(&SolutionFrame::MFijarhorarioClick));
-    c.Define("SpeedButtonMarcarClick", onSolution(&SolutionFrame::MMarcarClick));
-    c.Define("SpeedButtonMarcartodoClick", onSolution(&SolutionFrame::MMarcartodoClick));
-    c.Define("SpeedButtonPermutarClick", onSolution(&SolutionFrame::MPermutarClick));
-    c.Define("SpeedButtonIntercambiarClick", onSolution(&SolutionFrame::MIntercambiarClick));
+    const std::pair<const char*, void (SolutionFrame::*)()> solutionCommands[] = {
+        {"SpeedButtonQuitarClick", &SolutionFrame::MQuitarClick},
+        {"SpeedButtonPonerClick", &SolutionFrame::MPonerClick},
+        {"SpeedButtonFijarClick", &SolutionFrame::MFijarClick},
+        {"SpeedButtonfijartodoClick", &SolutionFrame::MFijartodoClick},
+        {"SpeedButtonFijarhorarioClick", &SolutionFrame::MFijarhorarioClick},
+        {"SpeedButtonMarcarClick", &SolutionFrame::MMarcarClick},
+        {"SpeedButtonMarcartodoClick", &SolutionFrame::MMarcartodoClick},
+        {"SpeedButtonPermutarClick", &SolutionFrame::MPermutarClick},
+        {"SpeedButtonIntercambiarClick", &SolutionFrame::MIntercambiarClick},
+    };
+    for (const auto& [command, op] : solutionCommands)
+        c.Define(command, onSolution(op));
     c.Define("SpeedButtonConfCeldaClick", [this] {
         if (!MarcoSoluc)
             return;

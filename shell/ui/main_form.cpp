@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <span>
+
 #include "model/data_file.h"
 #include "model/text.h"
 #include "platform/codepage.h"
@@ -426,18 +428,7 @@ void TMainForm::BuildMenus()
                 {"MImportarDatos0", "Importar horarios", "MImportardatosClick"},
                 sep,
                 {"MSalir", "Sal&ir", "FileExit"}});
-    QMenu* tools0 = AddMenu(MenuInicio, "MUtilidades0", "&Utilidades");
-    add(tools0, {{"MFuente0", "&Fuente", "MFuenteClick"},
-                 {"MCopiaSeguridad0", "Copia de &Seguridad", "MCopiaSeguridadClick"},
-                 {"MCambioIdioma0", "Cambio de &idioma", "MCambioIdiomaClick"},
-                 {"MCambioTextosImpHorarios0", "Cambio de textos en impresión de &horarios",
-                  "MCambioTextosImpHorariosClick"},
-                 {"MConfigurarplantillas0", "&Configurar plantillas", "MConfigurarplantillasClick"}});
-    QMenu* help0 = AddMenu(MenuInicio, "MAyuda0", "A&yuda");
-    add(help0, {{"MContenidos0", "&Contenidos", "MContenidosClick"},
-                {"MComoUsarAyuda0", "Como usar la ayuda", "MComoUsarClick"},
-                sep,
-                {"MAcercaDe0", "&Acerca de...", "HelpAbout"}});
+    AddUtilitiesAndHelp(MenuInicio, true);
 
     // The data menu.
     QMenu* file = AddMenu(MenuDatos, "MArchivo", "&Archivo");
@@ -514,24 +505,52 @@ void TMainForm::BuildMenus()
                       {"MHorarioAsignat", "Horario por asignatura", "MHorarioAsignatClick"}});
     MSoluciones->menuAction()->setEnabled(false);
 
-    QMenu* tools = AddMenu(MenuDatos, "MUtilidades", "&Utilidades");
-    add(tools, {{"MFuente", "&Fuente", "MFuenteClick"},
-                {"MCopiaSeguridad", "Copia de &Seguridad", "MCopiaSeguridadClick"},
-                {"MCambioIdioma", "Cambio de &idioma", "MCambioIdiomaClick"},
-                {"MCambioTextosImpHorarios", "Cambio de textos en impresión de &horarios",
-                 "MCambioTextosImpHorariosClick"},
-                {"MConfigurarPlantillas", "&Configurar plantillas", "MConfigurarplantillasClick"}});
-    QMenu* help = AddMenu(MenuDatos, "MAyuda", "A&yuda");
-    add(help, {{"MContenidos", "&Contenidos", "MContenidosClick"},
-               {"MComoUsar", "Como usar la ayuda", "MComoUsarClick"},
-               sep,
-               {"MAcercaDe", "&Acerca de...", "HelpAbout"}});
+    AddUtilitiesAndHelp(MenuDatos, false);
 
     // Status tips: the caption without its accelerator marker.
     for (QAction* a : findChildren<QAction*>()) {
         if (!a->objectName().isEmpty() && a->statusTip().isEmpty())
             a->setStatusTip(QString(a->text()).remove('&'));
     }
+}
+
+void TMainForm::AddUtilitiesAndHelp(QMenuBar* bar, bool start)
+{
+    // The utilities and help of both main menus: the same entries under the
+    // names of each menu.
+    struct Shared {
+        const char* startName;
+        const char* dataName;
+        const char* caption;
+        const char* command;
+    };
+    static constexpr Shared utilities[] = {
+        {"MFuente0", "MFuente", "&Fuente", "MFuenteClick"},
+        {"MCopiaSeguridad0", "MCopiaSeguridad", "Copia de &Seguridad", "MCopiaSeguridadClick"},
+        {"MCambioIdioma0", "MCambioIdioma", "Cambio de &idioma", "MCambioIdiomaClick"},
+        {"MCambioTextosImpHorarios0", "MCambioTextosImpHorarios", "Cambio de textos en impresión de &horarios",
+         "MCambioTextosImpHorariosClick"},
+        {"MConfigurarplantillas0", "MConfigurarPlantillas", "&Configurar plantillas", "MConfigurarplantillasClick"},
+    };
+    static constexpr Shared help[] = {
+        {"MContenidos0", "MContenidos", "&Contenidos", "MContenidosClick"},
+        {"MComoUsarAyuda0", "MComoUsar", "Como usar la ayuda", "MComoUsarClick"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"MAcercaDe0", "MAcercaDe", "&Acerca de...", "HelpAbout"},
+    };
+    auto fill = [&](QMenu* menu, std::span<const Shared> entries) {
+        for (const Shared& e : entries) {
+            if (!e.startName) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(QString::fromUtf8(e.caption));
+            a->setObjectName(start ? e.startName : e.dataName);
+            commands_.AddControl(e.command, a);
+        }
+    };
+    fill(AddMenu(bar, start ? "MUtilidades0" : "MUtilidades", "&Utilidades"), utilities);
+    fill(AddMenu(bar, start ? "MAyuda0" : "MAyuda", "A&yuda"), help);
 }
 
 QMenuBar* TMainForm::CurrentMenu() const

@@ -195,6 +195,7 @@ protected:
 private:
     void FormCreate();
     void BuildMenus();
+    void AddUtilitiesAndHelp(QMenuBar* bar, bool start);
     void BuildToolBar();
     QWidget* AddPanel(const char* name);
     void BuildPanels();
