@@ -58,8 +58,9 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
     switch (error.code) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         return MessageText(host, "SCausaDiscoLleno", "no queda espacio en el disco");
+    case EFBIG:
+        return MessageText(host, "SCausaDemasiadoGrande", "el archivo es demasiado grande");
     case EACCES:
     case EPERM:
         return writing ? MessageText(host, "SCausaSinPermisoEsc", "no hay permiso para escribir en la carpeta")
