@@ -14,8 +14,10 @@ inline QApplication& QtApp()
     static int argc = 1;
     static char name[] = "test_shell";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: a windowing object that outlives the test run must
+    // not be torn down after the library's own statics at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 } // namespace zw::testing
