@@ -88,14 +88,14 @@ protected:
         for (int d = 0; d < m_.Days && d < MaxDays; ++d) {
             const std::string_view name = TextOf(m_.DayNames[d]);
             p.drawText(QRect(kFirstColumnWidth + d * kColumnWidth + 3, 0, kColumnWidth - 3, kFirstRowHeight),
-                       Qt::AlignVCenter, Q(name.substr(0, 4)));
+                       Qt::AlignVCenter, name.empty() ? QString::number(d + 1) : Q(name.substr(0, 4)));
         }
         for (int r = 0; r < m_.Periods; ++r) {
             const int row = 2 * r;
             const std::string_view label =
                 row < PeriodRowsPerFrame ? TextOf(m_.PeriodTexts[0][row].secondLabel) : std::string_view();
             p.drawText(QRect(3, kFirstRowHeight + r * (rowHeight_ + 1), kFirstColumnWidth - 3, rowHeight_),
-                       Qt::AlignVCenter, Q(label));
+                       Qt::AlignVCenter, label.empty() ? QString::number(r + 1) : Q(label));
         }
         for (int d = 0; d < m_.Days; ++d) {
             for (int r = 0; r < m_.Periods; ++r) {
@@ -296,7 +296,7 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
     StringGridCambios_->setObjectName("StringGridCambios");
     StringGridCambios_->verticalHeader()->setVisible(false);
     StringGridCambios_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {30, 63, 60, 59, 53, 25, 26, 25, 92, 87};
+    const int widths[] = {30, 63, 60, 59, 53, 25, 26, 40, 92, 87};
     for (int c = 0; c < 10; ++c)
         StringGridCambios_->setColumnWidth(c, widths[c] + 8);
     StringGridCambios_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
@@ -319,6 +319,8 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
     }
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
+    split->setSizes({600, 680});
+    connect(split, &QSplitter::splitterMoved, this, [this] { LayoutGrids(); });
 
     auto* main = new QVBoxLayout(this);
     main->addLayout(band);
@@ -456,7 +458,7 @@ void TFormVerCambios::LayoutGrids()
             continue;
         }
         const int gw = grids_[k][0]->width(), gh = grids_[k][0]->height();
-        const int perRow = std::max(1, (scroll_[k]->viewport()->width() - 20) / (gw + 10));
+        const int perRow = std::max(1, (PageControl1_->width() - 20) / (gw + 10));
         int bottom = 0, right = 0;
         for (size_t n = 0; n < grids_[k].size(); ++n) {
             const int row = static_cast<int>(n) / perRow, col = static_cast<int>(n) % perRow;
@@ -478,6 +480,23 @@ void TFormVerCambios::resizeEvent(QResizeEvent* e)
     LayoutGrids();
 }
 
+void TFormVerCambios::PrepareShow(std::span<int32_t> displacedOut)
+{
+    if (state_.mode == kChangesModeManualMove) {
+        std::array<int32_t, 205> collected;
+        CollectDisplacedSessions(state_, table_.MoveLog(), collected);
+        for (size_t i = 0; i < displacedOut.size(); ++i)
+            displacedOut[i] = i < collected.size() ? collected[i] : -1;
+    }
+    Actualiza();
+}
+
+void TFormVerCambios::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    LayoutGrids();
+}
+
 TFormVerCambios* CurrentChangesForm() { return g_form; }
 
 int ShowChangesWindow(QWidget* parent, Model& m, CombinationTable& table, ChangesState& state, const IniFile* language,
@@ -493,13 +512,7 @@ int ShowChangesWindow(QWidget* parent, Model& m, CombinationTable& table, Change
         form.SetSaveState(std::move(saveState));
         if (language)
             TranslateForm(form, *language);
-        if (state.mode == kChangesModeManualMove) {
-            std::array<int32_t, 205> collected;
-            CollectDisplacedSessions(state, table.MoveLog(), collected);
-            for (size_t i = 0; i < displacedOut.size(); ++i)
-                displacedOut[i] = i < collected.size() ? collected[i] : -1;
-        }
-        form.Actualiza();
+        form.PrepareShow(displacedOut);
         host.SetBusy(false);
         form.setWindowState(form.windowState() | Qt::WindowMaximized);
         result = ChangesResult(state, form.exec());

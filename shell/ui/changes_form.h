@@ -37,6 +37,10 @@ public:
 
     // Rebuilds the window for the record shown.
     void Actualiza();
+    // Before the window is shown: in mode 1 the sessions the move log takes
+    // out are collected (into `displacedOut`) and the move log is shown; then
+    // Actualiza.
+    void PrepareShow(std::span<int32_t> displacedOut = {});
     // The week grids listed for a kind (tests and screens).
     int GridCount(ResourceKind kind) const;
     void SetSaveState(std::function<void()> save) { saveState_ = std::move(save); }
@@ -45,6 +49,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void DescribeCombination();

@@ -420,7 +420,7 @@ void TFormGenerar::ShowAdvancedControls(bool advanced)
                                                       wwDBEditConfGen_, wwDBNavigatorConfGen_, LMaxCombi_,
                                                       EdMaxCombi_, LSinLimite2_})
         w->setVisible(advanced);
-    TreeCondiciones_->setMinimumHeight(advanced ? 144 : 177);
+    TreeCondiciones_->setMinimumHeight(advanced ? 230 : 270);
 }
 
 void TFormGenerar::AdvancedToggled(bool)

@@ -17,6 +17,7 @@
 #include "model/model.h"
 #include "model/placement.h"
 #include "model/text.h"
+#include "platform/codepage.h"
 #include "shell/ui/changes_form.h"
 #include "shell/ui/conditions_weights_form.h"
 #include "shell/ui/generation_form.h"
@@ -63,6 +64,13 @@ std::vector<std::string> AddGenerationScreens(const std::string& folder, const s
     Model& m = *model;
     if (!AllocateModel(m) || !Leer(m, dataFile))
         return written;
+
+    // The day names the main window takes from the language file.
+    const char* days[] = {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
+    for (int d = 0; d < MaxDays; ++d) {
+        if (TextOf(m.DayNames[d]).empty())
+            CopyText(m.DayNames[d], Utf8ToCp1252(days[d]));
+    }
 
     GenerationRun run;
     ScreensServices services;
@@ -129,7 +137,7 @@ std::vector<std::string> AddGenerationScreens(const std::string& folder, const s
         CheckManualMove(m, state, table.MoveLog(), target, blocked, warned, displaced.data());
         state.messages.Add("Celda no deseada por el profesor");
         TFormVerCambios form(nullptr, m, table, state);
-        form.Actualiza();
+        form.PrepareShow();
         form.resize(1280, 760);
         Save(form, folder, "cambios_movimiento.png", written);
         m.CurrentSession = -1;
@@ -165,8 +173,9 @@ std::vector<std::string> AddGenerationScreens(const std::string& folder, const s
 
     // ---- The incidences window ----------------------------------------------------------
     {
-        TFormIncidencias form(nullptr, {{12, "MAT   1A  ANA: No hay suficientes profesores para la conexión 4"},
-                                        {3, "LEN   1B  BEA: No se ha podido colocar la sesión"}});
+        TFormIncidencias form(
+            nullptr, {{12, Utf8ToCp1252("MAT        1A         *     No hay suficientes profesores para la conexión 4")},
+                      {3, Utf8ToCp1252("LEN        1B         BEA   No hay suficientes profesores para la conexión 2")}});
         Save(form, folder, "incidencias.png", written);
     }
     return written;

@@ -38,13 +38,6 @@ TFormAsistenteGenerar::TFormAsistenteGenerar(QWidget* parent, Model& m, int tag,
     Draw3D1_ = new QWidget(this);
     Draw3D1_->setObjectName("Draw3D1");
     auto* p1 = new QVBoxLayout(Draw3D1_);
-    auto* q1 = new QLabel(QString::fromUtf8("¿Qué sesiones quiere colocar o mover?"), Draw3D1_);
-    q1->setObjectName("LPregunta1");
-    QFont big = q1->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 2);
-    q1->setFont(big);
-    p1->addWidget(q1);
     for (const WizardOptionDef& d : WizardOptions()) {
         options_[static_cast<size_t>(d.id)] = Radio(Draw3D1_, d.name, d.caption);
         p1->addWidget(options_[static_cast<size_t>(d.id)]);
@@ -57,10 +50,6 @@ TFormAsistenteGenerar::TFormAsistenteGenerar(QWidget* parent, Model& m, int tag,
     Draw3D2_ = new QWidget(this);
     Draw3D2_->setObjectName("Draw3D2");
     auto* p2 = new QVBoxLayout(Draw3D2_);
-    auto* q2 = new QLabel(QString::fromUtf8("¿Con qué potencia y condiciones quiere generar?"), Draw3D2_);
-    q2->setObjectName("LPregunta2");
-    q2->setFont(big);
-    p2->addWidget(q2);
     RBPrueba_ = Radio(Draw3D2_, "RBPrueba", "Hacer un generación rápida para comprobar incompatibilidades.");
     RBMedia1_ = Radio(Draw3D2_, "RBMedia1", "Generar a potencia media y condiciones normales.");
     RBMedia2_ = Radio(Draw3D2_, "RBMedia2", "Generar a potencia media y condiciones fuertes.");
