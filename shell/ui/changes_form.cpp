@@ -341,6 +341,12 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
     resize(1100, 700);
 }
 
+TFormVerCambios::~TFormVerCambios()
+{
+    if (g_form == this)
+        g_form = nullptr;
+}
+
 const CombinationRecord& TFormVerCambios::Shown() const
 {
     const int r = std::clamp(state_.shownCombination, 0, kCombinationRecords - 1);
@@ -516,7 +522,6 @@ int ShowChangesWindow(QWidget* parent, Model& m, CombinationTable& table, Change
         host.SetBusy(false);
         form.setWindowState(form.windowState() | Qt::WindowMaximized);
         result = ChangesResult(state, form.exec());
-        g_form = nullptr;
     }
     host.ShowStatus("");
     return result;

@@ -34,6 +34,7 @@ public:
     // `table` holds the records; `state` the mode, the record shown, the
     // warning lines and MoveBlocked. Both must outlive the window.
     TFormVerCambios(QWidget* parent, Model& m, CombinationTable& table, ChangesState& state);
+    ~TFormVerCambios() override;
 
     // Rebuilds the window for the record shown.
     void Actualiza();

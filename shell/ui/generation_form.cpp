@@ -296,6 +296,7 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
     ShowControls(controls_);
     run_.window = this;
     GenerationWindowCreated(m_, run_);
+    FlushLabels();
 
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName("Timer1");
@@ -500,7 +501,8 @@ void TFormGenerar::ShowMemoryUse(const GenerationRun& run)
     if (pump_.elapsed() < context_.pumpIntervalMs)
         return;
     pump_.restart();
-    labMemDisp_->setText(QString::number(static_cast<int64_t>(run.SearchMemory) * 100));
+    SetLabel(labMemDisp_, QString::number(static_cast<int64_t>(run.SearchMemory) * 100));
+    FlushLabels();
     QCoreApplication::processEvents();
 }
 
@@ -513,15 +515,37 @@ void TFormGenerar::RepaintMiniMap()
 void TFormGenerar::ShowSearchTry(int power, const char* weighting, const char* alternation,
                                  const char* contiguity, const char* preferences, const char* prohibitions)
 {
-    labPot_->setText(QString::number(power));
-    labPond_->setText(weighting);
-    labAlter_->setText(alternation);
-    labContig_->setText(contiguity);
-    labPrefer_->setText(preferences);
-    labProhib_->setText(prohibitions);
+    SetLabel(labPot_, QString::number(power));
+    SetLabel(labPond_, weighting);
+    SetLabel(labAlter_, alternation);
+    SetLabel(labContig_, contiguity);
+    SetLabel(labPrefer_, preferences);
+    SetLabel(labProhib_, prohibitions);
 }
 
-void TFormGenerar::ShowCombinationCount(int count) { labCombEncontradas_->setText(QString::number(count)); }
+void TFormGenerar::ShowCombinationCount(int count) { SetLabel(labCombEncontradas_, QString::number(count)); }
+
+void TFormGenerar::SetLabel(QLabel* label, const QString& text)
+{
+    // Written to the label at the next pass of the event loop: setting a
+    // label's text lays the window out again, too slow to do for every ring.
+    for (auto& [l, t] : pendingLabels_) {
+        if (l == label) {
+            t = text;
+            return;
+        }
+    }
+    pendingLabels_.emplace_back(label, text);
+}
+
+void TFormGenerar::FlushLabels()
+{
+    for (auto& [label, text] : pendingLabels_) {
+        if (label->text() != text)
+            label->setText(text);
+    }
+    pendingLabels_.clear();
+}
 
 void TFormGenerar::ShowRunning(bool running)
 {
@@ -573,9 +597,8 @@ void TFormGenerar::ShowLabel(RunLabel label, const std::string& text)
     case RunLabel::Unplaced: l = labSinColSes_; break;
     case RunLabel::Combinations: l = labCombEncontradas_; break;
     }
-    // Painted at the next pass of the event loop.
     if (l)
-        l->setText(Q(text));
+        SetLabel(l, Q(text));
 }
 
 void TFormGenerar::PlaySound(const std::string& file)
@@ -608,7 +631,11 @@ void TFormGenerar::reject()
     Leave();
 }
 
-void TFormGenerar::Generate() { PressGenerate(m_, run_); }
+void TFormGenerar::Generate()
+{
+    PressGenerate(m_, run_);
+    FlushLabels();
+}
 
 void TFormGenerar::Stop() { PressStop(run_); }
 
@@ -624,7 +651,9 @@ void TFormGenerar::Leave()
 void TFormGenerar::TimerTick()
 {
     UpdateClocks();
+    FlushLabels();
     GenerationTimerTick(m_, run_);
+    FlushLabels();
 }
 
 void TFormGenerar::UpdateClocks()

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generation/conditions.h"
@@ -121,6 +122,8 @@ private:
     void MoveWeights(int delta, bool absolute);
     void OpenWeightsDialog();
     void UpdateClocks();
+    void SetLabel(QLabel* label, const QString& text);
+    void FlushLabels();
     WeightsTable* Weights();
 
     Model& m_;
@@ -133,6 +136,7 @@ private:
     bool sessionRunning_ = false;
     bool buildingTree_ = false;
     bool closed_ = false;
+    std::vector<std::pair<QLabel*, QString>> pendingLabels_;
 
     QLabel *labTextoGen_, *labMemDisp_, *labTotSes_, *labActSes_, *labSinColSes_, *labCombEncontradas_;
     QLabel *LCombEncontradas_, *labPot_, *labPond_, *labAlter_, *labContig_, *labPrefer_, *labProhib_;

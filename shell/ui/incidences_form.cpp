@@ -72,6 +72,12 @@ TFormIncidencias::TFormIncidencias(QWidget* parent, const std::vector<IncidenceR
     resize(579, 279);
 }
 
+TFormIncidencias::~TFormIncidencias()
+{
+    if (g_form == this)
+        g_form = nullptr;
+}
+
 TFormIncidencias* CurrentIncidencesForm() { return g_form; }
 
 bool ShowIncidencesWindow(QWidget* parent, const std::vector<IncidenceRow>& rows, const IniFile* language,
@@ -83,7 +89,6 @@ bool ShowIncidencesWindow(QWidget* parent, const std::vector<IncidenceRow>& rows
     if (language)
         TranslateForm(form, *language);
     form.exec();
-    g_form = nullptr;
     return true;
 }
 

@@ -23,6 +23,7 @@ public:
     // `print` is the main window's print command (empty: "&Imprimir" does
     // nothing).
     TFormIncidencias(QWidget* parent, const std::vector<IncidenceRow>& rows, std::function<void()> print = {});
+    ~TFormIncidencias() override;
 
     QTableWidget* Grid() const { return grid_; }
 

@@ -118,7 +118,10 @@ TEST_F(GenerationWindowTest, GenerarPlacesTheExampleSchoolAndShowsIncidencesOnly
         QTimer::singleShot(50, form, [&, form] {
             sawRunning = form->findChild<QPushButton*>("BParar")->isVisible();
         });
+        const auto start = std::chrono::steady_clock::now();
         form->findChild<QPushButton*>("BGenerar")->click();
+        std::printf("[ window run ] Generar: %.3f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         // A paused run resumes by itself; Salir once it ended.
         auto* wait = new QTimer(form);
         QObject::connect(wait, &QTimer::timeout, form, [&, form] {
@@ -130,7 +133,37 @@ TEST_F(GenerationWindowTest, GenerarPlacesTheExampleSchoolAndShowsIncidencesOnly
     const auto t0 = std::chrono::steady_clock::now();
     OpenGeneration(m, run, kModePlaceAll);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("[ window run ] %.2f s\n", seconds);
+    std::printf("[ window run ] window opened to closed: %.3f s\n", seconds);
+
+    // The same run without a window, for the figure beside it.
+    {
+        Model headless;
+        ASSERT_EQ(AllocateModel(headless), 1);
+        ASSERT_EQ(Leer(headless, ExampleSchool()), 1);
+        GenerationRun bare;
+        WindowServices quiet(context);
+        bare.services = &quiet;
+        bare.PauseSeconds = 0;
+        // Reads the settings before every ring as the window does.
+        class ReadingWindow : public HeadlessWindow {
+        public:
+            ReadingWindow(Model& m, GenerationRun& run) : HeadlessWindow(m, run), controls(ControlsFromRun(m, run)) {}
+            void ReadConditions(Model& m, GenerationRun& run) override
+            {
+                ReadGenerationConditions(m, run, controls, &weights);
+            }
+            GenerationControls controls;
+            MemoryWeightsTable weights;
+        } window(headless, bare);
+        bare.window = &window;
+        SeedGeneration(bare, 11);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunGenerationHeadless(headless, bare, kModePlaceAll, false), 1);
+        std::printf("[ window run ] the same run without the window: %.3f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (int32_t i = 0; i <= m.LastSession; ++i)
+            ASSERT_EQ(headless.Sessions[static_cast<size_t>(i)].cell, m.Sessions[static_cast<size_t>(i)].cell) << i;
+    }
 
     EXPECT_EQ(services.windows, 1);
     EXPECT_EQ(run.RunFinished, 1);
