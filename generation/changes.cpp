@@ -21,22 +21,6 @@ int32_t FirstReal(std::initializer_list<int32_t> candidates)
     return kNone;
 }
 
-// The resource of a kind that the grids of the changes window show a
-// session under: reassigned first, then its own, then (teachers and rooms)
-// the chosen one.
-int32_t ShownResource(const Session& s, ResourceKind kind)
-{
-    switch (kind) {
-    case ResourceKind::Group:
-        return FirstReal({s.reassignedGroup, s.group});
-    case ResourceKind::Teacher:
-        return FirstReal({s.reassignedTeacher, s.teacher, s.chosenTeacher});
-    case ResourceKind::Room:
-        return FirstReal({s.reassignedRoom, s.room, s.chosenRoom});
-    }
-    return kNone;
-}
-
 // Whether member `s` belongs to resource `index` as the cell test sees it.
 bool BelongsTo(const Session& s, ResourceKind kind, int32_t index)
 {
@@ -93,6 +77,19 @@ void ForEachMove(const Model& m, const CombinationRecord& record, Visit&& visit)
 }
 
 } // namespace
+
+int32_t ShownResource(const Session& s, ResourceKind kind)
+{
+    switch (kind) {
+    case ResourceKind::Group:
+        return FirstReal({s.reassignedGroup, s.group});
+    case ResourceKind::Teacher:
+        return FirstReal({s.reassignedTeacher, s.teacher, s.chosenTeacher});
+    case ResourceKind::Room:
+        return FirstReal({s.reassignedRoom, s.room, s.chosenRoom});
+    }
+    return kNone;
+}
 
 void ChangeMessages::Add(std::string_view text)
 {

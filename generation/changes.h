@@ -22,6 +22,7 @@
 namespace zw {
 
 struct Model;
+struct Session;
 class Host;
 enum class ResourceKind : uint8_t;
 
@@ -56,6 +57,11 @@ struct ChangesState {
     int MoveBlocked = 0;           // set by the manual move check
     ChangeMessages messages;
 };
+
+// The teacher, group or room a session is named by in the changes window and
+// the manual move check: reassigned, else its own, else (teachers and rooms)
+// the chosen one, the first below 29998; 29999 when none.
+int32_t ShownResource(const Session& s, ResourceKind kind);
 
 // Appends a move to a record; false (nothing added) when it holds 200 moves.
 bool AppendMove(CombinationRecord& record, int32_t session, int32_t newCell, int32_t formerCell);

@@ -18,15 +18,6 @@ namespace zw {
 
 namespace {
 
-int32_t FirstReal(std::initializer_list<int32_t> candidates)
-{
-    for (int32_t c : candidates) {
-        if (IsRealIndex(c))
-            return c;
-    }
-    return kNone;
-}
-
 std::string Abrev(const ResourceTable& t, int32_t i)
 {
     const Resource* r = IsRealIndex(i) ? t.At(i) : nullptr;
@@ -179,9 +170,9 @@ private:
 
         const int r = m_.solution->CheckSessionAtCell(m_, k, target_, displaced_);
         const int n = r % 256, f = r / 256;
-        const int32_t group = FirstReal({s.reassignedGroup, s.group});
-        const int32_t teacher = FirstReal({s.reassignedTeacher, s.teacher, s.chosenTeacher});
-        const int32_t room = FirstReal({s.reassignedRoom, s.room, s.chosenRoom});
+        const int32_t group = ShownResource(s, ResourceKind::Group);
+        const int32_t teacher = ShownResource(s, ResourceKind::Teacher);
+        const int32_t room = ShownResource(s, ResourceKind::Room);
 
         if (n > 9)
             Block("SExcesoSesDespl", "Exceso de sesiones para desplazar.");

@@ -67,30 +67,23 @@ WizardPage1 ComputeWizardPage1(const Model& m)
         p.enabled[Index(WizardOption::PlaceEdited)] = false;
         p.enabled[Index(WizardOption::PlaceCurrent)] = false;
     }
-    p.enabled[Index(WizardOption::PlaceCurrent)] = false;
-    if (m.EditedSession != -1 && PlacedState(m, m.EditedSession) == 0) {
-        p.caption[Index(WizardOption::PlaceCurrent)] = withSession(Design(WizardOption::PlaceCurrent), m.EditedSession);
-        p.enabled[Index(WizardOption::PlaceCurrent)] = true;
-    }
-    p.enabled[Index(WizardOption::PlaceEdited)] = false;
-    if (m.StoredSession != -1 && PlacedState(m, m.StoredSession) == 0) {
-        p.caption[Index(WizardOption::PlaceEdited)] = withSession(Design(WizardOption::PlaceEdited), m.StoredSession);
-        p.enabled[Index(WizardOption::PlaceEdited)] = true;
-    }
+    // An option over one session: offered when the session stands as the
+    // option needs it (placed or not), with the session in its caption.
+    auto offerSession = [&](WizardOption o, int32_t session, int placed) {
+        p.enabled[Index(o)] = false;
+        if (session != -1 && PlacedState(m, session) == placed) {
+            p.caption[Index(o)] = withSession(Design(o), session);
+            p.enabled[Index(o)] = true;
+        }
+    };
+    offerSession(WizardOption::PlaceCurrent, m.EditedSession, 0);
+    offerSession(WizardOption::PlaceEdited, m.StoredSession, 0);
     if (counts.marked > 0)
         p.caption[Index(WizardOption::MoveMarked)] = withCount(Design(WizardOption::MoveMarked), counts.marked);
     else
         p.enabled[Index(WizardOption::MoveMarked)] = false;
-    p.enabled[Index(WizardOption::MoveEdited)] = false;
-    if (m.StoredSession != -1 && PlacedState(m, m.StoredSession) == 1) {
-        p.caption[Index(WizardOption::MoveEdited)] = withSession(Design(WizardOption::MoveEdited), m.StoredSession);
-        p.enabled[Index(WizardOption::MoveEdited)] = true;
-    }
-    p.enabled[Index(WizardOption::MoveCurrent)] = false;
-    if (m.EditedSession != -1 && PlacedState(m, m.EditedSession) == 1) {
-        p.caption[Index(WizardOption::MoveCurrent)] = withSession(Design(WizardOption::MoveCurrent), m.EditedSession);
-        p.enabled[Index(WizardOption::MoveCurrent)] = true;
-    }
+    offerSession(WizardOption::MoveEdited, m.StoredSession, 1);
+    offerSession(WizardOption::MoveCurrent, m.EditedSession, 1);
     return p;
 }
 
