@@ -64,12 +64,18 @@ TFormIncidencias::TFormIncidencias(QWidget* parent, const std::vector<IncidenceR
     for (size_t i = 0; i < sorted.size(); ++i)
         grid_->setItem(static_cast<int>(i), 0,
                        new QTableWidgetItem(QString::fromStdString(Cp1252ToUtf8(sorted[i].text))));
-    grid_->resizeRowsToContents();
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, grid_, &QTableWidget::resizeRowsToContents);
 
     auto* main = new QVBoxLayout(this);
     main->addWidget(header);
     main->addWidget(grid_, 1);
     resize(579, 279);
+}
+
+void TFormIncidencias::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    grid_->resizeRowsToContents();
 }
 
 TFormIncidencias::~TFormIncidencias()

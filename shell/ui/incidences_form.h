@@ -27,6 +27,10 @@ public:
 
     QTableWidget* Grid() const { return grid_; }
 
+protected:
+    // Rows take the height of their wrapped text once the grid has its width.
+    void showEvent(QShowEvent* e) override;
+
 private:
     QTableWidget* grid_;
 };
