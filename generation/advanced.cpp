@@ -220,7 +220,23 @@ int PlaceRingAdvanced(Model& m, GenerationRun& run, int32_t ring, int32_t origin
     }
     if (chosen >= table.CombinationCount)
         return 0;   // an answer naming no stored combination places nothing
-    ApplyCombination(m, table.records[static_cast<size_t>(chosen)]);
+    // The rings the combination moves keep the user's flags.
+    const CombinationRecord& record = table.records[static_cast<size_t>(chosen)];
+    const int moves = std::clamp<int>(record.moveCount, 0, MaxCombinationMoves);
+    const size_t sessions = static_cast<size_t>(std::max<int32_t>(m.LastSession + 1, 0));
+    if (run.Search.userFlags.size() < sessions)
+        run.Search.userFlags.resize(sessions, 0);
+    for (int j = 0; j < moves; ++j) {
+        const CombinationMove& mv = record.moves[static_cast<size_t>(j)];
+        if (IsSessionIndex(m, mv.session) && mv.formerCell >= 0)
+            SaveUserFlags(m, run, mv.session);
+    }
+    ApplyCombination(m, record);
+    for (int j = 0; j < moves; ++j) {
+        const CombinationMove& mv = record.moves[static_cast<size_t>(j)];
+        if (IsSessionIndex(m, mv.session) && mv.formerCell >= 0)
+            RestoreUserFlags(m, run, mv.session);
+    }
     run.window->RepaintMiniMap();
     if (run.Levels.showChanges) {
         if (EditedMode(run)) {

@@ -137,6 +137,7 @@ void RestoreTreeRings(Model& m, GenerationRun& run, SearchTreeNode* node)
             RestoreChoices(m, e.ring);
             PlaceRing(m, e.ring, e.formerCell);
             UnmarkRingMoved(m, e.ring);
+            RestoreUserFlags(m, run, e.ring);
             run.window->RepaintMiniMap();
         }
         if (e.child)
@@ -145,6 +146,29 @@ void RestoreTreeRings(Model& m, GenerationRun& run, SearchTreeNode* node)
 }
 
 } // namespace
+
+// ---- User flags ----------------------------------------------------------------------
+
+void SaveUserFlags(Model& m, GenerationRun& run, int32_t ring)
+{
+    std::vector<uint8_t>& saved = run.Search.userFlags;
+    WalkRing(m, ring, [&](int32_t k) {
+        if (static_cast<size_t>(k) < saved.size())
+            saved[static_cast<size_t>(k)] = SessionRef(m, k).flags & (kFixed | kMarked);
+        return true;
+    });
+}
+
+void RestoreUserFlags(Model& m, const GenerationRun& run, int32_t ring)
+{
+    const std::vector<uint8_t>& saved = run.Search.userFlags;
+    WalkRing(m, ring, [&](int32_t k) {
+        Session& s = SessionRef(m, k);
+        if (IsRealMember(s) && static_cast<size_t>(k) < saved.size())
+            s.flags = static_cast<uint8_t>((s.flags & ~(kFixed | kMarked)) | saved[static_cast<size_t>(k)]);
+        return true;
+    });
+}
 
 // ---- Tree ------------------------------------------------------------------------------
 
@@ -421,6 +445,8 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
                 e.newCell = cell;
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
+                if (e.parent)
+                    RestoreUserFlags(m, run, e.ring);
                 done = true;
                 break;
             }
@@ -439,6 +465,7 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             for (SearchEntry& ce : child->entries) {
                 if (ce.ring < 0)
                     continue;
+                SaveUserFlags(m, run, ce.ring);
                 ce.formerCell = UnplaceRing(m, ce.ring);
                 run.window->RepaintMiniMap();
                 SaveChoices(m, ce.ring);
@@ -447,6 +474,8 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             if (PlaceRing(m, e.ring, cell)) {
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
+                if (e.parent)
+                    RestoreUserFlags(m, run, e.ring);
                 e.newCell = cell;
                 r = SearchDisplacements(m, run, child, depth - 1, W, A, C, P);
                 if (advanced && depth == run.TopDepth && r == 1) {
@@ -497,6 +526,8 @@ int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCel
     const size_t needed = static_cast<size_t>(std::max<int32_t>(m.LastSession + 1, 0));
     if (run.Search.inTree.size() < needed)
         run.Search.inTree.resize(needed, 0);
+    if (run.Search.userFlags.size() < needed)
+        run.Search.userFlags.resize(needed, 0);
     root->entries[0] = SearchEntry{s, originCell, -1, nullptr, nullptr};
     IndexNode(m, run, root);
     run.TopDepth = static_cast<int8_t>(D);

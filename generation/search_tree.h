@@ -50,6 +50,9 @@ public:
 
     // Per session index: entries of the current tree whose ring holds it.
     std::vector<uint16_t> inTree;
+    // Per session index: the user's flags (fixed, marked) of a ring the
+    // search took out, given back wherever the ring is placed again.
+    std::vector<uint8_t> userFlags;
 
 private:
     std::deque<SearchTreeNode> nodes_;
