@@ -11,6 +11,11 @@
 //     --power P     search power 1..6 (default 2)
 //     --runs N      N runs with the seeds seed .. seed+N-1; the first is
 //                   reported in full and written, then the spread of the times
+//     --modes       then every mode on the result, each after setting up what
+//                   it acts on (sessions taken out, a line or sessions marked,
+//                   the edited or stored session): the rings it acted on,
+//                   the sessions it moved or placed, the marks lost and the
+//                   occupancy check
 //     -o FILE       the result (default <temp dir>/zentawin_generado.dat)
 //
 // Without an input file it uses the example school data/example/ejemplo.dat.
@@ -23,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +37,7 @@
 #include "generation/describe.h"
 #include "generation/incidences.h"
 #include "generation/pre_generation_check.h"
+#include "generation/ring_placement.h"
 #include "generation/run.h"
 #include "generation/run_state.h"
 #include "model/data_file.h"
@@ -37,6 +45,7 @@
 #include "model/model.h"
 #include "model/occupancy_check.h"
 #include "model/placement.h"
+#include "model/text.h"
 #include "platform/codepage.h"
 
 using namespace zw;
@@ -64,7 +73,12 @@ public:
 class BenchWindow : public HeadlessWindow {
 public:
     using HeadlessWindow::HeadlessWindow;
-    void ShowProgress(const Model&, const GenerationRun&, int32_t) override { ++ringsTried; }
+    void ShowProgress(const Model&, const GenerationRun&, int32_t ring) override
+    {
+        ++ringsTried;
+        rings.push_back(ring);
+    }
+    std::vector<int32_t> rings;
     void PlaySound(const std::string& file) override
     {
         if (file == "nopuedo.wav")
@@ -165,10 +179,147 @@ std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const
     return b;
 }
 
+// ---- The other modes on the result of a full run --------------------------------
+
+int32_t LineOf(const Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)].assignment; }
+
+std::string LineName(const Model& m, int32_t line)
+{
+    if (line < 0 || line >= m.SubjectAssignmentCount)
+        return "?";
+    const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(line)];
+    return Cp1252ToUtf8(std::string(TextOf(a.ASIG)) + " " + std::string(TextOf(a.GRUP)) + " "
+                        + std::string(TextOf(a.PROF)));
+}
+
+// The first pieces of `count` placed rings, every `step`-th from the top
+// (the top ring itself left out); with `single`, rings of one session
+// outside connections.
+std::vector<int32_t> SomeRings(const Model& m, int count, int step, bool single = false)
+{
+    std::vector<int32_t> rings;
+    int seen = 0;
+    for (int32_t i = m.LastSession; i >= 0 && static_cast<int>(rings.size()) < count; i = PrevRingStart(m, i)) {
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        if (!IsRealMember(s) || s.cell == -1 || (s.flags & kFixed))
+            continue;
+        if (single && (s.next != i || s.NCON != kNone || s.NCONFLEX != kNone))
+            continue;
+        if (++seen % step == 0)
+            rings.push_back(RingStartMember(m, i));
+    }
+    return rings;
+}
+
+struct ModeFigures {
+    int acted = 0;          // rings handed to the placement
+    int changed = 0;        // sessions whose cell changed
+    int unplaced = 0;
+    int marksLost = 0;      // fixed or marked sessions that lost a mark
+    bool onChosen = true;   // every ring acted on is of the line chosen
+    bool finished = false;
+    std::string occupancy;
+};
+
+// Runs `mode` on the timetable of `m` (already placed) after setting up what
+// the mode acts on, as a user would: a line or sessions marked, sessions
+// taken out, the edited or stored session chosen.
+ModeFigures RunMode(Model& m, GenerationRun& run, BenchWindow& window, const std::string& mode, uint64_t seed,
+                    int power)
+{
+    ModeFigures f;
+    const bool edited = mode == kModePlaceEdited || mode == kModeMoveEdited;
+    const std::vector<int32_t> picks = SomeRings(m, 6, 37, edited);
+    int32_t chosenLine = -1;
+    run.DisplacedSessions.fill(-1);
+    m.EditedSession = m.StoredSession = -1;
+    if (mode == kModePlaceUnplaced) {
+        for (int32_t r : picks)
+            UnplaceRing(m, r);
+    } else if (mode == kModePlaceMarked && !picks.empty()) {
+        chosenLine = LineOf(m, picks.front());
+        m.SubjectAssignments[static_cast<size_t>(chosenLine)].MARCA = 1;
+        for (int32_t i = 0; i <= m.LastSession; ++i) {
+            if (LineOf(m, i) == chosenLine && m.Sessions[static_cast<size_t>(i)].cell != -1)
+                UnplaceRing(m, i);
+        }
+    } else if (mode == kModePlaceEdited && !picks.empty()) {
+        chosenLine = LineOf(m, picks.front());
+        UnplaceRing(m, picks.front());
+        m.StoredSession = picks.front();
+    } else if (mode == kModePlaceDisplaced) {
+        for (size_t k = 0; k < picks.size() && k < 3; ++k) {
+            UnplaceRing(m, picks[k]);
+            run.DisplacedSessions[k] = picks[k];
+        }
+    } else if (mode == kModeMoveMarked) {
+        for (int32_t r : picks)
+            WalkRing(m, r, [&](int32_t k) {
+                m.Sessions[static_cast<size_t>(k)].flags |= kMarked;
+                return true;
+            });
+    } else if (mode == kModeMoveEdited && !picks.empty()) {
+        chosenLine = LineOf(m, picks.front());
+        m.EditedSession = picks.front();
+    }
+    std::vector<int32_t> cells;
+    std::vector<int> lines;
+    std::vector<uint8_t> flags;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        cells.push_back(m.Sessions[static_cast<size_t>(i)].cell);
+        lines.push_back(LineOf(m, i));
+        flags.push_back(m.Sessions[static_cast<size_t>(i)].flags & (kFixed | kMarked));
+    }
+    window.rings.clear();
+    run.SearchPower = static_cast<uint8_t>(power);
+    SeedGeneration(run, seed);
+    f.finished = RunGenerationHeadless(m, run, mode, false) == 1;
+    f.acted = static_cast<int>(window.rings.size());
+    for (int32_t ring : window.rings)
+        f.onChosen = f.onChosen && (chosenLine < 0 || LineOf(m, ring) == chosenLine);
+    // The regeneration may have renumbered the sessions: sessions are
+    // compared line by line, in order.
+    std::map<int, std::vector<std::pair<int32_t, uint8_t>>> before, after;
+    for (size_t i = 0; i < cells.size(); ++i)
+        before[lines[i]].push_back({cells[i], flags[i]});
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        after[s.assignment].push_back({s.cell, static_cast<uint8_t>(s.flags & (kFixed | kMarked))});
+    }
+    for (auto& [line, list] : before) {
+        std::vector<std::pair<int32_t, uint8_t>>& now = after[line];
+        std::sort(list.begin(), list.end());
+        std::sort(now.begin(), now.end());
+        std::vector<int32_t> a, b;
+        int markedBefore = 0, markedAfter = 0;
+        for (const auto& [c, fl] : list) {
+            a.push_back(c);
+            markedBefore += fl != 0;
+        }
+        for (const auto& [c, fl] : now) {
+            b.push_back(c);
+            markedAfter += fl != 0;
+        }
+        std::vector<int32_t> gone;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
+        f.changed += static_cast<int>(gone.size());
+        // A fresh run starts from no placement and no mark.
+        if (line >= 0 && line < MaxSubjectAssignments && mode != kModePlaceAll)
+            f.marksLost += std::max(0, markedBefore - markedAfter);
+    }
+    if (chosenLine >= 0 && mode == kModePlaceMarked)
+        m.SubjectAssignments[static_cast<size_t>(chosenLine)].MARCA = 0;
+    int placed = 0;
+    Count(m, placed, f.unplaced);
+    const std::vector<std::string> findings = CheckOccupancy(m);
+    f.occupancy = findings.empty() ? "sound" : findings.front();
+    return f;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [--runs N] "
-                         "[-o out.dat] [input.dat]\n");
+                         "[--modes] [-o out.dat] [input.dat]\n");
     return 2;
 }
 
@@ -179,6 +330,7 @@ int main(int argc, char** argv)
     std::string input, output, mode = kModePlaceAll;
     uint64_t seed = 1;
     int limit = 0, power = 2, runs = 1;
+    bool modes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -193,6 +345,8 @@ int main(int argc, char** argv)
             power = std::atoi(v);
         else if (a == "--runs" && (v = next()))
             runs = std::atoi(v);
+        else if (a == "--modes")
+            modes = true;
         else if (a == "-o" && (v = next()))
             output = v;
         else if (!a.empty() && a[0] != '-' && input.empty())
@@ -258,6 +412,23 @@ int main(int argc, char** argv)
             std::printf("unplaced:       %5d %s\n", i, Cp1252ToUtf8(DescribeSession(*m, i)).c_str());
     }
     bool sound = findings.empty() && same;
+
+    // Every mode on the result, one after the other.
+    if (modes) {
+        for (const char* mode : {kModePlaceUnplaced, kModePlaceMarked, kModePlaceEdited, kModePlaceDisplaced,
+                                 kModeMoveUnconditioned, kModeMoveMarked, kModeMoveEdited, kModePlaceAll}) {
+            first->window.ringsTried = first->window.ringsFailed = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            const ModeFigures f = RunMode(*m, first->run, first->window, mode, seed, power);
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            std::printf("mode %-17s %s: %d rings acted on%s, %d sessions moved or placed, %d unplaced, "
+                        "%d marks lost, %.3f s, occupancy %s\n",
+                        mode, f.finished ? "finished" : "NOT FINISHED", f.acted,
+                        f.onChosen ? "" : " (NOT ALL OF THE CHOSEN LINE)", f.changed, f.unplaced, f.marksLost, t,
+                        f.occupancy.c_str());
+            sound = sound && f.finished && f.onChosen && f.marksLost == 0 && f.occupancy == "sound";
+        }
+    }
 
     // Further runs with the following seeds, for the spread of the time.
     if (runs > 1) {

@@ -20,6 +20,10 @@
 //   groups of the course: one ordinary connection per block, each group's
 //   pupils spread over every class of the block; the support teacher of the
 //   counselling department takes a class in the blocks of 1º and 2º ESO;
+// - the modality subjects of Bachillerato (each group one modality: science,
+//   social sciences, humanities and arts) in one flexible connection per
+//   course, each group a level: all groups have their modality subjects in
+//   the same periods, and which subjects coincide is left to the generation;
 // - splits ("desdobles"): one hour of English of 1º, 2º and 3º ESO with half
 //   the group each for two teachers, one laboratory hour of Biology in 1º
 //   ESO and of Physics and Chemistry in 2º ESO for two teachers of the
@@ -49,6 +53,7 @@
 #include "model/data_file.h"
 #include "model/distribution.h"
 #include "model/model.h"
+#include "model/session_plans.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 
@@ -157,6 +162,15 @@ struct Split {
     std::string roomB = "";   // room of the second half, "" = chosen below
 };
 
+// The modality subjects of a Bachillerato course, one list per group (each
+// group is one modality): one flexible connection, each group a level of its
+// own, so that every group has its modality subjects in the same periods and
+// the generation chooses which subjects of the groups coincide.
+struct Modality {
+    const char* sesi = "";
+    std::vector<std::vector<std::string>> byGroup;
+};
+
 struct Course {
     std::string nivel;    // "ESO", "BACH"
     std::string curso;    // "1".."4"
@@ -164,6 +178,7 @@ struct Course {
     std::vector<Common> common;
     std::vector<Block> blocks;
     std::vector<Split> splits;
+    Modality modality = {};
 };
 
 const std::vector<Course> kCourses = {
@@ -197,19 +212,15 @@ const std::vector<Course> kCourses = {
     {"BACH", "1", 3,
      {{"LCL", "111"}, {"ING", "111"}, {"FIL", "111"}, {"EF", "11"}, {"TUT", "1"}},
      {{{{"MAT1", 2}, {"MCS1", 2}, {"LAT", 1}}, "1111"},
-      {{{"FYQ", 1}, {"ECO", 1}, {"GRI", 1}, {"EPV", 1}}, "1111"},
-      {{{"BIG", 1}, {"HMC", 1}, {"LUN", 1}, {"TEC", 1}}, "1111"},
-      {{{"DT1", 1}, {"ANA", 1}, {"TIC", 1}, {"FRA", 1}}, "1111"},
       {{{"REL", 1}, {"ATE", 2}}, "1"}},
-     {}},
+     {},
+     {"1111", {{"FYQ", "BIG", "DT1"}, {"ECO", "HMC", "TIC"}, {"GRI", "LUN", "FRA"}}}},
     {"BACH", "2", 3,
      {{"LCL", "111"}, {"ING", "111"}, {"HES", "111"}, {"HFI", "11"}, {"TUT", "1"}},
      {{{{"MAT2", 2}, {"MCS2", 1}, {"LAT", 1}}, "1111"},
-      {{{"FIS", 1}, {"EEM", 1}, {"GRI", 1}, {"TIC", 1}}, "1111"},
-      {{{"QUI", 1}, {"GEO", 1}, {"HAR", 1}, {"GCA", 1}}, "1111"},
-      {{{"BIO", 1}, {"DT2", 1}, {"PSI", 1}, {"FRA", 1}}, "1111"},
       {{{"REL", 1}, {"ATE", 2}}, "1"}},
-     {}},
+     {},
+     {"1111", {{"FIS", "QUI", "BIO"}, {"EEM", "GEO", "HAR"}, {"GRI", "DT2", "PSI"}}}},
 };
 
 class SchoolMaker {
@@ -236,6 +247,21 @@ public:
         for (size_t c = 0; c < kCourses.size(); ++c)
             AddCourse(kCourses[c], c);
         AddConditions();
+        // The header's options say what the data use: the undetermined
+        // teacher, flexible connections, preference expressions.
+        for (int i = 0; i < m_.SubjectAssignmentCount; ++i)
+            RaiseLineOptionFlags(m_, m_.SubjectAssignments[static_cast<size_t>(i)]);
+        auto expressions = [](const ResourceTable& t) {
+            for (int i = 0; i < t.Count; ++i) {
+                if (t[static_cast<size_t>(i)].distribution[0] != '\0')
+                    return true;
+            }
+            return false;
+        };
+        bool macros = expressions(m_.Teachers) || expressions(m_.Groups) || expressions(m_.Rooms);
+        for (int i = 0; i < m_.SubjectAssignmentCount; ++i)
+            macros = macros || m_.SubjectAssignments[static_cast<size_t>(i)].distribution[0] != '\0';
+        m_.MacrosPref = macros ? 1 : 0;
         m_.DataLoaded = 1;
         m_.DataChanged = 1;
         m_.SolutionExists = 0;
@@ -545,6 +571,23 @@ private:
                 }
             }
             inBlock_ = false;
+        }
+
+        if (!c.modality.byGroup.empty()) {
+            const int16_t connection = static_cast<int16_t>(++connections_);
+            for (int g = 0; g < c.groups && g < static_cast<int>(c.modality.byGroup.size()); ++g) {
+                const int32_t group = firstGroup + g;
+                for (const std::string& subject : c.modality.byGroup[static_cast<size_t>(g)]) {
+                    const int32_t t = TeacherFor(subjectDept_.at(subject), Hours(c.modality.sesi));
+                    groupTeachers_[group].push_back(t);
+                    SubjectAssignment& a = NewLine(subject, group, "", RoomFor(subject, group), c.modality.sesi);
+                    a.teacher = t;
+                    CopyText(a.PROF, m_.Teachers[static_cast<size_t>(t)].ABREV);
+                    CopyText(a.SESICON, c.modality.sesi);
+                    a.NCONFLEX = connection;
+                    a.NIVELCON = static_cast<int16_t>(g + 1);
+                }
+            }
         }
 
         for (const Split& sp : c.splits) {

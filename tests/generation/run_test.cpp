@@ -17,6 +17,8 @@
 #include "generation/incidences.h"
 #include "generation/modes.h"
 #include "generation/pre_generation_check.h"
+#include "generation/ring_placement.h"
+#include "generation/search.h"
 #include "generation/run.h"
 #include "generation/run_state.h"
 #include "model/data_file.h"
@@ -997,3 +999,74 @@ TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
 }
 
 } // namespace
+
+namespace {
+
+// The example school placed whole with a seed (the run of the tests below).
+void PlaceExampleSchool(Model& m, GenerationRun& run, GenerationServices& services, uint64_t seed)
+{
+    const std::string path =
+        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data/example/ejemplo.dat")
+            .string();
+    ASSERT_EQ(AllocateModel(m), 1);
+    ASSERT_EQ(Leer(m, path), 1) << path;
+    run.services = &services;
+    run.PauseSeconds = 0;
+    SeedGeneration(run, seed);
+    ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+}
+
+class QuietServices : public GenerationServices {
+public:
+    int SaveBackup(Model&, const std::string&) override { return 1; }
+};
+
+} // namespace
+
+// The modality subjects of Bachillerato are flexible connections: with the
+// other columns placed, a column taken out is re-arranged around them, and
+// the placed sessions keep their indices and cells.
+TEST(ExampleSchool, FlexibleConnectionRearrangedAroundPlacedColumns)
+{
+    Model m;
+    GenerationRun run;
+    QuietServices quiet;
+    PlaceExampleSchool(m, run, quiet, 5);
+    ASSERT_EQ(m.ConexFlex, 1);
+    int32_t top = -1;
+    for (int32_t i = m.LastSession; i >= 0 && top < 0; --i) {
+        if (m.Sessions[static_cast<size_t>(i)].NCONFLEX != kNone)
+            top = i;
+    }
+    ASSERT_GE(top, 0);
+    // Its columns from the last: each level has three subjects of four
+    // periods, so the third to the sixth column from the end hold two
+    // subjects in each row. The third finds no place, the other three are
+    // not placed either: they may move, the placed columns may not.
+    const int16_t connection = m.Sessions[static_cast<size_t>(top)].NCONFLEX;
+    std::vector<int32_t> columns;
+    for (int32_t r = top; r >= 0 && m.Sessions[static_cast<size_t>(r)].NCONFLEX == connection; r = PrevRingStart(m, r))
+        columns.push_back(r);
+    ASSERT_EQ(columns.size(), 12u);
+    for (size_t k = 2; k < 6; ++k)
+        UnplaceRing(m, columns[k]);
+    top = columns[2];
+    std::vector<std::pair<int32_t, int32_t>> placed;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        if (m.Sessions[static_cast<size_t>(i)].cell != -1)
+            placed.emplace_back(i, m.Sessions[static_cast<size_t>(i)].cell);
+    }
+    run.GenerationMode = kModePlaceAll;
+    m.FlexRotations.fill(0);
+    const int rearranged = RearrangeFlexibleConnection(m, run, top);
+    EXPECT_EQ(rearranged, 1);
+    for (const auto& [i, cell] : placed)
+        ASSERT_EQ(m.Sessions[static_cast<size_t>(i)].cell, cell) << i;
+    const std::vector<std::string> findings = CheckOccupancy(m);
+    EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front());
+    // Another ring stands where the failed one was, and it can be placed.
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(top)].cell, -1);
+    run.PlacingMode = 1;
+    EXPECT_EQ(PlaceRingDispatch(m, run, top, -1), 1);
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+}
