@@ -11,6 +11,13 @@
 //     --power P     search power 1..6 (default 2)
 //     --runs N      N runs with the seeds seed .. seed+N-1; the first is
 //                   reported in full and written, then the spread of the times
+//     --checks yes|no  the answer to the question before a full run (yes)
+//     --wall SECONDS   stops the run as Parar does after that long (SIGINT
+//                   and SIGTERM too); the figures and the result reached
+//                   are written, the exit status is 1
+//     --escalate    after the run, "PonerNoColocadas" at powers 3 to 6
+//                   while sessions are left (and the wall limit allows),
+//                   the figure printed after each step
 //     --modes       then every mode on the result, each after setting up what
 //                   it acts on (sessions taken out, a line or sessions marked,
 //                   the edited or stored session): the rings it acted on,
@@ -19,11 +26,14 @@
 //     -o FILE       the result (default <temp dir>/zentawin_generado.dat)
 //
 // Without an input file it uses the example school data/example/ejemplo.dat.
-// A pause after a ring that found no place is not waited out. The exit
-// status is 0 when the result is sound and reads back the same.
+// A pause after a ring that found no place is not waited out. Day names and
+// period texts come from the data file's settings file, as in the program.
+// The exit status is 0 when the run finished and its result is sound and
+// reads back the same; a run the checks refused writes no result.
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +57,8 @@
 #include "model/placement.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
 
 using namespace zw;
 
@@ -59,20 +71,55 @@ public:
     int ShowMessage(std::string_view text, std::string_view, MessageButtons buttons, MessageIcon icon) override
     {
         std::fprintf(stderr, "[message] %s\n", Cp1252ToUtf8(text).c_str());
+        if (text.find("HACER COMPROBACIONES") != std::string_view::npos)
+            return checks ? IDYES : IDNO;
         if (buttons == MessageButtons::YesNoCancel && icon == MessageIcon::Warning)
             return IDNO;
         return Host::ShowMessage(text, "", buttons, icon);
     }
+    bool checks = true;   // the answer to the question before a full run
     void ShowOutOfMemory(std::string_view tag) override
     {
         std::fprintf(stderr, "[out of memory] %.*s\n", static_cast<int>(tag.size()), tag.data());
     }
 };
 
-// Counts the rings tried and the rings that found no place.
+// SIGINT and SIGTERM ask the run to stop as Parar does.
+volatile std::sig_atomic_t gStopSignal = 0;
+extern "C" void OnStopSignal(int) { gStopSignal = 1; }
+
+// Counts the rings tried and the rings that found no place; at the wall
+// limit or a stop signal presses Parar.
 class BenchWindow : public HeadlessWindow {
 public:
-    using HeadlessWindow::HeadlessWindow;
+    BenchWindow(Model& m, GenerationRun& run) : HeadlessWindow(m, run), run_(run) {}
+    // Parar acts while a ring is being placed, as the window's button.
+    void ShowMemoryUse(const GenerationRun& r) override
+    {
+        HeadlessWindow::ShowMemoryUse(r);
+        if (placing_ && !stopped && (gStopSignal || (wall > 0 && Seconds() >= wall))) {
+            stopped = true;
+            PressStop(run_);
+        }
+    }
+    void StartSessionClock() override
+    {
+        HeadlessWindow::StartSessionClock();
+        placing_ = true;
+    }
+    void StopSessionClock() override
+    {
+        HeadlessWindow::StopSessionClock();
+        placing_ = false;
+    }
+    // Seconds since the run started.
+    double Seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double wall = 0;        // seconds, 0 none
+    bool stopped = false;   // Parar was pressed for the wall or a signal
     void ShowProgress(const Model&, const GenerationRun&, int32_t ring) override
     {
         ++ringsTried;
@@ -86,6 +133,10 @@ public:
     }
     long ringsTried = 0;
     long ringsFailed = 0;
+
+private:
+    GenerationRun& run_;
+    bool placing_ = false;
 };
 
 // No backup copy: the bench writes its own result.
@@ -153,8 +204,23 @@ struct BenchRun {
 
 // Reads `input` and runs `mode` on it with the seed; null (with a message)
 // when the model cannot be had or the file cannot be read.
+// The day names and period texts of the data file's settings file, over
+// the defaults, as the program reads them when it opens the file.
+void ReadDataSettings(Model& m, const std::string& input)
+{
+    Settings settings;
+    AppState app;
+    const int32_t days = m.Days, periods = m.Periods;
+    SharedSettingsDefaults(m, settings);
+    m.Days = days;
+    m.Periods = periods;
+    app.CurrentDataFile = input;
+    SplitCurrentDataFile(app);
+    (void)LoadSettings(m, settings, app, DataSettings);
+}
+
 std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const std::string& mode,
-                                     uint64_t seed, int power, int limit)
+                                     uint64_t seed, int power, int limit, double wall = 0, bool escalate = false)
 {
     auto b = std::make_unique<BenchRun>();
     if (!AllocateModel(*b->m)) {
@@ -166,6 +232,8 @@ std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const
         std::fprintf(stderr, "cannot read %s\n", input.c_str());
         return nullptr;
     }
+    ReadDataSettings(*b->m, input);
+    b->window.wall = wall;
     b->run.window = &b->window;
     b->run.services = &b->services;
     b->run.incidences = &b->incidences;
@@ -174,7 +242,27 @@ std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const
     b->run.PauseSeconds = 0;
     SeedGeneration(b->run, seed);
     const auto t0 = std::chrono::steady_clock::now();
+    b->window.start = t0;
     b->finished = RunGenerationHeadless(*b->m, b->run, mode, false);
+    // Escalation: the sessions left, placed again at rising powers, until
+    // none is left, the wall limit is reached or a signal came.
+    for (int p = 3; escalate && p <= 6; ++p) {
+        int placed = 0, unplaced = 0;
+        Count(*b->m, placed, unplaced);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("escalation:     after power %d: %d unplaced, %.3f s%s\n", p == 3 ? power : p - 1, unplaced, t,
+                    b->window.stopped ? " (stopped)" : "");
+        if (unplaced == 0 || b->window.stopped)
+            break;
+        b->run.SearchPower = static_cast<uint8_t>(p);
+        b->finished = RunGenerationHeadless(*b->m, b->run, kModePlaceUnplaced, false);
+        if (p == 6) {
+            Count(*b->m, placed, unplaced);
+            std::printf("escalation:     after power 6: %d unplaced, %.3f s%s\n", unplaced,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                        b->window.stopped ? " (stopped)" : "");
+        }
+    }
     b->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return b;
 }
@@ -319,7 +407,7 @@ ModeFigures RunMode(Model& m, GenerationRun& run, BenchWindow& window, const std
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [--runs N] "
-                         "[--modes] [-o out.dat] [input.dat]\n");
+                         "[--checks yes|no] [--wall S] [--escalate] [--modes] [-o out.dat] [input.dat]\n");
     return 2;
 }
 
@@ -330,7 +418,8 @@ int main(int argc, char** argv)
     std::string input, output, mode = kModePlaceAll;
     uint64_t seed = 1;
     int limit = 0, power = 2, runs = 1;
-    bool modes = false;
+    bool modes = false, escalate = false, checks = true;
+    double wall = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -347,6 +436,12 @@ int main(int argc, char** argv)
             runs = std::atoi(v);
         else if (a == "--modes")
             modes = true;
+        else if (a == "--escalate")
+            escalate = true;
+        else if (a == "--wall" && (v = next()))
+            wall = std::atof(v);
+        else if (a == "--checks" && (v = next()) && (std::string(v) == "yes" || std::string(v) == "no"))
+            checks = std::string(v) == "yes";
         else if (a == "-o" && (v = next()))
             output = v;
         else if (!a.empty() && a[0] != '-' && input.empty())
@@ -358,11 +453,14 @@ int main(int argc, char** argv)
         input = DefaultInput();
     if (output.empty())
         output = (std::filesystem::temp_directory_path() / "zentawin_generado.dat").string();
-    if (power < 1 || power > 6 || limit < 0 || limit > 59 || runs < 1)
+    if (power < 1 || power > 6 || limit < 0 || limit > 59 || runs < 1 || wall < 0)
         return Usage();
 
     ConsoleHost host;
-    const std::unique_ptr<BenchRun> first = LoadAndRun(host, input, mode, seed, power, limit);
+    host.checks = checks;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    const std::unique_ptr<BenchRun> first = LoadAndRun(host, input, mode, seed, power, limit, wall, escalate);
     if (!first)
         return 1;
     Model* m = first->m.get();
@@ -381,16 +479,27 @@ int main(int argc, char** argv)
     const uint64_t print = Fingerprint(*m);
 
     std::printf("input:          %s\n", input.c_str());
+    std::printf("week:           %d days (%s .. %s) of %d periods\n", m->Days,
+                Cp1252ToUtf8(std::string(TextOf(m->DayNames[0]))).c_str(),
+                Cp1252ToUtf8(std::string(TextOf(m->DayNames[std::clamp(m->Days, 1, MaxDays) - 1]))).c_str(),
+                m->Periods);
     std::printf("mode:           %s, seed %llu, power %d, limit %d min per ring\n", mode.c_str(),
                 static_cast<unsigned long long>(seed), power, limit);
+    const bool stopped = first->window.stopped;
     std::printf("sessions:       %d (%d placed, %d unplaced)%s\n", placed + unplaced, placed, unplaced,
-                finished ? "" : ", run not finished");
+                finished ? "" : stopped ? ", run stopped (wall limit or signal)" : ", run not finished");
     std::printf("rings tried:    %ld (%ld found no place)\n", window.ringsTried, window.ringsFailed);
     std::printf("incidences:     %zu\n", incidences.Rows().size());
     std::printf("time:           %.3f s\n", seconds);
     std::printf("occupancy:      %s\n", findings.empty() ? "sound" : findings.front().c_str());
     std::printf("fingerprint:    %016llx\n", static_cast<unsigned long long>(print));
 
+    // A run the checks refused (or that did not get going) has no result:
+    // the input's sessions are not written out as if they were one.
+    if (!finished && !stopped) {
+        std::printf("output:         not written (the run did not finish)\n");
+        return 1;
+    }
     if (!SaveDataFile(*m, output)) {
         std::fprintf(stderr, "cannot write %s\n", output.c_str());
         return 1;
@@ -411,7 +520,7 @@ int main(int argc, char** argv)
         if (IsRealMember(s) && s.cell == -1)
             std::printf("unplaced:       %5d %s\n", i, Cp1252ToUtf8(DescribeSession(*m, i)).c_str());
     }
-    bool sound = findings.empty() && same;
+    bool sound = findings.empty() && same && finished;
 
     // Every mode on the result, one after the other.
     if (modes) {
