@@ -229,6 +229,20 @@ struct RunTest : ::testing::Test {
         PressGenerate(m, run);
     }
 
+    // Four single sessions of one group placed in the first four periods of
+    // Monday.
+    std::vector<int32_t> FourPlacedSessions()
+    {
+        const int32_t g = b.Group("1A");
+        std::vector<int32_t> s;
+        for (int i = 0; i < 4; ++i)
+            s.push_back(b.Single(b.Assignment("S", g, kNone, kNone)));
+        FreeGrids();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(PlaceRing(m, s[static_cast<size_t>(i)], i * 2), 1);
+        return s;
+    }
+
     int Unplaced() const { return CountUnplacedSessions(m); }
     int32_t RingOf(const char* subject)
     {
@@ -659,13 +673,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FollowRegenerationTest,
 
 TEST_F(RunTest, MoveUnconditionedWithAdvancedGenerationMovesEveryFreeSession)
 {
-    const int32_t g = b.Group("1A");
-    std::vector<int32_t> s;
-    for (int i = 0; i < 4; ++i)
-        s.push_back(b.Single(b.Assignment("S", g, kNone, kNone)));
-    FreeGrids();
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(PlaceRing(m, s[static_cast<size_t>(i)], i * 2), 1);
+    const std::vector<int32_t> s = FourPlacedSessions();
     m.Sessions[static_cast<size_t>(s[1])].flags = kFixed;
     run.AdvancedGeneration = 1;
     run.Levels.showChanges = 0;
@@ -700,13 +708,7 @@ TEST_F(RunTest, PlaceMarkedPlacesOnlyTheLinesMarked)
 // Marked sessions move and stay marked (the fixed one too); the others stay.
 TEST_F(RunTest, MoveMarkedMovesTheMarkedSessionsAndKeepsTheirMarks)
 {
-    const int32_t g = b.Group("1A");
-    std::vector<int32_t> s;
-    for (int i = 0; i < 4; ++i)
-        s.push_back(b.Single(b.Assignment("S", g, kNone, kNone)));
-    FreeGrids();
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(PlaceRing(m, s[static_cast<size_t>(i)], i * 2), 1);
+    const std::vector<int32_t> s = FourPlacedSessions();
     m.Sessions[static_cast<size_t>(s[0])].flags = kMarked;
     m.Sessions[static_cast<size_t>(s[2])].flags = kMarked | kFixed;
     m.Sessions[static_cast<size_t>(s[3])].flags = kFixed;
