@@ -186,15 +186,18 @@ int PlaceRingAdvanced(Model& m, GenerationRun& run, int32_t ring, int32_t origin
     run.Levels.alternationLow = 0;
     run.CurrentMinSessionsLevel = 0;
 
+    run.Search.tidy = false;
     for (int D = 0; D < run.SearchPower; ++D) {
         run.window->ShowSearchTry(D + 1, "", "", "", "", "");
         const int r = SearchFromRoot(m, run, ring, originCell, D, 0, 0, 0, 0);
-        if (r == -1)
+        run.Search.tidy = true;
+        if (r < 0) {
+            run.Search.tidy = false;
             return 0;
-        if (r == -2)
-            return 0;
+        }
     }
 
+    run.Search.tidy = false;
     const bool flexible = IsSessionIndex(m, ring) && m.Sessions[static_cast<size_t>(ring)].NCONFLEX != kNone;
     CombinationTable& table = run.Combinations;
     if (table.CombinationCount <= 0) {

@@ -232,6 +232,8 @@ void GenerationWindowClosed(Model& m, GenerationRun& run)
 
 void PressGenerate(Model& m, GenerationRun& run)
 {
+    // The grids may have been edited since the last run or pause.
+    run.Search.roomsTidy = false;
     run.PauseStamp = 0;
     run.UserStopped = 0;
     run.window->ShowRunning(true);

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kNodeMemory = 200;
 
+int RelaxingTries(Model& m, GenerationRun& run, int32_t ring, int32_t originCell);
+
 Session& SessionRef(Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)]; }
 const Session& SessionRef(const Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)]; }
 
@@ -445,6 +447,7 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
                 e.newCell = cell;
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
+                run.Search.markedRings.push_back(e.ring);
                 if (e.parent)
                     RestoreUserFlags(m, run, e.ring);
                 done = true;
@@ -474,6 +477,7 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             if (PlaceRing(m, e.ring, cell)) {
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
+                run.Search.markedRings.push_back(e.ring);
                 if (e.parent)
                     RestoreUserFlags(m, run, e.ring);
                 e.newCell = cell;
@@ -509,8 +513,24 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
 
 int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCell, int D, int W, int A, int C, int P)
 {
-    ClearMovedFlags(m);
-    NormaliseRoomGrids(m);
+    // The first try of a ring clears every moved flag and tidies every room
+    // grid; the tries after it only undo what the tries before them marked
+    // (the search writes nothing else).
+    SearchWorkspace& w = run.Search;
+    if (!w.roomsTidy) {
+        NormaliseRoomGrids(m);
+        w.roomsTidy = true;
+    }
+    if (!w.tidy) {
+        ClearMovedFlags(m);
+    } else {
+        for (int32_t r : w.markedRings)
+            WalkRing(m, r, [&](int32_t k) {
+                SessionRef(m, k).flags &= 3;
+                return true;
+            });
+    }
+    w.markedRings.clear();
     SearchTreeNode* root = NewSearchNode(run);
     if (!root) {
         m.host->ShowOutOfMemory("EN COLOCA 2");
@@ -539,6 +559,22 @@ int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCel
 }
 int PlaceRingRelaxing(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
 {
+    const int r = RelaxingTries(m, run, ring, originCell);
+    run.Search.tidy = false;
+    return r;
+}
+
+int PlaceRingDispatch(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
+{
+    return run.AdvancedGeneration ? PlaceRingAdvanced(m, run, ring, originCell)
+                                  : PlaceRingRelaxing(m, run, ring, originCell);
+}
+
+namespace {
+
+int RelaxingTries(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
+{
+    run.Search.tidy = false;
     const ConditionLevels L = run.Levels;
     const char* prohib = L.prohibitions ? "S" : "N";
     for (int W = L.weightingHigh; W >= L.weightingLow; --W) {
@@ -551,6 +587,7 @@ int PlaceRingRelaxing(Model& m, GenerationRun& run, int32_t ring, int32_t origin
                             run.window->ShowSearchTry(D + 1, W ? "S" : "N", A ? "S" : "N", C ? "S" : "N",
                                                       P ? "S" : "N", prohib);
                             const int r = SearchFromRoot(m, run, ring, originCell, D, W, A, C, P);
+                            run.Search.tidy = true;
                             if (r == 1)
                                 return 1;
                             if (r < 0)
@@ -564,10 +601,6 @@ int PlaceRingRelaxing(Model& m, GenerationRun& run, int32_t ring, int32_t origin
     return run.CurrentSessionIndex == kSearchAborted ? 1 : 0;
 }
 
-int PlaceRingDispatch(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
-{
-    return run.AdvancedGeneration ? PlaceRingAdvanced(m, run, ring, originCell)
-                                  : PlaceRingRelaxing(m, run, ring, originCell);
-}
+} // namespace
 
 } // namespace zw
