@@ -1,0 +1,659 @@
+#include "exchange/import_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include "model/data_file.h"
+#include "model/host.h"
+#include "model/text.h"
+#include "platform/dbf/dbf_format.h"
+#include "tables/copy_subject_lines.h"
+#include "tables/data_module.h"
+#include "tables/schema.h"
+
+namespace zw {
+
+namespace {
+
+const std::string kFreeGrid(kFreeGridWidth, '.');
+
+// "Importando" in the status line and the busy cursor for the life of the
+// object.
+class Importing {
+public:
+    explicit Importing(Model& m) : m_(m)
+    {
+        m_.host->ShowStatus(m_.host->Translate("SImportando", "Importando"));
+        m_.host->SetBusy(true);
+    }
+    ~Importing()
+    {
+        m_.host->ShowStatus("");
+        m_.host->SetBusy(false);
+    }
+    Importing(const Importing&) = delete;
+    Importing& operator=(const Importing&) = delete;
+
+private:
+    Model& m_;
+};
+
+std::string TrimBlanks(std::string_view s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t'))
+        ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
+        --b;
+    return std::string(s.substr(a, b - a));
+}
+
+std::string Head(std::string_view s, size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
+
+dbf::Result LoadTable(const std::string& folder, std::string_view file, SourceTable& t,
+                      std::vector<std::string> extra = {})
+{
+    std::vector<std::string> required = RequiredFields(*FindExchangeTable(ExchangeFolder::Exchange, file));
+    required.insert(required.end(), extra.begin(), extra.end());
+    return t.Load(folder, file, required);
+}
+
+// The working table `name` of the start folder.
+std::string WorkPath(DataMod& dm, std::string_view name)
+{
+    return dm.Engine().TablePath(dbf::kAliasZentas, name);
+}
+
+// A table built aside from `rows`, to replace the working table `name`.
+dbf::Result StageRows(DataMod& dm, Staging& st, std::string_view name, dbf::TableDef (*def)(),
+                      const std::vector<OutRow>& rows)
+{
+    std::string staged;
+    if (dbf::Result r = st.Create(WorkPath(dm, name), def(), &staged); !r)
+        return r;
+    return st.Append(staged, rows);
+}
+
+dbf::Result Checked(const SourceTable& t)
+{
+    return t.Error().empty() ? dbf::Result{} : dbf::Result::Fail(t.Error());
+}
+
+// One row per source row, numbered N = step x (n + 1) and ID = n, with the
+// texts of `texts` copied under the same names and the rest from
+// `fill(row, n)`; every value checked, then built aside to replace the
+// working table `name`. Nothing when the source table is missing.
+template <class Fill>
+dbf::Result StageFrom(DataMod& dm, Staging& st, SourceTable& t, std::string_view name, dbf::TableDef (*def)(),
+                      int64_t step, std::initializer_list<const char*> texts, Fill&& fill)
+{
+    if (!t.Exists())
+        return {};
+    std::vector<OutRow> rows;
+    rows.reserve(t.Rows());
+    for (size_t n = 0; n < t.Rows(); ++n) {
+        OutRow row;
+        row.Set("N", static_cast<int64_t>(step * static_cast<int64_t>(n + 1))).Set("ID", static_cast<int64_t>(n));
+        for (const char* f : texts)
+            row.Set(f, t.Text(n, f));
+        fill(row, n);
+        rows.push_back(std::move(row));
+    }
+    if (dbf::Result r = Checked(t); !r)
+        return r;
+    return StageRows(dm, st, name, def, rows);
+}
+
+// The colour and style every imported subject name starts with.
+void SubjectNameStyle(Model& m, OutRow& row, size_t n)
+{
+    row.Set("COLORFONDO", static_cast<int64_t>(PaletteColour(m, static_cast<int32_t>(n % 100000))));
+    row.Set("COLORFUENT", int64_t{0}).Set("ESTILOFOND", int64_t{5}).Set("POND", int64_t{1});
+}
+
+// ---- The catalogue ----------------------------------------------------------------
+
+struct Catalog {
+    SourceTable names, groups, teachers, rooms;
+};
+
+dbf::Result LoadCatalog(const std::string& folder, Catalog& c)
+{
+    for (auto [file, table] : {std::pair{kAsigNomt, &c.names}, std::pair{kGrupost, &c.groups},
+                               std::pair{kProft, &c.teachers}, std::pair{kAulat, &c.rooms}}) {
+        if (dbf::Result r = LoadTable(folder, file, *table); !r)
+            return r;
+    }
+    return {};
+}
+
+dbf::Result StageCatalog(Model& m, DataMod& dm, Staging& st, Catalog& c)
+{
+    dbf::Result r = StageFrom(dm, st, c.names, "NomAsg", NomAsgDefinition, 1, {"NOMBRE"}, [&](OutRow& row, size_t n) {
+        SourceTable& t = c.names;
+        row.Set("ABREV", t.Text(n, "COD")).Set("ABREV8", t.Text(n, "CODLARGO"));
+        SubjectNameStyle(m, row, n);
+        row.Set("ACTIV", int64_t{t.Has("ESTAREA") && t.Logical(n, "ESTAREA") ? 1 : 0});
+        for (const char* f : {"DENIVEL", "DECURSO"}) {
+            if (t.Has(f))
+                row.Set(f, t.Text(n, f));
+        }
+    });
+    if (!r)
+        return r;
+    r = StageFrom(dm, st, c.groups, "grup", GrupDefinition, 10, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"},
+                  [&](OutRow& row, size_t n) {
+                      SourceTable& t = c.groups;
+                      row.Set("BANDAH", int64_t{t.Has("MARCO") && t.Integer(n, "MARCO") != 0 ? 1 : 0});
+                      if (t.Has("MAXALUM"))
+                          row.Set("MAXALUM", t.Integer(n, "MAXALUM"));
+                      row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
+                      for (const char* f : {"DESCRIP", "TUTOR"}) {
+                          if (t.Has(f))
+                              row.Set(f, t.Text(n, f));
+                      }
+                  });
+    if (!r)
+        return r;
+    r = StageFrom(dm, st, c.teachers, "prof", ProfDefinition, 10, {"ABREV", "NOMBRE", "DEPART", "EMAIL"},
+                  [&](OutRow& row, size_t) {
+                      row.Set("MAXHDIA", int64_t{5}).Set("MINHDIA", int64_t{2});
+                      row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
+                  });
+    if (!r)
+        return r;
+    return StageFrom(dm, st, c.rooms, "aula", AulaDefinition, 10, {"ABREV", "NOMBRE", "EDIFICIO"},
+                     [&](OutRow& row, size_t n) {
+                         if (c.rooms.Has("MAXALUM"))
+                             row.Set("MAXALUM", c.rooms.Integer(n, "MAXALUM"));
+                         row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
+                     });
+}
+
+// ---- Lines --------------------------------------------------------------------------
+
+// A list of rooms "A1, A2,A3": the items trimmed, at most five.
+bool SplitRooms(std::string_view list, std::vector<std::string>& rooms)
+{
+    rooms.clear();
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        const std::string item = TrimBlanks(list.substr(start, comma == std::string_view::npos ? list.npos : comma - start));
+        if (!item.empty())
+            rooms.push_back(item);
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    return rooms.size() <= 5;
+}
+
+// A connection number text: empty, or a whole number 1..999.
+bool ConnectionNumber(std::string_view text, std::string& out)
+{
+    const std::string t = TrimBlanks(text);
+    out.clear();
+    if (t.empty())
+        return true;
+    const std::optional<double> v = ReadNumberText(t);
+    if (!v || *v != std::floor(*v) || *v < 1 || *v >= MaxConnections)
+        return false;
+    out = ConnectionText(static_cast<int32_t>(*v));
+    return true;
+}
+
+dbf::Result AsigtRows(SourceTable& t, std::vector<OutRow>& rows)
+{
+    std::vector<std::string> rooms;
+    for (size_t n = 0; n < t.Rows(); ++n) {
+        OutRow row;
+        row.Set("N", static_cast<int64_t>(n + 1)).Set("ID", static_cast<int64_t>(n));
+        row.Set("ASIG", t.Text(n, "CASIG")).Set("PROF", t.Text(n, "CPROF")).Set("GRUP", t.Text(n, "CGRUP"));
+        if (!SplitRooms(t.Text(n, "CAULA"), rooms))
+            t.Fail(n, "CAULA", "more than five rooms");
+        for (size_t k = 0; k < rooms.size() && k < 5; ++k)
+            row.Set("AULA" + std::to_string(k), rooms[k]);
+        row.Set("ACTIV", t.Has("CTAREA") ? t.Text(n, "CTAREA") : std::string());
+        row.Set("NALUM", std::string("0"));
+        const double hours = std::trunc(t.Number(n, "HORAS"));
+        std::string sessions;
+        if (hours < 1) {
+            row.Set("NHORAS", std::string("1"));
+            sessions = "1";
+        } else if (hours > 999) {
+            t.Fail(n, "HORAS", "more than 999 hours");
+        } else {
+            row.Set("NHORAS", static_cast<int64_t>(hours));
+            sessions = Head(t.Text(n, "SESIONES"), kSourceSessionsWidth);
+        }
+        row.Set("SESI", sessions);
+        std::string connection;
+        if (t.Has("NCONEX") && !ConnectionNumber(t.Text(n, "NCONEX"), connection))
+            t.Fail(n, "NCONEX", "not a connection number from 1 to 999");
+        row.Set("NCON", connection);
+        if (!connection.empty())
+            row.Set("SESICON", sessions);
+        rows.push_back(std::move(row));
+    }
+    return Checked(t);
+}
+
+// ---- Days and periods ------------------------------------------------------------------
+
+// A whole number the text holds, or nothing.
+std::optional<int64_t> WholeNumber(std::string_view text)
+{
+    const std::string t = TrimBlanks(text);
+    if (t.empty())
+        return std::nullopt;
+    const std::optional<double> v = ReadNumberText(t);
+    if (!v || *v != std::floor(*v) || std::fabs(*v) > 1e9)
+        return std::nullopt;
+    return static_cast<int64_t>(*v);
+}
+
+void PutPeriodText(char* field, size_t size, uint8_t* length, std::string_view text)
+{
+    CopyText(field, size, text);
+    if (length)
+        *length = static_cast<uint8_t>(TextOf(field, size).size());
+}
+
+// The day names, the period count and the period texts of DIASHORAST into
+// the model; true when the count had to be cut to the model's limit.
+bool TakeDaysAndPeriods(Model& m, const SourceTable& t, int64_t& rowsOfDay1)
+{
+    m.UsarBandas = 0;
+    for (size_t r = 0; r < t.Rows(); ++r) {
+        if (t.Text(r, "MARCO") == "1")
+            m.UsarBandas = 1;
+    }
+    for (size_t r = 0; r < t.Rows(); ++r) {
+        const std::optional<int64_t> d = WholeNumber(t.Text(r, "DIA"));
+        const std::string& name = t.Text(r, "TEXTODIA");
+        if (d && *d >= 1 && *d <= MaxDays && !name.empty())
+            CopyText(m.DayNames[*d - 1], Head(name, 20));
+    }
+    rowsOfDay1 = 0;
+    for (size_t r = 0; r < t.Rows(); ++r) {
+        if (t.Text(r, "DIA") == "1" && t.Text(r, "MARCO") == "0")
+            ++rowsOfDay1;
+    }
+    bool cut = false;
+    if (rowsOfDay1 > MaxPeriods) {
+        m.Periods = MaxPeriods;
+        cut = true;
+    } else if (rowsOfDay1 > 0) {
+        m.Periods = static_cast<int32_t>(rowsOfDay1);
+    }
+    for (int frame = 0; frame < TimeFrames; ++frame) {
+        const std::string mark = frame == 0 ? "0" : "1";
+        for (size_t r = 0; r < t.Rows(); ++r) {
+            if (t.Text(r, "MARCO") != mark)
+                continue;
+            const std::optional<int64_t> p = WholeNumber(t.Text(r, "HORA"));
+            if (!p || *p < 1 || *p > m.Periods)
+                continue;
+            PeriodRow& row = m.PeriodTexts[frame][2 * (*p - 1)];
+            if (t.Has("TEXTOHOR") && !t.Text(r, "TEXTOHOR").empty())
+                PutPeriodText(row.secondLabel, sizeof row.secondLabel, nullptr, Head(t.Text(r, "TEXTOHOR"), 20));
+            if (!t.Text(r, "HORADESDE").empty())
+                PutPeriodText(row.start, sizeof row.start, &row.startLength, t.Text(r, "HORADESDE"));
+            if (!t.Text(r, "MINUTOS").empty())
+                PutPeriodText(row.duration, sizeof row.duration, &row.durationLength, t.Text(r, "MINUTOS"));
+        }
+    }
+    RecomputeBlocks(m);
+    return cut;
+}
+
+// ---- The end of every import ---------------------------------------------------------
+
+void ShowWarning(Model& m, const std::string& text)
+{
+    m.host->ShowMessage(text, CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
+}
+
+// The working tables replaced, the model emptied and flagged as a freshly
+// imported data set.
+ExchangeResult Finish(Model& m, DataMod& dm, Staging& st, const SavedParameters& saved)
+{
+    dm.CloseAllTables();
+    if (dbf::Result r = st.Commit(); !r) {
+        saved.Restore(m);
+        ReportExchangeFailure(m, r.message());
+        return ExchangeResult::Failed;
+    }
+    m.DataErrors = 0;
+    InitModel(m);
+    ResetSessions(m, 1);
+    m.DataLoaded = 1;
+    m.SolutionExists = 0;
+    m.SolutionModified = 0;
+    m.SessionsUpToDate = 0;
+    m.DataModified = 0;
+    m.DataChanged = 1;
+    m.dataFile->UpdateCaption();
+    return ExchangeResult::Done;
+}
+
+// The importers that ask for the general parameters before they read:
+// half periods off, then the dialog; false (the parameters given back)
+// when it was cancelled.
+bool ParametersFirst(Model& m, ImportSteps& steps, const SavedParameters& saved)
+{
+    m.MediasHoras = 0;
+    if (steps.EditGeneralParameters(m))
+        return true;
+    saved.Restore(m);
+    return false;
+}
+
+ExchangeResult Fail(Model& m, const SavedParameters& saved, const dbf::Result& r)
+{
+    saved.Restore(m);
+    ReportExchangeFailure(m, r.message());
+    return ExchangeResult::Failed;
+}
+
+// ---- Group organiser ---------------------------------------------------------------------
+
+std::vector<std::string> PlaceFields()
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 20; ++i) {
+        for (const char* f : {"ASIG", "CON", "DIV"})
+            names.push_back(f + std::to_string(i));
+    }
+    return names;
+}
+
+} // namespace
+
+std::string OrganiserSessions(double hours, int days)
+{
+    const int64_t t = std::max<int64_t>(0, static_cast<int64_t>(std::trunc(hours)));
+    if (hours > days) {
+        std::string s(static_cast<size_t>(std::min<int64_t>(t / 2, kSourceSessionsWidth)), '2');
+        if (t % 2 == 1)
+            s += '1';
+        return s;
+    }
+    return std::string(static_cast<size_t>(std::min<int64_t>(t, kSourceSessionsWidth)), '1');
+}
+
+ExchangeResult ImportCatalogTables(Model& m, DataMod& dm)
+{
+    const ExchangeFolders folders = ExchangeFolders::Of(dm);
+    const SavedParameters saved(m);
+    Catalog c;
+    if (dbf::Result r = LoadCatalog(folders.exchange, c); !r)
+        return Fail(m, saved, r);
+    Importing importing(m);
+    Staging st(folders.start);
+    if (dbf::Result r = StageCatalog(m, dm, st, c); !r)
+        return Fail(m, saved, r);
+    dm.CloseAllTables();
+    if (dbf::Result r = st.Commit(); !r)
+        return Fail(m, saved, r);
+    return ExchangeResult::Done;
+}
+
+ExchangeResult ImportardatosGestion(Model& m, DataMod& dm, ImportSteps& steps)
+{
+    const ExchangeFolders folders = ExchangeFolders::Of(dm);
+    const SavedParameters saved(m);
+    Catalog c;
+    SourceTable lines, days;
+    if (dbf::Result r = LoadCatalog(folders.exchange, c); !r)
+        return Fail(m, saved, r);
+    if (dbf::Result r = LoadTable(folders.exchange, kAsigt, lines); !r)
+        return Fail(m, saved, r);
+    if (dbf::Result r = LoadTable(folders.exchange, kDiasHorast, days); !r)
+        return Fail(m, saved, r);
+
+    Staging st(folders.start);
+    {
+        Importing importing(m);
+        if (dbf::Result r = StageCatalog(m, dm, st, c); !r)
+            return Fail(m, saved, r);
+        if (lines.Exists()) {
+            std::vector<OutRow> rows;
+            if (dbf::Result r = AsigtRows(lines, rows); !r)
+                return Fail(m, saved, r);
+            if (dbf::Result r = StageRows(dm, st, "asig", AsigDefinition, rows); !r)
+                return Fail(m, saved, r);
+        }
+        m.MediasHoras = 0;
+        if (days.Exists()) {
+            int64_t rowsOfDay1 = 0;
+            if (TakeDaysAndPeriods(m, days, rowsOfDay1))
+                ShowWarning(m, FormattedMessage(*m.host, "SHorasRecortadas",
+                                                "Los datos importados tienen %d horas por día; se conservan las %d primeras.",
+                                                static_cast<int>(rowsOfDay1), MaxPeriods));
+        }
+    }
+    if (m.UsarBandas && days.Exists())
+        ShowWarning(m, MessageText(*m.host, "SDosMarcos",
+                                   "Sus datos importados pertenecen a 2 marcos horarios distintos. Indique para cada "
+                                   "Grupo el marco al que pertenece."));
+    m.SolutionExists = 0;
+    if (!steps.EditGeneralParameters(m)) {
+        saved.Restore(m);
+        return ExchangeResult::Cancelled;
+    }
+    return Finish(m, dm, st, saved);
+}
+
+ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
+{
+    const ExchangeFolders folders = ExchangeFolders::Of(dm);
+    const SavedParameters saved(m);
+    if (!ParametersFirst(m, steps, saved))
+        return ExchangeResult::Cancelled;
+    Catalog c;
+    SourceTable types, connections, hours;
+    if (dbf::Result r = LoadCatalog(folders.exchange, c); !r)
+        return Fail(m, saved, r);
+    if (dbf::Result r = LoadTable(folders.exchange, kTipgrup, types, PlaceFields()); !r)
+        return Fail(m, saved, r);
+    if (types.Exists()) {
+        for (auto [file, table] : {std::pair{kConex, &connections}, std::pair{kAsigcurt, &hours}}) {
+            if (dbf::Result r = LoadTable(folders.exchange, file, *table); !r)
+                return Fail(m, saved, r);
+        }
+        // The groups are walked for every row of TIPGRUP.
+        if (!c.groups.Exists())
+            return Fail(m, saved, dbf::Result::Fail(std::string(kGrupost) + " is missing"));
+    }
+
+    Importing importing(m);
+    Staging st(folders.start);
+    if (dbf::Result r = StageCatalog(m, dm, st, c); !r)
+        return Fail(m, saved, r);
+    if (types.Exists()) {
+        // Connection numbers: one per TNCCON, in TNCCON order, up to 999.
+        std::vector<int64_t> number(connections.Rows(), -1);
+        std::vector<size_t> order(connections.Rows());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return connections.Text(a, "TNCCON") < connections.Text(b, "TNCCON");
+        });
+        int64_t counter = 0;
+        for (size_t k = 0; k < order.size(); ++k) {
+            const size_t row = order[k];
+            if (k == 0 || connections.Text(row, "TNCCON") != connections.Text(order[k - 1], "TNCCON")) {
+                if (counter + 1 > MaxConnections - 1)
+                    break;
+                ++counter;
+            }
+            number[row] = counter;
+        }
+        if (connections.Exists()) {
+            const std::string conex = FileInFolder(folders.exchange, kConex);
+            std::string staged;
+            if (dbf::Result r = st.CopyOf(conex, conex, false, &staged); !r)
+                return Fail(m, saved, r);
+            dbf::Result r = st.Update(staged, [&](size_t row) -> std::optional<OutRow> {
+                if (row >= number.size() || number[row] < 0)
+                    return std::nullopt;
+                return OutRow().Set("NCON", number[row]);
+            });
+            if (!r)
+                return Fail(m, saved, r);
+        }
+        auto connectionOf = [&](const std::string& key) -> int64_t {
+            for (size_t row = 0; row < connections.Rows(); ++row) {
+                if (connections.Text(row, "TNCCON") == key)
+                    return number[row] >= 0 ? number[row] : connections.Integer(row, "NCON");
+            }
+            return -1;
+        };
+
+        for (size_t row = 0; row < hours.Rows(); ++row)
+            (void)hours.Number(row, "HORAS");
+        if (dbf::Result r = Checked(hours); !r)
+            return Fail(m, saved, r);
+
+        std::vector<OutRow> rows;
+        std::set<std::tuple<size_t, std::string, std::string>> used;
+        SourceTable& groups = c.groups;
+        for (size_t tr = 0; tr < types.Rows(); ++tr) {
+            const std::string& tncg = types.Text(tr, "TNCG");
+            const std::string& tnc = types.Text(tr, "TNC");
+            for (size_t g = 0; g < groups.Rows(); ++g) {
+                const std::string key = groups.Text(g, "TURNO") + groups.Text(g, "NIVEL") + groups.Text(g, "CURSO")
+                                        + groups.Text(g, "GRUPO");
+                if (key != tncg)
+                    continue;
+                for (int i = 1; i <= 20; ++i) {
+                    const std::string& a = types.Text(tr, "ASIG" + std::to_string(i));
+                    const std::string& con = types.Text(tr, "CON" + std::to_string(i));
+                    const std::string& div = types.Text(tr, "DIV" + std::to_string(i));
+                    if (a.empty() || !used.insert({g, a, div}).second)
+                        continue;
+                    const size_t n = rows.size();
+                    OutRow line;
+                    line.Set("N", static_cast<int64_t>(n + 1)).Set("ID", static_cast<int64_t>(n));
+                    line.Set("ASIG", a).Set("PROF", std::string()).Set("GRUP", groups.Text(g, "ABREV"));
+                    line.Set("AULA0", std::string()).Set("NALUM", std::string("0"));
+                    for (size_t h = 0; h < hours.Rows(); ++h) {
+                        if (hours.Text(h, "NIVEL") != groups.Text(g, "NIVEL")
+                            || hours.Text(h, "CURSO") != groups.Text(g, "CURSO") || hours.Text(h, "ASIG") != a)
+                            continue;
+                        const double weekly = hours.Number(h, "HORAS");
+                        const std::string sessions = OrganiserSessions(weekly, m.Days);
+                        line.Set("NHORAS", weekly).Set("SESI", sessions);
+                        if (!con.empty()) {
+                            const int64_t number = connectionOf(tnc + con);
+                            if (number >= 1 && number < MaxConnections)
+                                line.Set("NCON", ConnectionText(static_cast<int32_t>(number))).Set("SESICON", sessions);
+                        }
+                        break;
+                    }
+                    rows.push_back(std::move(line));
+                }
+            }
+        }
+        if (dbf::Result r = Checked(connections); !r)
+            return Fail(m, saved, r);
+        if (dbf::Result r = StageRows(dm, st, "asig", AsigDefinition, rows); !r)
+            return Fail(m, saved, r);
+    }
+    return Finish(m, dm, st, saved);
+}
+
+// ---- The Import folder --------------------------------------------------------------------
+
+ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps)
+{
+    const ExchangeFolders folders = ExchangeFolders::Of(dm);
+    const SavedParameters saved(m);
+    if (!ParametersFirst(m, steps, saved))
+        return ExchangeResult::Cancelled;
+    SourceTable lines, names, groups, teachers, rooms;
+    const std::pair<SourceTable*, std::pair<std::string_view, std::vector<std::string>>> sources[] = {
+        {&lines, {"ASIG.DBF", {"ASIG", "PROF", "GRUP", "NHORAS", "SESI", "TIPO", "NCON", "SESICON", "EDIFICIO", "PREF"}}},
+        {&names, {"NOMASG.DBF", {"NOMBRE", "ABREV", "ABREV8"}}},
+        {&groups, {"GRUP.DBF", {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF", "MAXALUM", "CUAD1", "CUAD2"}}},
+        {&teachers, {"PROF.DBF", {"ABREV", "NOMBRE", "DEPART", "PREF", "MAXHDIA", "MINHDIA", "CUAD1", "CUAD2"}}},
+        {&rooms, {"AULA.DBF", {"ABREV", "NOMBRE", "EDIFICIO", "PREF", "MAXALUM", "CUAD1", "CUAD2"}}},
+    };
+    for (const auto& [table, what] : sources) {
+        if (dbf::Result r = table->Load(folders.import, what.first, what.second); !r)
+            return Fail(m, saved, r);
+    }
+
+    // The lines come in the import layout (one room, AULA) or as a copy of
+    // the working table (AULA0 to AULA4).
+    if (lines.Exists() && !lines.Has("AULA") && !lines.Has("AULA0"))
+        return Fail(m, saved, dbf::Result::Fail(lines.Name() + ": no field AULA"));
+
+    Importing importing(m);
+    Staging st(folders.start);
+    auto grids = [](SourceTable& t, OutRow& row, size_t i) {
+        for (const char* f : {"CUAD1", "CUAD2"}) {
+            const std::string& v = t.Has(f) ? t.Text(i, f) : std::string();
+            row.Set(f, v.empty() ? kFreeGrid : v);
+        }
+    };
+    dbf::Result r = StageFrom(dm, st, lines, "asig", AsigDefinition, 1, {"ASIG", "PROF", "GRUP", "TIPO", "NCON", "EDIFICIO", "PREF"},
+                              [&](OutRow& row, size_t i) {
+                                  if (lines.Has("AULA")) {
+                                      row.Set("AULA0", lines.Text(i, "AULA"));
+                                  } else {
+                                      for (int k = 0; k < 5; ++k) {
+                                          const std::string field = "AULA" + std::to_string(k);
+                                          if (lines.Has(field))
+                                              row.Set(field, lines.Text(i, field));
+                                      }
+                                  }
+                                  row.Set("NALUM", std::string("0"));
+                                  const int64_t h = lines.Integer(i, "NHORAS");
+                                  if (h < 1) {
+                                      row.Set("NHORAS", int64_t{1}).Set("SESI", std::string("1"));
+                                  } else {
+                                      if (h > 999)
+                                          lines.Fail(i, "NHORAS", "more than 999 hours");
+                                      row.Set("NHORAS", h).Set("SESI", Head(lines.Text(i, "SESI"), kSourceSessionsWidth));
+                                  }
+                                  row.Set("SESICON", Head(lines.Text(i, "SESICON"), kSourceSessionsWidth));
+                                  if (lines.Has("NCONFLEX"))
+                                      row.Set("NCONFLEX", lines.Text(i, "NCONFLEX"));
+                                  grids(lines, row, i);
+                              });
+    if (r)
+        r = StageFrom(dm, st, names, "NomAsg", NomAsgDefinition, 1, {"NOMBRE", "ABREV", "ABREV8"},
+                      [&](OutRow& row, size_t i) { SubjectNameStyle(m, row, i); });
+    if (r)
+        r = StageFrom(dm, st, groups, "grup", GrupDefinition, 10, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF"},
+                      [&](OutRow& row, size_t i) {
+                          row.Set("MAXALUM", groups.Integer(i, "MAXALUM"));
+                          if (groups.Has("DESCRIP"))
+                              row.Set("DESCRIP", groups.Text(i, "DESCRIP"));
+                          grids(groups, row, i);
+                      });
+    if (r)
+        r = StageFrom(dm, st, teachers, "prof", ProfDefinition, 10, {"ABREV", "NOMBRE", "DEPART", "PREF"},
+                      [&](OutRow& row, size_t i) {
+                          const int64_t most = teachers.Integer(i, "MAXHDIA");
+                          const int64_t least = teachers.Integer(i, "MINHDIA");
+                          row.Set("MAXHDIA", most == 0 ? int64_t{5} : most).Set("MINHDIA", least == 0 ? int64_t{2} : least);
+                          grids(teachers, row, i);
+                      });
+    if (r)
+        r = StageFrom(dm, st, rooms, "aula", AulaDefinition, 10, {"ABREV", "NOMBRE", "EDIFICIO", "PREF"},
+                      [&](OutRow& row, size_t i) {
+                          row.Set("MAXALUM", rooms.Integer(i, "MAXALUM"));
+                          grids(rooms, row, i);
+                      });
+    if (!r)
+        return Fail(m, saved, r);
+    return Finish(m, dm, st, saved);
+}
+
+} // namespace zw

@@ -1,0 +1,706 @@
+#include "exchange/merge.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "model/data_file.h"
+#include "model/data_file_legacy.h"
+#include "model/host.h"
+#include "model/lookup.h"
+#include "model/placement.h"
+#include "model/session_plans.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace zw {
+
+namespace {
+
+inline constexpr char kMergeFirstLetter = 'M';
+inline constexpr char kMergeHeaderLetter = 'I';
+
+void ShowError(Host& host, std::string text)
+{
+    host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Error);
+}
+
+void ShowCannotOpen(Host& host, const std::string& path)
+{
+    ShowError(host, MessageText(host, "SImposibleAbrir", "Imposible abrir archivo.") + " (" + Utf8ToCp1252(path) + ")");
+}
+
+void ShowIncompatible(Host& host) { ShowError(host, MessageText(host, "SArchivNoComp", "Archivo incompatible.")); }
+void ShowTooLarge(Host& host)
+{
+    ShowError(host, MessageText(host, "SArchivNoCabe", "Este archivo no cabe en la memoria."));
+}
+
+std::optional<std::string> ReadFile(const std::string& path)
+{
+    const std::string found = FindPathNoCase(path);
+    return found.empty() ? std::nullopt : ReadWholeFile(found);
+}
+
+} // namespace
+
+// ---- Start periods ----------------------------------------------------------------
+
+int ReadMergeFileHeader(Host& host, const std::string& path, int32_t& periods)
+{
+    periods = 0;
+    const std::optional<std::string> bytes = ReadFile(path);
+    if (!bytes) {
+        ShowCannotOpen(host, path);
+        return 0;
+    }
+    DataFileHeader h;
+    const HeaderCheck check = ScanDataFileHeader(*bytes, h);
+    if (check == HeaderCheck::Incompatible || h.letter < kMergeHeaderLetter) {
+        ShowIncompatible(host);
+        return 0;
+    }
+    if (check == HeaderCheck::TooLarge) {
+        ShowTooLarge(host);
+        return 0;
+    }
+    periods = h.values[HPeriods];
+    return 1;
+}
+
+void ComputeCombinedPeriods(MergePeriods& p)
+{
+    if (p.StartPeriod1 > 0)
+        p.CombinedStart = p.StartPeriod1;
+    if (p.StartPeriod2 > 0 && p.StartPeriod2 < p.CombinedStart)
+        p.CombinedStart = p.StartPeriod2;
+    if (p.StartPeriod1 > 0) {
+        p.CombinedEnd = p.StartPeriod1 + p.FilePeriods1;
+        if (p.StartPeriod2 > 0 && p.StartPeriod2 + p.FilePeriods2 > p.CombinedEnd)
+            p.CombinedEnd = p.StartPeriod2 + p.FilePeriods2;
+        p.CombinedEnd -= 1;
+    }
+}
+
+bool ReadMergeHeaders(Host& host, MergePeriods& p, const std::string& file1, const std::string& file2)
+{
+    p = MergePeriods{};
+    int32_t periods = 0;
+    if (!ReadMergeFileHeader(host, file1, periods))
+        return false;
+    p.FilePeriods1 = periods;
+    p.StartPeriod1 = 1;
+    p.HeadersRead = 1;
+    if (!ReadMergeFileHeader(host, file2, periods))
+        return false;
+    p.FilePeriods2 = periods;
+    p.StartPeriod2 = p.FilePeriods1 + 1;
+    p.HeadersRead = 2;
+    ComputeCombinedPeriods(p);
+    return true;
+}
+
+std::string ChangeStartPeriod(MergePeriods& p, int which, std::string_view text)
+{
+    int32_t& start = which == 1 ? p.StartPeriod1 : p.StartPeriod2;
+    std::string_view t = text;
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    std::string shown(text);
+    if (!t.empty() && ec == std::errc() && end == t.data() + t.size()) {
+        if (value < 1)
+            shown = std::to_string(start);
+        else
+            start = value;
+    }
+    ComputeCombinedPeriods(p);
+    return shown;
+}
+
+bool TimetablesOverlap(const MergePeriods& p)
+{
+    return p.HeadersRead == 2 && p.StartPeriod1 + p.FilePeriods1 > p.StartPeriod2;
+}
+
+// ---- The merge --------------------------------------------------------------------------------
+
+TimetableMerge::TimetableMerge(Model& m, const MergePeriods& periods) : m_(m), periods_(periods)
+{
+    const std::array<int32_t, 2> none{-1, -1};
+    SubjectNameMap.assign(MaxSubjectNames, none);
+    GroupMap.assign(MaxGroups, none);
+    TeacherMap.assign(MaxTeachers, none);
+    RoomMap.assign(MaxRooms, none);
+    LineMap.assign(MaxSubjectAssignments, none);
+    ConnectionMap.fill(none);
+    MergedBreaks.fill(-1);
+}
+
+int16_t TimetableMerge::MapConnection(int16_t n, int which)
+{
+    if (n < 1 || n >= MaxConnections)
+        return n;
+    auto& entry = ConnectionMap[static_cast<size_t>(n)];
+    if (which == 1) {
+        entry[0] = n;
+        firstOwns_[static_cast<size_t>(n)] = true;
+        return n;
+    }
+    if (entry[1] == -1)
+        entry[1] = n;
+    if (entry[1] != entry[0])
+        return static_cast<int16_t>(entry[1]);
+    for (int k = 1; k < MaxConnections; ++k) {
+        auto& e = ConnectionMap[static_cast<size_t>(k)];
+        if (e[0] == -1 && e[1] == -1) {
+            entry[1] = k;
+            e[0] = k;
+            return static_cast<int16_t>(k);
+        }
+    }
+    // Every number is taken: the line keeps no connection.
+    return static_cast<int16_t>(kNone);
+}
+
+int32_t TimetableMerge::MoveCell(int32_t cell, int length, int filePeriods, int fileDays, int offset) const
+{
+    if (cell < 0 || filePeriods < 1)
+        return -1;
+    const int fileDay = 2 * filePeriods;
+    const int day = cell / fileDay;
+    const int h = cell % fileDay + offset;
+    const int merged = 2 * m_.Periods;
+    // A session that would run past the merged day is left unplaced.
+    if (day >= fileDays || day >= m_.Days || h < 0 || h >= merged || h + std::max(length, 1) > merged)
+        return -1;
+    return day * merged + h;
+}
+
+namespace {
+
+PreferenceGrid MoveGrid(const PreferenceGrid& grid, int fileDays, int filePeriods, int offset, int days, int periods)
+{
+    PreferenceGrid moved;
+    moved.fill('.');
+    const int fileDay = 2 * filePeriods, day = 2 * periods;
+    for (int e = 0; e < fileDays && e < days; ++e) {
+        for (int h = 0; h < fileDay; ++h) {
+            const int from = e * fileDay + h;
+            const int to = e * day + h + offset;
+            if (h + offset < day && from < GridCells && to < GridCells)
+                moved[static_cast<size_t>(to)] = grid[static_cast<size_t>(from)];
+        }
+    }
+    return moved;
+}
+
+// The first and end half-slots of every term moved by `offset`, held to the
+// merged day.
+void MoveDistribution(DistributionCode& code, int offset, int periods)
+{
+    const int top = 2 * periods;
+    for (size_t t = 0; t + 3 < 40; t += 4) {
+        if (code[t] == '\0' || code[t + 1] == '\0')
+            continue;
+        for (size_t k : {t + 2, t + 3}) {
+            if (code[k] == '\0')
+                continue;
+            const int v = std::clamp(code[k] - '0' + offset, 0, top);
+            code[k] = static_cast<char>('0' + v);
+        }
+    }
+}
+
+std::string_view Abrev(const char (&field)[11]) { return TextOf(field); }
+
+// Adds the teachers of `from` to `into`: a teacher both name adds its
+// groups, another takes a free place. False, changing nothing, when the
+// places run out.
+bool JoinTeachers(SubjectTeacherRow& into, const SubjectTeacherRow& from)
+{
+    SubjectTeacherRow joined = into;
+    for (int t = 0; t < 10; ++t) {
+        const std::string_view name = TextOf(from.PR[t]);
+        if (name.empty())
+            continue;
+        int at = -1;
+        for (int k = 0; k < 10 && at < 0; ++k) {
+            if (TextOf(joined.PR[k]) == name)
+                at = k;
+        }
+        if (at >= 0) {
+            joined.NGR[at] = static_cast<uint8_t>(std::min(joined.NGR[at] + from.NGR[t], 255));
+            continue;
+        }
+        for (int k = 0; k < 10 && at < 0; ++k) {
+            if (TextOf(joined.PR[k]).empty())
+                at = k;
+        }
+        if (at < 0)
+            return false;
+        CopyText(joined.PR[at], name);
+        joined.NGR[at] = from.NGR[t];
+        joined.teachers[at] = from.teachers[t];
+    }
+    into = joined;
+    return true;
+}
+
+// Merged index of each record of the file, kNone when it was skipped.
+using IndexMap = std::vector<int32_t>;
+
+int32_t Mapped(const IndexMap& map, int32_t i)
+{
+    if (!IsRealIndex(i))
+        return i;
+    return i < static_cast<int32_t>(map.size()) ? map[static_cast<size_t>(i)] : kNone;
+}
+
+void AppendComment(std::array<char, CommentSize>& into, const std::array<char, CommentSize>& from, bool replace)
+{
+    std::string text = replace ? std::string() : std::string(TextOf(into));
+    text += TextOf(from);
+    CopyText(into, text.substr(0, CommentSize - 1));
+}
+
+} // namespace
+
+void TimetableMerge::MergeTimetableFile(const Model& f, int which)
+{
+    Model& m = m_;
+    const int w = which == 1 ? 0 : 1;
+    const int32_t start = which == 1 ? periods_.StartPeriod1 : periods_.StartPeriod2;
+    const int offset = 2 * (std::max(start, 1) - 1);
+    const bool overlap = which == 2 && TimetablesOverlap(periods_);
+
+    // Week shape, breaks, limits and options.
+    m.Periods = std::clamp(periods_.CombinedEnd, 1, MaxPeriods);
+    auto take = [&](int32_t& into, int32_t value) {
+        if (which == 1 || value > 0)
+            into = value;
+    };
+    if (which == 1) {
+        m.Days = f.Days;
+        m.MaxHorasDia = f.MaxHorasDia;
+        m.MinHorasDia = f.MinHorasDia;
+        m.UsarBandas = f.UsarBandas;
+        m.UsarNombresAsig = f.UsarNombresAsig;
+        m.Cortes.fill(0);
+    } else {
+        m.Days = std::min(std::max(m.Days, f.Days), MaxDays);
+        m.MaxHorasDia = std::max(m.MaxHorasDia, f.MaxHorasDia);
+        m.MinHorasDia = std::min(m.MinHorasDia, f.MinHorasDia);
+        m.UsarBandas = m.UsarBandas || f.UsarBandas ? 1 : 0;
+    }
+    for (auto [into, value] : {std::pair{&m.MediasHoras, f.MediasHoras}, std::pair{&m.SesionesMitadHora, f.SesionesMitadHora},
+                               std::pair{&m.PrGrAs, f.PrGrAs}, std::pair{&m.ProfIndet, f.ProfIndet},
+                               std::pair{&m.AulaIndet, f.AulaIndet}, std::pair{&m.AulasAlter, f.AulasAlter},
+                               std::pair{&m.ConexFlex, f.ConexFlex}, std::pair{&m.MacrosPref, f.MacrosPref}})
+        take(*into, value);
+    m.NoNuevosNomasgProfGrupAula = f.NoNuevosNomasgProfGrupAula;
+    m.FileHeader = f.FileHeader;
+
+    int firstFree = 0;
+    for (int k = 0; k < 6; ++k) {
+        if (MergedBreaks[static_cast<size_t>(k)] > 0)
+            firstFree = k + 1;
+    }
+    for (int b = 0; b < 6; ++b) {
+        const int32_t cut = f.Cortes[static_cast<size_t>(b)];
+        const int at = firstFree + b;
+        if (cut > 0 && at < 6)
+            MergedBreaks[static_cast<size_t>(at)] = cut + start - 1;
+    }
+    // Breaks inside the merged day, in order, to the left.
+    std::vector<int32_t> cuts;
+    for (int32_t v : MergedBreaks) {
+        if (v > 0 && v < m.Periods && (cuts.empty() || v > cuts.back()))
+            cuts.push_back(v);
+    }
+    m.Cortes.fill(0);
+    for (size_t k = 0; k < cuts.size(); ++k)
+        m.Cortes[k] = cuts[k];
+    RecomputeBlocks(m);
+
+    // Subject names.
+    IndexMap nameTo(static_cast<size_t>(std::max(f.SubjectNameCount, 0)), kNone);
+    {
+        const int32_t before = m.SubjectNameCount;
+        std::map<std::string, int32_t, std::less<>> held;
+        for (int32_t j = before - 1; j >= 0; --j)
+            held[std::string(Abrev(m.SubjectNames[static_cast<size_t>(j)].ABREV))] = j;
+        for (int32_t k = 0; k < f.SubjectNameCount; ++k) {
+            const SubjectName& s = f.SubjectNames[static_cast<size_t>(k)];
+            if (Abrev(s.ABREV).empty())
+                continue;
+            int32_t j;
+            if (auto it = held.find(Abrev(s.ABREV)); it != held.end()) {
+                j = it->second;
+            } else {
+                j = m.SubjectNameCount++;
+                m.SubjectNames[static_cast<size_t>(j)] = s;
+                m.SubjectNames[static_cast<size_t>(j)].id = j;
+            }
+            SubjectNameMap[static_cast<size_t>(j)][static_cast<size_t>(w)] = k;
+            nameTo[static_cast<size_t>(k)] = j;
+        }
+    }
+
+    // Groups, teachers, rooms.
+    IndexMap groupTo, teacherTo, roomTo;
+    const std::tuple<ResourceTable*, const ResourceTable*, IndexMap*, std::vector<std::array<int32_t, 2>>*> tables[] = {
+        {&m.Groups, &f.Groups, &groupTo, &GroupMap},
+        {&m.Teachers, &f.Teachers, &teacherTo, &TeacherMap},
+        {&m.Rooms, &f.Rooms, &roomTo, &RoomMap},
+    };
+    for (const auto& [into, from, to, map] : tables) {
+        to->assign(static_cast<size_t>(std::max(from->Count, 0)), kNone);
+        const int32_t before = into->Count;
+        std::map<std::string, int32_t, std::less<>> held;
+        for (int32_t j = before - 1; j >= 0; --j)
+            held[std::string(Abrev((*into)[static_cast<size_t>(j)].ABREV))] = j;
+        for (int32_t k = 0; k < from->Count; ++k) {
+            const Resource& r = (*from)[static_cast<size_t>(k)];
+            if (Abrev(r.ABREV).empty())
+                continue;
+            int32_t j;
+            if (auto it = held.find(Abrev(r.ABREV)); it != held.end()) {
+                j = it->second;
+            } else {
+                j = into->Count++;
+                Resource& n = (*into)[static_cast<size_t>(j)];
+                n = r;
+                n.id = j;
+                n.grid = MoveGrid(r.grid, f.Days, f.Periods, offset, m.Days, m.Periods);
+                MoveDistribution(n.distribution, offset, m.Periods);
+            }
+            (*map)[static_cast<size_t>(j)][static_cast<size_t>(w)] = k;
+            (*to)[static_cast<size_t>(k)] = j;
+        }
+    }
+    for (int32_t t = 0; t < m.Teachers.Count; ++t) {
+        const Resource& r = m.Teachers[static_cast<size_t>(t)];
+        if (r.id != kNone)
+            m.dataFile->AddDepartment(TextOf(r.DEPART(), kDepartSize));
+    }
+
+    // Subject lines.
+    auto firstRoom = [&](const SubjectAssignment& a) { return FindResourceByName(m, m.Rooms, TextOf(a.AULA[0]), -1); };
+    IndexMap lineTo(static_cast<size_t>(std::max(f.SubjectAssignmentCount, 0)), kNone);
+    std::vector<bool> repeated(lineTo.size(), false);
+    {
+        const int32_t before = m.SubjectAssignmentCount;
+        std::vector<int32_t> heldRooms;
+        if (overlap) {
+            for (int32_t j = 0; j < before; ++j)
+                heldRooms.push_back(firstRoom(m.SubjectAssignments[static_cast<size_t>(j)]));
+        }
+        for (int32_t k = 0; k < f.SubjectAssignmentCount; ++k) {
+            SubjectAssignment a = f.SubjectAssignments[static_cast<size_t>(k)];
+            if (TextOf(a.ASIG).empty())
+                continue;
+            a.subjectName = FindSubjectName(m, TextOf(a.ASIG), -1);
+            a.group = FindResourceByName(m, m.Groups, TextOf(a.GRUP), -1);
+            a.teacher = FindResourceByName(m, m.Teachers, TextOf(a.PROF), -1);
+            a.room = firstRoom(a);
+            int32_t j = -1;
+            if (overlap) {
+                for (int32_t h = 0; h < before && j < 0; ++h) {
+                    const SubjectAssignment& o = m.SubjectAssignments[static_cast<size_t>(h)];
+                    if (o.subjectName == a.subjectName && o.group == a.group && o.teacher == a.teacher
+                        && heldRooms[static_cast<size_t>(h)] == a.room)
+                        j = h;
+                }
+            }
+            if (j >= 0) {
+                // The line repeats one of the first timetable: its sessions
+                // will be those of that line.
+                repeated[static_cast<size_t>(k)] = true;
+            } else {
+                j = m.SubjectAssignmentCount++;
+                a.id = j;
+                a.grid = MoveGrid(a.grid, f.Days, f.Periods, offset, m.Days, m.Periods);
+                MoveDistribution(a.distribution, offset, m.Periods);
+                a.NCON = MapConnection(a.NCON, which);
+                a.NCONFLEX = MapConnection(a.NCONFLEX, which);
+                m.SubjectAssignments[static_cast<size_t>(j)] = a;
+                LineMap[static_cast<size_t>(j)][static_cast<size_t>(w)] = k;
+            }
+            lineTo[static_cast<size_t>(k)] = j;
+        }
+    }
+
+    // Subject-teacher rows and department lines; with overlapping timetables
+    // a row of the same subject, level and course as one held is not added.
+    IndexMap rowTo(static_cast<size_t>(std::max(f.SubjectTeacherRowCount, 0)), kNone);
+    {
+        const int32_t before = m.SubjectTeacherRowCount;
+        for (int32_t k = 0; k < f.SubjectTeacherRowCount; ++k) {
+            SubjectTeacherRow r = f.SubjectTeacherRows[static_cast<size_t>(k)];
+            if (TextOf(r.ASIG).empty())
+                continue;
+            r.subjectName = FindSubjectName(m, TextOf(r.ASIG), -1);
+            for (int t = 0; t < 10; ++t)
+                r.teachers[t] = TextOf(r.PR[t]).empty() ? kNone : FindResourceByName(m, m.Teachers, TextOf(r.PR[t]), -1);
+            int32_t j = -1;
+            for (int32_t h = 0; h < before && j < 0; ++h) {
+                const SubjectTeacherRow& o = m.SubjectTeacherRows[static_cast<size_t>(h)];
+                if (o.subjectName == r.subjectName && TextOf(o.NIVEL) == TextOf(r.NIVEL) && TextOf(o.CURSO) == TextOf(r.CURSO))
+                    j = h;
+            }
+            // Without an overlap the rows of one subject, level and course
+            // of both timetables become one row holding the teachers of
+            // both (the groups of the undetermined teachers are counted per
+            // subject, level and course); a row whose teachers do not fit
+            // is added as it is.
+            if (j >= 0 && !overlap && !JoinTeachers(m.SubjectTeacherRows[static_cast<size_t>(j)], r))
+                j = -1;
+            if (j < 0) {
+                j = m.SubjectTeacherRowCount++;
+                std::fill(std::begin(r.given), std::end(r.given), 0);
+                r.id = j;
+                m.SubjectTeacherRows[static_cast<size_t>(j)] = r;
+            }
+            rowTo[static_cast<size_t>(k)] = j;
+        }
+        const int32_t linesBefore = m.DepartmentLineCount;
+        for (int32_t k = 0; k < f.DepartmentLineCount; ++k) {
+            DepartmentLine d = f.DepartmentLines[static_cast<size_t>(k)];
+            if (TextOf(d.ASIG).empty())
+                continue;
+            d.subjectName = FindSubjectName(m, TextOf(d.ASIG), -1);
+            for (int t = 0; t < 10; ++t)
+                d.teachers[t] = TextOf(d.PR[t]).empty() ? kNone : FindResourceByName(m, m.Teachers, TextOf(d.PR[t]), -1);
+            bool held = false;
+            for (int32_t h = 0; overlap && h < linesBefore && !held; ++h) {
+                const DepartmentLine& o = m.DepartmentLines[static_cast<size_t>(h)];
+                held = o.subjectName == d.subjectName && TextOf(o.NIVEL) == TextOf(d.NIVEL) && TextOf(o.CURSO) == TextOf(d.CURSO);
+            }
+            if (held)
+                continue;
+            const int32_t j = m.DepartmentLineCount++;
+            d.id = j;
+            m.DepartmentLines[static_cast<size_t>(j)] = d;
+        }
+    }
+
+    // Connection headers: kind and colours at the number the connection has
+    // in the merged model; a number the first timetable holds is never
+    // overwritten. The grids are rebuilt from the lines when the assignments
+    // are prepared.
+    for (int n = 1; n < MaxConnections; ++n) {
+        const Connection& c = f.Connections[static_cast<size_t>(n)];
+        int target = n;
+        if (which == 2) {
+            const int32_t second = ConnectionMap[static_cast<size_t>(n)][1];
+            if (second < 1)
+                continue;
+            target = second;
+            if (firstOwns_[static_cast<size_t>(target)])
+                continue;
+        } else if (!firstOwns_[static_cast<size_t>(n)]) {
+            continue;
+        }
+        Connection& into = m.Connections[static_cast<size_t>(target)];
+        into = Connection{};
+        into.backgroundColour = c.backgroundColour;
+        into.fillStyle = c.fillStyle;
+        into.fontColour = c.fontColour;
+        into.kind = c.kind == 2 ? 1 : c.kind;
+    }
+
+    AppendComment(m.DataComment, f.DataComment, which == 1);
+
+    // Sessions.
+    const int32_t base = sessions_;
+    for (int32_t r = 0; r <= f.LastSession; ++r) {
+        Session s = f.Sessions[static_cast<size_t>(r)];
+        s.cell = MoveCell(s.cell, s.length, f.Periods, f.Days, offset);
+        const int32_t line = s.assignment;
+        if (IsRealIndex(line) && line < static_cast<int32_t>(lineTo.size()) && repeated[static_cast<size_t>(line)]) {
+            const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(lineTo[static_cast<size_t>(line)])];
+            s.NCON = a.NCON;
+            s.NCONFLEX = a.NCONFLEX;
+        } else if (which == 2) {
+            s.NCON = MapConnection(s.NCON, which);
+            s.NCONFLEX = MapConnection(s.NCONFLEX, which);
+        }
+        s.next += base;
+        s.assignment = Mapped(lineTo, s.assignment);
+        s.subjectName = Mapped(nameTo, s.subjectName);
+        s.group = Mapped(groupTo, s.group);
+        s.reassignedGroup = Mapped(groupTo, s.reassignedGroup);
+        for (int32_t* t : {&s.teacher, &s.reassignedTeacher, &s.chosenTeacher, &s.savedTeacher})
+            *t = Mapped(teacherTo, *t);
+        for (int32_t* t : {&s.room, &s.reassignedRoom, &s.chosenRoom, &s.savedRoom})
+            *t = Mapped(roomTo, *t);
+        s.subjectTeacherRow = Mapped(rowTo, s.subjectTeacherRow);
+        if (s.length == 1)
+            m.MediasHoras = 1;
+        m.Sessions[static_cast<size_t>(base + r)] = s;
+    }
+    sessions_ += f.LastSession + 1;
+
+    AppendComment(m.SolutionComment, f.SolutionComment, which == 1);
+
+    // Cell texts.
+    for (int32_t k = 0; k < f.CellTextCount; ++k) {
+        CellText t = f.CellTexts[static_cast<size_t>(k)];
+        if (t.cell < 0)
+            continue;
+        const int32_t cell = MoveCell(t.cell, 1, f.Periods, f.Days, offset);
+        if (cell < 0)
+            continue;
+        t.cell = static_cast<int16_t>(cell);
+        t.teacher = Mapped(teacherTo, t.teacher);
+        t.group = Mapped(groupTo, t.group);
+        t.room = Mapped(roomTo, t.room);
+        m.CellTexts[static_cast<size_t>(m.CellTextCount++)] = t;
+        for (const auto& l : t.lines) {
+            if (l[0] != '\0')
+                m.dataFile->AddCellTextLine(TextOf(l));
+        }
+        if (t.line5[0] != '\0')
+            m.dataFile->AddCellTextLine(TextOf(t.line5));
+    }
+}
+
+void TimetableMerge::Finish()
+{
+    Model& m = m_;
+    m.LastSession = std::max(sessions_ - 1, 0);
+    SettleLineOptions(m, true);
+    auto any = [](const ResourceTable& t) {
+        for (int32_t i = 0; i < t.Count; ++i) {
+            if (t[static_cast<size_t>(i)].distribution[0] != '\0')
+                return true;
+        }
+        return false;
+    };
+    if (any(m.Teachers) || any(m.Groups) || any(m.Rooms))
+        m.MacrosPref = 1;
+    // Every ring is placed again at the cell of its first piece; until then
+    // (and for good when the assignments cannot be prepared) every session
+    // waits unplaced.
+    const int32_t last = m.LastSession;
+    std::vector<int32_t> wanted(static_cast<size_t>(last + 1));
+    for (int32_t s = 0; s <= last; ++s) {
+        Session& x = m.Sessions[static_cast<size_t>(s)];
+        wanted[static_cast<size_t>(s)] = x.cell;
+        x.cell = -1;
+    }
+    m.DataChanged = 1;
+    if (!AsignaClav(m))
+        return;
+    std::vector<bool> seen(static_cast<size_t>(last + 1), false);
+    for (int32_t s = last; s >= 0; --s) {
+        if (seen[static_cast<size_t>(s)])
+            continue;
+        WalkRing(m, s, [&](int32_t k) {
+            seen[static_cast<size_t>(k)] = true;
+            return true;
+        });
+        const int32_t r = RingStartMember(m, s);
+        if (r < 0 || !IsRealMember(m.Sessions[static_cast<size_t>(r)]) || wanted[static_cast<size_t>(r)] < 0
+            || wanted[static_cast<size_t>(r)] >= m.CellsInUse())
+            continue;
+        const Session& x = m.Sessions[static_cast<size_t>(r)];
+        const int32_t ringCell = wanted[static_cast<size_t>(r)] - (x.ringOffset + x.piece) * m.Unit();
+        PlaceRing(m, r, ringCell);
+    }
+    // The groups the chosen teachers of the undetermined lines are given.
+    for (SubjectTeacherRow& row : m.SubjectTeacherRows)
+        std::fill(std::begin(row.given), std::end(row.given), 0);
+    for (int32_t s = 0; s <= last; ++s)
+        FillWildcardTeacher(m, s);
+}
+
+int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2)
+{
+    Host& host = *m.host;
+    std::unique_ptr<Model> files[2];
+    bool refused = false;
+    const std::string paths[2] = {file1, file2};
+    for (int w = 0; w < 2; ++w) {
+        const std::optional<std::string> bytes = ReadFile(paths[w]);
+        if (!bytes) {
+            ShowCannotOpen(host, paths[w]);
+            refused = true;
+            continue;
+        }
+        DataFileHeader h;
+        const HeaderCheck check = ScanDataFileHeader(*bytes, h);
+        if (check == HeaderCheck::Incompatible || h.letter < kMergeFirstLetter || (w == 0 && h.values[HLastSession] == 0)) {
+            ShowIncompatible(host);
+            refused = true;
+            continue;
+        }
+        auto f = std::make_unique<Model>();
+        if (!AllocateModel(*f)) {
+            ShowTooLarge(host);
+            refused = true;
+            continue;
+        }
+        f->host = &host;
+        if (!ReadDataFileBytes(*f, *bytes, paths[w])) {
+            refused = true;
+            continue;
+        }
+        files[w] = std::move(f);
+    }
+    if (refused)
+        return 0;
+
+    const Model& a = *files[0];
+    const Model& b = *files[1];
+    if (a.SubjectNameCount + b.SubjectNameCount > MaxSubjectNames
+        || a.SubjectAssignmentCount + b.SubjectAssignmentCount > MaxSubjectAssignments
+        || a.Groups.Count + b.Groups.Count > MaxGroups || a.Teachers.Count + b.Teachers.Count > MaxTeachers
+        || a.Rooms.Count + b.Rooms.Count > MaxRooms
+        || a.SubjectTeacherRowCount + b.SubjectTeacherRowCount > MaxSubjectTeacherRows
+        || a.DepartmentLineCount + b.DepartmentLineCount > MaxDepartmentLines
+        || a.CellTextCount + b.CellTextCount > MaxCellTexts || a.LastSession + b.LastSession + 2 > MaxSessions) {
+        ShowTooLarge(host);
+        return 0;
+    }
+
+    MergePeriods p = periods;
+    p.FilePeriods1 = a.Periods;
+    p.FilePeriods2 = b.Periods;
+    if (p.StartPeriod1 < 1)
+        p.StartPeriod1 = 1;
+    if (p.StartPeriod2 < 1)
+        p.StartPeriod2 = p.FilePeriods1 + 1;
+    p.HeadersRead = 2;
+    ComputeCombinedPeriods(p);
+
+    m.host->SetBusy(true);
+    m.DataErrors = 0;
+    InitModel(m);
+    ResetSessions(m, 1);
+    TimetableMerge merge(m, p);
+    for (int w = 0; w < 2; ++w) {
+        m.host->ShowStatus(host.Translate("STrabajando", " - Trabajando . . .") + ": " + Utf8ToCp1252(paths[w]));
+        merge.MergeTimetableFile(*files[w], w + 1);
+    }
+    merge.Finish();
+    m.DataLoaded = 1;
+    m.SolutionExists = 1;
+    m.SolutionModified = 1;
+    m.DataModified = 1;
+    m.DataChanged = 1;
+    m.SessionsUpToDate = 0;
+    m.dataFile->SetMeter(0);
+    m.host->ShowStatus("");
+    m.host->SetBusy(false);
+    return 1;
+}
+
+} // namespace zw

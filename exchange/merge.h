@@ -1,0 +1,94 @@
+#pragma once
+
+// Merging two timetables made and saved separately (a morning and an
+// afternoon timetable, or those of two buildings) into one data set whose
+// day holds both: the start period of each, the header check of the files,
+// the merge of the two files into the model and the placing again of every
+// session that was placed in either.
+//
+// Both files are read and checked whole, and every capacity of the merged
+// model is checked, before the model is touched: a refused merge shows its
+// message and leaves the data set in memory as it was.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/model.h"
+
+namespace zw {
+
+class Host;
+
+// The start periods the wizard's second page shows and edits.
+struct MergePeriods {
+    int32_t FilePeriods1 = 0, FilePeriods2 = 0;
+    int32_t StartPeriod1 = 0, StartPeriod2 = 0;
+    int32_t CombinedStart = 0, CombinedEnd = 0;
+    int32_t HeadersRead = 0;
+};
+
+// 1 when `path` is a data file whose header the merge can use at this stage
+// (format letter 'I' or later), with its periods per day; 0 after the
+// message ("Imposible abrir archivo. (<file>)" or "Archivo incompatible.").
+// Reads only the header; the model is not touched.
+int ReadMergeFileHeader(Host& host, const std::string& path, int32_t& periods);
+
+// The second page: both headers read, the first timetable starting at
+// period 1 and the second right after it. False when a header was refused
+// (the wizard closes then).
+bool ReadMergeHeaders(Host& host, MergePeriods& p, const std::string& file1, const std::string& file2);
+
+// CombinedStart and CombinedEnd from the start periods and the periods of
+// each file (CombinedEnd may exceed 20; the merge cuts the day there).
+void ComputeCombinedPeriods(MergePeriods& p);
+
+// An edit of a start period (`which` 1 or 2): a whole number of 1 or more
+// becomes the start period; a number below 1 is refused and the text to
+// show is the previous start period; other texts change nothing. The
+// combined periods follow. Returns the text the edit should show.
+std::string ChangeStartPeriod(MergePeriods& p, int which, std::string_view text);
+
+// The second timetable starts before the first one ends.
+bool TimetablesOverlap(const MergePeriods& p);
+
+// The merge of one data file (already read into `file`) into the model,
+// with the maps of the merge; used by MergeTimetables for each file in turn.
+class TimetableMerge {
+public:
+    TimetableMerge(Model& m, const MergePeriods& periods);
+
+    // Appends the contents of `file` (which 1 or 2) to the model.
+    void MergeTimetableFile(const Model& file, int which);
+    // The sessions counted, the options the lines imply, the assignments
+    // prepared and every ring placed again at its cell.
+    void Finish();
+
+    // Which record of each file became merged record e (-1 none).
+    std::vector<std::array<int32_t, 2>> SubjectNameMap, GroupMap, TeacherMap, RoomMap, LineMap;
+    // Indexed by connection number: first is the number in use for the
+    // first timetable, second the number the second timetable's connection
+    // receives.
+    std::array<std::array<int32_t, 2>, MaxConnections> ConnectionMap;
+    std::array<int32_t, 6> MergedBreaks;
+
+private:
+    int16_t MapConnection(int16_t n, int which);
+    int32_t MoveCell(int32_t cell, int length, int filePeriods, int fileDays, int offset) const;
+
+    Model& m_;
+    MergePeriods periods_;
+    std::array<bool, MaxConnections> firstOwns_{};
+    int32_t sessions_ = 0;
+};
+
+// The merge of the wizard's third page: both files read and checked, the
+// capacities checked, then the model emptied and both merged into it and
+// every ring placed again. 1 when merged; 0 when refused (messages shown,
+// the model as it was).
+int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2);
+
+} // namespace zw

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "exchange/exchange_tables.h"
+#include "exchange_fixture.h"
+
+namespace zw::testing {
+namespace {
+
+TEST(ExchangePaths, NamesFromFilesStayInsideTheirFolder)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("sub"));
+    dbf::testing::WriteAll(dir.File("sub/T.DBF"), "x");
+    dbf::testing::WriteAll(dir.File("outside.dbf"), "x");
+    const std::string folder = dir.File("sub");
+    EXPECT_EQ(FileInFolder(folder, "t.dbf"), dir.File("sub/T.DBF"));
+    for (const char* name : {"../outside.dbf", "..", ".", "", "sub/T.DBF", "..\\outside.dbf", "missing.dbf"})
+        EXPECT_EQ(FileInFolder(folder, name), "") << name;
+}
+
+TEST(ExchangePaths, ByteCopiesLeaveTheIndexFileBehind)
+{
+    TempDir dir;
+    std::string header(40, 'h');
+    header[28] = '\x01';
+    dbf::testing::WriteAll(dir.File("a.dbf"), header);
+    ASSERT_TRUE(CopyTableBytes(dir.File("b.dbf"), dir.File("a.dbf")));
+    const std::string copy = dbf::testing::ReadAll(dir.File("b.dbf"));
+    ASSERT_EQ(copy.size(), header.size());
+    EXPECT_EQ(copy[28], '\0');
+    EXPECT_EQ(copy.substr(0, 28), header.substr(0, 28));
+    EXPECT_EQ(dbf::testing::ReadAll(dir.File("a.dbf"))[28], '\x01');
+}
+
+TEST(ExchangeTablesMatrix, EveryTableHasItsReadersAndWriters)
+{
+    for (const ExchangeTableInfo& t : ExchangeTables()) {
+        EXPECT_NE(t.writers, 0u) << t.file;
+        EXPECT_NE(t.readers, 0u) << t.file;
+        EXPECT_EQ(FindExchangeTable(t.folder, t.file), &t) << t.file;
+    }
+    EXPECT_EQ(FindExchangeTable(ExchangeFolder::Import, "asigt.dbf"), nullptr);
+    ASSERT_NE(FindExchangeTable(ExchangeFolder::Exchange, "asigt.dbf"), nullptr);
+    EXPECT_EQ(RequiredFields(*FindExchangeTable(ExchangeFolder::Exchange, "asigt.dbf")),
+              (std::vector<std::string>{"CASIG", "CPROF", "CGRUP", "CAULA", "HORAS", "SESIONES"}));
+}
+
+} // namespace
+} // namespace zw::testing

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/import_tables.h"
+#include "exchange_fixture.h"
+#include "model/text.h"
+
+namespace zw::testing {
+namespace {
+
+const std::string kDots(200, '.');
+
+class ImportTest : public ExchangeTest {
+protected:
+    void Catalogue()
+    {
+        MakeTable(Exchange(), "AsigNomt.DBF", {"NOMBRE", "COD", "CODLARGO", "ESTAREA:1"},
+                  {{"Matemáticas", "MAT", "MATEM", "F"}, {"Guardia", "GUA", "GUARDIA", "T"}, {"Lengua", "LEN", "LENGUA", ""}});
+        MakeTable(Exchange(), "GRUPOST.DBF", {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "MARCO", "MAXALUM", "TUTOR"},
+                  {{"1A", "M", "ESO", "1", "A", "", "25", "ANA"}, {"1B", "T", "ESO", "1", "B", "1", "", ""}});
+        MakeTable(Exchange(), "proft.DBF", {"ABREV", "NOMBRE", "DEPART", "EMAIL"},
+                  {{"ANA", "Ana Pérez", "Ciencias", "ana@example.org"}});
+    }
+    void Lines(std::vector<std::vector<std::string>> rows, bool withConnections = true)
+    {
+        std::vector<std::string> fields{"CASIG", "CPROF", "CGRUP", "CAULA", "HORAS", "SESIONES:20"};
+        if (withConnections)
+            fields.push_back("NCONEX");
+        MakeTable(Exchange(), "ASIGT.DBF", fields, rows);
+    }
+};
+
+TEST_F(ImportTest, CatalogueRowsStartWithFreeCellsAndTakeTheOptionalFields)
+{
+    Catalogue();
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+
+    const auto names = Work("NomAsg.dbf");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[2].at("N"), "3");
+    EXPECT_EQ(names[2].at("ID"), "2");
+    EXPECT_EQ(names[2].at("COLORFONDO"), std::to_string(PaletteColour(m, 2)));
+    EXPECT_EQ(names[1].at("ACTIV"), "1");
+    EXPECT_EQ(names[0].at("ACTIV"), "0");
+    EXPECT_EQ(names[0].at("ABREV8"), "MATEM");
+
+    const auto groups = Work("grup.dbf");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[1].at("N"), "20");
+    EXPECT_EQ(groups[0].at("BANDAH"), "0");   // empty MARCO
+    EXPECT_EQ(groups[1].at("BANDAH"), "1");
+    EXPECT_EQ(groups[0].at("MAXALUM"), "25");
+    EXPECT_EQ(groups[0].at("TUTOR"), "ANA");
+    EXPECT_EQ(groups[0].at("CUAD1"), kDots);
+    EXPECT_EQ(groups[0].at("CUAD2"), kDots);
+
+    const auto teachers = Work("prof.dbf");
+    ASSERT_EQ(teachers.size(), 1u);
+    EXPECT_EQ(teachers[0].at("MAXHDIA"), "5");
+    EXPECT_EQ(teachers[0].at("MINHDIA"), "2");
+    EXPECT_EQ(teachers[0].at("EMAIL"), "ana@example.org");
+    // No AULAT: the rooms stay as the rebuild left them.
+    EXPECT_TRUE(Work("aula.dbf").empty());
+    EXPECT_EQ(m.DataLoaded, 1);
+    EXPECT_EQ(m.SolutionExists, 0);
+    EXPECT_EQ(steps.shown, 1);
+}
+
+TEST_F(ImportTest, LinesTakeHoursSessionsRoomsAndConnections)
+{
+    Lines({{"MAT", "ANA", "1A", "AU1", "0", "2"},
+           {"LEN", "*", "1A", " AU1 , LAB,GYM", "4", "123456789012345678", "7"},
+           {"FIS", "BEA", "1B", "", "", "1"}});
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+    const auto lines = Work("asig.dbf");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].at("NHORAS"), "1");
+    EXPECT_EQ(lines[0].at("SESI"), "1");
+    EXPECT_EQ(lines[0].at("NCON"), "");
+    EXPECT_EQ(lines[0].at("SESICON"), "");
+    EXPECT_EQ(lines[1].at("NHORAS"), "4");
+    EXPECT_EQ(lines[1].at("SESI"), "12345678901234");
+    EXPECT_EQ(lines[1].at("SESICON"), "12345678901234");
+    EXPECT_EQ(lines[1].at("NCON"), "007");
+    EXPECT_EQ(lines[1].at("AULA0"), "AU1");
+    EXPECT_EQ(lines[1].at("AULA1"), "LAB");
+    EXPECT_EQ(lines[1].at("AULA2"), "GYM");
+    EXPECT_EQ(lines[2].at("NHORAS"), "1");      // a null HORAS
+    EXPECT_EQ(lines[2].at("N"), "3");
+    EXPECT_EQ(lines[2].at("ID"), "2");
+}
+
+TEST_F(ImportTest, ABadValueWritesNothingAndReportsTheRow)
+{
+    Catalogue();
+    Lines({{"MAT", "ANA", "1A", "AU1", "2", "11"}, {"LEN", "ANA", "1A", "AU1", "dos", "11"}}, false);
+    m.Days = 4;
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Failed);
+    EXPECT_TRUE(host.Said("ASIGT.DBF, row 2, HORAS"));
+    EXPECT_TRUE(Work("NomAsg.dbf").empty());
+    EXPECT_TRUE(Work("asig.dbf").empty());
+    EXPECT_EQ(steps.shown, 0);
+    EXPECT_EQ(m.Days, 4);
+}
+
+TEST_F(ImportTest, DaysAndPeriodsInFivePasses)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (int p = 1; p <= 7; ++p)
+        rows.push_back({"1", std::to_string(p), "0", "Lunes", "P" + std::to_string(p), "8:" + std::to_string(10 + p), "55"});
+    rows.push_back({"X", "1", "0", "Nada", "", "", ""});
+    rows.push_back({"2", "1", "0", "Martes larguísimo de más de veinte", "", "", ""});
+    rows.push_back({"1", "2", "1", "Lunes", "Tarde", "15:00", "50"});
+    MakeTable(Exchange(), "DIASHORAST.DBF", {"DIA", "HORA", "MARCO", "TEXTODIA", "TEXTOHOR", "HORADESDE", "MINUTOS"}, rows);
+    m.MediasHoras = 1;
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+
+    EXPECT_EQ(m.Periods, 7);
+    EXPECT_EQ(steps.periodsShown, 7);
+    EXPECT_EQ(m.MediasHoras, 0);
+    EXPECT_EQ(m.UsarBandas, 1);
+    EXPECT_TRUE(host.Said("2 marcos horarios"));
+    EXPECT_EQ(TextOf(m.DayNames[0]), "Lunes");
+    EXPECT_EQ(TextOf(m.DayNames[1]).size(), 20u);
+    const PeriodRow& third = m.PeriodTexts[0][4];
+    EXPECT_EQ(TextOf(third.secondLabel), "P3");
+    EXPECT_EQ(TextOf(third.start), "8:13");
+    EXPECT_EQ(third.startLength, 4);
+    EXPECT_EQ(TextOf(third.duration), "55");
+    EXPECT_EQ(third.durationLength, 2);
+    EXPECT_EQ(TextOf(m.PeriodTexts[1][2].start), "15:00");
+    EXPECT_EQ(TextOf(m.PeriodTexts[1][2].secondLabel), "Tarde");
+}
+
+TEST_F(ImportTest, PeriodCountIsHeldToTheModelLimitWithAWarning)
+{
+    for (int count : {20, 21}) {
+        std::vector<std::vector<std::string>> rows;
+        for (int p = 1; p <= count; ++p)
+            rows.push_back({"1", std::to_string(p), "0", "Lunes", "8:00", "30"});
+        MakeTable(Exchange(), "DIASHORAST.DBF", {"DIA", "HORA", "MARCO", "TEXTODIA", "HORADESDE", "MINUTOS"}, rows);
+        host.messages.clear();
+        ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+        EXPECT_EQ(m.Periods, 20) << count;
+        EXPECT_EQ(host.Said("21 horas"), count == 21) << count;
+    }
+}
+
+TEST_F(ImportTest, CancelledParametersLeaveModelAndTablesAsTheyWere)
+{
+    Catalogue();
+    MakeTable(Exchange(), "DIASHORAST.DBF", {"DIA", "HORA", "MARCO", "TEXTODIA", "HORADESDE", "MINUTOS"},
+              {{"1", "1", "0", "Lunes", "8:00", "60"}});
+    m.Periods = 6;
+    m.SubjectNameCount = 1;
+    CopyText(m.SubjectNames[0].ABREV, "OLD");
+    CopyText(m.DayNames[0], "Monday");
+    steps.cancel = true;
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Cancelled);
+    EXPECT_EQ(m.Periods, 6);
+    EXPECT_EQ(TextOf(m.DayNames[0]), "Monday");
+    EXPECT_EQ(m.SubjectNameCount, 1);
+    EXPECT_TRUE(Work("NomAsg.dbf").empty());
+    EXPECT_TRUE(Work("grup.dbf").empty());
+}
+
+TEST(OrganiserSessions, PairsWhenTheHoursExceedTheDays)
+{
+    const struct {
+        double hours;
+        int days;
+        const char* sesi;
+    } cases[] = {
+        {7, 5, "2221"}, {4, 5, "1111"}, {6, 5, "222"}, {5, 5, "11111"}, {5.9, 5, "221"}, {0, 5, ""},
+        {40, 5, "22222222222222"}, {31, 5, "222222222222221"}, {20, 30, "11111111111111"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrganiserSessions(c.hours, c.days), c.sesi) << c.hours << " " << c.days;
+}
+
+class GroupOrganiserTest : public ImportTest {
+protected:
+    void Tables(const std::vector<std::vector<std::string>>& conex)
+    {
+        MakeTable(Exchange(), "GRUPOST.DBF", {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"},
+                  {{"1A", "M", "ESO", "1", "A"}, {"1B", "M", "ESO", "1", "B"}});
+        std::vector<std::string> fields{"TNCG", "TNC"};
+        for (int i = 1; i <= 20; ++i) {
+            for (const char* f : {"ASIG", "CON", "DIV"})
+                fields.push_back(f + std::to_string(i) + ":8");
+        }
+        std::vector<std::string> row{"MESO1A", "MESO1"};
+        const std::vector<std::vector<std::string>> places = {
+            {"MAT", "", ""}, {"MAT", "", ""}, {"REL", "X", "1"}, {"REL", "X", "2"}, {"LEN", "", ""}};
+        for (int i = 0; i < 20; ++i) {
+            for (int k = 0; k < 3; ++k)
+                row.push_back(i < static_cast<int>(places.size()) ? places[static_cast<size_t>(i)][static_cast<size_t>(k)] : "");
+        }
+        MakeTable(Exchange(), "TIPGRUP.DBF", fields, {row});
+        MakeTable(Exchange(), "ASIGCURT.DBF", {"NIVEL", "CURSO", "ASIG", "HORAS"},
+                  {{"ESO", "1", "MAT", "7"}, {"ESO", "1", "REL", "4"}});
+        MakeTable(Exchange(), "CONEX.DBF", {"TNCCON", "NCON"}, conex);
+    }
+};
+
+TEST_F(GroupOrganiserTest, LinesPerGroupSubjectAndDivisionWithSharedConnectionNumbers)
+{
+    Tables({{"MESO1Y", "50"}, {"MESO1X", "40"}, {"MESO1X", "41"}});
+    steps.days = 5;
+    ASSERT_EQ(ImportarDatosGrupos(m, dm, steps), ExchangeResult::Done);
+
+    const auto conex = ReadRows(Exchange(), "CONEX.DBF");
+    ASSERT_EQ(conex.size(), 3u);
+    EXPECT_EQ(conex[0].at("NCON"), "2");
+    EXPECT_EQ(conex[1].at("NCON"), "1");
+    EXPECT_EQ(conex[2].at("NCON"), "1");
+
+    const auto lines = Work("asig.dbf");
+    // MAT named twice without a division gives one line; REL with two
+    // divisions gives two; 1B has no TIPGRUP row.
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].at("ASIG"), "MAT");
+    EXPECT_EQ(lines[0].at("GRUP"), "1A");
+    EXPECT_EQ(lines[0].at("NHORAS"), "7");
+    EXPECT_EQ(lines[0].at("SESI"), "2221");
+    EXPECT_EQ(lines[0].at("NCON"), "");
+    EXPECT_EQ(lines[1].at("SESI"), "1111");
+    EXPECT_EQ(lines[1].at("NCON"), "001");
+    EXPECT_EQ(lines[1].at("SESICON"), "1111");
+    EXPECT_EQ(lines[2].at("NCON"), "001");
+    // No hours for LEN: no sessions, no connection.
+    EXPECT_EQ(lines[3].at("NHORAS"), "");
+    EXPECT_EQ(lines[3].at("SESI"), "");
+}
+
+TEST_F(GroupOrganiserTest, ConnectionNumbersStopAt999)
+{
+    std::vector<std::vector<std::string>> conex;
+    for (int i = 0; i < 1000; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "K%04d", i);
+        conex.push_back({key, "5"});
+    }
+    Tables(conex);
+    ASSERT_EQ(ImportarDatosGrupos(m, dm, steps), ExchangeResult::Done);
+    const auto rows = ReadRows(Exchange(), "CONEX.DBF");
+    ASSERT_EQ(rows.size(), 1000u);
+    EXPECT_EQ(rows[998].at("NCON"), "999");
+    EXPECT_EQ(rows[999].at("NCON"), "5");
+}
+
+TEST_F(GroupOrganiserTest, CancelledParametersImportNothing)
+{
+    Tables({{"MESO1X", "1"}});
+    steps.cancel = true;
+    m.MediasHoras = 1;
+    ASSERT_EQ(ImportarDatosGrupos(m, dm, steps), ExchangeResult::Cancelled);
+    EXPECT_EQ(m.MediasHoras, 1);
+    EXPECT_TRUE(Work("asig.dbf").empty());
+    EXPECT_EQ(ReadRows(Exchange(), "CONEX.DBF")[0].at("NCON"), "1");
+}
+
+class ImportFolderTest : public ImportTest {
+protected:
+    std::string Folder() const { return dm.InStartFolder("Import"); }
+};
+
+TEST_F(ImportFolderTest, MapsTheFiveTablesWithTheirDefaults)
+{
+    MakeTable(Folder(), "ASIG.DBF", {"ASIG", "GRUP", "PROF", "AULA", "NHORAS", "SESI", "TIPO", "NCON", "SESICON", "EDIFICIO", "PREF"},
+              {{"MAT", "1A", "ANA", "AU1", "0", "22", "", "", "", "", ""},
+               {"LEN", "1A", "ANA", "AU1", "4", "1111111111111111", "", "3", "1111111111111111", "", ""}});
+    MakeTable(Folder(), "GRUP.DBF", {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF", "MAXALUM", "CUAD1:200", "CUAD2:200"},
+              {{"1A", "M", "ESO", "1", "A", "", "20", "", ""}, {"1B", "", "", "", "", "", "", "", ""},
+               {"1C", "", "", "", "", "", "30", "pp", "xx"}});
+    MakeTable(Folder(), "AULA.DBF", {"ABREV", "NOMBRE", "EDIFICIO", "PREF", "MAXALUM", "CUAD1", "CUAD2"},
+              {{"AU1", "Aula 1", "A", "", "30", "", ""}});
+    // prof is absent from the Import folder here: the rebuild seeded it
+    // empty, so its rows are those of that copy.
+    m.Days = 5;
+    ASSERT_EQ(ImportarDatosGestionP10(m, dm, steps), ExchangeResult::Done);
+
+    const auto lines = Work("asig.dbf");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("NHORAS"), "1");
+    EXPECT_EQ(lines[0].at("SESI"), "1");
+    EXPECT_EQ(lines[0].at("AULA0"), "AU1");
+    EXPECT_EQ(lines[0].at("CUAD1"), kDots);
+    EXPECT_EQ(lines[1].at("SESI"), "11111111111111");
+    EXPECT_EQ(lines[1].at("SESICON"), "11111111111111");
+    EXPECT_EQ(lines[1].at("NCON"), "3");
+
+    const auto groups = Work("grup.dbf");
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[2].at("N"), "30");
+    EXPECT_EQ(groups[2].at("ID"), "2");
+    EXPECT_EQ(groups[2].at("CUAD1"), "pp");
+    EXPECT_EQ(groups[1].at("CUAD2"), kDots);
+    EXPECT_EQ(Work("aula.dbf").size(), 1u);
+}
+
+TEST_F(ImportFolderTest, TeacherLimitsDefaultAndAbsentTablesAreSkipped)
+{
+    std::filesystem::remove(Folder() + "/aula.dbf");
+    std::filesystem::remove(Folder() + "/AULA.DBF");
+    MakeTable(Folder(), "PROF.DBF", {"ABREV", "NOMBRE", "DEPART", "PREF", "MAXHDIA", "MINHDIA", "CUAD1", "CUAD2"},
+              {{"ANA", "Ana", "Ciencias", "", "0", "0", "", ""}, {"BEA", "Bea", "", "", "6", "3", "", ""}});
+    ASSERT_EQ(ImportarDatosGestionP10(m, dm, steps), ExchangeResult::Done);
+    const auto teachers = Work("prof.dbf");
+    ASSERT_EQ(teachers.size(), 2u);
+    EXPECT_EQ(teachers[0].at("MAXHDIA"), "5");
+    EXPECT_EQ(teachers[0].at("MINHDIA"), "2");
+    EXPECT_EQ(teachers[1].at("MAXHDIA"), "6");
+    EXPECT_EQ(teachers[1].at("MINHDIA"), "3");
+    EXPECT_EQ(teachers[1].at("N"), "20");
+}
+
+TEST_F(ImportFolderTest, ANumberThatIsNotOneStopsBeforeAnyTableIsWritten)
+{
+    MakeTable(Folder(), "NOMASG.DBF", {"NOMBRE", "ABREV", "ABREV8"}, {{"Mates", "MAT", "MAT"}});
+    MakeTable(Folder(), "AULA.DBF", {"ABREV", "NOMBRE", "EDIFICIO", "PREF", "MAXALUM", "CUAD1", "CUAD2"},
+              {{"AU1", "Aula 1", "A", "", "treinta", "", ""}});
+    ASSERT_EQ(ImportarDatosGestionP10(m, dm, steps), ExchangeResult::Failed);
+    EXPECT_TRUE(host.Said("MAXALUM"));
+    EXPECT_TRUE(Work("NomAsg.dbf").empty());
+}
+
+} // namespace
+} // namespace zw::testing

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "exchange/merge.h"
+#include "exchange_fixture.h"
+#include "generation/incidences.h"
+#include "generation/pre_generation_check.h"
+#include "generation/run.h"
+#include "generation/run_state.h"
+#include "model/data_file.h"
+#include "model/occupancy_check.h"
+#include "model/placement.h"
+#include "model/school_builder.h"
+#include "model/text.h"
+#include "platform/files.h"
+#include "shell/engine_tables.h"
+#include "shell/generation_services.h"
+#include "shell/settings.h"
+#include "tables/copy_resources.h"
+#include "tables/copy_subject_lines.h"
+#include "tables/copy_subject_names.h"
+#include "tables/copy_subject_teachers.h"
+
+namespace zw::testing {
+namespace {
+
+// ---- Start periods --------------------------------------------------------------------
+
+TEST(MergePeriodsTest, StartsEndsAndOverlap)
+{
+    MergePeriods p;
+    p.FilePeriods1 = p.FilePeriods2 = 6;
+    p.StartPeriod1 = 1;
+    p.StartPeriod2 = 7;
+    p.HeadersRead = 2;
+    ComputeCombinedPeriods(p);
+    EXPECT_EQ(p.CombinedStart, 1);
+    EXPECT_EQ(p.CombinedEnd, 12);
+    EXPECT_FALSE(TimetablesOverlap(p));
+
+    const struct {
+        int which;
+        const char* text;
+        const char* shown;
+        int start1, start2, end;
+        bool overlap;
+    } edits[] = {
+        {2, "1", "1", 1, 1, 6, true},       // the second over the first
+        {2, "7", "7", 1, 7, 12, false},     // the first ends before the second starts
+        {2, "6", "6", 1, 6, 11, true},      // one period in common
+        {1, "0", "1", 1, 6, 11, true},      // below 1: the previous value comes back
+        {2, "-3", "6", 1, 6, 11, true},
+        {2, "", "", 1, 6, 11, true},        // not a number: nothing changes
+        {2, "x2", "x2", 1, 6, 11, true},
+        {2, "17", "17", 1, 17, 22, false},  // beyond 20: shown, cut by the merge
+    };
+    for (const auto& e : edits) {
+        EXPECT_EQ(ChangeStartPeriod(p, e.which, e.text), e.shown) << e.text;
+        EXPECT_EQ(p.StartPeriod1, e.start1) << e.text;
+        EXPECT_EQ(p.StartPeriod2, e.start2) << e.text;
+        EXPECT_EQ(p.CombinedEnd, e.end) << e.text;
+        EXPECT_EQ(TimetablesOverlap(p), e.overlap) << e.text;
+    }
+}
+
+// ---- Small files ----------------------------------------------------------------------------
+
+class MergeTest : public ExchangeTest {
+protected:
+    std::string Save(Model& x, const std::string& name)
+    {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(AtomicWriteFile(path, DataFileImage(x)));
+        return path;
+    }
+
+    // A timetable of 5 days x 6 periods with a break after period 3: groups
+    // `g1` and 1B, teacher ANA, room AU1, the line MAT (connection 5) and a
+    // double period LEN, placed.
+    std::string Timetable(const std::string& name, const char* g1, const std::string& comment)
+    {
+        auto x = std::make_unique<Model>();
+        test::SchoolBuilder b(*x, 5, 6);
+        x->Cortes[0] = 3;
+        const int32_t ga = b.Group(g1), gb = b.Group("1B");
+        const int32_t ana = b.Teacher("ANA"), au1 = b.Room("AU1");
+        const int32_t mat = b.Assignment("MAT", ga, ana, au1);
+        b.Sessions(mat, "1", "1", "1", 5);
+        const int32_t len = b.Assignment("LEN", gb, ana, au1);
+        b.Sessions(len, "2", "2");
+        const int32_t s = b.Single(mat);
+        x->Sessions[s].NCON = 5;
+        x->Sessions[s].cell = 1 * 12 + 10;        // Tuesday, period 6
+        const int32_t d = b.Single(len, 4);
+        x->Sessions[d].cell = 2 * 12 + 6;         // Wednesday, periods 4 and 5
+        CopyText(x->DataComment, comment);
+        return Save(*x, name);
+    }
+
+    MergePeriods Periods(int start2)
+    {
+        MergePeriods p;
+        p.FilePeriods1 = p.FilePeriods2 = 6;
+        p.StartPeriod1 = 1;
+        p.StartPeriod2 = start2;
+        p.HeadersRead = 2;
+        ComputeCombinedPeriods(p);
+        return p;
+    }
+
+    int32_t GroupNamed(const char* abrev)
+    {
+        for (int32_t i = 0; i < m.Groups.Count; ++i) {
+            if (TextOf(m.Groups[i].ABREV) == abrev)
+                return i;
+        }
+        return -1;
+    }
+};
+
+TEST_F(MergeTest, SecondTimetableMovesToItsStartPeriod)
+{
+    const std::string a = Timetable("a.dat", "1A", std::string(1000, 'a'));
+    const std::string b = Timetable("b.dat", "1a", std::string(1000, 'b'));
+    ASSERT_EQ(MergeTimetables(m, Periods(7), a, b), 1) << (host.messages.empty() ? "" : host.messages[0]);
+
+    EXPECT_EQ(m.Periods, 12);
+    EXPECT_EQ(m.Days, 5);
+    EXPECT_EQ(m.Cortes[0], 3);
+    EXPECT_EQ(m.Cortes[1], 9);
+    EXPECT_EQ(m.Cortes[2], 0);
+    // 1A and 1a differ in case: two groups; 1B is one.
+    EXPECT_EQ(m.Groups.Count, 3);
+    EXPECT_GE(GroupNamed("1a"), 0);
+    EXPECT_EQ(m.Teachers.Count, 1);
+    // No overlap: both files' lines are kept.
+    ASSERT_EQ(m.SubjectAssignmentCount, 4);
+    // Connection 5 of the second file takes the lowest number free on both sides.
+    EXPECT_EQ(m.SubjectAssignments[0].NCON, 5);
+    EXPECT_EQ(m.SubjectAssignments[2].NCON, 1);
+    ASSERT_EQ(m.LastSession, 3);
+    EXPECT_EQ(m.Sessions[2].NCON, 1);
+    EXPECT_EQ(m.Sessions[2].assignment, 2);
+    EXPECT_EQ(m.Sessions[2].group, GroupNamed("1a"));
+    // Cells: the first file keeps its periods, the second moves by 6.
+    EXPECT_EQ(m.Sessions[0].cell, 1 * 24 + 10);
+    EXPECT_EQ(m.Sessions[1].cell, 2 * 24 + 6);
+    EXPECT_EQ(m.Sessions[2].cell, 1 * 24 + 22);
+    EXPECT_EQ(m.Sessions[3].cell, 2 * 24 + 18);
+    EXPECT_EQ(m.Teachers.Occ(0, 0, 1 * 24 + 22), 2);
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+    // The comments joined and cut.
+    EXPECT_EQ(TextOf(m.DataComment).size(), 1199u);
+    EXPECT_EQ(TextOf(m.DataComment).substr(995, 10), "aaaaabbbbb");
+    EXPECT_EQ(m.DataLoaded, 1);
+    EXPECT_EQ(m.SolutionExists, 1);
+}
+
+TEST_F(MergeTest, OverlappingTimetablesShareRepeatedLines)
+{
+    const std::string a = Timetable("a.dat", "1A", "");
+    const std::string b = Timetable("b.dat", "1A", "");
+    ASSERT_EQ(MergeTimetables(m, Periods(1), a, b), 1);
+    EXPECT_EQ(m.Periods, 6);
+    EXPECT_EQ(m.Cortes[0], 3);
+    EXPECT_EQ(m.Cortes[1], 0);
+    EXPECT_EQ(m.SubjectAssignmentCount, 2);
+    // The second file's sessions name the lines they repeat and their
+    // connection numbers; each clashes with its twin of the first file, and
+    // one of the two waits unplaced.
+    ASSERT_EQ(m.LastSession, 3);
+    EXPECT_EQ(m.Sessions[2].assignment, 0);
+    EXPECT_EQ(m.Sessions[2].NCON, 5);
+    EXPECT_EQ(m.Sessions[3].assignment, 1);
+    EXPECT_NE(m.Sessions[0].cell == -1, m.Sessions[2].cell == -1);
+    EXPECT_NE(m.Sessions[1].cell == -1, m.Sessions[3].cell == -1);
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+}
+
+TEST_F(MergeTest, ASessionRunningPastTheMergedDayWaitsUnplaced)
+{
+    const std::string a = Timetable("a.dat", "1A", "");
+    const std::string b = Timetable("b.dat", "2A", "");
+    // The second starts at period 16: its periods 4 and 5 would be 19 and 20,
+    // its period 6 would be 21.
+    ASSERT_EQ(MergeTimetables(m, Periods(16), a, b), 1);
+    EXPECT_EQ(m.Periods, 20);
+    EXPECT_EQ(m.Cortes[1], 18);
+    EXPECT_EQ(m.Sessions[2].cell, -1);                 // period 21
+    EXPECT_EQ(m.Sessions[3].cell, 2 * 40 + 36);        // periods 19 and 20
+    ASSERT_EQ(MergeTimetables(m, Periods(17), a, b), 1);
+    EXPECT_EQ(m.Sessions[3].cell, -1);                 // periods 20 and 21
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+}
+
+TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
+{
+    const std::string good = Timetable("a.dat", "1A", "");
+    auto empty = std::make_unique<Model>();
+    test::SchoolBuilder e(*empty, 5, 6);
+    e.Group("1A");
+    empty->LastSession = 0;
+    const std::string noSessions = Save(*empty, "empty.dat");
+    auto big = std::make_unique<Model>();
+    test::SchoolBuilder bb(*big, 5, 6);
+    for (int i = 0; i < 501; ++i)
+        bb.Group(("G" + std::to_string(i)).c_str());
+    big->LastSession = 1;
+    const std::string large = Save(*big, "big.dat");
+
+    const struct {
+        std::string first, second;
+        const char* message;
+    } cases[] = {
+        {noSessions, good, "Archivo incompatible."},
+        {good, dir.File("missing.dat"), "Imposible abrir archivo. ("},
+        {large, large, "Este archivo no cabe en la memoria."},
+    };
+    for (const auto& c : cases) {
+        InitModel(m);
+        m.Groups.Count = 1;
+        CopyText(m.Groups[0].ABREV, "OLD");
+        m.Periods = 8;
+        host.messages.clear();
+        EXPECT_EQ(MergeTimetables(m, Periods(7), c.first, c.second), 0) << c.message;
+        EXPECT_TRUE(host.Said(c.message)) << c.message;
+        EXPECT_EQ(m.Groups.Count, 1);
+        EXPECT_EQ(TextOf(m.Groups[0].ABREV), "OLD");
+        EXPECT_EQ(m.Periods, 8);
+    }
+    // A second file without sessions is merged.
+    EXPECT_EQ(MergeTimetables(m, Periods(7), good, noSessions), 1);
+
+    int32_t periods = 0;
+    EXPECT_EQ(ReadMergeFileHeader(host, good, periods), 1);
+    EXPECT_EQ(periods, 6);
+    dbf::testing::WriteAll(dir.File("old.dat"), "ZENTAS-VS.00H 5 6");
+    EXPECT_EQ(ReadMergeFileHeader(host, dir.File("old.dat"), periods), 0);
+}
+
+// ---- The example school in the morning and a copy in the afternoon ----------------------
+
+class CheckServices : public GenerationServices {
+public:
+    int SaveBackup(Model&, const std::string&) override { return 1; }
+    EntityChecks& Checks() override { return checks; }
+    InMemoryEntityChecks checks;
+};
+
+TEST_F(MergeTest, ExampleSchoolWithItsAfternoonCopyChecksReadsBackAndGenerates)
+{
+    const auto bytes = ReadWholeFile(std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat");
+    ASSERT_TRUE(bytes);
+    auto morning = std::make_unique<Model>();
+    ASSERT_EQ(AllocateModel(*morning), 1);
+    morning->host = &host;
+    ASSERT_EQ(ReadDataFileBytes(*morning, *bytes, "ejemplo.dat"), 1);
+    // The example is placed once, so that both timetables bring their cells.
+    {
+        CheckServices services;
+        GenerationRun run;
+        HeadlessWindow window(*morning, run);
+        MemoryIncidenceSink incidences;
+        run.window = &window;
+        run.services = &services;
+        run.incidences = &incidences;
+        run.PauseSeconds = 0;
+        SeedGeneration(run, 1);
+        ASSERT_EQ(RunGenerationHeadless(*morning, run, kModePlaceAll, false), 1);
+    }
+    const std::string first = Save(*morning, "manana.dat");
+    const int32_t unplacedMorning = CountUnplacedSessions(*morning);
+    // The afternoon school: the same data under other groups, teachers and rooms.
+    std::set<std::string> seen;
+    for (ResourceTable* t : {&morning->Groups, &morning->Teachers, &morning->Rooms}) {
+        for (int32_t i = 0; i < t->Count; ++i) {
+            Resource& r = (*t)[i];
+            if (TextOf(r.ABREV) == "*")
+                continue;
+            const std::string abrev = "T" + std::string(TextOf(r.ABREV)).substr(0, 9);
+            CopyText(r.ABREV, abrev);
+            EXPECT_TRUE(seen.insert(std::string(1, t->KindLetter()) + abrev).second) << abrev;
+        }
+    }
+    auto afternoon = [](std::string_view name) {
+        return name.empty() || name == "*" ? std::string(name) : "T" + std::string(name).substr(0, 9);
+    };
+    for (int32_t i = 0; i < morning->SubjectAssignmentCount; ++i) {
+        SubjectAssignment& a = morning->SubjectAssignments[i];
+        CopyText(a.GRUP, afternoon(TextOf(a.GRUP)));
+        CopyText(a.PROF, afternoon(TextOf(a.PROF)));
+        for (auto& room : a.AULA)
+            CopyText(room, afternoon(TextOf(room)));
+    }
+    for (int32_t i = 0; i < morning->SubjectTeacherRowCount; ++i) {
+        for (auto& teacher : morning->SubjectTeacherRows[i].PR)
+            CopyText(teacher, afternoon(TextOf(teacher)));
+    }
+    for (int32_t i = 0; i < morning->Groups.Count; ++i) {
+        char* tutor = morning->Groups[i].TUTOR();
+        CopyText(tutor, kTutorSize, afternoon(TextOf(tutor, kTutorSize)));
+    }
+    const std::string second = Save(*morning, "tarde.dat");
+
+    // The period times of the program's settings, which the data files do
+    // not carry.
+    Settings settings;
+    SharedSettingsDefaults(m, settings);
+    ASSERT_EQ(MergeTimetables(m, Periods(7), first, second), 1);
+    EXPECT_EQ(m.Periods, 12);
+    EXPECT_EQ(CountUnplacedSessions(m), 2 * unplacedMorning);
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+    int32_t afternoonPlaced = 0;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        const Session& s = m.Sessions[i];
+        if (IsRealMember(s) && s.cell >= 0 && s.cell % 24 >= 12)
+            ++afternoonPlaced;
+    }
+    EXPECT_GT(afternoonPlaced, 0);
+
+    // Every data check over the working tables.
+    {
+        DataFrameServices frame;
+        for (auto write : {WriteNomAsgTable, WriteProfTable, WriteGrupTable, WriteAulaTable, WriteAsigTable,
+                           WriteAsigProfTable})
+            ASSERT_TRUE(write(m, dm, frame));
+        dm.CloseAllTables();
+        EngineTables tables(dm);
+        ShellGenerationServices services(dm, tables, settings);
+        services.ReadAllTablesIntoModel(m);
+        EXPECT_EQ(services.LastError(), "");
+        EXPECT_EQ(services.CheckAllData(m), 0);
+        for (const auto& row : ReadRows(dm.StartFolder, "errores.dbf")) {
+            if (row.at("LINEA") != "-1")
+                ADD_FAILURE() << Cp1252ToUtf8(row.at("TEXTO"));
+        }
+        dm.CloseAllTables();
+    }
+
+    // Its data file reads back.
+    {
+        auto back = std::make_unique<Model>();
+        ASSERT_EQ(AllocateModel(*back), 1);
+        back->host = &host;
+        ASSERT_EQ(ReadDataFileBytes(*back, DataFileImage(m), "combinado.dat"), 1);
+        EXPECT_EQ(back->Periods, 12);
+        EXPECT_EQ(back->Groups.Count, m.Groups.Count);
+        EXPECT_EQ(back->SubjectAssignmentCount, m.SubjectAssignmentCount);
+        ASSERT_EQ(back->LastSession, m.LastSession);
+        for (int32_t i = 0; i <= m.LastSession; ++i)
+            EXPECT_EQ(back->Sessions[i].cell, m.Sessions[i].cell) << i;
+    }
+
+    // And generates whole.
+    CheckServices services;
+    GenerationRun run;
+    HeadlessWindow window(m, run);
+    MemoryIncidenceSink incidences;
+    run.window = &window;
+    run.services = &services;
+    run.incidences = &incidences;
+    run.PauseSeconds = 0;
+    SeedGeneration(run, 1);
+    ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+    EXPECT_EQ(CountUnplacedSessions(m), 0);
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+}
+
+} // namespace
+} // namespace zw::testing
