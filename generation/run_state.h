@@ -15,6 +15,7 @@
 #include "generation/random.h"
 #include "generation/search_tree.h"
 #include "model/records.h"
+#include "model/solution_services.h"   // kDisplacedListSize
 
 namespace zw {
 
@@ -89,8 +90,7 @@ public:
 };
 
 // The rings that must leave a cell: the first piece of each ring, -1 empty
-// (the first empty entry ends the list).
-inline constexpr int kDisplacedListSize = 20;
+// (the first empty entry ends the list); kDisplacedListSize entries.
 using DisplacedList = std::array<int32_t, kDisplacedListSize>;
 inline void ClearDisplacedList(DisplacedList& list) { list.fill(-1); }
 int DisplacedCount(const DisplacedList& list);

@@ -1,0 +1,232 @@
+// Taking what lies in a timetable cell out of the grids, and putting the held
+// session or text into a cell after the check and the user's answer.
+
+#include <algorithm>
+
+#include "model/host.h"
+#include "model/placement.h"
+#include "solution/cell_texts.h"
+#include "solution/session_flags.h"
+#include "solution/snapshot.h"
+#include "solution/solution_editor.h"
+
+namespace zw {
+
+namespace {
+
+void ClearMovedBits(Model& m)
+{
+    for (int32_t i = 0; i <= m.LastSession && IsSessionIndex(m, i); ++i)
+        m.Sessions[static_cast<size_t>(i)].flags &= static_cast<uint8_t>(~kMovedBySearch);
+}
+
+// Every real member of the ring of s is placed and stands in the grids of
+// its group, teacher and room over every half-slot it covers.
+bool RingPlacedWhole(const Model& m, int32_t s)
+{
+    bool whole = true;
+    auto ours = [&](int32_t e) { return e >= 0 && SameRing(m, e, s); };
+    WalkRing(m, s, [&](int32_t k) {
+        const Session& x = m.Sessions[static_cast<size_t>(k)];
+        if (!IsRealMember(x))
+            return true;
+        if (x.cell < 0) {
+            whole = false;
+            return false;
+        }
+        const int32_t g = PlacedGroup(m, x), t = PlacedTeacher(m, x), r = PlacedRoom(m, x);
+        const int layer = FrameLayer(x);
+        const int end = x.cell + CoveredLength(m, x);
+        for (int p = x.cell; p < end && whole; ++p) {
+            if (g >= 0 && !ours(m.Groups.Occ(static_cast<size_t>(g), layer, p)))
+                whole = false;
+            if (t >= 0 && !ours(m.Teachers.Occ(static_cast<size_t>(t), layer, p)))
+                whole = false;
+            if (r >= 0) {
+                bool found = false;
+                for (int l = 0; l < RoomLayers && !found; ++l)
+                    found = ours(m.Rooms.Occ(static_cast<size_t>(r), l, p));
+                whole = whole && found;
+            }
+        }
+        return whole;
+    });
+    return whole;
+}
+
+// The ring cell at which the ring of s stands, -1 when it is not placed.
+int32_t RingCellOf(const Model& m, int32_t s)
+{
+    const int32_t f = RingStartMember(m, s);
+    if (f < 0)
+        return -1;
+    const Session& x = m.Sessions[static_cast<size_t>(f)];
+    return x.cell < 0 ? -1 : x.cell - (x.ringOffset + x.piece) * m.Unit();
+}
+
+// The field of a text that names a resource of `table`'s kind.
+int32_t& TextResource(CellText& t, ResourceKind kind)
+{
+    switch (kind) {
+    case ResourceKind::Teacher: return t.teacher;
+    case ResourceKind::Group: return t.group;
+    case ResourceKind::Room: break;
+    }
+    return t.room;
+}
+
+bool TargetInUse(const TimetableRef& target)
+{
+    if (!target.table || !IsRealIndex(target.index) || !target.table->Allocated())
+        return false;
+    const Resource* r = target.table->At(target.index);
+    return r && r->id < kNone;
+}
+
+} // namespace
+
+void SolutionEditor::RemoveFromCell(const ResourceTable& table, int32_t index, int layer, int day, int halfSlot,
+                                    int32_t s)
+{
+    Model& m = m_;
+    if (s < 0)
+        s = SessionInCell(m, table, index, layer, day, halfSlot);
+    if (s < 0 || !IsSessionIndex(m, s)) {
+        const int t = zw::FindCellText(m, day, halfSlot, table, index);
+        if (t >= 0) {
+            EmptyCellText(m.CellTexts[static_cast<size_t>(t)]);
+            m.SolutionModified = 1;
+        }
+        return;
+    }
+    m.SolutionModified = 1;
+    const uint8_t flags = m.Sessions[static_cast<size_t>(s)].flags;
+    UnplaceRing(m, s);
+    WalkRing(m, s, [&](int32_t k) {
+        Session& x = m.Sessions[static_cast<size_t>(k)];
+        x.chosenRoom = kNone;
+        x.flags = flags;
+        return true;
+    });
+    ReleaseWildcardTeachersOfRing(m, s);
+}
+
+bool SolutionEditor::PlaceHeldText(int cell, const TimetableRef& target)
+{
+    Model& m = m_;
+    if (!TargetInUse(target) || CellTextEmpty(m.HeldCellText))
+        return false;
+    const ResourceKind kind = target.table->Kind();
+    const int32_t id = (*target.table)[static_cast<size_t>(target.index)].id;
+    // The text that stood at that cell of that timetable gives way.
+    for (CellText& t : m.CellTexts) {
+        if (t.cell == cell && TextResource(t, kind) == id)
+            EmptyCellText(t);
+    }
+    const int i = AllocCellText(m);
+    if (i < 0)
+        return false;
+    CellText& t = m.CellTexts[static_cast<size_t>(i)];
+    t = m.HeldCellText;
+    t.cell = static_cast<int16_t>(cell);
+    t.teacher = t.group = t.room = kNone;
+    TextResource(t, kind) = id;
+    m.SolutionModified = 1;
+    return true;
+}
+
+int SolutionEditor::PlaceCurrentSession(int day, int halfSlot, const TimetableRef& text)
+{
+    Model& m = m_;
+    Host& h = *m.host;
+    int32_t s = m.CurrentSession;
+    if (!IsSessionIndex(m, s) || !IsRealMember(m.Sessions[static_cast<size_t>(s)]))
+        s = -1;
+    if (s < 0 && m.HeldCellText.cell < 0)
+        return kMoveNothingHeld;
+    const int dayLen = DayLength(m);
+    if (day < 0 || halfSlot < 0 || halfSlot >= dayLen || day * dayLen + halfSlot >= UsedCells(m))
+        return kMoveRefused;
+    const int cell = day * dayLen + halfSlot;
+
+    if (s >= 0 && m.Sessions[static_cast<size_t>(s)].cell != -1) {
+        // Another, still unplaced session of the same line or connection.
+        const Session& x = m.Sessions[static_cast<size_t>(s)];
+        int32_t other = -1;
+        for (int32_t i = 0; i <= m.LastSession && IsSessionIndex(m, i) && other < 0; ++i) {
+            const Session& y = m.Sessions[static_cast<size_t>(i)];
+            if (y.cell == -1 && IsRealMember(y)
+                && (x.NCON == kNone ? y.assignment == x.assignment : y.NCON == x.NCON))
+                other = i;
+        }
+        if (other < 0) {
+            h.ShowMessage(MessageText(h, "STodasColoc",
+                                      "Todas las sesiones idénticas a la editada\\n o de la misma conexión están "
+                                      "colocadas"),
+                          CaptionAtencion(h), MessageButtons::Ok, MessageIcon::Warning);
+            return kMovePlaced;
+        }
+        s = other;
+    }
+    if (s < 0) {
+        // A text that cannot be placed (no timetable, five empty lines, every
+        // record in use) is refused before anything moves.
+        if (!TargetInUse(text) || CellTextEmpty(m.HeldCellText))
+            return kMoveRefused;
+        bool room = false;
+        for (const CellText& t : m.CellTexts)
+            room = room || t.cell == -1 || CellTextEmpty(t) || t.cell == cell;
+        if (!room)
+            return kMoveRefused;
+    }
+
+    SolutionSnapshot& before = *undo_;
+    before.Capture(m);
+    if (s >= 0) {
+        WalkRing(m, s, [&](int32_t k) {
+            m.Sessions[static_cast<size_t>(k)].chosenRoom = kNone;
+            return true;
+        });
+        m.CurrentSession = s;
+    }
+    h.ShowStatus(h.Translate("STrabajando", " - Trabajando . . ."));
+    h.SetBusy(true);
+    DisplacementList.fill(-1);
+    ClearMovedBits(m);
+    AnyRoomChoice = -1;
+    bool impossible = false;
+    int answer = confirmation_->ConfirmMove(m, cell, DisplacementList.data(), impossible);
+    if (answer == 1)
+        answer = kMovePlaced;   // the modal OK of "&Poner"
+    h.ShowStatus("");
+    h.SetBusy(false);
+
+    auto refuse = [&] {
+        before.Restore(m);
+        ClearMovedBits(m);
+        if (s >= 0)
+            m.CurrentSession = s;
+        return static_cast<int>(kMoveRefused);
+    };
+    if (impossible || answer == kMoveRefused)
+        return refuse();
+
+    for (int k = 0; k < kDisplacedListSize; ++k) {
+        const int32_t e = DisplacementList[static_cast<size_t>(k)];
+        if (IsSessionIndex(m, e))
+            UnplaceRing(m, e);
+    }
+    if (s >= 0) {
+        // A ring that does not stand whole where the check let it go is not
+        // left half placed.
+        if (!PlaceRing(m, s, cell) || !RingPlacedWhole(m, s) || RingCellOf(m, s) != cell)
+            return refuse();
+        TakeWildcardTeachersOfRing(m, s);
+        m.SolutionModified = 1;
+    } else if (!PlaceHeldText(cell, text)) {
+        return refuse();
+    }
+    return answer;
+}
+
+} // namespace zw
