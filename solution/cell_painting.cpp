@@ -382,7 +382,7 @@ private:
             bool stop = false;
             WalkRing(m_, start, [&](int32_t k) {
                 const Session& mk = m_.Sessions[static_cast<size_t>(k)];
-                if (!IsRealMember(mk) || mk.cell != cell)
+                if (!IsRealMember(mk) || mk.cell < 0 || cell < mk.cell || cell >= mk.cell + std::max<int>(1, mk.length))
                     return true;
                 if (box.top + n * cellHeight > box.bottom - 6 || n >= maxLines_)
                     return false;
@@ -636,6 +636,10 @@ int ComposeCellText(const Model& m, const TimetableViewState& state, DisplayList
         const SubjectName& sn = m.SubjectNames[static_cast<size_t>(s.subjectName)];
         back = static_cast<uint32_t>(sn.COLORFONDO) & 0xFFFFFF;
         fore = static_cast<uint32_t>(sn.COLORFUENT) & 0xFFFFFF;
+        // A subject whose colours were never set (both black) would write
+        // black on black: its text turns white, as on any black fill.
+        if (fore == back)
+            fore = back == 0 ? kWhite : 0;
     }
     for (int e = 0; e < CellElementSlots; ++e) {
         const ElementCode& code = lay.CellCodes[static_cast<size_t>(e)];
@@ -735,7 +739,7 @@ void BuildTimetableDisplayList(const Model& m, const TimetableViewState& state, 
         }
         for (int f = 0; f < TimeFrames; ++f) {
             int ff = 0, ft = 0;
-            if (!g.FrameLaidOut[static_cast<size_t>(f)] || !g.AxisSpan(f, (c - 1) * g.Step, ff, ft) || ff <= colW0)
+            if (!g.FrameLaidOut[static_cast<size_t>(f)] || !g.AxisSpan(f, (c - 1) * g.Step, ff, ft) || ff < colW0)
                 continue;
             canvas.Text({ff + 2, (f + 1) * th, ft, (f + 2) * th}, PeriodLabel(m.PeriodTexts[f][h]), font,
                         f == 1 ? kMaroon : 0);

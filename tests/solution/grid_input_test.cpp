@@ -175,7 +175,7 @@ TEST_F(InputTest, TheSelectedCellMustLieInsideTheShownPeriods)
 {
     m.MediasHoras = 1;
     SetPeriodTimes(m, 0, zw::test::Hourly(m.Periods));
-    CellLayoutDefaults(layout, ViewTeacher, LayoutAll, m.Periods);
+    layout = zw::test::DefaultLayout(ViewTeacher, m.Periods);
     layout.FirstPeriod = 2;
     layout.LastPeriod = 3;
     state.ResourceIndex = ana;

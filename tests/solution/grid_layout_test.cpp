@@ -73,7 +73,7 @@ TEST_F(LayoutTest, AShortHalfSlotIsCellHeightTallAndPushesBothFramesDown)
 TEST_F(LayoutTest, TheFirstPeriodShownDecidesTheFirstRowAndColumn)
 {
     layout.FirstPeriod = 3;
-    CellLayoutDefaults(layout, ViewTeacher, LayoutAll, m.Periods);
+    layout = zw::test::DefaultLayout(ViewTeacher, m.Periods);
     layout.FirstPeriod = 3;
     Lay(ViewTeacher, true);
     EXPECT_EQ(SingleRowHalfSlot(layout, g.Step, 1), 4);
@@ -82,7 +82,7 @@ TEST_F(LayoutTest, TheFirstPeriodShownDecidesTheFirstRowAndColumn)
     ASSERT_TRUE(g.AxisSpan(0, 4, from, to));
     EXPECT_EQ(from, g.RowTop(1));            // half-slot 4 starts the data area
 
-    CellLayoutDefaults(layout, ViewAllTeachers, LayoutAll, m.Periods);
+    layout = zw::test::DefaultLayout(ViewAllTeachers, m.Periods);
     layout.FirstPeriod = 3;
     Lay(ViewAllTeachers, true);
     EXPECT_EQ(state.PeriodsShown, 4);
@@ -103,7 +103,7 @@ TEST_F(LayoutTest, ShownPeriodsAreHeldInsideTheWeek)
     };
     for (const Case& c : cases) {
         for (int kind : {ViewTeacher, ViewAllGroups}) {
-            CellLayoutDefaults(layout, kind, LayoutAll, m.Periods);
+            layout = zw::test::DefaultLayout(kind, m.Periods);
             layout.FirstPeriod = c.first;
             layout.LastPeriod = c.last;
             Lay(kind, true);
@@ -125,7 +125,7 @@ TEST_F(LayoutTest, TheHoursColumnHidesOnlyInSingleViews)
     layout.HideHoursColumn = 1;
     Lay(ViewTeacher, true);
     EXPECT_EQ(g.ColumnWidths[0], 0);
-    CellLayoutDefaults(layout, ViewAllTeachers, LayoutAll, m.Periods);
+    layout = zw::test::DefaultLayout(ViewAllTeachers, m.Periods);
     layout.HideHoursColumn = 1;
     Lay(ViewAllTeachers, true);
     EXPECT_EQ(g.ColumnWidths[0], 15 * state.TextHeight2);

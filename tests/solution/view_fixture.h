@@ -38,6 +38,14 @@ inline std::vector<int> Hourly(int periods, int from = 8 * 60)
     return s;
 }
 
+// Model 0 of the view kind's cell layouts as the program starts with it.
+inline CellLayout DefaultLayout(int kind, int periods)
+{
+    static CellLayoutGrid grid;
+    ViewCellLayoutDefaults(grid, kind, 0, LayoutAll, periods);
+    return *LayoutAt(grid, kind, 0);
+}
+
 struct ViewTest : EditingTest {
     CellLayout layout;
     TimetableViewState state;
@@ -50,6 +58,9 @@ struct ViewTest : EditingTest {
         EditingTest::SetUp();
         SetPeriodTimes(m, 0, Hourly(m.Periods));
         m.TimeFrameUsed = {1, 0};
+        const char* days[] = {"LUNES", "MARTES", "MIERCOLES", "JUEVES", "VIERNES"};
+        for (int d = 0; d < 5; ++d)
+            std::strcpy(m.DayNames[d], days[d]);
     }
 
     // Lays out a view of `kind` with the default layout (LineCount 2,
@@ -57,7 +68,7 @@ struct ViewTest : EditingTest {
     void Lay(int kind, bool keep = false)
     {
         if (!keep)
-            CellLayoutDefaults(layout, kind, LayoutAll, m.Periods);
+            layout = DefaultLayout(kind, m.Periods);
         state.ViewKind = kind;
         state.CurrentLayout = &layout;
         if (!IsSingleView(kind)) {
