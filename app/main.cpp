@@ -1,18 +1,28 @@
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
+#include "shell/program.h"
 #include "shell/ui/main_form.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName("Zentawin");
+    app.setApplicationDisplayName(QString::fromUtf8(zw::TMainForm::kTitle));
 
-    zw::TMainForm form;
-    form.show();
+    // The data module (and with it the start folder), the main window, and
+    // the hidden data-entry frame, in this order.
+    zw::Program program;
+    zw::TMainForm form(program);
+    if (!form.ModelAllocated())
+        return 1;
+    form.CreateHiddenDataFrame();
+    form.showMaximized();
 
     // ZENTAWIN_QUIT_AFTER_MS lets scripts start the program briefly (for
     // example on the offscreen platform) and see it come up and close.
@@ -25,5 +35,10 @@ int main(int argc, char** argv)
             });
         }
     }
-    return app.exec();
+    try {
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QString::fromUtf8(zw::TMainForm::kTitle), QString::fromUtf8(e.what()));
+    }
+    return 0;
 }

@@ -390,6 +390,25 @@ void WriteCellLayout(std::string& out, const CellLayout& r)
     ForEachFont(r, [&](const FontRecord& f) { WriteSavedFont(out, f); });
 }
 
+void ClampCellLayout(CellLayout& rec)
+{
+    rec.LineCount = std::clamp(rec.LineCount, 1, MaxCellLines);
+    rec.FirstPeriod = std::clamp(rec.FirstPeriod, 1, MaxPeriods);
+    rec.LastPeriod = std::clamp(rec.LastPeriod, rec.FirstPeriod, MaxPeriods);
+    if (rec.PaperIndex < 0 || rec.PaperIndex >= PaperSizeCount)
+        rec.PaperIndex = DefaultPaperIndex;
+    auto fit = [](LayoutRect& r) {
+        r.left = std::clamp(r.left, 0, MaxLayoutCoordinate);
+        r.top = std::clamp(r.top, 0, MaxLayoutCoordinate);
+        r.right = std::clamp(r.right, r.left, MaxLayoutCoordinate);
+        r.bottom = std::clamp(r.bottom, r.top, MaxLayoutCoordinate);
+    };
+    for (LayoutRect& r : rec.CellRects)
+        fit(r);
+    for (LayoutRect& r : rec.HeaderRects)
+        fit(r);
+}
+
 size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind)
 {
     ByteImageReader r(bytes);
@@ -432,6 +451,7 @@ size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind)
         r.Int(rec.SelectedSlot);
         r.Int(rec.SelectedSession);
         r.Skip(CellLayoutImageSize - 812);
+        ClampCellLayout(rec);
 
         // Every font is made anew; a stored font applies unless its colour is
         // 0, which marks a record not to apply. A font past the end of a cut

@@ -155,6 +155,21 @@ void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, in
 // Every model of every view kind, part 0.
 void AllCellLayoutDefaults(CellLayoutGrid& layouts, int periods);
 
+// ---- Ranges -------------------------------------------------------------------------
+inline constexpr int32_t MaxCellLines = 10;
+inline constexpr int32_t PaperSizeCount = 43;     // rows of the paper table
+inline constexpr int32_t DefaultPaperIndex = 7;   // A4
+// Element rectangles lie inside a cell or a page header of at most this
+// many pixels each way.
+inline constexpr int32_t MaxLayoutCoordinate = 10000;
+
+// Brings the values that later index or size something into their ranges:
+// the lines of a cell to 1..10, the first period to 1..20 and the last to
+// the first..20, a paper index outside the paper table to A4, and every
+// element rectangle inside 0..MaxLayoutCoordinate with its right and bottom
+// not before its left and top. A record in range is left as it is.
+void ClampCellLayout(CellLayout& record);
+
 // ---- Storage --------------------------------------------------------------------------
 // Appends the 956-byte image of the record and its 34 saved fonts (other
 // texts, row 0, column 0, list, the 10 cell fonts, the 20 header fonts). The
@@ -162,9 +177,10 @@ void AllCellLayoutDefaults(CellLayoutGrid& layouts, int periods);
 void WriteCellLayout(std::string& out, const CellLayout& record);
 // Reads one block written by WriteCellLayout from `bytes` (3132 bytes, or
 // fewer for a cut file). The image is taken as stored when it is whole
-// (element codes are kept NUL-terminated); every font becomes the default
-// font and takes a stored font whose colour is not 0. The bound table is
-// rebound from `viewKind`. Returns the bytes used.
+// (element codes are kept NUL-terminated) and then clamped (ClampCellLayout);
+// every font becomes the default font and takes a stored font whose colour
+// is not 0. The bound table is rebound from `viewKind`. Returns the bytes
+// used.
 size_t ReadCellLayout(std::string_view bytes, CellLayout& record, int viewKind);
 
 } // namespace zw

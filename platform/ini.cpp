@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -102,6 +103,21 @@ std::string OneLine(std::string_view value)
     return s;
 }
 
+// ASCII case-insensitive order of two names.
+int CompareNoCase(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(UpperAscii(a[i]));
+        const unsigned char y = static_cast<unsigned char>(UpperAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+constexpr std::uint32_t kNoSection = std::numeric_limits<std::uint32_t>::max();
+
 } // namespace
 
 IniFile::IniFile(const std::string& path)
@@ -113,7 +129,9 @@ bool IniFile::Load(const std::string& path)
 {
     const std::string found = FindPathNoCase(path);
     path_ = found.empty() ? path : found;
+    text_.clear();
     lines_.clear();
+    Changed();
     modified_ = false;
     if (found.empty())
         return true;
@@ -126,34 +144,54 @@ bool IniFile::Load(const std::string& path)
 
 void IniFile::LoadFromBytes(std::string_view bytes)
 {
+    text_.assign(bytes);
     lines_.clear();
+    Changed();
     modified_ = false;
+    const std::string_view all(text_);
     size_t i = 0;
-    while (i < bytes.size()) {
+    while (i < all.size()) {
         size_t e = i;
-        while (e < bytes.size() && bytes[e] != '\n' && bytes[e] != '\r')
+        while (e < all.size() && all[e] != '\n' && all[e] != '\r')
             ++e;
-        std::string eol;
+        Eol eol = Eol::None;
         size_t next = e;
-        if (e < bytes.size()) {
-            if (bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') {
-                eol = "\r\n";
+        if (e < all.size()) {
+            if (all[e] == '\r' && e + 1 < all.size() && all[e + 1] == '\n') {
+                eol = Eol::CrLf;
                 next = e + 2;
             } else {
-                eol = std::string(1, bytes[e]);
+                eol = all[e] == '\r' ? Eol::Cr : Eol::Lf;
                 next = e + 1;
             }
         }
-        lines_.push_back(ParseLine(std::string(bytes.substr(i, e - i)), std::move(eol)));
+        Line line = AddLine(all.substr(i, e - i), eol);
+        line.start = i;
+        // Runs of equal blank lines are kept as one entry.
+        if (line.kind == LineKind::Blank && !lines_.empty()) {
+            Line& last = lines_.back();
+            if (last.kind == LineKind::Blank && last.eol == eol && last.repeat < kNoSection &&
+                TextOf(last) == all.substr(i, e - i)) {
+                ++last.repeat;
+                i = next;
+                continue;
+            }
+        }
+        lines_.push_back(line);
         i = next;
     }
 }
 
-IniFile::Line IniFile::ParseLine(std::string text, std::string eol)
+// Classifies `text` (a line without its ending); the spans are relative to
+// the line's start, which the caller sets.
+IniFile::Line IniFile::AddLine(std::string_view text, Eol eol)
 {
     Line line;
-    line.eol = std::move(eol);
+    line.eol = eol;
+    line.length = static_cast<std::uint32_t>(text.size());
     const std::string_view t = Trim(text);
+    const std::uint32_t lead = static_cast<std::uint32_t>(t.empty() ? 0 : t.data() - text.data());
+    std::string_view name;
     if (t.empty()) {
         line.kind = LineKind::Blank;
     } else if (t.front() == ';') {
@@ -161,27 +199,73 @@ IniFile::Line IniFile::ParseLine(std::string text, std::string eol)
     } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
         line.kind = LineKind::Section;
         const size_t close = t.rfind(']');
-        line.name = std::string(Trim(t.substr(1, close - 1)));
+        name = Trim(t.substr(1, close - 1));
     } else {
         line.kind = LineKind::Key;
         const size_t eq = t.find('=');
-        if (eq == std::string_view::npos) {
-            line.name = std::string(t);
-        } else {
-            line.name = std::string(Trim(t.substr(0, eq)));
-            line.value = std::string(Trim(t.substr(eq + 1)));
-        }
+        name = eq == std::string_view::npos ? t : Trim(t.substr(0, eq));
     }
-    line.text = std::move(text);
+    if (!name.empty()) {
+        line.nameStart = static_cast<std::uint32_t>(name.data() - t.data()) + lead;
+        line.nameLength = static_cast<std::uint32_t>(name.size());
+    }
     return line;
 }
+
+// Adds a line at the end of the text and of the line list.
+void IniFile::Append(std::string_view text, Eol eol)
+{
+    Line line = AddLine(text, eol);
+    line.start = text_.size();
+    text_.append(text);
+    lines_.push_back(line);
+    Changed();
+}
+
+std::string_view IniFile::TextOf(const Line& l) const
+{
+    return std::string_view(text_).substr(static_cast<size_t>(l.start), l.length);
+}
+
+std::string_view IniFile::NameOf(const Line& l) const
+{
+    return TextOf(l).substr(l.nameStart, l.nameLength);
+}
+
+std::string IniFile::ValueOf(const Line& l) const
+{
+    if (l.kind != LineKind::Key)
+        return {};
+    const std::string_view t = Trim(TextOf(l));
+    const size_t eq = t.find('=');
+    return eq == std::string_view::npos ? std::string() : Unquote(Trim(t.substr(eq + 1)));
+}
+
+namespace {
+
+const char* EolText(int eol)
+{
+    switch (eol) {
+    case 1: return "\r\n";
+    case 2: return "\n";
+    case 3: return "\r";
+    default: return "";
+    }
+}
+
+} // namespace
 
 std::string IniFile::ToBytes() const
 {
     std::string out;
+    out.reserve(text_.size());
     for (const Line& l : lines_) {
-        out += l.text;
-        out += l.eol;
+        const std::string_view text = TextOf(l);
+        const char* eol = EolText(static_cast<int>(l.eol));
+        for (std::uint32_t k = 0; k < l.repeat; ++k) {
+            out += text;
+            out += eol;
+        }
     }
     return out;
 }
@@ -203,41 +287,75 @@ bool IniFile::SaveAs(const std::string& path)
     return Save();
 }
 
-std::string IniFile::NewLineEnding() const
+void IniFile::BuildIndex() const
 {
-    size_t crlf = 0, lf = 0;
-    for (const Line& l : lines_) {
-        if (l.eol == "\r\n")
-            ++crlf;
-        else if (l.eol == "\n")
-            ++lf;
+    if (indexValid_)
+        return;
+    sections_.clear();
+    sectionsByName_.clear();
+    keysByName_.clear();
+    crlfCount_ = lfCount_ = 0;
+    std::uint32_t owner = kNoSection;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& l = lines_[i];
+        if (l.eol == Eol::CrLf)
+            crlfCount_ += l.repeat;
+        else if (l.eol == Eol::Lf)
+            lfCount_ += l.repeat;
+        if (l.kind == LineKind::Section) {
+            owner = static_cast<std::uint32_t>(i);
+            sections_.push_back(owner);
+        } else if (l.kind == LineKind::Key && owner != kNoSection) {
+            keysByName_.emplace_back(owner, static_cast<std::uint32_t>(i));
+        }
     }
-    return lf > crlf ? "\n" : "\r\n";
+    sectionsByName_ = sections_;
+    std::stable_sort(sectionsByName_.begin(), sectionsByName_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return CompareNoCase(NameOf(lines_[a]), NameOf(lines_[b])) < 0;
+    });
+    std::stable_sort(keysByName_.begin(), keysByName_.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return CompareNoCase(NameOf(lines_[a.second]), NameOf(lines_[b.second])) < 0;
+    });
+    indexValid_ = true;
+}
+
+IniFile::Eol IniFile::NewLineEnding() const
+{
+    BuildIndex();
+    return lfCount_ > crlfCount_ ? Eol::Lf : Eol::CrLf;
 }
 
 bool IniFile::FindSection(std::string_view section, Range& range) const
 {
+    BuildIndex();
     const std::string_view want = Trim(section);
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == LineKind::Section && EqualNoCase(lines_[i].name, want)) {
-            size_t end = i + 1;
-            while (end < lines_.size() && lines_[end].kind != LineKind::Section)
-                ++end;
-            range = {i, end};
-            return true;
-        }
-    }
-    return false;
+    auto it = std::lower_bound(sectionsByName_.begin(), sectionsByName_.end(), want,
+                               [&](std::uint32_t line, std::string_view name) {
+                                   return CompareNoCase(NameOf(lines_[line]), name) < 0;
+                               });
+    if (it == sectionsByName_.end() || CompareNoCase(NameOf(lines_[*it]), want) != 0)
+        return false;
+    auto next = std::upper_bound(sections_.begin(), sections_.end(), *it);
+    range = {*it, next == sections_.end() ? lines_.size() : *next};
+    return true;
 }
 
 size_t IniFile::FindKey(const Range& range, std::string_view key) const
 {
+    BuildIndex();
     const std::string_view want = Trim(key);
-    for (size_t i = range.header + 1; i < range.end; ++i) {
-        if (lines_[i].kind == LineKind::Key && EqualNoCase(lines_[i].name, want))
-            return i;
-    }
-    return npos;
+    const std::uint32_t owner = static_cast<std::uint32_t>(range.header);
+    auto it = std::lower_bound(keysByName_.begin(), keysByName_.end(), want,
+                               [&](const std::pair<std::uint32_t, std::uint32_t>& k, std::string_view name) {
+                                   if (k.first != owner)
+                                       return k.first < owner;
+                                   return CompareNoCase(NameOf(lines_[k.second]), name) < 0;
+                               });
+    if (it == keysByName_.end() || it->first != owner || CompareNoCase(NameOf(lines_[it->second]), want) != 0)
+        return npos;
+    return it->second;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -249,7 +367,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     const size_t k = FindKey(r, key);
     if (k == npos)
         return std::string(defaultValue);
-    return Unquote(lines_[k].value);
+    return ValueOf(lines_[k]);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
@@ -271,29 +389,41 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     Range r{};
     modified_ = true;
     if (!FindSection(section, r)) {
-        const std::string eol = NewLineEnding();
-        if (!lines_.empty() && lines_.back().eol.empty())
+        const Eol eol = NewLineEnding();
+        if (!lines_.empty() && lines_.back().eol == Eol::None)
             lines_.back().eol = eol;
-        lines_.push_back(ParseLine("[" + OneLine(Trim(section)) + "]", eol));
-        lines_.push_back(ParseLine(keyName + "=" + text, eol));
+        Append("[" + OneLine(Trim(section)) + "]", eol);
+        Append(keyName + "=" + text, eol);
         return;
     }
     const size_t k = FindKey(r, keyName);
     if (k != npos) {
+        // The name stays, so the indexes stay valid.
         Line& l = lines_[k];
-        l = ParseLine(l.name + "=" + text, l.eol);
+        const std::string newText = std::string(NameOf(l)) + "=" + text;
+        Line changed = AddLine(newText, l.eol);
+        changed.start = text_.size();
+        text_ += newText;
+        l = changed;
         return;
     }
     // After the last non-blank line of the section (the header at least).
     size_t at = r.header;
-    for (size_t i = r.header + 1; i < r.end; ++i) {
-        if (lines_[i].kind != LineKind::Blank)
+    for (size_t i = r.end; i-- > r.header + 1;) {
+        if (lines_[i].kind != LineKind::Blank) {
             at = i;
+            break;
+        }
     }
-    const std::string eol = NewLineEnding();
-    if (lines_[at].eol.empty())
+    const Eol eol = NewLineEnding();
+    if (lines_[at].eol == Eol::None)
         lines_[at].eol = eol;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at + 1), ParseLine(keyName + "=" + text, eol));
+    const std::string newText = keyName + "=" + text;
+    Line line = AddLine(newText, eol);
+    line.start = text_.size();
+    text_ += newText;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at + 1), line);
+    Changed();
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value)
@@ -315,6 +445,7 @@ void IniFile::EraseKey(std::string_view section, std::string_view key)
     if (k == npos)
         return;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+    Changed();
     modified_ = true;
 }
 
@@ -325,6 +456,7 @@ void IniFile::EraseSection(std::string_view section)
         return;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(r.header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(r.end));
+    Changed();
     modified_ = true;
 }
 
@@ -343,14 +475,12 @@ bool IniFile::KeyExists(std::string_view section, std::string_view key) const
 std::vector<std::string> IniFile::SectionNames() const
 {
     std::vector<std::string> names;
-    for (const Line& l : lines_) {
-        if (l.kind != LineKind::Section)
-            continue;
-        bool seen = false;
-        for (const std::string& n : names)
-            seen = seen || EqualNoCase(n, l.name);
-        if (!seen)
-            names.push_back(l.name);
+    BuildIndex();
+    for (std::uint32_t header : sections_) {
+        Range r{};
+        // A name counts once, at its first header.
+        if (FindSection(NameOf(lines_[header]), r) && r.header == header)
+            names.emplace_back(NameOf(lines_[header]));
     }
     return names;
 }
@@ -363,7 +493,7 @@ std::vector<std::string> IniFile::KeyNames(std::string_view section) const
         return names;
     for (size_t i = r.header + 1; i < r.end; ++i) {
         if (lines_[i].kind == LineKind::Key)
-            names.push_back(lines_[i].name);
+            names.emplace_back(NameOf(lines_[i]));
     }
     return names;
 }
@@ -376,7 +506,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::SectionValues(std::str
         return values;
     for (size_t i = r.header + 1; i < r.end; ++i) {
         if (lines_[i].kind == LineKind::Key)
-            values.emplace_back(lines_[i].name, Unquote(lines_[i].value));
+            values.emplace_back(std::string(NameOf(lines_[i])), ValueOf(lines_[i]));
     }
     return values;
 }

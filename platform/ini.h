@@ -21,6 +21,7 @@
 // Changes stay in memory until Save(), which writes the whole file to a
 // temporary file beside it and renames it over the old one.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,28 +85,49 @@ public:
     std::vector<std::pair<std::string, std::string>> SectionValues(std::string_view section) const;
 
 private:
-    enum class LineKind { Blank, Comment, Section, Key };
+    enum class LineKind : std::uint8_t { Blank, Comment, Section, Key };
+    enum class Eol : std::uint8_t { None, CrLf, Lf, Cr };
+    // One line of the file, or a run of equal blank lines. The bytes stay in
+    // `text_` (the file as read, then the text of changed lines appended), so
+    // a line costs a few integers whatever the file holds.
     struct Line {
-        std::string text;   // as in the file, without its line ending
-        std::string eol;    // "\r\n", "\n", "\r" or "" (last line without one)
+        std::uint64_t start = 0;   // the line's text in text_, without its ending
+        std::uint32_t length = 0;
+        std::uint32_t nameStart = 0; // section or key name, blanks removed, from start
+        std::uint32_t nameLength = 0;
+        std::uint32_t repeat = 1;  // how many equal lines this entry stands for
+        Eol eol = Eol::None;
         LineKind kind = LineKind::Blank;
-        std::string name;   // section or key name, blanks removed
-        std::string value;  // key value, blanks removed (quotes kept)
     };
     struct Range {
         size_t header;      // index of the section header line
         size_t end;         // one past the section's last line
     };
 
-    static Line ParseLine(std::string text, std::string eol);
+    Line AddLine(std::string_view text, Eol eol);
+    void Append(std::string_view text, Eol eol);
+    std::string_view TextOf(const Line& l) const;
+    std::string_view NameOf(const Line& l) const;
+    std::string ValueOf(const Line& l) const;
     bool FindSection(std::string_view section, Range& range) const;
     // Index of the key line in the section, or npos.
     size_t FindKey(const Range& range, std::string_view key) const;
-    std::string NewLineEnding() const;
+    Eol NewLineEnding() const;
+    void BuildIndex() const;
+    void Changed() { indexValid_ = false; }
 
     std::string path_;
+    std::string text_;
     std::vector<Line> lines_;
     bool modified_ = false;
+
+    // Lookups go through sorted indexes of the lines, built when first needed
+    // after a change of the line list.
+    mutable bool indexValid_ = false;
+    mutable std::vector<std::uint32_t> sections_;      // header lines in file order
+    mutable std::vector<std::uint32_t> sectionsByName_; // by name, then line
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> keysByName_; // (section header, key line) by section, name, line
+    mutable std::uint64_t crlfCount_ = 0, lfCount_ = 0;
 };
 
 } // namespace zw

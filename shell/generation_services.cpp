@@ -5,6 +5,7 @@
 
 #include "generation/validation.h"
 #include "model/host.h"
+#include "shell/backup.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "tables/copy_resources.h"
@@ -56,13 +57,6 @@ public:
 private:
     Host* host_;
 };
-
-// A backup name is a plain file name of the current folder.
-bool PlainFileName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos
-           && name.find('\0') == std::string_view::npos;
-}
 
 } // namespace
 
@@ -166,8 +160,12 @@ void ShellGenerationServices::ShowIncidences(GenerationRun& run)
 
 std::string ShellGenerationServices::BackupName()
 {
-    const std::string name = Cp1252ToUtf8(TextOf(settings_.BackupName));
-    return PlainFileName(name) ? name : std::string(DefaultBackupName);
+    return BackupBaseName(settings_);
+}
+
+int ShellGenerationServices::SaveBackup(Model& m, const std::string& /*path*/)
+{
+    return WriteBackupCopy(m, BackupFilePath(dm_.StartFolder, settings_)) ? 1 : 0;
 }
 
 } // namespace zw

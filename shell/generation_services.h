@@ -62,6 +62,9 @@ public:
                             GenerationFrames* frames = nullptr);
 
     void SetFrames(GenerationFrames* frames) { frames_ = frames ? frames : &GenerationFrames::Null(); }
+    // The data-entry frame the copies work through; null: one of its own.
+    void SetDataFrame(DataFrameServices* frame) { frame_ = frame ? frame : &ownFrame_; }
+    DataFrameServices& DataFrame() { return *frame_; }
 
     // Subject names, teachers, groups, rooms, subject lines, subject-teacher
     // rows, then the department lines and the comment through the frames.
@@ -92,9 +95,12 @@ public:
     void SaveCurrentData(Model& m) override { frames_->SaveCurrentData(m); }
     EntityChecks& Checks() override { return tables_.checks; }
     // The settings' backup name as a file name (UTF-8); "RESPALDO" when it
-    // is empty or names a folder, so that the copy stays in the current
-    // folder.
+    // is empty or names a folder (shell/backup.h).
     std::string BackupName() override;
+    // The copy at the end of a run: "<backup name>.DAT" in the start folder,
+    // written as a copy only (the data set stays modified and keeps its
+    // name, settings file and recent files; shell/backup.h).
+    int SaveBackup(Model& m, const std::string& path) override;
 
     // What the last read-back or write could not do ("" when nothing).
     const std::string& LastError() const { return lastError_; }

@@ -369,7 +369,11 @@ SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, Ap
     } else {
         r.Skip(sizeof language);
     }
-    r.Text(s.CurrentTemplateName, sizeof s.CurrentTemplateName);
+    // The template name becomes the name of a folder: one that is not a
+    // plain name (a separator, "." or "..") reads as no template.
+    char templateName[sizeof s.CurrentTemplateName];
+    if (r.Text(templateName, sizeof templateName))
+        CopyText(s.CurrentTemplateName, PlainFileName(TextOf(templateName)) ? TextOf(templateName) : "");
     for (auto& day : m.DayNames)
         r.Text(day, sizeof day);
     for (int f = 0; f < TimeFrames; ++f)

@@ -2,6 +2,7 @@
 // choice of a session with several rooms, and the cell conditions.
 
 #include "solution/cell_check.h"
+#include "solution/editing_helpers.h"
 
 #include <algorithm>
 
@@ -22,28 +23,13 @@ namespace {
 
 const Session& SessionRef(const Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)]; }
 
-bool InUse(const ResourceTable& table, int32_t i)
-{
-    if (!IsRealIndex(i) || !table.Allocated())
-        return false;
-    const Resource* r = table.At(i);
-    return r && r->id < kNone;
-}
-
-const SubjectAssignment* LineOf(const Model& m, const Session& s)
-{
-    if (!IsRealMember(s) || static_cast<size_t>(s.assignment) >= m.SubjectAssignments.size())
-        return nullptr;
-    return &m.SubjectAssignments[static_cast<size_t>(s.assignment)];
-}
-
 // The teacher of a ring member for the room rules: its own when real, else
 // its chosen one when real, else -1.
 int32_t TeacherKey(const Model& m, const Session& s)
 {
-    if (InUse(m.Teachers, s.teacher))
+    if (ResourceInUse(m.Teachers, s.teacher))
         return s.teacher;
-    if (InUse(m.Teachers, s.chosenTeacher))
+    if (ResourceInUse(m.Teachers, s.chosenTeacher))
         return s.chosenTeacher;
     return -1;
 }
@@ -132,7 +118,7 @@ bool FirstLayerFree(const Model& m, int32_t r, int cell, int length)
 // The conditions grid of a resource with its distribution code stamped on it.
 bool StampedGrid(const Model& m, const ResourceTable& table, int32_t r, PreferenceGrid& grid)
 {
-    if (!InUse(table, r))
+    if (!ResourceInUse(table, r))
         return false;
     const Resource& x = table[static_cast<size_t>(r)];
     grid = x.grid;
@@ -157,7 +143,7 @@ SessionSpan SpanAtAnchor(const Model& m, const Session& s, int anchor)
 
 bool RoomFreeOver(const Model& m, int32_t r, int cell, int span, int sessionLength)
 {
-    if (!InUse(m.Rooms, r))
+    if (!ResourceInUse(m.Rooms, r))
         return false;
     const int layers = std::min(RoomCapacityAt(m, m.Rooms[static_cast<size_t>(r)].grid, cell, sessionLength), RoomLayers);
     if (layers <= 0)
@@ -182,13 +168,13 @@ int ListCandidateRooms(const Model& m, int32_t si, int cell, int length, std::ve
     if (!IsSessionIndex(m, si))
         return 0;
     const Session& s = SessionRef(m, si);
-    const SubjectAssignment* line = LineOf(m, s);
+    const SubjectAssignment* line = LineOfSession(m, s);
     if (s.room != kSeveral || !line)
         return 0;
 
     for (int32_t j = 0; j <= m.LastSession && IsSessionIndex(m, j); ++j) {
         const Session& x = SessionRef(m, j);
-        if (x.assignment == s.assignment && x.cell >= 0 && InUse(m.Rooms, x.chosenRoom)) {
+        if (x.assignment == s.assignment && x.cell >= 0 && ResourceInUse(m.Rooms, x.chosenRoom)) {
             out.push_back(x.chosenRoom);
             break;
         }
@@ -242,7 +228,7 @@ int CheckSessionCellPreferences(const Model& m, int32_t si, int anchor)
     if (!IsSessionIndex(m, si))
         return 1;
     const Session& s = SessionRef(m, si);
-    const SubjectAssignment* line = LineOf(m, s);
+    const SubjectAssignment* line = LineOfSession(m, s);
     if (!line || anchor < 0 || anchor >= UsedCells(m))
         return 1;
     const SessionSpan span = SpanAtAnchor(m, s, anchor);
@@ -460,7 +446,7 @@ int SolutionEditor::CheckSessionAtCell(int32_t si, int anchor, int32_t* displace
     members.push_back(si);
     for (int32_t k : members) {
         const Session& x = SessionRef(m, k);
-        if (LineOf(m, x) && x.teacher == kSeveral && !IsRealIndex(x.chosenTeacher) && !IsRealIndex(x.reassignedTeacher))
+        if (LineOfSession(m, x) && x.teacher == kSeveral && !IsRealIndex(x.chosenTeacher) && !IsRealIndex(x.reassignedTeacher))
             ChooseIndeterminateTeachers(m, k, 0);
     }
 
@@ -479,10 +465,10 @@ int SolutionEditor::CheckSessionAtCell(int32_t si, int anchor, int32_t* displace
         if (g >= 0) {
             table = &m.Groups;
             res = g;
-        } else if (InUse(m.Teachers, s.teacher)) {
+        } else if (ResourceInUse(m.Teachers, s.teacher)) {
             table = &m.Teachers;
             res = s.teacher;
-        } else if (InUse(m.Rooms, s.room)) {
+        } else if (ResourceInUse(m.Rooms, s.room)) {
             table = &m.Rooms;
             res = s.room;
         }
@@ -521,9 +507,9 @@ int SolutionEditor::CheckSessionAtCell(int32_t si, int anchor, int32_t* displace
     }
 
     // The teacher's building inside the block.
-    const SubjectAssignment* line = LineOf(m, s);
+    const SubjectAssignment* line = LineOfSession(m, s);
     const uint8_t b = line ? line->EDIFICIO : 0;
-    if (b != 0 && InUse(m.Teachers, s.teacher) && blocks.defined && posDay < MaxDays) {
+    if (b != 0 && ResourceInUse(m.Teachers, s.teacher) && blocks.defined && posDay < MaxDays) {
         const int32_t t = s.teacher;
         for (const auto& [lo, hi] : blocks.blocks) {
             if (slot < lo || slot >= hi)
@@ -553,7 +539,7 @@ int SolutionEditor::CheckSessionAtCell(int32_t si, int anchor, int32_t* displace
     if (!(F & (kTeacherBuildingChange | kGroupBuildingChange)) && own != 0 && cell < used) {
         int32_t te = -1;
         for (int32_t x : {s.reassignedTeacher, s.chosenTeacher, s.teacher}) {
-            if (te < 0 && InUse(m.Teachers, x))
+            if (te < 0 && ResourceInUse(m.Teachers, x))
                 te = x;
         }
         const int after = cell + len;
@@ -581,8 +567,8 @@ int SolutionEditor::CheckSessionAtCell(int32_t si, int anchor, int32_t* displace
             if (const int stop = check.Group(g, p))
                 return finish(F | stop, false);
         }
-        if (p == lastStep && s.teacher == kSeveral && !InUse(m.Teachers, s.reassignedTeacher)
-            && !InUse(m.Teachers, s.chosenTeacher))
+        if (p == lastStep && s.teacher == kSeveral && !ResourceInUse(m.Teachers, s.reassignedTeacher)
+            && !ResourceInUse(m.Teachers, s.chosenTeacher))
             return finish(F | kNoTeacherForWildcard, false);
         if (t >= 0) {
             if (const int stop = check.Teacher(t, p))
@@ -595,12 +581,12 @@ int SolutionEditor::CheckSessionAtCell(int32_t si, int anchor, int32_t* displace
     }
 
     // The room of a session with several rooms, once the span fits the day.
-    if (!(F & kPartDoesNotFit) && !InUse(m.Rooms, s.reassignedRoom) && s.room == kSeveral)
+    if (!(F & kPartDoesNotFit) && !ResourceInUse(m.Rooms, s.reassignedRoom) && s.room == kSeveral)
         ChooseRoom(si, cell, len, F);
 
     // The teacher's half-slots that day.
-    if (InUse(m.Teachers, s.teacher) && s.TIPO != 'G') {
-        const int32_t tt = InUse(m.Teachers, s.reassignedTeacher) ? s.reassignedTeacher : s.teacher;
+    if (ResourceInUse(m.Teachers, s.teacher) && s.TIPO != 'G') {
+        const int32_t tt = ResourceInUse(m.Teachers, s.reassignedTeacher) ? s.reassignedTeacher : s.teacher;
         int n = 0;
         for (int layer = 0; layer < TimeFrames; ++layer) {
             for (int x = dayStart; x < dayStart + dayLen; ++x) {
@@ -620,12 +606,12 @@ void SolutionEditor::ChooseRoom(int32_t si, int cell, int len, int& F)
     Model& m = m_;
     Host& h = *m.host;
     Session& s = m.Sessions[static_cast<size_t>(si)];
-    const SubjectAssignment* line = LineOf(m, s);
+    const SubjectAssignment* line = LineOfSession(m, s);
     if (!line)
         return;
     const std::string asig(TextOf(line->ASIG));
     RoomRequest request;
-    if (InUse(m.Rooms, s.chosenRoom)) {
+    if (ResourceInUse(m.Rooms, s.chosenRoom)) {
         if (FirstLayerFree(m, s.chosenRoom, cell, len))
             return;
         request.heading = FormattedMessage(h, "SAulaXOcup", "El aula %s está ocupada.",
@@ -670,7 +656,7 @@ void SolutionEditor::ChooseRoom(int32_t si, int cell, int len, int& F)
         WalkRing(m, si, [&](int32_t k) {
             Session& x = m.Sessions[static_cast<size_t>(k)];
             const int32_t key = IsRealIndex(x.teacher) ? x.teacher : x.chosenTeacher;
-            if (LineOf(m, x) && key == te)
+            if (LineOfSession(m, x) && key == te)
                 x.chosenRoom = r;
             return true;
         });

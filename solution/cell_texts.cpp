@@ -2,26 +2,11 @@
 
 #include "model/placement.h"
 #include "model/text.h"
+#include "solution/editing_helpers.h"
 
 namespace zw {
 
 namespace {
-
-bool InUse(const ResourceTable& table, int32_t i)
-{
-    const Resource* r = IsRealIndex(i) && table.Allocated() ? table.At(i) : nullptr;
-    return r && r->id < kNone;
-}
-
-int32_t CellTextResource(const CellText& t, ResourceKind kind)
-{
-    switch (kind) {
-    case ResourceKind::Teacher: return t.teacher;
-    case ResourceKind::Group: return t.group;
-    case ResourceKind::Room: return t.room;
-    }
-    return kNone;
-}
 
 // A session stands in layer 0 of resource r at cell c.
 bool Occupied(const ResourceTable& table, int32_t r, int cell)
@@ -33,9 +18,24 @@ bool Occupied(const ResourceTable& table, int32_t r, int cell)
 
 } // namespace
 
+int32_t& CellTextResource(CellText& t, ResourceKind kind)
+{
+    switch (kind) {
+    case ResourceKind::Teacher: return t.teacher;
+    case ResourceKind::Group: return t.group;
+    case ResourceKind::Room: break;
+    }
+    return t.room;
+}
+
+int32_t CellTextResource(const CellText& t, ResourceKind kind)
+{
+    return CellTextResource(const_cast<CellText&>(t), kind);
+}
+
 int FindCellText(const Model& m, int day, int halfSlot, const ResourceTable& table, int32_t index)
 {
-    if (!InUse(table, index) || day < 0 || halfSlot < 0 || halfSlot >= DayLength(m))
+    if (!ResourceInUse(table, index) || day < 0 || halfSlot < 0 || halfSlot >= DayLength(m))
         return -1;
     const int32_t id = table[static_cast<size_t>(index)].id;
     const int cell = day * DayLength(m) + halfSlot;

@@ -29,6 +29,10 @@ int AllocCellText(Model& m);
 // Each clearing sets SolutionModified.
 void PurgeCellTexts(Model& m);
 
+// The field of a text that names a resource of that kind.
+int32_t& CellTextResource(CellText& t, ResourceKind kind);
+int32_t CellTextResource(const CellText& t, ResourceKind kind);
+
 // True when the five lines of the text are empty.
 bool CellTextEmpty(const CellText& t);
 

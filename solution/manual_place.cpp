@@ -6,6 +6,7 @@
 #include "model/host.h"
 #include "model/placement.h"
 #include "solution/cell_texts.h"
+#include "solution/editing_helpers.h"
 #include "solution/session_flags.h"
 #include "solution/snapshot.h"
 #include "solution/solution_editor.h"
@@ -54,27 +55,6 @@ bool RingPlacedWhole(const Model& m, int32_t s)
     return whole;
 }
 
-// The ring cell at which the ring of s stands, -1 when it is not placed.
-int32_t RingCellOf(const Model& m, int32_t s)
-{
-    const int32_t f = RingStartMember(m, s);
-    if (f < 0)
-        return -1;
-    const Session& x = m.Sessions[static_cast<size_t>(f)];
-    return x.cell < 0 ? -1 : x.cell - (x.ringOffset + x.piece) * m.Unit();
-}
-
-// The field of a text that names a resource of `table`'s kind.
-int32_t& TextResource(CellText& t, ResourceKind kind)
-{
-    switch (kind) {
-    case ResourceKind::Teacher: return t.teacher;
-    case ResourceKind::Group: return t.group;
-    case ResourceKind::Room: break;
-    }
-    return t.room;
-}
-
 bool TargetInUse(const TimetableRef& target)
 {
     if (!target.table || !IsRealIndex(target.index) || !target.table->Allocated())
@@ -120,7 +100,7 @@ bool SolutionEditor::PlaceHeldText(int cell, const TimetableRef& target)
     const int32_t id = (*target.table)[static_cast<size_t>(target.index)].id;
     // The text that stood at that cell of that timetable gives way.
     for (CellText& t : m.CellTexts) {
-        if (t.cell == cell && TextResource(t, kind) == id)
+        if (t.cell == cell && CellTextResource(t, kind) == id)
             EmptyCellText(t);
     }
     const int i = AllocCellText(m);
@@ -130,7 +110,7 @@ bool SolutionEditor::PlaceHeldText(int cell, const TimetableRef& target)
     t = m.HeldCellText;
     t.cell = static_cast<int16_t>(cell);
     t.teacher = t.group = t.room = kNone;
-    TextResource(t, kind) = id;
+    CellTextResource(t, kind) = id;
     m.SolutionModified = 1;
     return true;
 }

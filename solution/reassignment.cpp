@@ -7,6 +7,7 @@
 #include "model/placement.h"
 #include "model/text.h"
 #include "solution/cell_check.h"
+#include "solution/editing_helpers.h"
 #include "solution/snapshot.h"
 #include "tables/data_module.h"
 
@@ -14,17 +15,9 @@ namespace zw {
 
 namespace {
 
-bool InUse(const ResourceTable& table, int32_t i)
-{
-    if (!IsRealIndex(i) || !table.Allocated())
-        return false;
-    const Resource* r = table.At(i);
-    return r && r->id < kNone;
-}
-
 std::string AbbreviationOr(const ResourceTable& table, int32_t i, const char* none)
 {
-    return InUse(table, i) ? std::string(TextOf(table[static_cast<size_t>(i)].ABREV)) : std::string(none);
+    return ResourceInUse(table, i) ? std::string(TextOf(table[static_cast<size_t>(i)].ABREV)) : std::string(none);
 }
 
 std::string SubjectText(const Model& m, const Session& s)
@@ -36,15 +29,15 @@ std::string SubjectText(const Model& m, const Session& s)
 
 std::string GroupText(const Model& m, const Session& s)
 {
-    return InUse(m.Groups, s.reassignedGroup) ? AbbreviationOr(m.Groups, s.reassignedGroup, "----")
+    return ResourceInUse(m.Groups, s.reassignedGroup) ? AbbreviationOr(m.Groups, s.reassignedGroup, "----")
                                               : AbbreviationOr(m.Groups, s.group, "----");
 }
 
 std::string TeacherText(const Model& m, const Session& s)
 {
-    if (InUse(m.Teachers, s.reassignedTeacher))
+    if (ResourceInUse(m.Teachers, s.reassignedTeacher))
         return AbbreviationOr(m.Teachers, s.reassignedTeacher, "----");
-    if (s.teacher == kSeveral && InUse(m.Teachers, s.chosenTeacher))
+    if (s.teacher == kSeveral && ResourceInUse(m.Teachers, s.chosenTeacher))
         return AbbreviationOr(m.Teachers, s.chosenTeacher, "----");
     return AbbreviationOr(m.Teachers, s.teacher, "----");
 }
@@ -54,7 +47,7 @@ std::string TeacherText(const Model& m, const Session& s)
 int32_t TeacherKey(const Model& m, const Session& s)
 {
     for (int32_t t : {s.reassignedTeacher, s.teacher, s.chosenTeacher}) {
-        if (InUse(m.Teachers, t))
+        if (ResourceInUse(m.Teachers, t))
             return t;
     }
     return kNone;
@@ -181,15 +174,6 @@ void Reassign(Model& m, SessionNames& names, int32_t s0, const ReassignmentField
     }
     if (!names.duration.empty() && names.duration[0] == '.')
         names.duration.clear();
-}
-
-int32_t RingCellOf(const Model& m, int32_t s)
-{
-    const int32_t f = RingStartMember(m, s);
-    if (f < 0)
-        return -1;
-    const Session& x = m.Sessions[static_cast<size_t>(f)];
-    return x.cell < 0 ? -1 : x.cell - (x.ringOffset + x.piece) * m.Unit();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "model/lookup.h"
 #include "model/placement.h"
 #include "model/text.h"
+#include "solution/editing_helpers.h"
 #include "solution/solution_editor.h"
 
 namespace zw {
@@ -26,13 +27,6 @@ std::string Abbreviation(const ResourceTable& table, int32_t i)
         return {};
     const Resource* r = table.At(i);
     return r && r->id < kNone ? std::string(TextOf(r->ABREV)) : std::string();
-}
-
-const SubjectAssignment* LineOf(const Model& m, const Session& s)
-{
-    if (!IsRealMember(s) || static_cast<size_t>(s.assignment) >= m.SubjectAssignments.size())
-        return nullptr;
-    return &m.SubjectAssignments[static_cast<size_t>(s.assignment)];
 }
 
 std::string SubjectAbbreviation(const Model& m, int32_t subject)
@@ -103,7 +97,7 @@ void SolutionEditor::SelectSession(int32_t s)
         n.room = Abbreviation(m.Rooms, x->chosenRoom);
     n.lineRoom.clear();
     if (x->room == kSeveral) {
-        if (const SubjectAssignment* line = LineOf(m, *x))
+        if (const SubjectAssignment* line = LineOfSession(m, *x))
             n.lineRoom = TextOf(line->AULA[0]);
     }
     n.duration = HalfSlotsText(x->pieces * m.Unit());
@@ -225,7 +219,7 @@ int32_t SolutionEditor::FindSessionByNames(int32_t start)
             return false;
         if (room != kNone) {
             if (x.room == kSeveral) {
-                const SubjectAssignment* line = LineOf(m, x);
+                const SubjectAssignment* line = LineOfSession(m, x);
                 if (!line || !WildcardMatch(TextOf(line->AULA[0]), n.room, false))
                     return false;
             } else if (x.room != room) {

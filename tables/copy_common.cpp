@@ -122,11 +122,18 @@ void RowWriter::Boolean(std::string_view field, bool value)
         Failed(std::string(field) + ": " + c_.LastError());
 }
 
+void RowWriter::TableFailed(std::string what)
+{
+    if (first_)
+        first_ = c_.LastResult();
+    Failed(std::move(what));
+}
+
 bool RowWriter::Append()
 {
     if (c_.Append())
         return true;
-    Failed("append: " + c_.LastError());
+    TableFailed("append: " + c_.LastError());
     return false;
 }
 
@@ -142,7 +149,7 @@ bool RowWriter::Post()
 {
     if (c_.Post())
         return true;
-    Failed("post: " + c_.LastError());
+    TableFailed("post: " + c_.LastError());
     c_.Cancel();
     return false;
 }
@@ -154,6 +161,8 @@ dbf::Result RowWriter::Result(std::string_view what) const
     std::string message(what);
     for (const std::string& f : failures_)
         message += "; " + f;
+    if (!first_)
+        return dbf::Result::Fail(first_.code(), first_.subject(), first_.detail(), std::move(message));
     return dbf::Result::Fail(std::move(message));
 }
 

@@ -82,8 +82,8 @@ inline int32_t ColourRule(int32_t colour, int32_t replacement)
 {
     return colour >= 0xFFFFFF ? replacement : colour;
 }
-// A brush style of 8 or more becomes 0.
-inline int32_t StyleRule(int32_t style) { return style >= 8 ? 0 : style; }
+// A brush style outside 0 to 7 becomes 0.
+inline int32_t StyleRule(int32_t style) { return style < 0 || style >= 8 ? 0 : style; }
 
 // CUAD1 and CUAD2 of a condition grid: the first days x periods x 2 codes,
 // at most 200 in CUAD1 and the rest (at most 80) in CUAD2.
@@ -119,8 +119,10 @@ public:
 
 private:
     void Failed(std::string what);
+    void TableFailed(std::string what);
     dbf::Cursor& c_;
     std::vector<std::string> failures_;
+    dbf::Result first_; // the first failure of the table itself, with its code
 };
 
 template <class Visit>

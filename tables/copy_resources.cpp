@@ -202,7 +202,12 @@ void ReadResourceRecord(Model& m, DataMod& dm, DataFrameServices&, ResourceKind 
         CopyText(r.TUTOR(), kTutorSize, FieldText(t, "TUTOR"));
         CopyText(r.DESCRIP(), kDescripSize, FieldText(t, "DESCRIP"));
         r.MAXALUM() = FieldInteger(t, "MAXALUM");
-        r.timeFrame = LeadingNumber(FieldText(t, "BANDAH"));
+        // The time frame picks the group's occupancy layer: another number
+        // than 0 or 1 reads as 0.
+        if (const int32_t frame = LeadingNumber(FieldText(t, "BANDAH")); frame >= 0 && frame < TimeFrames)
+            r.timeFrame = frame;
+        else
+            r.timeFrame = 0;
         break;
     case ResourceKind::Room:
         CopyText(r.names, FieldText(t, "NOMBRE"));

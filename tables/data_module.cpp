@@ -210,10 +210,9 @@ void DataMod::SetUpTables()
     TablaAulasDisp.LimitFields(WithDayFields({"NUM", "AULA", "NOMAULA"}));
 
     // Columns whose declared width is narrower than the file's: text written
-    // through them is cut. The twins that the bulk dialogs fill keep the
-    // widths of their files, so that an abbreviation or a name is never cut.
-    for (const char* f : {"ASIG", "GRUP", "PROF", "AULA0"})
-        TablaAsigEditSes.SetDeclaredWidth(f, 4);
+    // through them is cut. The twins that the bulk dialogs fill and the
+    // session editor's view of the lines keep the widths of their files, so
+    // that an abbreviation or a name is never cut.
     TablaInfoProf.SetDeclaredWidth("NOMPROF", 40);
     TablaProfDisp.SetDeclaredWidth("NOMPROF", 40);
     for (const std::string& f : AvailabilityDayFields()) {

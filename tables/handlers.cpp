@@ -8,6 +8,7 @@
 #include "model/host.h"
 #include "model/placement.h"
 #include "model/text.h"
+#include "tables/dbf_messages.h"
 #include "platform/dbf/dbf_filter.h"
 #include "tables/copy_common.h"
 #include "tables/copy_resources.h"
@@ -330,6 +331,8 @@ bool WorkingTableHandlers::NewLine(dbf::Cursor& c, bool structures)
                 && m_.Connections[static_cast<size_t>(*n)].kind != 0;
             SetText(c, flexible ? "NCONFLEX" : "NCON", typed);
         }
+        if (dm_.NextRowNumber > 1)
+            (void)c.SetIndex("N");
     } else {
         switch (frame_.ActiveTab()) {
         case DataTab::Profes: SetText(c, "PROF", CurrentText(dm_.TablaProf, "ABREV")); break;
@@ -348,6 +351,7 @@ bool WorkingTableHandlers::NewLine(dbf::Cursor& c, bool structures)
             break;
         case DataTab::Other: break;
         }
+        (void)c.SetIndex("N");
     }
     dm_.NewRecordSlot = -1;
     dm_.EditsPendingCheck = 1;
@@ -408,6 +412,29 @@ bool WorkingTableHandlers::TablaAsigDepartNewRecord(dbf::Cursor& c)
 
 // ---- Deletions -----------------------------------------------------------------------
 
+bool WorkingTableHandlers::RewriteLineTables(bool rows, const std::vector<SubjectAssignment>& lines,
+                                             int32_t lineCount, const std::vector<SubjectTeacherRow>& rowsBefore,
+                                             int32_t rowCount)
+{
+    dbf::Result failure = WriteAsigTable(m_, dm_, frame_);
+    if (failure && rows)
+        failure = WriteAsigProfTable(m_, dm_, frame_);
+    if (failure)
+        return true;
+    m_.SubjectAssignments = lines;
+    m_.SubjectAssignmentCount = lineCount;
+    m_.SubjectTeacherRows = rowsBefore;
+    m_.SubjectTeacherRowCount = rowCount;
+    (void)WriteAsigTable(m_, dm_, frame_);
+    if (rows)
+        (void)WriteAsigProfTable(m_, dm_, frame_);
+    (void)dm_.TablaAsig.Open(); // left closed when its file could not be made again
+    Host& host = *m_.host;
+    host.ShowMessage(FormattedMessage(host, "SNoBorrado", "No se ha borrado: %s", DbfErrorText(host, failure)),
+                     CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    return false;
+}
+
 bool WorkingTableHandlers::TablaNomAsgBeforeDelete(dbf::Cursor& c)
 {
     if (m_.NoNuevosNomasgProfGrupAula)
@@ -417,13 +444,14 @@ bool WorkingTableHandlers::TablaNomAsgBeforeDelete(dbf::Cursor& c)
     if (!id || *id >= names)
         return true; // the row mirrors no record
     const int32_t slot = *id;
-    m_.SubjectNames[static_cast<size_t>(slot)] = SubjectName{};
-    m_.SubjectNameCount =
-        CountDown(names, [&](int32_t i) { return m_.SubjectNames[static_cast<size_t>(i)].id != kNone; });
-    dm_.EditsPendingRebuild = 1;
 
-    const int32_t lines = LinesInUse(m_);
-    for (int32_t i = 0; i < lines; ++i) {
+    // The lines and rows are changed and their tables written first: when a
+    // table cannot be written, nothing has been deleted yet.
+    const std::vector<SubjectAssignment> lines = m_.SubjectAssignments;
+    const std::vector<SubjectTeacherRow> rowsBefore = m_.SubjectTeacherRows;
+    const int32_t lineCount = m_.SubjectAssignmentCount, rowCount = m_.SubjectTeacherRowCount;
+    const int32_t inUse = LinesInUse(m_);
+    for (int32_t i = 0; i < inUse; ++i) {
         SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(i)];
         if (a.subjectName == slot) {
             CopyText(a.ASIG, "-");
@@ -434,8 +462,6 @@ bool WorkingTableHandlers::TablaNomAsgBeforeDelete(dbf::Cursor& c)
             a.activity = kNone;
         }
     }
-    (void)WriteAsigTable(m_, dm_, frame_);
-
     const int32_t rows = TeacherRowsInUse(m_);
     for (int32_t i = 0; i < rows; ++i) {
         SubjectTeacherRow& r = m_.SubjectTeacherRows[static_cast<size_t>(i)];
@@ -444,8 +470,13 @@ bool WorkingTableHandlers::TablaNomAsgBeforeDelete(dbf::Cursor& c)
             r.subjectName = kNone;
         }
     }
-    (void)WriteAsigProfTable(m_, dm_, frame_);
+    if (!RewriteLineTables(true, lines, lineCount, rowsBefore, rowCount))
+        return false;
 
+    m_.SubjectNames[static_cast<size_t>(slot)] = SubjectName{};
+    m_.SubjectNameCount =
+        CountDown(names, [&](int32_t i) { return m_.SubjectNames[static_cast<size_t>(i)].id != kNone; });
+    dm_.EditsPendingRebuild = 1;
     for (int32_t s = 0; s <= LastSessionIndex(m_); ++s) {
         Session& session = m_.Sessions[static_cast<size_t>(s)];
         if (session.subjectName == slot)
@@ -477,11 +508,14 @@ bool WorkingTableHandlers::ResourceInUse(ResourceKind kind, int32_t id) const
     return false;
 }
 
-void WorkingTableHandlers::ClearResourceReferences(ResourceKind kind, int32_t id)
+bool WorkingTableHandlers::ClearLineReferences(ResourceKind kind, int32_t id)
 {
+    const std::vector<SubjectAssignment> lines = m_.SubjectAssignments;
+    const std::vector<SubjectTeacherRow> rowsBefore = m_.SubjectTeacherRows;
+    const int32_t lineCount = m_.SubjectAssignmentCount, rowCount = m_.SubjectTeacherRowCount;
     const int32_t slots = Limited(MaxSubjectAssignments, m_.SubjectAssignments.size());
-    const int32_t lines = LinesInUse(m_);
-    for (int32_t i = 0; i < lines; ++i) {
+    const int32_t inUse = LinesInUse(m_);
+    for (int32_t i = 0; i < inUse; ++i) {
         SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(i)];
         if (LineIndex(a, kind) != id)
             continue;
@@ -492,10 +526,8 @@ void WorkingTableHandlers::ClearResourceReferences(ResourceKind kind, int32_t id
     }
     m_.SubjectAssignmentCount =
         CountDown(slots, [&](int32_t i) { return m_.SubjectAssignments[static_cast<size_t>(i)].id != kNone; });
-    (void)WriteAsigTable(m_, dm_, frame_);
-    (void)dm_.TablaAsigEstruct.Open();
-
-    if (kind == ResourceKind::Teacher) {
+    const bool teacher = kind == ResourceKind::Teacher;
+    if (teacher) {
         const int32_t rows = TeacherRowsInUse(m_);
         for (int32_t i = 0; i < rows; ++i) {
             SubjectTeacherRow& r = m_.SubjectTeacherRows[static_cast<size_t>(i)];
@@ -506,9 +538,14 @@ void WorkingTableHandlers::ClearResourceReferences(ResourceKind kind, int32_t id
                 }
             }
         }
-        (void)WriteAsigProfTable(m_, dm_, frame_);
     }
+    const bool written = RewriteLineTables(teacher, lines, lineCount, rowsBefore, rowCount);
+    (void)dm_.TablaAsigEstruct.Open();
+    return written;
+}
 
+void WorkingTableHandlers::ClearSessionReferences(ResourceKind kind, int32_t id)
+{
     // Every ring that holds a session of the resource leaves the timetable
     // before the session lets go of it, so that no grid keeps an entry of it.
     for (int32_t s = 0; s <= LastSessionIndex(m_); ++s) {
@@ -546,9 +583,14 @@ bool WorkingTableHandlers::DeleteResource(dbf::Cursor& c, ResourceKind kind)
             "abreviatura. ¿Borrar?");
         if (host.ShowMessage(text, CaptionAtencion(host), MessageButtons::YesNo, MessageIcon::Question) != IDYES)
             return false;
+        // The tables first: when one cannot be written nothing is deleted.
+        if (!ClearLineReferences(kind, slot))
+            return false;
     }
 
     // The record is emptied; its occupancy grid stays with the table, free.
+    if (used)
+        ClearSessionReferences(kind, slot);
     table[static_cast<size_t>(slot)] = Resource{};
     table[static_cast<size_t>(slot)].grid.fill('.');
     for (int32_t& cell : table.Occupancy(static_cast<size_t>(slot)))
@@ -557,8 +599,6 @@ bool WorkingTableHandlers::DeleteResource(dbf::Cursor& c, ResourceKind kind)
                             [&](int32_t i) { return table[static_cast<size_t>(i)].id != kNone; });
     dm_.EditsPendingCheck = 1;
     dm_.EditsPendingRebuild = 1;
-    if (used)
-        ClearResourceReferences(kind, slot);
     return true;
 }
 

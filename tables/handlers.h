@@ -11,7 +11,8 @@
 //   or room also clears every reference to it, and one that is in use is
 //   deleted only after the user agrees ("SAsigUsada"), its sessions then
 //   taken out of the timetable. The "*" row of the undetermined teachers or
-//   rooms cannot be deleted;
+//   rooms cannot be deleted. When the line or subject-teacher table cannot
+//   be rewritten the failure is shown and nothing is deleted;
 // - the template tables give new rows their number and defaults and refuse a
 //   second course or subject with the same key.
 //
@@ -19,6 +20,7 @@
 // drops it without a message.
 
 #include <cstdint>
+#include <vector>
 
 #include "model/model.h"
 #include "platform/dbf/dbf_cursor.h"
@@ -66,7 +68,19 @@ private:
     bool NewLine(dbf::Cursor& c, bool structures);
     bool DeleteResource(dbf::Cursor& c, ResourceKind kind);
     bool ResourceInUse(ResourceKind kind, int32_t id) const;
-    void ClearResourceReferences(ResourceKind kind, int32_t id);
+    // Clears the lines' (and for teachers the subject-teacher rows')
+    // references to the resource and rewrites their tables; false, with
+    // the model and the tables as they were, when a table cannot be written.
+    bool ClearLineReferences(ResourceKind kind, int32_t id);
+    // Takes the sessions of the resource out of the timetable and clears
+    // their references to it.
+    void ClearSessionReferences(ResourceKind kind, int32_t id);
+    // Rewrites the line table, and the subject-teacher table when `rows`,
+    // from the model. On a failure the lines and rows are put back as they
+    // stood before the change (`lines`, `rowsBefore`), both tables written
+    // again from them and the failure shown; false then.
+    bool RewriteLineTables(bool rows, const std::vector<SubjectAssignment>& lines, int32_t lineCount,
+                           const std::vector<SubjectTeacherRow>& rowsBefore, int32_t rowCount);
     // Drops the row being inserted and moves to the first row.
     static bool Abandon(dbf::Cursor& c);
 

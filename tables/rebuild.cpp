@@ -36,11 +36,13 @@ dbf::Result DeleteTableFiles(const std::string& folder, std::string_view base)
                 doomed.push_back(it->path());
     }
     if (ec)
-        return dbf::Result::Fail("cannot read the folder " + folder + ": " + ec.message());
+        return dbf::Result::Fail(dbf::ErrorCode::ReadFailed, folder, ec.message(),
+                                 "cannot read the folder " + folder + ": " + ec.message());
     for (const fs::path& p : doomed) {
         std::error_code rec;
         if (!fs::remove(p, rec) && rec)
-            return dbf::Result::Fail("cannot delete " + p.string() + ": " + rec.message());
+            return dbf::Result::Fail(dbf::ErrorCode::WriteFailed, p.string(), rec.message(),
+                                     "cannot delete " + p.string() + ": " + rec.message());
     }
     return {};
 }
@@ -52,7 +54,8 @@ dbf::Result RecreateTable(DataMod& dm, const WorkTable& t)
     const std::string& database = dm.Database.name;
     const std::string path = engine.TablePath(database, t.createdAs);
     if (engine.OpenCursorCount(path) > 0)
-        return dbf::Result::Fail("the table " + path + " is in use and cannot be created again");
+        return dbf::Result::Fail(dbf::ErrorCode::InUse, path, {},
+                                 "the table " + path + " is in use and cannot be created again");
     if (dbf::Result r = DeleteTableFiles(engine.FolderOf(database), t.fileBase); !r)
         return r;
     return engine.CreateTable(database, t.createdAs, t.definition());

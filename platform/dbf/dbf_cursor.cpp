@@ -12,7 +12,6 @@ using detail::ChangeKind;
 
 namespace {
 
-const std::string kNoBytes;
 
 bool IsNumeric(FieldType t)
 {
@@ -21,7 +20,7 @@ bool IsNumeric(FieldType t)
 
 // Compares the first `key.size()` bytes of a row key with a seek key, in the
 // direction of the tag.
-int ComparePrefix(const detail::Tag& tag, const std::string& rowKey, const std::string& key)
+int ComparePrefix(const detail::Tag& tag, std::string_view rowKey, const std::string& key)
 {
     int c = rowKey.compare(0, key.size(), key);
     c = c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -126,7 +125,15 @@ Cursor::~Cursor()
 
 bool Cursor::Fail(std::string message)
 {
-    lastError_ = std::move(message);
+    lastResult_ = Result::Fail(std::move(message));
+    lastError_ = lastResult_.message();
+    return false;
+}
+
+bool Cursor::Fail(const Result& failure)
+{
+    lastResult_ = failure;
+    lastError_ = failure.message();
     return false;
 }
 
@@ -137,7 +144,7 @@ Result Cursor::Open()
     const std::string path = engine_.TablePath(database_, tableName_);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
-        return Result::Fail("the table " + path + " does not exist");
+        return Result::Fail(ErrorCode::NotFound, path, {}, "the table " + path + " does not exist");
     std::shared_ptr<detail::SharedTable> table;
     if (Result r = engine_.Acquire(path, &table); !r)
         return r;
@@ -216,7 +223,7 @@ bool Cursor::InRange(std::uint32_t recno) const
 {
     if (!range_ || !tag_ || recno >= tag_->keys.size())
         return true;
-    const std::string& key = tag_->keys[recno];
+    const std::string_view key = tag_->keys[recno];
     return key.compare(0, range_->low.size(), range_->low) >= 0 &&
            key.compare(0, range_->high.size(), range_->high) <= 0;
 }
@@ -463,8 +470,8 @@ Result Cursor::SetIndex(std::string_view name)
         indexName_ = std::string(name);
         return {};
     }
-    if (!CheckBrowseMode())
-        return Result::Fail(lastError_);
+    // A row being edited or inserted stays so: only the order of the rows
+    // around it changes.
     detail::Tag* tag = nullptr;
     if (!name.empty())
         if (Result r = table_->FindTag(name, &tag); !r)
@@ -678,25 +685,25 @@ void Cursor::SetDeclaredWidth(std::string_view field, int width)
     declaredWidths_.emplace_back(std::string(field), width);
 }
 
-const std::string& Cursor::CurrentBytes() const
+std::string_view Cursor::CurrentBytes() const
 {
     if (state_ == CursorState::Edit || state_ == CursorState::Insert)
         return buffer_;
     const std::int64_t r = RecNo();
     if (r < 0)
-        return kNoBytes;
+        return {};
     return table_->Record(static_cast<std::uint32_t>(r));
 }
 
 std::string_view Cursor::RawOf(int field) const
 {
-    const std::string& bytes = CurrentBytes();
+    const std::string_view bytes = CurrentBytes();
     const FieldLayout& f = FieldDefAt(field);
     const std::size_t off = static_cast<std::size_t>(f.offset);
     const std::size_t width = static_cast<std::size_t>(f.width);
     if (off + width > bytes.size())
         return {};
-    return std::string_view(bytes).substr(off, width);
+    return bytes.substr(off, width);
 }
 
 std::string Cursor::MemoOf(int field) const
@@ -716,8 +723,8 @@ std::string Cursor::ValueAt(std::uint32_t recno, int field) const
     const bool editingThis = state_ == CursorState::Edit && RecNo() == static_cast<std::int64_t>(recno);
     if (f.type == FieldType::Memo)
         return editingThis ? MemoOf(field) : table_->Memo(recno, field);
-    const std::string& bytes = editingThis ? buffer_ : table_->Record(recno);
-    return DecodeText(f, std::string_view(bytes).substr(static_cast<std::size_t>(f.offset),
+    const std::string_view bytes = editingThis ? std::string_view(buffer_) : table_->Record(recno);
+    return DecodeText(f, bytes.substr(static_cast<std::size_t>(f.offset),
                                                         static_cast<std::size_t>(f.width)));
 }
 
@@ -837,7 +844,7 @@ bool Cursor::Edit()
     if (BeforeEdit && !BeforeEdit(*this))
         return false;
     const std::uint32_t r = static_cast<std::uint32_t>(RecNo());
-    buffer_ = table_->Record(r);
+    buffer_ = std::string(table_->Record(r));
     memoBuffer_.assign(static_cast<std::size_t>(FieldCount()), std::string());
     for (int i = 0; i < FieldCount(); ++i)
         if (FieldDefAt(i).type == FieldType::Memo)
@@ -865,10 +872,10 @@ bool Cursor::Post()
     if (state_ == CursorState::Edit) {
         recno = static_cast<std::uint32_t>(RecNo());
         if (Result r = table_->Update(recno, buffer_, memoTouched_ ? &memoBuffer_ : nullptr, this); !r)
-            return Fail(r.message());
+            return Fail(r);
     } else {
         if (Result r = table_->Append(buffer_, memoTouched_ ? &memoBuffer_ : nullptr, this, &recno); !r)
-            return Fail(r.message());
+            return Fail(r);
     }
     state_ = CursorState::Browse;
     buffer_.clear();
@@ -926,7 +933,7 @@ bool Cursor::Delete()
         modified_ = false;
     }
     if (Result res = table_->Delete(static_cast<std::uint32_t>(r), this); !res)
-        return Fail(res.message());
+        return Fail(res);
     if (AfterDelete)
         AfterDelete(*this);
     return true;

@@ -153,7 +153,8 @@ public:
     // ---- index tags
     // "" orders rows as they stand in the file. A tag declared for the file,
     // else a field of that name, else fields joined with '+'. The current
-    // row stays current.
+    // row stays current; a row being edited or inserted is neither posted
+    // nor dropped.
     Result SetIndex(std::string_view name);
     const std::string& IndexName() const { return indexName_; }
     // Set before Open: the index to open with.
@@ -216,6 +217,8 @@ public:
     bool FlushBuffers();
     // The message of the last failure of an operation.
     const std::string& LastError() const { return lastError_; }
+    // The last failure with its code, for a message in the user's language.
+    const Result& LastResult() const { return lastResult_; }
 
     // ---- events
     Hook BeforeInsert, OnNewRecord, BeforeEdit, BeforePost, BeforeDelete, BeforeCancel;
@@ -245,6 +248,7 @@ private:
     // there is a current row.
     void Moved();
     bool Fail(std::string message);
+    bool Fail(const Result& failure);
     void Reanchor(bool force);
     bool Visible(std::uint32_t recno) const;
     bool InRange(std::uint32_t recno) const;
@@ -254,7 +258,7 @@ private:
     bool StartInsert();
     bool Seek(const std::vector<std::string>& values, bool exact);
     void ResetNavigation();
-    const std::string& CurrentBytes() const;
+    std::string_view CurrentBytes() const;
     std::string& EditBytes();
     std::string_view RawOf(int field) const;
     std::string MemoOf(int field) const;
@@ -288,6 +292,7 @@ private:
     bool memoTouched_ = false;
     bool modified_ = false;
     std::string lastError_;
+    Result lastResult_;
 
     std::vector<std::string> limitFields_;
     std::vector<std::pair<std::string, int>> declaredWidths_;

@@ -133,7 +133,7 @@ Result Engine::CreateTable(std::string_view database, std::string_view table, co
 {
     const std::string path = TablePath(database, table);
     if (OpenCursorCount(path) > 0)
-        return Result::Fail("the table " + path + " is in use and cannot be created again");
+        return Result::Fail(ErrorCode::InUse, path, {}, "the table " + path + " is in use and cannot be created again");
     std::vector<FieldDef> fields = def.fields;
     bool level7 = false;
     if (Result r = NormaliseDefinition(fields, &level7); !r)
@@ -170,7 +170,7 @@ Result Engine::CreateTable(std::string_view database, std::string_view table, co
     const std::string oldMemo = Sibling(path, ".dbt");
     if (img.HasMemo()) {
         const std::string memo = oldMemo.empty() ? fs::path(path).replace_extension(".dbt").string() : oldMemo;
-        if (Result r = detail::WriteFileReplacing(memo, EmptyMemoFile()); !r)
+        if (Result r = detail::WriteFileReplacing(memo, EmptyMemoFile(MemoFormatFor(level7))); !r)
             return r;
     } else if (!oldMemo.empty()) {
         fs::remove(oldMemo, ec);
@@ -187,13 +187,13 @@ Result Engine::DeleteTable(std::string_view database, std::string_view table)
 {
     const std::string path = TablePath(database, table);
     if (OpenCursorCount(path) > 0)
-        return Result::Fail("the table " + path + " is in use and cannot be deleted");
+        return Result::Fail(ErrorCode::InUse, path, {}, "the table " + path + " is in use and cannot be deleted");
     std::error_code ec;
     for (const std::string& f : {Sibling(path, ".dbt"), Sibling(path, ".mdx")})
         if (!f.empty())
             fs::remove(f, ec);
     if (fs::exists(path, ec) && !fs::remove(path, ec))
-        return Result::Fail("cannot delete " + path + ": " + ec.message());
+        return Result::Fail(ErrorCode::WriteFailed, path, ec.message(), "cannot delete " + path + ": " + ec.message());
     tags_.erase(Key(path));
     return {};
 }
@@ -203,7 +203,7 @@ Result Engine::EmptyTable(std::string_view database, std::string_view table)
     const std::string path = TablePath(database, table);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
-        return Result::Fail("there is no table " + path);
+        return Result::Fail(ErrorCode::NotFound, path, {}, "there is no table " + path);
     std::shared_ptr<detail::SharedTable> t = Loaded(path);
     if (!t)
         if (Result r = detail::SharedTable::Load(path, tags_[Key(path)], &t); !r)

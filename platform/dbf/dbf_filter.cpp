@@ -175,38 +175,40 @@ Predicate Predicate::IsNull(std::string field)
     return Predicate(Leaf(Kind::IsNull, std::move(field), CompareOp::Equal, {}));
 }
 
-namespace {
+Predicate Predicate::And(Predicate a, Predicate b) { return AllOf({std::move(a), std::move(b)}); }
 
-std::shared_ptr<const Node> Join(Kind kind, const Predicate& a, const Predicate& b)
+Predicate Predicate::Or(Predicate a, Predicate b) { return AnyOf({std::move(a), std::move(b)}); }
+
+Predicate Predicate::AllOf(const std::vector<Predicate>& terms) { return JoinTerms(false, terms); }
+
+Predicate Predicate::AnyOf(const std::vector<Predicate>& terms) { return JoinTerms(true, terms); }
+
+// Terms of the same kind give their children; a term that matches every row
+// drops out of an AND and makes an OR match every row.
+Predicate Predicate::JoinTerms(bool any, const std::vector<Predicate>& terms)
 {
+    const Kind kind = any ? Kind::Or : Kind::And;
+    std::vector<std::shared_ptr<const Node>> children;
+    for (const Predicate& p : terms) {
+        const Node* src = p.node();
+        if (src->kind == Kind::All) {
+            if (any)
+                return Predicate();
+            continue;
+        }
+        if (src->kind == kind)
+            children.insert(children.end(), src->children.begin(), src->children.end());
+        else
+            children.push_back(p.node_);
+    }
+    if (children.empty())
+        return Predicate();
+    if (children.size() == 1)
+        return Predicate(children[0]);
     auto n = std::make_shared<Node>();
     n->kind = kind;
-    for (const Predicate* p : {&a, &b}) {
-        const Node* src = p->node();
-        if (src->kind == kind)
-            n->children.insert(n->children.end(), src->children.begin(), src->children.end());
-        else
-            n->children.push_back(std::make_shared<Node>(*src));
-    }
-    return n;
-}
-
-} // namespace
-
-Predicate Predicate::And(Predicate a, Predicate b)
-{
-    if (a.MatchesAll())
-        return b;
-    if (b.MatchesAll())
-        return a;
-    return Predicate(Join(Kind::And, a, b));
-}
-
-Predicate Predicate::Or(Predicate a, Predicate b)
-{
-    if (a.MatchesAll() || b.MatchesAll())
-        return Predicate();
-    return Predicate(Join(Kind::Or, a, b));
+    n->children = std::move(children);
+    return Predicate(n);
 }
 
 Predicate Predicate::Not(Predicate a)
@@ -257,7 +259,8 @@ public:
 private:
     Result Error(const std::string& what) const
     {
-        return Result::Fail("filter: " + what + " at position " + std::to_string(tok_.pos + 1));
+        const std::string detail = what + " at position " + std::to_string(tok_.pos + 1);
+        return Result::Fail(ErrorCode::BadFilter, {}, detail, "filter: " + detail);
     }
 
     bool IsKeyword(const char* kw) const
@@ -343,60 +346,67 @@ private:
                             std::to_string(i_ + 1));
     }
 
+    // The terms of a chain are gathered and joined once.
     Result ParseOr(Predicate* out)
     {
-        Predicate left;
-        if (Result r = ParseAnd(&left); !r)
+        std::vector<Predicate> terms(1);
+        if (Result r = ParseAnd(&terms.back()); !r)
             return r;
         while (IsKeyword("OR")) {
             if (Result r = Next(); !r)
                 return r;
-            Predicate right;
-            if (Result r = ParseAnd(&right); !r)
+            terms.emplace_back();
+            if (Result r = ParseAnd(&terms.back()); !r)
                 return r;
-            left = Predicate::Or(std::move(left), std::move(right));
         }
-        *out = std::move(left);
+        *out = terms.size() == 1 ? std::move(terms[0]) : Predicate::AnyOf(terms);
         return {};
     }
 
     Result ParseAnd(Predicate* out)
     {
-        Predicate left;
-        if (Result r = ParseNot(&left); !r)
+        std::vector<Predicate> terms(1);
+        if (Result r = ParseNot(&terms.back()); !r)
             return r;
         while (IsKeyword("AND")) {
             if (Result r = Next(); !r)
                 return r;
-            Predicate right;
-            if (Result r = ParseNot(&right); !r)
+            terms.emplace_back();
+            if (Result r = ParseNot(&terms.back()); !r)
                 return r;
-            left = Predicate::And(std::move(left), std::move(right));
         }
-        *out = std::move(left);
+        *out = terms.size() == 1 ? std::move(terms[0]) : Predicate::AllOf(terms);
         return {};
     }
 
+    // A run of NOTs is counted, not recursed into; each counts as a level of
+    // nesting.
     Result ParseNot(Predicate* out)
     {
-        if (IsKeyword("NOT")) {
+        int nots = 0;
+        struct DepthGuard { int& d; int& n; ~DepthGuard() { d -= n; } } guard{depth_, nots};
+        while (IsKeyword("NOT")) {
+            if (depth_ >= kMaxFilterNesting)
+                return Error("the filter is nested too deeply");
+            ++depth_;
+            ++nots;
             if (Result r = Next(); !r)
                 return r;
-            Predicate inner;
-            if (Result r = ParseNot(&inner); !r)
-                return r;
-            *out = Predicate::Not(std::move(inner));
-            return {};
         }
-        return ParsePrimary(out);
+        if (Result r = ParsePrimary(out); !r)
+            return r;
+        for (int i = 0; i < nots; ++i)
+            *out = Predicate::Not(std::move(*out));
+        return {};
     }
 
     Result ParsePrimary(Predicate* out)
     {
-        if (++depth_ > 200)
-            return Error("the filter is nested too deeply");
-        struct DepthGuard { int& d; ~DepthGuard() { --d; } } guard{depth_};
         if (tok_.type == Token::LParen) {
+            if (depth_ >= kMaxFilterNesting)
+                return Error("the filter is nested too deeply");
+            ++depth_;
+            struct DepthGuard { int& d; ~DepthGuard() { --d; } } guard{depth_};
             if (Result r = Next(); !r)
                 return r;
             if (Result r = ParseOr(out); !r)

@@ -40,6 +40,10 @@ public:
     static Predicate And(Predicate a, Predicate b);
     static Predicate Or(Predicate a, Predicate b);
     static Predicate Not(Predicate a);
+    // All of the terms, or any of them, joined at once (in time linear in
+    // their number; chaining And or Or copies the terms joined so far).
+    static Predicate AllOf(const std::vector<Predicate>& terms);
+    static Predicate AnyOf(const std::vector<Predicate>& terms);
 
     // The same predicate comparing texts without regard to case (ASCII and
     // the accented letters of Windows-1252).
@@ -54,6 +58,7 @@ public:
 
 private:
     explicit Predicate(std::shared_ptr<const Node> n) : node_(std::move(n)) {}
+    static Predicate JoinTerms(bool any, const std::vector<Predicate>& terms);
     std::shared_ptr<const Node> node_;
 };
 
@@ -74,7 +79,9 @@ struct Predicate::Node {
 // literal is written twice. As in the original's engine, `FIELD = 'abc*'`
 // (a trailing '*' after at least one character) selects the values that
 // begin with "abc"; a lone '*' is a plain value. An empty text matches every
-// row.
+// row. Parentheses and NOTs may nest kMaxFilterNesting deep together; a text
+// nested deeper fails with a message.
+inline constexpr int kMaxFilterNesting = 200;
 Result ParseFilter(std::string_view text, Predicate* out);
 
 // A predicate bound to the fields of a table, ready to test records.

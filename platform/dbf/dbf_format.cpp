@@ -86,6 +86,8 @@ std::string Format(const char* fmt, unsigned long long a, unsigned long long b =
     return buf;
 }
 
+Result Damaged(ErrorCode code, std::string what) { return Result::Fail(code, {}, what, what); }
+
 } // namespace
 
 void WriteLe32(std::string& b, std::size_t at, std::uint32_t v)
@@ -129,7 +131,7 @@ std::string TrimName(std::string_view raw)
 Result ParseTable(std::string_view bytes, TableImage* out)
 {
     if (bytes.size() < 32)
-        return Result::Fail("the file is too short to be a dBase table");
+        return Damaged(ErrorCode::DamagedTooShort, "the file is too short to be a dBase table");
     TableImage img;
     img.version = static_cast<std::uint8_t>(bytes[0]);
     img.level7 = (img.version & 0x07) == 0x04;
@@ -143,9 +145,9 @@ Result ParseTable(std::string_view bytes, TableImage* out)
     const std::size_t descSize = img.level7 ? 48 : 32;
     const std::size_t nameSize = img.level7 ? 32 : 11;
     if (img.headerLength < descStart + 1)
-        return Result::Fail(Format("the header length %llu is too small", img.headerLength));
+        return Damaged(ErrorCode::DamagedHeader, Format("the header length %llu is too small", img.headerLength));
     if (img.headerLength > bytes.size())
-        return Result::Fail(Format("the header length %llu runs past the end of the file (%llu bytes)",
+        return Damaged(ErrorCode::DamagedHeader, Format("the header length %llu runs past the end of the file (%llu bytes)",
                                    img.headerLength, bytes.size()));
 
     bool terminated = false;
@@ -165,29 +167,30 @@ Result ParseTable(std::string_view bytes, TableImage* out)
         f.decimals = static_cast<unsigned char>(d[img.level7 ? 34 : 17]);
         f.type = TypeOf(f.typeChar, f.width, img.level7);
         if (f.name.empty())
-            return Result::Fail(Format("field %llu has no name", img.fields.size() + 1));
+            return Damaged(ErrorCode::DamagedFieldList, Format("field %llu has no name", img.fields.size() + 1));
+        if (f.width == 0)
+            return Damaged(ErrorCode::DamagedFieldWidth, "field \"" + f.name + "\" has width 0");
+        if (img.fields.size() >= kMaxFields)
+            return Damaged(ErrorCode::DamagedFieldCount, Format("the header lists more than %llu fields", kMaxFields));
         f.offset = static_cast<int>(recordOffset);
         recordOffset += static_cast<std::size_t>(f.width);
         img.fields.push_back(std::move(f));
     }
     if (!terminated)
-        return Result::Fail("the field list of the header has no end mark");
+        return Damaged(ErrorCode::DamagedFieldList, "the field list of the header has no end mark");
     if (img.fields.empty())
-        return Result::Fail("the table has no fields");
+        return Damaged(ErrorCode::DamagedFieldList, "the table has no fields");
     if (recordOffset > img.recordLength)
-        return Result::Fail(Format("the fields (%llu bytes) run past the record length %llu",
+        return Damaged(ErrorCode::DamagedFieldWidth, Format("the fields (%llu bytes) run past the record length %llu",
                                    recordOffset, img.recordLength));
     const std::size_t available = bytes.size() - img.headerLength;
     if (count > available / img.recordLength)
-        return Result::Fail(Format("the record count %llu runs past the end of the file "
+        return Damaged(ErrorCode::DamagedRowCount, Format("the record count %llu runs past the end of the file "
                                    "(room for %llu records)",
                                    count, available / img.recordLength));
     img.header = std::string(bytes.substr(0, img.headerLength));
-    img.records.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        img.records.emplace_back(
-            bytes.substr(img.headerLength + static_cast<std::size_t>(i) * img.recordLength,
-                         img.recordLength));
+    img.rows = std::string(bytes.substr(img.headerLength, static_cast<std::size_t>(count) * img.recordLength));
+    img.rowCount = count;
     *out = std::move(img);
     return {};
 }
@@ -649,57 +652,86 @@ void EncodeMemoBlock(std::uint32_t block, std::string& raw)
         raw.replace(raw.size() - text.size(), text.size(), text);
 }
 
-std::string EmptyMemoFile()
+MemoFormat MemoFormatFor(bool level7) { return level7 ? MemoFormat::Dbase4 : MemoFormat::Dbase3; }
+
+std::string EmptyMemoFile(MemoFormat format, std::uint32_t blockSize)
 {
-    std::string bytes(kMemoBlockSize, '\0');
-    WriteLe32(bytes, 0, 1);
-    bytes[16] = 0x03;
+    if (format == MemoFormat::Dbase3)
+        blockSize = kMemoBlockSize;
+    std::string bytes(std::max<std::uint32_t>(blockSize, kMemoBlockSize), '\0');
+    WriteLe32(bytes, 0, blockSize >= kMemoBlockSize ? 1 : (kMemoBlockSize + blockSize - 1) / blockSize);
+    if (format == MemoFormat::Dbase3) {
+        bytes[16] = 0x03;
+    } else {
+        WriteLe16(bytes, 20, blockSize);
+    }
     return bytes;
 }
 
-MemoFile MemoFile::Parse(std::string bytes)
+MemoFile MemoFile::FromHeader(std::string_view head, std::uint64_t fileSize)
 {
     MemoFile m;
-    m.bytes = std::move(bytes);
+    m.size = fileSize;
     // dBase IV and level 7 memo files keep their block size in the header
     // and start each memo with FF FF 08 00; dBase III files do neither.
-    const std::uint32_t size = ReadLe16(m.bytes, 20);
-    const bool version3 = m.bytes.size() > 16 && m.bytes[16] == 0x03;
-    if (!version3 && size >= 64 && size % 64 == 0) {
+    const std::uint32_t blockSize = ReadLe16(head, 20);
+    const bool version3 = head.size() > 16 && head[16] == 0x03;
+    if (!version3 && blockSize >= 64 && blockSize % 64 == 0) {
         m.format = MemoFormat::Dbase4;
-        m.blockSize = size;
+        m.blockSize = blockSize;
     }
     return m;
 }
 
 std::uint32_t MemoFile::NextFreeBlock() const
 {
-    const std::uint64_t used = (bytes.size() + blockSize - 1) / blockSize;
-    std::uint64_t next = ReadLe32(bytes, 0);
-    next = std::max<std::uint64_t>({next, used, 1});
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFFu));
+    // Block 0 (and, with small blocks, the ones after it) holds the header.
+    const std::uint64_t header = (kMemoBlockSize + blockSize - 1) / blockSize;
+    const std::uint64_t used = (size + blockSize - 1) / blockSize;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max(used, header), 0xFFFFFFFFu));
 }
 
-std::string MemoFile::Read(std::uint32_t block) const
+std::string MemoFile::Read(std::uint32_t block, MemoReadAt readAt, void* context) const
 {
     if (block == 0)
         return {};
     const std::uint64_t at = static_cast<std::uint64_t>(block) * blockSize;
-    if (at >= bytes.size())
+    if (at >= size)
         return {};
-    std::string_view rest = std::string_view(bytes).substr(static_cast<std::size_t>(at));
-    if (rest.size() >= 8 && static_cast<unsigned char>(rest[0]) == 0xFF &&
-        static_cast<unsigned char>(rest[1]) == 0xFF && rest[2] == 0x08 && rest[3] == 0x00) {
-        std::uint32_t len = ReadLe32(rest, 4);
+    const std::uint64_t rest = size - at;
+    std::string head;
+    if (!readAt(context, at, static_cast<std::size_t>(std::min<std::uint64_t>(rest, 8)), &head))
+        return {};
+    if (head.size() >= 8 && static_cast<unsigned char>(head[0]) == 0xFF &&
+        static_cast<unsigned char>(head[1]) == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+        const std::uint32_t len = ReadLe32(head, 4);
         if (len < 8)
             return {};
-        const std::size_t n = std::min<std::size_t>(len - 8, rest.size() - 8);
-        return n > kMaxMemoBytes ? std::string() : std::string(rest.substr(8, n));
+        const std::uint64_t n = std::min<std::uint64_t>(len - 8, rest - 8);
+        std::string text;
+        if (n > kMaxMemoBytes || !readAt(context, at + 8, static_cast<std::size_t>(n), &text))
+            return {};
+        return text;
     }
-    std::size_t end = rest.find('\x1A');
-    if (end == std::string_view::npos)
-        end = rest.size();
-    return end > kMaxMemoBytes ? std::string() : std::string(rest.substr(0, end));
+    // dBase III: the text runs to the first 0x1A, read a block at a time.
+    std::string text;
+    std::uint64_t pos = at;
+    std::size_t step = blockSize; // most texts end in their first block
+    while (pos < size) {
+        std::string chunk;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - pos, step));
+        step = std::min<std::size_t>(step * 2, 1 << 20);
+        if (!readAt(context, pos, n, &chunk) || chunk.empty())
+            return {};
+        const std::size_t end = chunk.find('\x1A');
+        text.append(chunk, 0, end == std::string::npos ? chunk.size() : end);
+        if (text.size() > kMaxMemoBytes)
+            return {};
+        if (end != std::string::npos)
+            break;
+        pos += chunk.size();
+    }
+    return text;
 }
 
 std::string MemoFile::BlocksFor(std::string_view text) const
@@ -718,6 +750,27 @@ std::string MemoFile::BlocksFor(std::string_view text) const
     const std::size_t padded = (out.size() + blockSize - 1) / blockSize * blockSize;
     out.resize(padded, '\0');
     return out;
+}
+
+MemoBytes MemoBytes::Parse(std::string bytes)
+{
+    MemoBytes m;
+    m.file = MemoFile::FromHeader(std::string_view(bytes).substr(0, std::min<std::size_t>(bytes.size(), 512)),
+                                  bytes.size());
+    m.bytes = std::move(bytes);
+    return m;
+}
+
+std::string MemoBytes::Read(std::uint32_t block) const
+{
+    return file.Read(
+        block,
+        [](void* context, std::uint64_t offset, std::size_t n, std::string* out) {
+            const std::string& b = *static_cast<const std::string*>(context);
+            *out = offset < b.size() ? b.substr(static_cast<std::size_t>(offset), n) : std::string();
+            return true;
+        },
+        const_cast<std::string*>(&bytes));
 }
 
 } // namespace zw::dbf

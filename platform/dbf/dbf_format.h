@@ -21,7 +21,8 @@ inline constexpr std::size_t kMemoBlockSize = 512;
 // Longer memo texts are taken for damage and read as empty; a table's memo
 // texts together may not exceed the second bound.
 inline constexpr std::size_t kMaxMemoBytes = 16u << 20;
-inline constexpr std::size_t kMaxMemoBytesPerTable = 512u << 20;
+// A table holds at most this many fields.
+inline constexpr std::size_t kMaxFields = 1024;
 
 struct FieldLayout : FieldDef {
     int offset = 0; // from the start of the record; byte 0 is the delete flag
@@ -40,14 +41,23 @@ struct TableImage {
     std::uint32_t headerLength = 0;
     std::uint32_t recordLength = 0;
     std::vector<FieldLayout> fields;
-    std::string header;               // the header bytes as read or built
-    std::vector<std::string> records; // each exactly recordLength bytes
+    std::string header; // the header bytes as read or built
+    // The records one after another, each exactly recordLength bytes: one
+    // buffer, so that a table of many short rows costs no more than its file.
+    std::string rows;
+    std::uint32_t rowCount = 0;
     bool HasMemo() const;
+    std::string_view Row(std::uint32_t recno) const
+    {
+        return std::string_view(rows).substr(static_cast<std::size_t>(recno) * recordLength, recordLength);
+    }
+    char* RowData(std::uint32_t recno) { return rows.data() + static_cast<std::size_t>(recno) * recordLength; }
 };
 
 // Reads a whole .dbf image. A damaged or truncated image (lengths that do not
-// add up, a record count beyond the end, a field past the record) fails with
-// a message; nothing is read outside `bytes`.
+// add up, a record count beyond the end, a field past the record, a field of
+// width 0, more than kMaxFields fields) fails with a message; nothing is read
+// outside `bytes`.
 Result ParseTable(std::string_view bytes, TableImage* out);
 
 // Checks a definition before a table is created: names (letters, digits and
@@ -66,8 +76,12 @@ void StampHeader(std::string& header, std::uint32_t recordCount);
 // A blank record (delete flag ' ', every field blank).
 std::string BlankRecord(const TableImage& image);
 
-// The memo file of an empty table of the dBase III kind.
-std::string EmptyMemoFile();
+// The memo file of an empty table: dBase III tables keep blocks of 512 bytes
+// with no size in the header; dBase IV and level 7 tables name their block
+// size in the header and start each memo with its length.
+std::string EmptyMemoFile(MemoFormat format = MemoFormat::Dbase3, std::uint32_t blockSize = kMemoBlockSize);
+// The memo format that belongs to a table of that kind.
+MemoFormat MemoFormatFor(bool level7);
 
 // ---- field values (raw = the field's bytes inside a record) ----
 
@@ -101,20 +115,38 @@ std::string FormatNumber(double value);
 
 // ---- memo files ----
 
+// Reads `n` bytes at `offset` of a memo file into `out` (fewer at its end);
+// false when the file cannot be read.
+using MemoReadAt = bool (*)(void* context, std::uint64_t offset, std::size_t n, std::string* out);
+
+// A memo file seen through its header and its size: the texts are read block
+// by block on demand, never the whole file.
 struct MemoFile {
     MemoFormat format = MemoFormat::Dbase3;
     std::uint32_t blockSize = kMemoBlockSize;
-    std::string bytes;
+    std::uint64_t size = 0; // the file's length in bytes
 
-    static MemoFile Parse(std::string bytes);
+    // Format and block size from the first bytes of the file (up to 512).
+    static MemoFile FromHeader(std::string_view head, std::uint64_t fileSize);
     // The text of the memo starting at `block`; empty when the block lies
-    // outside the file or the text is longer than kMaxMemoBytes.
-    std::string Read(std::uint32_t block) const;
-    // The block number the file's header names as the next free one.
+    // outside the file, the file cannot be read, or the text is longer than
+    // kMaxMemoBytes.
+    std::string Read(std::uint32_t block, MemoReadAt readAt, void* context) const;
+    // The block where the next memo goes: the first block past the end of
+    // the file. The number the header names is not trusted: a damaged one
+    // would send the next write far past the end.
     std::uint32_t NextFreeBlock() const;
     // The bytes to write at the next free block for `text`: the memo in this
     // file's format, padded to whole blocks.
     std::string BlocksFor(std::string_view text) const;
+};
+
+// A memo file held in memory (the whole file), for tests and small tools.
+struct MemoBytes {
+    MemoFile file;
+    std::string bytes;
+    static MemoBytes Parse(std::string bytes);
+    std::string Read(std::uint32_t block) const;
 };
 
 // The block number a memo field holds (0 when blank or not a number).

@@ -33,7 +33,7 @@ Result ReadFileBytes(const std::string& path, std::string* out)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return Result::Fail("cannot open " + path + ": " + std::strerror(errno));
+        return Result::Fail(ErrorCode::OpenFailed, path, std::strerror(errno), "cannot open " + path + ": " + std::strerror(errno));
     std::string bytes;
     char buf[1 << 16];
     for (;;) {
@@ -43,7 +43,7 @@ Result ReadFileBytes(const std::string& path, std::string* out)
                 continue;
             int e = errno;
             ::close(fd);
-            return Result::Fail("cannot read " + path + ": " + std::strerror(e));
+            return Result::Fail(ErrorCode::ReadFailed, path, std::strerror(e), "cannot read " + path + ": " + std::strerror(e));
         }
         if (n == 0)
             break;
@@ -60,7 +60,9 @@ Result WriteFileReplacing(const std::string& path, std::string_view bytes)
     errno = 0;
     if (!AtomicWriteFile(path, bytes, 0644)) {
         const int e = errno;
-        return Result::Fail("cannot write " + path + (e != 0 ? ": " + std::string(std::strerror(e)) : std::string()));
+        const std::string reason = e != 0 ? std::string(std::strerror(e)) : std::string();
+        return Result::Fail(ErrorCode::WriteFailed, path, reason,
+                            "cannot write " + path + (reason.empty() ? reason : ": " + reason));
     }
     return {};
 }
@@ -96,7 +98,31 @@ void SharedTable::CloseFiles()
         ::close(fd_);
     if (memoFd_ >= 0)
         ::close(memoFd_);
-    fd_ = memoFd_ = -1;
+    if (memoReadFd_ >= 0)
+        ::close(memoReadFd_);
+    fd_ = memoFd_ = memoReadFd_ = -1;
+}
+
+Result SharedTable::OpenMemo()
+{
+    if (memoReadFd_ >= 0)
+        ::close(memoReadFd_);
+    memoReadFd_ = -1;
+    memoPresent_ = false;
+    if (memoPath_.empty())
+        return {};
+    memoReadFd_ = ::open(memoPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (memoReadFd_ < 0)
+        return Result::Fail(ErrorCode::OpenFailed, memoPath_, std::strerror(errno), "cannot open " + memoPath_ + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(memoReadFd_, &st) != 0)
+        return Result::Fail(ErrorCode::ReadFailed, memoPath_, std::strerror(errno), "cannot read " + memoPath_ + ": " + std::strerror(errno));
+    std::string head(kMemoBlockSize, '\0');
+    const ssize_t n = ::pread(memoReadFd_, head.data(), head.size(), 0);
+    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    memo_ = MemoFile::FromHeader(head, static_cast<std::uint64_t>(st.st_size));
+    memoPresent_ = true;
+    return {};
 }
 
 Result SharedTable::Load(const std::string& path, const std::vector<IndexDef>& tags,
@@ -109,43 +135,19 @@ Result SharedTable::Load(const std::string& path, const std::vector<IndexDef>& t
     t->path_ = path;
     t->generation_ = NextGeneration();
     if (Result r = ParseTable(bytes, &t->image_); !r)
-        return Result::Fail(path + ": " + r.message());
+        return r.WithSubject(path);
     bytes.clear();
     bytes.shrink_to_fit();
-    for (const std::string& rec : t->image_.records)
-        if (rec[0] != '*')
+    for (std::uint32_t r = 0; r < t->image_.rowCount; ++r)
+        if (t->image_.Row(r)[0] != '*')
             ++t->live_;
 
     if (t->image_.HasMemo()) {
-        std::vector<int> memoFields;
-        for (std::size_t i = 0; i < t->image_.fields.size(); ++i)
-            if (t->image_.fields[i].type == FieldType::Memo)
-                memoFields.push_back(static_cast<int>(i));
-        t->memos_.assign(t->image_.records.size(), std::vector<std::string>(t->image_.fields.size()));
+        // A missing or unreadable memo file leaves the memos empty and the
+        // table read only for them.
         t->memoPath_ = MemoPathFor(path);
-        std::string memoBytes;
-        if (!t->memoPath_.empty() && ReadFileBytes(t->memoPath_, &memoBytes)) {
-            MemoFile mf = MemoFile::Parse(std::move(memoBytes));
-            t->memoPresent_ = true;
-            t->memoFormat_ = mf.format;
-            t->memoBlockSize_ = mf.blockSize;
-            t->memoNextBlock_ = mf.NextFreeBlock();
-            // Damaged block numbers can make many rows share one huge text:
-            // what a table may hold in memos is bounded.
-            std::size_t total = 0;
-            for (std::size_t r = 0; r < t->image_.records.size(); ++r)
-                for (int fi : memoFields) {
-                    const FieldLayout& f = t->image_.fields[static_cast<std::size_t>(fi)];
-                    std::string text = mf.Read(MemoBlockOf(
-                        std::string_view(t->image_.records[r]).substr(static_cast<std::size_t>(f.offset),
-                                                                      static_cast<std::size_t>(f.width))));
-                    total += text.size();
-                    if (total > kMaxMemoBytesPerTable)
-                        return Result::Fail(t->memoPath_ + ": the memo texts exceed " +
-                                            std::to_string(kMaxMemoBytesPerTable >> 20) + " MB; the file is damaged");
-                    t->memos_[r][static_cast<std::size_t>(fi)] = std::move(text);
-                }
-        }
+        if (!t->OpenMemo())
+            t->memoPresent_ = false;
     }
     for (const IndexDef& d : tags) {
         auto tag = std::make_unique<Tag>();
@@ -166,15 +168,49 @@ int SharedTable::FieldIndex(std::string_view name) const
 
 bool SharedTable::IsDeleted(std::uint32_t recno) const
 {
-    return recno >= image_.records.size() || image_.records[recno][0] == '*';
+    return recno >= image_.rowCount || image_.Row(recno)[0] == '*';
 }
 
-const std::string& SharedTable::Memo(std::uint32_t recno, int field) const
+std::string SharedTable::Memo(std::uint32_t recno, int field) const
 {
-    static const std::string empty;
-    if (recno >= memos_.size() || field < 0 || static_cast<std::size_t>(field) >= memos_[recno].size())
-        return empty;
-    return memos_[recno][static_cast<std::size_t>(field)];
+    if (!memoPresent_ || recno >= image_.rowCount || field < 0 ||
+        static_cast<std::size_t>(field) >= image_.fields.size())
+        return {};
+    const FieldLayout& f = image_.fields[static_cast<std::size_t>(field)];
+    if (f.type != FieldType::Memo)
+        return {};
+    const std::uint32_t block =
+        MemoBlockOf(image_.Row(recno).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)));
+    const int fd = memoReadFd_;
+    return memo_.Read(
+        block,
+        [](void* context, std::uint64_t offset, std::size_t n, std::string* text) {
+            const int fd = *static_cast<const int*>(context);
+            text->assign(n, '\0');
+            std::size_t done = 0;
+            while (done < n) {
+                const ssize_t got = ::pread(fd, text->data() + done, n - done, static_cast<off_t>(offset + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    return false;
+                if (got == 0)
+                    break;
+                done += static_cast<std::size_t>(got);
+            }
+            text->resize(done);
+            return true;
+        },
+        const_cast<int*>(&fd));
+}
+
+std::vector<std::string> SharedTable::MemosOf(std::uint32_t recno) const
+{
+    std::vector<std::string> texts(image_.fields.size());
+    for (std::size_t i = 0; i < image_.fields.size(); ++i)
+        if (image_.fields[i].type == FieldType::Memo)
+            texts[i] = Memo(recno, static_cast<int>(i));
+    return texts;
 }
 
 // ---------------------------------------------------------------- tags
@@ -238,7 +274,7 @@ Result SharedTable::FindTag(std::string_view name, Tag** out)
         // A tag named after a field orders by that field; a '+' expression
         // orders by the fields it joins.
         if (FieldIndex(name) < 0 && name.find('+') == std::string_view::npos)
-            return Result::Fail("the table " + path_ + " has no index \"" + std::string(name) + "\"");
+            return Result::Fail(ErrorCode::NoIndex, path_, std::string(name), "the table " + path_ + " has no index \"" + std::string(name) + "\"");
         auto t = std::make_unique<Tag>();
         t->def.name = std::string(name);
         t->def.expression = std::string(name);
@@ -322,7 +358,17 @@ std::string SharedTable::SeekKey(const Tag& tag, const std::vector<std::string>&
     return key;
 }
 
-int SharedTable::CompareKeys(const Tag& tag, const std::string& a, const std::string& b) const
+std::size_t SharedTable::KeyWidth(const Tag& tag) const
+{
+    std::size_t width = 0;
+    for (int fi : tag.parts) {
+        const FieldLayout& f = image_.fields[static_cast<std::size_t>(fi)];
+        width += IsNumericType(f.type) ? 9 : f.type == FieldType::Logical ? 1 : static_cast<std::size_t>(f.width);
+    }
+    return width;
+}
+
+int SharedTable::CompareKeys(const Tag& tag, std::string_view a, std::string_view b) const
 {
     int c = a.compare(b);
     c = c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -338,13 +384,13 @@ bool SharedTable::Before(const Tag& tag, std::uint32_t a, std::uint32_t b) const
 void SharedTable::BuildTag(Tag& t)
 {
     const std::uint32_t n = RowCount();
-    t.keys.assign(n, std::string());
+    t.keys.Reset(KeyWidth(t), n);
     t.order.clear();
     t.order.reserve(live_);
     for (std::uint32_t r = 0; r < n; ++r) {
         if (IsDeleted(r))
             continue;
-        t.keys[r] = KeyOf(t, image_.records[r]);
+        t.keys.Set(r, KeyOf(t, image_.Row(r)));
         t.order.push_back(r);
     }
     std::sort(t.order.begin(), t.order.end(), [&](std::uint32_t a, std::uint32_t b) { return Before(t, a, b); });
@@ -378,7 +424,7 @@ Result SharedTable::OpenForWrite()
     if (fd_ < 0) {
         fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
         if (fd_ < 0)
-            return Result::Fail("cannot open " + path_ + " for writing: " + std::strerror(errno));
+            return Result::Fail(ErrorCode::OpenFailed, path_, std::strerror(errno), "cannot open " + path_ + " for writing: " + std::strerror(errno));
     }
     if (!headerCleaned_) {
         // No .mdx is kept in step with the rows written here, so the header
@@ -402,7 +448,7 @@ Result SharedTable::WriteAt(int fd, std::uint64_t offset, std::string_view bytes
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return Result::Fail("cannot write " + what + ": " + std::strerror(errno));
+            return Result::Fail(ErrorCode::WriteFailed, what, std::strerror(errno), "cannot write " + what + ": " + std::strerror(errno));
         }
         done += static_cast<std::size_t>(n);
     }
@@ -429,33 +475,31 @@ Result SharedTable::StoreMemos(std::string& rec, const std::vector<std::string>&
         if (f.type != FieldType::Memo || i >= wanted.size() || wanted[i] == (*stored)[i])
             continue;
         if (!memoPresent_)
-            return Result::Fail("the memo file of " + path_ + " is missing");
+            return Result::Fail(ErrorCode::MemoMissing, path_, {}, "the memo file of " + path_ + " is missing");
         const std::string& text = wanted[i];
         std::string raw(static_cast<std::size_t>(f.width), ' ');
         if (!text.empty()) {
             // New text goes to fresh blocks at the end of the memo file; the
             // old blocks are left as they are, as dBase does.
-            MemoFile mf;
-            mf.format = memoFormat_;
-            mf.blockSize = memoBlockSize_;
-            const std::string blocks = mf.BlocksFor(text);
+            const std::string blocks = memo_.BlocksFor(text);
             if (memoFd_ < 0) {
                 memoFd_ = ::open(memoPath_.c_str(), O_RDWR | O_CLOEXEC);
                 if (memoFd_ < 0)
-                    return Result::Fail("cannot open " + memoPath_ + ": " + std::strerror(errno));
+                    return Result::Fail(ErrorCode::OpenFailed, memoPath_, std::strerror(errno), "cannot open " + memoPath_ + ": " + std::strerror(errno));
             }
-            const std::uint32_t block = memoNextBlock_;
-            const std::uint64_t count = blocks.size() / memoBlockSize_;
+            const std::uint32_t block = memo_.NextFreeBlock();
+            const std::uint64_t count = blocks.size() / memo_.blockSize;
             if (block + count > 0xFFFFFFFFull)
-                return Result::Fail("the memo file " + memoPath_ + " is full");
-            if (Result r = WriteAt(memoFd_, static_cast<std::uint64_t>(block) * memoBlockSize_, blocks, memoPath_); !r)
+                return Result::Fail(ErrorCode::Full, memoPath_, {}, "the memo file " + memoPath_ + " is full");
+            const std::uint64_t at = static_cast<std::uint64_t>(block) * memo_.blockSize;
+            if (Result r = WriteAt(memoFd_, at, blocks, memoPath_); !r)
                 return r;
+            memo_.size = std::max<std::uint64_t>(memo_.size, at + blocks.size());
             const std::uint32_t next = block + static_cast<std::uint32_t>(count);
             std::string head(4, '\0');
             WriteLe32(head, 0, next);
             if (Result r = WriteAt(memoFd_, 0, head, memoPath_); !r)
                 return r;
-            memoNextBlock_ = next;
             EncodeMemoBlock(block, raw);
         }
         rec.replace(static_cast<std::size_t>(f.offset), raw.size(), raw);
@@ -468,31 +512,29 @@ Result SharedTable::Update(std::uint32_t recno, const std::string& record, const
                            const Cursor* origin)
 {
     if (recno >= RowCount() || IsDeleted(recno))
-        return Result::Fail("the row no longer exists in " + path_);
+        return Result::Fail(ErrorCode::RowGone, path_, {}, "the row no longer exists in " + path_);
     if (record.size() != image_.recordLength)
         return Result::Fail("internal error: record of the wrong length");
     if (Result r = OpenForWrite(); !r)
         return r;
     std::string rec = record;
     rec[0] = ' ';
-    const bool memoTable = image_.HasMemo() && recno < memos_.size();
+    const bool memoTable = image_.HasMemo();
     std::vector<std::string> stored;
     if (memoTable && memos)
-        if (Result r = StoreMemos(rec, memos_[recno], *memos, &stored); !r)
+        if (Result r = StoreMemos(rec, MemosOf(recno), *memos, &stored); !r)
             return r;
     const std::uint64_t at = image_.headerLength + static_cast<std::uint64_t>(recno) * image_.recordLength;
     if (Result r = WriteAt(fd_, at, rec, path_); !r)
         return r;
-    image_.records[recno] = std::move(rec);
-    if (memoTable && memos)
-        memos_[recno] = std::move(stored);
+    std::memcpy(image_.RowData(recno), rec.data(), rec.size());
     for (auto& t : tags_) {
         if (!t->built)
             continue;
-        std::string key = KeyOf(*t, image_.records[recno]);
+        std::string key = KeyOf(*t, image_.Row(recno));
         if (key != t->keys[recno]) {
             TagRemove(*t, recno);
-            t->keys[recno] = std::move(key);
+            t->keys.Set(recno, key);
             TagInsert(*t, recno);
         }
     }
@@ -505,8 +547,8 @@ Result SharedTable::Append(const std::string& record, const std::vector<std::str
 {
     if (record.size() != image_.recordLength)
         return Result::Fail("internal error: record of the wrong length");
-    if (RowCount() == 0xFFFFFFFFu)
-        return Result::Fail("the table " + path_ + " is full");
+    if (RowCount() == 0xFFFFFFFFu || image_.rows.size() + image_.recordLength > image_.rows.max_size())
+        return Result::Fail(ErrorCode::Full, path_, {}, "the table " + path_ + " is full");
     if (Result r = OpenForWrite(); !r)
         return r;
     const std::uint32_t recno = RowCount();
@@ -529,14 +571,13 @@ Result SharedTable::Append(const std::string& record, const std::vector<std::str
         return r;
     if (Result r = WriteHeaderCount(recno + 1); !r)
         return r;
-    image_.records.push_back(rec);
-    if (image_.HasMemo())
-        memos_.push_back(std::move(stored));
+    image_.rows += rec;
+    ++image_.rowCount;
     ++live_;
     for (auto& t : tags_) {
         if (!t->built)
             continue;
-        t->keys.push_back(KeyOf(*t, rec));
+        t->keys.PushBack(KeyOf(*t, rec));
         TagInsert(*t, recno);
     }
     *recnoOut = recno;
@@ -547,13 +588,13 @@ Result SharedTable::Append(const std::string& record, const std::vector<std::str
 Result SharedTable::Delete(std::uint32_t recno, const Cursor* origin)
 {
     if (recno >= RowCount() || IsDeleted(recno))
-        return Result::Fail("the row no longer exists in " + path_);
+        return Result::Fail(ErrorCode::RowGone, path_, {}, "the row no longer exists in " + path_);
     if (Result r = OpenForWrite(); !r)
         return r;
     const std::uint64_t at = image_.headerLength + static_cast<std::uint64_t>(recno) * image_.recordLength;
     if (Result r = WriteAt(fd_, at, "*", path_); !r)
         return r;
-    image_.records[recno][0] = '*';
+    image_.RowData(recno)[0] = '*';
     --live_;
     for (auto& t : tags_)
         if (t->built)
@@ -574,12 +615,13 @@ Result SharedTable::Empty(const Cursor* origin)
     headerCleaned_ = true;
     image_.header = std::move(header);
     image_.productionIndex = false;
-    image_.records.clear();
-    memos_.clear();
+    image_.rows.clear();
+    image_.rows.shrink_to_fit();
+    image_.rowCount = 0;
     live_ = 0;
     generation_ = NextGeneration();
     for (auto& t : tags_) {
-        t->keys.clear();
+        t->keys.Clear();
         t->order.clear();
         ++t->version;
     }
@@ -587,16 +629,10 @@ Result SharedTable::Empty(const Cursor* origin)
     if (memoPresent_) {
         // The rows are gone already; an old memo file left behind is only
         // dead space, so its failure is reported but changes nothing above.
-        std::string memo = EmptyMemoFile();
-        if (memoFormat_ == MemoFormat::Dbase4) {
-            memo.assign(memoBlockSize_, '\0');
-            WriteLe32(memo, 0, 1);
-            memo[20] = static_cast<char>(memoBlockSize_ & 0xFF);
-            memo[21] = static_cast<char>((memoBlockSize_ >> 8) & 0xFF);
-        }
-        memoResult = WriteFileReplacing(memoPath_, memo);
-        if (memoResult)
-            memoNextBlock_ = 1;
+        memoResult = WriteFileReplacing(memoPath_, EmptyMemoFile(memo_.format, memo_.blockSize));
+        // The old descriptors name the replaced file.
+        if (Result r = OpenMemo(); !r && memoResult)
+            memoResult = r;
     }
     Notify(ChangeKind::Reset, 0, origin);
     return memoResult;

@@ -22,11 +22,42 @@ class Cursor;
 
 namespace detail {
 
+// The keys of a tag by record number. Every key of a tag has the same
+// length, so they lie one after another in one buffer.
+class KeyColumn {
+public:
+    void Reset(std::size_t width, std::uint32_t rows)
+    {
+        width_ = width;
+        data_.assign(width * rows, '\0');
+    }
+    void Clear() { data_.clear(); }
+    std::size_t size() const { return width_ == 0 ? count_ : data_.size() / width_; }
+    std::string_view operator[](std::uint32_t recno) const
+    {
+        return std::string_view(data_).substr(static_cast<std::size_t>(recno) * width_, width_);
+    }
+    void Set(std::uint32_t recno, std::string_view key)
+    {
+        data_.replace(static_cast<std::size_t>(recno) * width_, width_, key.substr(0, width_));
+    }
+    void PushBack(std::string_view key)
+    {
+        data_.append(key.substr(0, width_));
+        ++count_;
+    }
+
+private:
+    std::string data_;
+    std::size_t width_ = 0;
+    std::size_t count_ = 0; // rows of a tag whose keys are empty
+};
+
 struct Tag {
     IndexDef def;
     std::vector<int> parts; // field indices joined by the key
     bool built = false;
-    std::vector<std::string> keys;   // by record number
+    KeyColumn keys;                   // by record number
     std::vector<std::uint32_t> order; // live record numbers in key order
     std::uint64_t version = 0;        // bumped whenever `order` changes
 };
@@ -48,12 +79,13 @@ public:
     const std::vector<FieldLayout>& fields() const { return image_.fields; }
     int FieldIndex(std::string_view name) const;
 
-    std::uint32_t RowCount() const { return static_cast<std::uint32_t>(image_.records.size()); }
+    std::uint32_t RowCount() const { return image_.rowCount; }
     std::uint32_t LiveCount() const { return live_; }
-    const std::string& Record(std::uint32_t recno) const { return image_.records[recno]; }
+    std::string_view Record(std::uint32_t recno) const { return image_.Row(recno); }
     bool IsDeleted(std::uint32_t recno) const;
-    // Memo text of memo field `field` (a field index) of a row.
-    const std::string& Memo(std::uint32_t recno, int field) const;
+    // Memo text of memo field `field` (a field index) of a row, read from
+    // the memo file when asked for.
+    std::string Memo(std::uint32_t recno, int field) const;
     bool MemoWritable() const { return memoPresent_; }
 
     // The generation changes when the table is emptied: older bookmarks die.
@@ -68,7 +100,9 @@ public:
     std::string SeekKey(const Tag& tag, const std::vector<std::string>& values, bool partial) const;
     // Strict order of two rows in `tag` (key, then record number).
     bool Before(const Tag& tag, std::uint32_t a, std::uint32_t b) const;
-    int CompareKeys(const Tag& tag, const std::string& a, const std::string& b) const;
+    int CompareKeys(const Tag& tag, std::string_view a, std::string_view b) const;
+    // The length of every key of `tag`.
+    std::size_t KeyWidth(const Tag& tag) const;
 
     // Writes: `record` is a full record (delete flag first); `memos` holds
     // one text per field (only memo fields are looked at), or is null when
@@ -104,11 +138,12 @@ private:
     std::string path_;
     std::string memoPath_;
     TableImage image_;
-    std::vector<std::vector<std::string>> memos_; // by record, by field index (memo tables only)
+    // Memo texts stay in the memo file and are read by block when asked for.
     bool memoPresent_ = false;
-    MemoFormat memoFormat_ = MemoFormat::Dbase3;
-    std::uint32_t memoBlockSize_ = kMemoBlockSize;
-    std::uint32_t memoNextBlock_ = 1;
+    MemoFile memo_;
+    int memoReadFd_ = -1;
+    Result OpenMemo();
+    std::vector<std::string> MemosOf(std::uint32_t recno) const;
     std::uint32_t live_ = 0;
     std::uint64_t generation_ = 1;
     std::vector<std::unique_ptr<Tag>> tags_;

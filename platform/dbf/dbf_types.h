@@ -62,8 +62,32 @@ struct TableDef {
     std::vector<IndexDef> indexes;
 };
 
+// What went wrong, for the callers that show it to the user in the
+// program's language; `Other` failures carry only their message.
+enum class ErrorCode {
+    Other,
+    NotFound,          // subject: the table's path
+    OpenFailed,        // subject: the file; detail: the system's reason
+    ReadFailed,        // subject: the file; detail: the system's reason
+    WriteFailed,       // subject: the file; detail: the system's reason
+    InUse,             // subject: the table's path
+    NoIndex,           // subject: the table's path; detail: the index name
+    MemoMissing,       // subject: the table's path
+    Full,              // subject: the table or memo file
+    RowGone,           // subject: the table's path
+    BadFilter,         // detail: what is wrong and where
+    // A damaged table file (subject: its path; detail: the figures)
+    DamagedTooShort,
+    DamagedHeader,     // header length too small or past the end
+    DamagedFieldList,  // no end mark, no fields, a field without a name
+    DamagedFieldWidth, // a field of width 0 or fields past the record
+    DamagedFieldCount, // more fields than a table may hold
+    DamagedRowCount,   // the record count runs past the end of the file
+};
+
 // The outcome of an operation that may fail; the message says why, in
-// English, for logs and for the message box of the caller.
+// English, for logs; the code and its subject let the callers show it in the
+// user's language.
 class Result {
 public:
     Result() = default;
@@ -74,13 +98,36 @@ public:
         r.message_ = std::move(message);
         return r;
     }
+    static Result Fail(ErrorCode code, std::string subject, std::string detail, std::string message)
+    {
+        Result r = Fail(std::move(message));
+        r.code_ = code;
+        r.subject_ = std::move(subject);
+        r.detail_ = std::move(detail);
+        return r;
+    }
+    // The same failure with its subject named (a path put before a message
+    // that did not name it).
+    Result WithSubject(const std::string& subject) const
+    {
+        Result r = *this;
+        r.subject_ = subject;
+        r.message_ = subject + ": " + message_;
+        return r;
+    }
     bool ok() const { return ok_; }
     explicit operator bool() const { return ok_; }
     const std::string& message() const { return message_; }
+    ErrorCode code() const { return code_; }
+    const std::string& subject() const { return subject_; }
+    const std::string& detail() const { return detail_; }
 
 private:
     bool ok_ = true;
+    ErrorCode code_ = ErrorCode::Other;
     std::string message_;
+    std::string subject_;
+    std::string detail_;
 };
 
 // ASCII case-insensitive comparison of names (fields, tags, aliases, files).

@@ -1,18 +1,225 @@
 #pragma once
 
+// The program's main window: two main menus (MenuInicio until a data frame
+// exists, MenuDatos after), a tool bar of four panels, the data frame docked
+// in PanelDat, solution frame 0 docked in PanelSol and solution frames 1 to 9
+// in windows of their own, the side panel PanelInfo and the status line.
+//
+// Making it runs the creation steps in their order: the model allocated
+// (ModelAllocated() false when that failed: the user was told and nothing
+// else was done), the program-wide settings read, the language file opened
+// ("Castellano" by default), the recent files listed, the working tables
+// rebuilt empty, the backup clock started, the idle hook installed and the
+// help file named. Every activation translates it; closing asks to save the
+// current data set; destroying it writes the program-wide settings and frees
+// the model.
+//
+// Commands are reached by name through Commands() (shell/ui/commands.h); the
+// windows other libraries build are made through Windows()
+// (shell/ui/frames.h).
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
+
+#include "shell/backup.h"
+#include "shell/data_file_services.h"
+#include "shell/generation_services.h"
+#include "shell/program.h"
+#include "shell/ui/commands.h"
+#include "shell/ui/frames.h"
+#include "shell/ui/qt_host.h"
+
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QFontComboBox;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
 
 namespace zw {
 
-// The program's main window. Its title is the program's own and stays
-// unchanged by the language: the data file's name is appended by the caption
-// update once a data set is loaded.
-class TMainForm : public QMainWindow {
+inline constexpr int SolutionSlots = 10;
+
+class TMainForm : public QMainWindow, public DataFileWindow, public GenerationFrames {
     Q_OBJECT
 public:
     static constexpr const char* kTitle = "Zentawin. Generador de horarios ";
 
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(Program& program, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // False when the model could not be allocated at creation: the message
+    // was shown and the program should end.
+    bool ModelAllocated() const { return allocated_; }
+
+    Program& program;
+    Model& model() { return program.model; }
+    QtHost& host() { return *host_; }
+    CommandRegistry& Commands() { return commands_; }
+
+    // ---- Components ---------------------------------------------------------
+    QWidget* MenuHost = nullptr;
+    QMenuBar* MenuInicio = nullptr;
+    QMenuBar* MenuDatos = nullptr;
+    // The history submenus: items MHist01..MHist05 and MHist1..MHist5, the
+    // newest file first, each with its path as its data.
+    QMenu* MHistoria0 = nullptr;
+    QMenu* MHistoria = nullptr;
+    QMenu* MSoluciones = nullptr;
+    QToolBar* SpeedBarInicio = nullptr;
+    QWidget* PanelSBAbrir = nullptr;
+    QWidget* PanelSBGuardar = nullptr;
+    QWidget* PanelSBDatos = nullptr;
+    QWidget* PanelSBSoluc = nullptr;
+    QCheckBox* CBSincro = nullptr;
+    QFontComboBox* OvcFontComboBox = nullptr;
+    QComboBox* OvcComboSizeFontBox = nullptr;
+    QSplitter* SplitVert = nullptr;   // Panel1 | PanelInfo
+    QWidget* Panel1 = nullptr;
+    QSplitter* SplitHor = nullptr;    // PanelDat / PanelSol
+    QWidget* PanelDat = nullptr;
+    QWidget* PanelSol = nullptr;
+    QWidget* PanelInfo = nullptr;
+    QStatusBar* StatusLine = nullptr;
+    QProgressBar* OvcMeter1 = nullptr;
+
+    // Shows or hides a tool panel; whether it is shown.
+    void ShowPanel(QWidget* panel, bool shown);
+    bool PanelShown(QWidget* panel) const;
+    // The main menu shown.
+    QMenuBar* CurrentMenu() const;
+
+    // ---- Frames -------------------------------------------------------------
+    QPointer<DataEntryFrame> MarcoDatos;
+    QPointer<SolutionFrame> MarcoSoluc;
+    std::array<QPointer<SolutionFrame>, SolutionSlots> ListaMarcoSoluc;
+    std::array<int, SolutionSlots> SlotInUse = {};
+    // The side windows of the frames (set by the libraries that make them).
+    QPointer<QWidget> FormPref, FormInfoSesion, FormColorNomAsg, FormDistriConex;
+
+    // The data-entry frame of start-up: made hidden, it writes the (empty)
+    // model into the working tables.
+    void CreateHiddenDataFrame();
+    // Shows the data frame, making it (and switching to MenuDatos) when there
+    // is none; `skipPrepare` 1: the subject lines are not prepared and the
+    // frame reads the working tables into the model.
+    void ShowDataFrame(int skipPrepare);
+    void ShowDataFrame() override { ShowDataFrame(0); }
+    // Opens a solution frame in the first free slot (nothing when all ten
+    // are in use).
+    void OpenSolutionFrame() override;
+    // Closes and frees the side windows, the data frame and every solution
+    // frame.
+    void CloseChildWindows();
+    void AdjustErrorPane();
+    // Empties the errors table; its record count after (0), or -1 when it
+    // could not be emptied.
+    int ClearErrorsTable();
+    void RefreshDataFrame();
+    // A solution frame closes (its close handler): its slot becomes free.
+    void SolutionFrameClosed(SolutionFrame* frame);
+    // A frame became the active one: the tool panels follow it.
+    void FrameActivated(QWidget* frame);
+
+    // ---- Life -----------------------------------------------------------------
+    // Translation, message captions, day names and caption.
+    void FormActivate();
+    void UpdateCaption() override;
+    // The idle hook: one tick of the backup clock.
+    void AppIdle();
+    BackupClock& Backup() { return backupClock_; }
+    // The clock the backup reads (seconds); the C library's by default.
+    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    BackupTickResult LastBackupTick() const { return lastTick_; }
+    // The backup file of the settings in the start folder.
+    std::string BackupPath() const;
+
+    // Saves the current data set to its file ("Salvar horario"): Save As for
+    // a data set never saved. True when saved; nothing is saved while no
+    // data set is loaded.
+    bool SaveCurrentDataFile();
+    // Save As, given by the file commands; false (nothing saved) until then.
+    std::function<bool()> SaveAs;
+
+    // ---- Commands of the window --------------------------------------------
+    void LayoutClick(QObject* sender);
+    void MMarcoDatosClick();
+    void SplitHorMoved();
+    void SplitVertMoved();
+    void MParametrosGeneralesClick();
+    void MReorganizarSistemaClick();
+    void OpenDataEntryWizard();
+    void MAsistenteGenerarClick(QObject* sender);
+    void MCopiaSeguridadClick();
+    void OpenHelp();
+    // Asks "SArchivActModif" when the data set is modified; Yes saves. False
+    // when the user cancelled (with `cancel` offered).
+    bool AskSaveModified(bool cancel);
+    // Makes the dialog registered under `className`, translates it, shows it
+    // modally and frees it; its result, or -1 when none is registered.
+    int RunDialog(const std::string& className, const std::function<void(QDialog&)>& prepare = {});
+    // The online store: Tag 1 save, 2 open.
+    void OpenNube(int tag);
+    void ApplyScreenFont();
+    bool GenerationWindowOpen() const { return generationWindowOpen_; }
+
+    // ---- Generation (GenerationFrames) ----------------------------------------
+    void RunGenerationWindow(Model& m, GenerationRun& run, bool applyPreset) override;
+    bool GenerationWizardOpen() override { return generationWizardOpen_ != 0; }
+    bool SolutionFrameOpen() override;
+    void ShowIncidences(const std::vector<IncidenceRow>& rows) override;
+    void ShowSubjectNamesTab() override;
+    void SaveCurrentData(Model&) override { SaveCurrentDataFile(); }
+
+    // ---- Data file (DataFileWindow) -------------------------------------------
+    void RecentFilesChanged() override;
+    void ShowAutoReorganize(bool on) override;
+    void SetMeter(int percent) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildMenus();
+    void AddUtilitiesAndHelp(QMenuBar* bar, bool start);
+    void BuildToolBar();
+    QWidget* AddPanel(const char* name);
+    void BuildPanels();
+    void DefineCommands();
+    void SetSolutionPanelHeight(int height);
+    void SetInfoPanelWidth(int width);
+    int SolutionPanelHeightNow() const;
+    void WriteModelIntoTables();
+    void OpenGenerationMode(const char* mode);
+    void SwitchToDataMenu();
+    void FocusChanged(QWidget* old, QWidget* now);
+
+    std::unique_ptr<QtHost> host_;
+    CommandRegistry commands_;
+    bool allocated_ = false;
+    int generationWizardOpen_ = 0;
+    bool generationWindowOpen_ = false;
+    BackupClock backupClock_;
+    BackupTickResult lastTick_ = BackupTickResult::SameSecond;
+    std::function<int64_t()> clock_;
+    QTimer* idleTimer_ = nullptr;
+    bool dataMenuShown_ = false;
+    QHash<QWidget*, QAction*> panels_;
+    QHash<QWidget*, bool> shownPanels_;
 };
 
 } // namespace zw

@@ -42,6 +42,26 @@ void AppendRow(Cursor& c, const Row& r)
     ASSERT_TRUE(c.Post()) << c.LastError();
 }
 
+// A subject table `name` of the given rows.
+void CreateSubjects(Engine& engine, const TempDir& dir, const std::string& name, const std::vector<Row>& rows)
+{
+    ASSERT_TRUE(engine.CreateTable(dir.path(), name, SubjectDef()));
+    Cursor c(engine, dir.path(), name);
+    ASSERT_TRUE(c.Open());
+    for (const Row& r : rows)
+        AppendRow(c, r);
+}
+
+// The memo of the last row of a table opened again by a fresh engine.
+std::string LastMemoAfterReopen(const TempDir& dir, const std::string& table, const std::string& field)
+{
+    Engine fresh;
+    Cursor again(fresh, dir.path(), table);
+    if (!again.Open() || !again.Last())
+        return "<not opened>";
+    return again.FieldByName(field).AsString();
+}
+
 const char* kPythonReader = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], codepage='cp1252')
@@ -231,11 +251,75 @@ TEST(DbfFile, DbaseIvMemoBlocksAreReadAndWrittenInTheirOwnFormat)
     const std::string memo = ReadAll(dir.File("IV.DBT"));
     ASSERT_GE(memo.size(), 1536u);
     EXPECT_EQ(memo.substr(1024, 4), std::string("\xFF\xFF\x08\x00", 4));
-    Engine fresh;
-    Cursor again(fresh, dir.path(), "IV.dbf");
-    ASSERT_TRUE(again.Open());
-    ASSERT_TRUE(again.Last());
-    EXPECT_EQ(again.FieldByName("TEXTO").AsString(), "world");
+    EXPECT_EQ(LastMemoAfterReopen(dir, "IV.dbf", "TEXTO"), "world");
+}
+
+TEST(DbfFile, Level7MemoFilesUseTheirOwnFormat)
+{
+    TempDir dir;
+    Engine engine;
+    TableDef def{{CharField("NGRUPOSUSADOS", 4), MemoField("TEXTO")}, {}};
+    ASSERT_TRUE(engine.CreateTable(dir.path(), "l7memo", def));
+    {
+        Cursor c(engine, dir.path(), "l7memo");
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.Append());
+        c.FieldByName("TEXTO").SetAsString("hola");
+        ASSERT_TRUE(c.Post()) << c.LastError();
+    }
+    const std::string dbf = ReadAll(dir.File("l7memo.dbf"));
+    const std::string dbt = ReadAll(dir.File("l7memo.dbt"));
+    EXPECT_EQ(static_cast<unsigned char>(dbf[0]), 0x8C);
+    ASSERT_GE(dbt.size(), 2 * kMemoBlockSize);
+    EXPECT_NE(dbt[16], 0x03);                                  // not a dBase III memo file
+    EXPECT_EQ(ReadLe32(dbt, 20) & 0xFFFF, kMemoBlockSize);    // the block size in the header
+    EXPECT_EQ(dbt.substr(kMemoBlockSize, 4), std::string("\xFF\xFF\x08\x00", 4));
+    EXPECT_EQ(ReadLe32(dbt, kMemoBlockSize + 4), 8u + 4u);
+    EXPECT_EQ(LastMemoAfterReopen(dir, "l7memo", "TEXTO"), "hola");
+}
+
+// A damaged "next free block" in the memo header must not send the next memo
+// far past the end of the file.
+TEST(DbfFile, NextMemoGoesAtTheEndOfTheFileWhateverTheHeaderSays)
+{
+    for (std::uint32_t damaged : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        TempDir dir;
+        Engine engine;
+        CreateSubjects(engine, dir, "m", {{"Uno", "A", "1", "1", "T", "", "primera nota"}});
+        std::string dbt = ReadAll(dir.File("m.dbt"));
+        const std::size_t before = dbt.size();
+        WriteLe32(dbt, 0, damaged);
+        WriteAll(dir.File("m.dbt"), dbt);
+
+        Engine second;
+        {
+            Cursor c(second, dir.path(), "m");
+            ASSERT_TRUE(c.Open());
+            AppendRow(c, {"Dos", "B", "2", "2", "F", "", "segunda nota"});
+        }
+        EXPECT_EQ(ReadAll(dir.File("m.dbt")).size(), before + kMemoBlockSize) << damaged;
+        Engine third;
+        Cursor c(third, dir.path(), "m");
+        ASSERT_TRUE(c.Open()) << c.LastError();
+        ASSERT_TRUE(c.First());
+        EXPECT_EQ(c.FieldByName("NOTA").AsString(), "primera nota") << damaged;
+        ASSERT_TRUE(c.Next());
+        EXPECT_EQ(c.FieldByName("NOTA").AsString(), "segunda nota") << damaged;
+    }
+}
+
+TEST(DbfFile, FieldListsBeyondTheLimitDoNotOpen)
+{
+    TempDir dir;
+    for (std::size_t count : {kMaxFields, kMaxFields + 1}) {
+        std::vector<FieldDef> fields;
+        for (std::size_t i = 0; i < count; ++i)
+            fields.push_back(CharField("F" + std::to_string(i), 1));
+        TableImage img = BuildImage(fields, false);
+        std::string bytes = img.header + '\x1A';
+        TableImage back;
+        EXPECT_EQ(static_cast<bool>(ParseTable(bytes, &back)), count <= kMaxFields) << count;
+    }
 }
 
 TEST(DbfFile, LongFieldNamesMakeALevel7Table)
@@ -320,13 +404,7 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAMessage)
 {
     TempDir dir;
     Engine engine;
-    ASSERT_TRUE(engine.CreateTable(dir.path(), "good", SubjectDef()));
-    {
-        Cursor c(engine, dir.path(), "good");
-        ASSERT_TRUE(c.Open());
-        AppendRow(c, {"Uno", "A", "1", "1", "T", "", "nota"});
-        AppendRow(c, {"Dos", "B", "2", "2", "F", "", ""});
-    }
+    CreateSubjects(engine, dir, "good", {{"Uno", "A", "1", "1", "T", "", "nota"}, {"Dos", "B", "2", "2", "F", "", ""}});
     const std::string good = ReadAll(dir.File("good.dbf"));
     struct Case {
         const char* what;
@@ -347,6 +425,7 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAMessage)
              b[h - 1] = 'X';
          }},
         {"no fields", [](std::string& b) { b[32] = '\x0D'; }},
+        {"a field of width 0", [](std::string& b) { b[32 + 32 + 16] = 0; }},
         {"cut inside the rows", [](std::string& b) { b.resize(b.size() - 30); }},
     };
     for (const Case& c : cases) {
@@ -429,11 +508,13 @@ TEST(DbfFile, FuzzedImagesNeverReadOutsideTheirBytes)
         if (!ParseTable(b, &img))
             continue;
         ++opened;
-        for (const std::string& rec : img.records) {
+        ASSERT_EQ(img.rows.size(), static_cast<std::size_t>(img.rowCount) * img.recordLength);
+        for (std::uint32_t r = 0; r < img.rowCount; ++r) {
+            const std::string_view rec = img.Row(r);
             ASSERT_EQ(rec.size(), img.recordLength);
             for (const FieldLayout& f : img.fields) {
                 ASSERT_LE(static_cast<std::size_t>(f.offset + f.width), rec.size());
-                std::string_view raw = std::string_view(rec).substr(static_cast<std::size_t>(f.offset),
+                std::string_view raw = rec.substr(static_cast<std::size_t>(f.offset),
                                                                     static_cast<std::size_t>(f.width));
                 (void)DecodeText(f, raw);
                 (void)DecodeNumber(f, raw);
@@ -451,23 +532,71 @@ TEST(DbfFile, FuzzedImagesNeverReadOutsideTheirBytes)
             m[pick(std::min<std::size_t>(m.size(), 1100))] = static_cast<char>(pick(256));
         if (pick(3) == 0)
             m.resize(pick(m.size() + 1));
-        MemoFile mf = MemoFile::Parse(m);
+        MemoBytes mf = MemoBytes::Parse(m);
         for (std::uint32_t block : {0u, 1u, 2u, 3u, 0xFFFFFFFFu, static_cast<std::uint32_t>(pick(100000))})
             (void)mf.Read(block);
-        (void)mf.NextFreeBlock();
+        EXPECT_LE(static_cast<std::uint64_t>(mf.file.NextFreeBlock()) * mf.file.blockSize,
+                  std::max<std::uint64_t>(m.size(), kMemoBlockSize) + mf.file.blockSize);
     }
 
-    // A few hundred through the files, cursors and tags as the program uses them.
+    // A table's rows as texts, memos included.
+    auto valuesOf = [](Cursor& c) {
+        std::vector<std::vector<std::string>> rows;
+        for (bool more = c.First(); more; more = c.Next()) {
+            rows.emplace_back();
+            for (int g = 0; g < c.FieldCount(); ++g)
+                rows.back().push_back(c.FieldAt(g).AsString());
+        }
+        return rows;
+    };
+    // Writes every row of `from` into a new table `name` of the same fields,
+    // as a program re-saving what it read would; false when the fields
+    // cannot be written.
+    auto resave = [](Engine& engine, const std::string& folder, Cursor& from, const std::string& name) {
+        TableDef def;
+        for (int g = 0; g < from.FieldCount(); ++g)
+            def.fields.push_back(from.FieldDefAt(g));
+        if (!engine.CreateTable(folder, name, def))
+            return false;
+        Cursor to(engine, folder, name);
+        if (!to.Open())
+            return false;
+        for (bool more = from.First(); more; more = from.Next()) {
+            if (!to.Append())
+                return false;
+            for (int g = 0; g < from.FieldCount(); ++g)
+                (void)to.FieldAt(g).SetAsString(from.FieldAt(g).AsString());
+            if (!to.Post())
+                return false;
+        }
+        return true;
+    };
+
+    // A few hundred through the files, cursors and tags as the program uses
+    // them, memo files damaged too; what opens settles after one re-save.
+    int settled = 0;
     for (int round = 0; round < 300; ++round) {
         std::string b = seeds[round % 2];
         for (std::size_t k = 1 + pick(4); k-- > 0;)
             b[pick(std::min<std::size_t>(b.size(), 400))] = static_cast<char>(pick(256));
         WriteAll(dir.File("fz.dbf"), b);
-        WriteAll(dir.File("fz.dbt"), memoSeed.substr(0, pick(memoSeed.size() + 1)));
+        std::string m = memoSeed.substr(0, pick(memoSeed.size() + 1));
+        for (std::size_t k = pick(4); k-- > 0 && !m.empty();)
+            m[pick(std::min<std::size_t>(m.size(), 1100))] = static_cast<char>(pick(256));
+        WriteAll(dir.File("fz.dbt"), m);
         Engine fresh;
         Cursor c(fresh, dir.path(), "fz");
         if (!c.Open())
             continue;
+        if (resave(fresh, dir.path(), c, "once")) {
+            Cursor once(fresh, dir.path(), "once");
+            ASSERT_TRUE(once.Open());
+            ASSERT_TRUE(resave(fresh, dir.path(), once, "twice"));
+            Cursor twice(fresh, dir.path(), "twice");
+            ASSERT_TRUE(twice.Open());
+            EXPECT_EQ(valuesOf(twice), valuesOf(once)) << round;
+            ++settled;
+        }
         for (int f = 0; f < c.FieldCount(); ++f) {
             if (!c.SetIndex(c.FieldDefAt(f).name))
                 continue;
@@ -476,6 +605,63 @@ TEST(DbfFile, FuzzedImagesNeverReadOutsideTheirBytes)
                     (void)c.FieldAt(g).AsString();
         }
     }
+    EXPECT_GT(settled, 30);
+}
+
+TEST(DbfFile, FilterNestingIsBoundedAndChainsJoinFlat)
+{
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    struct Case {
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {repeat("NOT ", kMaxFilterNesting) + "ASIG='MAT'", true},
+        {repeat("NOT ", kMaxFilterNesting + 1) + "ASIG='MAT'", false},
+        {repeat("NOT ", 200000) + "ASIG='MAT'", false},
+        {repeat("(", kMaxFilterNesting) + "ASIG='MAT'" + repeat(")", kMaxFilterNesting), true},
+        {repeat("(", kMaxFilterNesting + 1) + "ASIG='MAT'" + repeat(")", kMaxFilterNesting + 1), false},
+        {repeat("NOT (", kMaxFilterNesting / 2) + "ASIG='MAT'" + repeat(")", kMaxFilterNesting / 2), true},
+        {repeat("NOT (", kMaxFilterNesting / 2 + 1) + "ASIG='MAT'" + repeat(")", kMaxFilterNesting / 2 + 1), false},
+    };
+    for (const Case& c : cases) {
+        Predicate p;
+        Result r = ParseFilter(c.text, &p);
+        EXPECT_EQ(static_cast<bool>(r), c.ok) << c.text.substr(0, 40) << " " << c.text.size();
+        if (!c.ok) {
+            EXPECT_NE(r.message().find("nested too deeply"), std::string::npos) << r.message();
+        }
+    }
+    // An even number of NOTs keeps the comparison's sense.
+    std::vector<FieldLayout> fields(1);
+    fields[0].name = "ASIG";
+    fields[0].width = 4;
+    fields[0].offset = 1;
+    Predicate p;
+    ASSERT_TRUE(ParseFilter(repeat("NOT ", 4) + "ASIG='MAT'", &p));
+    BoundPredicate bound;
+    ASSERT_TRUE(BoundPredicate::Bind(p, fields, &bound));
+    EXPECT_TRUE(bound.Matches(" MAT "));
+    EXPECT_FALSE(bound.Matches(" LEN "));
+
+    // Long chains become one flat node of all their terms.
+    const int terms = 50000;
+    std::string chain = "ASIG='T0'";
+    for (int i = 1; i < terms; ++i)
+        chain += " OR ASIG='T" + std::to_string(i) + "'";
+    ASSERT_TRUE(ParseFilter(chain, &p));
+    ASSERT_EQ(p.node()->kind, Predicate::Node::Kind::Or);
+    EXPECT_EQ(p.node()->children.size(), static_cast<std::size_t>(terms));
+    ASSERT_TRUE(BoundPredicate::Bind(p, fields, &bound));
+    EXPECT_TRUE(bound.Matches(" T999"));
+    EXPECT_FALSE(bound.Matches(" X   "));
+    ASSERT_TRUE(ParseFilter("ASIG='A' AND N=1 AND (ASIG='B' OR ASIG='C') AND N=2", &p));
+    EXPECT_EQ(p.node()->children.size(), 4u);
 }
 
 TEST(DbfFile, FilterParserSurvivesMangledTexts)

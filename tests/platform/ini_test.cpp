@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -199,4 +200,63 @@ TEST(IniFile, FailedSaveReportsAndKeepsTheOldFile)
     EXPECT_FALSE(blocked.SaveAs(tmp / "blocked.ini"));
     EXPECT_EQ(ReadWholeFile(tmp / "blocked.ini/keep").value(), "data");
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.dir), fs::directory_iterator()), 1);
+}
+
+// Files of millions of lines (blank runs, many sections and keys) load in one
+// pass, keep every byte, and find the first section and key of a name.
+TEST(IniFile, HugeFilesKeepTheirBytesAndFindTheFirstOfEachName)
+{
+    std::string bytes(8 << 20, '\n');
+    bytes += "[Otros]\r\nSAtencion=Hola\r\n";
+    bytes += std::string(4 << 20, '\r');
+    for (int i = 0; i < 50000; ++i)
+        bytes += "[S" + std::to_string(i % 25000) + "]\nK" + std::to_string(i) + "=" + std::to_string(i) + "\nk0=x\n";
+    IniFile ini = FromBytes(bytes);
+    EXPECT_EQ(ini.ToBytes(), bytes);
+    EXPECT_EQ(ini.ReadString("otros", "satencion", "-"), "Hola");
+    // "S7" appears twice: only the first section counts.
+    EXPECT_EQ(ini.ReadString("S7", "K7", "-"), "7");
+    EXPECT_EQ(ini.ReadString("S7", "K25007", "-"), "-");
+    EXPECT_EQ(ini.ReadString("s24999", "k24999", "-"), "24999");
+    EXPECT_EQ(ini.SectionNames().size(), 25001u);
+    ini.WriteString("S7", "K7", "siete");
+    ini.WriteString("S7", "Nueva", "1");
+    EXPECT_EQ(ini.ReadString("S7", "K7", "-"), "siete");
+    EXPECT_EQ(ini.KeyNames("S7"), (std::vector<std::string>{"K7", "k0", "Nueva"}));
+    EXPECT_EQ(ini.ReadString("S8", "K8", "-"), "8");
+}
+
+// Mutated files: every byte survives a load, and a file written after a
+// change reads back with the change and writes again the same.
+TEST(IniFile, MutatedFilesRoundTripAndSettleAfterOneSave)
+{
+    const std::string seed =
+        "; c\r\n[Otros]\r\nSAtencion=Atenci\xF3n\r\n  Key  =  'v' \r\n\r\n\r\n[Menu]\nMArchivo=&Archivo\rX\r\n"
+        "[otros]\r\nLater=1\r\n";
+    std::mt19937 rng(1903);
+    for (int round = 0; round < 3000; ++round) {
+        std::string b = seed;
+        for (int k = 1 + static_cast<int>(rng() % 6); k-- > 0;) {
+            const size_t at = rng() % (b.size() + 1);
+            switch (rng() % 3) {
+            case 0: if (at < b.size()) b.erase(at, 1); break;
+            case 1: b.insert(at, 1, "[]=;\r\n \t'\"\x1A"[rng() % 11]); break;
+            default: if (at < b.size()) b[at] = static_cast<char>(rng()); break;
+            }
+        }
+        IniFile ini = FromBytes(b);
+        ASSERT_EQ(ini.ToBytes(), b);
+        for (const std::string& section : ini.SectionNames())
+            for (const auto& [key, value] : ini.SectionValues(section))
+                (void)ini.ReadString(section, key, "");
+        ini.WriteString("Otros", "SAtencion", "cambiado");
+        ini.WriteString("Nueva", "k", "v");
+        const std::string saved = ini.ToBytes();
+        IniFile again = FromBytes(saved);
+        EXPECT_EQ(again.ReadString("Otros", "SAtencion", "-"), "cambiado");
+        EXPECT_EQ(again.ReadString("Nueva", "k", "-"), "v");
+        again.WriteString("Otros", "SAtencion", "cambiado");
+        again.WriteString("Nueva", "k", "v");
+        EXPECT_EQ(again.ToBytes(), saved);
+    }
 }

@@ -80,6 +80,7 @@ class GenerationServicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        school.m.DataLoaded = 1;   // a run works on a loaded data set
         ConfigureDataModule(dm);
         const dbf::Result r = RebuildWorkTables(dm);
         ASSERT_TRUE(r) << r.message();
@@ -225,7 +226,7 @@ TEST_F(GenerationServicesTest, RunFromTheTablesPlacesEverySessionAndWritesTheBac
     EXPECT_TRUE(engine.incidences.Sink().ListRows().empty());
     EXPECT_EQ(dm.EditsPendingCheck, 0);
 
-    // The backup copy is in the current folder and reads back whole.
+    // The backup copy is in the start folder and reads back whole.
     const std::string backup = (std::filesystem::path(dir.path()) / "COPIA.DAT").string();
     ASSERT_TRUE(std::filesystem::exists(backup));
     std::unique_ptr<Model> back = EmptyModel(host);

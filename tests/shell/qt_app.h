@@ -5,7 +5,9 @@
 namespace zw::testing {
 
 // The application object that widget tests need, made once for the whole
-// test program (on the offscreen platform when none is chosen).
+// test program (on the offscreen platform when none is chosen). It is never
+// destroyed: once a window has been shown, tearing the application down
+// among the exit handlers crashes inside Qt.
 inline QApplication& QtApp()
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -14,8 +16,8 @@ inline QApplication& QtApp()
     static int argc = 1;
     static char name[] = "test_shell";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 } // namespace zw::testing

@@ -306,6 +306,29 @@ TEST_F(SettingsFiles, StoredValuesAreClamped)
                  PatchText(f, 110998 + 260 * i, slots[i], 260);
          },
          [](const State& st) { EXPECT_EQ(st.app.RecentFiles, (std::array<std::string, 6>{"a", "b", "", "c", "", ""})); }},
+        {"template name with folders", [](std::string& f) { PatchText(f, 94482, "../x", 41); }, [](const State& st) { EXPECT_STREQ(st.s->CurrentTemplateName, ""); }},
+        {"template name ..", [](std::string& f) { PatchText(f, 94482, "..", 41); }, [](const State& st) { EXPECT_STREQ(st.s->CurrentTemplateName, ""); }},
+        {"template name of 40", [](std::string& f) { f.replace(94482, 41, 41, 'T'); }, [](const State& st) { EXPECT_EQ(std::string(st.s->CurrentTemplateName), std::string(40, 'T')); }},
+        {"template name plain", [](std::string& f) { PatchText(f, 94482, "ESO 2024", 41); }, [](const State& st) { EXPECT_STREQ(st.s->CurrentTemplateName, "ESO 2024"); }},
+        {"layout out of range",
+         [](std::string& f) {
+             Patch<int32_t>(f, 20, 0);            // lines
+             Patch<int32_t>(f, 20 + 652, -4);     // first period
+             Patch<int32_t>(f, 20 + 656, 400);    // last period
+             Patch<int32_t>(f, 20 + 676, 43);     // paper index
+             Patch<int32_t>(f, 20 + 172, -5);     // cell rectangle 0: left
+             Patch<int32_t>(f, 20 + 180, 2);      // right before left
+             Patch<int32_t>(f, 20 + 3132, 11);    // the second block's lines
+         },
+         [](const State& st) {
+             const CellLayout& l = *LayoutAt(st.s->CellLayouts, ViewGroup, 0);
+             EXPECT_EQ(l.LineCount, 1);
+             EXPECT_EQ(l.FirstPeriod, 1);
+             EXPECT_EQ(l.LastPeriod, MaxPeriods);
+             EXPECT_EQ(l.PaperIndex, DefaultPaperIndex);
+             EXPECT_EQ(l.CellRects[0], (LayoutRect{0, 4, 2, 20}));
+             EXPECT_EQ(LayoutAt(st.s->CellLayouts, ViewAllGroups, 0)->LineCount, MaxCellLines);
+         }},
         {"unterminated texts",
          [](std::string& f) { f.replace(94357, 21, 21, 'W'); f.replace(115758 + 600, 100, 100, 'P'); },
          [](const State& st) {
@@ -367,6 +390,34 @@ TEST_F(SettingsFiles, ShortAndGarbageFilesGiveDefaults)
             EXPECT_TRUE(model >= 0 && model < CellLayoutModels);
         EXPECT_NE(b.s->CurrentLayout(ViewAllRooms), nullptr);
         EXPECT_GE(b.s->BackupMinutes, 1.0);
+        // What was read settles after one re-save.
+        const std::string once = SettingsImage(*b.m, *b.s, b.app, ProgramSettings);
+        Spit(dir / "ZENTAWIN.CFG", once);
+        State c;
+        Init(c);
+        EXPECT_EQ(SettingsImage(*c.m, *c.s, c.app, ProgramSettings), once) << round;
+    }
+}
+
+// Mutations of a customised file: whatever is read settles after one re-save,
+// for both kinds of file.
+TEST_F(SettingsFiles, MutatedFilesSettleAfterOneResave)
+{
+    Customise(a);
+    std::mt19937 rng(2103);
+    for (int mode : {ProgramSettings, DataSettings}) {
+        const std::string good = SettingsImage(*a.m, *a.s, a.app, mode);
+        for (int round = 0; round < 60; ++round) {
+            std::string f = good;
+            for (int k = 1 + static_cast<int>(rng() % 40); k-- > 0;)
+                f[20 + rng() % (f.size() - 20)] = static_cast<char>(rng());
+            State b;
+            Init(b);
+            ASSERT_EQ(ReadSettingsImage(f, *b.m, *b.s, b.app, mode), SettingsLoad::Read);
+            const std::string once = SettingsImage(*b.m, *b.s, b.app, mode);
+            ASSERT_EQ(ReadSettingsImage(once, *b.m, *b.s, b.app, mode), SettingsLoad::Read);
+            EXPECT_EQ(SettingsImage(*b.m, *b.s, b.app, mode), once) << mode << " " << round;
+        }
     }
 }
 

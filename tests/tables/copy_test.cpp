@@ -210,7 +210,7 @@ TEST_F(TablesTest, SubjectNamesRowsAndColourRules)
     ASSERT_TRUE(t.Edit());
     ASSERT_TRUE(t.FieldByName("COLORFONDO").SetAsString("16777215"));
     ASSERT_TRUE(t.FieldByName("COLORFUENT").SetAsString("536870911"));
-    ASSERT_TRUE(t.FieldByName("ESTILOFOND").SetAsInteger(9));
+    ASSERT_TRUE(t.FieldByName("ESTILOFOND").SetAsInteger(-3));
     ASSERT_TRUE(t.FieldByName("ACTIV").SetAsInteger(0));
     ASSERT_TRUE(t.Post());
     for (const char* id : {"4000", "29998", "-1"})
@@ -290,6 +290,19 @@ TEST_F(TablesTest, ResourceRowsPseudoRowsAndTheGridSplit)
     // Row positions follow the table's order, the pseudo row not counted.
     EXPECT_EQ(frame.Row(RowNumberTable::Teachers, 3), 1);
     EXPECT_EQ(frame.Row(RowNumberTable::Teachers, 0), 3);
+
+    // A group's time frame picks an occupancy layer: only 0 and 1 are read.
+    dbf::Cursor& grup = dm->TablaGrup;
+    for (const auto& [stored, expected] : std::vector<std::pair<const char*, int32_t>>{
+             {"1", 1}, {"0", 0}, {"2", 0}, {"9", 0}, {"-", 0}}) {
+        ASSERT_TRUE(grup.First());
+        const int32_t id = FieldInteger(grup, "ID");
+        ASSERT_TRUE(grup.Edit());
+        ASSERT_TRUE(grup.FieldByName("BANDAH").SetAsString(stored));
+        ASSERT_TRUE(grup.Post());
+        ASSERT_TRUE(ReadGrupTable(m, *dm, frame).ok());
+        EXPECT_EQ(m.Groups[static_cast<size_t>(id)].timeFrame, expected) << stored;
+    }
 }
 
 TEST_F(TablesTest, EmptyResourceTables)

@@ -136,19 +136,16 @@ TEST_F(DataModTest, PersistentFieldsAndDeclaredWidths)
     EXPECT_EQ(asigTemp.FieldByName("ASIG").AsString(), "MATEMATICA");
     EXPECT_EQ(asigTemp.FieldByName("AULA0").AsString(), "LABORATORI");
 
-    // The session editor's view of the lines declares 4 characters: text
-    // written through it is cut; read through a cursor with the file's
-    // width, a longer text is whole.
-    AppendRow(dm.TablaAsigEditSes, {{"ASIG", "MATEMATICA"}});
+    // The session editor's view of the lines writes abbreviations whole.
+    AppendRow(dm.TablaAsigEditSes,
+              {{"ASIG", "MATEMATICA"}, {"GRUP", "1ESO-A"}, {"PROF", "GONZALEZ"}, {"AULA0", "LABORATORI"}});
     dbf::Cursor raw(dm.Engine(), "Zentas", "asig");
     ASSERT_TRUE(raw.Open());
     ASSERT_TRUE(raw.First());
-    EXPECT_EQ(raw.FieldByName("ASIG").AsString(), "MATE");
-    ASSERT_TRUE(raw.Edit());
-    ASSERT_TRUE(raw.FieldByName("ASIG").SetAsString("MATEMATICA"));
-    ASSERT_TRUE(raw.Post());
-    dm.TablaAsigEditSes.Refresh();
-    EXPECT_EQ(dm.TablaAsigEditSes.FieldByName("ASIG").AsString(), "MATEMATICA");
+    EXPECT_EQ(raw.FieldByName("ASIG").AsString(), "MATEMATICA");
+    EXPECT_EQ(raw.FieldByName("GRUP").AsString(), "1ESO-A");
+    EXPECT_EQ(raw.FieldByName("PROF").AsString(), "GONZALEZ");
+    EXPECT_EQ(raw.FieldByName("AULA0").AsString(), "LABORATORI");
 }
 
 TEST_F(DataModTest, EmptyTableKeepsFieldsAndTags)

@@ -8,6 +8,7 @@
 #include "copy_fixture.h"
 #include "model/occupancy_check.h"
 #include "model/placement.h"
+#include "platform/ascii.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "tables/copy_common.h"
 #include "tables/copy_resources.h"
@@ -216,6 +217,41 @@ TEST_F(HandlersTest, NewLinesTakeTheLineFiltersOrTheTabsEntity)
     EXPECT_EQ(FieldText(estruct, "NCON"), "");
     estruct.Cancel();
     EXPECT_EQ(dm->EditsPendingCheck, 1);
+}
+
+// A new line orders its grid by row number; the change of order neither
+// posts nor drops the row being inserted.
+TEST_F(HandlersTest, NewLinesOrderTheGridByRowNumberAndStayPending)
+{
+    test::SchoolBuilder::Small(m);
+    ASSERT_TRUE(WriteAsigTable(m, *dm, frame).ok());
+    dbf::Cursor& asig = dm->TablaAsig;
+    ASSERT_TRUE(asig.Active());
+    ASSERT_EQ(asig.IndexName(), "ASIG");
+    const int rows = asig.RecordCount();
+    ASSERT_GT(rows, 1);
+    ASSERT_TRUE(asig.Append());
+    EXPECT_EQ(asig.IndexName(), "N");
+    EXPECT_EQ(asig.State(), dbf::CursorState::Insert);
+    EXPECT_EQ(asig.RecordCount(), rows);
+    EXPECT_EQ(FieldInteger(asig, "N"), rows + 1);
+    ASSERT_TRUE(asig.FieldByName("ASIG").SetAsString("ZZZ"));
+    ASSERT_TRUE(asig.Post()) << asig.LastError();
+    EXPECT_EQ(asig.RecordCount(), rows + 1);
+    ASSERT_TRUE(asig.Last());
+    EXPECT_EQ(FieldText(asig, "ASIG"), "ZZZ");
+
+    ASSERT_TRUE(dm->TablaAsigEstruct.Open());
+    dbf::Cursor& estruct = dm->TablaAsigEstruct;
+    ASSERT_NE(estruct.IndexName(), "N");
+    frame.tab = DataTab::Other;
+    dm->NextRowNumber = 40;
+    ASSERT_TRUE(estruct.Append());
+    EXPECT_EQ(estruct.IndexName(), "N");
+    EXPECT_EQ(estruct.State(), dbf::CursorState::Insert);
+    EXPECT_EQ(FieldInteger(estruct, "N"), 40);
+    estruct.Cancel();
+    EXPECT_EQ(estruct.TableRowCount(), rows + 1);
 }
 
 TEST_F(HandlersTest, NewSubjectTeacherRowAndDepartmentLine)
@@ -451,6 +487,49 @@ TEST_F(DeleteTest, SubjectNameUsedAsActivity)
     EXPECT_EQ(m.Sessions[0].subjectName, kNone);
     EXPECT_EQ(m.Sessions[0].cell, 0);
     EXPECT_EQ(m.Sessions[1].cell, 4);
+    EXPECT_EQ(Joined(CheckOccupancy(m)), "");
+}
+
+// When the line or subject-teacher table cannot be rewritten the failure is
+// shown and nothing is deleted: the model, the tables and the timetable stay.
+TEST_F(DeleteTest, AFailedRewriteDeletesNothing)
+{
+    // The subject-teacher table is gone: MAT stays.
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (UpperAscii(entry.path().filename().string()) == "ASIGPROF.DBF")
+            fs::remove(entry.path());
+    const int names = dm->TablaNomAsg.TableRowCount();
+    ASSERT_TRUE(GoToId(dm->TablaNomAsg, 0));
+    EXPECT_FALSE(dm->TablaNomAsg.Delete());
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].rfind("No se ha borrado: No existe la tabla ", 0), 0u) << host.shown[0];
+    EXPECT_EQ(dm->TablaNomAsg.TableRowCount(), names);
+    EXPECT_EQ(m.SubjectNames[0].id, 0);
+    EXPECT_EQ(TextOf(m.SubjectAssignments[0].ASIG), "MAT");
+    EXPECT_EQ(m.SubjectAssignments[0].subjectName, 0);
+    EXPECT_EQ(LineRow(0, "ASIG"), "MAT");
+    EXPECT_EQ(m.Sessions[0].subjectName, 0);
+
+    // The line table is held open elsewhere, so it cannot be made again: the
+    // group 1A stays, with its lines and its sessions in the timetable.
+    host.shown.clear();
+    host.answer = IDYES;
+    {
+        dbf::Cursor held(dm->Engine(), "Zentas", "asig");
+        ASSERT_TRUE(held.Open());
+        dbf::Cursor& grup = dm->TablaGrup;
+        ASSERT_TRUE(GoToId(grup, 0));
+        EXPECT_FALSE(grup.Delete());
+        ASSERT_EQ(host.shown.size(), 2u);
+        EXPECT_EQ(host.shown[1].rfind("No se ha borrado: La tabla ", 0), 0u) << host.shown[1];
+        EXPECT_NE(host.shown[1].find("en uso"), std::string::npos) << host.shown[1];
+        EXPECT_EQ(grup.TableRowCount(), 3);
+    }
+    EXPECT_EQ(m.Groups[0].id, 0);
+    EXPECT_EQ(m.SubjectAssignments[0].group, 0);
+    EXPECT_EQ(TextOf(m.SubjectAssignments[0].GRUP), "1A");
+    EXPECT_EQ(LineRow(0, "GRUP"), "1A");
+    EXPECT_EQ(m.Sessions[0].cell, 0);
     EXPECT_EQ(Joined(CheckOccupancy(m)), "");
 }
 

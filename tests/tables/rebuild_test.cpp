@@ -114,7 +114,7 @@ TEST_F(RebuildTest, LeavesExactlyTheWorkingTablesWithTheirLayouts)
     }
 }
 
-TEST_F(RebuildTest, LayoutFiguresThatOtherPartsRelyOn)
+TEST_F(RebuildTest, LayoutsHaveTheirFieldAndTagCountsAndTagOrder)
 {
     struct Case {
         dbf::TableDef def;

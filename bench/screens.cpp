@@ -1,0 +1,159 @@
+// bench_screens OUTDIR [DATAFILE]
+//
+// Starts the real main window offscreen in a scratch start folder, writes a
+// picture of it before any data are loaded, opens the data file (the
+// example school by default), and writes a picture of the main window with
+// its frames, of every menu of both main menus and of every window listed in
+// kScreens, each named after the window ("MainForm.png",
+// "MenuDatos-MGenerar.png", "FormRespaldo.png").
+//
+// A window is added with one line in kScreens: its name and how to make it
+// over the main window (the program's data set is loaded by then).
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include "model/data_file.h"
+#include "shell/program.h"
+#include "shell/ui/backup_form.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/translate_form.h"
+#include "tables/rebuild.h"
+
+namespace fs = std::filesystem;
+using namespace zw;
+
+namespace {
+
+struct Screen {
+    const char* name;
+    std::function<QWidget*(TMainForm&)> make;
+};
+
+// The windows pictured after the data file is loaded.
+const Screen kScreens[] = {
+    {"FormRespaldo", [](TMainForm& m) -> QWidget* { auto* d = new TFormRespaldo(&m); d->Load(m.program.settings); return d; }},
+};
+
+bool Save(QWidget& w, const fs::path& out, const std::string& name)
+{
+    w.ensurePolished();
+    if (w.isWindow() && !w.isVisible())
+        w.adjustSize();
+    const QPixmap picture = w.grab();
+    const fs::path file = out / (name + ".png");
+    const bool ok = picture.save(QString::fromStdString(file.string()), "PNG");
+    std::printf("%-40s %4d x %-4d %s\n", file.filename().c_str(), picture.width(), picture.height(),
+                ok ? "" : "NOT WRITTEN");
+    return ok;
+}
+
+void SaveMenus(QMenuBar& bar, const fs::path& out)
+{
+    for (QAction* top : bar.actions()) {
+        QMenu* menu = top->menu();
+        if (!menu || menu->actions().isEmpty())
+            continue;
+        menu->adjustSize();
+        Save(*menu, out, bar.objectName().toStdString() + "-" + menu->objectName().toStdString());
+        for (QAction* inner : menu->actions()) {
+            QMenu* sub = inner->menu();
+            bool any = false;
+            for (QAction* item : sub ? sub->actions() : QList<QAction*>())
+                any = any || item->isVisible();
+            if (any) {
+                sub->adjustSize();
+                Save(*sub, out, bar.objectName().toStdString() + "-" + sub->objectName().toStdString());
+            }
+        }
+    }
+}
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR [DATAFILE]\n", argv[0]);
+        return 2;
+    }
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const fs::path out = fs::absolute(argv[1]);
+    fs::create_directories(out);
+    const std::string dataFile = fs::absolute(argc > 2 ? argv[2] : ZW_SOURCE_DIR "/data/example/ejemplo.dat").string();
+
+    // A scratch start folder, so that the working tables and settings of a
+    // real installation are left alone.
+    const fs::path start = fs::temp_directory_path() / ("zw_screens_" + std::to_string(getpid()));
+    fs::create_directories(start);
+
+    int failures = 0;
+    {
+        QApplication app(argc, argv);
+        Program program(start.string());
+        TMainForm main(program);
+        if (!main.ModelAllocated())
+            return 1;
+        main.CreateHiddenDataFrame();
+        main.resize(1280, 800);
+        main.show();
+        main.FormActivate();
+        Settle();
+        failures += !Save(main, out, "MainForm-inicio");
+        SaveMenus(*main.MenuInicio, out);
+
+        // Opening the data file as the open command does.
+        Model& m = program.model;
+        m.ChecksEnabled = 0;
+        main.CloseChildWindows();
+        m.ChecksEnabled = 1;
+        RebuildWorkTables(program.dm);
+        if (!Leer(m, dataFile)) {
+            std::fprintf(stderr, "%s could not be read\n", dataFile.c_str());
+            ++failures;
+        } else {
+            main.ShowDataFrame(0);
+            main.OpenSolutionFrame();
+            main.FormActivate();
+            main.Commands().Run("LayoutClick", main.Commands().Button("SBLayout1"));
+            Settle();
+            failures += !Save(main, out, "MainForm");
+            SaveMenus(*main.MenuDatos, out);
+        }
+
+        for (const Screen& s : kScreens) {
+            QWidget* w = s.make(main);
+            if (const IniFile* language = program.app.LanguageFile.File())
+                TranslateForm(*w, *language);
+            w->show();
+            Settle();
+            failures += !Save(*w, out, s.name);
+            w->close();
+            delete w;
+        }
+        program.model.DataLoaded = 0;   // nothing to ask or save on the way out
+    }
+    std::error_code ec;
+    fs::remove_all(start, ec);
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// The two roads of the weekly timetable print: the interactive one that
+// asks for the print options and previews the report, and the unattended
+// one that writes the PDF of the timetables of one kind to a file (the
+// e-mail sender's).
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/model.h"
+#include "platform/qt/report.h"
+#include "printing/print_selection.h"
+#include "printing/weekly_report.h"
+
+class QWidget;
+
+namespace zw {
+
+class DataMod;
+class Language;
+struct AppState;
+struct Settings;
+
+// What the print reads of the program and of the current solution window.
+struct PrintContext {
+    Model& m;
+    Settings& settings;
+    AppState& app;
+    PrintState& state;
+    DataMod* tables = nullptr;            // null: the model's own record order
+    const Language* language = nullptr;   // null: the Spanish texts
+    // The solution window: the kind of its single timetable page (1 teacher,
+    // 2 group, 3 room, 0 another page), the abbreviation of the current
+    // teacher, group and room, and its "Ver Marcos" boxes.
+    int activePage = 0;
+    std::array<std::string, 3> currentAbbreviation;
+    std::array<bool, TimeFrames> teacherFrames = {true, true};
+    std::array<bool, TimeFrames> roomFrames = {true, true};
+    std::string centreName;
+};
+
+// Text measurement with the report layer's fonts.
+class QtTextMeasure : public TextMeasure {
+public:
+    double Height(const FontRecord& font) override;
+    double Width(const FontRecord& font, std::string_view text) override;
+};
+
+// The report of the timetables of `kind` (1..3) with `layout`, by the
+// filters of the print state; null for another kind.
+std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int kind, CellLayout& layout);
+
+// The unattended road: the timetables of `kind` whose abbreviations `list`
+// names (",A,B,"; empty: all) in the kind's selected layout, written as a
+// PDF to `pdfPath`. No dialog, no message; the colour choice of the last
+// confirmed dialog. False for a kind outside 1..3 or when the file could
+// not be written.
+bool PrintTimetablesOfKind(PrintContext& ctx, int kind, std::string_view list, const std::string& pdfPath);
+
+// The values the print-selection dialog gives back on OK.
+struct PrintDialogResult {
+    int orientation = 0;
+    double paperWidth = 210, paperHeight = 297;
+    int columns = 1;
+    double marginTop = 10, marginLeft = 10, marginBottom = 10, marginRight = 10;
+    bool onlyCurrent = false;
+    std::string from, to, list, department;   // as typed (Windows-1252)
+};
+
+// The print-selection dialog as the interactive road sees it: shown with
+// the layout's page values, it answers OK (true) with the values typed.
+class PrintSelectionDialog {
+public:
+    virtual ~PrintSelectionDialog() = default;
+    virtual bool Run(CellLayout& layout, int kind, PrintDialogResult& result) = 0;
+};
+
+// The interactive road: nothing unless the solution window shows a single
+// timetable page; the dialog, then the report in the preview window.
+// `preview` null shows the preview window; tests pass their own.
+void PrepareTimetableReport(PrintContext& ctx, PrintSelectionDialog& dialog, QWidget* parent,
+                            const std::function<void(const report::Report&)>& preview = {});
+
+} // namespace zw

@@ -1,0 +1,212 @@
+#pragma once
+
+// The weekly timetable report of teachers, groups or rooms, one timetable
+// per row of the kind's working table. The page is laid out once, in report
+// pixels (1/96 inch), before the report runs: a header area, the row of day
+// names, the column of period labels and, for every day, shown row and time
+// frame, a cell box with its line boxes and element labels. For each
+// timetable the prepared objects are only switched on or off and given
+// their texts and colours. A sub-band below a timetable prints the note of
+// the resource and the list of its subjects.
+//
+// No Qt here: the user interface measures text through `TextMeasure` and
+// turns the objects that are on into report items.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/cell_layout.h"
+#include "model/model.h"
+#include "printing/cell_text.h"
+#include "printing/print_selection.h"
+#include "printing/report_rows.h"
+
+namespace zw {
+
+// Text measurement of the report's fonts at 96 dots per inch.
+class TextMeasure {
+public:
+    virtual ~TextMeasure() = default;
+    // The line height of the font.
+    virtual double Height(const FontRecord& font) = 0;
+    virtual double Width(const FontRecord& font, std::string_view text) = 0;
+};
+
+// Puts the page values of a layout read from a settings file in range
+// before they size anything: paper of at least 10 mm a side (A4 for a value
+// that is no number), margins of 0 to half the paper, 1 to 20 columns, 1 to
+// 10 lines of at least one pixel.
+void ValidatePrintLayout(CellLayout& layout);
+
+// Millimetres as report pixels, and the whole pixels of one page column.
+double MmToReportPixels(double mm);
+int UsableColumnWidth(const CellLayout& layout);
+
+// A label or a box of the report (band coordinates, pixels).
+struct ReportLabel {
+    double left = 0, top = 0, width = 0, height = 0;
+    std::string text;                    // Windows-1252
+    FontRecord font;
+    uint32_t colour = kBlack;            // Windows colour of the text
+    bool opaque = false;
+    uint32_t background = 0xFFFFFF;
+    bool on = false;
+    int z = 0;                           // drawing order: lower first
+};
+
+enum class PenStyle { Solid, Dotted, Clear };
+
+struct ReportShape {
+    double left = 0, top = 0, width = 0, height = 0;
+    uint32_t brush = 0xFFFFFF;
+    int brushStyle = 0;                  // 0 solid, 1 clear, 2..7 hatches
+    uint32_t pen = kBlack;
+    PenStyle penStyle = PenStyle::Solid;
+    bool on = false;
+    int z = 0;
+};
+
+// The parts of the page header.
+enum HeaderPart : int {
+    HeaderTitle, HeaderCentre, HeaderPage, HeaderNumber, HeaderName, HeaderAbbreviation, HeaderTNCG,
+    HeaderProduct, HeaderDepartment, HeaderTutor, HeaderLogo1, HeaderLogo2, HeaderLogo3, HeaderLogo4,
+    HeaderPartCount
+};
+
+// What the report reads besides the model.
+struct WeeklyReportSetup {
+    int kind = 1;                        // 1 teachers, 2 groups, 3 rooms
+    bool teacherPage = false;            // the solution window shows a teacher's timetable
+    // The "Ver Marcos" boxes of the solution window (teachers, rooms).
+    std::array<bool, TimeFrames> teacherFrames = {true, true};
+    std::array<bool, TimeFrames> roomFrames = {true, true};
+    std::string centreName;
+    std::string timetableWord = "HORARIO", kindWord = "PROFESOR";
+    std::string departmentLabel = "Departamento:";
+    std::string tutorLabel = "Tutor:";
+    // The tutor teacher's name of an abbreviation ("" when none).
+    std::function<std::string(const std::string&)> tutorName;
+};
+
+inline constexpr int kReportLines = 11;       // ten element lines and one spare
+inline constexpr int kSubjectListRows = 200;
+
+// Why a timetable asks for a break before it prints.
+enum class TimetableBreak { None, NewColumn, NewPage };
+
+class WeeklyReport {
+public:
+    WeeklyReport(Model& m, CellLayout& layout, PrintState& state, WeeklyReportSetup setup, TextMeasure& measure);
+
+    // Lays the page out (once, before the run).
+    void BuildTimetableGrid();
+    // Row heights fitted to the current resource's cells, and the objects
+    // of one day moved to them.
+    void ComputeGridGeometry(int day);
+    // The start of a run of the report.
+    void BeginRun();
+
+    // One row of the working table: whether its timetable prints, and the
+    // break it asks for before printing.
+    bool DetailBeforePrint(const ReportRow& row, TimetableBreak& brk);
+    // The sub-band after a printed timetable: whether it prints once more,
+    // and its content (note first, then the subject list rows).
+    bool SubDetailNeedData() const;
+    void SubDetailBeforePrint();
+
+    // One line of a cell filled with a session (negative: a free cell); 1
+    // used, -1 not this resource's, -2 stop filling the cell.
+    int FillReportCell(int32_t session, int day, int line, int row);
+    // The subject list of the current resource; the number of rows.
+    int BuildSubjectList();
+
+    // ---- What the band shows -------------------------------------------------
+    double BandHeight() const { return bandHeight_; }
+    const std::vector<ReportLabel>& Labels() const { return labels_; }
+    const std::vector<ReportShape>& Shapes() const { return shapes_; }
+    const ReportLabel& Header(HeaderPart p) const { return header_[p]; }
+    // The logo rectangles come from the header elements; images are the
+    // caller's.
+    double SubBandHeight() const { return subHeight_; }
+    const std::vector<ReportLabel>& SubLabels() const { return subLabels_; }
+
+    // ---- Geometry ----------------------------------------------------------------
+    int RowTop(int frame, int row) const { return rowTop_[frame][row]; }
+    int RowHeight(int frame, int row) const { return rowHeight_[frame][row]; }
+    double HoursWidth() const { return hoursWidth_; }
+    double DayColumnWidth() const { return dayColumnWidth_; }
+    double GridRowHeight() const { return gridRowHeight_; }
+    double PixelsPerMinute() const { return pixelsPerMinute_; }
+    int UsableWidth() const { return usableWidth_; }
+    bool Overflow() const { return overflow_; }
+    int32_t ResourceIndex() const { return resourceIndex_; }
+    // Index into Shapes() of a cell box, -1 when not laid out.
+    int CellBox(int frame, int day, int row) const { return cellBoxes_[frame][day][row]; }
+    int PeriodLabel(int frame, int row) const { return hourLabels_[frame][row]; }
+    // The element label `element` of line `line` of a cell; -1 none.
+    int CellLabel(int frame, int day, int row, int line, int element) const;
+
+private:
+    struct CellObjects;
+    int MakeLabel(std::string text, double left, double top, double width, double height, const FontRecord& font);
+    int MakeShape(double left, double top, double width, double height);
+    void PlaceCell(int f, int d, int r);
+    bool FrameLaid(int f) const { return laid_[f]; }
+    const ResourceTable& Table() const;
+    void FillCell(int d, int r, int f, const DaySessionTable& dt);
+    void FreeCells(int d, const DaySessionTable& dt);
+    int32_t ShownSession(int r, int f, const DaySessionTable& dt) const;
+    int CellTextAt(int d, int r) const;
+    bool SameLesson(int32_t a, int32_t b, int d, int ra, int rb) const;
+    int DurationMinutes(int32_t session, int d, int row, const DaySessionTable& dt) const;
+    void CutLineBox(ReportShape& lineBox, const ReportShape& cellBox) const;
+
+    Model& m_;
+    CellLayout& layout_;
+    PrintState& state_;
+    WeeklyReportSetup setup_;
+    TextMeasure& measure_;
+
+    int step_ = 2;
+    int firstRow_ = 0, lastRow_ = 0;
+    int elementsUsed_ = -1;
+    std::array<bool, TimeFrames> laid_ = {true, false};
+    double listHeight_ = 0, listWidth_ = 0, dayRowHeight_ = 0;
+    double gridRowHeight_ = 0, dayColumnWidth_ = 0, hoursWidth_ = 0, w0_ = 0;
+    double pixelsPerMinute_ = 1, gridHeight_ = 0, bandHeight_ = 0, gridTop_ = 0;
+    int usableWidth_ = 0;
+    bool overflow_ = false;
+    int rowTop_[TimeFrames][PeriodRowsPerFrame] = {};
+    int rowHeight_[TimeFrames][PeriodRowsPerFrame] = {};
+
+    std::vector<ReportLabel> labels_;
+    std::vector<ReportShape> shapes_;
+    std::array<ReportLabel, HeaderPartCount> header_;
+    int hoursBackground_ = -1;
+    int cellBoxes_[TimeFrames][MaxDays][PeriodRowsPerFrame];
+    int hourLabels_[TimeFrames][PeriodRowsPerFrame];
+    std::vector<int> lineBoxes_;          // [f][d][r][line]
+    std::vector<int> cellLabels_;         // [f][d][r][line][element 0..10]
+    int& LineBoxAt(int f, int d, int r, int l);
+    int& LabelAt(int f, int d, int r, int l, int e);
+
+    // Per timetable.
+    int32_t resourceIndex_ = -1;
+    PreferenceGrid composed_ = {};
+    bool printed_ = false;
+    bool notePrinted_ = false;
+    int listIndex_ = 0, listCount_ = 0;
+    std::array<std::vector<std::string>, 4> listColumns_;
+    std::array<ReportLabel, 4> listLabels_;
+    double subHeight_ = 0;
+    std::vector<ReportLabel> subLabels_;
+};
+
+// The period label of a row of a frame: its text, or its start and end
+// times as "hh:mm-hh:mm" when the text is empty.
+std::string PeriodLabelText(const Model& m, int frame, int row);
+
+} // namespace zw

@@ -1,0 +1,335 @@
+// The data frame and the solution frames of the main window.
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+
+#include "model/session_plans.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/translate_form.h"
+#include "tables/copy_resources.h"
+#include "tables/copy_subject_lines.h"
+#include "tables/copy_subject_names.h"
+#include "tables/copy_subject_teachers.h"
+
+namespace zw {
+
+// ---- The frame base classes and their makers ------------------------------------
+
+DataEntryFrame::DataEntryFrame(TMainForm& main, QWidget* parent) : QFrame(parent), main_(main)
+{
+    setObjectName("MarcoDatos");
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+}
+
+SolutionFrame::SolutionFrame(TMainForm& main, QWidget* parent) : QFrame(parent), main_(main)
+{
+    setObjectName("MarcoSoluc");
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+}
+
+void SolutionFrame::closeEvent(QCloseEvent* event)
+{
+    FrameClosing();
+    main_.SolutionFrameClosed(this);
+    event->accept();
+    deleteLater();
+}
+
+WindowMakers& Windows()
+{
+    static WindowMakers makers;
+    return makers;
+}
+
+// ---- Writing the model into the working tables -------------------------------------
+
+void TMainForm::WriteModelIntoTables()
+{
+    // What the data frame does when it is made: the model becomes the
+    // content of the working tables its grids edit.
+    Model& m = program.model;
+    DataMod& dm = program.dm;
+    DataFrameServices& frame = program.generation.DataFrame();
+    std::string failed;
+    auto write = [&](dbf::Result r) {
+        if (!r)
+            failed += (failed.empty() ? "" : "\n") + r.message();
+    };
+    write(WriteNomAsgTable(m, dm, frame));
+    write(WriteProfTable(m, dm, frame));
+    write(WriteGrupTable(m, dm, frame));
+    write(WriteAulaTable(m, dm, frame));
+    write(WriteAsigTable(m, dm, frame));
+    write(WriteAsigProfTable(m, dm, frame));
+    write(WriteConexTable(m, dm, frame));
+    if (!failed.empty())
+        host_->ShowMessage(failed, CaptionAtencion(*host_), MessageButtons::Ok, MessageIcon::Error);
+}
+
+void TMainForm::CreateHiddenDataFrame()
+{
+    if (MarcoDatos)
+        return;
+    setProperty("Tag", 0);
+    DataEntryFrame* frame = Windows().dataFrame ? Windows().dataFrame(*this, false) : nullptr;
+    if (!frame) {
+        frame = new DataEntryFrame(*this);
+        WriteModelIntoTables();
+    }
+    frame->setParent(this);
+    frame->hide();
+    MarcoDatos = frame;
+    program.generation.SetDataFrame(frame->TableServices());
+    program.tables.validation.SetFrame(frame->Validation());
+}
+
+// ---- ShowDataFrame and OpenSolutionFrame ------------------------------------------
+
+void TMainForm::ShowDataFrame(int skipPrepare)
+{
+    Model& m = program.model;
+    // The frame made hidden at start-up is not the docked one: it gives way.
+    if (MarcoDatos && MarcoDatos->parentWidget() != PanelDat) {
+        program.generation.SetDataFrame(nullptr);
+        program.tables.validation.SetFrame(nullptr);
+        delete MarcoDatos.data();
+    }
+    if (MarcoDatos) {
+        MarcoDatos->showNormal();
+        AdjustErrorPane();
+        MarcoDatos->raise();
+        return;
+    }
+
+    ShowPanel(PanelSBGuardar, true);
+    SwitchToDataMenu();
+    const uint8_t errors = m.DataErrors;
+    if (skipPrepare != 1)
+        AsignaClav(m);
+    setProperty("Tag", skipPrepare);
+    DataEntryFrame* frame = nullptr;
+    if (Windows().dataFrame)
+        frame = Windows().dataFrame(*this, skipPrepare == 1);
+    if (!frame) {
+        frame = new DataEntryFrame(*this);
+        if (skipPrepare != 1)
+            WriteModelIntoTables();
+    }
+    MarcoDatos = frame;
+    program.generation.SetDataFrame(frame->TableServices());
+    program.tables.validation.SetFrame(frame->Validation());
+    if (const IniFile* language = program.app.LanguageFile.File())
+        TranslateForm(*frame, *language);
+    frame->TranslateTexts();
+    frame->setParent(PanelDat);
+    PanelDat->layout()->addWidget(frame);
+    m.DataErrors = errors;
+    AdjustErrorPane();
+    frame->show();
+    frame->FocusFirstGrid();
+    FrameActivated(frame);
+}
+
+void TMainForm::OpenSolutionFrame()
+{
+    if (!MarcoDatos || MarcoDatos->parentWidget() != PanelDat)
+        ShowDataFrame(0);
+    MSoluciones->menuAction()->setEnabled(true);
+    commands_.Enable("MMarcoSolucionesClick");
+    commands_.Enable("MExportarClick");
+
+    int slot = -1;
+    for (int i = 0; i < SolutionSlots; ++i) {
+        if (SlotInUse[static_cast<size_t>(i)] == 0) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0)
+        return;
+
+    SolutionFrame* frame = Windows().solutionFrame ? Windows().solutionFrame(*this) : nullptr;
+    if (!frame)
+        frame = new SolutionFrame(*this);
+    ListaMarcoSoluc[static_cast<size_t>(slot)] = frame;
+    if (slot == 0) {
+        frame->setParent(PanelSol);
+        PanelSol->layout()->addWidget(frame);
+    }
+    if (const IniFile* language = program.app.LanguageFile.File())
+        TranslateForm(*frame, *language);
+    frame->TranslateTexts();
+    frame->Tag = slot;
+    SlotInUse[static_cast<size_t>(slot)] = 1;
+    MarcoSoluc = frame;
+    if (slot > 0) {
+        frame->setParent(this, Qt::Window);
+        frame->setWindowTitle(QString::fromUtf8("Soluciones %1").arg(slot));
+        frame->resize(900, 560);
+    }
+    frame->show();
+    frame->RefreshStatsPanel();
+    FrameActivated(frame);
+}
+
+void TMainForm::SolutionFrameClosed(SolutionFrame* frame)
+{
+    const int slot = frame->Tag;
+    if (slot >= 0 && slot < SolutionSlots && ListaMarcoSoluc[static_cast<size_t>(slot)] == frame) {
+        SlotInUse[static_cast<size_t>(slot)] = 0;
+        ListaMarcoSoluc[static_cast<size_t>(slot)] = nullptr;
+    }
+    if (MarcoSoluc == frame)
+        MarcoSoluc = nullptr;
+}
+
+bool TMainForm::SolutionFrameOpen()
+{
+    for (int used : SlotInUse) {
+        if (used)
+            return true;
+    }
+    return false;
+}
+
+// ---- Closing every child window -----------------------------------------------------
+
+void TMainForm::CloseChildWindows()
+{
+    for (QPointer<QWidget>* w : {&FormPref, &FormInfoSesion, &FormColorNomAsg, &FormDistriConex}) {
+        if (*w) {
+            (*w)->close();
+            delete w->data();
+        }
+        *w = nullptr;
+    }
+    if (MarcoDatos) {
+        program.generation.SetDataFrame(nullptr);
+        program.tables.validation.SetFrame(nullptr);
+        MarcoDatos->close();
+        delete MarcoDatos.data();
+    }
+    MarcoDatos = nullptr;
+    for (int i = 0; i < SolutionSlots; ++i) {
+        const auto slot = static_cast<size_t>(i);
+        if (!SlotInUse[slot])
+            continue;
+        if (SolutionFrame* frame = ListaMarcoSoluc[slot]) {
+            frame->close();
+            // A frame that was never shown gets no close event.
+            if (ListaMarcoSoluc[slot] == frame)
+                SolutionFrameClosed(frame);
+            delete frame;
+        }
+        SlotInUse[slot] = 0;
+        ListaMarcoSoluc[slot] = nullptr;
+    }
+    MarcoSoluc = nullptr;
+}
+
+// ---- The error pane, the errors table and the find window ---------------------------
+
+void TMainForm::AdjustErrorPane()
+{
+    if (!MarcoDatos)
+        return;
+    for (int i = 1; i < SolutionSlots; ++i) {
+        if (SlotInUse[static_cast<size_t>(i)])
+            return;
+    }
+    Settings& s = program.settings;
+    const int frameHeight = MarcoDatos->height();
+    if (!program.model.DataErrors) {
+        s.SolutionPanelHeight = s.LastSolutionPanelHeight;
+        SetSolutionPanelHeight(s.SolutionPanelHeight);
+        MarcoDatos->SetErrorSplitPosition(frameHeight);
+    } else {
+        s.SolutionPanelHeight = 0;
+        SetSolutionPanelHeight(0);
+        if (MarcoDatos->ErrorSplitPosition() > frameHeight - 50)
+            MarcoDatos->SetErrorSplitPosition(frameHeight - 150);
+    }
+}
+
+int TMainForm::ClearErrorsTable()
+{
+    DataMod& dm = program.dm;
+    dm.TablaErrores.Close();
+    const dbf::Result emptied = dm.EmptyTable(dm.TablaErrores);
+    const dbf::Result opened = dm.TablaErrores.Open();
+    program.model.DataErrors = 0;
+    if (!emptied || !opened)
+        return -1;
+    return dm.TablaErrores.RecordCount();
+}
+
+void TMainForm::RefreshDataFrame()
+{
+    if (MarcoDatos)
+        MarcoDatos->HideFindDialog();
+}
+
+// ---- The active frame -----------------------------------------------------------------
+
+void TMainForm::FrameActivated(QWidget* frame)
+{
+    if (auto* solution = qobject_cast<SolutionFrame*>(frame)) {
+        MarcoSoluc = solution;
+        ShowPanel(PanelSBDatos, false);
+        ShowPanel(PanelSBSoluc, true);
+        RefreshDataFrame();
+        solution->FrameActivated();
+    } else if (qobject_cast<DataEntryFrame*>(frame)) {
+        ShowPanel(PanelSBSoluc, false);
+        ShowPanel(PanelSBDatos, true);
+    }
+}
+
+void TMainForm::FocusChanged(QWidget* old, QWidget* now)
+{
+    // Entering the solution panel checks the data the data frame edited.
+    Model& m = program.model;
+    const bool intoSolutionPanel = now && PanelSol->isAncestorOf(now) && !(old && PanelSol->isAncestorOf(old));
+    if (intoSolutionPanel && MarcoDatos && MarcoDatos->parentWidget() == PanelDat && m.DataLoaded && m.ChecksEnabled)
+        program.generation.CheckAllData(m);
+
+    for (QWidget* w = now; w; w = w->parentWidget()) {
+        if (qobject_cast<SolutionFrame*>(w) || qobject_cast<DataEntryFrame*>(w)) {
+            FrameActivated(w);
+            return;
+        }
+        if (w == this)
+            return;
+    }
+}
+
+// ---- Panel sizes ------------------------------------------------------------------------
+
+void TMainForm::SetSolutionPanelHeight(int height)
+{
+    height = std::max(height, 0);
+    const int total = std::max(SplitHor->height(), height + SplitHor->handleWidth() + 1);
+    SplitHor->setSizes({total - height - SplitHor->handleWidth(), height});
+}
+
+int TMainForm::SolutionPanelHeightNow() const
+{
+    const QList<int> sizes = SplitHor->sizes();
+    return sizes.size() > 1 ? sizes[1] : 0;
+}
+
+void TMainForm::SetInfoPanelWidth(int width)
+{
+    width = std::max(width, 0);
+    const int total = std::max(SplitVert->width(), width + SplitVert->handleWidth() + 1);
+    SplitVert->setSizes({total - width - SplitVert->handleWidth(), width});
+}
+
+} // namespace zw

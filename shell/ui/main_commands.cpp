@@ -1,0 +1,467 @@
+// The commands of the main window's menus and tool panels.
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QUrl>
+
+#include "generation/incidences.h"
+#include "generation/run.h"
+#include "model/data_file.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "shell/ui/backup_form.h"
+#include "shell/ui/fonts.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/translate_form.h"
+#include "shell/window_layout.h"
+#include "tables/rebuild.h"
+
+namespace zw {
+
+namespace {
+
+// The generation commands that name their mode.
+struct ModeCommand {
+    const char* command;
+    const char* mode;
+};
+constexpr ModeCommand kModeCommands[] = {
+    {"MPonerTodasClick", kModePlaceAll},
+    {"MPonerNoColocadasClick", kModePlaceUnplaced},
+    {"MPonerEditadaClick", kModePlaceEdited},
+    {"MPonerAsigMarcadasClick", kModePlaceMarked},
+    {"MMoverNoCondicClick", kModeMoveUnconditioned},
+    {"MMoverMarcadasClick", kModeMoveMarked},
+    {"MMoverEditadaClick", kModeMoveEdited},
+};
+
+// The modal dialogs that a command opens as they are (algorithm of the
+// "other modal dialogs").
+struct DialogCommand {
+    const char* command;
+    const char* dialog;
+};
+constexpr DialogCommand kDialogCommands[] = {
+    {"MHorarioAsignatClick", "TFormSelecAsig"},
+    {"MExportaraZentaControlClick", "TFormExportarZentaControl"},
+    {"MRecuperarEstadosAnterioresClick", "TFormEstados"},
+    {"MCambioIdiomaClick", "TFormCambioIdioma2"},
+    {"MConfigurarplantillasClick", "TMarcoPlanti"},
+    {"HelpAbout", "TFormAcercade"},
+};
+
+bool Registered(const char* dialog)
+{
+    return Windows().dialogs.count(dialog) > 0;
+}
+
+} // namespace
+
+void TMainForm::DefineCommands()
+{
+    CommandRegistry& c = commands_;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+
+    // Built here.
+    c.Connect("FileExit", [this] { close(); });
+    c.Connect("MSalvarDatosClick", [this] { SaveCurrentDataFile(); });
+    c.Connect("MCopiaSeguridadClick", [this] { MCopiaSeguridadClick(); });
+    c.Connect("MContenidosClick", [this] { OpenHelp(); });
+    c.Connect("MComoUsarClick", [this] { OpenHelp(); });
+    c.Connect("LayoutClick", [this](QObject* sender) { LayoutClick(sender); });
+    c.Connect("MMarcoDatosClick", [this] { MMarcoDatosClick(); });
+    c.Connect("MReorganizarAutomatClick", [this] {
+        Settings& s = program.settings;
+        s.AutoReorganize = s.AutoReorganize ? 0 : 1;
+        ShowAutoReorganize(s.AutoReorganize != 0);
+    });
+    // Enabled by the first solution frame.
+    c.Define("MMarcoSolucionesClick", [this] { OpenSolutionFrame(); });
+
+    // Wizards and the online store: enabled when their windows are made by
+    // the libraries that build them.
+    c.Define("MAsistenteEntrarDatos1Click", [this] {
+        commands_.Run("FileNew");
+        OpenDataEntryWizard();
+    });
+    c.Define("MAsistenteEntrarDatos2Click", [this] {
+        if (!MarcoDatos)
+            commands_.Run("FileNew");
+        OpenDataEntryWizard();
+    });
+    const bool dataEntryWizard = Windows().windows.count("TFormAsistenteEntrarDatos") > 0;
+    c.Enable("MAsistenteEntrarDatos1Click", dataEntryWizard);
+    c.Enable("MAsistenteEntrarDatos2Click", dataEntryWizard);
+    // "OpenMergeWizard" is connected by the merging; this entry asks about
+    // the current data set first (enable it with the wizard).
+    c.Define("MAsistenteCombinarHorarios2Click", [this] {
+        AskSaveModified(false);
+        program.model.ChecksEnabled = 0;
+        CloseChildWindows();
+        program.model.ChecksEnabled = 1;
+        commands_.Run("OpenMergeWizard");
+    });
+    c.Define("MSalvarhorarioenlanubeClick", [this] { OpenNube(1); });
+    c.Define("MAbrirhorariodesdelanube0Click", [this] { OpenNube(2); });
+    c.Define("MAbrirhorariodesdelanubeClick", [this] {
+        if (program.model.DataModified) {
+            const std::string question = FormattedMessage(*host_, "SArchivActModif",
+                                                          "Archivo actual (%s) ha sido modificado. ¿Salvar?",
+                                                          program.app.CurrentFileName.c_str());
+            const int answer = host_->ShowMessage(question, CaptionAdvertencia(*host_),
+                                                  MessageButtons::YesNoCancel, MessageIcon::Question);
+            if (answer == IDCANCEL)
+                return;
+            if (answer == IDYES)
+                OpenNube(1);
+        }
+        OpenNube(2);
+    });
+    if (Registered("TFormNube")) {
+        for (const char* name : {"MSalvarhorarioenlanubeClick", "MAbrirhorariodesdelanube0Click",
+                                 "MAbrirhorariodesdelanubeClick"})
+            c.Enable(name);
+    }
+
+    // The other modal dialogs.
+    for (const DialogCommand& d : kDialogCommands) {
+        const std::string dialog = d.dialog;
+        c.Define(d.command, [this, dialog] { RunDialog(dialog); });
+        c.Enable(d.command, Registered(d.dialog));
+    }
+    c.Define("MEnviarEmailClick", [this] {
+        RunDialog("TFormEnviarEmail", [this](QDialog& dialog) {
+            dialog.setWindowTitle(QString::fromStdString(
+                Cp1252ToUtf8(MessageText(*host_, "SEnviarEmail", "Enviar emails"))));
+        });
+    });
+    c.Enable("MEnviarEmailClick", Registered("TFormEnviarEmail"));
+    c.Define("MCambioTextosImpHorariosClick", [this] {
+        RunDialog("TFormCambioIdioma");
+        ApplyScreenFont();
+    });
+    c.Enable("MCambioTextosImpHorariosClick", Registered("TFormCambioIdioma"));
+    c.Define("MParametrosGeneralesClick", [this] { MParametrosGeneralesClick(); });
+    c.Enable("MParametrosGeneralesClick", Registered("TFormParaGen"));
+
+    // Generation.
+    c.Define("MAsistenteGenerarClick", [this](QObject* sender) { MAsistenteGenerarClick(sender); });
+    c.Enable("MAsistenteGenerarClick", Registered("TFormAsistenteGenerar"));
+    for (const ModeCommand& mc : kModeCommands) {
+        const char* mode = mc.mode;
+        c.Define(mc.command, [this, mode] { OpenGenerationMode(mode); });
+        c.Enable(mc.command, static_cast<bool>(Windows().generationWindow));
+    }
+    c.Define("MPonerActualClick", [this] {
+        if (MarcoSoluc)
+            MarcoSoluc->MPonerGenerarClick();
+    });
+    c.Define("MMoverActualClick", [this] {
+        if (MarcoSoluc)
+            MarcoSoluc->MMoverGenerarClick();
+    });
+    c.Connect("MReorganizarSistemaClick", [this] { MReorganizarSistemaClick(); });
+
+    // The data frame's line commands: only while its tool panel shows.
+    auto onData = [this](void (DataEntryFrame::*op)()) {
+        return [this, op] {
+            if (PanelShown(PanelSBDatos) && MarcoDatos)
+                (MarcoDatos.data()->*op)();
+        };
+    };
+    const std::pair<const char*, void (DataEntryFrame::*)()> dataCommands[] = {
+        {"MCortarClick", &DataEntryFrame::CutRows},
+        {"MCopiarClick", &DataEntryFrame::CopyRows},
+        {"MPegarClick", &DataEntryFrame::PasteRows},
+        {"MBorrarClick", &DataEntryFrame::DeleteRows},
+        {"MInsertarClick", &DataEntryFrame::InsertRow},
+        {"MRecuperarLineaClick", &DataEntryFrame::RecoverRows},
+        {"MFiltroClick", &DataEntryFrame::RunFilterDialog},
+        {"MBuscarClick", &DataEntryFrame::MBuscarClick},
+        {"MEnviaraDepartClick", &DataEntryFrame::MEnviaraDepartClick},
+    };
+    for (const auto& [command, op] : dataCommands)
+        c.Define(command, onData(op));
+    c.Define("MSuprimirLineaClick", [this] {
+        if (PanelShown(PanelSBDatos) && MarcoDatos)
+            MarcoDatos->SuppressRows(1);
+    });
+
+    // The solution frame's buttons: on the current solution frame.
+    auto onSolution = [this](void (SolutionFrame::*op)()) {
+        return [this, op] {
+            if (MarcoSoluc)
+                (MarcoSoluc.data()->*op)();
+        };
+    };
+    c.Define("SpeedButtonEditarClick", [this] {
+        if (MarcoSoluc)
+            MarcoSoluc->TimetableTabActive() ? MarcoSoluc->MEditarClick() : MarcoSoluc->MEditar2Click();
+    });
+    c.Define("SpeedButtonCopiarClick", [this] {
+        if (MarcoSoluc)
+            MarcoSoluc->TimetableTabActive() ? MarcoSoluc->MCopiarClick() : MarcoSoluc->MCopiar1Click();
+    });
+    const std::pair<const char*, void (SolutionFrame::*)()> solutionCommands[] = {
+        {"SpeedButtonQuitarClick", &SolutionFrame::MQuitarClick},
+        {"SpeedButtonPonerClick", &SolutionFrame::MPonerClick},
+        {"SpeedButtonFijarClick", &SolutionFrame::MFijarClick},
+        {"SpeedButtonfijartodoClick", &SolutionFrame::MFijartodoClick},
+        {"SpeedButtonFijarhorarioClick", &SolutionFrame::MFijarhorarioClick},
+        {"SpeedButtonMarcarClick", &SolutionFrame::MMarcarClick},
+        {"SpeedButtonMarcartodoClick", &SolutionFrame::MMarcartodoClick},
+        {"SpeedButtonPermutarClick", &SolutionFrame::MPermutarClick},
+        {"SpeedButtonIntercambiarClick", &SolutionFrame::MIntercambiarClick},
+    };
+    for (const auto& [command, op] : solutionCommands)
+        c.Define(command, onSolution(op));
+    c.Define("SpeedButtonConfCeldaClick", [this] {
+        if (!MarcoSoluc)
+            return;
+        MarcoSoluc->ConfigureCellLayout();
+        ApplyScreenFont();
+        SaveSettings(program.model, program.settings, program.app, DataSettings, *host_);
+    });
+    c.Define("SpeedButtonCopiaClipClick", [this] {
+        if (!MarcoSoluc)
+            return;
+        const int view = MarcoSoluc->ViewCode();
+        if (view >= 1 && view <= 3)
+            MarcoSoluc->CopyTimetablesToClipboard();
+        else if (view >= 4 && view <= 6)
+            MarcoSoluc->CopyOverviewToClipboard();
+    });
+}
+
+// ---- Panel layout ------------------------------------------------------------------------
+
+void TMainForm::LayoutClick(QObject* sender)
+{
+    Settings& s = program.settings;
+    const std::string name = sender ? sender->objectName().toStdString() : std::string();
+    const std::optional<int> height =
+        LayoutSolutionHeight(name, this->height(), PanelSBAbrir->height(), program.model.DataErrors != 0);
+    if (height) {
+        s.SolutionPanelHeight = *height;
+        s.LastSolutionPanelHeight = *height;
+        SetSolutionPanelHeight(*height);
+    }
+    if (MarcoDatos)
+        MarcoDatos->RenumberRows();
+}
+
+void TMainForm::MMarcoDatosClick()
+{
+    Settings& s = program.settings;
+    s.InfoPanelWidth = width() - 500;
+    SetInfoPanelWidth(s.InfoPanelWidth);
+    s.SolutionPanelHeight = 0;
+    s.LastSolutionPanelHeight = 0;
+    SetSolutionPanelHeight(0);
+}
+
+void TMainForm::SplitHorMoved()
+{
+    Settings& s = program.settings;
+    s.SolutionPanelHeight = SolutionPanelHeightNow();
+    if (!program.model.DataErrors)
+        s.LastSolutionPanelHeight = s.SolutionPanelHeight;
+    if (MarcoDatos)
+        MarcoDatos->RenumberRows();
+}
+
+void TMainForm::SplitVertMoved()
+{
+    const QList<int> sizes = SplitVert->sizes();
+    program.settings.InfoPanelWidth = sizes.size() > 1 ? sizes[1] : 0;
+}
+
+// ---- General parameters and reorganisation ------------------------------------------
+
+void TMainForm::MParametrosGeneralesClick()
+{
+    const auto maker = Windows().dialogs.find("TFormParaGen");
+    if (maker == Windows().dialogs.end())
+        return;
+    std::unique_ptr<QDialog> dialog(maker->second(*this));
+    if (!dialog)
+        return;
+    if (const IniFile* language = program.app.LanguageFile.File())
+        TranslateForm(*dialog, *language);
+    int result = 0;
+    do
+        result = dialog->exec();
+    while (result == 3);
+    dialog.reset();
+    if (result != 1)
+        return;
+    Model& m = program.model;
+    m.ChecksEnabled = 0;
+    CloseChildWindows();
+    m.ChecksEnabled = 1;
+    RebuildWorkTables(program.dm);
+    OpenSolutionFrame();
+}
+
+void TMainForm::MReorganizarSistemaClick()
+{
+    Model& m = program.model;
+    m.SessionsUpToDate = 0;
+    program.generation.ReadAllTablesIntoModel(m);
+    if (!program.generation.CheckAllData(m))
+        RegenerateSolution(m, program.run);
+    if (MarcoDatos)
+        MarcoDatos->ShowFirstTab();
+    ShowDataFrame(0);
+}
+
+// ---- Wizards, the online store and the other dialogs ---------------------------------
+
+void TMainForm::OpenDataEntryWizard()
+{
+    const auto maker = Windows().windows.find("TFormAsistenteEntrarDatos");
+    if (maker == Windows().windows.end())
+        return;
+    QWidget* wizard = maker->second(*this);
+    if (!wizard)
+        return;
+    if (const IniFile* language = program.app.LanguageFile.File())
+        TranslateForm(*wizard, *language);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->show();
+}
+
+bool TMainForm::AskSaveModified(bool cancel)
+{
+    if (!program.model.DataModified)
+        return true;
+    const std::string question = FormattedMessage(*host_, "SArchivActModif",
+                                                  "Archivo actual (%s) ha sido modificado. ¿Salvar?",
+                                                  program.app.CurrentFileName.c_str());
+    const int answer = host_->ShowMessage(question, CaptionAdvertencia(*host_),
+                                          cancel ? MessageButtons::YesNoCancel : MessageButtons::YesNo,
+                                          MessageIcon::Question);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES)
+        SaveCurrentDataFile();
+    return true;
+}
+
+int TMainForm::RunDialog(const std::string& className, const std::function<void(QDialog&)>& prepare)
+{
+    const auto maker = Windows().dialogs.find(className);
+    if (maker == Windows().dialogs.end())
+        return -1;
+    std::unique_ptr<QDialog> dialog(maker->second(*this));
+    if (!dialog)
+        return -1;
+    if (const IniFile* language = program.app.LanguageFile.File())
+        TranslateForm(*dialog, *language);
+    if (prepare)
+        prepare(*dialog);
+    return dialog->exec();
+}
+
+void TMainForm::OpenNube(int tag)
+{
+    RunDialog("TFormNube", [this, tag](QDialog& dialog) {
+        dialog.setProperty("Tag", tag);
+        if (auto* name = dialog.findChild<QLineEdit*>("EdNombre"))
+            name->setEnabled(tag == 1);
+        const std::string caption = tag == 1
+                                        ? MessageText(*host_, "SSalvarEnNube", "Salvar horario en la nube")
+                                        : MessageText(*host_, "SAbrirDesdeNube", "Abrir horario desde la nube");
+        dialog.setWindowTitle(QString::fromStdString(Cp1252ToUtf8(caption)));
+    });
+}
+
+void TMainForm::MAsistenteGenerarClick(QObject* sender)
+{
+    const QString name = sender ? sender->objectName() : QString();
+    int tag = 1;
+    if (name == "MAsistentePonerGenerar")
+        tag = 2;
+    else if (name == "MAsistenteMoverGenerar" || name == "MAsistenteMoverGenerar2")
+        tag = 3;
+    const auto maker = Windows().dialogs.find("TFormAsistenteGenerar");
+    if (maker == Windows().dialogs.end())
+        return;
+    std::unique_ptr<QDialog> wizard(maker->second(*this));
+    if (!wizard)
+        return;
+    wizard->setProperty("Tag", tag);
+    if (const IniFile* language = program.app.LanguageFile.File())
+        TranslateForm(*wizard, *language);
+    generationWizardOpen_ = 1;
+    wizard->exec();
+    wizard.reset();
+    generationWizardOpen_ = 0;
+}
+
+void TMainForm::MCopiaSeguridadClick()
+{
+    TFormRespaldo dialog(this);
+    if (const IniFile* language = program.app.LanguageFile.File())
+        TranslateForm(dialog, *language);
+    dialog.Load(program.settings);
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.Store(program.settings);
+}
+
+void TMainForm::OpenHelp()
+{
+    // The help file in the start folder, in the desktop's viewer; nothing
+    // when it is missing or nothing can show it.
+    const std::string path = FindPathNoCase(program.InStartFolder("zentawinp16.chm"));
+    if (!path.empty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void TMainForm::ApplyScreenFont()
+{
+    const QFont font = ToQFont(program.settings.ScreenFont);
+    if (MarcoDatos)
+        MarcoDatos->ApplyScreenFont(font);
+    if (MarcoSoluc)
+        MarcoSoluc->ApplyScreenFont(font);
+}
+
+// ---- Generation ----------------------------------------------------------------------------
+
+void TMainForm::OpenGenerationMode(const char* mode)
+{
+    OpenGeneration(program.model, program.run, mode);
+}
+
+void TMainForm::RunGenerationWindow(Model& m, GenerationRun& run, bool applyPreset)
+{
+    if (!Windows().generationWindow)
+        return;
+    // The run lets events through: the window's own commands wait for it.
+    generationWindowOpen_ = true;
+    commands_.Suspend(true);
+    Windows().generationWindow(*this, m, run, applyPreset);
+    commands_.Suspend(false);
+    generationWindowOpen_ = false;
+}
+
+void TMainForm::ShowIncidences(const std::vector<IncidenceRow>& rows)
+{
+    if (Windows().incidencesWindow)
+        Windows().incidencesWindow(*this, rows);
+}
+
+void TMainForm::ShowSubjectNamesTab()
+{
+    if (MarcoDatos)
+        MarcoDatos->ShowFirstTab();
+}
+
+} // namespace zw

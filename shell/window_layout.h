@@ -1,0 +1,27 @@
+#pragma once
+
+// The sizes the main window's layout buttons give the solution panel.
+
+#include <optional>
+#include <string_view>
+
+namespace zw {
+
+// The solution panel's height for the layout button `name`: "SBLayout1"
+// (data and solution) half of the window below the tool bar, truncated;
+// "SBLayout2" (data only) 0; "SBLayout3" (solution only) the window below
+// the tool bar less 80, but nothing while data errors are shown. Nothing
+// for another name.
+inline std::optional<int> LayoutSolutionHeight(std::string_view name, int windowHeight, int toolBarHeight,
+                                               bool dataErrors)
+{
+    if (name == "SBLayout1")
+        return static_cast<int>((windowHeight - toolBarHeight) * 0.5);
+    if (name == "SBLayout2")
+        return 0;
+    if (name == "SBLayout3" && !dataErrors)
+        return windowHeight - toolBarHeight - 80;
+    return std::nullopt;
+}
+
+} // namespace zw

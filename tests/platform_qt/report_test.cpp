@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/qt/report.h"
+#include "platform/qt/report_preview.h"
+
+using namespace zw::report;
+
+namespace {
+
+class ReportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test";
+            static char* argv[] = {name, nullptr};
+            static QApplication app(argc, argv);
+        }
+    }
+
+    static Band Box(double height)
+    {
+        Band b;
+        b.height = height;
+        b.items.push_back(BoxItem{QRectF(0, 0, 10, height)});
+        return b;
+    }
+    // The top left corner of item i of page p.
+    static QPointF At(const Report& r, int p, size_t i)
+    {
+        return std::get<BoxItem>(r.Pages()[static_cast<size_t>(p)].items[i]).rect.topLeft();
+    }
+    std::string TempPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+};
+
+TEST_F(ReportTest, BandsFillColumnsThenPages)
+{
+    PageSetup s;   // A4, 10 mm margins
+    s.columns = 2;
+    Report r(s);
+    const double top = MmToPixels(10), bottom = MmToPixels(287);
+    const double column = r.ColumnWidth() + MmToPixels(5);
+    EXPECT_EQ(r.ColumnWidth(), static_cast<int>(MmToPixels(92.5)));
+    const double tall = (bottom - top) * 0.6;
+    r.Add(Box(tall));
+    r.Add(Box(tall));                       // does not fit under the first: next column
+    r.Add(Box(tall));                       // past the last column: next page
+    ASSERT_EQ(r.PageCount(), 2);
+    EXPECT_EQ(At(r, 0, 0), QPointF(MmToPixels(10), top));
+    EXPECT_EQ(At(r, 0, 1), QPointF(MmToPixels(10) + column, top));
+    EXPECT_EQ(At(r, 1, 0), QPointF(MmToPixels(10), top));
+    // A band taller than a whole column still goes where it starts.
+    r.NewColumn();
+    r.Add(Box(bottom * 2));
+    EXPECT_EQ(r.PageCount(), 2);
+    EXPECT_EQ(At(r, 1, 1).x(), MmToPixels(10) + column);
+}
+
+TEST_F(ReportTest, RunAsksForBreaksAndRepeatsTheSubDetail)
+{
+    PageSetup s;
+    s.columns = 2;
+    Report r(s);
+    int records = 0, subs = 0;
+    r.SetPageHeader([](Band& b, int page) {
+        b.height = 20;
+        TextItem t;
+        t.rect = QRectF(0, 0, 100, 20);
+        t.text = QStringLiteral("P.: ");
+        t.pageNumber = true;
+        b.items.push_back(t);
+        (void)page;
+    });
+    DetailRun run;
+    run.next = [&] { return records++ < 3; };
+    run.detail = [&](Band& b, BandBreak& brk) {
+        b = Box(50);
+        brk = BandBreak::NewColumn;
+        subs = 0;
+        return records != 2;                // the second record does not print
+    };
+    run.needData = [&] { return subs < 2; };
+    run.subDetail = [&](Band& b) {
+        ++subs;
+        b = Box(10);
+    };
+    r.Run(run);
+    ASSERT_EQ(r.PageCount(), 1);
+    const auto& items = r.Pages()[0].items;
+    ASSERT_EQ(items.size(), 1u + 2 * 3);    // header, then two records of a detail and two sub-details
+    EXPECT_EQ(std::get<TextItem>(items[0]).text, QStringLiteral("P.: 1"));
+    const double headerBottom = MmToPixels(10) + 20;
+    EXPECT_EQ(At(r, 0, 1).y(), headerBottom);           // the first record starts the column
+    EXPECT_EQ(At(r, 0, 3).y(), headerBottom + 60);
+    EXPECT_GT(At(r, 0, 4).x(), At(r, 0, 1).x());        // the third record: a new column
+    EXPECT_EQ(At(r, 0, 4).y(), headerBottom);
+}
+
+TEST_F(ReportTest, PdfImageAndPictures)
+{
+    PageSetup s;
+    s.widthMm = 297;
+    s.heightMm = 210;
+    Report r(s);
+    Band b;
+    b.height = 40;
+    b.items.push_back(TextItem{QRectF(0, 0, 300, 30), QStringLiteral("Horario García"), ReportFont("Arial", 100)});
+    b.items.push_back(LineItem{QPointF(0, 35), QPointF(300, 35)});
+    r.Add(b);
+    EXPECT_EQ(std::get<TextItem>(r.Pages()[0].items[0]).font.pointSizeF(), kMaxFontPoints);
+    EXPECT_EQ(ReportFont("Arial", 1).pointSizeF(), kMinFontPoints);
+
+    const std::string pdf = TempPath("zw_report_test.pdf");
+    ASSERT_TRUE(WritePdf(r, pdf));
+    const auto bytes = zw::ReadWholeFile(pdf);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(bytes->substr(0, 5), "%PDF-");
+    std::filesystem::remove(pdf);
+    EXPECT_FALSE(WritePdf(r, "/nonexistent-folder/x.pdf"));
+
+    const QImage page = RenderPage(r, 0, 0.5);
+    EXPECT_EQ(page.width(), static_cast<int>(std::ceil(MmToPixels(297) * 0.5)));
+    // The line under the text is drawn about (margin + 35) / 2 pixels down.
+    bool drawn = false;
+    const int lineY = static_cast<int>((MmToPixels(10) + 35) * 0.5);
+    for (int y = lineY - 2; y <= lineY + 2; ++y)
+        drawn = drawn || page.pixel(page.width() / 8, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(drawn);
+
+    // Missing and damaged pictures give no image.
+    EXPECT_TRUE(LoadPicture(QString::fromStdString(TempPath("zw_no_such_logo.jpg"))).isNull());
+    const std::string damaged = TempPath("zw_damaged_logo.jpg");
+    std::ofstream(damaged) << "not a picture";
+    EXPECT_TRUE(LoadPicture(QString::fromStdString(damaged)).isNull());
+    std::filesystem::remove(damaged);
+
+    ReportPreview preview(r);
+    const std::string saved = TempPath("zw_preview_test.pdf");
+    EXPECT_TRUE(preview.SavePdf(QString::fromStdString(saved)));
+    std::filesystem::remove(saved);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "model/solution_services.h"
+#include "printing/clipboard.h"
+#include "printing/printing_fixture.h"
+
+namespace zw {
+namespace {
+
+using test::PrintingSchool;
+
+TEST(ClipboardCopy, TwoDaysOnePeriodWithIdentifierAndHeaders)
+{
+    PrintingSchool s(2, 1);
+    const int32_t ga = s.Group("1A", "A"), gb = s.Group("1B", "B"), t = s.b.Teacher("ANA");
+    s.Place(s.b.Assignment("MAT", ga, t, kNone), 0);
+    s.Place(s.b.Assignment("LEN", gb, t, kNone), 2);
+    CopyText(s.m.PeriodTexts[0][0].secondLabel, "1a");
+    CellLayout& layout = s.Layout(ViewTeacher, {"As4", "Gr"});
+    layout.LineCount = 1;
+    ClipboardOptions o;
+    o.marks = false;
+    o.identifier = o.dayHeader = o.hourHeader = true;
+    const auto rows = ReportRowsFromModel(s.m, ResourceKind::Teacher);
+    const std::string text = CopyTimetablesText(s.m, {ViewTeacher, t, &layout}, o, rows);
+    EXPECT_EQ(text, "ANA\t\n"
+                    "\tLUNES\tMARTES\n"
+                    "1a\tMAT        1A        \tLEN        1B        \n"
+                    "\t\n");
+
+    // No current timetable: nothing at all.
+    EXPECT_EQ(CopyTimetablesText(s.m, {ViewTeacher, -1, &layout}, o, rows), "");
+}
+
+TEST(ClipboardCopy, HalfPeriodsSplitTheLinesAndMarksFrameEachTimetable)
+{
+    PrintingSchool s(1, 1);
+    s.m.MediasHoras = 1;
+    const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA");
+    s.Place(s.b.Assignment("MAT", g, t, kNone), 1, 1);
+    CellLayout& layout = s.Layout(ViewTeacher, {"As4"});
+    layout.LineCount = 3;
+    ClipboardOptions o;   // marks on by default
+    const std::string text =
+        CopyTimetablesText(s.m, {ViewTeacher, t, &layout}, o, ReportRowsFromModel(s.m, ResourceKind::Teacher));
+    // Two lines for the first half, one (holding the session) for the second.
+    EXPECT_EQ(text, "ZINICIO\n\n\nMAT       \nZFIN\n\n");
+}
+
+class TextsInCells : public SolutionServices {
+public:
+    int FindCellText(Model&, int day, int halfSlot, char kind, int32_t index) override
+    {
+        return day == 0 && halfSlot == 0 && kind == 'P' && index == 1 ? 0 : -1;
+    }
+};
+
+TEST(ClipboardCopy, RangeListAndFreeTexts)
+{
+    PrintingSchool s(1, 1);
+    for (const char* name : {"T1", "T2", "T3", "T4", "T5", "A", "B"})
+        s.b.Teacher(name);
+    CellLayout& layout = s.Layout(ViewTeacher, {"As4"});
+    layout.LineCount = 6;
+    CopyText(s.m.CellTexts[0].lines[0], "uno");
+    CopyText(s.m.CellTexts[0].lines[1], "dos");
+    CopyText(s.m.CellTexts[0].line5, "cinco");
+    TextsInCells texts;
+    s.m.solution = &texts;
+    const auto rows = ReportRowsFromModel(s.m, ResourceKind::Teacher);
+
+    ClipboardOptions o;
+    o.marks = false;
+    o.identifier = true;
+    auto idents = [&](const ClipboardOptions& opt) {
+        std::string ids;
+        const std::string text = CopyTimetablesText(s.m, {ViewTeacher, 0, &layout}, opt, rows);
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end - at);
+            if (!line.empty() && line[0] != '\t' && line.find('\t') == std::string::npos && line.size() < 3)
+                ids += line + ";";
+            at = end + 1;
+        }
+        return ids;
+    };
+    o.from = "2";
+    o.to = "4";
+    EXPECT_EQ(idents(o), "T2;T3;T4;");
+    o.list = "T3, T4";     // the blank stays part of the second name
+    EXPECT_EQ(idents(o), "T3;");
+    o.from = "x";
+    o.list = "A,B";
+    EXPECT_EQ(idents(o), "A;B;");
+    s.m.solution = &SolutionServices::Null();
+
+    // The free text of teacher T2's first cell, line by line; the sixth line is empty.
+    s.m.solution = &texts;
+    ClipboardOptions plain;
+    plain.marks = false;
+    plain.list = "T2";
+    EXPECT_EQ(CopyTimetablesText(s.m, {ViewTeacher, 1, &layout}, plain, rows), "uno\ndos\n\n\ncinco\n\n\n");
+    s.m.solution = &SolutionServices::Null();
+}
+
+TEST(ClipboardCopy, OverviewStartsEachGroupWithItsAbbreviation)
+{
+    PrintingSchool s(1, 2);
+    const int32_t ga = s.Group("1A", "A");
+    s.Group("1B", "B");
+    s.Place(s.b.Assignment("MAT", ga, kNone, kNone), 2);
+    CellLayout& layout = s.Layout(ViewAllGroups, {"As4"});
+    layout.LineCount = 2;
+    ClipboardOptions o;
+    o.dayHeader = o.hourHeader = true;
+    CopyText(s.m.PeriodTexts[0][0].secondLabel, "P1");
+    CopyText(s.m.PeriodTexts[0][2].secondLabel, "P2");
+    const std::string text =
+        CopyOverviewText(s.m, {ViewAllGroups, -1, &layout}, o, ReportRowsFromModel(s.m, ResourceKind::Group));
+    EXPECT_EQ(text, "\tLUNES\t\n"
+                    "\tP1\tP2\n"
+                    "1A\t\tMAT       \t\n"
+                    "\t\t\t\n"
+                    "1B\t\t\t\n"
+                    "\t\t\t\n");
+}
+
+} // namespace
+} // namespace zw

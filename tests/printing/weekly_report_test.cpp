@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+#include "printing/printing_fixture.h"
+#include "printing/weekly_report.h"
+
+namespace zw {
+namespace {
+
+using test::PrintingSchool;
+
+// Every font's line is 16 pixels high and each character 8 wide.
+class FixedMeasure : public TextMeasure {
+public:
+    double Height(const FontRecord&) override { return 16; }
+    double Width(const FontRecord&, std::string_view text) override { return 8.0 * static_cast<double>(text.size()); }
+};
+
+struct WeeklyFixture {
+    PrintingSchool s;
+    PrintState state;
+    FixedMeasure measure;
+    WeeklyFixture(int days = 5, int periods = 6) : s(days, periods) {}
+
+    WeeklyReport Make(int kind, CellLayout& layout)
+    {
+        WeeklyReportSetup setup;
+        setup.kind = kind;
+        return WeeklyReport(s.m, layout, state, setup, measure);
+    }
+};
+
+TEST(WeeklyReportGeometry, UsableWidthOfThePage)
+{
+    CellLayout l;
+    l.PaperWidth = 210;
+    l.MarginLeft = l.MarginRight = 10;
+    l.Columns = 1;
+    EXPECT_EQ(UsableColumnWidth(l), 718);
+    l.Columns = 2;   // a 5 mm gap between the two columns
+    EXPECT_EQ(UsableColumnWidth(l), static_cast<int>(92.5 / 25.4 * 96));
+}
+
+TEST(WeeklyReportGeometry, LongBreaksAreShortenedByWholeHoursAndShortRowsHoldALine)
+{
+    WeeklyFixture f(1, 3);
+    PeriodRow* rows = f.s.m.PeriodTexts[0];
+    rows[0].startMinutes = 480, rows[0].durationMinutes = 60;                 // 08:00
+    rows[2].startMinutes = 480 + 60 + 150, rows[2].durationMinutes = 60;      // after 150 minutes
+    rows[4].startMinutes = 690 + 60 + 30, rows[4].durationMinutes = 10;       // 30 minutes later, short
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);   // 2 lines of 24 pixels
+    WeeklyReport w = f.Make(1, layout);
+    w.BuildTimetableGrid();
+    const double ppm = w.PixelsPerMinute();
+    ASSERT_DOUBLE_EQ(ppm, 52.0 / 60.0);
+    const int hour = static_cast<int>(60 * ppm);
+    // The 150-minute break keeps 30 minutes: the second row moves up by two hours.
+    EXPECT_EQ(w.RowTop(0, 2), static_cast<int>(690 * ppm) - 2 * hour);
+    // A 30-minute break stays as it is.
+    EXPECT_EQ(w.RowTop(0, 4), static_cast<int>(780 * ppm) - 2 * hour);
+    // Ten minutes give fewer pixels than a line: the row is one line high.
+    EXPECT_EQ(w.RowHeight(0, 4), layout.LineHeight);
+    EXPECT_EQ(w.RowHeight(0, 0), static_cast<int>(60 * ppm));
+}
+
+TEST(WeeklyReportGeometry, PeriodLabelsAndTheHoursColumn)
+{
+    WeeklyFixture f(2, 2);
+    PeriodRow& r0 = f.s.m.PeriodTexts[0][0];
+    std::strcpy(r0.start, "08:30");
+    r0.durationMinutes = 55;
+    EXPECT_EQ(PeriodLabelText(f.s.m, 0, 0), "08:30-09:25");
+    std::strcpy(f.s.m.PeriodTexts[0][2].secondLabel, "Recreo");
+    EXPECT_EQ(PeriodLabelText(f.s.m, 0, 2), "Recreo");
+
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    layout.FirstPeriod = 0;
+    layout.LastPeriod = 9;
+    WeeklyReport w = f.Make(1, layout);
+    w.BuildTimetableGrid();
+    EXPECT_EQ(layout.FirstPeriod, 1);
+    EXPECT_EQ(layout.LastPeriod, 2);
+    EXPECT_DOUBLE_EQ(w.HoursWidth(), 8.0 * 11 + 4);   // "00:00-00:00" is the widest
+    ASSERT_GE(w.PeriodLabel(0, 0), 0);
+    EXPECT_EQ(w.Labels()[static_cast<size_t>(w.PeriodLabel(0, 0))].text, "08:30-09:25");
+
+    layout.HideHoursColumn = 1;
+    WeeklyReport hidden = f.Make(1, layout);
+    hidden.BuildTimetableGrid();
+    EXPECT_EQ(hidden.HoursWidth(), 0);
+    EXPECT_EQ(hidden.PeriodLabel(0, 0), -1);
+    EXPECT_EQ(hidden.Shapes()[static_cast<size_t>(hidden.CellBox(0, 0, 0))].left, 2);
+}
+
+TEST(WeeklyReportCells, ATwoPeriodSessionIsOneTallBox)
+{
+    WeeklyFixture f;
+    const int32_t g = f.s.Group("1A", "A"), t = f.s.b.Teacher("ANA");
+    const int32_t line = f.s.b.Assignment("MAT", g, t, kNone);
+    PlaceRing(f.s.m, f.s.b.Block(line, 2), 0);
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewGroup, 0);
+    const auto rows = ReportRowsFromModel(f.s.m, ResourceKind::Group);
+
+    for (const bool repeat : {false, true}) {
+        layout.RepeatInEveryCell = repeat;
+        WeeklyReport w = f.Make(2, layout);
+        w.BuildTimetableGrid();
+        w.BeginRun();
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(rows[0], brk));
+        const ReportShape& first = w.Shapes()[static_cast<size_t>(w.CellBox(0, 0, 0))];
+        const ReportShape& second = w.Shapes()[static_cast<size_t>(w.CellBox(0, 0, 2))];
+        const auto text = [&](int row) { return w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, row, 0, 0))].text; };
+        EXPECT_TRUE(first.on);
+        EXPECT_EQ(text(0), "MAT");
+        if (!repeat) {
+            EXPECT_EQ(first.height, w.RowTop(0, 2) + w.RowHeight(0, 2) - w.RowTop(0, 0) - 1);
+            EXPECT_FALSE(second.on);
+        } else {
+            EXPECT_EQ(first.height, w.RowHeight(0, 0) - 1);
+            EXPECT_TRUE(second.on);
+            EXPECT_EQ(text(2), "MAT");
+        }
+    }
+}
+
+TEST(WeeklyReportCells, FreeRoomCellShowsItsPreferenceAlone)
+{
+    WeeklyFixture f;
+    const int32_t r = f.s.b.Room("LAB");
+    f.s.m.Rooms[static_cast<size_t>(r)].grid[2] = 'x';
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewRoom, 2);   // As4, Pr4 and Pref
+    WeeklyReport w = f.Make(3, layout);
+    w.BuildTimetableGrid();
+    w.BeginRun();
+    TimetableBreak brk;
+    ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Room)[0], brk));
+    EXPECT_TRUE(w.Shapes()[static_cast<size_t>(w.CellBox(0, 0, 2))].on);
+    const ReportLabel& pref = w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 2, 0, 3))];
+    EXPECT_TRUE(pref.on);
+    EXPECT_EQ(pref.text, "x");
+    EXPECT_FALSE(w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 2, 0, 0))].on);
+}
+
+TEST(WeeklyReportRun, FiltersCountEveryRowAndOnePerSheetBreaks)
+{
+    WeeklyFixture f;
+    for (const char* name : {"*X", "A", "B", "C", "D"})
+        f.s.b.Teacher(name);
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    layout.OnePerSheet = 1;
+    layout.Columns = 2;
+    const auto rows = ReportRowsFromModel(f.s.m, ResourceKind::Teacher);
+    auto printed = [&](const PrintSelection& sel) {
+        f.state.Selection = sel;
+        WeeklyReport w = f.Make(1, layout);
+        w.BuildTimetableGrid();
+        w.BeginRun();
+        std::string out;
+        for (const ReportRow& row : rows) {
+            TimetableBreak brk;
+            if (w.DetailBeforePrint(row, brk)) {
+                out += row.ABREV;
+                EXPECT_EQ(brk, TimetableBreak::NewColumn);
+            }
+        }
+        return out;
+    };
+    PrintSelection sel;
+    EXPECT_EQ(printed(sel), "ABCD");           // "*X" never prints, but counts
+    sel.FirstNumber = 3, sel.LastNumber = 4, sel.AbbreviationList = ",A,";
+    EXPECT_EQ(printed(sel), "BC");             // the range wins over the list
+    sel.LastNumber = 0;
+    EXPECT_EQ(printed(sel), "A");
+
+    layout.Columns = 1;
+    f.state.Selection = PrintSelection{};
+    WeeklyReport w = f.Make(1, layout);
+    w.BuildTimetableGrid();
+    TimetableBreak brk;
+    ASSERT_TRUE(w.DetailBeforePrint(rows[1], brk));
+    EXPECT_EQ(brk, TimetableBreak::NewPage);
+}
+
+TEST(PrintFilters, PrecedenceAndTexts)
+{
+    PrintSelection s;
+    s.DepartmentFilter = "LENGUA";
+    EXPECT_TRUE(PassesPrintFilters(s, 1, "A", "Lengua", true));
+    EXPECT_TRUE(PassesPrintFilters(s, 1, "A", "Mates", false));      // only on the teacher page
+    EXPECT_FALSE(PassesPrintFilters(s, 1, "A", "Mates", true));
+    s.AbbreviationList = WrapAbbreviationList("A, B   ");
+    EXPECT_EQ(s.AbbreviationList, ",A, B,");
+    EXPECT_TRUE(PassesPrintFilters(s, 1, "A", "Mates", true));        // the list wins over the department
+    EXPECT_FALSE(PassesPrintFilters(s, 1, "B", "Lengua", true));
+    s.OnlyCurrent = true;
+    s.CurrentAbbreviation = "B";
+    EXPECT_TRUE(PassesPrintFilters(s, 1, "B", "", true));
+    EXPECT_EQ(WrapAbbreviationList(std::string(120, 'x')).size(), 99u);
+    EXPECT_EQ(LeadingInteger("  3x"), 3);
+    EXPECT_EQ(LeadingInteger("x3"), 0);
+    EXPECT_EQ(LeadingInteger("99999999999"), 2147483647);
+}
+
+} // namespace
+} // namespace zw
+
+namespace zw {
+namespace {
+
+TEST(WeeklyReportGeometry, DamagedPageValuesAreMendedBeforeTheyLayAnythingOut)
+{
+    WeeklyFixture f;
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    layout.PaperWidth = std::numeric_limits<float>::quiet_NaN();
+    layout.MarginLeft = -5;
+    layout.Columns = 0;
+    layout.LineCount = 99;
+    layout.LastPeriod = kNone;
+    WeeklyReport w = f.Make(1, layout);
+    w.BuildTimetableGrid();
+    EXPECT_EQ(layout.PaperWidth, 210.0f);
+    EXPECT_EQ(layout.MarginLeft, 0.0f);
+    EXPECT_EQ(layout.Columns, 1);
+    EXPECT_EQ(layout.LineCount, 10);
+    EXPECT_EQ(layout.LastPeriod, f.s.m.Periods);
+    EXPECT_GT(w.UsableWidth(), 0);
+}
+
+} // namespace
+} // namespace zw

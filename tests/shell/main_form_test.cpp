@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/data_file.h"
+#include "model/data_file_builder.h"
+#include "platform/dbf_test_util.h"
+#include "platform/files.h"
+#include "qt_app.h"
+#include "shell/program.h"
+#include "shell/ui/main_form.h"
+#include "shell/window_layout.h"
+
+namespace zw {
+namespace {
+
+namespace fs = std::filesystem;
+using dbf::testing::TempDir;
+
+// Answers every message box that opens with `answer` and keeps its text.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer)
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || box->property("answered").toBool())
+                    continue;
+                box->setProperty("answered", true);
+                texts.push_back(box->text().toStdString());
+                if (QAbstractButton* b = box->button(answer_))
+                    b->click();
+                else
+                    box->reject();
+            }
+        });
+        timer_.start();
+    }
+    std::vector<std::string> texts;
+
+private:
+    QMessageBox::StandardButton answer_;
+    QTimer timer_;
+};
+
+// A data frame and a solution frame that count what the main window asks.
+struct CountingDataFrame : DataEntryFrame {
+    using DataEntryFrame::DataEntryFrame;
+    int cuts = 0;
+    void CutRows() override { ++cuts; }
+};
+struct CountingSolutionFrame : SolutionFrame {
+    using SolutionFrame::SolutionFrame;
+};
+
+struct MainWindow : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<TMainForm> main;
+
+    void SetUp() override
+    {
+        zw::testing::QtApp();
+        Windows() = {};
+    }
+    void TearDown() override
+    {
+        if (program)
+            program->model.DataLoaded = 0;   // nothing to ask on the way out
+        main.reset();
+        program.reset();
+        Windows() = {};
+    }
+    void Start(const std::function<void(Program&)>& before = {})
+    {
+        program = std::make_unique<Program>(dir.path());
+        if (before)
+            before(*program);
+        main = std::make_unique<TMainForm>(*program);
+    }
+    // A data file of a small school in the start folder, read as the
+    // current data set.
+    std::string Load(const std::string& name = "Centro.DAT")
+    {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
+        EXPECT_EQ(Leer(program->model, path), 1);
+        return path;
+    }
+    static std::string Bytes(const std::string& path) { return ReadWholeFile(path).value_or("<missing>"); }
+};
+
+TEST_F(MainWindow, StartsInOrderWithDefaultsAndTheStartMenu)
+{
+    // The data-entry frame of start-up is made after the main window, which
+    // by then has its model, settings, language and working tables.
+    bool madeAfterMain = false;
+    Windows().dataFrame = [&](TMainForm& m, bool readTables) -> DataEntryFrame* {
+        madeAfterMain = m.ModelAllocated() && !readTables && fs::exists(dir.File("Errores.dbf"))
+                        && m.program.model.Sessions.size() > 0;
+        return nullptr;   // the empty frame
+    };
+    Start();
+    ASSERT_TRUE(main->ModelAllocated());
+    EXPECT_EQ(main->windowTitle(), "Zentawin");
+    EXPECT_STREQ(program->settings.LanguageName, "Castellano");
+    EXPECT_EQ(program->model.Days, 5);
+    EXPECT_EQ(program->model.Periods, 6);
+    EXPECT_EQ(program->settings.BackupMinutes, 10.0);
+    EXPECT_EQ(program->app.StartFolder, dir.path() + "/");
+    main->CreateHiddenDataFrame();
+    EXPECT_TRUE(madeAfterMain);
+    ASSERT_TRUE(main->MarcoDatos);
+    EXPECT_TRUE(main->MarcoDatos->isHidden());
+
+    EXPECT_EQ(main->CurrentMenu(), main->MenuInicio);
+    EXPECT_TRUE(main->PanelShown(main->PanelSBAbrir));
+    for (QWidget* panel : {main->PanelSBGuardar, main->PanelSBDatos, main->PanelSBSoluc})
+        EXPECT_FALSE(main->PanelShown(panel)) << panel->objectName().toStdString();
+
+    main->FormActivate();
+    EXPECT_EQ(main->windowTitle(), "Zentawin  ");
+    EXPECT_STREQ(program->model.DayNames[0], "Lunes");
+    EXPECT_STREQ(program->model.DayNames[6], "Domingo");
+
+    main.reset();   // closing with nothing loaded writes the program-wide settings
+    EXPECT_TRUE(fs::exists(dir.File("ZENTAWIN.CFG")));
+}
+
+TEST_F(MainWindow, ActivationTranslatesTheMenusAndCutsLongDayNames)
+{
+    std::ofstream(dir.File("Castellano.IDI"), std::ios::binary)
+        << "[Menu]\r\nMSalir=&Quit\r\nMArchivo0=&File\r\n"
+           "[Otros]\r\nSLunes=Montag-Dienstag-Mittwoch\r\n";
+    Start();
+    main->FormActivate();
+    EXPECT_EQ(main->Commands().Action("MSalir")->text(), "&Quit");
+    EXPECT_EQ(main->MenuInicio->findChild<QMenu*>("MArchivo0")->title(), "&File");
+    EXPECT_STREQ(program->model.DayNames[0], "Montag-Dienstag-Mitt");
+}
+
+TEST_F(MainWindow, AllocationFailureTellsTheUserAndDoesNothingElse)
+{
+    BoxAnswerer ok(QMessageBox::Ok);
+    Start([](Program& p) { p.allocateModel = [](Model&) { return 0; }; });
+    EXPECT_FALSE(main->ModelAllocated());
+    ASSERT_EQ(ok.texts.size(), 1u);
+    EXPECT_EQ(ok.texts[0].rfind("MEMORIA INSUFICIENTE", 0), 0u);
+    main.reset();
+    EXPECT_FALSE(fs::exists(dir.File("ZENTAWIN.CFG")));
+    EXPECT_FALSE(fs::exists(dir.File("Errores.dbf")));
+}
+
+TEST_F(MainWindow, MenusHoldEveryEntryAndOnlyBuiltCommandsAreEnabled)
+{
+    Start();
+    CommandRegistry& c = main->Commands();
+    struct {
+        const char* name;
+        const char* text;
+        const char* shortcut;
+    } const edit[] = {
+        {"MCortar", "Cor&tar", "Ctrl+X"},       {"MCopiar", "&Copiar", "Ctrl+C"},
+        {"MPegar", "&Pegar", "Ctrl+V"},         {"MBorrar", "&Borrar", "Ctrl+Del"},
+        {"MInsertar", "&Inserta línea", "Ins"}, {"MSuprimirLinea", "&Suprimir línea", "Ctrl+S"},
+        {"MRecuperarLinea", "&Recuperar línea", "Ctrl+R"}, {"MFiltro", "&Filtro", "Ctrl+F"},
+        {"MBuscar", "B&uscar", "Ctrl+U"},
+    };
+    for (const auto& e : edit) {
+        QAction* a = c.Action(e.name);
+        ASSERT_NE(a, nullptr) << e.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(e.text));
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromUtf8(e.shortcut))) << e.name;
+        EXPECT_FALSE(a->isEnabled()) << e.name;   // the data frame enables them
+    }
+    for (const char* name : {"MNuevosdatos0", "MAbrirDatos0", "MAbrirhorariodesdelanube0", "MAsistenteEntrarDatos1",
+                             "MAsistenteCombinarHorarios1", "MImprimir0", "MImportarDatos0", "MFuente0",
+                             "MCambioIdioma0", "MCambioTextosImpHorarios0", "MConfigurarplantillas0", "MAcercaDe0",
+                             "MPonerTodas", "MMoverActual", "MParametrosGenerales", "MExportar", "MSalvarDatosComo"}) {
+        ASSERT_NE(c.Action(name), nullptr) << name;
+        EXPECT_FALSE(c.Action(name)->isEnabled()) << name;
+    }
+    for (const char* name : {"MSalir", "MSalir1", "MCopiaSeguridad0", "MCopiaSeguridad", "MContenidos0",
+                             "MComoUsar", "MSalvarDatos", "MMarcoDatos", "MReorganizarAutomat"}) {
+        ASSERT_NE(c.Action(name), nullptr) << name;
+        EXPECT_TRUE(c.Action(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(c.Action("MMarcoSoluciones")->isEnabled());
+    ASSERT_NE(main->findChild<QAction*>("MDuplicarLinea"), nullptr);
+    EXPECT_FALSE(main->findChild<QAction*>("MDuplicarLinea")->isEnabled());
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_NE(c.Action("MHist0" + std::to_string(i)), nullptr);
+        EXPECT_NE(c.Action("MHist" + std::to_string(i)), nullptr);
+    }
+
+    // A later piece of work connects a handler by its command's name: every
+    // control of the command runs it.
+    int opened = 0;
+    c.Connect("FileOpen", [&] { ++opened; });
+    c.Action("MAbrirDatos0")->trigger();
+    c.Button("SpeedButton8")->click();
+    EXPECT_EQ(opened, 2);
+
+    // A dialog registered before the window is made enables its entries.
+    Windows().dialogs["TFormAcercade"] = [](TMainForm& m) { return new QDialog(&m); };
+    main.reset();
+    Start();
+    EXPECT_TRUE(main->Commands().Action("MAcercaDe")->isEnabled());
+}
+
+TEST_F(MainWindow, FirstDataFrameSwitchesToTheDataMenuForGood)
+{
+    Start();
+    main->CreateHiddenDataFrame();
+    DataEntryFrame* hidden = main->MarcoDatos;
+    main->ShowDataFrame(0);
+    ASSERT_TRUE(main->MarcoDatos);
+    EXPECT_NE(main->MarcoDatos.data(), hidden);        // the hidden one gave way
+    EXPECT_EQ(main->MarcoDatos->parentWidget(), main->PanelDat);
+    EXPECT_EQ(main->CurrentMenu(), main->MenuDatos);
+    EXPECT_TRUE(main->PanelShown(main->PanelSBGuardar));
+    EXPECT_EQ(main->property("Tag").toInt(), 0);
+
+    DataEntryFrame* shown = main->MarcoDatos;
+    main->ShowDataFrame(0);
+    EXPECT_EQ(main->MarcoDatos.data(), shown);
+    main->CloseChildWindows();
+    EXPECT_FALSE(main->MarcoDatos);
+    EXPECT_EQ(main->CurrentMenu(), main->MenuDatos);
+
+    bool readTables = false;
+    Windows().dataFrame = [&](TMainForm& m, bool read) -> DataEntryFrame* {
+        readTables = read;
+        return new CountingDataFrame(m);
+    };
+    main->ShowDataFrame(1);
+    EXPECT_TRUE(readTables);
+    EXPECT_NE(dynamic_cast<CountingDataFrame*>(main->MarcoDatos.data()), nullptr);
+}
+
+TEST_F(MainWindow, TenSolutionSlotsTheEleventhIsANoOpAndAClosedSlotIsReused)
+{
+    Windows().solutionFrame = [](TMainForm& m) { return new CountingSolutionFrame(m); };
+    Start();
+    for (int i = 0; i < 10; ++i)
+        main->OpenSolutionFrame();
+    std::array<SolutionFrame*, SolutionSlots> before{};
+    for (int i = 0; i < SolutionSlots; ++i) {
+        before[i] = main->ListaMarcoSoluc[i];
+        ASSERT_NE(before[i], nullptr);
+        EXPECT_EQ(before[i]->Tag, i);
+        EXPECT_EQ(main->SlotInUse[i], 1);
+        EXPECT_NE(dynamic_cast<CountingSolutionFrame*>(before[i]), nullptr);
+    }
+    EXPECT_EQ(before[0]->parentWidget(), main->PanelSol);
+    EXPECT_TRUE(before[1]->isWindow());
+    EXPECT_TRUE(main->Commands().Action("MMarcoSoluciones")->isEnabled());
+    EXPECT_TRUE(main->MSoluciones->menuAction()->isEnabled());
+
+    main->OpenSolutionFrame();   // the eleventh
+    for (int i = 0; i < SolutionSlots; ++i)
+        EXPECT_EQ(main->ListaMarcoSoluc[i].data(), before[i]);
+    EXPECT_EQ(main->MarcoSoluc.data(), before[9]);
+
+    before[3]->close();
+    QApplication::processEvents();
+    EXPECT_EQ(main->SlotInUse[3], 0);
+    EXPECT_FALSE(main->ListaMarcoSoluc[3]);
+    main->OpenSolutionFrame();
+    ASSERT_TRUE(main->ListaMarcoSoluc[3]);
+    EXPECT_EQ(main->ListaMarcoSoluc[3]->Tag, 3);
+    EXPECT_EQ(main->SlotInUse[3], 1);
+
+    main->CloseChildWindows();
+    for (int i = 0; i < SolutionSlots; ++i) {
+        EXPECT_EQ(main->SlotInUse[i], 0);
+        EXPECT_FALSE(main->ListaMarcoSoluc[i]);
+    }
+    EXPECT_FALSE(main->MarcoSoluc);
+}
+
+TEST_F(MainWindow, EditCommandsActOnlyWhileTheDataPanelShows)
+{
+    Windows().dataFrame = [](TMainForm& m, bool) -> DataEntryFrame* { return new CountingDataFrame(m); };
+    Start();
+    main->Commands().Enable("MCortarClick");
+    main->OpenSolutionFrame();   // the solution frame is the active one
+    auto* data = dynamic_cast<CountingDataFrame*>(main->MarcoDatos.data());
+    ASSERT_NE(data, nullptr);
+    main->Commands().Action("MCortar")->trigger();
+    EXPECT_EQ(data->cuts, 0);
+    main->FrameActivated(data);
+    main->Commands().Action("MCortar")->trigger();
+    EXPECT_EQ(data->cuts, 1);
+}
+
+TEST_F(MainWindow, ErrorPaneCollapsesTheSolutionPanelAndComesBack)
+{
+    Start();
+    program->settings.LastSolutionPanelHeight = 200;
+    main->resize(1000, 700);
+    main->OpenSolutionFrame();
+    main->show();
+    QApplication::processEvents();
+    program->model.DataErrors = 1;
+    main->AdjustErrorPane();
+    EXPECT_EQ(program->settings.SolutionPanelHeight, 0);
+    EXPECT_EQ(main->PanelSol->height(), 0);
+    program->model.DataErrors = 0;
+    main->AdjustErrorPane();
+    EXPECT_EQ(program->settings.SolutionPanelHeight, 200);
+    main->hide();
+}
+
+TEST(WindowLayout, SolutionPanelHeightOfEachLayoutButton)
+{
+    EXPECT_EQ(LayoutSolutionHeight("SBLayout1", 801, 36, false), 382);   // (801-36)/2 truncated
+    EXPECT_EQ(LayoutSolutionHeight("SBLayout2", 801, 36, true), 0);
+    EXPECT_EQ(LayoutSolutionHeight("SBLayout3", 801, 36, false), 685);
+    EXPECT_EQ(LayoutSolutionHeight("SBLayout3", 801, 36, true), std::nullopt);
+    EXPECT_EQ(LayoutSolutionHeight("MMarcoDatos", 801, 36, false), std::nullopt);
+}
+
+// ---- Closing -----------------------------------------------------------------------
+
+TEST_F(MainWindow, ClosingAsksAboutTheCurrentDataSet)
+{
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool modified;
+        bool closes;
+        bool written;
+    } const cases[] = {
+        {QMessageBox::Yes, true, true, true},
+        {QMessageBox::No, true, true, false},
+        {QMessageBox::Cancel, true, false, false},
+        {QMessageBox::Cancel, false, false, false},   // asked even when unmodified
+        {QMessageBox::Yes, false, true, true},
+    };
+    for (const Case& c : cases) {
+        Start();
+        const std::string path = Load();
+        program->model.DataModified = c.modified;
+        AtomicWriteFile(path, "old");
+        BoxAnswerer answer(c.answer);
+        EXPECT_EQ(main->close(), c.closes);
+        ASSERT_EQ(answer.texts.size(), 1u);
+        EXPECT_NE(answer.texts[0].find("(Centro)"), std::string::npos) << answer.texts[0];
+        EXPECT_EQ(Bytes(path) != "old", c.written);
+        TearDown();
+    }
+}
+
+TEST_F(MainWindow, ClosingWithoutADataSetAsksNothing)
+{
+    Start();
+    BoxAnswerer answer(QMessageBox::Cancel);
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(answer.texts.empty());
+}
+
+TEST_F(MainWindow, ANewDataSetGoesToSaveAsAndStaysOpenUnlessSaved)
+{
+    Start();
+    Load("anonimo.dat");
+    const std::string before = Bytes(dir.File("anonimo.dat"));
+    program->model.DataModified = 1;
+    {
+        BoxAnswerer yes(QMessageBox::Yes);
+        EXPECT_FALSE(main->close());   // no Save As yet: nothing saved, the window stays
+    }
+    EXPECT_EQ(Bytes(dir.File("anonimo.dat")), before);
+
+    int saveAs = 0;
+    main->SaveAs = [&] { return ++saveAs == 2; };   // refused once, then saved
+    BoxAnswerer yes(QMessageBox::Yes);
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(saveAs, 2);
+}
+
+TEST_F(MainWindow, AFailedOpenFollowedByCloseNeverOverwritesTheChosenFile)
+{
+    Start();
+    const std::string good = Load();
+    const std::string goodBytes = Bytes(good);
+    const std::string chosen = dir.File("Otro.DAT");
+    AtomicWriteFile(chosen, "not a data file");
+
+    {
+        BoxAnswerer ok(QMessageBox::Ok);
+        EXPECT_EQ(Leer(program->model, chosen), 0);
+    }
+    EXPECT_EQ(program->app.CurrentDataFile, good);
+    program->model.DataModified = 1;
+    {
+        BoxAnswerer yes(QMessageBox::Yes);
+        EXPECT_TRUE(main->close());
+    }
+    EXPECT_EQ(Bytes(chosen), "not a data file");
+
+    // The chosen file named current while no data set is loaded (a read that
+    // emptied the model): nothing is asked and nothing is written.
+    TearDown();
+    Start();
+    Load();
+    program->app.CurrentDataFile = chosen;
+    program->model.DataLoaded = 0;
+    BoxAnswerer yes(QMessageBox::Yes);
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(yes.texts.empty());
+    EXPECT_FALSE(main->SaveCurrentDataFile());
+    EXPECT_EQ(Bytes(chosen), "not a data file");
+}
+
+// ---- Backup and generation -----------------------------------------------------------
+
+TEST_F(MainWindow, BackupOnAFakeClockIsACopyOnly)
+{
+    int64_t now = 1000;
+    Start();
+    main->SetClock([&] { return now; });
+    main->Backup() = BackupClock(now);
+    const std::string path = Load();
+    const std::string dataBytes = Bytes(path);
+    program->model.DataModified = 1;
+    program->model.SolutionModified = 1;
+    const auto recent = program->app.RecentFiles;
+    const std::string backup = dir.File("RESPALDO.DAT");
+
+    now += 600;   // exactly the interval: not yet
+    main->AppIdle();
+    EXPECT_EQ(main->LastBackupTick(), BackupTickResult::NotDue);
+    main->AppIdle();
+    EXPECT_EQ(main->LastBackupTick(), BackupTickResult::SameSecond);
+    EXPECT_FALSE(fs::exists(backup));
+
+    now += 1;
+    main->AppIdle();
+    EXPECT_EQ(main->LastBackupTick(), BackupTickResult::Written);
+    ASSERT_TRUE(fs::exists(backup));
+    EXPECT_EQ(Bytes(backup), DataFileImage(program->model));
+    EXPECT_EQ(program->model.DataModified, 1);
+    EXPECT_EQ(program->model.SolutionModified, 1);
+    EXPECT_EQ(program->app.CurrentDataFile, path);
+    EXPECT_EQ(program->app.RecentFiles, recent);
+    EXPECT_EQ(Bytes(path), dataBytes);
+    EXPECT_FALSE(fs::exists(dir.File("Centro.CFG")));
+
+    // While a generation window is open the copy is skipped and the interval
+    // starts again.
+    fs::remove(backup);
+    bool suspended = false;
+    Windows().generationWindow = [&](TMainForm& m, Model&, GenerationRun&, bool) {
+        suspended = !m.Commands().Action("MSalir1")->isEnabled() && !m.Commands().Run("FileExit");
+        now += 601;
+        m.AppIdle();
+    };
+    main->RunGenerationWindow(program->model, program->run, false);
+    EXPECT_TRUE(suspended);
+    EXPECT_TRUE(main->Commands().Action("MSalir1")->isEnabled());
+    EXPECT_EQ(main->LastBackupTick(), BackupTickResult::Skipped);
+    EXPECT_FALSE(fs::exists(backup));
+    now += 600;
+    main->AppIdle();
+    EXPECT_EQ(main->LastBackupTick(), BackupTickResult::NotDue);
+    now += 1;
+    main->AppIdle();
+    EXPECT_TRUE(fs::exists(backup));
+
+    // No data set, no copy, however long.
+    program->model.DataLoaded = 0;
+    fs::remove(backup);
+    now += 100000;
+    main->AppIdle();
+    EXPECT_EQ(main->LastBackupTick(), BackupTickResult::NoData);
+    EXPECT_FALSE(fs::exists(backup));
+}
+
+} // namespace
+} // namespace zw
