@@ -31,6 +31,7 @@
 #include "shell/ui/backup_form.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
+#include "solution/ui/timetable_screens.h"
 #include "tables/rebuild.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,7 @@ struct Screen {
 // The windows pictured after the data file is loaded.
 const Screen kScreens[] = {
     {"FormRespaldo", [](TMainForm& m) -> QWidget* { auto* d = new TFormRespaldo(&m); d->Load(m.program.settings); return d; }},
+    {"TimetableGrid", [](TMainForm& m) -> QWidget* { return MakeTimetableScreen(m.program.model, m.program.settings, ViewAllTeachers); }},
 };
 
 bool Save(QWidget& w, const fs::path& out, const std::string& name)

@@ -150,7 +150,7 @@ class LanePainter {
 public:
     LanePainter(const Model& m, const TimetableViewState& state, const GridGeometry& g, DisplayList& out,
                 int32_t res, int cross0, int cross1)
-        : m_(m), st_(state), g_(g), lay_(*state.CurrentLayout), table_(ViewTable(m, state.ViewKind)),
+        : m_(m), st_(state), g_(g), lay_(*state.CurrentLayout), table_(ViewResources(m, state.ViewKind)),
           canvas_{out}, res_(res), cross0_(cross0), cross1_(cross1)
     {
         single_ = IsSingleView(state.ViewKind);
@@ -484,7 +484,7 @@ std::string ElementText(const Model& m, const TimetableViewState& state, std::st
     if (code == "HorD")
         return day >= 0 && day < MaxDays ? Field(m.FrameDayPeriodTexts[frame][day][half]) : std::string();
     if (code == "Dura") {
-        const ResourceTable& table = ViewTable(m, state.ViewKind);
+        const ResourceTable& table = ViewResources(m, state.ViewKind);
         const int layer = table.Kind() == ResourceKind::Room ? 0 : frame;
         const int step = m.Unit();
         int h = halfSlot;
@@ -574,7 +574,7 @@ int ComposeCellText(const Model& m, const TimetableViewState& state, DisplayList
                     int32_t resource, int line, int halfSlot, int day, int32_t session, const LayoutRect& box)
 {
     const CellLayout& lay = *state.CurrentLayout;
-    const ResourceTable& table = ViewTable(m, state.ViewKind);
+    const ResourceTable& table = ViewResources(m, state.ViewKind);
     if (!Valid(resource, table.Count))
         return -2;
     const int rightLimit = box.right - 4, bottomLimit = box.bottom - 4;
@@ -664,7 +664,7 @@ void BuildTimetableDisplayList(const Model& m, const TimetableViewState& state, 
     if (!state.CurrentLayout || g.ColumnWidths.empty() || g.RowHeights.empty())
         return;
     const CellLayout& lay = *state.CurrentLayout;
-    const ResourceTable& table = ViewTable(m, state.ViewKind);
+    const ResourceTable& table = ViewResources(m, state.ViewKind);
     const bool single = IsSingleView(state.ViewKind);
     const int days = std::clamp(m.Days, 1, MaxDays);
     const int rowH0 = g.RowHeights[0], colW0 = g.ColumnWidths[0];

@@ -80,7 +80,7 @@ void ForEachLayer(const Model& m, const ResourceTable& table, int32_t r, int f, 
 
 } // namespace
 
-ResourceTable& ViewTable(Model& m, int viewKind)
+ResourceTable& ViewResources(Model& m, int viewKind)
 {
     switch (ViewResourceKind(viewKind)) {
     case ResourceKind::Group: return m.Groups;
@@ -89,7 +89,7 @@ ResourceTable& ViewTable(Model& m, int viewKind)
     }
 }
 
-const ResourceTable& ViewTable(const Model& m, int viewKind) { return ViewTable(const_cast<Model&>(m), viewKind); }
+const ResourceTable& ViewResources(const Model& m, int viewKind) { return ViewResources(const_cast<Model&>(m), viewKind); }
 
 int32_t SessionAtCell(const Model& m, const ResourceTable& table, int32_t resource, int frame, int day, int halfSlot)
 {
@@ -112,7 +112,7 @@ int GridPointToCell(const Model& m, TimetableViewState& state, const GridGeometr
     if (g.ColumnLeft(col + 1) > visible.right || g.RowTop(row + 1) > visible.bottom)
         return 0;
     const int c = std::max(col, 1) - 1, r = std::max(row, 1) - 1;
-    const ResourceTable& table = ViewTable(m, state.ViewKind);
+    const ResourceTable& table = ViewResources(m, state.ViewKind);
     const bool twoFrames = g.FrameLaidOut[1];
 
     if (IsSingleView(state.ViewKind)) {
@@ -252,7 +252,7 @@ int GetSelectedCell(const Model& m, const TimetableViewState& state, const GridS
         resource = state.OverviewRowList[static_cast<size_t>(r)];
     }
     halfSlot = unit * step;
-    if (!ResourceInUse(ViewTable(m, state.ViewKind), resource))
+    if (!ResourceInUse(ViewResources(m, state.ViewKind), resource))
         return 0;
     if (unit < (layout.FirstPeriod - 1) * (1 + half) || unit > (layout.LastPeriod - 1) * (1 + half) + half)
         return 0;
@@ -307,7 +307,7 @@ void TimetableInput::DrawGridMouseDown(int x, int y)
     int32_t res = -1;
     if (!GetSelectedCell(m, state, selection, day, slot, res))
         return;
-    const ResourceTable& table = ViewTable(m, state.ViewKind);
+    const ResourceTable& table = ViewResources(m, state.ViewKind);
     selection.DragSourceDay = day;
     selection.DragSourceSlot = slot;
     selection.DragSourceResource = res;
@@ -350,7 +350,7 @@ void TimetableInput::DrawGridMouseUp(int x, int y)
         state.DragState = 0;   // a plain click
         return;
     }
-    const ResourceTable& table = ViewTable(m, state.ViewKind);
+    const ResourceTable& table = ViewResources(m, state.ViewKind);
     const int32_t srcRes = selection.DragSourceResource;
     events.ComputeStatistics();
     editor.ResetChangeTable(1);
@@ -468,7 +468,7 @@ void TimetableInput::DrawGridKeyUp()
     }
     layout.SelectedLayer = selection.SelectedFrame;
 
-    const ResourceTable& table = ViewTable(m, state.ViewKind);
+    const ResourceTable& table = ViewResources(m, state.ViewKind);
     const int32_t res = layout.SelectedResource;
     if (!ResourceInUse(table, res))
         return;
@@ -500,7 +500,7 @@ HoverMark TimetableInput::MarkAt(int x, int y)
     if (!GridPointToCell(m, probeState, geometry, probe, hint, x, y, visible))
         return mark;
     const int d = probe.SelectedDay, s = probe.SelectedSlot, f = probe.SelectedLayer;
-    const ResourceTable& table = ViewTable(m, state.ViewKind);
+    const ResourceTable& table = ViewResources(m, state.ViewKind);
     const int32_t res = probe.SelectedResource;
     int cf = f;
     const int32_t session = SessionAtCell(m, table, res, f, d, s);

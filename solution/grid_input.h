@@ -63,8 +63,8 @@ struct VisibleArea {
 };
 
 // The resource table a view kind shows.
-ResourceTable& ViewTable(Model& m, int viewKind);
-const ResourceTable& ViewTable(const Model& m, int viewKind);
+ResourceTable& ViewResources(Model& m, int viewKind);
+const ResourceTable& ViewResources(const Model& m, int viewKind);
 
 // The resource's session at day `day`, half-slot `halfSlot` in time frame
 // `frame`: for a room the first capacity layer holding a session of that

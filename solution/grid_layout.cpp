@@ -74,7 +74,7 @@ void CompressBreaks(GridGeometry& g, int end, int hour)
     }
 }
 
-int LabelWidth(const Model& m, TextMeasure& measure, const FontRecord& font, int frame, int first, int last, int step)
+int LabelWidth(const Model& m, GridTextMeasure& measure, const FontRecord& font, int frame, int first, int last, int step)
 {
     int w = 10;
     for (int h = first; h < last && h < PeriodRowsPerFrame; h += step) {
@@ -155,7 +155,7 @@ int OverviewIndex(const TimetableViewState& state, const CellLayout& layout, int
     return i >= 0 && i < kAxisEntries ? i : -1;
 }
 
-void LayoutSolutionGrid(const Model& m, TimetableViewState& state, GridGeometry& g, TextMeasure& measure)
+void LayoutSolutionGrid(const Model& m, TimetableViewState& state, GridGeometry& g, GridTextMeasure& measure)
 {
     CellLayout& layout = *state.CurrentLayout;
     const int periods = Periods(m);

@@ -13,7 +13,7 @@
 // right of column 0 (overviews), and a half-slot of frame f lies on the axis
 // from SlotStart to SlotStart + SlotLength.
 //
-// Fonts reach the layout through TextMeasure, so that tests lay out a grid
+// Fonts reach the layout through GridTextMeasure, so that tests lay out a grid
 // without a screen.
 
 #include <array>
@@ -28,15 +28,15 @@
 namespace zw {
 
 // Text widths in a font, in pixels (texts are Windows-1252).
-class TextMeasure {
+class GridTextMeasure {
 public:
-    virtual ~TextMeasure() = default;
+    virtual ~GridTextMeasure() = default;
     virtual int TextWidth(const FontRecord& font, std::string_view text) = 0;
     virtual int PixelsPerInch() { return 96; }
 };
 
 // A measure for tests and headless runs: every character 7 pixels wide.
-class FixedTextMeasure : public TextMeasure {
+class FixedGridMeasure : public GridTextMeasure {
 public:
     int TextWidth(const FontRecord&, std::string_view text) override { return 7 * static_cast<int>(text.size()); }
 };
@@ -114,7 +114,7 @@ int ShownLastPeriod(const Model& m, const CellLayout& layout);
 // must be set): cuts the layout's first and last period into the week (the
 // stored layout keeps the cut), sets PeriodsShown, GridColumns, GridRows and
 // the text heights, and computes the axis and sizes into `g`.
-void LayoutSolutionGrid(const Model& m, TimetableViewState& state, GridGeometry& g, TextMeasure& measure);
+void LayoutSolutionGrid(const Model& m, TimetableViewState& state, GridGeometry& g, GridTextMeasure& measure);
 
 // The geometry index of day d and half-slot h in an overview (-1 outside).
 int OverviewIndex(const TimetableViewState& state, const CellLayout& layout, int day, int halfSlot);

@@ -24,12 +24,12 @@ QString FromCp1252(std::string_view text) { return QString::fromStdString(Cp1252
 
 } // namespace
 
-int QtTextMeasure::TextWidth(const FontRecord& font, std::string_view text)
+int QtGridMeasure::TextWidth(const FontRecord& font, std::string_view text)
 {
     return QFontMetrics(ToQFont(font)).horizontalAdvance(FromCp1252(text));
 }
 
-int QtTextMeasure::PixelsPerInch()
+int QtGridMeasure::PixelsPerInch()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen ? static_cast<int>(screen->logicalDotsPerInch()) : 96;
@@ -50,7 +50,7 @@ std::vector<int32_t> OverviewRows(const ResourceTable& table)
     return rows;
 }
 
-TimetableView::TimetableView(SolutionEditor& editor, GridSelection& selection, TimetableViewEvents& events,
+TimetableGrid::TimetableGrid(SolutionEditor& editor, GridSelection& selection, TimetableViewEvents& events,
                              QWidget* parent)
     : QAbstractScrollArea(parent), editor_(editor), selection_(selection), events_(events)
 {
@@ -63,9 +63,9 @@ TimetableView::TimetableView(SolutionEditor& editor, GridSelection& selection, T
     viewport()->setAutoFillBackground(true);
 }
 
-TimetableView::~TimetableView() = default;
+TimetableGrid::~TimetableGrid() = default;
 
-TimetableInput TimetableView::Input()
+TimetableInput TimetableGrid::Input()
 {
     TimetableInput in{editor_, state_, geometry_, selection_, events_};
     const QPoint end = GridPointOf(QPoint(viewport()->width(), viewport()->height()));
@@ -73,7 +73,7 @@ TimetableInput TimetableView::Input()
     return in;
 }
 
-void TimetableView::SetView(int kind, CellLayout* layout, int32_t resource, std::vector<int32_t> overviewRows)
+void TimetableGrid::SetView(int kind, CellLayout* layout, int32_t resource, std::vector<int32_t> overviewRows)
 {
     state_.ViewKind = kind;
     state_.CurrentLayout = layout;
@@ -83,7 +83,7 @@ void TimetableView::SetView(int kind, CellLayout* layout, int32_t resource, std:
     Relayout();
 }
 
-void TimetableView::Relayout()
+void TimetableGrid::Relayout()
 {
     if (!state_.CurrentLayout)
         return;
@@ -95,9 +95,9 @@ void TimetableView::Relayout()
     viewport()->update();
 }
 
-void TimetableView::Refresh() { viewport()->update(); }
+void TimetableGrid::Refresh() { viewport()->update(); }
 
-void TimetableView::UpdateScrollBars()
+void TimetableGrid::UpdateScrollBars()
 {
     const QSize size = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, geometry_.Width() - size.width()));
@@ -108,7 +108,7 @@ void TimetableView::UpdateScrollBars()
     verticalScrollBar()->setSingleStep(24);
 }
 
-QPoint TimetableView::GridPointOf(const QPoint& v) const
+QPoint TimetableGrid::GridPointOf(const QPoint& v) const
 {
     const int w0 = geometry_.ColumnWidths.empty() ? 0 : geometry_.ColumnWidths[0];
     const int h0 = geometry_.RowHeights.empty() ? 0 : geometry_.RowHeights[0];
@@ -117,7 +117,7 @@ QPoint TimetableView::GridPointOf(const QPoint& v) const
     return {x, y};
 }
 
-QPoint TimetableView::ViewportPointOf(int gridX, int gridY) const
+QPoint TimetableGrid::ViewportPointOf(int gridX, int gridY) const
 {
     const int w0 = geometry_.ColumnWidths.empty() ? 0 : geometry_.ColumnWidths[0];
     const int h0 = geometry_.RowHeights.empty() ? 0 : geometry_.RowHeights[0];
@@ -126,7 +126,7 @@ QPoint TimetableView::ViewportPointOf(int gridX, int gridY) const
     return {x, y};
 }
 
-void TimetableView::PaintList(QPainter& p, const DisplayList& list, int sx, int sy, int width, int height)
+void TimetableGrid::PaintList(QPainter& p, const DisplayList& list, int sx, int sy, int width, int height)
 {
     const int w0 = geometry_.ColumnWidths.empty() ? 0 : geometry_.ColumnWidths[0];
     const int h0 = geometry_.RowHeights.empty() ? 0 : geometry_.RowHeights[0];
@@ -194,7 +194,7 @@ void TimetableView::PaintList(QPainter& p, const DisplayList& list, int sx, int 
     p.setClipping(false);
 }
 
-void TimetableView::paintEvent(QPaintEvent*)
+void TimetableGrid::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     if (!state_.CurrentLayout)
@@ -221,7 +221,7 @@ void TimetableView::paintEvent(QPaintEvent*)
     }
 }
 
-QImage TimetableView::RenderAll()
+QImage TimetableGrid::RenderAll()
 {
     QImage image(std::max(1, geometry_.Width()), std::max(1, geometry_.Height()), QImage::Format_RGB32);
     image.fill(ToQColor(0xDDF3FF));
@@ -234,20 +234,20 @@ QImage TimetableView::RenderAll()
     return image;
 }
 
-void TimetableView::resizeEvent(QResizeEvent* event)
+void TimetableGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
 }
 
-void TimetableView::scrollContentsBy(int, int)
+void TimetableGrid::scrollContentsBy(int, int)
 {
     // Every box is placed on the axis from the scroll position: repaint all.
     mark_ = {};
     viewport()->update();
 }
 
-void TimetableView::mousePressEvent(QMouseEvent* event)
+void TimetableGrid::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !state_.CurrentLayout)
         return;
@@ -259,7 +259,7 @@ void TimetableView::mousePressEvent(QMouseEvent* event)
     viewport()->update();
 }
 
-void TimetableView::mouseMoveEvent(QMouseEvent* event)
+void TimetableGrid::mouseMoveEvent(QMouseEvent* event)
 {
     if (!state_.CurrentLayout)
         return;
@@ -271,7 +271,7 @@ void TimetableView::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void TimetableView::mouseReleaseEvent(QMouseEvent* event)
+void TimetableGrid::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !state_.CurrentLayout)
         return;
@@ -284,7 +284,7 @@ void TimetableView::mouseReleaseEvent(QMouseEvent* event)
     viewport()->update();
 }
 
-void TimetableView::mouseDoubleClickEvent(QMouseEvent* event)
+void TimetableGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !state_.CurrentLayout)
         return;
@@ -292,7 +292,7 @@ void TimetableView::mouseDoubleClickEvent(QMouseEvent* event)
     Input().DrawGridDblClick();
 }
 
-void TimetableView::keyPressEvent(QKeyEvent* event)
+void TimetableGrid::keyPressEvent(QKeyEvent* event)
 {
     if (!state_.CurrentLayout) {
         QAbstractScrollArea::keyPressEvent(event);
@@ -317,7 +317,7 @@ void TimetableView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void TimetableView::keyReleaseEvent(QKeyEvent* event)
+void TimetableGrid::keyReleaseEvent(QKeyEvent* event)
 {
     if (!state_.CurrentLayout || event->isAutoRepeat() || !keyMoved_) {
         QAbstractScrollArea::keyReleaseEvent(event);

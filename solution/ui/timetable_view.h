@@ -7,7 +7,7 @@
 // pointer and keys to the view's input logic (select, drag and drop, keys,
 // hover mark).
 //
-//   TimetableView view(editor, selection, events);
+//   TimetableGrid view(editor, selection, events);
 //   view.SetView(ViewAllTeachers, &layout, 0, OverviewRows(m.Teachers));
 
 #include <QAbstractScrollArea>
@@ -24,18 +24,18 @@ namespace zw {
 class SolutionEditor;
 
 // Text widths measured with the fonts of the screen.
-class QtTextMeasure : public TextMeasure {
+class QtGridMeasure : public GridTextMeasure {
 public:
     int TextWidth(const FontRecord& font, std::string_view text) override;
     int PixelsPerInch() override;
 };
 
-class TimetableView : public QAbstractScrollArea {
+class TimetableGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    TimetableView(SolutionEditor& editor, GridSelection& selection, TimetableViewEvents& events,
+    TimetableGrid(SolutionEditor& editor, GridSelection& selection, TimetableViewEvents& events,
                   QWidget* parent = nullptr);
-    ~TimetableView() override;
+    ~TimetableGrid() override;
 
     // Shows view kind `kind` (1..6) with `layout` (kept by the caller) and
     // lays the grid out: the resource of a single view, the rows of an
@@ -81,7 +81,7 @@ private:
     TimetableViewEvents& events_;
     TimetableViewState state_;
     GridGeometry geometry_;
-    QtTextMeasure measure_;
+    QtGridMeasure measure_;
     DisplayList list_;
     HoverMark mark_;
     bool keyMoved_ = false;

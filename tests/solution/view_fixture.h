@@ -50,7 +50,7 @@ struct ViewTest : EditingTest {
     CellLayout layout;
     TimetableViewState state;
     GridGeometry g;
-    FixedTextMeasure measure;
+    FixedGridMeasure measure;
     GridSelection sel;
 
     void SetUp() override
@@ -73,7 +73,7 @@ struct ViewTest : EditingTest {
         state.CurrentLayout = &layout;
         if (!IsSingleView(kind)) {
             state.OverviewRowList.clear();
-            const ResourceTable& t = ViewTable(m, kind);
+            const ResourceTable& t = ViewResources(m, kind);
             for (int32_t i = 0; i < t.Count; ++i)
                 state.OverviewRowList.push_back(i);
         }

@@ -82,7 +82,7 @@ struct ViewDrag : zw::test::EditingTest {
     }
 
     // Presses on (day, half-slot) of the view and releases on another.
-    void DragOnScreen(TimetableView& view, int dayFrom, int slotFrom, int dayTo, int slotTo)
+    void DragOnScreen(TimetableGrid& view, int dayFrom, int slotFrom, int dayTo, int slotTo)
     {
         const GridGeometry& g = view.Geometry();
         auto at = [&](int day, int slot) {
@@ -99,7 +99,7 @@ struct ViewDrag : zw::test::EditingTest {
 
 TEST_F(ViewDrag, ADragMovesThroughTheCheckAndARefusedDropChangesNothing)
 {
-    TimetableView view(*editor, sel, events);
+    TimetableGrid view(*editor, sel, events);
     view.resize(900, 500);
     view.SetView(ViewTeacher, &layout, ana);
     view.show();
@@ -125,7 +125,7 @@ TEST_F(ViewDrag, ADragMovesThroughTheCheckAndARefusedDropChangesNothing)
 
 TEST_F(ViewDrag, ScrolledViewsKeepTheirHeadersAndHitTheScrolledCell)
 {
-    TimetableView view(*editor, sel, events);
+    TimetableGrid view(*editor, sel, events);
     view.resize(300, 200);
     view.SetView(ViewTeacher, &layout, ana);
     view.show();
@@ -176,8 +176,8 @@ TEST(ExampleSchoolPictures, EveryViewPaints)
     };
     for (const Case& c : cases) {
         CellLayout layout = ModelZeroLayout(c.kind, m.Periods);
-        TimetableView view(editor, sel, events);
-        const ResourceTable& table = ViewTable(m, c.kind);
+        TimetableGrid view(editor, sel, events);
+        const ResourceTable& table = ViewResources(m, c.kind);
         const std::vector<int32_t> rows = OverviewRows(table);
         ASSERT_FALSE(rows.empty()) << c.name;
         view.SetView(c.kind, &layout, rows.front(), rows);
