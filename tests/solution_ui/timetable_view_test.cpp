@@ -26,7 +26,9 @@ void EnsureApplication()
         static int argc = 1;
         static char name[] = "test_solution_ui";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Kept to the end: the devices of the test events outlive the tests.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
 }
 
