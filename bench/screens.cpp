@@ -34,6 +34,7 @@
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
+#include "solution/ui/timetable_screens.h"
 #include "tables/rebuild.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,7 @@ struct Screen {
 const Screen kScreens[] = {
     {"FormRespaldo", [](TMainForm& m) -> QWidget* { auto* d = new TFormRespaldo(&m); d->Load(m.program.settings); return d; }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
+    {"TimetableGrid", [](TMainForm& m) -> QWidget* { return MakeTimetableScreen(m.program.model, m.program.settings, ViewAllTeachers); }},
 };
 
 bool Save(QWidget& w, const fs::path& out, const std::string& name)
