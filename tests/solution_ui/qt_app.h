@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QApplication>
+
+namespace zw::testing {
+
+// The application object that widget tests need, made once for the whole
+// test program (on the offscreen platform when none is chosen). It is never
+// destroyed: once a window has been shown, tearing the application down
+// among the exit handlers crashes inside Qt.
+inline QApplication& QtApp()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *app;
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    static int argc = 1;
+    static char name[] = "test_solution_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+} // namespace zw::testing
