@@ -28,7 +28,10 @@
 
 #include "model/data_file.h"
 #include "shell/program.h"
+#include "printing/ui/printing_screens.h"
 #include "shell/ui/backup_form.h"
+#include "shell/ui/generation_screens.h"
+#include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 #include "solution/ui/marco_soluc.h"
@@ -74,6 +77,7 @@ const Screen kScreens[] = {
     {"MarcoSoluc-TabProfDisp", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabProfDisp"); }},
     {"MarcoSoluc-TabComent", [](TMainForm& m) { return FrameOn(m, "TabComent"); }},
     {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { f->deleteLater(); }); return menu; }},
+    {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
 };
 
 bool Save(QWidget& w, const fs::path& out, const std::string& name)
@@ -139,6 +143,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         RegisterSolutionFrame();
+        RegisterGenerationWindows();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
@@ -180,6 +185,9 @@ int main(int argc, char** argv)
             w->close();
             delete w;
         }
+        // The generation windows over a run of their own on the same school.
+        for (const std::string& written : AddGenerationScreens(out.string(), dataFile))
+            std::printf("%s\n", fs::path(written).filename().c_str());
         program.model.DataLoaded = 0;   // nothing to ask or save on the way out
     }
     std::error_code ec;
