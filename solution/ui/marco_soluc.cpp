@@ -515,8 +515,14 @@ void TMarcoSoluc::PageControlOtrosEnter()
 
 void TMarcoSoluc::ResourceListChanged(int kind)
 {
-    if (kind < 1 || kind > 3)
+    // Moving off the pseudo-row notifies again: one pass is enough.
+    if (kind < 1 || kind > 3 || following_)
         return;
+    following_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{following_};
     dbf::Cursor& table = TableOfKind(kind);
     Model& m = Main().model();
     if (!table.Active())
@@ -672,6 +678,14 @@ void TMarcoSoluc::FrameActivated()
     main.ShowPanel(main.PanelSBGuardar, true);
     main.ShowPanel(main.PanelSBSoluc, true);
     main.ShowPanel(main.PanelSBDatos, false);
+    // The generation entries that act on a solution; a command that has no
+    // handler yet stays disabled.
+    for (const char* command : {"MAsistenteGenerarClick", "MPonerTodasClick", "MPonerNoColocadasClick",
+                                "MPonerEditadaClick", "MMoverNoCondicClick", "MMoverMarcadasClick",
+                                "MMoverEditadaClick", "MReorganizarSistemaClick", "MPonerActualClick"})
+        main.Commands().Enable(command);
+    if (QAction* edit = main.Commands().Action("MEditar"))
+        edit->setVisible(false);
     DragState = 0;
     PageControlChange();
     activating_ = false;

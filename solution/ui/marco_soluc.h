@@ -122,6 +122,7 @@ private:
     void ApplyToolPanel(bool timetable, bool comment);
     dbf::Cursor& TableOfKind(int kind);
     bool activating_ = false;
+    bool following_ = false;
 };
 
 // Registers the solution frame maker with the main window's makers.
