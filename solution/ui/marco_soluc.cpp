@@ -245,16 +245,7 @@ QWidget* TMarcoSoluc::BuildSingleTab(int kind, const char* tab, const char* grid
         (kind == 1 ? CBVerMarco1Prof : CBVerMarco1Aula) = cb1;
     }
     v->addLayout(top);
-    auto* g = new QFrame(page);
-    g->setObjectName(grid);
-    g->setStyleSheet("background-color: #FFF3DD;");
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) {
-        PopupMenuSolPopup();
-        PopupMenuSol->popup(g->mapToGlobal(p));
-    });
-    v->addWidget(g, 1);
-    DrawGrids[static_cast<size_t>(kind - 1)] = g;
+    AddGrid(page, kind, grid);
     return page;
 }
 
@@ -264,6 +255,12 @@ QWidget* TMarcoSoluc::BuildOverviewTab(int kind, const char* tab, const char* gr
     page->setObjectName(tab);
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
+    AddGrid(page, kind, grid);
+    return page;
+}
+
+void TMarcoSoluc::AddGrid(QWidget* page, int kind, const char* grid)
+{
     auto* g = new QFrame(page);
     g->setObjectName(grid);
     g->setStyleSheet("background-color: #FFF3DD;");
@@ -272,9 +269,8 @@ QWidget* TMarcoSoluc::BuildOverviewTab(int kind, const char* tab, const char* gr
         PopupMenuSolPopup();
         PopupMenuSol->popup(g->mapToGlobal(p));
     });
-    v->addWidget(g, 1);
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(g, 1);
     DrawGrids[static_cast<size_t>(kind - 1)] = g;
-    return page;
 }
 
 QWidget* TMarcoSoluc::BuildReportTab(QTabWidget* pages, const char* tab, const char* caption, int index)

@@ -115,6 +115,8 @@ protected:
 private:
     QWidget* BuildSingleTab(int kind, const char* tab, const char* grid);
     QWidget* BuildOverviewTab(int kind, const char* tab, const char* grid);
+    // The timetable grid of a view (a plain area until the drawn view is in).
+    void AddGrid(QWidget* page, int kind, const char* grid);
     QWidget* BuildReportTab(QTabWidget* pages, const char* tab, const char* caption, int index);
     void BuildMenus();
     void OpenTables();

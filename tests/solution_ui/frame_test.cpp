@@ -14,7 +14,7 @@
 #include "model/data_file_builder.h"
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
-#include "qt_app.h"
+#include "shell/qt_app.h"
 #include "shell/program.h"
 #include "shell/ui/main_form.h"
 #include "solution/frame_state.h"
