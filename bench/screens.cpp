@@ -34,6 +34,7 @@
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
+#include "solution/ui/marco_soluc.h"
 #include "solution/ui/timetable_screens.h"
 #include "tables/rebuild.h"
 
@@ -47,9 +48,36 @@ struct Screen {
     std::function<QWidget*(TMainForm&)> make;
 };
 
+// A solution frame of its own with one tab (and sub-tab) on show.
+QWidget* FrameOn(TMainForm& m, const char* tab, const char* subTab = nullptr)
+{
+    auto* f = new TMarcoSoluc(m);
+    f->setWindowFlag(Qt::Window);
+    f->resize(1100, 600);
+    if (auto* page = f->findChild<QWidget*>(tab))
+        f->PageControl->setCurrentWidget(page);
+    if (subTab) {
+        if (auto* page = f->findChild<QWidget*>(subTab))
+            f->PageControlOtros->setCurrentWidget(page);
+    }
+    return f;
+}
+
 // The windows pictured after the data file is loaded.
 const Screen kScreens[] = {
     {"FormRespaldo", [](TMainForm& m) -> QWidget* { auto* d = new TFormRespaldo(&m); d->Load(m.program.settings); return d; }},
+    {"MarcoSoluc-TabProfe", [](TMainForm& m) { return FrameOn(m, "TabProfe"); }},
+    {"MarcoSoluc-TabGrupo", [](TMainForm& m) { return FrameOn(m, "TabGrupo"); }},
+    {"MarcoSoluc-TabAula", [](TMainForm& m) { return FrameOn(m, "TabAula"); }},
+    {"MarcoSoluc-TabProfes", [](TMainForm& m) { return FrameOn(m, "TabProfes"); }},
+    {"MarcoSoluc-TabGrupos", [](TMainForm& m) { return FrameOn(m, "TabGrupos"); }},
+    {"MarcoSoluc-TabAulas", [](TMainForm& m) { return FrameOn(m, "TabAulas"); }},
+    {"MarcoSoluc-TabSinColocar", [](TMainForm& m) { return FrameOn(m, "TabSinColocar"); }},
+    {"MarcoSoluc-TabColocadas", [](TMainForm& m) { return FrameOn(m, "TabColocadas"); }},
+    {"MarcoSoluc-TabInfHorProf", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabInfHorProf"); }},
+    {"MarcoSoluc-TabProfDisp", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabProfDisp"); }},
+    {"MarcoSoluc-TabComent", [](TMainForm& m) { return FrameOn(m, "TabComent"); }},
+    {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { f->deleteLater(); }); return menu; }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
     {"TimetableGrid", [](TMainForm& m) -> QWidget* { return MakeTimetableScreen(m.program.model, m.program.settings, ViewAllTeachers); }},
 };
@@ -116,6 +144,7 @@ int main(int argc, char** argv)
     int failures = 0;
     {
         QApplication app(argc, argv);
+        RegisterSolutionFrame();
         RegisterGenerationWindows();
         Program program(start.string());
         TMainForm main(program);

@@ -1,0 +1,722 @@
+#include "solution/ui/marco_soluc.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "model/cell_layout.h"
+#include "shell/ui/main_form.h"
+#include "solution/frame_state.h"
+
+namespace zw {
+
+namespace {
+
+QString Text1252(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+
+const std::vector<std::string>& SessionListFields()
+{
+    static const std::vector<std::string> fields = {"NUM",  "ASIG",   "ASIGL", "PROF", "PROFR",   "GRUP",     "GRUPR",  "AULA",
+                                                     "AULAR", "SESION", "TIPO",  "CON",  "CONFLEX", "NIVELCON", "DIAHORA"};
+    return fields;
+}
+
+std::vector<DbfColumn> ColumnsOf(const std::string& key)
+{
+    std::vector<DbfColumn> cols;
+    auto add = [&](const std::string& f, int w) { cols.push_back(DbfColumn{f, QString::fromStdString(f), true, w, true}); };
+    static constexpr char kDayLetters[] = "LMXJVSD";
+    auto addDays = [&] {
+        for (int d = 0; d < 7; ++d) {
+            for (int p = 1; p <= 20; ++p) {
+                const std::string f = std::string(1, kDayLetters[d]) + std::to_string(p);
+                cols.push_back(DbfColumn{f, QString("%1~%2").arg(kDayLetters[d]).arg(p), true, 2, true});
+            }
+        }
+    };
+    if (key == "infoprof") {
+        for (auto [f, w] : std::initializer_list<std::pair<const char*, int>>{
+                 {"NUM", 5}, {"PROF", 14}, {"NOMPROF", 50}, {"PUESTAS", 8}, {"SINPONER", 9}, {"HUECOS", 8},
+                 {"PERMANEN", 13}, {"HDISPEXT", 10}, {"MAXMIN", 14}})
+            add(f, w);
+    } else if (key == "profdisp") {
+        add("NUM", 4), add("PROF", 14), add("NOMPROF", 50), addDays();
+    } else if (key == "aulasdisp") {
+        add("NUM", 4), add("AULA", 14), add("NOMAULA", 30), addDays();
+    } else {
+        static const int kWidths[] = {5, 12, 10, 12, 12, 12, 12, 12, 12, 6, 6, 7, 7, 7, 15};
+        static const int kColocadas[] = {6, 10, 10, 12, 12, 12, 12, 12, 12, 6, 4, 5, 8, 9, 15};
+        for (size_t i = 0; i < SessionListFields().size(); ++i)
+            add(SessionListFields()[i], key == "colocadas" ? kColocadas[i] : key == "sincolocar" && i == 9 ? 5 : kWidths[i]);
+    }
+    return cols;
+}
+
+bool IsSessionList(const std::string& key) { return key != "infoprof" && key != "profdisp" && key != "aulasdisp"; }
+
+constexpr const char* kReportKeys[11] = {"sincolocar", "colocadas", "fijas",    "marcadas", "libres",   "noprohib",
+                                         "nopref",     "noalter",   "infoprof", "profdisp", "aulasdisp"};
+constexpr const char* kReportGridNames[11] = {"DBGridSinColocar", "DBGridColocadas", "DBGridFijas",    "DBGridMarcadas",
+                                              "DBGridReasig",     "DBGridNoProhib",  "DBGridNoPref",   "DBGridNoAlter",
+                                              "DBGridInfoProf",   "DBGridProfDisp",  "DBGridAulasDisp"};
+
+} // namespace
+
+// ---- ReportTableModel ---------------------------------------------------------------------
+
+ReportTableModel::ReportTableModel(dbf::Cursor& cursor, std::string reportName, QObject* parent)
+    : DbfTableModel(cursor, parent), reportName_(std::move(reportName))
+{
+    SetReadOnly(true);
+}
+
+QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::ForegroundRole) {
+        const DbfColumn* c = ColumnAt(section);
+        if (!c)
+            return {};
+        return QColor(ReportTitleSorted(reportName_, c->field) ? Qt::red : Qt::black);
+    }
+    return DbfTableModel::headerData(section, orientation, role);
+}
+
+// ---- Construction ---------------------------------------------------------------------------
+
+TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
+    : SolutionFrame(main, parent), TablaProf(main.program.dm.Engine()), TablaGrup(main.program.dm.Engine()),
+      TablaAula(main.program.dm.Engine())
+{
+    setMinimumSize(320, 200);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QWidget(this);
+    panel->setObjectName("Panel1");
+    layout->addWidget(panel);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    PageControl = new QTabWidget(panel);
+    PageControl->setObjectName("PageControl");
+    panelLayout->addWidget(PageControl);
+
+    BuildMenus();
+    OpenTables();
+
+    TabProfe = BuildSingleTab(1, "TabProfe", "DrawGridProf");
+    TabGrupo = BuildSingleTab(2, "TabGrupo", "DrawGridGrup");
+    TabAula = BuildSingleTab(3, "TabAula", "DrawGridAula");
+    TabProfes = BuildOverviewTab(4, "TabProfes", "DrawGridProfes");
+    TabGrupos = BuildOverviewTab(5, "TabGrupos", "DrawGridGrupos");
+    TabAulas = BuildOverviewTab(6, "TabAulas", "DrawGridAulas");
+    PageControl->addTab(TabProfe, "Prof.");
+    PageControl->addTab(TabGrupo, "Grupo");
+    PageControl->addTab(TabAula, "Aula");
+    PageControl->addTab(TabProfes, "Profes.");
+    PageControl->addTab(TabGrupos, "Grupos");
+    PageControl->addTab(TabAulas, "Aulas");
+
+    TabSinColocar = BuildReportTab(PageControl, "TabSinColocar", "Sin colocar", 0);
+    TabColocadas = BuildReportTab(PageControl, "TabColocadas", "Colocadas", 1);
+    TabOtros = new QWidget;
+    TabOtros->setObjectName("TabOtros");
+    auto* otrosLayout = new QVBoxLayout(TabOtros);
+    otrosLayout->setContentsMargins(0, 0, 0, 0);
+    PageControlOtros = new QTabWidget(TabOtros);
+    PageControlOtros->setObjectName("PageControlOtros");
+    PageControlOtros->setDocumentMode(true);
+    otrosLayout->addWidget(PageControlOtros);
+    PageControl->addTab(TabOtros, QString::fromUtf8("Otros informes"));
+    TabFijas = BuildReportTab(PageControlOtros, "TabFijas", "Fijas", 2);
+    TabMarcadas = BuildReportTab(PageControlOtros, "TabMarcadas", "Marcadas", 3);
+    TabLibres = BuildReportTab(PageControlOtros, "TabLibres", "Reasignadas", 4);
+    TabNoProhib = BuildReportTab(PageControlOtros, "TabNoProhib", "No cumplen prohib.", 5);
+    TabNoPrefer = BuildReportTab(PageControlOtros, "TabNoPrefer", "No cumplen prefer.", 6);
+    TabNoAlter = BuildReportTab(PageControlOtros, "TabNoAlter", "No cumplen alter.", 7);
+    TabInfHorProf = BuildReportTab(PageControlOtros, "TabInfHorProf", "Info. prof", 8);
+    TabProfDisp = BuildReportTab(PageControlOtros, "TabProfDisp", "Prof. disp", 9);
+    TabAulasDisp = BuildReportTab(PageControlOtros, "TabAulasDisp", "Aulas disp.", 10);
+
+    TabComent = new QWidget;
+    TabComent->setObjectName("TabComent");
+    auto* comentLayout = new QVBoxLayout(TabComent);
+    MemoComent = new QPlainTextEdit(TabComent);
+    MemoComent->setObjectName("MemoComent");
+    comentLayout->addWidget(MemoComent);
+    PageControl->addTab(TabComent, "Comentarios");
+
+    // The creation steps: first teacher view, nothing selected.
+    PageControl->setCurrentWidget(TabProfe);
+    ViewKind = 1;
+    CurrentLayout = LayoutAt(main.program.settings.CellLayouts, 1, 0);
+    if (TablaProf.Active())
+        TablaProf.First();
+    CurrentGrid = DrawGrids[0];
+    SetupReportGridColumns();
+    const bool bands = main.model().UsarBandas != 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{LVerMarcosProfe, CBVerMarco0Prof, CBVerMarco1Prof, LVerMarcosAula,
+                                                      CBVerMarco0Aula, CBVerMarco1Aula})
+        w->setVisible(bands);
+
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (!activating_)
+            PageControlChange();
+    });
+    connect(PageControlOtros, &QTabWidget::currentChanged, this, [this] {
+        TMainForm& m = Main();
+        for (QPointer<QWidget>* w : {&m.FormDistriConex, &m.FormColorNomAsg, &m.FormInfoSesion, &m.FormPref}) {
+            if (*w)
+                (*w)->hide();
+        }
+        PageControlOtrosEnter();
+    });
+}
+
+TMarcoSoluc::~TMarcoSoluc()
+{
+    // The grids' models go before the cursors they watch.
+    for (ReportGrid& g : ReportGrids) {
+        if (g.view)
+            g.view->setModel(nullptr);
+        g.model.reset();
+    }
+    TablaProf.Close();
+    TablaGrup.Close();
+    TablaAula.Close();
+}
+
+void TMarcoSoluc::OpenTables()
+{
+    DataMod& dm = Main().program.dm;
+    int kind = 1;
+    for (auto [own, shared] : {std::pair{&TablaProf, &dm.TablaProf}, std::pair{&TablaGrup, &dm.TablaGrup},
+                               std::pair{&TablaAula, &dm.TablaAula}}) {
+        own->SetDatabaseName(shared->DatabaseName());
+        own->SetTableName(shared->TableName());
+        own->SetIndexName(shared->IndexName());
+        own->Open();
+        const int k = kind++;
+        own->AddListener([this, k](const dbf::Notification&) { ResourceListChanged(k); });
+    }
+}
+
+dbf::Cursor& TMarcoSoluc::TableOfKind(int kind)
+{
+    return kind == 1 || kind == 4 ? TablaProf : kind == 2 || kind == 5 ? TablaGrup : TablaAula;
+}
+
+QWidget* TMarcoSoluc::BuildSingleTab(int kind, const char* tab, const char* grid)
+{
+    auto* page = new QWidget;
+    page->setObjectName(tab);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto* top = new QHBoxLayout;
+    auto* name = new QLabel(page);
+    name->setObjectName(kind == 1 ? "LabelProf" : kind == 2 ? "LabelGrup" : "LabelAula");
+    name->setStyleSheet("color: blue; font-weight: bold; font-family: Arial;");
+    top->addWidget(name, 1);
+    (kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula) = name;
+    if (kind != 2) {
+        auto* label = new QLabel("Ver Marcos:", page);
+        label->setObjectName(kind == 1 ? "LVerMarcosProfe" : "LVerMarcosAula");
+        auto* cb0 = new QCheckBox("0", page);
+        cb0->setObjectName(kind == 1 ? "CBVerMarco0Prof" : "CBVerMarco0Aula");
+        auto* cb1 = new QCheckBox("1", page);
+        cb1->setObjectName(kind == 1 ? "CBVerMarco1Prof" : "CBVerMarco1Aula");
+        cb0->setChecked(true);
+        cb1->setChecked(true);
+        for (QCheckBox* cb : {cb0, cb1})
+            connect(cb, &QCheckBox::clicked, this, [this] { RefreshStatsPanel(); });
+        top->addWidget(label);
+        top->addWidget(cb0);
+        top->addWidget(cb1);
+        (kind == 1 ? LVerMarcosProfe : LVerMarcosAula) = label;
+        (kind == 1 ? CBVerMarco0Prof : CBVerMarco0Aula) = cb0;
+        (kind == 1 ? CBVerMarco1Prof : CBVerMarco1Aula) = cb1;
+    }
+    v->addLayout(top);
+    AddGrid(page, kind, grid);
+    return page;
+}
+
+QWidget* TMarcoSoluc::BuildOverviewTab(int kind, const char* tab, const char* grid)
+{
+    auto* page = new QWidget;
+    page->setObjectName(tab);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(2, 2, 2, 2);
+    AddGrid(page, kind, grid);
+    return page;
+}
+
+void TMarcoSoluc::AddGrid(QWidget* page, int kind, const char* grid)
+{
+    auto* g = new QFrame(page);
+    g->setObjectName(grid);
+    g->setStyleSheet("background-color: #FFF3DD;");
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) {
+        PopupMenuSolPopup();
+        PopupMenuSol->popup(g->mapToGlobal(p));
+    });
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(g, 1);
+    DrawGrids[static_cast<size_t>(kind - 1)] = g;
+}
+
+QWidget* TMarcoSoluc::BuildReportTab(QTabWidget* pages, const char* tab, const char* caption, int index)
+{
+    auto* page = new QWidget;
+    page->setObjectName(tab);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
+    ReportGrid& rg = ReportGrids[static_cast<size_t>(index)];
+    rg.key = kReportKeys[index];
+    const std::string key = rg.key;
+    dbf::Cursor* table = ReportTableOf(Main().program.dm, key);
+    rg.model = std::make_unique<ReportTableModel>(*table, key);
+    rg.model->SetColumns(ColumnsOf(key));
+    rg.view = new QTableView(page);
+    rg.view->setObjectName(kReportGridNames[index]);
+    rg.view->setModel(rg.model.get());
+    rg.view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rg.view->setSelectionMode(QAbstractItemView::SingleSelection);
+    rg.view->setWordWrap(true);
+    rg.view->setAlternatingRowColors(true);
+    rg.view->setStyleSheet("QTableView { background-color: #FEFEEB; alternate-background-color: #FEF2C5; }"
+                           "QHeaderView::section { background-color: #FFEFCE; }");
+    rg.view->verticalHeader()->hide();
+    rg.view->horizontalHeader()->setSectionsClickable(true);
+    const int charWidth = rg.view->fontMetrics().averageCharWidth();
+    for (int c = 0; c < rg.model->columnCount(); ++c)
+        rg.view->setColumnWidth(c, std::max(3, rg.model->ColumnWidth(c)) * charWidth + 8);
+    connect(rg.view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, index](int section) {
+        ReportGrid& g = ReportGrids[static_cast<size_t>(index)];
+        if (const DbfColumn* c = g.model->ColumnAt(section))
+            TitleButtonClick(g.key, c->field);
+    });
+    if (key != "infoprof") {
+        rg.view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(rg.view, &QWidget::customContextMenuRequested, this, [this, index, key](const QPoint& p) {
+            QMenu* menu = key == "sincolocar" ? PopupMenuSinColocar : PopupMenuOtrosInformes;
+            key == "sincolocar" ? PopupMenuSinColocarPopup() : PopupMenuOtrosInformesPopup();
+            menu->popup(ReportGrids[static_cast<size_t>(index)].view->viewport()->mapToGlobal(p));
+        });
+    }
+    if (IsSessionList(key)) {
+        connect(rg.view, &QTableView::doubleClicked, this, [this] { MEditar2Click(); });
+        connect(rg.model.get(), &DbfTableModel::currentRowChanged, this, [this] {
+            if (!ReportFilling())
+                ShowReportRowSession();
+        });
+        connect(rg.view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this, index](const QModelIndex& now) {
+                    ReportGrids[static_cast<size_t>(index)].model->SetCurrentRow(now.row());
+                });
+    }
+    v->addWidget(rg.view);
+    pages->addTab(page, QString::fromUtf8(caption));
+    return page;
+}
+
+void TMarcoSoluc::BuildMenus()
+{
+    struct Item {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+        void (SolutionFrame::*handler)();
+    };
+    auto build = [this](const char* name, std::initializer_list<Item> items) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(name);
+        for (const Item& it : items) {
+            QAction* a = menu->addAction(QString::fromUtf8(it.caption));
+            a->setObjectName(it.name);
+            a->setShortcut(QKeySequence(QString::fromUtf8(it.shortcut)));
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            if (it.handler) {
+                auto h = it.handler;
+                connect(a, &QAction::triggered, this, [this, h] { (this->*h)(); });
+            }
+            addAction(a);
+        }
+        return menu;
+    };
+    PopupMenuSol = build("PopupMenuSol", {
+        {"MCopiar", "C&opiar", "Ctrl+C", &SolutionFrame::MCopiarClick},
+        {"MQuitar", "&Cortar (Quitar)", "Ctrl+X", &SolutionFrame::MQuitarClick},
+        {"MPoner", "&Pegar (Poner)", "Ctrl+V", &SolutionFrame::MPonerClick},
+        {"MEditar", "&Editar", "Ctrl+E", &SolutionFrame::MEditarClick},
+        {"MFijar", "&Fijar", "Ctrl+F", &SolutionFrame::MFijarClick},
+        {"MFijarTodo", "Fijar &todo", "Ctrl+T", &SolutionFrame::MFijartodoClick},
+        {"MFijarHorario", "Fijar &horario", "Ctrl+H", &SolutionFrame::MFijarhorarioClick},
+        {"MMarcar", "&Marcar", "Ctrl+M", &SolutionFrame::MMarcarClick},
+        {"MMarcarTodo", "Marcar t&odo", "Ctrl+O", &SolutionFrame::MMarcartodoClick},
+        {"MPermutar", "Perm&utar", "Ctrl+U", &SolutionFrame::MPermutarClick},
+        {"MIntercambiar", "&Intercambiar", "Ctrl+I", &SolutionFrame::MIntercambiarClick},
+        {"MConfigurarcelda", "Conf. &celda", "Ctrl+D", &SolutionFrame::ConfigureCellLayout},
+        {"MMoverGenerar", "Mover (&Generar)", "Ctrl+G", &SolutionFrame::MMoverGenerarClick},
+        {"MAsistenteMoverGenerar2", "&Asistente (Generar)", "Ctrl+A", nullptr},
+    });
+    PopupMenuSinColocar = build("PopupMenuSinColocar", {
+        {"MCopiar1", "&Copiar", "Ctrl+C", &SolutionFrame::MCopiar1Click},
+        {"MEditar2", "&Editar", "Ctrl+E", &SolutionFrame::MEditar2Click},
+        {"MPonerGenerar", "&Poner (Generar)", "Ctrl+G", &SolutionFrame::MPonerGenerarClick},
+        {"MAsistentePonerGenerar", "&Asistente (Generar)", "Ctrl+A", nullptr},
+    });
+    PopupMenuOtrosInformes = build("PopupMenuOtrosInformes", {
+        {"MCopiar2", "&Copiar", "Ctrl+C", &SolutionFrame::MCopiar1Click},
+        {"MEditar1", "&Editar", "Ctrl+E", &SolutionFrame::MEditar2Click},
+        {"MMoverGenerar1", "&Mover (Generar)", "Ctrl+G", &SolutionFrame::MMoverGenerarClick},
+        {"MAsistenteMoverGenerar", "&Asistente (Generar)", "Ctrl+A", nullptr},
+    });
+    // The frame's own shortcuts would clash between the three menus: only the
+    // timetable menu's act as keys; the report menus' keys are shown only.
+    for (QMenu* menu : {PopupMenuSinColocar, PopupMenuOtrosInformes}) {
+        for (QAction* a : menu->actions())
+            removeAction(a);
+    }
+}
+
+QTableView* TMarcoSoluc::ReportGridOf(const std::string& key) const
+{
+    for (const ReportGrid& g : ReportGrids) {
+        if (g.key && key == g.key)
+            return g.view;
+    }
+    return nullptr;
+}
+
+// ---- The view switch -----------------------------------------------------------------------
+
+bool TMarcoSoluc::TimetableTabActive() const
+{
+    QWidget* page = PageControl->currentWidget();
+    return page == TabProfe || page == TabGrupo || page == TabAula || page == TabProfes || page == TabGrupos ||
+           page == TabAulas;
+}
+
+int TMarcoSoluc::ViewCode() const { return TimetableTabActive() ? ViewKind : 0; }
+
+void TMarcoSoluc::PageControlChange()
+{
+    TMainForm& main = Main();
+    Model& m = main.model();
+    main.RefreshDataFrame();
+    main.UpdateCaption();
+    QWidget* page = PageControl->currentWidget();
+    const std::array<QWidget*, 6> tabs = {TabProfe, TabGrupo, TabAula, TabProfes, TabGrupos, TabAulas};
+    int kind = 0;
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        if (tabs[i] == page)
+            kind = static_cast<int>(i) + 1;
+    }
+    if (kind > 0) {
+        ViewKind = kind;
+        const int modelIndex = main.program.settings.CellLayoutModel[static_cast<size_t>(kind - 1)];
+        CurrentLayout = LayoutAt(main.program.settings.CellLayouts, kind, modelIndex);
+        CurrentGrid = DrawGrids[static_cast<size_t>(kind - 1)];
+        if (kind >= 4) {
+            const ResourceTable& table = kind == 4 ? m.Teachers : kind == 5 ? m.Groups : m.Rooms;
+            BuildOverviewRows(TableOfKind(kind), kind == 5 ? MaxGroups : kind == 4 ? MaxTeachers : MaxRooms, kind != 5,
+                              OverviewRowList());
+            ResourceTableShown = &table;
+            if (ResourceIndex >= table.Count)
+                ResourceIndex = 0;
+        }
+        dbf::Cursor& list = TableOfKind(kind);
+        if (list.Active())
+            list.Refresh();
+        ResourceListChanged(kind > 3 ? kind - 3 : kind);
+    }
+    const bool comment = page == TabComent;
+    ApplyToolPanel(kind > 0, comment);
+    const bool bands = m.UsarBandas != 0;
+    for (QWidget* w : {static_cast<QWidget*>(LVerMarcosAula), static_cast<QWidget*>(CBVerMarco0Aula),
+                       static_cast<QWidget*>(CBVerMarco1Aula)})
+        w->setVisible(bands && page == TabAula);
+    for (QWidget* w : {static_cast<QWidget*>(LVerMarcosProfe), static_cast<QWidget*>(CBVerMarco0Prof),
+                       static_cast<QWidget*>(CBVerMarco1Prof)})
+        w->setVisible(bands && page == TabProfe);
+    if (page == TabSinColocar)
+        ReportName = "sincolocar";
+    else if (page == TabColocadas)
+        ReportName = "colocadas";
+    else if (page == TabOtros)
+        PageControlOtrosEnter();
+}
+
+void TMarcoSoluc::ApplyToolPanel(bool timetable, bool comment)
+{
+    CommandRegistry& c = Main().Commands();
+    for (const char* name : {"SpeedButtonQuitar", "SpeedButtonPoner", "SpeedButtonFijar", "SpeedButtonfijartodo",
+                             "SpeedButtonFijarhorario", "SpeedButtonMarcar", "SpeedButtonMarcartodo",
+                             "SpeedButtonPermutar", "SpeedButtonIntercambiar", "SpeedButtonConfCelda",
+                             "SpeedButtonCopiaClip"}) {
+        if (QAbstractButton* b = c.Button(name))
+            b->setVisible(timetable);
+    }
+    for (const char* name : {"SpeedButtonEditar", "SpeedButtonCopiar"}) {
+        if (QAbstractButton* b = c.Button(name))
+            b->setVisible(!comment);
+    }
+    c.Enable("FilePrint", !comment);
+}
+
+bool TMarcoSoluc::PageControlEnter()
+{
+    TMainForm& main = Main();
+    if (main.model().DataErrors) {
+        if (main.MarcoDatos)
+            main.MarcoDatos->FocusFirstGrid();
+        return false;
+    }
+    DataMod& dm = main.program.dm;
+    for (dbf::Cursor* t : {&dm.TablaProf, &dm.TablaGrup, &dm.TablaAula, &dm.TablaAsig}) {
+        if (t->Active())
+            t->FlushBuffers();
+    }
+    // The overviews list the resources in the order the data frame uses.
+    for (auto [own, shared] : {std::pair{&TablaProf, &dm.TablaProf}, std::pair{&TablaGrup, &dm.TablaGrup},
+                               std::pair{&TablaAula, &dm.TablaAula}}) {
+        if (own->Active() && own->IndexName() != shared->IndexName())
+            own->SetIndex(shared->IndexName());
+    }
+    main.FrameActivated(this);
+    return true;
+}
+
+void TMarcoSoluc::PageControlOtrosEnter()
+{
+    QWidget* page = PageControlOtros->currentWidget();
+    const std::pair<QWidget*, const char*> keys[] = {
+        {TabLibres, "libres"},     {TabFijas, "fijas"},       {TabMarcadas, "marcadas"}, {TabNoPrefer, "nopref"},
+        {TabNoProhib, "noprohib"}, {TabNoAlter, "noalter"},   {TabProfDisp, "profdisp"}, {TabInfHorProf, "infoprof"},
+        {TabAulasDisp, "aulasdisp"}};
+    for (auto [tab, key] : keys) {
+        if (tab == page)
+            ReportName = key;
+    }
+}
+
+void TMarcoSoluc::ResourceListChanged(int kind)
+{
+    // Moving off the pseudo-row notifies again: one pass is enough.
+    if (kind < 1 || kind > 3 || following_)
+        return;
+    following_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{following_};
+    dbf::Cursor& table = TableOfKind(kind);
+    Model& m = Main().model();
+    if (!table.Active())
+        return;
+    if (kind != 2)
+        SkipPseudoRow(table);
+    std::string abrev = table.FieldByName("ABREV").AsString();
+    while (!abrev.empty() && abrev.back() == ' ')
+        abrev.pop_back();
+    const ResourceTable& resources = kind == 1 ? m.Teachers : kind == 2 ? m.Groups : m.Rooms;
+    // Only the list of the kind on show moves the shown resource.
+    if (ViewKind == kind || ViewKind == kind + 3) {
+        ResourceTableShown = &resources;
+        ResourceIndex = ResourceIndexOfAbbrev(resources, abrev);
+        if (ResourceIndex >= resources.Count)
+            ResourceIndex = 0;
+    }
+    ShowResourceLabel(kind);
+}
+
+void TMarcoSoluc::ShowResourceLabel(int kind)
+{
+    dbf::Cursor& table = TableOfKind(kind);
+    QLabel* label = kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula;
+    if (!label || !table.Active() || table.IsEmpty())
+        return;
+    std::string text;
+    const std::vector<std::string> fields =
+        kind == 2 ? std::vector<std::string>{"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"} : std::vector<std::string>{"ABREV", "NOMBRE"};
+    for (const std::string& f : fields) {
+        if (dbf::Field field = table.FieldByName(f))
+            text += field.AsString() + "  ";
+    }
+    label->setText(Text1252(text).simplified());
+}
+
+// ---- Report grids -----------------------------------------------------------------------------
+
+void TMarcoSoluc::SetupReportGridColumns()
+{
+    TMainForm& main = Main();
+    Model& m = main.model();
+    Host& host = main.host();
+    auto tr = [&](const char* key, const char* def) { return Text1252(MessageText(host, key, def)); };
+    auto two = [&](QString a, QString b) { return a + "~" + b; };
+    const std::pair<const char*, QString> captions[] = {
+        {"NUM", tr("SNum", "Nº")},
+        {"ASIG", tr("SAsig", "Asig.")},
+        {"ASIGL", tr("SAbrevLarga", "Abrev. larga")},
+        {"PROF", tr("SProf", "Prof.")},
+        {"NOMPROF", tr("SNombre", "Nombre")},
+        {"NOMAULA", tr("SNombre", "Nombre")},
+        {"PROFR", two(tr("SProf", "Prof."), tr("SReasig", "Reasig"))},
+        {"GRUP", tr("SGrup", "Grup.")},
+        {"GRUPR", two(tr("SGrup", "Grup."), tr("SReasig", "Reasig"))},
+        {"AULA", tr("SAula", "Aula")},
+        {"AULAR", two(tr("SAula", "Aula"), tr("SReasig", "Reasig"))},
+        {"SESION", tr("SSesiones", "Sesiones")},
+        {"TIPO", tr("STipo", "Tipo")},
+        {"CON", tr("SConexion", "Conexión")},
+        {"CONFLEX", two(tr("SConex", "Conex"), tr("SFlexible", "Flexible"))},
+        {"NIVELCON", two(tr("SNivel", "Nivel"), tr("SConexion", "Conexion"))},
+        {"DIAHORA", tr("SDia", "Dia") + " (" + tr("SHora", "Hora") + ")"},
+        {"PUESTAS", tr("SPuestas", "Puestas")},
+        {"SINPONER", tr("SSinPoner", "Sin poner")},
+        {"HUECOS", tr("SHuecos", "Huecos")},
+        {"PERMANEN", tr("SPermanencia", "Permanencia")},
+        {"HDISPEXT", tr("SHDispExt", "H.Disp.Exteriores")},
+        {"MAXMIN", tr("SMinSesProf", "Cumple Max/Min.Ses.Prof")},
+    };
+    static constexpr char kDayLetters[] = "LMXJVSD";
+    for (ReportGrid& g : ReportGrids) {
+        if (!g.model)
+            continue;
+        const std::string key = g.key;
+        for (const auto& [field, caption] : captions)
+            g.model->SetColumnTitle(field, caption);
+        // Hidden columns follow the settings both ways, so a column comes
+        // back when it applies again.
+        if (IsSessionList(key)) {
+            g.model->SetColumnVisible("CONFLEX", m.ConexFlex != 0);
+            g.model->SetColumnVisible("NIVELCON", m.ConexFlex != 0);
+        } else if (key != "infoprof") {
+            for (int d = 0; d < 7; ++d) {
+                for (int p = 1; p <= 20; ++p)
+                    g.model->SetColumnVisible(std::string(1, kDayLetters[d]) + std::to_string(p),
+                                              d < m.Days && p <= m.Periods);
+            }
+        }
+        if (g.view) {
+            const int charWidth = g.view->fontMetrics().averageCharWidth();
+            for (int c = 0; c < g.model->columnCount(); ++c)
+                g.view->setColumnWidth(c, std::max(3, g.model->ColumnWidth(c)) * charWidth + 8);
+        }
+    }
+}
+
+void TMarcoSoluc::TitleButtonClick(const std::string& reportName, const std::string& field)
+{
+    if (!SortReportByTitle(Main().program.dm, reportName, field))
+        return;
+    // Every frame paints the sorted title red.
+    for (const QPointer<SolutionFrame>& f : Main().ListaMarcoSoluc) {
+        if (auto* frame = qobject_cast<TMarcoSoluc*>(f.data())) {
+            for (ReportGrid& g : frame->ReportGrids) {
+                if (g.model)
+                    emit g.model->headerDataChanged(Qt::Horizontal, 0, std::max(0, g.model->columnCount() - 1));
+            }
+        }
+    }
+}
+
+void TMarcoSoluc::PopupMenuSolPopup()
+{
+    const bool on = SolutionItemsEnabled(Main().model());
+    for (QAction* a : PopupMenuSol->actions()) {
+        if (a->objectName() != "MCopiar" && a->objectName() != "MAsistenteMoverGenerar2")
+            a->setEnabled(on);
+    }
+}
+
+void TMarcoSoluc::PopupMenuSinColocarPopup()
+{
+    const bool on = SolutionItemsEnabled(Main().model());
+    for (QAction* a : PopupMenuSinColocar->actions()) {
+        if (a->objectName() == "MEditar2" || a->objectName() == "MPonerGenerar")
+            a->setEnabled(on);
+    }
+}
+
+void TMarcoSoluc::PopupMenuOtrosInformesPopup()
+{
+    const bool on = SolutionItemsEnabled(Main().model());
+    for (QAction* a : PopupMenuOtrosInformes->actions()) {
+        if (a->objectName() == "MEditar1" || a->objectName() == "MMoverGenerar1")
+            a->setEnabled(on);
+    }
+}
+
+void TMarcoSoluc::ShowReportRowSession()
+{
+    // The session panel shows the row's session once it exists.
+}
+
+// ---- Frame life -------------------------------------------------------------------------------
+
+void TMarcoSoluc::FrameActivated()
+{
+    if (activating_)
+        return;
+    activating_ = true;
+    TMainForm& main = Main();
+    main.ShowPanel(main.PanelSBGuardar, true);
+    main.ShowPanel(main.PanelSBSoluc, true);
+    main.ShowPanel(main.PanelSBDatos, false);
+    // The generation entries that act on a solution; a command that has no
+    // handler yet stays disabled.
+    for (const char* command : {"MAsistenteGenerarClick", "MPonerTodasClick", "MPonerNoColocadasClick",
+                                "MPonerEditadaClick", "MMoverNoCondicClick", "MMoverMarcadasClick",
+                                "MMoverEditadaClick", "MReorganizarSistemaClick", "MPonerActualClick"})
+        main.Commands().Enable(command);
+    if (QAction* edit = main.Commands().Action("MEditar"))
+        edit->setVisible(false);
+    DragState = 0;
+    PageControlChange();
+    activating_ = false;
+}
+
+void TMarcoSoluc::FrameClosing()
+{
+    TMainForm& main = Main();
+    if (main.MarcoDatos) {
+        // The data frame's current grid is forgotten with the frame.
+    }
+}
+
+void TMarcoSoluc::ApplyScreenFont(const QFont& font)
+{
+    for (size_t i = 0; i < 8; ++i) {
+        if (ReportGrids[i].view) {
+            ReportGrids[i].view->setFont(font);
+            ReportGrids[i].view->horizontalHeader()->setFont(font);
+        }
+    }
+}
+
+void TMarcoSoluc::TranslateTexts() { SetupReportGridColumns(); }
+
+void TMarcoSoluc::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isWindow())
+        Main().FrameActivated(this);
+    SolutionFrame::changeEvent(event);
+}
+
+void RegisterSolutionFrame()
+{
+    Windows().solutionFrame = [](TMainForm& main) -> SolutionFrame* { return new TMarcoSoluc(main); };
+}
+
+} // namespace zw
