@@ -181,24 +181,24 @@ TEST_F(FileCommands, ARefusedOrCancelledOpenLeavesTheDataSetAndItsWindows)
 {
     const std::string current = School("Centro.DAT");
     ASSERT_TRUE(Open(current));
-    const std::string before = Bytes(current);
     QPointer<DataEntryFrame> frame = main->MarcoDatos;
     const std::string text = Write("notas.txt", test::SmallSchool().Bytes());
     const std::string damaged = Write("Roto.DAT", "ZENTAS-VS.00S 1 2 3\r\n garbage");
     std::string truncated = test::SmallSchool().Bytes();
-    truncated.resize(truncated.size() - 40);
+    truncated.resize(truncated.size() / 2);
     const std::string shortFile = Write("Corto.DAT", truncated);
 
     struct Case {
         const char* what;
         std::optional<QString> choice;
+        bool closesWindows;   // the header passed: the windows show the data set again
     };
     const Case cases[] = {
-        {"cancelled", std::nullopt},
-        {"not .DAT", QString::fromStdString(text)},
-        {"damaged header", QString::fromStdString(damaged)},
-        {"damaged section", QString::fromStdString(shortFile)},
-        {"missing", QString::fromStdString(dir.File("Nada.DAT"))},
+        {"cancelled", std::nullopt, false},
+        {"not .DAT", QString::fromStdString(text), false},
+        {"damaged header", QString::fromStdString(damaged), false},
+        {"missing", QString::fromStdString(dir.File("Nada.DAT")), false},
+        {"damaged section", QString::fromStdString(shortFile), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,15 +211,15 @@ TEST_F(FileCommands, ARefusedOrCancelledOpenLeavesTheDataSetAndItsWindows)
         EXPECT_TRUE(main->MarcoDatos);
         EXPECT_TRUE(main->MarcoSoluc);
         EXPECT_EQ(boxes.texts.empty(), !c.choice.has_value());
+        if (!c.closesWindows)
+            EXPECT_EQ(frame, main->MarcoDatos);
     }
-    EXPECT_EQ(frame, main->MarcoDatos);   // the header refusals closed nothing
     // A later save writes the data set's own file, never the refused one.
     program->model.DataModified = 1;
     EXPECT_TRUE(main->SaveCurrentDataFile());
-    EXPECT_EQ(Bytes(shortFile), truncated);
+    EXPECT_TRUE(Bytes(shortFile) == truncated);
     EXPECT_EQ(Bytes(damaged), "ZENTAS-VS.00S 1 2 3\r\n garbage");
-    EXPECT_NE(Bytes(current), "<missing>");
-    (void)before;
+    EXPECT_TRUE(fs::exists(current));
 }
 
 TEST_F(FileCommands, SaveAsGivesTheDatExtensionAndMovesTheNotes)
