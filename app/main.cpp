@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "shell/program.h"
+#include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 
 int main(int argc, char** argv)
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName("Zentawin");
     app.setApplicationDisplayName(QString::fromUtf8(zw::TMainForm::kTitle));
+
+    // The windows of the other libraries, before the main window is made.
+    zw::RegisterGenerationWindows();
 
     // The data module (and with it the start folder), the main window, and
     // the hidden data-entry frame, in this order.

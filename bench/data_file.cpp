@@ -6,7 +6,9 @@
 //   bench_data_file
 //       builds a data set at the model's full capacity (20000 sessions, every
 //       table full), writes it to a temporary file, reads it back and prints
-//       both times.
+//       both times; then does the same with 20000 sessions that form one ring
+//       placed at one cell (the placement of the stored sessions must stay
+//       linear in the sessions: this file reads in well under a second).
 //
 // Peak memory is measured from outside: /usr/bin/time -v bench_data_file ...
 
@@ -157,6 +159,67 @@ void BuildFullModel(Model& m)
     m.DataLoaded = 1;
 }
 
+// One ring of every session, each one period long, all at cell 0 of the
+// same group, teacher and room.
+void BuildOneRingModel(Model& m)
+{
+    InitModel(m);
+    ResetSessions(m, 1);
+    m.SubjectNameCount = 1;
+    m.SubjectNames[0].id = 0;
+    CopyText(m.SubjectNames[0].ABREV, "S0");
+    for (ResourceTable* t : {&m.Groups, &m.Teachers, &m.Rooms}) {
+        t->Count = 1;
+        Resource& r = (*t)[0];
+        r.id = 0;
+        CopyText(r.ABREV, "R0");
+        r.grid.fill('.');
+    }
+    m.SubjectAssignmentCount = 1;
+    SubjectAssignment& a = m.SubjectAssignments[0];
+    a.id = 0;
+    a.subjectName = a.group = a.teacher = a.room = 0;
+    CopyText(a.ASIG, "S0");
+    CopyText(a.GRUP, "R0");
+    CopyText(a.PROF, "R0");
+    CopyText(a.AULA[0], "R0");
+    m.LastSession = MaxSessions - 1;
+    for (int s = 0; s < MaxSessions; ++s) {
+        Session& x = m.Sessions[static_cast<size_t>(s)];
+        x = Session{};
+        x.assignment = 0;
+        x.group = x.teacher = x.room = 0;
+        x.next = (s + 1) % MaxSessions;
+        x.cell = 0;
+        x.length = 2;
+    }
+    m.DataLoaded = 1;
+}
+
+// Writes the model to a temporary file, reads it back and prints both times.
+int WriteAndRead(Model& m, const char* what, const char* file)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / file).string();
+    const auto startWrite = Clock::now();
+    if (!SaveDataFile(m, path)) {
+        std::fprintf(stderr, "%s: not written\n", path.c_str());
+        return 1;
+    }
+    const double write = Milliseconds(startWrite);
+    const auto startRead = Clock::now();
+    if (!Leer(m, path)) {
+        std::fprintf(stderr, "%s: not read\n", path.c_str());
+        return 1;
+    }
+    const double read = Milliseconds(startRead);
+    std::printf("%s\n", what);
+    PrintCounts(m);
+    std::printf("file %ju bytes\n", static_cast<uintmax_t>(std::filesystem::file_size(path)));
+    std::printf("write %.1f ms, read %.1f ms\n", write, read);
+    std::filesystem::remove(path);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,22 +251,14 @@ int main(int argc, char** argv)
     }
 
     BuildFullModel(m);
-    const std::string path = (std::filesystem::temp_directory_path() / "zw_bench_full.dat").string();
-    const auto startWrite = Clock::now();
-    if (!SaveDataFile(m, path)) {
-        std::fprintf(stderr, "%s: not written\n", path.c_str());
+    if (WriteAndRead(m, "every table full:", "zw_bench_full.dat") != 0)
         return 1;
-    }
-    const double write = Milliseconds(startWrite);
-    const auto startRead = Clock::now();
-    if (!Leer(m, path)) {
-        std::fprintf(stderr, "%s: not read\n", path.c_str());
+    BuildOneRingModel(m);
+    if (WriteAndRead(m, "one ring of every session at one cell:", "zw_bench_ring.dat") != 0)
         return 1;
-    }
-    const double read = Milliseconds(startRead);
-    PrintCounts(m);
-    std::printf("file %ju bytes\n", static_cast<uintmax_t>(std::filesystem::file_size(path)));
-    std::printf("write %.1f ms, read %.1f ms\n", write, read);
-    std::filesystem::remove(path);
+    int placed = 0;
+    for (int s = 0; s <= m.LastSession; ++s)
+        placed += m.Sessions[static_cast<size_t>(s)].cell >= 0 ? 1 : 0;
+    std::printf("  sessions placed again: %d\n", placed);
     return 0;
 }

@@ -28,7 +28,10 @@
 
 #include "model/data_file.h"
 #include "shell/program.h"
+#include "printing/ui/printing_screens.h"
 #include "shell/ui/backup_form.h"
+#include "shell/ui/generation_screens.h"
+#include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 #include "tables/rebuild.h"
@@ -46,6 +49,7 @@ struct Screen {
 // The windows pictured after the data file is loaded.
 const Screen kScreens[] = {
     {"FormRespaldo", [](TMainForm& m) -> QWidget* { auto* d = new TFormRespaldo(&m); d->Load(m.program.settings); return d; }},
+    {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
 };
 
 bool Save(QWidget& w, const fs::path& out, const std::string& name)
@@ -110,6 +114,7 @@ int main(int argc, char** argv)
     int failures = 0;
     {
         QApplication app(argc, argv);
+        RegisterGenerationWindows();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
@@ -151,6 +156,9 @@ int main(int argc, char** argv)
             w->close();
             delete w;
         }
+        // The generation windows over a run of their own on the same school.
+        for (const std::string& written : AddGenerationScreens(out.string(), dataFile))
+            std::printf("%s\n", fs::path(written).filename().c_str());
         program.model.DataLoaded = 0;   // nothing to ask or save on the way out
     }
     std::error_code ec;

@@ -1,5 +1,7 @@
 #include "generation/weights_table.h"
 
+#include <algorithm>
+
 #include "generation/conditions.h"
 #include "platform/codepage.h"
 
@@ -61,6 +63,23 @@ bool MemoryWeightsTable::Append(const WeightsRow& row)
 {
     rows_.push_back(row);
     current_ = RowCount() - 1;
+    return true;
+}
+
+bool MemoryWeightsTable::Update(int i, const WeightsRow& row)
+{
+    if (i < 0 || i >= RowCount())
+        return false;
+    rows_[static_cast<size_t>(i)] = row;
+    return true;
+}
+
+bool MemoryWeightsTable::Remove(int i)
+{
+    if (i < 0 || i >= RowCount())
+        return false;
+    rows_.erase(rows_.begin() + i);
+    current_ = rows_.empty() ? -1 : std::min(i, RowCount() - 1);
     return true;
 }
 

@@ -64,6 +64,11 @@ public:
     virtual bool MoveTo(int i) = 0;
     // Appends a row and makes it current; false when it could not be stored.
     virtual bool Append(const WeightsRow& row) = 0;
+    // Rewrites row i (the weights dialog's edits); false when i is out of
+    // range or the row could not be stored.
+    virtual bool Update(int /*i*/, const WeightsRow& /*row*/) { return false; }
+    // Deletes row i; the row after it (else the one before) becomes current.
+    virtual bool Remove(int /*i*/) { return false; }
 };
 
 // An in-memory table: the tests' fake, and the fallback when the file cannot
@@ -78,6 +83,8 @@ public:
     int CurrentIndex() const override { return current_; }
     bool MoveTo(int i) override;
     bool Append(const WeightsRow& row) override;
+    bool Update(int i, const WeightsRow& row) override;
+    bool Remove(int i) override;
 
     const std::vector<WeightsRow>& Rows() const { return rows_; }
 

@@ -80,21 +80,42 @@ bool DbfWeightsTable::MoveTo(int i)
     return cursor_.GotoRecNo(cursor_.VisibleRecords()[static_cast<size_t>(i)]);
 }
 
+namespace {
+
+bool SetFields(dbf::Cursor& c, const WeightsRow& row)
+{
+    return c.FieldByName("DESCRIP").SetAsString(row.DESCRIP) && c.FieldByName("HUECOS").SetAsInteger(row.HUECOS)
+           && c.FieldByName("PROHIB").SetAsInteger(row.PROHIB) && c.FieldByName("PREFER").SetAsInteger(row.PREFER)
+           && c.FieldByName("ALTER").SetAsInteger(row.ALTER) && c.FieldByName("PONDER").SetAsInteger(row.PONDER);
+}
+
+} // namespace
+
 bool DbfWeightsTable::Append(const WeightsRow& row)
 {
     if (!cursor_.Active() || !cursor_.Append())
         return false;
-    bool ok = cursor_.FieldByName("DESCRIP").SetAsString(row.DESCRIP)
-              && cursor_.FieldByName("HUECOS").SetAsInteger(row.HUECOS)
-              && cursor_.FieldByName("PROHIB").SetAsInteger(row.PROHIB)
-              && cursor_.FieldByName("PREFER").SetAsInteger(row.PREFER)
-              && cursor_.FieldByName("ALTER").SetAsInteger(row.ALTER)
-              && cursor_.FieldByName("PONDER").SetAsInteger(row.PONDER);
-    if (!ok) {
+    if (!SetFields(cursor_, row)) {
         cursor_.Cancel();
         return false;
     }
     return cursor_.Post();
+}
+
+bool DbfWeightsTable::Update(int i, const WeightsRow& row)
+{
+    if (!MoveTo(i) || !cursor_.Edit())
+        return false;
+    if (!SetFields(cursor_, row)) {
+        cursor_.Cancel();
+        return false;
+    }
+    return cursor_.Post();
+}
+
+bool DbfWeightsTable::Remove(int i)
+{
+    return MoveTo(i) && cursor_.Delete();
 }
 
 } // namespace zw

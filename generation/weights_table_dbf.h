@@ -24,6 +24,8 @@ public:
     int CurrentIndex() const override;
     bool MoveTo(int i) override;
     bool Append(const WeightsRow& row) override;
+    bool Update(int i, const WeightsRow& row) override;
+    bool Remove(int i) override;
 
 private:
     dbf::Cursor& cursor_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -34,20 +35,64 @@ namespace {
 
 // ---- Messages and progress --------------------------------------------------------
 
-void ShowError(Model& m, std::string_view key, std::string_view utf8Default)
+void ShowText(Model& m, const std::string& text)
 {
-    m.host->ShowMessage(MessageText(*m.host, key, utf8Default), CaptionAtencion(*m.host), MessageButtons::Ok,
-                        MessageIcon::Error);
+    m.host->ShowMessage(text, CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
 }
 
-void ShowCannotOpen(Model& m) { ShowError(m, "SImposibleAbrir", "Imposible abrir archivo."); }
-
-void ShowRefusal(Model& m, HeaderCheck check)
+// The cause of a failed read or write, as the messages say it.
+std::string FileCauseText(Host& host, const FileError& error, bool writing)
 {
-    if (check == HeaderCheck::TooLarge)
-        ShowError(m, "SArchivNoCabe", "Este archivo no cabe en la memoria.");
-    else
-        ShowError(m, "SArchivNoComp", "Archivo incompatible.");
+    switch (error.kind) {
+    case FileError::Kind::ReadOnly:
+        return MessageText(host, "SCausaSoloLectura", "el archivo es de solo lectura");
+    case FileError::Kind::NotRegular:
+        return MessageText(host, "SCausaNoNormal",
+                           "no es un archivo normal (es una carpeta, un dispositivo o una tubería)");
+    case FileError::Kind::Missing:
+        return writing ? MessageText(host, "SCausaNoCarpeta", "la carpeta no existe")
+                       : MessageText(host, "SCausaNoExiste", "el archivo no existe");
+    default:
+        break;
+    }
+    switch (error.code) {
+    case ENOSPC:
+    case EDQUOT:
+        return MessageText(host, "SCausaDiscoLleno", "no queda espacio en el disco");
+    case EFBIG:
+        return MessageText(host, "SCausaDemasiadoGrande", "el archivo es demasiado grande");
+    case EACCES:
+    case EPERM:
+        return writing ? MessageText(host, "SCausaSinPermisoEsc", "no hay permiso para escribir en la carpeta")
+                       : MessageText(host, "SCausaSinPermisoLec", "no hay permiso para leer el archivo");
+    case EROFS:
+        return MessageText(host, "SCausaDiscoSoloLectura", "el disco es de solo lectura");
+    case ENOENT:
+    case ENOTDIR:
+        return writing ? MessageText(host, "SCausaNoCarpeta", "la carpeta no existe")
+                       : MessageText(host, "SCausaNoExiste", "el archivo no existe");
+    case EISDIR:
+        return MessageText(host, "SCausaCarpeta", "es una carpeta");
+    case EIO:
+        return MessageText(host, "SCausaErrorES", "error de lectura o escritura en el disco");
+    case ELOOP:
+        return MessageText(host, "SCausaEnlaces", "los enlaces simbólicos forman un ciclo");
+    case ENAMETOOLONG:
+        return MessageText(host, "SCausaNombreLargo", "el nombre es demasiado largo");
+    default:
+        return FormattedMessage(host, "SCausaSistema", "error del sistema %d", error.code);
+    }
+}
+
+void ShowSaveFailed(Model& m, const std::string& path, const FileError& error)
+{
+    ShowText(m, FormattedMessage(*m.host, "SErrorGuardarDatos", "No se ha podido guardar el archivo %s: %s.",
+                                 Utf8ToCp1252(path), FileCauseText(*m.host, error, true)));
+}
+
+void ShowRefusal(Model& m, const std::string& path, const DataFileProblem& problem)
+{
+    ShowText(m, DataFileRefusalText(*m.host, path, problem));
 }
 
 // " - Trabajando . . .: <path>" in the status line and the busy cursor, for
@@ -251,8 +296,15 @@ void PlaceOlderHeader(const std::array<int32_t, OlderHeaderIntegers>& v, DataFil
 
 } // namespace
 
-HeaderCheck ScanDataFileHeader(std::string_view b, DataFileHeader& h)
+HeaderCheck ScanDataFileHeader(std::string_view b, DataFileHeader& h, DataFileProblem* problem)
 {
+    DataFileProblem ignored;
+    DataFileProblem& why = problem ? *problem : ignored;
+    why = {};
+    auto refuse = [&](DataFileProblem::Kind kind) {
+        why.kind = kind;
+        return kind == DataFileProblem::Kind::TooMany ? HeaderCheck::TooLarge : HeaderCheck::Incompatible;
+    };
     h = DataFileHeader{};
     size_t pos = 0;
     SkipBlanks(b, pos);
@@ -261,20 +313,22 @@ HeaderCheck ScanDataFileHeader(std::string_view b, DataFileHeader& h)
         ++pos;
     h.magic.assign(b.substr(start, pos - start));
     if (h.magic.size() < 9)
-        return HeaderCheck::Incompatible;
+        return refuse(DataFileProblem::Kind::NotDataFile);
     for (size_t i = 0; i < 8; ++i) {
         if (UpperAscii(h.magic[i]) != DataFileMagic[i])
-            return HeaderCheck::Incompatible;
+            return refuse(DataFileProblem::Kind::NotDataFile);
     }
     h.letter = UpperAscii(h.magic[8]);
-    if (h.letter < OldestFormatLetter || h.letter > CurrentFormatLetter)
-        return HeaderCheck::Incompatible;
+    if (h.letter < OldestFormatLetter || h.letter > CurrentFormatLetter) {
+        why.letter = h.magic[8];
+        return refuse(DataFileProblem::Kind::UnknownLetter);
+    }
 
     if (h.letter >= FirstSectionedLetter) {
         for (int i = 0; i < HeaderIntegers; ++i) {
             const std::optional<int32_t> v = ScanInteger(b, pos);
             if (!v)
-                return HeaderCheck::Incompatible;
+                return refuse(DataFileProblem::Kind::DamagedHeader);
             h.values[static_cast<size_t>(i)] = *v;
         }
     } else {
@@ -282,32 +336,189 @@ HeaderCheck ScanDataFileHeader(std::string_view b, DataFileHeader& h)
         for (int32_t& x : v) {
             const std::optional<int32_t> scanned = ScanInteger(b, pos);
             if (!scanned)
-                return HeaderCheck::Incompatible;
+                return refuse(DataFileProblem::Kind::DamagedHeader);
             x = *scanned;
         }
         PlaceOlderHeader(v, h);
     }
     // The body starts one byte after the last integer.
     if (pos >= b.size())
-        return HeaderCheck::Incompatible;
+        return refuse(DataFileProblem::Kind::DamagedHeader);
     h.body = pos + 1;
 
     const auto& v = h.values;
-    for (int f : {HSubjectNames, HGroups, HTeachers, HRooms, HSubjectAssignments, HSubjectTeacherRows, HCellTexts,
-                  HDepartmentLines}) {
-        if (v[static_cast<size_t>(f)] < 0)
-            return HeaderCheck::Incompatible;
+    auto value = [&](DataHeaderField f) { return v[static_cast<size_t>(f)]; };
+    // Counts that no file can hold (damage), then counts beyond the tables.
+    auto bad = [&](DataHeaderField f, int64_t shown) {
+        why.field = f;
+        why.value = shown;
+        return refuse(DataFileProblem::Kind::BadCount);
+    };
+    for (DataHeaderField f : {HSubjectNames, HGroups, HTeachers, HRooms, HSubjectAssignments, HSubjectTeacherRows,
+                              HCellTexts, HDepartmentLines}) {
+        if (value(f) < 0)
+            return bad(f, value(f));
     }
     // Sessions 0..last are stored; -1 stores none.
-    if (v[HLastSession] < -1)
-        return HeaderCheck::Incompatible;
-    if (v[HSubjectNames] > MaxSubjectNames || v[HSubjectAssignments] > MaxSubjectAssignments
-        || v[HGroups] > MaxGroups || v[HTeachers] > MaxTeachers || v[HRooms] > MaxRooms
-        || v[HSubjectTeacherRows] > MaxSubjectTeacherRows || v[HDepartmentLines] > MaxDepartmentLines
-        || v[HCellTexts] > MaxCellTexts || v[HLastSession] >= MaxSessions || v[HDays] < 1 || v[HDays] > MaxDays
-        || v[HPeriods] < 1 || v[HPeriods] > MaxPeriods)
-        return HeaderCheck::TooLarge;
+    if (value(HLastSession) < -1)
+        return bad(HLastSession, static_cast<int64_t>(value(HLastSession)) + 1);
+    if (value(HDays) < 1)
+        return bad(HDays, value(HDays));
+    if (value(HPeriods) < 1)
+        return bad(HPeriods, value(HPeriods));
+    const struct {
+        DataHeaderField field;
+        int64_t count;
+        int64_t limit;
+    } capacities[] = {
+        {HDays, value(HDays), MaxDays},
+        {HPeriods, value(HPeriods), MaxPeriods},
+        {HSubjectNames, value(HSubjectNames), MaxSubjectNames},
+        {HGroups, value(HGroups), MaxGroups},
+        {HTeachers, value(HTeachers), MaxTeachers},
+        {HRooms, value(HRooms), MaxRooms},
+        {HSubjectAssignments, value(HSubjectAssignments), MaxSubjectAssignments},
+        {HSubjectTeacherRows, value(HSubjectTeacherRows), MaxSubjectTeacherRows},
+        {HDepartmentLines, value(HDepartmentLines), MaxDepartmentLines},
+        {HLastSession, static_cast<int64_t>(value(HLastSession)) + 1, MaxSessions},
+        {HCellTexts, value(HCellTexts), MaxCellTexts},
+    };
+    for (const auto& c : capacities) {
+        if (c.count > c.limit) {
+            why.field = c.field;
+            why.value = c.count;
+            why.limit = c.limit;
+            return refuse(DataFileProblem::Kind::TooMany);
+        }
+    }
     return HeaderCheck::Accepted;
+}
+
+size_t MaxDataFileSize()
+{
+    // The header: the magic word and thirty integers of at most 11
+    // characters, each with its blank.
+    const size_t header = sizeof DataFileMagic + HeaderIntegers * 12;
+    const size_t gridCells = static_cast<size_t>(MaxAssignmentsPerConnection + 1) * (GridCells + 1);
+    return header + SubjectNameImageSize * MaxSubjectNames
+           + ResourceImageSize * static_cast<size_t>(MaxGroups + MaxTeachers + MaxRooms)
+           + SubjectAssignmentImageSize * MaxSubjectAssignments + SubjectTeacherRowImageSize * MaxSubjectTeacherRows
+           + DepartmentLineImageSize * MaxDepartmentLines + ConnectionHeaderImageSize * MaxConnections
+           + ConnectionCellImageSize * gridCells * MaxConnections + 2 * CommentSize
+           + SessionImageSize * MaxSessions + CellTextImageSize * MaxCellTexts
+           + ResourceNoteImageSize * static_cast<size_t>(MaxGroups + MaxTeachers + MaxRooms);
+}
+
+namespace {
+
+std::string CountName(Host& host, DataHeaderField field)
+{
+    switch (field) {
+    case HDays: return MessageText(host, "SCuentaDias", "días");
+    case HPeriods: return MessageText(host, "SCuentaHoras", "horas por día");
+    case HSubjectNames: return MessageText(host, "SCuentaNomAsig", "nombres de asignatura");
+    case HGroups: return MessageText(host, "SCuentaGrupos", "grupos");
+    case HTeachers: return MessageText(host, "SCuentaProfes", "profesores");
+    case HRooms: return MessageText(host, "SCuentaAulas", "aulas");
+    case HSubjectAssignments: return MessageText(host, "SCuentaAsig", "líneas de asignaturas");
+    case HSubjectTeacherRows: return MessageText(host, "SCuentaAsigProf", "filas de profesores por asignatura");
+    case HDepartmentLines: return MessageText(host, "SCuentaDepart", "líneas de departamento");
+    case HLastSession: return MessageText(host, "SCuentaSesiones", "sesiones");
+    case HCellTexts: return MessageText(host, "SCuentaTextos", "textos de celda");
+    default: return std::to_string(static_cast<int>(field) + 1);
+    }
+}
+
+std::string SectionName(Host& host, DataFileSection section)
+{
+    switch (section) {
+    case DataFileSection::Header: return MessageText(host, "SSeccCabecera", "la cabecera");
+    case DataFileSection::SubjectNames: return MessageText(host, "SSeccNomAsig", "los nombres de asignatura");
+    case DataFileSection::Groups: return MessageText(host, "SSeccGrupos", "los grupos");
+    case DataFileSection::Teachers: return MessageText(host, "SSeccProfes", "los profesores");
+    case DataFileSection::Rooms: return MessageText(host, "SSeccAulas", "las aulas");
+    case DataFileSection::SubjectAssignments: return MessageText(host, "SSeccAsig", "las líneas de asignaturas");
+    case DataFileSection::SubjectTeacherRows:
+        return MessageText(host, "SSeccAsigProf", "las filas de profesores por asignatura");
+    case DataFileSection::DepartmentLines: return MessageText(host, "SSeccDepart", "las líneas de departamento");
+    case DataFileSection::ConnectionHeaders: return MessageText(host, "SSeccConex", "las cabeceras de las conexiones");
+    case DataFileSection::ConnectionGrids: return MessageText(host, "SSeccTablasConex", "las tablas de las conexiones");
+    case DataFileSection::DataComment: return MessageText(host, "SSeccComentDatos", "el comentario de los datos");
+    case DataFileSection::Sessions: return MessageText(host, "SSeccSesiones", "las sesiones");
+    case DataFileSection::SolutionComment:
+        return MessageText(host, "SSeccComentSoluc", "el comentario de la solución");
+    case DataFileSection::CellTexts: return MessageText(host, "SSeccTextos", "los textos de celda");
+    case DataFileSection::OlderSections:
+        return MessageText(host, "SSeccAntiguas", "las secciones que anuncia su cabecera");
+    }
+    return {};
+}
+
+} // namespace
+
+std::string DataFileRefusalText(Host& host, const std::string& utf8Path, const DataFileProblem& p)
+{
+    using Kind = DataFileProblem::Kind;
+    const std::string path = Utf8ToCp1252(utf8Path);
+    std::string head;
+    std::string detail;
+    switch (p.kind) {
+    case Kind::None:
+    case Kind::NotDataFile:
+        head = MessageText(host, "SArchivNoComp", "Archivo incompatible.");
+        detail = FormattedMessage(host, "SArchivNoEsDatos", "%s no es un archivo de datos de horarios.", path);
+        break;
+    case Kind::UnknownLetter:
+        head = MessageText(host, "SArchivNoComp", "Archivo incompatible.");
+        detail = FormattedMessage(host, "SArchivFormatoDesc", "%s es de un formato (%s) que este programa no lee.",
+                                  path, std::string(1, p.letter));
+        break;
+    case Kind::DamagedHeader:
+        head = MessageText(host, "SArchivDanado", "Archivo dañado.");
+        detail = FormattedMessage(host, "SArchivCabecera", "La cabecera de %s no se puede leer.", path);
+        break;
+    case Kind::BadCount:
+        head = MessageText(host, "SArchivDanado", "Archivo dañado.");
+        detail = FormattedMessage(host, "SArchivCuentaMal", "%s indica %lld %s, un número que no es válido.", path,
+                                  static_cast<long long>(p.value), CountName(host, p.field));
+        break;
+    case Kind::TooMany:
+        head = MessageText(host, "SArchivNoCabe", "Este archivo no cabe en la memoria.");
+        detail = FormattedMessage(host, "SArchivCuentaMax", "%s indica %lld %s; caben como máximo %lld.", path,
+                                  static_cast<long long>(p.value), CountName(host, p.field),
+                                  static_cast<long long>(p.limit));
+        break;
+    case Kind::ShortFile:
+        head = MessageText(host, "SArchivDanado", "Archivo dañado.");
+        detail = FormattedMessage(host, "SArchivCorto", "%s termina antes de acabar %s.", path,
+                                  SectionName(host, p.section));
+        break;
+    case Kind::BadConnection:
+        head = MessageText(host, "SArchivDanado", "Archivo dañado.");
+        detail = FormattedMessage(host, "SArchivConexion",
+                                  "%s guarda para la conexión %lld una tabla mayor de lo que puede ser.", path,
+                                  static_cast<long long>(p.value));
+        break;
+    case Kind::NotRegular:
+        head = MessageText(host, "SImposibleAbrir", "Imposible abrir archivo.");
+        detail = FormattedMessage(host, "SArchivNoNormal", "%s: %s.", path,
+                                  FileCauseText(host, FileError{FileError::Kind::NotRegular, 0}, false));
+        break;
+    case Kind::TooLarge:
+        head = MessageText(host, "SArchivNoComp", "Archivo incompatible.");
+        detail = FormattedMessage(host, "SArchivEnorme", "%s es mayor que el mayor archivo de datos (%lld bytes).",
+                                  path, static_cast<long long>(p.limit));
+        break;
+    case Kind::CannotOpen:
+        head = MessageText(host, "SImposibleAbrir", "Imposible abrir archivo.");
+        detail = FormattedMessage(host, "SArchivNoAbre", "%s: %s.", path,
+                                  FileCauseText(host, FileError{FileError::Kind::System, p.code}, false));
+        break;
+    }
+    std::string text = head + "\n" + detail;
+    if (text.size() > MessageMaxLength)
+        text.resize(MessageMaxLength);
+    return text;
 }
 
 // ---- Writing -------------------------------------------------------------------------------
@@ -328,15 +539,17 @@ int32_t ClampCount(int32_t count, size_t available)
 }
 
 // The header and grid of a connection as the file stores them: the column
-// count cut to the last column used by a line (1 when none); rows and
-// columns 0 for a connection without a usable grid.
+// count cut to the last column used by a line within the row width of the
+// week the header describes (1 when none), so that the reader takes the
+// file back; rows and columns 0 for a connection without a usable grid (none, one
+// too small for its header, or more rows than a connection has lines).
 struct StoredConnection {
     Connection header;
     int32_t stride = 0;       // the grid's row width in memory
     bool withGrid = false;
 };
 
-StoredConnection StoreConnection(const Connection& c)
+StoredConnection StoreConnection(const Connection& c, int32_t weekWidth)
 {
     StoredConnection s;
     s.header.backgroundColour = c.backgroundColour;
@@ -349,14 +562,14 @@ StoredConnection StoreConnection(const Connection& c)
         return s;
     const size_t rows = static_cast<size_t>(c.rows);
     const size_t width = static_cast<size_t>(c.columns);
-    // A grid too small for its header is stored as none.
-    if (c.grid.size() < (rows + 1) * width + 1) {
+    if (c.rows > MaxAssignmentsPerConnection || c.grid.size() < (rows + 1) * width + 1) {
         s.header.rows = s.header.columns = 0;
         return s;
     }
     int32_t last = -1;
+    const size_t inWeek = std::min(width, static_cast<size_t>(std::max(weekWidth, 1)));
     for (size_t r = 0; r < rows; ++r) {
-        for (size_t k = 0; k < width; ++k) {
+        for (size_t k = 0; k < inWeek; ++k) {
             const int32_t a = c.grid[r * width + k].assignment;
             if (a >= 0 && a < MaxSubjectAssignments)
                 last = std::max<int32_t>(last, static_cast<int32_t>(k));
@@ -393,8 +606,12 @@ std::string DataFileImage(Model& m)
         m.LastSession, -1, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
     const int32_t notes = ClampCount(teachers + groups + rooms, m.ResourceNotes.size());
 
+    // The week as the rest of the program takes it (model/placement.h).
+    const int32_t days = std::clamp<int32_t>(m.Days, 1, MaxDays);
+    const int32_t periods = std::clamp<int32_t>(m.Periods, 1, MaxPeriods);
+    const int32_t weekWidth = days * periods * (m.MediasHoras ? 2 : 1);
     const int32_t header[HeaderIntegers] = {
-        m.Days, m.Periods, subjectNames, groups, teachers, rooms, lines, rows, lastSession, cellTexts,
+        days, periods, subjectNames, groups, teachers, rooms, lines, rows, lastSession, cellTexts,
         m.Cortes[0], m.Cortes[1], m.Cortes[2], m.Cortes[3], m.Cortes[4], m.Cortes[5], m.MaxHorasDia,
         m.MinHorasDia, m.MediasHoras, m.SesionesMitadHora, m.PrGrAs, m.ProfIndet, m.AulaIndet, m.ConexFlex,
         m.MacrosPref, m.NoNuevosNomasgProfGrupAula, departmentLines, m.AulasAlter, m.UsarBandas,
@@ -428,7 +645,7 @@ std::string DataFileImage(Model& m)
     std::vector<StoredConnection> stored;
     stored.reserve(MaxConnections);
     for (int n = 0; n < MaxConnections; ++n) {
-        stored.push_back(static_cast<size_t>(n) < m.Connections.size() ? StoreConnection(m.Connections[static_cast<size_t>(n)])
+        stored.push_back(static_cast<size_t>(n) < m.Connections.size() ? StoreConnection(m.Connections[static_cast<size_t>(n)], weekWidth)
                                                                         : StoredConnection{});
         Append<ConnectionHeaderImageSize>(out, stored.back().header);
     }
@@ -472,20 +689,25 @@ int SaveDataFile(Model& m, const std::string& path)
     }
     const std::string target = ResolvePathForWriting(path);
     bool written = false;
+    FileError error{FileError::Kind::Missing, ENOENT};
     {
         Working working(m, path);
         if (!target.empty())
-            written = AtomicWriteFile(target, DataFileImage(m));
+            written = AtomicWriteFile(target, DataFileImage(m), error);
     }
     if (!written) {
-        ShowCannotOpen(m);
+        ShowSaveFailed(m, path, error);
         return 0;
     }
     const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
     for (int32_t i = 0; i <= last; ++i)
         m.Sessions[static_cast<size_t>(i)].flags &= static_cast<uint8_t>(kFixed | kMarked);
-    m.SolutionModified = 0;
-    m.DataModified = 0;
+    // Only the data file itself now holds the changes: a saved state or a
+    // backup copy leaves them to be saved.
+    if (SameFile(m.dataFile->CurrentDataFile(), target)) {
+        m.SolutionModified = 0;
+        m.DataModified = 0;
+    }
     m.dataFile->UpdateRecentFiles();
     m.dataFile->SaveDataFileSettings();
     return 1;
@@ -518,26 +740,36 @@ int32_t GridWidth(const DataFileHeader& h)
     return h.values[HDays] * h.values[HPeriods] * (h.values[HMediasHoras] ? 2 : 1);
 }
 
-HeaderCheck PlanSections(Bytes b, const DataFileHeader& h, SectionedPlan& p)
+HeaderCheck PlanSections(Bytes b, const DataFileHeader& h, SectionedPlan& p, DataFileProblem& why)
 {
     p.layout = LayoutOfLetter(h.letter);
     const SectionLayout& l = p.layout;
-    if (l.subjectName == 0)
+    if (l.subjectName == 0) {
+        why.kind = DataFileProblem::Kind::UnknownLetter;
+        why.letter = h.letter;
         return HeaderCheck::Incompatible;
+    }
     size_t pos = h.body;
-    auto take = [&](size_t& at, size_t size) {
+    // The first section the file ends in.
+    bool shortFile = false;
+    auto take = [&](size_t& at, size_t size, DataFileSection section) {
         at = pos;
         pos += size;
+        if (pos > b.size() && !shortFile) {
+            shortFile = true;
+            why.kind = DataFileProblem::Kind::ShortFile;
+            why.section = section;
+        }
     };
-    take(p.subjectNames, l.subjectName * Count(h, HSubjectNames));
-    take(p.groups, l.resource * Count(h, HGroups));
-    take(p.teachers, l.resource * Count(h, HTeachers));
-    take(p.rooms, l.resource * Count(h, HRooms));
-    take(p.lines, l.subjectAssignment * Count(h, HSubjectAssignments));
-    take(p.rows, l.subjectTeacherRow * Count(h, HSubjectTeacherRows));
-    take(p.departmentLines, l.departmentLine * Count(h, HDepartmentLines));
-    take(p.connectionHeaders, ConnectionHeaderImageSize * MaxConnections);
-    if (pos > b.size())
+    take(p.subjectNames, l.subjectName * Count(h, HSubjectNames), DataFileSection::SubjectNames);
+    take(p.groups, l.resource * Count(h, HGroups), DataFileSection::Groups);
+    take(p.teachers, l.resource * Count(h, HTeachers), DataFileSection::Teachers);
+    take(p.rooms, l.resource * Count(h, HRooms), DataFileSection::Rooms);
+    take(p.lines, l.subjectAssignment * Count(h, HSubjectAssignments), DataFileSection::SubjectAssignments);
+    take(p.rows, l.subjectTeacherRow * Count(h, HSubjectTeacherRows), DataFileSection::SubjectTeacherRows);
+    take(p.departmentLines, l.departmentLine * Count(h, HDepartmentLines), DataFileSection::DepartmentLines);
+    take(p.connectionHeaders, ConnectionHeaderImageSize * MaxConnections, DataFileSection::ConnectionHeaders);
+    if (shortFile)
         return HeaderCheck::Incompatible;
     p.grids = pos;
     p.gridWidth = GridWidth(h);
@@ -549,18 +781,23 @@ HeaderCheck PlanSections(Bytes b, const DataFileHeader& h, SectionedPlan& p)
                       c);
             if (c.rows <= 0 || c.columns <= 0)
                 continue;
-            if (c.rows > MaxAssignmentsPerConnection || c.columns > p.gridWidth)
+            if (c.rows > MaxAssignmentsPerConnection || c.columns > p.gridWidth) {
+                why.kind = DataFileProblem::Kind::BadConnection;
+                why.value = n;
                 return HeaderCheck::Incompatible;
-            pos += static_cast<size_t>(c.rows + 1) * static_cast<size_t>(c.columns + 1) * ConnectionCellImageSize;
+            }
+            size_t ignored = 0;
+            take(ignored, static_cast<size_t>(c.rows + 1) * static_cast<size_t>(c.columns + 1) * ConnectionCellImageSize,
+                 DataFileSection::ConnectionGrids);
         }
     }
-    take(p.dataComment, CommentSize);
-    take(p.sessions, l.session * static_cast<size_t>(h.values[HLastSession] + 1));
-    take(p.solutionComment, CommentSize);
-    take(p.cellTexts, CellTextImageSize * Count(h, HCellTexts));
+    take(p.dataComment, CommentSize, DataFileSection::DataComment);
+    take(p.sessions, l.session * static_cast<size_t>(h.values[HLastSession] + 1), DataFileSection::Sessions);
+    take(p.solutionComment, CommentSize, DataFileSection::SolutionComment);
+    take(p.cellTexts, CellTextImageSize * Count(h, HCellTexts), DataFileSection::CellTexts);
     p.notes = pos;
     // Everything up to the notes must be there; the notes may be short.
-    return pos <= b.size() ? HeaderCheck::Accepted : HeaderCheck::Incompatible;
+    return shortFile ? HeaderCheck::Incompatible : HeaderCheck::Accepted;
 }
 
 void ReadComment(Bytes b, size_t at, std::array<char, CommentSize>& comment)
@@ -672,6 +909,43 @@ bool AnyDistribution(const ResourceTable& t)
     return false;
 }
 
+// Preference expressions are in use when a line or a resource has one.
+void RaiseMacrosPref(Model& m)
+{
+    bool distribution = AnyDistribution(m.Teachers) || AnyDistribution(m.Groups) || AnyDistribution(m.Rooms);
+    for (int32_t i = 0; i < m.SubjectAssignmentCount && !distribution; ++i)
+        distribution = HasDistribution(m.SubjectAssignments[static_cast<size_t>(i)].distribution);
+    if (distribution)
+        m.MacrosPref = 1;
+}
+
+// A line without a subject read from a file is a free slot; it keeps a grid
+// of zeros.
+void ClearBlankLine(SubjectAssignment& a)
+{
+    if (a.ASIG[0] != '\0')
+        return;
+    a = EmptySubjectAssignment();
+    a.grid = {};
+}
+
+// What the reader of the current letters puts right, applied to a file of
+// the letters '2' to 'G', so that the data set read is the one its next
+// save and read give back: lines without a subject, grid codes no grid
+// knows, the preference expressions of the lines, and the groups given to
+// the teachers of the subject-teacher rows (these letters store no
+// sessions: none yet).
+void SettleOlderData(Model& m)
+{
+    for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i)
+        ClearBlankLine(m.SubjectAssignments[static_cast<size_t>(i)]);
+    for (ResourceTable* table : {&m.Groups, &m.Teachers, &m.Rooms})
+        CleanGridCodes(m, *table);
+    RaiseMacrosPref(m);
+    for (SubjectTeacherRow& r : m.SubjectTeacherRows)
+        std::fill(std::begin(r.given), std::end(r.given), 0);
+}
+
 // An effective resource for the re-placement: the first candidate below
 // 29998 whose record is in use.
 int32_t FirstInUse(const ResourceTable& t, std::initializer_list<int32_t> candidates)
@@ -683,42 +957,150 @@ int32_t FirstInUse(const ResourceTable& t, std::initializer_list<int32_t> candid
     return -1;
 }
 
-// Puts the stored sessions back into the occupancy grids. A session whose
-// room has no capacity left at one of its half-slots has its whole ring
-// taken out.
-void PlaceStoredSessions(Model& m)
-{
-    // The occupancy grids are empty: the reader emptied the sessions first.
-    // The counts of the wildcard teachers are rebuilt from the placed sessions.
-    for (SubjectTeacherRow& r : m.SubjectTeacherRows)
-        std::fill(std::begin(r.given), std::end(r.given), 0);
+// The resources under which a stored session is placed: the first
+// candidate below 29998 whose record is in use (-1: none).
+struct StoredResources {
+    int32_t group = -1;
+    int32_t teacher = -1;
+    int32_t room = -1;
+};
 
+StoredResources ResourcesOf(const Model& m, const Session& x)
+{
+    StoredResources r;
+    r.group = FirstInUse(m.Groups, {x.reassignedGroup, x.group});
+    r.teacher = x.teacher == kSeveral ? FirstInUse(m.Teachers, {x.reassignedTeacher, x.teacher, x.chosenTeacher})
+                                      : FirstInUse(m.Teachers, {x.reassignedTeacher, x.teacher});
+    r.room = x.room == kSeveral ? FirstInUse(m.Rooms, {x.reassignedRoom, x.room, x.chosenRoom})
+                                : FirstInUse(m.Rooms, {x.reassignedRoom, x.room});
+    return r;
+}
+
+// What the stored sessions hold before they are placed: a cell outside the
+// week becomes -1, a length that runs past the end of the day is cut there,
+// and a length of one half-slot switches half periods on. Rings are put
+// right: a session whose links lead into a ring without coming back to it
+// becomes a ring of its own (as the regeneration makes a broken ring). The
+// result holds, for every session, the lowest index of its ring.
+std::vector<int32_t> SettleStoredSessions(Model& m)
+{
+    const int32_t n = m.LastSession + 1;
+    if (n <= 0)
+        return {};
     const int32_t cells = m.CellsInUse();
+    const int day = m.HalfSlotsPerDay();
+    for (int32_t s = 0; s < n; ++s) {
+        Session& x = m.Sessions[static_cast<size_t>(s)];
+        if (x.cell < 0 || x.cell >= cells)
+            x.cell = -1;
+        else
+            x.length = static_cast<uint8_t>(std::min<int>(x.length, day - x.cell % day));
+        if (x.length == 1)
+            m.MediasHoras = 1;
+    }
+
+    // The links form a function on 0..n-1 (CheckSession keeps them inside):
+    // every walk ends in a cycle. The members of a cycle keep their ring;
+    // those on the way into one are made single.
+    std::vector<int32_t> ring(static_cast<size_t>(n), -1);
+    std::vector<uint8_t> state(static_cast<size_t>(n), 0);   // 0 unseen, 1 on this walk, 2 done
+    std::vector<int32_t> walk;
+    for (int32_t s = 0; s < n; ++s) {
+        if (state[static_cast<size_t>(s)] != 0)
+            continue;
+        walk.clear();
+        int32_t k = s;
+        while (state[static_cast<size_t>(k)] == 0) {
+            state[static_cast<size_t>(k)] = 1;
+            walk.push_back(k);
+            k = m.Sessions[static_cast<size_t>(k)].next;
+        }
+        size_t tail = walk.size();
+        if (state[static_cast<size_t>(k)] == 1) {
+            // A new cycle: from k to the end of the walk.
+            tail = static_cast<size_t>(std::find(walk.begin(), walk.end(), k) - walk.begin());
+            const int32_t lowest = *std::min_element(walk.begin() + static_cast<std::ptrdiff_t>(tail), walk.end());
+            for (size_t i = tail; i < walk.size(); ++i)
+                ring[static_cast<size_t>(walk[i])] = lowest;
+        }
+        for (size_t i = 0; i < tail; ++i) {
+            const int32_t t = walk[i];
+            Session& x = m.Sessions[static_cast<size_t>(t)];
+            x.next = t;
+            x.piece = 0;
+            x.pieces = 1;
+            x.block = kNone;
+            x.split = 1;
+            ring[static_cast<size_t>(t)] = t;
+        }
+        for (int32_t w : walk)
+            state[static_cast<size_t>(w)] = 2;
+    }
+    return ring;
+}
+
+// Takes the ring of session s out of the grids while the stored sessions
+// are placed in index order: the members placed so far (below s, and s
+// itself in part) free their entries; every member becomes unplaced and
+// loses its fixed and marked flags. Each ring is taken out at most once, so
+// the whole placement stays linear in the sessions and their lengths.
+void TakeOutStoredRing(Model& m, const std::vector<int32_t>& ring, int32_t s)
+{
+    const int32_t id = ring[static_cast<size_t>(s)];
+    auto sameRing = [&](int32_t e) { return e >= 0 && e <= m.LastSession && ring[static_cast<size_t>(e)] == id; };
+    int32_t k = s;
+    do {
+        Session& x = m.Sessions[static_cast<size_t>(k)];
+        if (k <= s && x.cell >= 0) {
+            const StoredResources res = ResourcesOf(m, x);
+            const int frame = x.timeFrame < TimeFrames ? x.timeFrame : 0;
+            for (int q = x.cell; q < x.cell + x.length; ++q) {
+                if (res.group >= 0 && sameRing(m.Groups.Occ(static_cast<size_t>(res.group), frame, q)))
+                    m.Groups.Occ(static_cast<size_t>(res.group), frame, q) = kEmptyCell;
+                if (res.teacher >= 0 && sameRing(m.Teachers.Occ(static_cast<size_t>(res.teacher), frame, q)))
+                    m.Teachers.Occ(static_cast<size_t>(res.teacher), frame, q) = kEmptyCell;
+                if (res.room < 0)
+                    continue;
+                int kept = 0;
+                for (int layer = 0; layer < RoomLayers; ++layer) {
+                    const int32_t e = m.Rooms.Occ(static_cast<size_t>(res.room), layer, q);
+                    if (sameRing(e))
+                        continue;
+                    m.Rooms.Occ(static_cast<size_t>(res.room), kept++, q) = e;
+                }
+                for (int layer = kept; layer < RoomLayers; ++layer)
+                    m.Rooms.Occ(static_cast<size_t>(res.room), layer, q) = kEmptyCell;
+            }
+        }
+        x.cell = -1;
+        x.flags = 0;
+        k = x.next;
+    } while (k != s);
+}
+
+// Puts the stored sessions back into the occupancy grids, in index order. A
+// session that meets another ring at one of its half-slots in its group's
+// or its teacher's grid, or finds no capacity left in its room, has its
+// whole ring taken out: the later ring gives way, so that the grids never
+// name one session where two are placed.
+void PlaceStoredSessions(Model& m, const std::vector<int32_t>& ring)
+{
     const int day = m.HalfSlotsPerDay();
     int shown = -1;
     for (int32_t s = 0; s <= m.LastSession; ++s) {
-        Session& x = m.Sessions[static_cast<size_t>(s)];
-        if (x.length == 1)
-            m.MediasHoras = 1;
-        FillWildcardTeacher(m, s);
         const int p = static_cast<int>(static_cast<int64_t>(s) * 100 / (m.LastSession + 1));
         if (p % 2 == 0 && p != shown) {
             m.dataFile->SetMeter(p);
             shown = p;
         }
-        if (x.cell < 0 || x.cell >= cells) {
-            x.cell = -1;
+        Session& x = m.Sessions[static_cast<size_t>(s)];
+        if (x.cell < 0)
             continue;
-        }
-        const int rest = day - x.cell % day;
-        if (x.length > rest)
-            x.length = static_cast<uint8_t>(rest);
+        const int32_t id = ring[static_cast<size_t>(s)];
+        auto otherRing = [&](int32_t e) { return e >= 0 && ring[static_cast<size_t>(e)] != id; };
         const int frame = x.timeFrame < TimeFrames ? x.timeFrame : 0;
-        const int32_t g = FirstInUse(m.Groups, {x.reassignedGroup, x.group});
-        const int32_t t = x.teacher == kSeveral ? FirstInUse(m.Teachers, {x.reassignedTeacher, x.teacher, x.chosenTeacher})
-                                                : FirstInUse(m.Teachers, {x.reassignedTeacher, x.teacher});
-        const int32_t r = x.room == kSeveral ? FirstInUse(m.Rooms, {x.reassignedRoom, x.room, x.chosenRoom})
-                                             : FirstInUse(m.Rooms, {x.reassignedRoom, x.room});
+        const StoredResources res = ResourcesOf(m, x);
+        const int32_t r = res.room;
         const int cap = r >= 0 ? std::clamp(RoomCapacityAt(m, m.Rooms[static_cast<size_t>(r)].grid, x.cell, x.length), 0, RoomLayers) : 0;
         const int slot = x.cell % day;
         const bool sameClock = !m.UsarBandas || FrameOverlapAt(m, 0, 1, slot, slot);
@@ -726,44 +1108,50 @@ void PlaceStoredSessions(Model& m)
         const int length = x.length;
         for (int j = 0; j < length; ++j) {
             const int q = cell + j;
-            if (g >= 0)
-                m.Groups.Occ(static_cast<size_t>(g), frame, q) = s;
-            if (t >= 0)
-                m.Teachers.Occ(static_cast<size_t>(t), frame, q) = s;
-            if (r < 0)
-                continue;
-            bool taken = false;
-            if (sameClock) {
-                for (int layer = 0; layer < cap && !taken; ++layer) {
-                    int32_t& entry = m.Rooms.Occ(static_cast<size_t>(r), layer, q);
-                    if (entry >= 0 && SameRing(m, entry, s)) {
-                        taken = true;
-                    } else if (entry == -1) {
-                        entry = s;
-                        taken = true;
-                    }
-                }
-            } else {
-                int byFrame[TimeFrames] = {};
-                for (int layer = 0; layer < RoomLayers; ++layer) {
-                    const int32_t entry = m.Rooms.Occ(static_cast<size_t>(r), layer, q);
-                    if (IsSessionIndex(m, entry)) {
-                        const uint8_t f = m.Sessions[static_cast<size_t>(entry)].timeFrame;
-                        ++byFrame[f < TimeFrames ? f : 0];
-                    }
-                }
-                if (byFrame[frame] < cap) {
-                    for (int layer = 0; layer < RoomLayers && !taken; ++layer) {
+            bool taken = true;
+            for (auto [table, res] : {std::pair{&m.Groups, res.group}, std::pair{&m.Teachers, res.teacher}}) {
+                if (res < 0)
+                    continue;
+                int32_t& entry = table->Occ(static_cast<size_t>(res), frame, q);
+                if (otherRing(entry))
+                    taken = false;
+                else
+                    entry = s;
+            }
+            if (taken && r >= 0) {
+                taken = false;
+                if (sameClock) {
+                    for (int layer = 0; layer < cap && !taken; ++layer) {
                         int32_t& entry = m.Rooms.Occ(static_cast<size_t>(r), layer, q);
-                        if (entry == -1 || (entry >= 0 && SameRing(m, entry, s))) {
+                        if (entry >= 0 && !otherRing(entry)) {
+                            taken = true;
+                        } else if (entry == kEmptyCell) {
                             entry = s;
                             taken = true;
+                        }
+                    }
+                } else {
+                    int byFrame[TimeFrames] = {};
+                    for (int layer = 0; layer < RoomLayers; ++layer) {
+                        const int32_t entry = m.Rooms.Occ(static_cast<size_t>(r), layer, q);
+                        if (entry >= 0) {
+                            const uint8_t f = m.Sessions[static_cast<size_t>(entry)].timeFrame;
+                            ++byFrame[f < TimeFrames ? f : 0];
+                        }
+                    }
+                    if (byFrame[frame] < cap) {
+                        for (int layer = 0; layer < RoomLayers && !taken; ++layer) {
+                            int32_t& entry = m.Rooms.Occ(static_cast<size_t>(r), layer, q);
+                            if (entry == kEmptyCell || !otherRing(entry)) {
+                                entry = s;
+                                taken = true;
+                            }
                         }
                     }
                 }
             }
             if (!taken) {
-                UnplaceRing(m, s);
+                TakeOutStoredRing(m, ring, s);
                 break;
             }
         }
@@ -826,20 +1214,12 @@ void ReadSectioned(Model& m, Bytes b, const DataFileHeader& h, const SectionedPl
     for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i) {
         SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
         ReadSubjectAssignmentOf(letter, b.subspan(p.lines + l.subjectAssignment * static_cast<size_t>(i), l.subjectAssignment), a);
-        if (a.ASIG[0] == '\0') {
-            // A blank line read from a file keeps a grid of zeros.
-            a = EmptySubjectAssignment();
-            a.grid = {};
-        }
+        ClearBlankLine(a);
         CheckId(a.id, i);
         CheckAssignmentIndices(a);
     }
     SettleLineOptions(m, true);
-    bool distribution = AnyDistribution(m.Teachers) || AnyDistribution(m.Groups) || AnyDistribution(m.Rooms);
-    for (int32_t i = 0; i < m.SubjectAssignmentCount && !distribution; ++i)
-        distribution = HasDistribution(m.SubjectAssignments[static_cast<size_t>(i)].distribution);
-    if (distribution)
-        m.MacrosPref = 1;
+    RaiseMacrosPref(m);
 
     for (int32_t i = 0; i < m.SubjectTeacherRowCount; ++i)
         ReadSubjectTeacherRowOf(letter, b.subspan(p.rows + l.subjectTeacherRow * static_cast<size_t>(i), l.subjectTeacherRow),
@@ -871,8 +1251,22 @@ void ReadSectioned(Model& m, Bytes b, const DataFileHeader& h, const SectionedPl
     }
     m.DepartmentLineCount = highest + 1;
 
+    // The sessions come before the connection grids: a session of one
+    // half-slot switches half periods on, which sets the width of the grids.
+    ReadComment(b, p.dataComment, m.DataComment);
+    for (int32_t s = 0; s <= m.LastSession; ++s) {
+        Session& x = m.Sessions[static_cast<size_t>(s)];
+        ReadSessionOf(letter, b.subspan(p.sessions + l.session * static_cast<size_t>(s), l.session), x);
+        CheckSession(m, x, s);
+    }
+    const std::vector<int32_t> ring = SettleStoredSessions(m);
+
+    // The grids in memory are as wide as the week's placement units; the
+    // stored columns (at most the width the header gives) fill each row's
+    // start.
+    const int32_t gridWidth = m.Days * m.Periods * (m.MediasHoras ? 2 : 1);
     size_t gridPos = p.grids;
-    const size_t width = static_cast<size_t>(p.gridWidth);
+    const size_t width = static_cast<size_t>(gridWidth);
     for (int n = 0; n < MaxConnections; ++n) {
         Connection& c = m.Connections[static_cast<size_t>(n)];
         ReadImage(b.subspan(p.connectionHeaders + ConnectionHeaderImageSize * static_cast<size_t>(n))
@@ -901,16 +1295,15 @@ void ReadSectioned(Model& m, Bytes b, const DataFileHeader& h, const SectionedPl
                 gridPos += ConnectionCellImageSize;
             }
         }
-        c.columns = p.gridWidth;
+        c.columns = gridWidth;
     }
 
-    ReadComment(b, p.dataComment, m.DataComment);
-    for (int32_t s = 0; s <= m.LastSession; ++s) {
-        Session& x = m.Sessions[static_cast<size_t>(s)];
-        ReadSessionOf(letter, b.subspan(p.sessions + l.session * static_cast<size_t>(s), l.session), x);
-        CheckSession(m, x, s);
-    }
-    PlaceStoredSessions(m);
+    // The clock times of the two time frames decide whether a room's
+    // sessions of different frames meet: they come from the settings file
+    // read before the data.
+    UpdateTimeFrames(m);
+    PlaceStoredSessions(m, ring);
+    FillWildcardTeachers(m);
     ReadComment(b, p.solutionComment, m.SolutionComment);
 
     for (int32_t i = 0; i < m.CellTextCount; ++i) {
@@ -961,25 +1354,39 @@ void FinishRead(Model& m, const DataFileHeader& h, uint8_t solutionExists)
 
 // Reads `bytes` after checking all of it; `fromLetter` is the first letter
 // the caller takes.
-int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char fromLetter)
+int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char fromLetter, bool withSettings)
 {
     const Bytes b(bytes.data(), bytes.size());
     DataFileHeader h;
-    HeaderCheck check = ScanDataFileHeader(bytes, h);
-    if (check == HeaderCheck::Accepted && h.letter < fromLetter)
+    DataFileProblem problem;
+    HeaderCheck check = ScanDataFileHeader(bytes, h, &problem);
+    if (check == HeaderCheck::Accepted && h.letter < fromLetter) {
         check = HeaderCheck::Incompatible;
+        problem.kind = DataFileProblem::Kind::UnknownLetter;
+        problem.letter = h.letter;
+    }
     SectionedPlan plan;
     if (check == HeaderCheck::Accepted) {
-        check = h.letter >= FirstSectionedLetter ? PlanSections(b, h, plan) : CheckOlderSections(b, h);
+        if (h.letter >= FirstSectionedLetter) {
+            check = PlanSections(b, h, plan, problem);
+        } else {
+            check = CheckOlderSections(b, h);
+            problem.kind = DataFileProblem::Kind::ShortFile;
+            problem.section = DataFileSection::OlderSections;
+        }
     }
     if (check != HeaderCheck::Accepted) {
-        ShowRefusal(m, check);
+        ShowRefusal(m, path, problem);
         return 0;
     }
 
-    // Only an accepted file becomes the current data file: after a refusal
-    // the data set in memory still belongs to the file named before.
+    // Only an accepted file becomes the current data file, and only then
+    // are its settings read: after a refusal the data set in memory and its
+    // week still belong to the file named before. The header's week then
+    // overrides the one of the settings file.
     m.dataFile->SetCurrentDataFile(path);
+    if (withSettings)
+        m.dataFile->LoadDataFileSettings();
     m.DataErrors = 0;
     InitModel(m);
     ResetSessions(m, 1);
@@ -992,6 +1399,7 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
             TakeHeader(m, h);
             if (!ReadOlderSections(m, b, h))
                 return 0;
+            SettleOlderData(m);
         }
     }
     FinishRead(m, h, h.letter >= FirstSectionedLetter ? 1 : 0);
@@ -1001,9 +1409,25 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
 std::optional<std::string> ReadDataFileFrom(Model& m, const std::string& path)
 {
     const std::string found = FindPathNoCase(path);
-    std::optional<std::string> bytes = found.empty() ? std::nullopt : ReadWholeFile(found);
-    if (!bytes)
-        ShowCannotOpen(m);
+    FileError error;
+    std::optional<std::string> bytes = ReadRegularFile(found.empty() ? path : found, MaxDataFileSize(), &error);
+    if (!bytes) {
+        DataFileProblem problem;
+        switch (error.kind) {
+        case FileError::Kind::NotRegular:
+            problem.kind = DataFileProblem::Kind::NotRegular;
+            break;
+        case FileError::Kind::TooLarge:
+            problem.kind = DataFileProblem::Kind::TooLarge;
+            problem.limit = static_cast<int64_t>(MaxDataFileSize());
+            break;
+        default:
+            problem.kind = DataFileProblem::Kind::CannotOpen;
+            problem.code = error.code;
+            break;
+        }
+        ShowRefusal(m, path, problem);
+    }
     return bytes;
 }
 
@@ -1011,16 +1435,15 @@ std::optional<std::string> ReadDataFileFrom(Model& m, const std::string& path)
 
 int ReadDataFileBytes(Model& m, std::string_view bytes, const std::string& path)
 {
-    return ReadChecked(m, bytes, path, OldestFormatLetter);
+    return ReadChecked(m, bytes, path, OldestFormatLetter, false);
 }
 
 int Leer(Model& m, const std::string& path)
 {
-    m.dataFile->LoadDataFileSettings();
     const std::optional<std::string> bytes = ReadDataFileFrom(m, path);
     if (!bytes)
         return 0;
-    return ReadChecked(m, *bytes, path, OldestFormatLetter);
+    return ReadChecked(m, *bytes, path, OldestFormatLetter, true);
 }
 
 int ReadDataFileCurrent(Model& m, const std::string& path)
@@ -1028,7 +1451,7 @@ int ReadDataFileCurrent(Model& m, const std::string& path)
     const std::optional<std::string> bytes = ReadDataFileFrom(m, path);
     if (!bytes)
         return 0;
-    return ReadChecked(m, *bytes, path, FirstSectionedLetter);
+    return ReadChecked(m, *bytes, path, FirstSectionedLetter, false);
 }
 
 } // namespace zw

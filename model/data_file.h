@@ -33,13 +33,17 @@ class DataFileServices {
 public:
     virtual ~DataFileServices() = default;
 
-    // Reads the settings file beside the current data file (before a read,
-    // so that it is the file of the data set being replaced).
+    // Reads the settings file beside the current data file: by Leer once the
+    // file it reads was accepted and has become the current data file, so
+    // that a refused file changes nothing.
     virtual void LoadDataFileSettings() {}
     // Writes the settings file beside the current data file (after a save).
     virtual void SaveDataFileSettings() {}
     // The data file being read becomes the current data file.
     virtual void SetCurrentDataFile(const std::string& /*path*/) {}
+    // The current data file; empty when there is none. Only a save to it
+    // clears DataModified and SolutionModified.
+    virtual std::string CurrentDataFile() { return {}; }
     // Refreshes the recent-files list from the current data file.
     virtual void UpdateRecentFiles() {}
     // Sets the main window's caption.
@@ -98,11 +102,53 @@ struct DataFileHeader {
 enum class HeaderCheck {
     Accepted,
     Incompatible,     // not a data file, a letter outside '2'..'S', a damaged header or section
-    TooLarge,         // a count, the days or the periods beyond the model's limits
+    TooLarge,         // a count, the days or the periods beyond the model's capacity
 };
 
-// Scans the header of `bytes` and checks it against the limits.
-HeaderCheck ScanDataFileHeader(std::string_view bytes, DataFileHeader& header);
+// The sections of a data file, in their order, for the messages of a file
+// that ends too early.
+enum class DataFileSection {
+    Header, SubjectNames, Groups, Teachers, Rooms, SubjectAssignments, SubjectTeacherRows, DepartmentLines,
+    ConnectionHeaders, ConnectionGrids, DataComment, Sessions, SolutionComment, CellTexts,
+    OlderSections,    // the sections of a file of the letters '2' to 'G', taken together
+};
+
+// Why a data file was refused.
+struct DataFileProblem {
+    enum class Kind {
+        None,
+        NotDataFile,      // the magic word is not that of a data file
+        UnknownLetter,    // a format letter outside '2'..'S'
+        DamagedHeader,    // the header's integers cannot be read
+        BadCount,         // a negative count, no days or no periods (`field`, `value`)
+        TooMany,          // a count beyond the model's capacity (`field`, `value`, `limit`)
+        ShortFile,        // the file ends inside `section`
+        BadConnection,    // connection `value`'s stored grid is larger than a grid can be
+        NotRegular,       // not a regular file (a folder, a device, a pipe)
+        TooLarge,         // larger than the largest data file (`limit` bytes)
+        CannotOpen,       // the file cannot be opened or read (`code`, an errno)
+    };
+    Kind kind = Kind::None;
+    DataHeaderField field = HDays;
+    int64_t value = 0;
+    int64_t limit = 0;
+    DataFileSection section = DataFileSection::Header;
+    char letter = 0;
+    int code = 0;
+};
+
+// Scans the header of `bytes` and checks it against the limits; `problem`
+// (when given) says why a header was refused.
+HeaderCheck ScanDataFileHeader(std::string_view bytes, DataFileHeader& header, DataFileProblem* problem = nullptr);
+
+// The largest file the readers accept: every table at its capacity, every
+// connection grid at its largest.
+size_t MaxDataFileSize();
+
+// The message that a data file was refused: what was wrong, naming the file
+// (`path`, UTF-8). Capacity refusals keep "Este archivo no cabe en la
+// memoria."; a file that is not a data file "Archivo incompatible.".
+std::string DataFileRefusalText(Host& host, const std::string& path, const DataFileProblem& problem);
 
 // ---- Writing ---------------------------------------------------------------------
 
@@ -112,27 +158,32 @@ std::string DataFileImage(Model& m);
 
 // Writes the model to `path` in the current format. A file named
 // "anonimo.dat" (any case) asks first. 1 when written; 0 when the user
-// declined or a write failed (the old file is then left whole). On success
-// the sessions lose the search's flag, DataModified and SolutionModified are
-// cleared, the recent files are refreshed and the data file's settings file
-// written.
+// declined or the save failed (shown with its cause; the old file is then
+// left whole). On success the sessions lose the search's flag, the recent
+// files are refreshed and the data file's settings file written; a save to
+// the current data file also clears DataModified and SolutionModified (a
+// saved state, the backup copy or another copy does not: the data file
+// itself still lacks the changes).
 int SaveDataFile(Model& m, const std::string& path);
 
 // ---- Reading -----------------------------------------------------------------------
 
-// Reads a data file of any accepted letter into the model: first the
-// settings file of the current data file, then `path`, which becomes the
-// current data file once its header and sections are accepted. 1 when read;
-// 0 when the file cannot be opened or is refused (shown through m.host; the
-// model and the current data file are left as they were).
+// Reads a data file of any accepted letter into the model. Only a regular
+// file no larger than MaxDataFileSize() is read. Once its header and
+// sections are accepted, `path` becomes the current data file and its
+// settings file is read, then the data. 1 when read; 0 when the file cannot
+// be opened or is refused (shown through m.host, naming the file and the
+// cause; the model, the settings and the current data file are left as they
+// were).
 int Leer(Model& m, const std::string& path);
 
 // The reader of the letters 'H' to 'S': reads `path` as Leer does, without
 // the settings file.
 int ReadDataFileCurrent(Model& m, const std::string& path);
 
-// Reads the data file image `bytes` as Leer does after opening the file;
-// `path` names the file for the progress text and the notes companion.
+// Reads the data file image `bytes` as Leer does after opening the file,
+// without the settings file; `path` names the file for the messages, the
+// progress text and the notes companion.
 int ReadDataFileBytes(Model& m, std::string_view bytes, const std::string& path);
 
 } // namespace zw

@@ -251,6 +251,7 @@ void ResetSessions(Model& m, int withCellTexts)
     empty.length = 0;
     empty.next = 0;
     empty.flags = 0;
+    empty.subjectTeacherRow = 0;
     const size_t n = std::min<size_t>(m.Sessions.size(), MaxSessions);
     std::fill_n(m.Sessions.begin(), n, empty);
     m.LastSession = 0;

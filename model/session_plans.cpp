@@ -362,7 +362,11 @@ void FreeSessionPlans(Model& m)
     m.SessionPlans.shrink_to_fit();
 }
 
-void FillWildcardTeacher(Model& m, int32_t s)
+namespace {
+
+// FillWildcardTeacher with `earlier` the first session before s of the same
+// line and chosen teacher (-1 none).
+void FillWildcardTeacherAfter(Model& m, int32_t s, int32_t earlier)
 {
     Session* session = SessionAt(m, s);
     if (!session || session->assignment == kNone || session->cell == -1)
@@ -370,12 +374,9 @@ void FillWildcardTeacher(Model& m, int32_t s)
     auto undetermined = [](int32_t t) { return t == kSeveral || t == kNone; };
     if (!undetermined(session->teacher) || !undetermined(session->reassignedTeacher))
         return;
-    for (int32_t t = 0; t < s; ++t) {
-        const Session& earlier = m.Sessions[static_cast<size_t>(t)];
-        if (earlier.assignment == session->assignment && earlier.chosenTeacher == session->chosenTeacher) {
-            session->subjectTeacherRow = earlier.subjectTeacherRow;
-            return;
-        }
+    if (earlier >= 0) {
+        session->subjectTeacherRow = m.Sessions[static_cast<size_t>(earlier)].subjectTeacherRow;
+        return;
     }
     const SubjectAssignment* line = SubjectAssignmentAt(m, session->assignment);
     if (!line || line->PROF[0] != '*' || line->group < 0 || line->group >= kSeveral)
@@ -392,6 +393,41 @@ void FillWildcardTeacher(Model& m, int32_t s)
                 ++row.given[k];
             break;
         }
+    }
+}
+
+} // namespace
+
+void FillWildcardTeacher(Model& m, int32_t s)
+{
+    const Session* session = SessionAt(m, s);
+    if (!session)
+        return;
+    int32_t earlier = -1;
+    for (int32_t t = 0; t < s; ++t) {
+        const Session& e = m.Sessions[static_cast<size_t>(t)];
+        if (e.assignment == session->assignment && e.chosenTeacher == session->chosenTeacher) {
+            earlier = t;
+            break;
+        }
+    }
+    FillWildcardTeacherAfter(m, s, earlier);
+}
+
+void FillWildcardTeachers(Model& m)
+{
+    for (SubjectTeacherRow& r : m.SubjectTeacherRows)
+        std::fill(std::begin(r.given), std::end(r.given), 0);
+    const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
+    // The first session of each line and chosen teacher.
+    std::unordered_map<uint64_t, int32_t> first;
+    first.reserve(static_cast<size_t>(std::max<int32_t>(last + 1, 0)));
+    for (int32_t s = 0; s <= last; ++s) {
+        const Session& x = m.Sessions[static_cast<size_t>(s)];
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x.assignment)) << 32)
+                             | static_cast<uint32_t>(x.chosenTeacher);
+        const auto [at, isFirst] = first.try_emplace(key, s);
+        FillWildcardTeacherAfter(m, s, isFirst ? -1 : at->second);
     }
 }
 

@@ -39,5 +39,8 @@ void FreeSessionPlans(Model& m);
 // with the same chosen teacher already did. Callers zero the counts first
 // and call it for every session in index order.
 void FillWildcardTeacher(Model& m, int32_t session);
+// Zeroes the counts of every subject-teacher row and calls FillWildcardTeacher
+// for every session in index order, in time linear in the sessions.
+void FillWildcardTeachers(Model& m);
 
 } // namespace zw

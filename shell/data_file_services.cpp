@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/text.h"
+#include "platform/files.h"
 
 namespace zw {
 
@@ -25,16 +26,31 @@ ShellDataFileServices::ShellDataFileServices(Model& m, Settings& s, AppState& ap
 {
 }
 
-void ShellDataFileServices::LoadDataFileSettings() { (void)LoadSettings(m_, s_, app_, DataSettings); }
+bool ShellDataFileServices::HasOwnSettingsFile()
+{
+    if (app_.CurrentDataFile.empty())
+        return false;
+    // A data file named "*.cfg" would be its own settings file, and one
+    // named like the program-wide settings file in the start folder would
+    // overwrite them: such a data file goes without one.
+    const std::string settings = DataSettingsPath(app_);
+    return !settings.empty() && !SameFile(settings, app_.CurrentDataFile)
+           && !SameFile(settings, ProgramSettingsPath(app_));
+}
+
+void ShellDataFileServices::LoadDataFileSettings()
+{
+    if (HasOwnSettingsFile())
+        (void)LoadSettings(m_, s_, app_, DataSettings);
+}
 
 void ShellDataFileServices::SaveDataFileSettings()
 {
     // Without a current data file (a backup copy of a data set never saved)
     // there is no file to sit beside. A failure is shown to the user by
     // SaveSettings; the data file itself was written.
-    if (app_.CurrentDataFile.empty())
-        return;
-    (void)SaveSettings(m_, s_, app_, DataSettings, *m_.host);
+    if (HasOwnSettingsFile())
+        (void)SaveSettings(m_, s_, app_, DataSettings, *m_.host);
 }
 
 void ShellDataFileServices::SetCurrentDataFile(const std::string& path)

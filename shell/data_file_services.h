@@ -46,12 +46,18 @@ public:
     void LoadDataFileSettings() override;
     void SaveDataFileSettings() override;
     void SetCurrentDataFile(const std::string& path) override;
+    std::string CurrentDataFile() override { return app_.CurrentDataFile; }
     void UpdateRecentFiles() override;
     void UpdateCaption() override { window_->UpdateCaption(); }
     void DataFileLoaded() override;
     void SetMeter(int percent) override { window_->SetMeter(percent); }
 
 private:
+    // True when the current data file has a settings file of its own: there
+    // is a current data file, and the settings file beside it is neither the
+    // data file itself nor the program-wide settings file.
+    bool HasOwnSettingsFile();
+
     Model& m_;
     Settings& s_;
     AppState& app_;

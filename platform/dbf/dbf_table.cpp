@@ -56,9 +56,10 @@ Result ReadFileBytes(const std::string& path, std::string* out)
 
 Result WriteFileReplacing(const std::string& path, std::string_view bytes)
 {
-    // Tables and memo files are always left readable by everyone.
+    // A table or memo file that is replaced keeps its permissions; a new one
+    // gets those of a new document under the user's umask.
     errno = 0;
-    if (!AtomicWriteFile(path, bytes, 0644)) {
+    if (!AtomicWriteFile(path, bytes)) {
         const int e = errno;
         const std::string reason = e != 0 ? std::string(std::strerror(e)) : std::string();
         return Result::Fail(ErrorCode::WriteFailed, path, reason,

@@ -19,6 +19,7 @@
 #include "shell/ui/file_commands.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/wizard_form.h"
 #include "shell/ui/translate_form.h"
 #include "shell/window_layout.h"
 #include "tables/rebuild.h"
@@ -153,7 +154,7 @@ void TMainForm::DefineCommands()
 
     // Generation.
     c.Define("MAsistenteGenerarClick", [this](QObject* sender) { MAsistenteGenerarClick(sender); });
-    c.Enable("MAsistenteGenerarClick", Registered("TFormAsistenteGenerar"));
+    c.Enable("MAsistenteGenerarClick", static_cast<bool>(Windows().generationWindow));
     for (const ModeCommand& mc : kModeCommands) {
         const char* mode = mc.mode;
         c.Define(mc.command, [this, mode] { OpenGenerationMode(mode); });
@@ -393,18 +394,9 @@ void TMainForm::MAsistenteGenerarClick(QObject* sender)
         tag = 2;
     else if (name == "MAsistenteMoverGenerar" || name == "MAsistenteMoverGenerar2")
         tag = 3;
-    const auto maker = Windows().dialogs.find("TFormAsistenteGenerar");
-    if (maker == Windows().dialogs.end())
-        return;
-    std::unique_ptr<QDialog> wizard(maker->second(*this));
-    if (!wizard)
-        return;
-    wizard->setProperty("Tag", tag);
-    if (const IniFile* language = program.app.LanguageFile.File())
-        TranslateForm(*wizard, *language);
     generationWizardOpen_ = 1;
-    wizard->exec();
-    wizard.reset();
+    RunGenerationWizard(this, program.model, tag, program.app.LanguageFile.File(),
+                        [this](const std::string& mode) { OpenGeneration(program.model, program.run, mode); });
     generationWizardOpen_ = 0;
 }
 

@@ -2,7 +2,8 @@
 // current and older formats (bytes flipped, integers replaced by edge values,
 // header numbers and format letters changed, files cut short) must each
 // either load or be refused with exactly one message, and a file that loads
-// must be written and read again (checked for a sample of them).
+// must settle in one save: written, read back and written again, it gives
+// the same bytes.
 // Run under the sanitizers, a read or write outside a table is a failure.
 
 #include <gtest/gtest.h>
@@ -149,14 +150,21 @@ TEST(DataFileFuzz, DamagedFilesLoadOrAreRefusedWithAMessage)
             host.messages = 0;
             const int result = ReadDataFileBytes(m, damaged, "/nonexistent/fuzz.dat");
             if (result == 1 && host.messages == 0) {
-                // What loaded is written and read back (every fourth file,
-                // to keep the run short under the sanitizers).
-                if (loaded++ % 4 != 0)
-                    continue;
-                const std::string again = DataFileImage(m);
-                if (ReadDataFileBytes(m, again, "/nonexistent/fuzz.dat") != 1 || host.messages != 0) {
+                // What loaded settles in one save: written, read back and
+                // written again, it gives the same bytes.
+                ++loaded;
+                const std::string saved = DataFileImage(m);
+                if (ReadDataFileBytes(m, saved, "/nonexistent/fuzz.dat") != 1 || host.messages != 0) {
                     if (faults++ == 0)
                         firstFault[t] = "file " + std::to_string(i) + " loaded but its copy did not";
+                } else if (const std::string again = DataFileImage(m); again != saved) {
+                    if (faults++ == 0) {
+                        const size_t at = static_cast<size_t>(
+                            std::mismatch(saved.begin(), saved.end(), again.begin(), again.end()).first - saved.begin());
+                        firstFault[t] = "file " + std::to_string(i) + " (letter " + std::string(1, damaged.size() > 8 ? damaged[8] : '?')
+                                        + ") changed when saved again, first at byte " + std::to_string(at) + " of "
+                                        + std::to_string(saved.size());
+                    }
                 }
             } else if (result == 0 && host.messages == 1) {
                 ++refused;

@@ -99,7 +99,8 @@ TEST_P(EveryLetter, ReadsIntoTheCurrentModel)
     EXPECT_EQ(TextOf(t.DEPART(), kDepartSize), l >= 'C' ? "Ciencias" : "-");
     EXPECT_EQ(departments.rows, (std::vector<std::string>{l >= 'C' ? "Ciencias" : "-"}));
     EXPECT_EQ(TextOf(t.distribution), l >= 'A' ? "A2  " : "");
-    EXPECT_EQ(m.MacrosPref, l >= 'A' ? 1 : 0);
+    // From letter '9' on the lines carry distribution codes too.
+    EXPECT_EQ(m.MacrosPref, l >= '9' ? 1 : 0);
     EXPECT_EQ(t.grid[1], '.');
     EXPECT_EQ(t.grid[2], 'x');
     EXPECT_EQ(t.grid[3], 'x');
@@ -263,7 +264,7 @@ TEST_F(LegacyTest, ShortOlderFilesAndUnknownLettersAreRefused)
     const std::string bytes = OlderFile(s);
     EXPECT_EQ(ReadDataFileBytes(m, bytes.substr(0, bytes.size() - 1), "old.dat"), 0);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "Archivo incompatible.");
+    EXPECT_EQ(host.messages[0], "Archivo da\xF1" "ado.\nold.dat termina antes de acabar las secciones que anuncia su cabecera.");
     EXPECT_EQ(m.DataLoaded, 0);
 
     s.letter = 'J';

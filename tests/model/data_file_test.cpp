@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "model/connections.h"
 #include "model/data_file_builder.h"
 #include "model/host.h"
 #include "model/record_io.h"
 #include "model/text.h"
 #include "platform/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zw {
 namespace {
@@ -49,7 +54,12 @@ public:
 
     void LoadDataFileSettings() override { calls.push_back("load settings " + currentDataFile); }
     void SaveDataFileSettings() override { calls.push_back("save settings"); }
-    void SetCurrentDataFile(const std::string& path) override { currentDataFile = path; }
+    void SetCurrentDataFile(const std::string& path) override
+    {
+        currentDataFile = path;
+        calls.push_back("current " + path);
+    }
+    std::string CurrentDataFile() override { return currentDataFile; }
     void UpdateRecentFiles() override { calls.push_back("recent"); }
     void UpdateCaption() override { calls.push_back("caption"); }
     void DataFileLoaded() override { calls.push_back("loaded"); }
@@ -188,7 +198,7 @@ TEST_F(DataFileTest, SmallSchoolReadsIntoTheModelAndIsWrittenBackByteForByte)
     EXPECT_STREQ(m.FileHeader.data(), "ZENTAS-VS.00E");
     EXPECT_EQ(services.departments, (std::vector<std::string>{"Ciencias", "Letras"}));
     EXPECT_EQ(services.cellTextLines, (std::set<std::string>{"Reunion", "de", "departamento", "Guardia"}));
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"recent", "caption", "loaded"}));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"current " + Path("school.dat"), "recent", "caption", "loaded"}));
     EXPECT_EQ(host.busy, 0);
     ASSERT_FALSE(host.statuses.empty());
     EXPECT_EQ(host.statuses.front(), " - Trabajando . . .: " + Path("school.dat"));
@@ -208,7 +218,14 @@ TEST_F(DataFileTest, SaveAndLeerGoThroughTheFileAndTheServices)
     m.Sessions[1].flags = kMarked | kMovedBySearch;
     services.calls.clear();
 
+    // A copy (a backup, a saved state) keeps the data set modified: the data
+    // file itself lacks the changes.
     const std::string path = Path("Colegio.dat");
+    services.currentDataFile = path;
+    ASSERT_EQ(SaveDataFile(m, Path("RESPALDO.DAT")), 1);
+    EXPECT_EQ(m.DataModified, 1);
+    EXPECT_EQ(m.SolutionModified, 1);
+    services.calls.clear();
     ASSERT_EQ(SaveDataFile(m, path), 1);
     EXPECT_EQ(m.DataModified, 0);
     EXPECT_EQ(m.SolutionModified, 0);
@@ -219,8 +236,8 @@ TEST_F(DataFileTest, SaveAndLeerGoThroughTheFileAndTheServices)
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(*onDisk, DataFileImage(m));
 
-    // Leer loads the settings of the data file in force before it, then
-    // takes the new path; the file is found whatever the case of its name.
+    // Leer takes the new path once the file is accepted and then reads the
+    // settings of that file; the file is found whatever the case of its name.
     Model other;
     ASSERT_EQ(AllocateModel(other), 1);
     other.host = &host;
@@ -228,8 +245,9 @@ TEST_F(DataFileTest, SaveAndLeerGoThroughTheFileAndTheServices)
     services.calls.clear();
     services.currentDataFile = "old.dat";
     ASSERT_EQ(Leer(other, Path("COLEGIO.DAT")), 1);
-    EXPECT_EQ(services.calls.front(), "load settings old.dat");
-    EXPECT_EQ(services.currentDataFile, Path("COLEGIO.DAT"));
+    ASSERT_GE(services.calls.size(), 2u);
+    EXPECT_EQ(services.calls[0], "current " + Path("COLEGIO.DAT"));
+    EXPECT_EQ(services.calls[1], "load settings " + Path("COLEGIO.DAT"));
     EXPECT_EQ(DataFileImage(other), *onDisk);
 }
 
@@ -290,7 +308,8 @@ TEST_F(DataFileTest, FailedSaveReturnsFailureAndKeepsTheOldFile)
     // A folder that does not exist.
     EXPECT_EQ(SaveDataFile(m, Path("missing/school.dat")), 0);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "Imposible abrir archivo.");
+    EXPECT_EQ(host.messages[0], "No se ha podido guardar el archivo " + Path("missing/school.dat")
+                                    + ": la carpeta no existe.");
     EXPECT_EQ(m.DataModified, 1);
     EXPECT_TRUE(services.calls.empty());
 
@@ -300,10 +319,24 @@ TEST_F(DataFileTest, FailedSaveReturnsFailureAndKeepsTheOldFile)
     WriteFile(path, "old contents");
     std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (::geteuid() != 0) {
+        host.messages.clear();
         EXPECT_EQ(SaveDataFile(m, path), 0);
         EXPECT_EQ(*ReadWholeFile(path), "old contents");
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], "No se ha podido guardar el archivo " + path
+                                        + ": no hay permiso para escribir en la carpeta.");
     }
     std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_all);
+
+    // A file that may not be written is refused, whoever runs the program.
+    const std::string readOnly = Path("ro/locked.dat");
+    WriteFile(readOnly, "old contents");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    host.messages.clear();
+    EXPECT_EQ(SaveDataFile(m, readOnly), 0);
+    EXPECT_EQ(*ReadWholeFile(readOnly), "old contents");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "No se ha podido guardar el archivo " + readOnly + ": el archivo es de solo lectura.");
 }
 
 // ---- Refused files ----------------------------------------------------------------------------
@@ -318,40 +351,57 @@ struct RefusalTest : DataFileTest {
         loaded = DataFileImage(m);
         services.calls.clear();
     }
-    void ExpectRefused(const std::string& bytes, const char* message)
+    // The message gives the kind of refusal on its first line and then
+    // names the file and what was wrong.
+    void ExpectRefused(const std::string& bytes, const std::string& head, const std::string& detail)
     {
         host.messages.clear();
         EXPECT_EQ(Read(bytes), 0);
         ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0], message);
+        EXPECT_EQ(host.messages[0], head + "\n" + Path("school.dat") + detail);
         EXPECT_EQ(DataFileImage(m), loaded);
         EXPECT_EQ(m.DataLoaded, 1);
         EXPECT_TRUE(services.calls.empty());
     }
 };
 
+const std::string kIncompatible = "Archivo incompatible.";
+const std::string kDamaged = "Archivo da\xF1" "ado.";
+const std::string kTooLarge = "Este archivo no cabe en la memoria.";
+
 TEST_F(RefusalTest, HeadersThatAreNotDataFiles)
 {
     const SmallSchool school;
-    const char* incompatible = "Archivo incompatible.";
-    ExpectRefused(school.Bytes("ZENTAS-V1.00E"), incompatible);    // before '2'
-    ExpectRefused(school.Bytes("ZENTAS-VT.00E"), incompatible);    // after 'S'
-    ExpectRefused(school.Bytes("zentas-vt.00e"), incompatible);
-    ExpectRefused(school.Bytes("ZENTOS-VS.00E"), incompatible);
-    ExpectRefused(school.Bytes("ZENTAS-V"), incompatible);
-    ExpectRefused("", incompatible);
-    ExpectRefused("ZENTAS-VS.00E 5 6 x", incompatible);
-    ExpectRefused(school.Bytes().substr(0, 40), incompatible);
-    ExpectRefused("ZENTAS-VS.00E 5 6 99999999999 ", incompatible);
-    for (int field : {HSubjectNames, HGroups, HTeachers, HRooms, HSubjectAssignments, HSubjectTeacherRows,
-                      HCellTexts, HDepartmentLines}) {
-        SmallSchool bad;
-        bad.header[static_cast<size_t>(field)] = -1;
-        ExpectRefused(bad.Bytes(), incompatible);
+    const std::string format = " es de un formato (%) que este programa no lee.";
+    auto letter = [&](char c) { std::string t = format; t[t.find('%')] = c; return t; };
+    ExpectRefused(school.Bytes("ZENTAS-V1.00E"), kIncompatible, letter('1'));    // before '2'
+    ExpectRefused(school.Bytes("ZENTAS-VT.00E"), kIncompatible, letter('T'));    // after 'S'
+    ExpectRefused(school.Bytes("zentas-vt.00e"), kIncompatible, letter('t'));
+    const std::string notData = " no es un archivo de datos de horarios.";
+    ExpectRefused(school.Bytes("ZENTOS-VS.00E"), kIncompatible, notData);
+    ExpectRefused(school.Bytes("ZENTAS-V"), kIncompatible, notData);
+    ExpectRefused("", kIncompatible, notData);
+    const std::string header = "La cabecera de " + Path("school.dat") + " no se puede leer.";
+    for (const std::string bytes : {std::string("ZENTAS-VS.00E 5 6 x"), school.Bytes().substr(0, 40),
+                                    std::string("ZENTAS-VS.00E 5 6 99999999999 ")}) {
+        host.messages.clear();
+        EXPECT_EQ(Read(bytes), 0);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], kDamaged + "\n" + header);
     }
-    SmallSchool bad;
-    bad.header[HLastSession] = -2;
-    ExpectRefused(bad.Bytes(), incompatible);
+    const struct {
+        DataHeaderField field;
+        const char* shown;
+    } counts[] = {{HSubjectNames, "-1 nombres de asignatura"}, {HGroups, "-1 grupos"}, {HTeachers, "-1 profesores"},
+                  {HRooms, "-1 aulas"}, {HSubjectAssignments, "-1 l\xEDneas de asignaturas"},
+                  {HSubjectTeacherRows, "-1 filas de profesores por asignatura"}, {HCellTexts, "-1 textos de celda"},
+                  {HDepartmentLines, "-1 l\xEDneas de departamento"}, {HLastSession, "-1 sesiones"},
+                  {HDays, "0 d\xED" "as"}, {HPeriods, "0 horas por d\xED" "a"}};
+    for (const auto& c : counts) {
+        SmallSchool bad;
+        bad.header[static_cast<size_t>(c.field)] = c.field == HLastSession ? -2 : c.field <= HPeriods ? 0 : -1;
+        ExpectRefused(bad.Bytes(), kDamaged, std::string(" indica ") + c.shown + ", un n\xFAmero que no es v\xE1lido.");
+    }
 }
 
 TEST_F(RefusalTest, CountsBeyondTheLimitsAreTooLarge)
@@ -359,15 +409,25 @@ TEST_F(RefusalTest, CountsBeyondTheLimitsAreTooLarge)
     const struct {
         DataHeaderField field;
         int32_t value;
-    } cases[] = {{HSubjectNames, 4001}, {HSubjectAssignments, 10001}, {HGroups, 1001},  {HTeachers, 1001},
-                 {HRooms, 1001},        {HSubjectTeacherRows, 1001},  {HDepartmentLines, 1001},
-                 {HCellTexts, 3001},    {HLastSession, 20000},        {HDays, 0},       {HDays, 8},
-                 {HPeriods, 0},         {HPeriods, 21}};
+        const char* detail;
+    } cases[] = {
+        {HSubjectNames, 4001, "4001 nombres de asignatura; caben como m\xE1ximo 4000."},
+        {HSubjectAssignments, 10001, "10001 l\xEDneas de asignaturas; caben como m\xE1ximo 10000."},
+        {HGroups, 1001, "1001 grupos; caben como m\xE1ximo 1000."},
+        {HTeachers, 1001, "1001 profesores; caben como m\xE1ximo 1000."},
+        {HRooms, 1001, "1001 aulas; caben como m\xE1ximo 1000."},
+        {HSubjectTeacherRows, 1001, "1001 filas de profesores por asignatura; caben como m\xE1ximo 1000."},
+        {HDepartmentLines, 1001, "1001 l\xEDneas de departamento; caben como m\xE1ximo 1000."},
+        {HCellTexts, 3001, "3001 textos de celda; caben como m\xE1ximo 3000."},
+        {HLastSession, 20000, "20001 sesiones; caben como m\xE1ximo 20000."},
+        {HDays, 8, "8 d\xED" "as; caben como m\xE1ximo 7."},
+        {HPeriods, 21, "21 horas por d\xED" "a; caben como m\xE1ximo 20."},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.field) + " = " + std::to_string(c.value));
         SmallSchool bad;
         bad.header[static_cast<size_t>(c.field)] = c.value;
-        ExpectRefused(bad.Bytes(), "Este archivo no cabe en la memoria.");
+        ExpectRefused(bad.Bytes(), kTooLarge, std::string(" indica ") + c.detail);
     }
 }
 
@@ -375,8 +435,15 @@ TEST_F(RefusalTest, FilesEndingBeforeTheNotesAreRefused)
 {
     const std::string bytes = SmallSchool().Bytes();
     const size_t notes = 6 * 308, cellTexts = 2 * 148, solution = 1200;
-    for (size_t cut : {notes + 1, notes + cellTexts, notes + cellTexts + solution, bytes.size() - 200})
-        ExpectRefused(bytes.substr(0, bytes.size() - cut), "Archivo incompatible.");
+    const struct {
+        size_t cut;
+        const char* section;
+    } cases[] = {{notes + 1, "los textos de celda"}, {notes + cellTexts, "los textos de celda"},
+                 {notes + cellTexts + 1, "el comentario de la soluci\xF3n"},
+                 {notes + cellTexts + solution + 1, "las sesiones"}, {bytes.size() - 200, "los nombres de asignatura"}};
+    for (const auto& c : cases)
+        ExpectRefused(bytes.substr(0, bytes.size() - c.cut), kDamaged,
+                      std::string(" termina antes de acabar ") + c.section + ".");
 }
 
 TEST_F(RefusalTest, ConnectionSizesBeyondTheGridAreRefused)
@@ -384,11 +451,12 @@ TEST_F(RefusalTest, ConnectionSizesBeyondTheGridAreRefused)
     SmallSchool rows;
     rows.connectionHeaders[5] = test::ConnectionHeaderRec(0, 5, 0, 101, 1);
     rows.grids.append(102 * 2 * 24, '\0');
-    ExpectRefused(rows.Bytes(), "Archivo incompatible.");
+    const std::string tooLarge = " guarda para la conexi\xF3n 5 una tabla mayor de lo que puede ser.";
+    ExpectRefused(rows.Bytes(), kDamaged, tooLarge);
     SmallSchool columns;
     columns.connectionHeaders[5] = test::ConnectionHeaderRec(0, 5, 0, 1, 31);
     columns.grids.append(2 * 32 * 24, '\0');
-    ExpectRefused(columns.Bytes(), "Archivo incompatible.");
+    ExpectRefused(columns.Bytes(), kDamaged, tooLarge);
 }
 
 // ---- Header edge cases ------------------------------------------------------------------------
@@ -544,11 +612,126 @@ TEST_F(DataFileTest, SecondRingInAFullRoomIsTakenOut)
 
     // The same in LAB (capacity 2) fits in the second layer.
     SmallSchool lab;
-    lab.sessions[3].I32(24, 1).I32(60, 1).U8(64, 1);
+    lab.sessions[3].I32(8, 0).I32(24, 1).I32(60, 1).U8(64, 1);
     ASSERT_EQ(Read(lab.Bytes()), 1);
     EXPECT_EQ(m.Sessions[3].cell, 1);
     EXPECT_EQ(m.Rooms.Occ(1, 1, 1), 3);
     EXPECT_EQ(m.MediasHoras, 1);                 // a session of one half-slot
+}
+
+TEST_F(DataFileTest, GroupAndTeacherClashesTakeTheLaterRingOut)
+{
+    // Session 0 (group 1, teacher PER) holds cells 0 and 1. Member 2 of ring
+    // 1-2 (teacher PER) is moved to cell 1: its whole ring gives way, with
+    // its marks. Session 3 (group 1) at cell 0 gives way too.
+    SmallSchool school;
+    school.sessions[2].I32(60, 1).U8(64, 1);
+    school.sessions[3].I32(60, 0).U8(64, 1);
+    ASSERT_EQ(Read(school.Bytes()), 1);
+    EXPECT_EQ(m.Sessions[0].cell, 0);
+    EXPECT_EQ(m.Sessions[0].flags, kFixed);
+    EXPECT_EQ(m.Teachers.Occ(0, 0, 1), 0);
+    EXPECT_EQ(m.Groups.Occ(1, 0, 0), 0);
+    EXPECT_EQ(m.Sessions[1].cell, -1);
+    EXPECT_EQ(m.Sessions[2].cell, -1);
+    EXPECT_EQ(m.Sessions[2].flags, 0);
+    EXPECT_EQ(m.Sessions[3].cell, -1);
+    for (int c : {12, 13})
+        EXPECT_EQ(m.Groups.Occ(0, 0, c), -1);
+    EXPECT_EQ(m.Rooms.Occ(0, 0, 12), -1);
+}
+
+TEST_F(DataFileTest, RoomSessionsOfTwoTimeFramesMeetByTheClockOfTheirPeriods)
+{
+    // Two time frames; group 1B in frame 1. Session 3 (1B, room A1 of
+    // capacity 1) at cells 12 and 13, where ring 1-2 (1A, frame 0) already
+    // is: it stays when the periods of the two frames never meet, and gives
+    // way when they run at the same time, whatever the overlap of the data
+    // set read before.
+    SmallSchool school;
+    school.header[HUsarBandas] = 1;
+    school.groups[1].I32(516, 1);
+    school.sessions[3].I32(60, 12).U8(100, 1);
+    const std::string bytes = school.Bytes();
+    for (const bool meet : {false, true}) {
+        SCOPED_TRACE(meet ? "the frames meet" : "the frames never meet");
+        for (int f = 0; f < TimeFrames; ++f) {
+            for (int r = 0; r < PeriodRowsPerFrame; ++r) {
+                PeriodRow& row = m.PeriodTexts[f][r];
+                const int minutes = (f == 1 && !meet ? 20 * 60 : 8 * 60) + 30 * r;
+                std::snprintf(row.start, sizeof row.start, "%02d:%02d", minutes / 60 % 100, minutes % 60);
+                row.startLength = 5;
+                std::snprintf(row.duration, sizeof row.duration, "30");
+                row.durationLength = 2;
+            }
+        }
+        std::memset(m.FrameOverlap, meet ? 0 : 1, sizeof m.FrameOverlap);
+        ASSERT_EQ(Read(bytes), 1);
+        EXPECT_EQ(m.Sessions[1].cell, 12);
+        EXPECT_EQ(m.Sessions[3].cell, meet ? -1 : 12);
+        EXPECT_EQ(m.Rooms.Occ(0, 0, 12), 1);
+        EXPECT_EQ(m.Rooms.Occ(0, 1, 12), meet ? -1 : 3);
+    }
+}
+
+TEST_F(DataFileTest, TheWriterStoresOnlyWhatTheReaderTakes)
+{
+    ASSERT_EQ(Read(SmallSchool().Bytes()), 1);
+    // Connection 1's grid was laid out for a week twice as wide and has a
+    // line past the current week; connection 4 has more rows than lines fit.
+    Connection& wide = m.Connections[1];
+    const size_t stride = 60;
+    std::vector<ConnectionCell> cells((static_cast<size_t>(wide.rows) + 1) * stride + 1);
+    for (ConnectionCell& c : cells)
+        InitConnectionCell(c);
+    for (int32_t r = 0; r <= wide.rows; ++r)
+        for (size_t k = 0; k < 30; ++k)
+            cells[static_cast<size_t>(r) * stride + k] = wide.grid[static_cast<size_t>(r) * 30 + k];
+    cells[45].assignment = 0;
+    wide.grid = cells;
+    wide.columns = static_cast<int32_t>(stride);
+    Connection& tall = m.Connections[4];
+    tall.rows = MaxAssignmentsPerConnection + 1;
+    tall.columns = 30;
+    tall.grid.assign(static_cast<size_t>(tall.rows + 1) * 30 + 1, ConnectionCell{});
+
+    const std::string bytes = DataFileImage(m);
+    host.messages.clear();
+    ASSERT_EQ(Read(bytes), 1);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(m.Connections[1].columns, 30);
+    EXPECT_EQ(m.Connections[1].grid[30 + 1].assignment, 1);
+    EXPECT_EQ(m.Connections[4].rows, 0);
+    EXPECT_TRUE(m.Connections[4].grid.empty());
+    EXPECT_EQ(DataFileImage(m), bytes);
+}
+
+TEST_F(DataFileTest, OnlyRegularFilesOfADataFilesSizeAreRead)
+{
+    ASSERT_EQ(Read(SmallSchool().Bytes()), 1);
+    const std::string before = DataFileImage(m);
+    const std::string notRegular = ": no es un archivo normal (es una carpeta, un dispositivo o una tuber\xED" "a).";
+    // A pipe nobody writes to, and a link to a device that never ends.
+    const std::string pipe = Path("pipe.dat");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string zero = Path("zero.dat");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const std::string& path : {pipe, zero, Path("")}) {
+        host.messages.clear();
+        EXPECT_EQ(Leer(m, path), 0);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], "Imposible abrir archivo.\n" + path + notRegular);
+    }
+    // A file one byte larger than the largest data file is not read.
+    const std::string huge = Path("huge.dat");
+    WriteFile(huge, SmallSchool().Bytes());
+    std::filesystem::resize_file(huge, MaxDataFileSize() + 1);
+    host.messages.clear();
+    EXPECT_EQ(Leer(m, huge), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Archivo incompatible.\n" + huge + " es mayor que el mayor archivo de datos ("
+                                    + std::to_string(MaxDataFileSize()) + " bytes).");
+    EXPECT_EQ(DataFileImage(m), before);
 }
 
 TEST_F(DataFileTest, NotesCompanionFillsTheSlotsTheFileDoesNotReach)
@@ -580,7 +763,7 @@ TEST_F(DataFileTest, UnreadableOrRefusedFilesLeaveTheModelAndTheCurrentFile)
     services.currentDataFile = Path("school.dat");
     EXPECT_EQ(Leer(m, Path("nothing.dat")), 0);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "Imposible abrir archivo.");
+    EXPECT_EQ(host.messages[0], "Imposible abrir archivo.\n" + Path("nothing.dat") + ": el archivo no existe.");
     EXPECT_EQ(DataFileImage(m), before);
     EXPECT_EQ(services.currentDataFile, Path("school.dat"));
 

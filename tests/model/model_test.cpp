@@ -234,6 +234,8 @@ TEST_F(ModelTest, ResetSessionsKeepsOrFreesCellTexts)
     EXPECT_EQ(s.NIVELCON, kNone);
     EXPECT_EQ(s.connectionRow, 255);
     EXPECT_EQ(s.connectionColumn, 255);
+    EXPECT_EQ(s.subjectTeacherRow, 0);
+    EXPECT_EQ(s.chosenTeacher, kNone);
     EXPECT_EQ(m.SubjectTeacherRows[2].given[3], 0);
     EXPECT_EQ(m.Teachers.Occ(0, 1, 5), -1);
     EXPECT_EQ(m.Rooms.Occ(0, 9, 279), -1);

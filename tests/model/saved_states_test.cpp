@@ -51,6 +51,7 @@ public:
     std::string current;
     int captions = 0;
     void SetCurrentDataFile(const std::string& path) override { current = path; }
+    std::string CurrentDataFile() override { return current; }
     void UpdateCaption() override { ++captions; }
 };
 
@@ -174,9 +175,16 @@ TEST_F(SavedStatesTest, NextStateFillsTheFirstGap)
         Touch(name);
     EXPECT_EQ(NextFreeSavedState(escuela), 3);
     m.DataModified = 1;
+    m.SolutionModified = 1;
     ASSERT_EQ(SaveCurrentState(m, escuela), 1);
     EXPECT_TRUE(fs::exists(dir / "ESCUELA.Z03"));
     EXPECT_EQ(NextFreeSavedState(escuela), 5);
+    // The data file itself still lacks the changes: they are still to be saved.
+    EXPECT_EQ(m.DataModified, 1);
+    EXPECT_EQ(m.SolutionModified, 1);
+    ASSERT_EQ(ui.SaveCurrentDataFile(m), 1);
+    EXPECT_EQ(m.DataModified, 0);
+    EXPECT_EQ(m.SolutionModified, 0);
 
     std::vector<SavedState> states;
     ASSERT_TRUE(ListSavedStates(escuela, states));
@@ -226,7 +234,8 @@ TEST_F(SavedStatesTest, FailedWriteIsShownAndLeavesNothingBehind)
     m.DataModified = 1;
     EXPECT_EQ(SaveCurrentState(m, escuela), 0);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find("Imposible abrir archivo"), std::string::npos);
+    EXPECT_NE(host.messages[0].find("No se ha podido guardar el archivo " + (dir / "ESCUELA.Z01").string()),
+              std::string::npos);
     EXPECT_EQ(m.DataModified, 1);
     EXPECT_TRUE(fs::is_directory(dir / "ESCUELA.Z01" / "inside"));
     EXPECT_EQ(Files(), (std::set<std::string>{"ESCUELA.Z01"}));

@@ -2,7 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
+#include <sys/stat.h>
+
+#include "platform/dbf/dbf_table.h"
 #include "platform/files.h"
 
 using namespace zw;
@@ -60,6 +65,75 @@ TEST_F(FilesTest, FailedWritesLeaveTheOldFileAndNoLeftovers)
     EXPECT_EQ(Entries(), 1u);
     EXPECT_FALSE(ReadWholeFile(At("nothing")).has_value());
     EXPECT_FALSE(ReadWholeFile(At("folder")).has_value());
+}
+
+TEST_F(FilesTest, NewFilesFollowTheUmaskAndLinksKeepPointingAtTheReplacedFile)
+{
+    const mode_t old = ::umask(027);
+    ASSERT_TRUE(AtomicWriteFile(At("new"), "a"));
+    ::umask(old);
+    EXPECT_EQ(fs::status(At("new")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A link to a file in another folder: the target is replaced, the link stays.
+    fs::create_directories(At("real"));
+    ASSERT_TRUE(AtomicWriteFile(At("real/target.dat"), "old"));
+    fs::create_symlink("real/target.dat", At("link.dat"));
+    FileError error;
+    ASSERT_TRUE(AtomicWriteFile(At("link.dat"), "new", error));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(At("link.dat"))));
+    EXPECT_EQ(ReadWholeFile(At("real/target.dat")).value(), "new");
+    EXPECT_TRUE(SameFile(At("link.dat"), At("real/target.dat")));
+
+    // A link to a device is refused, and so is a file nobody may write.
+    fs::create_symlink("/dev/null", At("null.dat"));
+    EXPECT_FALSE(AtomicWriteFile(At("null.dat"), "x", error));
+    EXPECT_EQ(error.kind, FileError::Kind::NotRegular);
+    EXPECT_TRUE(fs::is_character_file(At("null.dat")));
+    fs::permissions(At("real/target.dat"), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_FALSE(AtomicWriteFile(At("real/target.dat"), "x", error));
+    EXPECT_EQ(error.kind, FileError::Kind::ReadOnly);
+    EXPECT_EQ(ReadWholeFile(At("real/target.dat")).value(), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(At("real")), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, TablesAndMemoFilesKeepTheirPermissions)
+{
+    ASSERT_TRUE(zw::dbf::detail::WriteFileReplacing(At("asig.dbf"), "a"));
+    fs::permissions(At("asig.dbf"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(zw::dbf::detail::WriteFileReplacing(At("asig.dbf"), "b"));
+    EXPECT_EQ(fs::status(At("asig.dbf")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(FilesTest, LeftoverTemporaryFilesGoAtTheNextSaveOfTheirFile)
+{
+    // What an interrupted save of data.dat leaves; files of other names and
+    // one of another pattern stay.
+    for (const char* name : {"data.dat.tmpAb12Cd", "data.dat.tmp000000", "other.dat.tmpAb12Cd", "data.dat.tmpAb12C",
+                             "data.dat.tmp"})
+        std::ofstream(At(name)) << "partial";
+    ASSERT_TRUE(AtomicWriteFile(At("data.dat"), "whole"));
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"data.dat", "other.dat.tmpAb12Cd", "data.dat.tmpAb12C", "data.dat.tmp"}));
+}
+
+TEST_F(FilesTest, OnlyRegularFilesUpToTheLimitAreRead)
+{
+    std::ofstream(At("four")) << "1234";
+    FileError error;
+    EXPECT_EQ(ReadRegularFile(At("four"), 4, &error).value(), "1234");
+    EXPECT_FALSE(ReadRegularFile(At("four"), 3, &error));
+    EXPECT_EQ(error.kind, FileError::Kind::TooLarge);
+    EXPECT_FALSE(ReadRegularFile(At("none"), 4, &error));
+    EXPECT_EQ(error.kind, FileError::Kind::Missing);
+    // A pipe nobody writes to and a device that never ends are not read.
+    ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadWholeFile(At("pipe")));
+    EXPECT_FALSE(ReadRegularFile("/dev/zero", 1 << 20, &error));
+    EXPECT_EQ(error.kind, FileError::Kind::NotRegular);
 }
 
 TEST_F(FilesTest, FindPathNoCaseResolvesEveryComponent)

@@ -10,6 +10,8 @@
 #include "model/data_file_builder.h"
 #include "model/host.h"
 #include "model/model.h"
+#include "model/text.h"
+#include "platform/files.h"
 #include "platform/dbf_test_util.h"
 #include "shell/app_state.h"
 #include "shell/data_file_services.h"
@@ -107,7 +109,6 @@ TEST(ShellDataFileServices, SavedFileReadBackFillsThePickListsAndTheMainWindowSt
 
     Program b(dm);
     b.app.RecentFiles[4] = "/otro/Viejo.dat";
-    b.app.CurrentDataFile = path;   // callers name the file first: its settings are read
     ASSERT_EQ(Leer(*b.m, path), 1);
     EXPECT_TRUE(b.host.messages.empty());
     EXPECT_EQ(b.m->Teachers.Count, 2);
@@ -129,6 +130,95 @@ TEST(ShellDataFileServices, SavedFileReadBackFillsThePickListsAndTheMainWindowSt
     ASSERT_EQ(Leer(*b.m, path), 1);
     EXPECT_EQ(Column(dm, dm.TablaDepart, "DEP").size(), 2u);
     EXPECT_EQ(Column(dm, dm.TablaTextosCelda, "TEXTO").size(), 4u);
+    dm.CloseAllTables();
+}
+
+// A settings file beside `dataFile` whose first day is called `day`.
+void WriteDataSettings(DataMod& dm, const std::string& dataFile, const char* day)
+{
+    Program p(dm);
+    p.app.CurrentDataFile = dataFile;
+    CopyText(p.m->DayNames[0], day);
+    ASSERT_TRUE(SaveSettings(*p.m, *p.s, p.app, DataSettings, p.host));
+}
+
+// The first day of the settings file beside `dataFile`, as a program reads it.
+std::string DayInSettings(DataMod& dm, const std::string& dataFile)
+{
+    Program p(dm);
+    p.app.CurrentDataFile = dataFile;
+    CopyText(p.m->DayNames[0], "(ninguno)");
+    LoadSettings(*p.m, *p.s, p.app, DataSettings);
+    return std::string(TextOf(p.m->DayNames[0]));
+}
+
+TEST(ShellDataFileServices, OpeningReadsTheSettingsOfTheAcceptedFileOnly)
+{
+    TempDir dir;
+    DataMod dm(dir.path());
+    ASSERT_TRUE(RebuildWorkTables(dm));
+    const std::string a = dir.File("A.dat"), b = dir.File("B.dat"), bad = dir.File("Malo.dat");
+    for (const std::string& path : {a, b})
+        ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
+    ASSERT_TRUE(AtomicWriteFile(bad, test::SmallSchool().Bytes("ZENTAS-VT.00E")));
+    WriteDataSettings(dm, a, "LUNES A");
+    WriteDataSettings(dm, b, "LUNES B");
+    WriteDataSettings(dm, bad, "LUNES MALO");
+
+    Program p(dm);
+    ASSERT_EQ(Leer(*p.m, a), 1);
+    EXPECT_EQ(TextOf(p.m->DayNames[0]), "LUNES A");
+
+    // Refused and unreadable files change neither the week nor the current
+    // data file.
+    for (const std::string& path : {bad, dir.File("Ninguno.dat")}) {
+        p.host.messages.clear();
+        EXPECT_EQ(Leer(*p.m, path), 0);
+        EXPECT_EQ(p.host.messages.size(), 1u);
+        EXPECT_EQ(TextOf(p.m->DayNames[0]), "LUNES A");
+        EXPECT_EQ(p.app.CurrentDataFile, a);
+    }
+
+    // B is opened while A is current: B's settings come in, and a save of
+    // B writes them back beside B, leaving A's alone.
+    ASSERT_EQ(Leer(*p.m, b), 1);
+    EXPECT_EQ(TextOf(p.m->DayNames[0]), "LUNES B");
+    CopyText(p.m->DayNames[0], "LUNES B2");
+    ASSERT_EQ(SaveDataFile(*p.m, b), 1);
+    EXPECT_EQ(DayInSettings(dm, b), "LUNES B2");
+    EXPECT_EQ(DayInSettings(dm, a), "LUNES A");
+    EXPECT_EQ(DayInSettings(dm, bad), "LUNES MALO");
+    dm.CloseAllTables();
+}
+
+TEST(ShellDataFileServices, TheSettingsFileIsNeverTheDataFileNorTheProgramsOwn)
+{
+    TempDir dir;
+    DataMod dm(dir.path());
+    ASSERT_TRUE(RebuildWorkTables(dm));
+    Program p(dm);
+    p.m->dataFile = &DataFileServices::Null();
+    ASSERT_EQ(ReadDataFileBytes(*p.m, test::SmallSchool().Bytes(), dir.File("x.dat")), 1);
+    p.m->dataFile = &p.services;
+
+    // A data file named "*.cfg" stays a data file, read back as one.
+    const std::string cfg = dir.File("Horario.cfg");
+    p.services.SetCurrentDataFile(cfg);
+    ASSERT_EQ(SaveDataFile(*p.m, cfg), 1);
+    EXPECT_EQ(ReadWholeFile(cfg).value_or(""), DataFileImage(*p.m));
+    ASSERT_EQ(Leer(*p.m, cfg), 1);
+    EXPECT_TRUE(p.host.messages.empty());
+
+    // A data file named like the program-wide settings file in the start
+    // folder does not overwrite that file.
+    const std::string program = dir.File("ZENTAWIN.CFG");
+    ASSERT_TRUE(SaveSettings(*p.m, *p.s, p.app, ProgramSettings, p.host));
+    const std::string before = ReadWholeFile(program).value_or("");
+    ASSERT_EQ(before.size(), ProgramSettingsSize);
+    const std::string zentawin = dir.File("zentawin.dat");
+    p.services.SetCurrentDataFile(zentawin);
+    ASSERT_EQ(SaveDataFile(*p.m, zentawin), 1);
+    EXPECT_EQ(ReadWholeFile(program).value_or(""), before);
     dm.CloseAllTables();
 }
 

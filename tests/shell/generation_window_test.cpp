@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generation/changes.h"
+#include "generation/incidences.h"
+#include "generation/run.h"
+#include "generation/run_state.h"
+#include "generation/weights_table.h"
+#include "model/data_file.h"
+#include "model/host.h"
+#include "model/model.h"
+#include "model/occupancy_check.h"
+#include "model/placement.h"
+#include "platform/codepage.h"
+#include "model/school_builder.h"
+#include "qt_app.h"
+#include "shell/ui/changes_form.h"
+#include "shell/ui/generation_form.h"
+#include "shell/ui/incidences_form.h"
+#include "shell/ui/wizard_form.h"
+
+namespace zw {
+namespace {
+
+std::string ExampleSchool() { return std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat"; }
+
+// Runs `act` on the next modal window that opens, from the event loop.
+void OnNextModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+// The program around a run in the window: no tables, no backup, the
+// incidences in memory and shown by their window.
+class WindowServices : public GenerationServices {
+public:
+    WindowServices(GenerationWindowContext& context) : context_(context) {}
+    void RunGenerationWindow(Model& m, GenerationRun& run, bool) override
+    {
+        SeedGeneration(run, seed);
+        ++windows;
+        RunGenerationForm(nullptr, m, run, context_);
+    }
+    void ShowIncidences(GenerationRun& run) override
+    {
+        const std::vector<IncidenceRow> rows = run.incidences->ListRows();
+        if (!rows.empty())
+            OnNextModal([](QWidget* w) { w->close(); });
+        if (ShowIncidencesWindow(nullptr, rows, nullptr))
+            ++incidenceWindows;
+    }
+    void OpenSolutionFrame() override { ++solutionFrames; }
+    int SaveBackup(Model&, const std::string&) override { return 1; }
+
+    uint64_t seed = 11;
+    int windows = 0, incidenceWindows = 0, solutionFrames = 0;
+
+private:
+    GenerationWindowContext& context_;
+};
+
+struct GenerationWindowTest : ::testing::Test {
+    void SetUp() override
+    {
+        testing::QtApp();
+        ASSERT_EQ(AllocateModel(m), 1);
+    }
+    Model m;
+    GenerationRun run;
+    MemoryIncidenceSink incidences;
+    GenerationWindowContext context;
+};
+
+TEST_F(GenerationWindowTest, GenerarPlacesTheExampleSchoolAndShowsIncidencesOnlyWhenThereAreRows)
+{
+    ASSERT_EQ(Leer(m, ExampleSchool()), 1);
+    WindowServices services(context);
+    run.services = &services;
+    run.incidences = &incidences;
+    run.PauseSeconds = 0;
+
+    bool sawRunning = false;
+    OnNextModal([&](QWidget* w) {
+        auto* form = qobject_cast<TFormGenerar*>(w);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->findChild<QPushButton*>("BGenerar")->isVisible());
+        EXPECT_FALSE(form->findChild<QPushButton*>("BParar")->isVisible());
+        // While the run works, its buttons are those of a running run.
+        QTimer::singleShot(50, form, [&, form] {
+            sawRunning = form->findChild<QPushButton*>("BParar")->isVisible();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        form->findChild<QPushButton*>("BGenerar")->click();
+        std::printf("[ window run ] Generar: %.3f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // A paused run resumes by itself; Salir once it ended.
+        auto* wait = new QTimer(form);
+        QObject::connect(wait, &QTimer::timeout, form, [&, form] {
+            if (run.RunFinished)
+                form->findChild<QPushButton*>("BSalir")->click();
+        });
+        wait->start(20);
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    OpenGeneration(m, run, kModePlaceAll);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("[ window run ] window opened to closed: %.3f s\n", seconds);
+
+    // The same run without a window, for the figure beside it.
+    {
+        Model headless;
+        ASSERT_EQ(AllocateModel(headless), 1);
+        ASSERT_EQ(Leer(headless, ExampleSchool()), 1);
+        GenerationRun bare;
+        WindowServices quiet(context);
+        bare.services = &quiet;
+        bare.PauseSeconds = 0;
+        // Reads the settings before every ring as the window does.
+        class ReadingWindow : public HeadlessWindow {
+        public:
+            ReadingWindow(Model& m, GenerationRun& run) : HeadlessWindow(m, run), controls(ControlsFromRun(m, run)) {}
+            void ReadConditions(Model& m, GenerationRun& run) override
+            {
+                ReadGenerationConditions(m, run, controls, &weights);
+            }
+            GenerationControls controls;
+            MemoryWeightsTable weights;
+        } window(headless, bare);
+        bare.window = &window;
+        SeedGeneration(bare, 11);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunGenerationHeadless(headless, bare, kModePlaceAll, false), 1);
+        std::printf("[ window run ] the same run without the window: %.3f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (int32_t i = 0; i <= m.LastSession; ++i)
+            ASSERT_EQ(headless.Sessions[static_cast<size_t>(i)].cell, m.Sessions[static_cast<size_t>(i)].cell) << i;
+    }
+
+    EXPECT_EQ(services.windows, 1);
+    EXPECT_EQ(run.RunFinished, 1);
+    EXPECT_TRUE(sawRunning);
+    EXPECT_EQ(CountUnplacedSessions(m), 0);
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+    EXPECT_EQ(m.SolutionExists, 1);
+    EXPECT_EQ(m.SolutionModified, 1);
+    EXPECT_EQ(services.solutionFrames, 1);
+    EXPECT_EQ(services.incidenceWindows, incidences.ListRows().empty() ? 0 : 1);
+    EXPECT_EQ(CurrentGenerationForm(), nullptr);
+    EXPECT_EQ(run.window, &GenerationWindow::Null());
+}
+
+TEST_F(GenerationWindowTest, IncidencesWindowListsRowsByLineAndNeedsARow)
+{
+    EXPECT_FALSE(ShowIncidencesWindow(nullptr, {}, nullptr));
+    TFormIncidencias form(nullptr, {{7, "siete"}, {3, "tres"}});
+    QTableWidget* grid = form.Grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 0)->text(), "tres");
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Advertencias");
+}
+
+class TranslatingHost : public Host {
+public:
+    std::string Translate(std::string_view key, std::string_view utf8Default) override
+    {
+        if (key == "SGenParPonder")
+            return "Weighting";
+        if (key == "SSi")
+            return "Yes";
+        return Host::Translate(key, utf8Default);
+    }
+};
+
+TEST_F(GenerationWindowTest, TranslatedTreeKeepsTheChoicesAndEditsAreClamped)
+{
+    TranslatingHost host;
+    m.host = &host;
+    run.Levels.weightingHigh = 1;   // "Si"
+    MemoryWeightsTable weights;
+    context.weights = &weights;
+    TFormGenerar form(nullptr, m, run, context);
+    auto* tree = form.findChild<QTreeWidget*>("TreeCondiciones");
+    ASSERT_EQ(tree->topLevelItemCount(), kConditionNodeCount);
+    QTreeWidgetItem* weighting = tree->topLevelItem(0);
+    EXPECT_EQ(weighting->text(0), "Weighting");
+    EXPECT_EQ(weighting->child(1)->text(0), "Yes");
+    EXPECT_EQ(weighting->child(1)->checkState(0), Qt::Checked);
+
+    // The user picks "Obligatoria": the options stay exclusive and the
+    // reading takes it whatever the captions say.
+    weighting->child(2)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(weighting->child(1)->checkState(0), Qt::Unchecked);
+    form.findChild<QSpinBox*>("EdTiempoMaxSesion")->setValue(75);
+    form.findChild<QSpinBox*>("EdMaxCombi")->setValue(0);
+    form.ReadConditions(m, run);
+    EXPECT_EQ(run.Levels.weightingHigh, 1);
+    EXPECT_EQ(run.Levels.weightingLow, 1);
+    EXPECT_EQ(run.MaxMinutesPerSession, 59);
+    EXPECT_EQ(form.findChild<QSpinBox*>("EdTiempoMaxSesion")->value(), 59);
+    EXPECT_EQ(form.findChild<QSpinBox*>("EdMaxCombi")->value(), 200);
+
+    // "Mostrar Cambios" switches the advanced mode on at the next reading.
+    tree->topLevelItem(static_cast<int>(ConditionNode::ShowChanges))->child(1)->setCheckState(0, Qt::Checked);
+    form.ReadConditions(m, run);
+    EXPECT_TRUE(form.findChild<QCheckBox*>("CBGenAvanzada")->isChecked());
+    EXPECT_EQ(run.AdvancedGeneration, 1);
+    EXPECT_EQ(run.window, &form);
+}
+
+TEST_F(GenerationWindowTest, PresetAddsItsWeightsRowOnce)
+{
+    MemoryWeightsTable weights;
+    context.weights = &weights;
+    TFormGenerar form(nullptr, m, run, context);
+    form.ApplyPreset({GenerationPreset::Medium2, false});
+    ASSERT_EQ(weights.RowCount(), 1);
+    EXPECT_EQ(weights.Row(0).ALTER, 100);
+    EXPECT_EQ(weights.Row(0).PONDER, 50);
+    EXPECT_TRUE(form.findChild<QCheckBox*>("CBGenAvanzada")->isChecked());
+    EXPECT_EQ(form.Controls().power, 4);
+    form.ApplyPreset({GenerationPreset::Medium2, false});
+    EXPECT_EQ(weights.RowCount(), 1);
+    form.ApplyPreset({GenerationPreset::Test, false});
+    EXPECT_FALSE(form.findChild<QCheckBox*>("CBGenAvanzada")->isChecked());
+}
+
+TEST_F(GenerationWindowTest, ChangesWindowPagesCombinationsAndAnswers)
+{
+    ASSERT_EQ(Leer(m, ExampleSchool()), 1);
+    CombinationTable table;
+    table.CombinationCount = 3;
+    for (int r = 0; r < 3; ++r)
+        AppendMove(table.records[static_cast<size_t>(r)], r, 2 * r, -1);
+    ChangesState state;
+    state.mode = kChangesModeCombinations;
+    OnNextModal([](QWidget* w) {
+        auto click = [w](const char* name) { w->findChild<QPushButton*>(name)->click(); };
+        click("BSiguiente");
+        click("BSiguiente");
+        click("BSiguiente");   // from the third: nothing
+        EXPECT_TRUE(w->findChild<QLabel*>("LActual")->text().endsWith(" 3"));
+        EXPECT_TRUE(w->findChild<QLabel*>("LCombinaciones")->text().endsWith(" 3"));
+        click("BAnterior");
+        EXPECT_FALSE(w->findChild<QPushButton*>("BPonerDesplazadas")->isVisible());
+        click("BPoner");
+    });
+    EXPECT_EQ(ShowChangesWindow(nullptr, m, table, state, nullptr), -1);
+
+    // A blocked manual move offers neither Poner nor Poner desplazadas; its
+    // warnings are listed.
+    ChangesState manual;
+    manual.MoveBlocked = 1;
+    manual.messages.Add("Sesión ya colocada.");
+    for (int k = 0; k < 3; ++k)
+        AppendMove(table.MoveLog(), k, -1, 4);
+    std::array<int32_t, 200> displaced{};
+    OnNextModal([](QWidget* w) {
+        EXPECT_FALSE(w->findChild<QPushButton*>("BPoner")->isVisible());
+        EXPECT_FALSE(w->findChild<QPushButton*>("BPonerDesplazadas")->isVisible());
+        EXPECT_FALSE(w->findChild<QPushButton*>("BAlto")->isVisible());
+        EXPECT_EQ(w->findChild<QListWidget*>("ListBox")->count(), 1);
+        w->close();
+    });
+    EXPECT_EQ(ShowChangesWindow(nullptr, m, table, manual, nullptr, displaced), kChangesDontPut);
+    EXPECT_EQ(displaced[0], 0);
+    EXPECT_EQ(displaced[3], -1);
+}
+
+TEST_F(GenerationWindowTest, WizardWithoutPlacedSessionsOpensOnThePresetsPage)
+{
+    test::SchoolBuilder b(m);
+    b.Single(b.Assignment("MAT", b.Group("1A"), b.Teacher("ANA"), kNone));
+    std::vector<std::string> started;
+    OnNextModal([](QWidget* w) {
+        auto* wizard = qobject_cast<TFormAsistenteGenerar*>(w);
+        ASSERT_NE(wizard, nullptr);
+        EXPECT_EQ(wizard->Page(), 2);
+        EXPECT_TRUE(wizard->Option(WizardOption::PlaceAll)->isChecked());
+        EXPECT_TRUE(wizard->findChild<QRadioButton*>("RBPrueba")->isEnabled());
+        wizard->Prior();   // page 2 again
+        EXPECT_EQ(wizard->Page(), 2);
+        wizard->findChild<QPushButton*>("BCerrar")->click();
+    });
+    RunGenerationWizard(nullptr, m, 1, nullptr, [&](const std::string& mode) { started.push_back(mode); });
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(GenerationWizardIsOpen());
+}
+
+TEST_F(GenerationWindowTest, WizardCountsAndStartsTheChosenModeWithItsPreset)
+{
+    test::SchoolBuilder b(m);
+    const int32_t a = b.Assignment("MAT", b.Group("1A"), b.Teacher("ANA"), kNone);
+    const int32_t placed = b.Single(a);
+    ASSERT_EQ(PlaceSession(m, m.Sessions[static_cast<size_t>(placed)], placed, 0, 1), 1);
+    for (int k = 0; k < 12; ++k)
+        b.Single(a);
+    m.EditedSession = placed;
+    std::vector<std::string> started;
+    std::optional<WizardPresetChoice> preset;
+    OnNextModal([](QWidget* w) {
+        auto* wizard = qobject_cast<TFormAsistenteGenerar*>(w);
+        ASSERT_NE(wizard, nullptr);
+        EXPECT_EQ(wizard->Page(), 1);
+        // Opened from "MAsistenteMoverGenerar": the edited session, placed,
+        // is the one to move.
+        EXPECT_TRUE(wizard->Option(WizardOption::MoveCurrent)->isChecked());
+        EXPECT_TRUE(wizard->Option(WizardOption::MoveCurrent)->isEnabled());
+        EXPECT_EQ(wizard->Option(WizardOption::PlaceUnplaced)->text(), "Poner las sesiones no colocadas. (12)");
+        EXPECT_FALSE(wizard->Option(WizardOption::MoveMarked)->isEnabled());
+        wizard->Option(WizardOption::MoveUnconditioned)->setChecked(true);
+        wizard->Next();
+        EXPECT_FALSE(wizard->findChild<QRadioButton*>("RBPrueba")->isEnabled());
+        wizard->findChild<QRadioButton*>("RBAlta")->setChecked(true);
+        wizard->Next();
+        wizard->Next();   // the wizard closed: nothing more starts
+    });
+    RunGenerationWizard(nullptr, m, 3, nullptr, [&](const std::string& mode) {
+        started.push_back(mode);
+        preset = ActiveWizardPreset();
+    });
+    EXPECT_EQ(started, std::vector<std::string>{kModeMoveUnconditioned});
+    ASSERT_TRUE(preset.has_value());
+    EXPECT_EQ(preset->preset, GenerationPreset::High);
+}
+
+} // namespace
+} // namespace zw
+
+#include "shell/ui/generation_screens.h"
+
+namespace zw {
+namespace {
+
+// The pictures of the generation windows; ZW_SCREENS_DIR keeps them.
+TEST(GenerationScreens, WriteEveryWindow)
+{
+    testing::QtApp();
+    const char* keep = std::getenv("ZW_SCREENS_DIR");
+    const std::filesystem::path folder =
+        keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path() / ("zw_screens_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> files = AddGenerationScreens(folder.string(), ExampleSchool());
+    EXPECT_EQ(files.size(), 8u);
+    for (const std::string& f : files)
+        EXPECT_GT(std::filesystem::file_size(f), 1000u) << f;
+    if (!keep)
+        std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace zw
