@@ -29,7 +29,9 @@
 #include "model/data_file.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
+#include "shell/ui/about_form.h"
 #include "shell/ui/backup_form.h"
+#include "shell/ui/estados_form.h"
 #include "shell/ui/generation_screens.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
@@ -49,6 +51,8 @@ struct Screen {
 // The windows pictured after the data file is loaded.
 const Screen kScreens[] = {
     {"FormRespaldo", [](TMainForm& m) -> QWidget* { auto* d = new TFormRespaldo(&m); d->Load(m.program.settings); return d; }},
+    {"FormEstados", [](TMainForm& m) -> QWidget* { return new TFormEstados(m); }},
+    {"FormAcercade", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); return d; }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
 };
 

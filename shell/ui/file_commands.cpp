@@ -42,6 +42,12 @@ std::optional<QString> QtFileDialog(QWidget* parent, const FileDialogRequest& r)
     return dialog.selectedFiles().front();
 }
 
+std::optional<QString> ChooseFile(TMainForm& main, const FileDialogRequest& request)
+{
+    const FileDialogFunction& dialogs = FileDialogs();
+    return dialogs ? dialogs(&main, request) : QtFileDialog(&main, request);
+}
+
 // The main window's side of the solution commands.
 class MainSolutionServices final : public SolutionCommandServices {
 public:
@@ -199,7 +205,7 @@ bool FileOpen(TMainForm& main)
     FileDialogRequest request;
     request.folder = QString::fromStdString(ReadLastDataFolder(p.app));
     request.filter = Ui(MessageText(main.host(), "SArchiDatos", "Archivos de datos de Zentas")) + " (*.dat *.DAT)";
-    const std::optional<QString> chosen = FileDialogs()(&main, request);
+    const std::optional<QString> chosen = ChooseFile(main, request);
     if (!chosen)
         return false;
     const std::string path = chosen->toStdString();
@@ -229,7 +235,7 @@ bool SaveDataAs(TMainForm& main)
                         + p.app.CurrentFileName + ".dat)")
                      + " (*.dat *.DAT)";
     request.file = QString::fromStdString(p.app.CurrentDataFile);
-    const std::optional<QString> chosen = FileDialogs()(&main, request);
+    const std::optional<QString> chosen = ChooseFile(main, request);
     if (!chosen)
         return false;
     const std::string oldFile = p.app.CurrentDataFile;

@@ -29,7 +29,7 @@ struct FileDialogRequest {
 };
 // The chosen file, or nothing when the dialog was cancelled.
 using FileDialogFunction = std::function<std::optional<QString>(QWidget* parent, const FileDialogRequest&)>;
-// The program's file dialog; by default Qt's.
+// The program's file dialog; Qt's when empty.
 FileDialogFunction& FileDialogs();
 
 void ConnectFileCommands(TMainForm& main);
