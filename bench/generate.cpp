@@ -11,18 +11,35 @@
 //     --power P     search power 1..6 (default 2)
 //     --runs N      N runs with the seeds seed .. seed+N-1; the first is
 //                   reported in full and written, then the spread of the times
+//     --checks yes|no  the answer to the question before a full run (yes)
+//     --wall SECONDS   stops the run as Parar does after that long (SIGINT
+//                   and SIGTERM too); the figures and the result reached
+//                   are written, the exit status is 1
+//     --escalate    after the run, "PonerNoColocadas" at powers 3 to 6
+//                   while sessions are left (and the wall limit allows),
+//                   the figure printed after each step
+//     --modes       then every mode on the result, each after setting up what
+//                   it acts on (sessions taken out, a line or sessions marked,
+//                   the edited or stored session): the rings it acted on,
+//                   the sessions it moved or placed, the marks lost and the
+//                   occupancy check
 //     -o FILE       the result (default <temp dir>/zentawin_generado.dat)
 //
 // Without an input file it uses the example school data/example/ejemplo.dat.
-// A pause after a ring that found no place is not waited out. The exit
-// status is 0 when the result is sound and reads back the same.
+// A pause after a ring that found no place is not waited out. Day names and
+// period texts come from the data file's settings file, as in the program.
+// The exit status is 0 when the run finished and its result is sound and
+// reads back the same; a run the checks refused writes no result.
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +47,7 @@
 #include "generation/describe.h"
 #include "generation/incidences.h"
 #include "generation/pre_generation_check.h"
+#include "generation/ring_placement.h"
 #include "generation/run.h"
 #include "generation/run_state.h"
 #include "model/data_file.h"
@@ -37,7 +55,10 @@
 #include "model/model.h"
 #include "model/occupancy_check.h"
 #include "model/placement.h"
+#include "model/text.h"
 #include "platform/codepage.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
 
 using namespace zw;
 
@@ -50,21 +71,61 @@ public:
     int ShowMessage(std::string_view text, std::string_view, MessageButtons buttons, MessageIcon icon) override
     {
         std::fprintf(stderr, "[message] %s\n", Cp1252ToUtf8(text).c_str());
+        if (text.find("HACER COMPROBACIONES") != std::string_view::npos)
+            return checks ? IDYES : IDNO;
         if (buttons == MessageButtons::YesNoCancel && icon == MessageIcon::Warning)
             return IDNO;
         return Host::ShowMessage(text, "", buttons, icon);
     }
+    bool checks = true;   // the answer to the question before a full run
     void ShowOutOfMemory(std::string_view tag) override
     {
         std::fprintf(stderr, "[out of memory] %.*s\n", static_cast<int>(tag.size()), tag.data());
     }
 };
 
-// Counts the rings tried and the rings that found no place.
+// SIGINT and SIGTERM ask the run to stop as Parar does.
+volatile std::sig_atomic_t gStopSignal = 0;
+extern "C" void OnStopSignal(int) { gStopSignal = 1; }
+
+// Counts the rings tried and the rings that found no place; at the wall
+// limit or a stop signal presses Parar.
 class BenchWindow : public HeadlessWindow {
 public:
-    using HeadlessWindow::HeadlessWindow;
-    void ShowProgress(const Model&, const GenerationRun&, int32_t) override { ++ringsTried; }
+    BenchWindow(Model& m, GenerationRun& run) : HeadlessWindow(m, run), run_(run) {}
+    // Parar acts while a ring is being placed, as the window's button.
+    void ShowMemoryUse(const GenerationRun& r) override
+    {
+        HeadlessWindow::ShowMemoryUse(r);
+        if (placing_ && !stopped && (gStopSignal || (wall > 0 && Seconds() >= wall))) {
+            stopped = true;
+            PressStop(run_);
+        }
+    }
+    void StartSessionClock() override
+    {
+        HeadlessWindow::StartSessionClock();
+        placing_ = true;
+    }
+    void StopSessionClock() override
+    {
+        HeadlessWindow::StopSessionClock();
+        placing_ = false;
+    }
+    // Seconds since the run started.
+    double Seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double wall = 0;        // seconds, 0 none
+    bool stopped = false;   // Parar was pressed for the wall or a signal
+    void ShowProgress(const Model&, const GenerationRun&, int32_t ring) override
+    {
+        ++ringsTried;
+        rings.push_back(ring);
+    }
+    std::vector<int32_t> rings;
     void PlaySound(const std::string& file) override
     {
         if (file == "nopuedo.wav")
@@ -72,6 +133,10 @@ public:
     }
     long ringsTried = 0;
     long ringsFailed = 0;
+
+private:
+    GenerationRun& run_;
+    bool placing_ = false;
 };
 
 // No backup copy: the bench writes its own result.
@@ -139,8 +204,23 @@ struct BenchRun {
 
 // Reads `input` and runs `mode` on it with the seed; null (with a message)
 // when the model cannot be had or the file cannot be read.
+// The day names and period texts of the data file's settings file, over
+// the defaults, as the program reads them when it opens the file.
+void ReadDataSettings(Model& m, const std::string& input)
+{
+    Settings settings;
+    AppState app;
+    const int32_t days = m.Days, periods = m.Periods;
+    SharedSettingsDefaults(m, settings);
+    m.Days = days;
+    m.Periods = periods;
+    app.CurrentDataFile = input;
+    SplitCurrentDataFile(app);
+    (void)LoadSettings(m, settings, app, DataSettings);
+}
+
 std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const std::string& mode,
-                                     uint64_t seed, int power, int limit)
+                                     uint64_t seed, int power, int limit, double wall = 0, bool escalate = false)
 {
     auto b = std::make_unique<BenchRun>();
     if (!AllocateModel(*b->m)) {
@@ -152,6 +232,8 @@ std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const
         std::fprintf(stderr, "cannot read %s\n", input.c_str());
         return nullptr;
     }
+    ReadDataSettings(*b->m, input);
+    b->window.wall = wall;
     b->run.window = &b->window;
     b->run.services = &b->services;
     b->run.incidences = &b->incidences;
@@ -160,15 +242,172 @@ std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const
     b->run.PauseSeconds = 0;
     SeedGeneration(b->run, seed);
     const auto t0 = std::chrono::steady_clock::now();
+    b->window.start = t0;
     b->finished = RunGenerationHeadless(*b->m, b->run, mode, false);
+    // Escalation: the sessions left, placed again at rising powers, until
+    // none is left, the wall limit is reached or a signal came.
+    for (int p = 3; escalate && p <= 6; ++p) {
+        int placed = 0, unplaced = 0;
+        Count(*b->m, placed, unplaced);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("escalation:     after power %d: %d unplaced, %.3f s%s\n", p == 3 ? power : p - 1, unplaced, t,
+                    b->window.stopped ? " (stopped)" : "");
+        if (unplaced == 0 || b->window.stopped)
+            break;
+        b->run.SearchPower = static_cast<uint8_t>(p);
+        b->finished = RunGenerationHeadless(*b->m, b->run, kModePlaceUnplaced, false);
+        if (p == 6) {
+            Count(*b->m, placed, unplaced);
+            std::printf("escalation:     after power 6: %d unplaced, %.3f s%s\n", unplaced,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                        b->window.stopped ? " (stopped)" : "");
+        }
+    }
     b->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return b;
+}
+
+// ---- The other modes on the result of a full run --------------------------------
+
+int32_t LineOf(const Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)].assignment; }
+
+std::string LineName(const Model& m, int32_t line)
+{
+    if (line < 0 || line >= m.SubjectAssignmentCount)
+        return "?";
+    const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(line)];
+    return Cp1252ToUtf8(std::string(TextOf(a.ASIG)) + " " + std::string(TextOf(a.GRUP)) + " "
+                        + std::string(TextOf(a.PROF)));
+}
+
+// The first pieces of `count` placed rings, every `step`-th from the top
+// (the top ring itself left out); with `single`, rings of one session
+// outside connections.
+std::vector<int32_t> SomeRings(const Model& m, int count, int step, bool single = false)
+{
+    std::vector<int32_t> rings;
+    int seen = 0;
+    for (int32_t i = m.LastSession; i >= 0 && static_cast<int>(rings.size()) < count; i = PrevRingStart(m, i)) {
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        if (!IsRealMember(s) || s.cell == -1 || (s.flags & kFixed))
+            continue;
+        if (single && (s.next != i || s.NCON != kNone || s.NCONFLEX != kNone))
+            continue;
+        if (++seen % step == 0)
+            rings.push_back(RingStartMember(m, i));
+    }
+    return rings;
+}
+
+struct ModeFigures {
+    int acted = 0;          // rings handed to the placement
+    int changed = 0;        // sessions whose cell changed
+    int unplaced = 0;
+    int marksLost = 0;      // fixed or marked sessions that lost a mark
+    bool onChosen = true;   // every ring acted on is of the line chosen
+    bool finished = false;
+    std::string occupancy;
+};
+
+// Runs `mode` on the timetable of `m` (already placed) after setting up what
+// the mode acts on, as a user would: a line or sessions marked, sessions
+// taken out, the edited or stored session chosen.
+ModeFigures RunMode(Model& m, GenerationRun& run, BenchWindow& window, const std::string& mode, uint64_t seed,
+                    int power)
+{
+    ModeFigures f;
+    const bool edited = mode == kModePlaceEdited || mode == kModeMoveEdited;
+    const std::vector<int32_t> picks = SomeRings(m, 6, 37, edited);
+    int32_t chosenLine = -1;
+    run.DisplacedSessions.fill(-1);
+    m.EditedSession = m.StoredSession = -1;
+    if (mode == kModePlaceUnplaced) {
+        for (int32_t r : picks)
+            UnplaceRing(m, r);
+    } else if (mode == kModePlaceMarked && !picks.empty()) {
+        chosenLine = LineOf(m, picks.front());
+        m.SubjectAssignments[static_cast<size_t>(chosenLine)].MARCA = 1;
+        for (int32_t i = 0; i <= m.LastSession; ++i) {
+            if (LineOf(m, i) == chosenLine && m.Sessions[static_cast<size_t>(i)].cell != -1)
+                UnplaceRing(m, i);
+        }
+    } else if (mode == kModePlaceEdited && !picks.empty()) {
+        chosenLine = LineOf(m, picks.front());
+        UnplaceRing(m, picks.front());
+        m.StoredSession = picks.front();
+    } else if (mode == kModePlaceDisplaced) {
+        for (size_t k = 0; k < picks.size() && k < 3; ++k) {
+            UnplaceRing(m, picks[k]);
+            run.DisplacedSessions[k] = picks[k];
+        }
+    } else if (mode == kModeMoveMarked) {
+        for (int32_t r : picks)
+            WalkRing(m, r, [&](int32_t k) {
+                m.Sessions[static_cast<size_t>(k)].flags |= kMarked;
+                return true;
+            });
+    } else if (mode == kModeMoveEdited && !picks.empty()) {
+        chosenLine = LineOf(m, picks.front());
+        m.EditedSession = picks.front();
+    }
+    std::vector<int32_t> cells;
+    std::vector<int> lines;
+    std::vector<uint8_t> flags;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        cells.push_back(m.Sessions[static_cast<size_t>(i)].cell);
+        lines.push_back(LineOf(m, i));
+        flags.push_back(m.Sessions[static_cast<size_t>(i)].flags & (kFixed | kMarked));
+    }
+    window.rings.clear();
+    run.SearchPower = static_cast<uint8_t>(power);
+    SeedGeneration(run, seed);
+    f.finished = RunGenerationHeadless(m, run, mode, false) == 1;
+    f.acted = static_cast<int>(window.rings.size());
+    for (int32_t ring : window.rings)
+        f.onChosen = f.onChosen && (chosenLine < 0 || LineOf(m, ring) == chosenLine);
+    // The regeneration may have renumbered the sessions: sessions are
+    // compared line by line, in order.
+    std::map<int, std::vector<std::pair<int32_t, uint8_t>>> before, after;
+    for (size_t i = 0; i < cells.size(); ++i)
+        before[lines[i]].push_back({cells[i], flags[i]});
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        after[s.assignment].push_back({s.cell, static_cast<uint8_t>(s.flags & (kFixed | kMarked))});
+    }
+    for (auto& [line, list] : before) {
+        std::vector<std::pair<int32_t, uint8_t>>& now = after[line];
+        std::sort(list.begin(), list.end());
+        std::sort(now.begin(), now.end());
+        std::vector<int32_t> a, b;
+        int markedBefore = 0, markedAfter = 0;
+        for (const auto& [c, fl] : list) {
+            a.push_back(c);
+            markedBefore += fl != 0;
+        }
+        for (const auto& [c, fl] : now) {
+            b.push_back(c);
+            markedAfter += fl != 0;
+        }
+        std::vector<int32_t> gone;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
+        f.changed += static_cast<int>(gone.size());
+        // A fresh run starts from no placement and no mark.
+        if (line >= 0 && line < MaxSubjectAssignments && mode != kModePlaceAll)
+            f.marksLost += std::max(0, markedBefore - markedAfter);
+    }
+    if (chosenLine >= 0 && mode == kModePlaceMarked)
+        m.SubjectAssignments[static_cast<size_t>(chosenLine)].MARCA = 0;
+    int placed = 0;
+    Count(m, placed, f.unplaced);
+    const std::vector<std::string> findings = CheckOccupancy(m);
+    f.occupancy = findings.empty() ? "sound" : findings.front();
+    return f;
 }
 
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [--runs N] "
-                         "[-o out.dat] [input.dat]\n");
+                         "[--checks yes|no] [--wall S] [--escalate] [--modes] [-o out.dat] [input.dat]\n");
     return 2;
 }
 
@@ -179,6 +418,8 @@ int main(int argc, char** argv)
     std::string input, output, mode = kModePlaceAll;
     uint64_t seed = 1;
     int limit = 0, power = 2, runs = 1;
+    bool modes = false, escalate = false, checks = true;
+    double wall = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -193,6 +434,14 @@ int main(int argc, char** argv)
             power = std::atoi(v);
         else if (a == "--runs" && (v = next()))
             runs = std::atoi(v);
+        else if (a == "--modes")
+            modes = true;
+        else if (a == "--escalate")
+            escalate = true;
+        else if (a == "--wall" && (v = next()))
+            wall = std::atof(v);
+        else if (a == "--checks" && (v = next()) && (std::string(v) == "yes" || std::string(v) == "no"))
+            checks = std::string(v) == "yes";
         else if (a == "-o" && (v = next()))
             output = v;
         else if (!a.empty() && a[0] != '-' && input.empty())
@@ -204,11 +453,14 @@ int main(int argc, char** argv)
         input = DefaultInput();
     if (output.empty())
         output = (std::filesystem::temp_directory_path() / "zentawin_generado.dat").string();
-    if (power < 1 || power > 6 || limit < 0 || limit > 59 || runs < 1)
+    if (power < 1 || power > 6 || limit < 0 || limit > 59 || runs < 1 || wall < 0)
         return Usage();
 
     ConsoleHost host;
-    const std::unique_ptr<BenchRun> first = LoadAndRun(host, input, mode, seed, power, limit);
+    host.checks = checks;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    const std::unique_ptr<BenchRun> first = LoadAndRun(host, input, mode, seed, power, limit, wall, escalate);
     if (!first)
         return 1;
     Model* m = first->m.get();
@@ -227,16 +479,27 @@ int main(int argc, char** argv)
     const uint64_t print = Fingerprint(*m);
 
     std::printf("input:          %s\n", input.c_str());
+    std::printf("week:           %d days (%s .. %s) of %d periods\n", m->Days,
+                Cp1252ToUtf8(std::string(TextOf(m->DayNames[0]))).c_str(),
+                Cp1252ToUtf8(std::string(TextOf(m->DayNames[std::clamp(m->Days, 1, MaxDays) - 1]))).c_str(),
+                m->Periods);
     std::printf("mode:           %s, seed %llu, power %d, limit %d min per ring\n", mode.c_str(),
                 static_cast<unsigned long long>(seed), power, limit);
+    const bool stopped = first->window.stopped;
     std::printf("sessions:       %d (%d placed, %d unplaced)%s\n", placed + unplaced, placed, unplaced,
-                finished ? "" : ", run not finished");
+                finished ? "" : stopped ? ", run stopped (wall limit or signal)" : ", run not finished");
     std::printf("rings tried:    %ld (%ld found no place)\n", window.ringsTried, window.ringsFailed);
     std::printf("incidences:     %zu\n", incidences.Rows().size());
     std::printf("time:           %.3f s\n", seconds);
     std::printf("occupancy:      %s\n", findings.empty() ? "sound" : findings.front().c_str());
     std::printf("fingerprint:    %016llx\n", static_cast<unsigned long long>(print));
 
+    // A run the checks refused (or that did not get going) has no result:
+    // the input's sessions are not written out as if they were one.
+    if (!finished && !stopped) {
+        std::printf("output:         not written (the run did not finish)\n");
+        return 1;
+    }
     if (!SaveDataFile(*m, output)) {
         std::fprintf(stderr, "cannot write %s\n", output.c_str());
         return 1;
@@ -257,7 +520,24 @@ int main(int argc, char** argv)
         if (IsRealMember(s) && s.cell == -1)
             std::printf("unplaced:       %5d %s\n", i, Cp1252ToUtf8(DescribeSession(*m, i)).c_str());
     }
-    bool sound = findings.empty() && same;
+    bool sound = findings.empty() && same && finished;
+
+    // Every mode on the result, one after the other.
+    if (modes) {
+        for (const char* mode : {kModePlaceUnplaced, kModePlaceMarked, kModePlaceEdited, kModePlaceDisplaced,
+                                 kModeMoveUnconditioned, kModeMoveMarked, kModeMoveEdited, kModePlaceAll}) {
+            first->window.ringsTried = first->window.ringsFailed = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            const ModeFigures f = RunMode(*m, first->run, first->window, mode, seed, power);
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            std::printf("mode %-17s %s: %d rings acted on%s, %d sessions moved or placed, %d unplaced, "
+                        "%d marks lost, %.3f s, occupancy %s\n",
+                        mode, f.finished ? "finished" : "NOT FINISHED", f.acted,
+                        f.onChosen ? "" : " (NOT ALL OF THE CHOSEN LINE)", f.changed, f.unplaced, f.marksLost, t,
+                        f.occupancy.c_str());
+            sound = sound && f.finished && f.onChosen && f.marksLost == 0 && f.occupancy == "sound";
+        }
+    }
 
     // Further runs with the following seeds, for the spread of the time.
     if (runs > 1) {

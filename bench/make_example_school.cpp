@@ -3,7 +3,14 @@
 // departments, twenty-eight rooms and about five hundred subject lines of a
 // normal year, and writes it as a data file of the current format.
 //
-//   bench_make_example_school [output.dat]      (default data/example/ejemplo.dat)
+//   bench_make_example_school [--sections N] [output.dat]
+//                                  (default data/example/ejemplo.dat)
+//
+// With --sections N the school has N sections of its twenty groups, each
+// with its own rooms (named with the section's number: A101-2, GIM-2), and
+// one staff of N times the teachers shared by all of them: the large school
+// of the generation benchmark (N = 12: 240 groups, 540 teachers, 336 rooms,
+// about 11,700 sessions). It is made at bench time and not checked in.
 //
 // The school:
 // - 5 days of 6 periods, a break after the third period;
@@ -20,6 +27,10 @@
 //   groups of the course: one ordinary connection per block, each group's
 //   pupils spread over every class of the block; the support teacher of the
 //   counselling department takes a class in the blocks of 1º and 2º ESO;
+// - the modality subjects of Bachillerato (each group one modality: science,
+//   social sciences, humanities and arts) in one flexible connection per
+//   course, each group a level: all groups have their modality subjects in
+//   the same periods, and which subjects coincide is left to the generation;
 // - splits ("desdobles"): one hour of English of 1º, 2º and 3º ESO with half
 //   the group each for two teachers, one laboratory hour of Biology in 1º
 //   ESO and of Physics and Chemistry in 2º ESO for two teachers of the
@@ -40,6 +51,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -49,6 +61,7 @@
 #include "model/data_file.h"
 #include "model/distribution.h"
 #include "model/model.h"
+#include "model/session_plans.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 
@@ -157,6 +170,15 @@ struct Split {
     std::string roomB = "";   // room of the second half, "" = chosen below
 };
 
+// The modality subjects of a Bachillerato course, one list per group (each
+// group is one modality): one flexible connection, each group a level of its
+// own, so that every group has its modality subjects in the same periods and
+// the generation chooses which subjects of the groups coincide.
+struct Modality {
+    const char* sesi = "";
+    std::vector<std::vector<std::string>> byGroup;
+};
+
 struct Course {
     std::string nivel;    // "ESO", "BACH"
     std::string curso;    // "1".."4"
@@ -164,6 +186,7 @@ struct Course {
     std::vector<Common> common;
     std::vector<Block> blocks;
     std::vector<Split> splits;
+    Modality modality = {};
 };
 
 const std::vector<Course> kCourses = {
@@ -197,24 +220,22 @@ const std::vector<Course> kCourses = {
     {"BACH", "1", 3,
      {{"LCL", "111"}, {"ING", "111"}, {"FIL", "111"}, {"EF", "11"}, {"TUT", "1"}},
      {{{{"MAT1", 2}, {"MCS1", 2}, {"LAT", 1}}, "1111"},
-      {{{"FYQ", 1}, {"ECO", 1}, {"GRI", 1}, {"EPV", 1}}, "1111"},
-      {{{"BIG", 1}, {"HMC", 1}, {"LUN", 1}, {"TEC", 1}}, "1111"},
-      {{{"DT1", 1}, {"ANA", 1}, {"TIC", 1}, {"FRA", 1}}, "1111"},
       {{{"REL", 1}, {"ATE", 2}}, "1"}},
-     {}},
+     {},
+     {"1111", {{"FYQ", "BIG", "DT1"}, {"ECO", "HMC", "TIC"}, {"GRI", "LUN", "FRA"}}}},
     {"BACH", "2", 3,
      {{"LCL", "111"}, {"ING", "111"}, {"HES", "111"}, {"HFI", "11"}, {"TUT", "1"}},
      {{{{"MAT2", 2}, {"MCS2", 1}, {"LAT", 1}}, "1111"},
-      {{{"FIS", 1}, {"EEM", 1}, {"GRI", 1}, {"TIC", 1}}, "1111"},
-      {{{"QUI", 1}, {"GEO", 1}, {"HAR", 1}, {"GCA", 1}}, "1111"},
-      {{{"BIO", 1}, {"DT2", 1}, {"PSI", 1}, {"FRA", 1}}, "1111"},
       {{{"REL", 1}, {"ATE", 2}}, "1"}},
-     {}},
+     {},
+     {"1111", {{"FIS", "QUI", "BIO"}, {"EEM", "GEO", "HAR"}, {"GRI", "DT2", "PSI"}}}},
 };
 
 class SchoolMaker {
 public:
-    explicit SchoolMaker(Model& m) : m_(m) {}
+    // `sections` copies of the school's groups and rooms share one staff of
+    // `sections` times the teachers (1: the example school itself).
+    explicit SchoolMaker(Model& m, int sections = 1) : m_(m), sections_(std::max(1, sections)) {}
 
     void Make()
     {
@@ -227,15 +248,41 @@ public:
         m_.MinHorasDia = 1;
         RecomputeBlocks(m_);
         m_.LastSession = -1;
-        CopyText(m_.DataComment, W("IES de ejemplo: 20 grupos de ESO y Bachillerato, 45 profesores, 28 aulas."));
+        if (sections_ == 1)
+            CopyText(m_.DataComment, W("IES de ejemplo: 20 grupos de ESO y Bachillerato, 45 profesores, 28 aulas."));
+        else
+            CopyText(m_.DataComment, W("Centro grande de ejemplo: " + std::to_string(sections_)
+                                       + " secciones de 20 grupos de ESO y Bachillerato."));
 
         for (const Subject& s : kSubjects)
             AddSubject(s);
         AddTeachers();
-        AddGroupsAndRooms();
-        for (size_t c = 0; c < kCourses.size(); ++c)
-            AddCourse(kCourses[c], c);
+        for (int section = 0; section < sections_; ++section) {
+            sfx_ = Suffix(section);
+            AddGroupsAndRooms();
+        }
+        for (int section = 0; section < sections_; ++section) {
+            sfx_ = Suffix(section);
+            for (size_t c = 0; c < kCourses.size(); ++c)
+                AddCourse(kCourses[c], c, section);
+        }
+        sfx_.clear();
         AddConditions();
+        // The header's options say what the data use: the undetermined
+        // teacher, flexible connections, preference expressions.
+        for (int i = 0; i < m_.SubjectAssignmentCount; ++i)
+            RaiseLineOptionFlags(m_, m_.SubjectAssignments[static_cast<size_t>(i)]);
+        auto expressions = [](const ResourceTable& t) {
+            for (int i = 0; i < t.Count; ++i) {
+                if (t[static_cast<size_t>(i)].distribution[0] != '\0')
+                    return true;
+            }
+            return false;
+        };
+        bool macros = expressions(m_.Teachers) || expressions(m_.Groups) || expressions(m_.Rooms);
+        for (int i = 0; i < m_.SubjectAssignmentCount; ++i)
+            macros = macros || m_.SubjectAssignments[static_cast<size_t>(i)].distribution[0] != '\0';
+        m_.MacrosPref = macros ? 1 : 0;
         m_.DataLoaded = 1;
         m_.DataChanged = 1;
         m_.SolutionExists = 0;
@@ -300,11 +347,11 @@ private:
     {
         int k = 0;
         for (const Department& d : kDepartments) {
-            for (int j = 0; j < d.teachers; ++j, ++k) {
+            for (int j = 0; j < d.teachers * sections_; ++j, ++k) {
                 const int32_t i = m_.Teachers.Count++;
                 Resource r = NewResource(i);
                 const std::string abrev = d.prefix + std::to_string(j + 1);
-                const std::string name = std::string(kSurnames[k]) + " " + kSurnames[(k * 7 + 3) % 45] + ", "
+                const std::string name = std::string(kSurnames[k % 45]) + " " + kSurnames[(k * 7 + 3) % 45] + ", "
                                          + kGivenNames[(k * 11) % 45];
                 Put(r.names, name);
                 Put(r.ABREV, abrev);
@@ -322,6 +369,10 @@ private:
         }
         load_.assign(static_cast<size_t>(m_.Teachers.Count), 0);
     }
+
+    // The rooms of a section other than the first carry its number.
+    static std::string Suffix(int section) { return section == 0 ? "" : "-" + std::to_string(section + 1); }
+    int32_t SectionRoom(const std::string& name) const { return roomIndex_.at(name + sfx_); }
 
     int32_t AddRoom(const std::string& abrev, const std::string& name, char capacity, int pupils)
     {
@@ -349,7 +400,7 @@ private:
                 CopyText(r.NIVEL(), kNivelSize, c.nivel);
                 CopyText(r.CURSO(), kCursoSize, c.curso);
                 CopyText(r.GRUPO(), kGrupoSize, std::string(1, letter));
-                const std::string abrev = c.curso + W("º") + c.nivel + letter;
+                const std::string abrev = c.curso + W("º") + c.nivel + letter + sfx_;
                 CopyText(r.ABREV, abrev);
                 CopyText(r.DESCRIP(), kDescripSize, W(c.curso + "º " + (c.nivel == "ESO" ? "ESO" : "Bachillerato") + " grupo "
                                      + std::string(1, letter)));
@@ -357,19 +408,20 @@ private:
                 m_.Groups[static_cast<size_t>(i)] = r;
                 // Ten rooms on each floor: A101 .. A110, A201 .. A210.
                 char roomName[16];
-                std::snprintf(roomName, sizeof roomName, "A%d", room < 10 ? 101 + room : 201 + room - 10);
+                std::snprintf(roomName, sizeof roomName, "A%d%s", room < 10 ? 101 + room : 201 + room - 10,
+                              sfx_.c_str());
                 homeRoom_.push_back(AddRoom(roomName, std::string("Aula ").append(roomName), '.', 32));
                 ++room;
             }
         }
-        AddRoom("GIM", "Gimnasio", '3', 90);
-        AddRoom("LABFQ", "Laboratorio de Física y Química", '.', 24);
-        AddRoom("LABBIO", "Laboratorio de Biología", '.', 24);
-        AddRoom("TALLER", "Taller de Tecnología", '.', 24);
-        AddRoom("MUSICA", "Aula de Música", '.', 30);
-        AddRoom("INFO", "Aula de Informática", '.', 25);
-        AddRoom("DES1", "Aula de desdoble 1", '.', 20);
-        AddRoom("DES2", "Aula de desdoble 2", '.', 20);
+        AddRoom(std::string("GIM") + sfx_, "Gimnasio", '3', 90);
+        AddRoom(std::string("LABFQ") + sfx_, "Laboratorio de Física y Química", '.', 24);
+        AddRoom(std::string("LABBIO") + sfx_, "Laboratorio de Biología", '.', 24);
+        AddRoom(std::string("TALLER") + sfx_, "Taller de Tecnología", '.', 24);
+        AddRoom(std::string("MUSICA") + sfx_, "Aula de Música", '.', 30);
+        AddRoom(std::string("INFO") + sfx_, "Aula de Informática", '.', 25);
+        AddRoom(std::string("DES1") + sfx_, "Aula de desdoble 1", '.', 20);
+        AddRoom(std::string("DES2") + sfx_, "Aula de desdoble 2", '.', 20);
     }
 
     // The least loaded teacher of the department, who takes `hours` more.
@@ -443,12 +495,14 @@ private:
     int32_t RoomFor(const std::string& subject, int32_t group) const
     {
         const std::string& special = subjectRoom_.at(subject);
-        return special.empty() ? homeRoom_[static_cast<size_t>(group)] : roomIndex_.at(special);
+        return special.empty() ? homeRoom_[static_cast<size_t>(group)] : SectionRoom(special);
     }
 
-    void AddCourse(const Course& c, size_t courseIndex)
+    void AddCourse(const Course& c, size_t courseIndex, int section)
     {
         int32_t firstGroup = 0;
+        for (const Course& k : kCourses)
+            firstGroup += section * k.groups;
         for (size_t k = 0; k < courseIndex; ++k)
             firstGroup += kCourses[k].groups;
 
@@ -509,9 +563,9 @@ private:
                     usedTeachers.push_back(t);
                     int32_t room = -1;
                     const std::string& special = subjectBlockRoom_.at(o.subject);
-                    if (!special.empty() && std::find(usedRooms.begin(), usedRooms.end(), roomIndex_.at(special))
+                    if (!special.empty() && std::find(usedRooms.begin(), usedRooms.end(), SectionRoom(special))
                                                 == usedRooms.end())
-                        room = roomIndex_.at(special);
+                        room = SectionRoom(special);
                     while (room < 0 && homeNext < c.groups) {
                         const int32_t r = homeRoom_[static_cast<size_t>(firstGroup + homeNext++)];
                         if (std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end())
@@ -521,7 +575,7 @@ private:
                     // other than the laboratories, free in the block.
                     if (room < 0) {
                         for (const char* name : {"DES1", "DES2", "INFO", "TALLER", "MUSICA"}) {
-                            const int32_t r = roomIndex_.at(name);
+                            const int32_t r = SectionRoom(name);
                             if (std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end()
                                 && (room < 0 || roomLoad_[r] < roomLoad_[room]))
                                 room = r;
@@ -547,6 +601,23 @@ private:
             inBlock_ = false;
         }
 
+        if (!c.modality.byGroup.empty()) {
+            const int16_t connection = static_cast<int16_t>(++connections_);
+            for (int g = 0; g < c.groups && g < static_cast<int>(c.modality.byGroup.size()); ++g) {
+                const int32_t group = firstGroup + g;
+                for (const std::string& subject : c.modality.byGroup[static_cast<size_t>(g)]) {
+                    const int32_t t = TeacherFor(subjectDept_.at(subject), Hours(c.modality.sesi));
+                    groupTeachers_[group].push_back(t);
+                    SubjectAssignment& a = NewLine(subject, group, "", RoomFor(subject, group), c.modality.sesi);
+                    a.teacher = t;
+                    CopyText(a.PROF, m_.Teachers[static_cast<size_t>(t)].ABREV);
+                    CopyText(a.SESICON, c.modality.sesi);
+                    a.NCONFLEX = connection;
+                    a.NIVELCON = static_cast<int16_t>(g + 1);
+                }
+            }
+        }
+
         for (const Split& sp : c.splits) {
             for (int g = 0; g < c.groups; ++g) {
                 const int16_t connection = static_cast<int16_t>(++connections_);
@@ -555,21 +626,21 @@ private:
                 const int32_t tb = TeacherFor(subjectDept_.at(sp.b), Hours(sp.sesi), {ta});
                 const std::string& specialA = subjectBlockRoom_.at(sp.a);
                 const std::string& specialB = subjectBlockRoom_.at(sp.b);
-                const int32_t ra = specialA.empty() ? homeRoom_[static_cast<size_t>(group)] : roomIndex_.at(specialA);
+                const int32_t ra = specialA.empty() ? homeRoom_[static_cast<size_t>(group)] : SectionRoom(specialA);
                 // The second half: the split's own room, else the special
                 // room of its subject, else the group's room when the first
                 // half is away, else the least used free room.
                 const int32_t home = homeRoom_[static_cast<size_t>(group)];
                 int32_t rb = -1;
                 if (!sp.roomB.empty())
-                    rb = roomIndex_.at(sp.roomB);
-                else if (!specialB.empty() && roomIndex_.at(specialB) != ra)
-                    rb = roomIndex_.at(specialB);
+                    rb = SectionRoom(sp.roomB);
+                else if (!specialB.empty() && SectionRoom(specialB) != ra)
+                    rb = SectionRoom(specialB);
                 else if (ra != home)
                     rb = home;
                 if (rb < 0) {
                     for (const char* name : {"DES1", "DES2", "INFO", "TALLER", "MUSICA"}) {
-                        const int32_t r = roomIndex_.at(name);
+                        const int32_t r = SectionRoom(name);
                         if (rb < 0 || roomLoad_[r] < roomLoad_[rb])
                             rb = r;
                     }
@@ -660,19 +731,33 @@ private:
     bool inBlock_ = false;              // lines of an option block book their room once
     std::vector<int> load_;
     int connections_ = 0;
+    int sections_ = 1;
+    std::string sfx_;   // suffix of the rooms and groups of the section being made
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string out = argc > 1 ? argv[1] : "data/example/ejemplo.dat";
+    std::string out = "data/example/ejemplo.dat";
+    int sections = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--sections" && i + 1 < argc)
+            sections = std::atoi(argv[++i]);
+        else
+            out = a;
+    }
+    if (sections < 1 || sections > 20) {
+        std::fprintf(stderr, "usage: bench_make_example_school [--sections N (1..20)] [output.dat]\n");
+        return 2;
+    }
     Model m;
     if (!AllocateModel(m)) {
         std::fprintf(stderr, "out of memory\n");
         return 1;
     }
-    SchoolMaker maker(m);
+    SchoolMaker maker(m, sections);
     maker.Make();
     if (!SaveDataFile(m, out)) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());

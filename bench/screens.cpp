@@ -36,6 +36,7 @@
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
+#include "solution/ui/timetable_screens.h"
 #include "tables/rebuild.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +55,7 @@ const Screen kScreens[] = {
     {"FormEstados", [](TMainForm& m) -> QWidget* { return new TFormEstados(m); }},
     {"FormAcercade", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); return d; }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
+    {"TimetableGrid", [](TMainForm& m) -> QWidget* { return MakeTimetableScreen(m.program.model, m.program.settings, ViewAllTeachers); }},
 };
 
 bool Save(QWidget& w, const fs::path& out, const std::string& name)

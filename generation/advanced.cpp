@@ -186,15 +186,18 @@ int PlaceRingAdvanced(Model& m, GenerationRun& run, int32_t ring, int32_t origin
     run.Levels.alternationLow = 0;
     run.CurrentMinSessionsLevel = 0;
 
+    run.Search.tidy = false;
     for (int D = 0; D < run.SearchPower; ++D) {
         run.window->ShowSearchTry(D + 1, "", "", "", "", "");
         const int r = SearchFromRoot(m, run, ring, originCell, D, 0, 0, 0, 0);
-        if (r == -1)
+        run.Search.tidy = true;
+        if (r < 0) {
+            run.Search.tidy = false;
             return 0;
-        if (r == -2)
-            return 0;
+        }
     }
 
+    run.Search.tidy = false;
     const bool flexible = IsSessionIndex(m, ring) && m.Sessions[static_cast<size_t>(ring)].NCONFLEX != kNone;
     CombinationTable& table = run.Combinations;
     if (table.CombinationCount <= 0) {
@@ -220,7 +223,23 @@ int PlaceRingAdvanced(Model& m, GenerationRun& run, int32_t ring, int32_t origin
     }
     if (chosen >= table.CombinationCount)
         return 0;   // an answer naming no stored combination places nothing
-    ApplyCombination(m, table.records[static_cast<size_t>(chosen)]);
+    // The rings the combination moves keep the user's flags.
+    const CombinationRecord& record = table.records[static_cast<size_t>(chosen)];
+    const int moves = std::clamp<int>(record.moveCount, 0, MaxCombinationMoves);
+    const size_t sessions = static_cast<size_t>(std::max<int32_t>(m.LastSession + 1, 0));
+    if (run.Search.userFlags.size() < sessions)
+        run.Search.userFlags.resize(sessions, 0);
+    for (int j = 0; j < moves; ++j) {
+        const CombinationMove& mv = record.moves[static_cast<size_t>(j)];
+        if (IsSessionIndex(m, mv.session) && mv.formerCell >= 0)
+            SaveUserFlags(m, run, mv.session);
+    }
+    ApplyCombination(m, record);
+    for (int j = 0; j < moves; ++j) {
+        const CombinationMove& mv = record.moves[static_cast<size_t>(j)];
+        if (IsSessionIndex(m, mv.session) && mv.formerCell >= 0)
+            RestoreUserFlags(m, run, mv.session);
+    }
     run.window->RepaintMiniMap();
     if (run.Levels.showChanges) {
         if (EditedMode(run)) {

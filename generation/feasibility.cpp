@@ -714,6 +714,51 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
 
 // ---- CheckPreferences ------------------------------------------------------------------
 
+namespace {
+
+// The line's grid with its code, and each resource's grid with its code.
+// Returns how many of `grids` were filled.
+int SessionConditionGrids(const Model& m, const Session& S, std::array<PreferenceGrid, 4>& grids)
+{
+    int count = 0;
+    if (const SubjectAssignment* line = LineOf(m, S)) {
+        grids[0] = line->grid;
+        MergeCode(m, grids[0], line->distribution, 2);
+        count = 1;
+    }
+    const std::pair<const ResourceTable*, int32_t> res[3] = {
+        {&m.Groups, TestGroup(m, S)}, {&m.Teachers, TestTeacher(m, S)}, {&m.Rooms, TestRoom(m, S)}};
+    for (const auto& [table, index] : res) {
+        if (index < 0)
+            continue;
+        const Resource& rec = (*table)[static_cast<size_t>(index)];
+        PreferenceGrid& gr = grids[static_cast<size_t>(count++)];
+        gr = rec.grid;
+        StampCode(m, gr, rec.distribution, 1);
+    }
+    return count;
+}
+
+} // namespace
+
+bool OnObligatoryCell(const Model& m, int32_t si, int32_t c)
+{
+    if (!IsSessionIndex(m, si) || c < 0)
+        return false;
+    const Session& S = SessionRef(m, si);
+    const int s = c + S.ringOffset * m.Unit();
+    const int end = std::min(s + SpanOf(m, S), GridCells);
+    std::array<PreferenceGrid, 4> grids;
+    const int count = SessionConditionGrids(m, S, grids);
+    for (int k = 0; k < count; ++k) {
+        for (int h = std::max(s, 0); h < end; ++h) {
+            if (grids[static_cast<size_t>(k)][static_cast<size_t>(h)] == 'o')
+                return true;
+        }
+    }
+    return false;
+}
+
 int CheckPreferences(Model& m, const GenerationRun& run, int32_t si, int32_t c, int P)
 {
     if (!IsSessionIndex(m, si) || c < 0)
@@ -724,27 +769,13 @@ int CheckPreferences(Model& m, const GenerationRun& run, int32_t si, int32_t c, 
     const int L = SpanOf(m, S);
     const int end = std::min(s + L, GridCells);
 
-    // The line's grid with its code, and each resource's grid with its code.
     std::array<PreferenceGrid, 4> grids;
-    int count = 0;
-    if (line) {
-        grids[0] = line->grid;
-        MergeCode(m, grids[0], line->distribution, 2);
-        count = 1;
-    }
+    const int count = SessionConditionGrids(m, S, grids);
     struct Res {
         const ResourceTable* table;
         int32_t index;
     };
     const Res res[3] = {{&m.Groups, TestGroup(m, S)}, {&m.Teachers, TestTeacher(m, S)}, {&m.Rooms, TestRoom(m, S)}};
-    for (const Res& x : res) {
-        if (x.index < 0)
-            continue;
-        const Resource& rec = (*x.table)[static_cast<size_t>(x.index)];
-        PreferenceGrid& gr = grids[static_cast<size_t>(count++)];
-        gr = rec.grid;
-        StampCode(m, gr, rec.distribution, 1);
-    }
     auto anyCode = [&](auto&& pred) {
         for (int k = 0; k < count; ++k) {
             for (int h = std::max(s, 0); h < end; ++h) {

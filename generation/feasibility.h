@@ -46,6 +46,10 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t session, int32_t ce
 
 // 0 refused, 1 accepted, 2 accepted on a cell marked obligatory.
 int CheckPreferences(Model& m, const GenerationRun& run, int32_t session, int32_t cell, int P);
+// Whether a cell the session spans from ring cell `cell` is marked
+// obligatory ('o') for its line, group, teacher or room, whatever the
+// settings of the run.
+bool OnObligatoryCell(const Model& m, int32_t session, int32_t cell);
 // Teacher gaps: 1 accepted, 0 refused. Level 0 accepts; level 100 asks
 // whether a placed session leaves its teacher without any gap.
 int CheckContiguity(Model& m, const GenerationRun& run, int32_t session, int32_t cell, int C);

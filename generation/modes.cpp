@@ -1,6 +1,8 @@
 #include "generation/modes.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "generation/feasibility.h"
 #include "generation/ring_placement.h"
@@ -30,12 +32,14 @@ bool SkipFillers(const Model& m, int32_t& c)
     return c >= 0;
 }
 
-bool InDisplacedList(const GenerationRun& run, int32_t c)
+// The list names each ring by its first piece; the walk meets a ring at its
+// top member.
+bool InDisplacedList(const Model& m, const GenerationRun& run, int32_t c)
 {
     for (int32_t s : run.DisplacedSessions) {
         if (s == -1)
             return false;
-        if (s == c)
+        if (s == c || SameRing(m, s, c))
             return true;
     }
     return false;
@@ -106,7 +110,7 @@ bool PlaceWalk(Model& m, GenerationRun& run, PlaceKind kind)
                 --c;
                 continue;
             }
-            if (!InDisplacedList(run, c)) {
+            if (!InDisplacedList(m, run, c)) {
                 c = PrevRingStart(m, c);
                 continue;
             }
@@ -149,6 +153,7 @@ bool MeetsConditions(Model& m, GenerationRun& run, int32_t c, int32_t origin)
 
 // Takes the ring of c out and looks for another place; puts it back at its
 // origin, with its chosen room and teacher, when none is found.
+// The ring keeps the user's flags (fixed, marked) wherever it ends up.
 void MoveRing(Model& m, GenerationRun& run, int32_t c)
 {
     const int32_t origin = RingOriginCell(m, c);
@@ -156,6 +161,11 @@ void MoveRing(Model& m, GenerationRun& run, int32_t c)
         Session& s = S(m, k);
         s.savedRoom = s.chosenRoom;
         s.savedTeacher = s.chosenTeacher;
+        return true;
+    });
+    std::vector<std::pair<int32_t, uint8_t>> flags;
+    WalkRing(m, c, [&](int32_t k) {
+        flags.emplace_back(k, static_cast<uint8_t>(S(m, k).flags & (kFixed | kMarked)));
         return true;
     });
     UnplaceRing(m, c);
@@ -170,6 +180,11 @@ void MoveRing(Model& m, GenerationRun& run, int32_t c)
         });
         PlaceRing(m, c, origin);
         run.window->RepaintMiniMap();
+    }
+    for (const auto& [k, f] : flags) {
+        Session& s = S(m, k);
+        if (IsRealMember(s))
+            s.flags = static_cast<uint8_t>((s.flags & ~(kFixed | kMarked)) | f);
     }
 }
 
@@ -190,7 +205,7 @@ bool MoveWalk(Model& m, GenerationRun& run, MoveKind kind)
         }
         if (kind == MoveKind::Unconditioned) {
             const int32_t origin = RingOriginCell(m, c);
-            if ((S(m, c).flags & kFixed) || CheckPreferences(m, run, c, origin, run.Levels.preferencesHigh) == 2
+            if ((S(m, c).flags & kFixed) || OnObligatoryCell(m, c, origin)
                 || (run.AdvancedGeneration == 0 && MeetsConditions(m, run, c, origin))) {
                 --c;
                 continue;

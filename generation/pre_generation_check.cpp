@@ -42,13 +42,17 @@ T Get(const std::vector<T>& table, int32_t i)
 }
 
 // Numbers the subject lines in the order of their abbreviations through the
-// working table and gives the plans those row numbers. False when the
-// rebuild of the plans failed (reported by it).
+// working table and gives the plans those row numbers. False when the table
+// could not be numbered (said here: the rows may be numbered only in part)
+// or the rebuild of the plans failed (reported by it).
 bool RenumberSubjectLines(Model& m, EntityChecks& checks)
 {
     std::vector<int32_t> ids;
-    if (!checks.NumberSubjectLines(m, ids))
-        return true;
+    if (!checks.NumberSubjectLines(m, ids)) {
+        m.host->ShowMessage(MessageText(*m.host, "SNoNumAsig", "No se han podido numerar las líneas de asignaturas."),
+                            CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
+        return false;
+    }
     if (!AsignaClav(m))
         return false;
     int32_t row = 0;

@@ -217,8 +217,13 @@ Outcome TeacherTrial(Model& m, GenerationRun& run, int32_t& ring, int32_t origin
             }
             if (RearrangeFlexibleConnection(m, run, ring) == 1)
                 return Outcome::NewPass;
+            // The rings of this run above the failed one stay placed: the
+            // report names the ring that failed, and a resume starts there
+            // (and passes it by, being the last ring tried).
             run.StopRequest = 1;
             run.CurrentSessionIndex = ring;
+            run.LastRingTried = ring;
+            run.ResumeIndex = ring;
             return Outcome::NotPlaced;
         }
     }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 
+#include "generation/conditions.h"
 #include "generation/describe.h"
 #include "generation/incidences.h"
 #include "generation/modes.h"
@@ -173,7 +175,31 @@ int RegenerateSolution(Model& m, GenerationRun& run)
     // reminder it adds to the message about lost sessions does not apply.
     GenerationPreparation preparation(run, run.services->Checks());
     AssignmentOrder order;
-    return Regenerate(m, preparation, order, false) ? 1 : 0;
+    std::vector<int32_t> newOfOld;
+    if (!Regenerate(m, preparation, order, false, &newOfOld))
+        return 0;
+    RenumberRunSelections(m, run, newOfOld);
+    return 1;
+}
+
+void RenumberRunSelections(const Model& m, GenerationRun& run, const std::vector<int32_t>& newOfOld)
+{
+    auto renumber = [&](int32_t i) {
+        return i >= 0 && static_cast<size_t>(i) < newOfOld.size() ? newOfOld[static_cast<size_t>(i)] : -1;
+    };
+    run.RunStoredSession = renumber(run.RunStoredSession);
+    run.RunEditedSession = renumber(run.RunEditedSession);
+    // The list names each ring by its first piece; a ring the changes took
+    // away leaves the list.
+    size_t kept = 0;
+    for (int32_t entry : run.DisplacedSessions) {
+        if (entry == -1)
+            break;
+        const int32_t n = RingStartMember(m, renumber(entry));
+        if (n >= 0)
+            run.DisplacedSessions[kept++] = n;
+    }
+    std::fill(run.DisplacedSessions.begin() + static_cast<std::ptrdiff_t>(kept), run.DisplacedSessions.end(), -1);
 }
 
 // ---- The window's side ---------------------------------------------------------------
@@ -193,6 +219,7 @@ void GenerationWindowCreated(Model& m, GenerationRun& run)
     run.CurrentSessionIndex = run.ResumeIndex = m.LastSession;
     run.RunStoredSession = m.StoredSession;
     run.RunEditedSession = m.EditedSession;
+    run.window->ShowSettings(m, run);
     run.window->ShowMemoryUse(run);
 }
 
@@ -205,6 +232,8 @@ void GenerationWindowClosed(Model& m, GenerationRun& run)
 
 void PressGenerate(Model& m, GenerationRun& run)
 {
+    // The grids may have been edited since the last run or pause.
+    run.Search.roomsTidy = false;
     run.PauseStamp = 0;
     run.UserStopped = 0;
     run.window->ShowRunning(true);
@@ -391,6 +420,20 @@ int32_t MiniMapCellColour(const Model& m, int32_t group, int column)
 
 int RunGenerationHeadless(Model& m, GenerationRun& run, const std::string& mode, bool waitPauses)
 {
+    // Without a window of its own the run gets one that reads the conditions
+    // as the generation window does.
+    std::unique_ptr<HeadlessWindow> own;
+    GenerationWindow* const given = run.window;
+    if (run.window == &GenerationWindow::Null()) {
+        own = std::make_unique<HeadlessWindow>(m, run);
+        run.window = own.get();
+    }
+    struct GiveBack {
+        GenerationRun& run;
+        GenerationWindow* window;
+        ~GiveBack() { run.window = window; }
+    } giveBack{run, given};
+
     if (run.RoomChoiceTable.empty())
         AllocateRunTables(m, run);
     ResetTeacherDayCache(run);
@@ -416,7 +459,18 @@ int RunGenerationHeadless(Model& m, GenerationRun& run, const std::string& mode,
     return run.RunFinished;
 }
 
-HeadlessWindow::HeadlessWindow(Model& m, GenerationRun& run) : m_(m), run_(run), start_(Now()), lastTick_(start_) {}
+HeadlessWindow::HeadlessWindow(Model& m, GenerationRun& run)
+    : m_(m), run_(run), start_(Now()), lastTick_(start_), defaultWeights_(DefaultWeightsRows())
+{
+    controls_ = ControlsFromRun(m, run);
+}
+
+void HeadlessWindow::ShowSettings(const Model& m, const GenerationRun& run) { controls_ = ControlsFromRun(m, run); }
+
+void HeadlessWindow::ReadConditions(Model& m, GenerationRun& run)
+{
+    ReadGenerationConditions(m, run, controls_, weights_ ? weights_ : &defaultWeights_);
+}
 
 double HeadlessWindow::Now()
 {

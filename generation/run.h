@@ -24,8 +24,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "generation/conditions.h"
 #include "generation/run_state.h"
+#include "generation/weights_table.h"
 
 namespace zw {
 
@@ -98,7 +101,13 @@ void StartNewGeneration(Model& m, GenerationRun& run);
 // Every other mode: the sessions rebuilt from the data with the placements
 // carried over. 1 done, 0 refused (no solution, no subject line, Cancel of
 // the cell-text question, or the regeneration failed).
+// The stored, edited and displaced sessions the window took follow their
+// sessions to the new indices.
 int RegenerateSolution(Model& m, GenerationRun& run);
+// Renumbers the run's stored and edited sessions and its displaced list
+// through `newOfOld` (the new index of each old session, -1 none): a
+// session without a new index is dropped (-1, or out of the list).
+void RenumberRunSelections(const Model& m, GenerationRun& run, const std::vector<int32_t>& newOfOld);
 
 // ---- The window's side -------------------------------------------------------
 
@@ -179,15 +188,26 @@ int32_t MiniMapCellColour(const Model& m, int32_t group, int column);
 // window and services as they are; the window's own timer (if it ticks
 // during the search) acts as usual. Ends when the run finished, was stopped
 // by the user, its window closed, or nothing is pending. Does not empty or
-// show the incidences. Returns 1 when the run finished.
+// show the incidences. A run whose window is the null one gets a
+// HeadlessWindow for the call, so that it reads its conditions. Returns 1
+// when the run finished.
 int RunGenerationHeadless(Model& m, GenerationRun& run, const std::string& mode, bool waitPauses = true);
 
 // A window for runs without a person: a steady clock for the total and the
 // ring's clock, the timer ticked from the message pump once a second, and
-// nothing shown.
+// nothing shown. Its controls hold the run's settings when it is created and
+// are read before every ring as the generation window reads its own, with
+// the weights of the current row of a weights table (the shipped rows when
+// none is given).
 class HeadlessWindow : public GenerationWindow {
 public:
     HeadlessWindow(Model& m, GenerationRun& run);
+    // The weights table to read; null: the shipped rows. Must outlive the
+    // window.
+    void UseWeights(const WeightsTable* weights) { weights_ = weights; }
+    GenerationControls& Controls() { return controls_; }
+    void ShowSettings(const Model& m, const GenerationRun& run) override;
+    void ReadConditions(Model& m, GenerationRun& run) override;
     void ShowMemoryUse(const GenerationRun&) override;
     void StartSessionClock() override;
     void StopSessionClock() override;
@@ -202,6 +222,9 @@ private:
     double sessionStart_ = -1;   // -1: no ring is being placed
     double lastTick_;
     bool ticking_ = false;
+    GenerationControls controls_;
+    MemoryWeightsTable defaultWeights_;
+    const WeightsTable* weights_ = nullptr;
 };
 
 } // namespace zw

@@ -58,6 +58,9 @@ public:
     // The clock of the current ring.
     virtual void StartSessionClock() {}
     virtual void StopSessionClock() {}
+    // The window was created: it shows the run's settings (power, condition
+    // tree, limits) in its controls.
+    virtual void ShowSettings(const Model&, const GenerationRun&) {}
     // Copies the window's settings (condition tree, limits, weights) into the
     // run; called before every ring so that changes take effect at once.
     virtual void ReadConditions(Model&, GenerationRun&) {}

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kNodeMemory = 200;
 
+int RelaxingTries(Model& m, GenerationRun& run, int32_t ring, int32_t originCell);
+
 Session& SessionRef(Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)]; }
 const Session& SessionRef(const Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)]; }
 
@@ -137,6 +139,7 @@ void RestoreTreeRings(Model& m, GenerationRun& run, SearchTreeNode* node)
             RestoreChoices(m, e.ring);
             PlaceRing(m, e.ring, e.formerCell);
             UnmarkRingMoved(m, e.ring);
+            RestoreUserFlags(m, run, e.ring);
             run.window->RepaintMiniMap();
         }
         if (e.child)
@@ -145,6 +148,29 @@ void RestoreTreeRings(Model& m, GenerationRun& run, SearchTreeNode* node)
 }
 
 } // namespace
+
+// ---- User flags ----------------------------------------------------------------------
+
+void SaveUserFlags(Model& m, GenerationRun& run, int32_t ring)
+{
+    std::vector<uint8_t>& saved = run.Search.userFlags;
+    WalkRing(m, ring, [&](int32_t k) {
+        if (static_cast<size_t>(k) < saved.size())
+            saved[static_cast<size_t>(k)] = SessionRef(m, k).flags & (kFixed | kMarked);
+        return true;
+    });
+}
+
+void RestoreUserFlags(Model& m, const GenerationRun& run, int32_t ring)
+{
+    const std::vector<uint8_t>& saved = run.Search.userFlags;
+    WalkRing(m, ring, [&](int32_t k) {
+        Session& s = SessionRef(m, k);
+        if (IsRealMember(s) && static_cast<size_t>(k) < saved.size())
+            s.flags = static_cast<uint8_t>((s.flags & ~(kFixed | kMarked)) | saved[static_cast<size_t>(k)]);
+        return true;
+    });
+}
 
 // ---- Tree ------------------------------------------------------------------------------
 
@@ -421,6 +447,9 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
                 e.newCell = cell;
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
+                run.Search.markedRings.push_back(e.ring);
+                if (e.parent)
+                    RestoreUserFlags(m, run, e.ring);
                 done = true;
                 break;
             }
@@ -439,6 +468,7 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             for (SearchEntry& ce : child->entries) {
                 if (ce.ring < 0)
                     continue;
+                SaveUserFlags(m, run, ce.ring);
                 ce.formerCell = UnplaceRing(m, ce.ring);
                 run.window->RepaintMiniMap();
                 SaveChoices(m, ce.ring);
@@ -447,6 +477,9 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             if (PlaceRing(m, e.ring, cell)) {
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
+                run.Search.markedRings.push_back(e.ring);
+                if (e.parent)
+                    RestoreUserFlags(m, run, e.ring);
                 e.newCell = cell;
                 r = SearchDisplacements(m, run, child, depth - 1, W, A, C, P);
                 if (advanced && depth == run.TopDepth && r == 1) {
@@ -480,8 +513,24 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
 
 int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCell, int D, int W, int A, int C, int P)
 {
-    ClearMovedFlags(m);
-    NormaliseRoomGrids(m);
+    // The first try of a ring clears every moved flag and tidies every room
+    // grid; the tries after it only undo what the tries before them marked
+    // (the search writes nothing else).
+    SearchWorkspace& w = run.Search;
+    if (!w.roomsTidy) {
+        NormaliseRoomGrids(m);
+        w.roomsTidy = true;
+    }
+    if (!w.tidy) {
+        ClearMovedFlags(m);
+    } else {
+        for (int32_t r : w.markedRings)
+            WalkRing(m, r, [&](int32_t k) {
+                SessionRef(m, k).flags &= 3;
+                return true;
+            });
+    }
+    w.markedRings.clear();
     SearchTreeNode* root = NewSearchNode(run);
     if (!root) {
         m.host->ShowOutOfMemory("EN COLOCA 2");
@@ -497,6 +546,8 @@ int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCel
     const size_t needed = static_cast<size_t>(std::max<int32_t>(m.LastSession + 1, 0));
     if (run.Search.inTree.size() < needed)
         run.Search.inTree.resize(needed, 0);
+    if (run.Search.userFlags.size() < needed)
+        run.Search.userFlags.resize(needed, 0);
     root->entries[0] = SearchEntry{s, originCell, -1, nullptr, nullptr};
     IndexNode(m, run, root);
     run.TopDepth = static_cast<int8_t>(D);
@@ -508,6 +559,22 @@ int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCel
 }
 int PlaceRingRelaxing(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
 {
+    const int r = RelaxingTries(m, run, ring, originCell);
+    run.Search.tidy = false;
+    return r;
+}
+
+int PlaceRingDispatch(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
+{
+    return run.AdvancedGeneration ? PlaceRingAdvanced(m, run, ring, originCell)
+                                  : PlaceRingRelaxing(m, run, ring, originCell);
+}
+
+namespace {
+
+int RelaxingTries(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
+{
+    run.Search.tidy = false;
     const ConditionLevels L = run.Levels;
     const char* prohib = L.prohibitions ? "S" : "N";
     for (int W = L.weightingHigh; W >= L.weightingLow; --W) {
@@ -520,6 +587,7 @@ int PlaceRingRelaxing(Model& m, GenerationRun& run, int32_t ring, int32_t origin
                             run.window->ShowSearchTry(D + 1, W ? "S" : "N", A ? "S" : "N", C ? "S" : "N",
                                                       P ? "S" : "N", prohib);
                             const int r = SearchFromRoot(m, run, ring, originCell, D, W, A, C, P);
+                            run.Search.tidy = true;
                             if (r == 1)
                                 return 1;
                             if (r < 0)
@@ -533,10 +601,6 @@ int PlaceRingRelaxing(Model& m, GenerationRun& run, int32_t ring, int32_t origin
     return run.CurrentSessionIndex == kSearchAborted ? 1 : 0;
 }
 
-int PlaceRingDispatch(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
-{
-    return run.AdvancedGeneration ? PlaceRingAdvanced(m, run, ring, originCell)
-                                  : PlaceRingRelaxing(m, run, ring, originCell);
-}
+} // namespace
 
 } // namespace zw

@@ -75,6 +75,12 @@ SearchTreeNode* NewSearchNode(GenerationRun& run);
 // entry of `node` or of a node below it; leaves it unchanged otherwise.
 void RingInSearchTree(const Model& m, GenerationRun& run, const SearchTreeNode* node, int32_t session);
 
+// Taking a ring out clears every flag of its members. The search keeps the
+// user's (fixed, marked) aside before it takes a ring out and gives them back
+// wherever it places the ring again, at its former cell or a new one.
+void SaveUserFlags(Model& m, GenerationRun& run, int32_t ring);
+void RestoreUserFlags(Model& m, const GenerationRun& run, int32_t ring);
+
 // Flag 4 (moved in this search) on, or every flag of 4 and above off, on
 // every real member of the ring.
 void MarkRingMoved(Model& m, int32_t ring);

@@ -50,6 +50,18 @@ public:
 
     // Per session index: entries of the current tree whose ring holds it.
     std::vector<uint16_t> inTree;
+    // Per session index: the user's flags (fixed, marked) of a ring the
+    // search took out, given back wherever the ring is placed again.
+    std::vector<uint8_t> userFlags;
+    // Within the tries of one ring: true once the moved flags of every
+    // session were cleared and the room grids tidied; the rings the search
+    // marked moved since then, which are all a later try has to clear.
+    bool tidy = false;
+    std::vector<int32_t> markedRings;
+    // The room grids hold -1 for every free entry since the start of the
+    // run (the placement primitives keep them so); cleared whenever the
+    // grids may have changed outside the run.
+    bool roomsTidy = false;
 
 private:
     std::deque<SearchTreeNode> nodes_;

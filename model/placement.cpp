@@ -29,11 +29,6 @@ int CoveredLength(const Model& m, const Session& s)
 
 // ---- Ring walks -------------------------------------------------------------
 
-bool IsSessionIndex(const Model& m, int32_t i)
-{
-    return i >= 0 && i <= m.LastSession && i < MaxSessions && static_cast<size_t>(i) < m.Sessions.size();
-}
-
 int SameRing(const Model& m, int32_t a, int32_t b)
 {
     if (a < 0 || b < 0)

@@ -31,7 +31,10 @@ namespace zw {
 // ---- Ring walks -------------------------------------------------------------
 
 // True for an index of a session in use (0..LastSession).
-bool IsSessionIndex(const Model& m, int32_t i);
+inline bool IsSessionIndex(const Model& m, int32_t i)
+{
+    return i >= 0 && i <= m.LastSession && i < MaxSessions && static_cast<size_t>(i) < m.Sessions.size();
+}
 // True for a member that stands for a real session (not a connection filler).
 inline bool IsRealMember(const Session& s) { return s.assignment >= 0 && s.assignment < MaxSubjectAssignments; }
 

@@ -293,7 +293,11 @@ void UnplaceWholeRing(Model& m, const NewRings& rings, int32_t ring)
 
 class Regeneration {
 public:
-    Regeneration(Model& m, OldSessionTable& old) : m_(m), old_(old), legacy_(LegacyData(m)) {}
+    Regeneration(Model& m, OldSessionTable& old)
+        : newOfOld(static_cast<size_t>(std::max<int32_t>(old.last + 1, 0)), -1), m_(m), old_(old),
+          legacy_(LegacyData(m))
+    {
+    }
 
     void CarryPlacements();
     void SplitBrokenRings();
@@ -302,6 +306,13 @@ public:
     void RemoveSessionClashes();
     void RestoreFlexibleConnections();
     void SeparateRoomsInRings();
+    // Pairs the old rings that carried nothing (unplaced, or refused) with
+    // the new rings that match them, for the map only: nothing is carried
+    // and the matched flags are as before.
+    void PairUncarriedRings();
+
+    // New index of each old session (-1 none).
+    std::vector<int32_t> newOfOld;
 
 private:
     void CarryRing(const RingPairing& pairing, int32_t base, int32_t size, bool flexible);
@@ -334,6 +345,8 @@ void Regeneration::CarryRing(const RingPairing& pairing, int32_t base, int32_t s
             continue;
         const int32_t position = pairing.oldPosition[static_cast<size_t>(p)];
         Session* o = position >= 0 && old_.Holds(base + position) ? &old_[base + position] : nullptr;
+        if (o)
+            newOfOld[static_cast<size_t>(base + position)] = n;
         Session& ns = S(m_, n);
         auto takeSplit = [&]() {
             ns.split = o->split;
@@ -478,6 +491,68 @@ void Regeneration::CarryPlacements()
             i = walkEnd;
         }
     }
+}
+
+void Regeneration::PairUncarriedRings()
+{
+    const int32_t last = LastNew(m_);
+    std::vector<uint8_t> newMatched(static_cast<size_t>(std::max<int32_t>(last + 1, 0)));
+    for (int32_t k = 0; k <= last; ++k)
+        newMatched[static_cast<size_t>(k)] = S(m_, k).matched != 0;
+    std::vector<uint8_t> oldMatched(old_.sessions.size());
+    for (size_t k = 0; k < old_.sessions.size(); ++k)
+        oldMatched[k] = old_.sessions[k].matched != 0;
+    // A carried new session keeps its cell, so MatchScore leaves it out.
+    // Perfect matches first, so that a loose one never takes the session of
+    // another line that matches perfectly.
+    RingPairing pairing;
+    for (int mode = 1; mode <= 2; ++mode) {
+        int32_t i = 0;
+        while (i <= old_.last) {
+            const Session& o = old_[i];
+            if (!IsRealMember(o) || newOfOld[static_cast<size_t>(i)] >= 0) {
+                ++i;
+                continue;
+            }
+            int32_t size = o.next - i + 1;
+            if (size < 1 || i + size - 1 > old_.last)
+                size = 1;
+            const int32_t walkEnd = i + size;
+            int32_t paired = size, base = i;
+            int score = 0;
+            if (o.NCONFLEX != kNone) {
+                // A flexible connection pairs whole, from its first old session.
+                const int32_t connection = o.NCONFLEX;
+                for (int32_t k = 0; k <= old_.last; ++k) {
+                    if (old_[k].NCONFLEX == connection) {
+                        base = k;
+                        break;
+                    }
+                }
+                score = MatchConnectionBlock(m_, old_, connection, pairing, paired);
+            } else {
+                score = MatchOldSessions(m_, old_, i, pairing, mode, paired);
+            }
+            const bool accepted = o.NCONFLEX != kNone || mode == 2 ? score != 0 : score == 15;
+            if (accepted) {
+                for (int32_t p = 0; p < std::clamp<int32_t>(paired, 0, MaxRingPairing); ++p) {
+                    const int32_t n = pairing.newIndex[static_cast<size_t>(p)];
+                    const int32_t position = pairing.oldPosition[static_cast<size_t>(p)];
+                    if (!IsSessionIndex(m_, n) || position < 0 || !old_.Holds(base + position))
+                        continue;
+                    S(m_, n).matched = 1;
+                    old_[base + position].matched = 1;
+                    if (newOfOld[static_cast<size_t>(base + position)] < 0)
+                        newOfOld[static_cast<size_t>(base + position)] = n;
+                }
+            }
+            i = walkEnd;
+        }
+    }
+    for (int32_t k = 0; k <= last; ++k)
+        S(m_, k).matched = newMatched[static_cast<size_t>(k)];
+    for (size_t k = 0; k < old_.sessions.size(); ++k)
+        old_.sessions[k].matched = oldMatched[k];
 }
 
 void Regeneration::SplitBrokenRings()
@@ -1141,7 +1216,8 @@ int RebuildOccupancy(Model& m)
 
 // ---- Regenerate ----------------------------------------------------------------------
 
-int Regenerate(Model& m, PreparationChecks& checks, AssignmentOrder& order, bool autoReorganize)
+int Regenerate(Model& m, PreparationChecks& checks, AssignmentOrder& order, bool autoReorganize,
+               std::vector<int32_t>* newOfOld)
 {
     // Phase 1: the copy of the old sessions, then the new sessions.
     OldSessionTable old;
@@ -1158,11 +1234,15 @@ int Regenerate(Model& m, PreparationChecks& checks, AssignmentOrder& order, bool
     const int32_t blockCounter = m.BlockCounter;
     const int oldUnplaced = CountUnplacedReal(old.sessions.data(), old.last);
 
+    // The sessions the user chose, which the reset forgets.
+    int32_t edited = m.EditedSession, stored = m.StoredSession;
     m.FullChecksPending = 0;
     ResetSessions(m, 0);
     if (!Numerar(m, checks, order) || !Apila(m, order)) {
         // The preparation told the user why; the timetable is put back.
         PutBack(m, old, lastSession, blockCounter);
+        m.EditedSession = edited;
+        m.StoredSession = stored;
         return 0;
     }
     m.FullChecksPending = 1;
@@ -1176,6 +1256,7 @@ int Regenerate(Model& m, PreparationChecks& checks, AssignmentOrder& order, bool
     Regeneration r(m, old);
     // Phase 2: carrying the placements over, strictly and then loosely.
     r.CarryPlacements();
+    r.PairUncarriedRings();
     // Phase 3: rings that no longer close become rings of their own.
     r.SplitBrokenRings();
     // Phases 4 to 6: clashes the changes caused.
@@ -1215,6 +1296,17 @@ int Regenerate(Model& m, PreparationChecks& checks, AssignmentOrder& order, bool
     if (letter != '\0' && letter < 'K')
         m.FileHeader[8] = 'K';
     m.CurrentSession = -1;
+    // The sessions the user chose are the same sessions under their new
+    // indices (-1 when the changes took them away).
+    auto renumber = [&](int32_t& i) {
+        i = i >= 0 && static_cast<size_t>(i) < r.newOfOld.size() ? r.newOfOld[static_cast<size_t>(i)] : -1;
+    };
+    renumber(edited);
+    renumber(stored);
+    m.EditedSession = edited;
+    m.StoredSession = stored;
+    if (newOfOld)
+        *newOfOld = std::move(r.newOfOld);
     return 1;
 }
 

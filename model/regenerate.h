@@ -63,7 +63,11 @@ struct OldSessionTable {
 // the old sessions could not be had (the user was told, nothing changed) or
 // when Numerar or Apila failed (they told the user why): the old sessions
 // are then put back with their placements, as they were before the call.
-int Regenerate(Model& m, PreparationChecks& checks, AssignmentOrder& order, bool autoReorganize);
+// The edited and the stored session follow their sessions to the new indices
+// (-1 when a session has no counterpart). With `newOfOld`, it receives the
+// new index of each old session (-1 none), for whoever holds old indices.
+int Regenerate(Model& m, PreparationChecks& checks, AssignmentOrder& order, bool autoReorganize,
+               std::vector<int32_t>* newOfOld = nullptr);
 
 // ---- Scores ----------------------------------------------------------------------
 // Each is 0 when the old session is already matched. Otherwise: 1 for the

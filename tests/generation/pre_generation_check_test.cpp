@@ -24,10 +24,14 @@ namespace {
 class AnsweringHost : public Host {
 public:
     int answer = IDYES;
-    std::vector<std::string> questions, captions, outOfMemory;
+    std::vector<std::string> questions, captions, outOfMemory, errors;
 
     int ShowMessage(std::string_view text, std::string_view caption, MessageButtons, MessageIcon icon) override
     {
+        if (icon == MessageIcon::Error) {
+            errors.push_back(Cp1252ToUtf8(text));
+            return IDOK;
+        }
         EXPECT_EQ(icon, MessageIcon::Question);
         questions.push_back(Cp1252ToUtf8(text));
         captions.push_back(Cp1252ToUtf8(caption));
@@ -42,6 +46,14 @@ class RecordingChecks : public InMemoryEntityChecks {
 public:
     std::vector<std::string> calls;
     bool lineFinding = false;
+    int numberingFailsAt = -1;   // the n-th numbering of the lines fails (0 the first)
+
+    bool NumberSubjectLines(Model& m, std::vector<int32_t>& ids) override
+    {
+        if (numberingFailsAt-- == 0)
+            return false;
+        return InMemoryEntityChecks::NumberSubjectLines(m, ids);
+    }
 
     void CheckSubjectNames(Model&) override { calls.push_back("names"); }
     void CheckSubjectLines(Model& m) override
@@ -155,6 +167,24 @@ TEST_F(PreGenerationCheckTest, NoSubjectLineIsAnError)
     EXPECT_EQ(Rows(), (std::vector<Row>{kErrores, {"No hay asignaturas para colocar.", "", -1}}));
     EXPECT_EQ(m.DataErrors, 1);
     EXPECT_TRUE(host.questions.empty());
+}
+
+// The lines are numbered twice, before the entity checks and before the
+// capacity tests: a numbering that fails is said and stops the check.
+TEST_F(PreGenerationCheckTest, ANumberingThatFailsStopsTheCheck)
+{
+    for (int failing : {0, 1}) {
+        auto b = Builder();
+        const int32_t g = b.Group("1A");
+        b.Sessions(b.Assignment("MAT", g, kNone, kNone), "1", "1");
+        m.FullChecksPending = 1;
+        host.errors.clear();
+        checks.calls.clear();
+        checks.numberingFailsAt = failing;
+        EXPECT_EQ(Check(), 0) << failing;
+        EXPECT_EQ(host.errors, std::vector<std::string>{"No se han podido numerar las líneas de asignaturas."});
+        EXPECT_EQ(checks.calls.empty(), failing == 0);
+    }
 }
 
 TEST_F(PreGenerationCheckTest, CleanDataWithoutCapacityTests)

@@ -194,6 +194,31 @@ TEST_F(RingPlacementTest, TeachersWhoseGroupsAreGivenAreNotChosen)
     EXPECT_EQ(incidences.Rows().count(line), 1u);
 }
 
+// The line fits one period of the week: the trial places its first ring,
+// fails at the second twice, and the run reports and resumes at the second.
+TEST_F(RingPlacementTest, AFailedTrialNamesTheRingThatFailed)
+{
+    b.Single(b.Assignment("LEN", g2, car, kNone));   // below the trial
+    const int32_t line = b.Assignment("MAT", g1, kSeveral, kNone);
+    const int32_t second = b.Single(line), top = b.Single(line);
+    UseRow(line, Row({bea, ana}, 2));
+    FreeGrids();
+    StackRings();
+    PreferenceGrid& grid = m.SubjectAssignments[static_cast<size_t>(line)].grid;
+    grid.fill('z');
+    grid[0] = grid[1] = '.';
+
+    run.CurrentSessionIndex = run.ResumeIndex = run.LastRingTried = top;
+    EXPECT_EQ(PlaceSessionRing(m, run, top, -1), 0);
+    EXPECT_EQ(S(top).cell, Cell(0, 0));
+    EXPECT_EQ(S(second).cell, -1);
+    EXPECT_EQ(run.StopRequest, 1);
+    EXPECT_EQ(run.CurrentSessionIndex, second);
+    EXPECT_EQ(run.LastRingTried, second);
+    EXPECT_EQ(run.ResumeIndex, second);
+    ExpectSound();
+}
+
 TEST_F(RingPlacementTest, AChoiceNeverMovesAPlacedSessionToAnotherTeacher)
 {
     const int32_t line = b.Assignment("MAT", g1, kSeveral, kNone);

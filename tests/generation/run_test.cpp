@@ -17,6 +17,8 @@
 #include "generation/incidences.h"
 #include "generation/modes.h"
 #include "generation/pre_generation_check.h"
+#include "generation/ring_placement.h"
+#include "generation/search.h"
 #include "generation/run.h"
 #include "generation/run_state.h"
 #include "model/data_file.h"
@@ -225,6 +227,20 @@ struct RunTest : ::testing::Test {
         m.FullChecksPending = run.ModeIs(kModePlaceAll) ? 1 : 0;
         GenerationWindowCreated(m, run);
         PressGenerate(m, run);
+    }
+
+    // Four single sessions of one group placed in the first four periods of
+    // Monday.
+    std::vector<int32_t> FourPlacedSessions()
+    {
+        const int32_t g = b.Group("1A");
+        std::vector<int32_t> s;
+        for (int i = 0; i < 4; ++i)
+            s.push_back(b.Single(b.Assignment("S", g, kNone, kNone)));
+        FreeGrids();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(PlaceRing(m, s[static_cast<size_t>(i)], i * 2), 1);
+        return s;
     }
 
     int Unplaced() const { return CountUnplacedSessions(m); }
@@ -536,9 +552,11 @@ TEST_F(RunTest, MoveEditedWithoutAnotherPlaceStaysAndIsNotResumed)
     FreeGrids();
     ASSERT_EQ(PlaceRing(m, s, 0), 1);
     m.Sessions[static_cast<size_t>(s)].chosenTeacher = kNone;
+    m.Sessions[static_cast<size_t>(s)].flags = kFixed | kMarked;
     run.GenerationMode = kModeMoveEdited;
     MoveEditedSession(m, run, s);
     EXPECT_EQ(m.Sessions[static_cast<size_t>(s)].cell, 0);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(s)].flags, kFixed | kMarked);   // put back with its marks
     EXPECT_TRUE(BannerHas("NO PUEDO MOVER"));
     EXPECT_EQ(run.UserStopped, 1);
     EXPECT_EQ(run.RunFinished, 0);
@@ -586,15 +604,76 @@ TEST_F(RunTest, PlaceDisplacedTakesFixedSessionsOfTheList)
     EXPECT_EQ(run.RunFinished, 0);
 }
 
-TEST_F(RunTest, MoveUnconditionedWithAdvancedGenerationMovesEveryFreeSession)
+// The list names a ring by its first piece; the walk meets the ring at its
+// top member.
+TEST_F(RunTest, PlaceDisplacedTakesWholeRingsListedByTheirFirstPiece)
 {
     const int32_t g = b.Group("1A");
-    std::vector<int32_t> s;
-    for (int i = 0; i < 4; ++i)
-        s.push_back(b.Single(b.Assignment("S", g, kNone, kNone)));
+    const int32_t other = b.Single(b.Assignment("LEN", g, kNone, kNone));
+    const int32_t block = b.Block(b.Assignment("MAT", g, kNone, kNone), 2);
     FreeGrids();
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(PlaceRing(m, s[static_cast<size_t>(i)], i * 2), 1);
+    run.DisplacedSessions.fill(-1);
+    run.DisplacedSessions[0] = block;
+    run.CurrentSessionIndex = m.LastSession;
+    DrivePlaceDisplaced(m, run);
+    EXPECT_NE(m.Sessions[static_cast<size_t>(block)].cell, -1);
+    EXPECT_NE(m.Sessions[static_cast<size_t>(block + 1)].cell, -1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(other)].cell, -1);
+    EXPECT_EQ(run.RunFinished, 1);
+    ExpectSound();
+}
+
+// A run that regenerates renumbers the sessions; the stored, edited and
+// displaced sessions the window took are the same sessions afterwards.
+struct FollowRegenerationTest : RunTest, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FollowRegenerationTest, TheModeActsOnTheSessionTheUserChose)
+{
+    const std::string mode = GetParam();
+    LinesSchool(false);
+    Start(kModePlaceAll);
+    ASSERT_EQ(Unplaced(), 0);
+    const char* subject = "HIS";
+    const int32_t chosen = RingOf(subject);
+    if (mode == kModeMoveEdited) {
+        m.EditedSession = chosen;
+    } else {
+        UnplaceRing(m, chosen);
+        m.StoredSession = chosen;
+        run.DisplacedSessions.fill(-1);
+        run.DisplacedSessions[0] = RingStartMember(m, chosen);
+    }
+    // Two lines more, which the preparation stacks below the others.
+    const int32_t g1 = 0, car = 2, au1 = 0;
+    b.Sessions(b.Assignment("EF", g1, car, au1), "1", "1");
+    b.Sessions(b.Assignment("MUS", g1, car, au1), "1", "1");
+    FreeGrids();
+    m.DataChanged = 1;
+    host.answer = IDYES;
+    window.rings.clear();
+    Start(mode.c_str());
+    ASSERT_FALSE(window.rings.empty());
+    ASSERT_NE(RingOf(subject), chosen) << "the sessions were not renumbered";
+    for (int32_t ring : window.rings) {
+        const Session& s = m.Sessions[static_cast<size_t>(ring)];
+        EXPECT_STREQ(m.SubjectAssignments[static_cast<size_t>(s.assignment)].ASIG, subject);
+    }
+    EXPECT_EQ(run.RunFinished, 1);
+    const int32_t follows = mode == kModeMoveEdited ? m.EditedSession : m.StoredSession;
+    ASSERT_GE(follows, 0);
+    EXPECT_STREQ(m.SubjectAssignments[static_cast<size_t>(m.Sessions[static_cast<size_t>(follows)].assignment)].ASIG,
+                 subject);
+    // The new lines were left alone: only the chosen session was placed.
+    EXPECT_EQ(Unplaced(), 2);
+    ExpectSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FollowRegenerationTest,
+                         ::testing::Values(kModePlaceEdited, kModeMoveEdited, kModePlaceDisplaced));
+
+TEST_F(RunTest, MoveUnconditionedWithAdvancedGenerationMovesEveryFreeSession)
+{
+    const std::vector<int32_t> s = FourPlacedSessions();
     m.Sessions[static_cast<size_t>(s[1])].flags = kFixed;
     run.AdvancedGeneration = 1;
     run.Levels.showChanges = 0;
@@ -605,6 +684,107 @@ TEST_F(RunTest, MoveUnconditionedWithAdvancedGenerationMovesEveryFreeSession)
     EXPECT_EQ(window.rings, (std::vector<int32_t>{s[3], s[2], s[0]}));
     EXPECT_EQ(run.RunFinished, 1);
     ExpectSound();
+}
+
+TEST_F(RunTest, PlaceMarkedPlacesOnlyTheLinesMarked)
+{
+    const int32_t g = b.Group("1A");
+    const int32_t marked = b.Assignment("MAT", g, kNone, kNone);
+    const int32_t a = b.Single(b.Assignment("LEN", g, kNone, kNone));
+    const int32_t block = b.Block(marked, 2);
+    const int32_t c = b.Single(b.Assignment("ING", g, kNone, kNone));
+    FreeGrids();
+    m.SubjectAssignments[static_cast<size_t>(marked)].MARCA = 1;
+    run.CurrentSessionIndex = m.LastSession;
+    DrivePlaceMarked(m, run);
+    EXPECT_NE(m.Sessions[static_cast<size_t>(block)].cell, -1);
+    EXPECT_NE(m.Sessions[static_cast<size_t>(block + 1)].cell, -1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(a)].cell, -1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(c)].cell, -1);
+    EXPECT_EQ(run.RunFinished, 1);
+    ExpectSound();
+}
+
+// Marked sessions move and stay marked (the fixed one too); the others stay.
+TEST_F(RunTest, MoveMarkedMovesTheMarkedSessionsAndKeepsTheirMarks)
+{
+    const std::vector<int32_t> s = FourPlacedSessions();
+    m.Sessions[static_cast<size_t>(s[0])].flags = kMarked;
+    m.Sessions[static_cast<size_t>(s[2])].flags = kMarked | kFixed;
+    m.Sessions[static_cast<size_t>(s[3])].flags = kFixed;
+    run.CurrentSessionIndex = m.LastSession;
+    run.GenerationMode = kModeMoveMarked;
+    DriveMoveMarked(m, run);
+    EXPECT_EQ(window.rings, (std::vector<int32_t>{s[2], s[0]}));
+    EXPECT_NE(m.Sessions[static_cast<size_t>(s[0])].cell, 0);
+    EXPECT_NE(m.Sessions[static_cast<size_t>(s[2])].cell, 4);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(s[0])].flags & 3, kMarked);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(s[2])].flags & 3, kMarked | kFixed);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(s[1])].cell, 2);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(s[3])].cell, 6);
+    EXPECT_EQ(run.RunFinished, 1);
+    ExpectSound();
+}
+
+// Without the advanced generation only the sessions that break a condition
+// move; a session on a cell obligatory for its line stays, whatever the
+// prohibitions setting, even where another grid makes it unwanted.
+struct MoveUnconditionedTest : RunTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(MoveUnconditionedTest, MovesTheSessionsBreakingConditionsOffObligatoryCells)
+{
+    run.Levels.prohibitions = static_cast<int8_t>(GetParam());
+    run.Levels.preferencesHigh = 1;
+    const int32_t g = b.Group("1A"), t = b.Teacher("ANA");
+    const int32_t meets = b.Single(b.Assignment("LEN", g, kNone, kNone));
+    const int32_t unwanted = b.Single(b.Assignment("MAT", g, kNone, kNone));
+    const int32_t obligatory = b.Single(b.Assignment("ING", g, t, kNone));
+    FreeGrids();
+    auto lineGrid = [&](int32_t session) -> PreferenceGrid& {
+        return m.SubjectAssignments[static_cast<size_t>(m.Sessions[static_cast<size_t>(session)].assignment)].grid;
+    };
+    lineGrid(unwanted)[2] = lineGrid(unwanted)[3] = 'p';
+    lineGrid(obligatory)[4] = lineGrid(obligatory)[5] = 'o';
+    m.Teachers[static_cast<size_t>(t)].grid[4] = m.Teachers[static_cast<size_t>(t)].grid[5] = 'p';
+    ASSERT_EQ(PlaceRing(m, meets, 0), 1);
+    ASSERT_EQ(PlaceRing(m, unwanted, 2), 1);
+    ASSERT_EQ(PlaceRing(m, obligatory, 4), 1);
+    run.CurrentSessionIndex = m.LastSession;
+    run.GenerationMode = kModeMoveUnconditioned;
+    DriveMoveUnconditioned(m, run);
+    // With the prohibitions off the unwanted cell is no fault.
+    EXPECT_EQ(window.rings, GetParam() ? std::vector<int32_t>{unwanted} : std::vector<int32_t>{});
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(obligatory)].cell, 4);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(meets)].cell, 0);
+    if (GetParam())
+        EXPECT_NE(m.Sessions[static_cast<size_t>(unwanted)].cell, 2);
+    EXPECT_EQ(run.RunFinished, 1);
+    ExpectSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Prohibitions, MoveUnconditionedTest, ::testing::Values(0, 1));
+
+// A run without a window of its own reads its conditions before every ring
+// as the generation window does: review pass 2 with contiguity (2, 1) and
+// power 1, the weights of the shipped table, the user's power afterwards.
+TEST_F(RunTest, HeadlessRunsReadTheConditions)
+{
+    run.SearchPower = 4;
+    run.Levels.contiguityHigh = run.Levels.contiguityLow = 0;
+    HeadlessWindow headless(m, run);
+    run.window = &headless;
+    GenerationWindowCreated(m, run);
+    run.ReviewPass = 2;
+    headless.ReadConditions(m, run);
+    EXPECT_EQ(run.Levels.contiguityHigh, 2);
+    EXPECT_EQ(run.Levels.contiguityLow, 1);
+    EXPECT_EQ(run.SearchPower, 1);
+    EXPECT_EQ(run.Weights, WeightsOfRow(DefaultWeightsRows().front()));
+    run.ReviewPass = 0;
+    headless.ReadConditions(m, run);
+    EXPECT_EQ(run.Levels.contiguityHigh, 0);
+    EXPECT_EQ(run.SearchPower, 4);
+    run.window = &window;
 }
 
 TEST_F(RunTest, ProgressFiguresAndBanners)
@@ -821,3 +1001,74 @@ TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
 }
 
 } // namespace
+
+namespace {
+
+// The example school placed whole with a seed (the run of the tests below).
+void PlaceExampleSchool(Model& m, GenerationRun& run, GenerationServices& services, uint64_t seed)
+{
+    const std::string path =
+        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data/example/ejemplo.dat")
+            .string();
+    ASSERT_EQ(AllocateModel(m), 1);
+    ASSERT_EQ(Leer(m, path), 1) << path;
+    run.services = &services;
+    run.PauseSeconds = 0;
+    SeedGeneration(run, seed);
+    ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+}
+
+class QuietServices : public GenerationServices {
+public:
+    int SaveBackup(Model&, const std::string&) override { return 1; }
+};
+
+} // namespace
+
+// The modality subjects of Bachillerato are flexible connections: with the
+// other columns placed, a column taken out is re-arranged around them, and
+// the placed sessions keep their indices and cells.
+TEST(ExampleSchool, FlexibleConnectionRearrangedAroundPlacedColumns)
+{
+    Model m;
+    GenerationRun run;
+    QuietServices quiet;
+    PlaceExampleSchool(m, run, quiet, 5);
+    ASSERT_EQ(m.ConexFlex, 1);
+    int32_t top = -1;
+    for (int32_t i = m.LastSession; i >= 0 && top < 0; --i) {
+        if (m.Sessions[static_cast<size_t>(i)].NCONFLEX != kNone)
+            top = i;
+    }
+    ASSERT_GE(top, 0);
+    // Its columns from the last: each level has three subjects of four
+    // periods, so the third to the sixth column from the end hold two
+    // subjects in each row. The third finds no place, the other three are
+    // not placed either: they may move, the placed columns may not.
+    const int16_t connection = m.Sessions[static_cast<size_t>(top)].NCONFLEX;
+    std::vector<int32_t> columns;
+    for (int32_t r = top; r >= 0 && m.Sessions[static_cast<size_t>(r)].NCONFLEX == connection; r = PrevRingStart(m, r))
+        columns.push_back(r);
+    ASSERT_EQ(columns.size(), 12u);
+    for (size_t k = 2; k < 6; ++k)
+        UnplaceRing(m, columns[k]);
+    top = columns[2];
+    std::vector<std::pair<int32_t, int32_t>> placed;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        if (m.Sessions[static_cast<size_t>(i)].cell != -1)
+            placed.emplace_back(i, m.Sessions[static_cast<size_t>(i)].cell);
+    }
+    run.GenerationMode = kModePlaceAll;
+    m.FlexRotations.fill(0);
+    const int rearranged = RearrangeFlexibleConnection(m, run, top);
+    EXPECT_EQ(rearranged, 1);
+    for (const auto& [i, cell] : placed)
+        ASSERT_EQ(m.Sessions[static_cast<size_t>(i)].cell, cell) << i;
+    const std::vector<std::string> findings = CheckOccupancy(m);
+    EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings.front());
+    // Another ring stands where the failed one was, and it can be placed.
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(top)].cell, -1);
+    run.PlacingMode = 1;
+    EXPECT_EQ(PlaceRingDispatch(m, run, top, -1), 1);
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+}

@@ -359,3 +359,31 @@ TEST_F(SearchTest, MovedMarksTouchOnlyRealMembersAndKeepTheOtherFlags)
     UnmarkRingMoved(m, r);
     EXPECT_EQ(S(r).flags, kMarked);
 }
+
+// A ring the search displaces keeps the user's marks, whether it moves to
+// another cell or is put back where it was.
+TEST_F(SearchTest, DisplacedRingsKeepTheUsersFlags)
+{
+    const int c0 = Cell(2, 4), c1 = Cell(4, 0);
+    const int32_t x = b.Single(Line("MAT", ana, au1, {c0}));
+    const int32_t moves = b.Single(Line("LEN", bea, au2, {c0, c1}));
+    const int32_t stays = b.Single(Line("ING", bea, au2, {Cell(1, 0)}));
+    const int32_t y = b.Single(Line("HIS", ana, au2, {Cell(1, 0)}));
+    FreeGrids();
+    ASSERT_EQ(PlaceRing(m, moves, c0), 1);
+    ASSERT_EQ(PlaceRing(m, stays, Cell(1, 0)), 1);
+    S(moves).flags = kMarked;
+    S(stays).flags = kMarked;
+    run.SearchPower = 2;
+
+    EXPECT_EQ(PlaceRingRelaxing(m, run, x, -1), 1);
+    EXPECT_EQ(S(moves).cell, c1);
+    EXPECT_EQ(S(moves).flags, kMarked | kMovedBySearch);
+
+    // The only cell of y is held by `stays`, which has nowhere else to go:
+    // it is tried, put back, and still marked.
+    EXPECT_EQ(PlaceRingRelaxing(m, run, y, -1), 0);
+    EXPECT_EQ(S(stays).cell, Cell(1, 0));
+    EXPECT_EQ(S(stays).flags, kMarked);
+    ExpectSound();
+}

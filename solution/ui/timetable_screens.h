@@ -1,0 +1,17 @@
+#pragma once
+
+// A timetable view standing alone over the program's data set, for pictures
+// of the windows: the view of `viewKind` (1..6) with the cell layout that
+// the settings select for that kind, showing the first resource (or every
+// resource in an overview). The widget keeps its own selection and editor.
+
+#include <QWidget>
+
+namespace zw {
+
+struct Model;
+struct Settings;
+
+QWidget* MakeTimetableScreen(Model& m, Settings& settings, int viewKind, QWidget* parent = nullptr);
+
+} // namespace zw
