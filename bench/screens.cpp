@@ -29,7 +29,9 @@
 #include "model/data_file.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
+#include "shell/ui/about_form.h"
 #include "shell/ui/backup_form.h"
+#include "shell/ui/estados_form.h"
 #include "shell/ui/generation_screens.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
@@ -78,6 +80,8 @@ const Screen kScreens[] = {
     {"MarcoSoluc-TabProfDisp", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabProfDisp"); }},
     {"MarcoSoluc-TabComent", [](TMainForm& m) { return FrameOn(m, "TabComent"); }},
     {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { f->deleteLater(); }); return menu; }},
+    {"FormEstados", [](TMainForm& m) -> QWidget* { return new TFormEstados(m); }},
+    {"FormAcercade", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); return d; }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
     {"TimetableGrid", [](TMainForm& m) -> QWidget* { return MakeTimetableScreen(m.program.model, m.program.settings, ViewAllTeachers); }},
 };

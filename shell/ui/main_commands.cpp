@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "shell/ui/backup_form.h"
+#include "shell/ui/file_commands.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/wizard_form.h"
@@ -238,6 +239,8 @@ void TMainForm::DefineCommands()
         else if (view >= 4 && view <= 6)
             MarcoSoluc->CopyOverviewToClipboard();
     });
+
+    ConnectFileCommands(*this);
 }
 
 // ---- Panel layout ------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "qt_app.h"
 #include "shell/program.h"
+#include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
 #include "shell/window_layout.h"
 
@@ -188,15 +189,17 @@ TEST_F(MainWindow, MenusHoldEveryEntryAndOnlyBuiltCommandsAreEnabled)
         EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromUtf8(e.shortcut))) << e.name;
         EXPECT_FALSE(a->isEnabled()) << e.name;   // the data frame enables them
     }
-    for (const char* name : {"MNuevosdatos0", "MAbrirDatos0", "MAbrirhorariodesdelanube0", "MAsistenteEntrarDatos1",
+    for (const char* name : {"MAbrirhorariodesdelanube0", "MAsistenteEntrarDatos1",
                              "MAsistenteCombinarHorarios1", "MImprimir0", "MImportarDatos0", "MFuente0",
-                             "MCambioIdioma0", "MCambioTextosImpHorarios0", "MConfigurarplantillas0", "MAcercaDe0",
-                             "MPonerTodas", "MMoverActual", "MParametrosGenerales", "MExportar", "MSalvarDatosComo"}) {
+                             "MCambioIdioma0", "MCambioTextosImpHorarios0", "MConfigurarplantillas0",
+                             "MPonerTodas", "MMoverActual", "MParametrosGenerales", "MExportar"}) {
         ASSERT_NE(c.Action(name), nullptr) << name;
         EXPECT_FALSE(c.Action(name)->isEnabled()) << name;
     }
     for (const char* name : {"MSalir", "MSalir1", "MCopiaSeguridad0", "MCopiaSeguridad", "MContenidos0",
-                             "MComoUsar", "MSalvarDatos", "MMarcoDatos", "MReorganizarAutomat"}) {
+                             "MComoUsar", "MSalvarDatos", "MMarcoDatos", "MReorganizarAutomat", "MNuevosdatos0",
+                             "MAbrirDatos0", "MAcercaDe0", "MSalvarDatosComo", "MNuevaSol",
+                             "MRecuperarEstadosAnteriores"}) {
         ASSERT_NE(c.Action(name), nullptr) << name;
         EXPECT_TRUE(c.Action(name)->isEnabled()) << name;
     }
@@ -380,6 +383,7 @@ TEST_F(MainWindow, ANewDataSetGoesToSaveAsAndStaysOpenUnlessSaved)
     Load("anonimo.dat");
     const std::string before = Bytes(dir.File("anonimo.dat"));
     program->model.DataModified = 1;
+    FileDialogs() = [](QWidget*, const FileDialogRequest&) { return std::optional<QString>(); };
     {
         BoxAnswerer yes(QMessageBox::Yes);
         EXPECT_FALSE(main->close());   // no Save As yet: nothing saved, the window stays
@@ -392,6 +396,7 @@ TEST_F(MainWindow, ANewDataSetGoesToSaveAsAndStaysOpenUnlessSaved)
     EXPECT_FALSE(main->close());
     EXPECT_TRUE(main->close());
     EXPECT_EQ(saveAs, 2);
+    FileDialogs() = {};
 }
 
 TEST_F(MainWindow, AFailedOpenFollowedByCloseNeverOverwritesTheChosenFile)

@@ -1,0 +1,101 @@
+#include "shell/ui/estados_form.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "model/saved_states.h"
+#include "shell/ui/file_commands.h"
+#include "shell/ui/main_form.h"
+
+namespace zw {
+
+TFormEstados::TFormEstados(TMainForm& main) : QDialog(&main), main_(main)
+{
+    setObjectName("FormEstados");
+    setWindowTitle("Estados anteriores");
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    Label1 = new QLabel("Fecha y hora de los archivos conservados", this);
+    Label1->setObjectName("Label1");
+    ListBoxEstados = new QListWidget(this);
+    ListBoxEstados->setObjectName("ListBoxEstados");
+    ListBoxEstados->setSelectionMode(QAbstractItemView::SingleSelection);
+    QFont mono = ListBoxEstados->font();
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily("Monospace");
+    ListBoxEstados->setFont(mono);
+    ListBoxEstados->setMinimumSize(280, 200);
+    auto button = [this](const char* name, const char* text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    BRecuperar = button("BRecuperar", "Recuperar");
+    BCancelar = button("BCancelar", "Cancelar");
+    BBorrar = button("BBorrar", "Borrar");
+    BBorrartodos = button("BBorrartodos", "Borrar todos");
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {BRecuperar, BCancelar, BBorrar, BBorrartodos})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* body = new QHBoxLayout;
+    body->addWidget(ListBoxEstados, 1);
+    body->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addLayout(body, 1);
+
+    connect(BRecuperar, &QPushButton::clicked, this, &TFormEstados::BRecuperarClick);
+    connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BBorrar, &QPushButton::clicked, this, &TFormEstados::BBorrarClick);
+    connect(BBorrartodos, &QPushButton::clicked, this, &TFormEstados::BBorrartodosClick);
+    FormCreate();
+}
+
+void TFormEstados::FormCreate()
+{
+    ListBoxEstados->clear();
+    std::vector<SavedState> states;
+    if (!ListSavedStates(main_.program.app.CurrentDataFile, states))
+        return;
+    for (const SavedState& state : states) {
+        auto* item = new QListWidgetItem(QString::fromStdString(SavedStateLine(state)), ListBoxEstados);
+        item->setData(Qt::UserRole, state.number);
+    }
+}
+
+int TFormEstados::SelectedNumber() const
+{
+    const QListWidgetItem* item = ListBoxEstados->currentItem();
+    return item && item->isSelected() ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void TFormEstados::BRecuperarClick()
+{
+    const int number = SelectedNumber();
+    if (number == 0)
+        return;
+    RestoreStateCommand(main_, number);
+    accept();
+}
+
+void TFormEstados::BBorrarClick()
+{
+    const int number = SelectedNumber();
+    if (number == 0)
+        return;
+    DeleteStates(main_.program.app.CurrentDataFile, number);
+    delete ListBoxEstados->currentItem();
+}
+
+void TFormEstados::BBorrartodosClick()
+{
+    DeleteStates(main_.program.app.CurrentDataFile, -1);
+    ListBoxEstados->clear();
+}
+
+} // namespace zw

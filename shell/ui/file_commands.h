@@ -1,0 +1,54 @@
+#pragma once
+
+// The file commands of the main window: a new data set, open, save under
+// another name, the recent files, a new solution and the saved states.
+// ConnectFileCommands gives the main window's commands their handlers; the
+// functions are the handlers, callable from tests.
+//
+// The file dialogs go through FileDialogs(), which tests replace with an
+// answer of their own.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+class QWidget;
+
+namespace zw {
+
+class TMainForm;
+
+struct FileDialogRequest {
+    bool save = false;     // a save dialog (asks before overwriting)
+    QString caption;
+    QString folder;        // where it starts
+    QString filter;        // "Description (*.dat)"
+    QString file;          // the name it proposes
+};
+// The chosen file, or nothing when the dialog was cancelled.
+using FileDialogFunction = std::function<std::optional<QString>(QWidget* parent, const FileDialogRequest&)>;
+// The program's file dialog; Qt's when empty.
+FileDialogFunction& FileDialogs();
+
+void ConnectFileCommands(TMainForm& main);
+
+// A new, empty data set named "anonimo.dat" in the last data folder.
+void FileNew(TMainForm& main);
+// Chooses a data file and reads it. True when a data set was read. A
+// cancelled or refused open leaves the data set and its windows as they
+// were.
+bool FileOpen(TMainForm& main);
+// Chooses a name and saves the data set there. True when saved.
+bool SaveDataAs(TMainForm& main);
+// Reads the data file `path` of the recent-files list. True when read.
+bool OpenRecentFile(TMainForm& main, const std::string& path);
+// Throws the solution away and prepares a new one; 1 when prepared.
+int NewSolutionCommand(TMainForm& main);
+// Saves the next free saved state; the result of the save.
+int SaveStateCommand(TMainForm& main);
+// Restores saved state `number`; 1 when read.
+int RestoreStateCommand(TMainForm& main, int number);
+
+} // namespace zw

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/data_file.h"
+#include "model/data_file_builder.h"
+#include "model/saved_states.h"
+#include "platform/dbf_test_util.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "qt_app.h"
+#include "shell/file_commands.h"
+#include "shell/program.h"
+#include "shell/ui/estados_form.h"
+#include "shell/ui/file_commands.h"
+#include "shell/ui/main_form.h"
+
+namespace zw {
+namespace {
+
+namespace fs = std::filesystem;
+using dbf::testing::TempDir;
+
+// Answers every message box that opens with `answer` and keeps its text.
+class Boxes {
+public:
+    explicit Boxes(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer(answer)
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || box->property("answered").toBool())
+                    continue;
+                box->setProperty("answered", true);
+                texts.push_back(box->text().toStdString());
+                QAbstractButton* b = box->button(this->answer);
+                if (!b)
+                    b = box->button(QMessageBox::Ok);
+                if (b)
+                    b->click();
+                else
+                    box->reject();
+            }
+        });
+        timer_.start();
+    }
+    QMessageBox::StandardButton answer;
+    std::vector<std::string> texts;
+
+private:
+    QTimer timer_;
+};
+
+struct FileCommands : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<TMainForm> main;
+    std::optional<QString> chosen;   // the file dialog's answer
+    FileDialogRequest lastRequest;
+
+    void SetUp() override
+    {
+        zw::testing::QtApp();
+        Windows() = {};
+        FileDialogs() = [this](QWidget*, const FileDialogRequest& r) {
+            lastRequest = r;
+            return chosen;
+        };
+        program = std::make_unique<Program>(dir.path());
+        main = std::make_unique<TMainForm>(*program);
+        ASSERT_TRUE(main->ModelAllocated());
+        main->CreateHiddenDataFrame();
+    }
+    void TearDown() override
+    {
+        program->model.DataLoaded = 0;
+        main.reset();
+        program.reset();
+        Windows() = {};
+        FileDialogs() = {};
+    }
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = dir.File(name);
+        fs::create_directories(fs::path(path).parent_path());
+        EXPECT_TRUE(AtomicWriteFile(path, bytes));
+        return path;
+    }
+    std::string School(const std::string& name) { return Write(name, test::SmallSchool().Bytes()); }
+    void Choose(const std::string& path) { chosen = QString::fromStdString(path); }
+    bool Open(const std::string& path)
+    {
+        Choose(path);
+        Boxes boxes;
+        return FileOpen(*main);
+    }
+    static std::string Bytes(const std::string& path) { return ReadWholeFile(path).value_or("<missing>"); }
+};
+
+TEST_F(FileCommands, NewDataSetStartsFromTheDefaultsInTheLastDataFolder)
+{
+    const std::string folder = dir.File("horarios");
+    fs::create_directories(folder);
+    ASSERT_TRUE(WriteLastDataFolder(program->app, folder));
+    Model& m = program->model;
+    m.SesionesMitadHora = 1;
+    m.Days = 6;
+    m.DataLoaded = 1;
+
+    Boxes boxes;
+    FileNew(*main);
+    EXPECT_EQ(program->app.CurrentDataFile, folder + "/anonimo.dat");
+    EXPECT_EQ(m.SesionesMitadHora, 0);
+    EXPECT_EQ(m.Days, 5);
+    EXPECT_EQ(m.Periods, 6);
+    EXPECT_TRUE(m.DataLoaded);
+    EXPECT_FALSE(m.DataModified);
+    EXPECT_FALSE(m.SolutionExists);
+    EXPECT_STREQ(m.PeriodTexts[0][1].label, "1\xBD");
+    EXPECT_STREQ(m.PeriodTexts[0][2].start, "01:00");
+    EXPECT_STREQ(m.PeriodTexts[1][1].start, "00:45");
+    EXPECT_STREQ(m.FrameDayPeriodTexts[1][6][3], "7-2\xBD");
+    EXPECT_STREQ(program->settings.RoomWord, "AULA");
+    ASSERT_EQ(boxes.texts.size(), 1u);   // the notice only: nothing was modified
+    EXPECT_NE(boxes.texts[0].find("ANONIMO.DAT"), std::string::npos);
+    EXPECT_TRUE(main->MarcoDatos);
+    EXPECT_TRUE(main->MarcoSoluc);
+
+    // Saving a set without a name goes to Save As.
+    Choose(dir.File("nuevo"));
+    EXPECT_TRUE(main->SaveCurrentDataFile());
+    EXPECT_EQ(lastRequest.save, true);
+    EXPECT_TRUE(fs::exists(dir.File("nuevo.DAT")));
+    EXPECT_EQ(program->app.CurrentDataFile, dir.File("nuevo.DAT"));
+    EXPECT_EQ(ReadLastDataFolder(program->app), dir.path());
+}
+
+TEST_F(FileCommands, CancellingTheSaveQuestionOfANewSetChangesNothing)
+{
+    const std::string path = School("Centro.DAT");
+    ASSERT_TRUE(Open(path));
+    Model& m = program->model;
+    m.DataModified = 1;
+    const int subjects = m.SubjectNameCount;
+    Boxes boxes(QMessageBox::Cancel);
+    FileNew(*main);
+    EXPECT_EQ(program->app.CurrentDataFile, path);
+    EXPECT_EQ(m.SubjectNameCount, subjects);
+    EXPECT_TRUE(m.DataModified);
+    EXPECT_TRUE(main->MarcoDatos);
+}
+
+TEST_F(FileCommands, OpenReadsADataFileAndRemembersItsFolder)
+{
+    const std::string path = School("sub/Centro.dat");   // lower-case extension accepted
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(program->app.CurrentDataFile, path);
+    EXPECT_EQ(program->model.SubjectNameCount, 2);
+    EXPECT_TRUE(program->model.SolutionExists);
+    EXPECT_EQ(ReadLastDataFolder(program->app), dir.File("sub"));
+    EXPECT_EQ(lastRequest.folder.toStdString(), dir.path());   // started in the start folder
+    EXPECT_TRUE(main->MarcoDatos);
+    EXPECT_TRUE(main->MarcoSoluc);
+    // The recent-files list keeps the name's case.
+    EXPECT_EQ(RecentFilesNewestFirst(program->app).front(), path);
+}
+
+TEST_F(FileCommands, ARefusedOrCancelledOpenLeavesTheDataSetAndItsWindows)
+{
+    const std::string current = School("Centro.DAT");
+    ASSERT_TRUE(Open(current));
+    QPointer<DataEntryFrame> frame = main->MarcoDatos;
+    const std::string text = Write("notas.txt", test::SmallSchool().Bytes());
+    const std::string damaged = Write("Roto.DAT", "ZENTAS-VS.00S 1 2 3\r\n garbage");
+    std::string truncated = test::SmallSchool().Bytes();
+    truncated.resize(truncated.size() / 2);
+    const std::string shortFile = Write("Corto.DAT", truncated);
+
+    struct Case {
+        const char* what;
+        std::optional<QString> choice;
+        bool closesWindows;   // the header passed: the windows show the data set again
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, false},
+        {"not .DAT", QString::fromStdString(text), false},
+        {"damaged header", QString::fromStdString(damaged), false},
+        {"missing", QString::fromStdString(dir.File("Nada.DAT")), false},
+        {"damaged section", QString::fromStdString(shortFile), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chosen = c.choice;
+        Boxes boxes;
+        EXPECT_FALSE(FileOpen(*main));
+        EXPECT_EQ(program->app.CurrentDataFile, current);
+        EXPECT_EQ(program->model.SubjectNameCount, 2);
+        EXPECT_TRUE(program->model.DataLoaded);
+        EXPECT_TRUE(main->MarcoDatos);
+        EXPECT_TRUE(main->MarcoSoluc);
+        EXPECT_EQ(boxes.texts.empty(), !c.choice.has_value());
+        if (!c.closesWindows)
+            EXPECT_EQ(frame, main->MarcoDatos);
+    }
+    // A later save writes the data set's own file, never the refused one.
+    program->model.DataModified = 1;
+    EXPECT_TRUE(main->SaveCurrentDataFile());
+    EXPECT_TRUE(Bytes(shortFile) == truncated);
+    EXPECT_EQ(Bytes(damaged), "ZENTAS-VS.00S 1 2 3\r\n garbage");
+    EXPECT_TRUE(fs::exists(current));
+}
+
+TEST_F(FileCommands, SaveAsGivesTheDatExtensionAndMovesTheNotes)
+{
+    const std::string path = School("Centro.DAT");
+    ASSERT_TRUE(Open(path));
+    Write("Centro.ZOM", "notes");
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {{"Otro.dat", "Otro.DAT"}, {"Tercero", "Tercero.DAT"}};
+    std::string previous = path;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Choose(dir.File(c.typed));
+        Boxes boxes;
+        ASSERT_TRUE(SaveDataAs(*main));
+        const std::string written = dir.File(c.written);
+        EXPECT_EQ(program->app.CurrentDataFile, written);
+        EXPECT_TRUE(fs::exists(written));
+        EXPECT_EQ(Bytes(ChangeFileExt(written, ".ZOM")), "notes");
+        EXPECT_FALSE(fs::exists(ChangeFileExt(previous, ".ZOM")));
+        previous = written;
+    }
+    // A save that fails keeps the name and the notes where they are.
+    Choose(dir.File("no/such/folder/X.DAT"));
+    Boxes boxes;
+    EXPECT_FALSE(SaveDataAs(*main));
+    EXPECT_EQ(program->app.CurrentDataFile, previous);
+    EXPECT_EQ(Bytes(ChangeFileExt(previous, ".ZOM")), "notes");
+}
+
+TEST_F(FileCommands, NotesCompanionStaysWhenItCannotBeCopied)
+{
+    const std::string oldFile = dir.File("A.DAT");
+    Write("A.ZOM", "notes");
+    EXPECT_FALSE(MoveNotesCompanion(oldFile, dir.File("missing/B.DAT")));
+    EXPECT_EQ(Bytes(dir.File("A.ZOM")), "notes");
+    EXPECT_TRUE(MoveNotesCompanion(dir.File("None.DAT"), dir.File("B.DAT")));   // nothing to move
+}
+
+TEST_F(FileCommands, SavedStatesNumberRestoreAndDelete)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    for (const char* ext : {".Z01", ".Z02", ".Z04"})
+        School(std::string("Escuela") + ext);
+    School("Otro.Z01");
+    Write("Escuela.ZOM", "notes");
+    {
+        Boxes boxes;
+        EXPECT_EQ(SaveStateCommand(*main), 1);
+    }
+    EXPECT_TRUE(fs::exists(dir.File("Escuela.Z03")));
+
+    TFormEstados form(*main);
+    ASSERT_EQ(form.ListBoxEstados->count(), 4);
+    EXPECT_EQ(form.ListBoxEstados->item(2)->text().left(5), "03   ");
+    form.ListBoxEstados->setCurrentRow(1);
+    form.BBorrarClick();
+    EXPECT_FALSE(fs::exists(dir.File("Escuela.Z02")));
+    EXPECT_EQ(form.ListBoxEstados->count(), 3);
+
+    form.ListBoxEstados->setCurrentRow(1);   // 03
+    {
+        Boxes boxes;
+        form.BRecuperarClick();
+    }
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(program->app.CurrentDataFile, dir.File("Escuela.Z03"));
+    EXPECT_TRUE(main->MarcoDatos);
+    // States still belong to Escuela.
+    {
+        Boxes boxes;
+        EXPECT_EQ(SaveStateCommand(*main), 1);
+    }
+    EXPECT_TRUE(fs::exists(dir.File("Escuela.Z02")));
+
+    TFormEstados again(*main);
+    again.BBorrartodosClick();
+    EXPECT_EQ(again.ListBoxEstados->count(), 0);
+    for (const char* ext : {".Z01", ".Z02", ".Z04"})
+        EXPECT_FALSE(fs::exists(dir.File(std::string("Escuela") + ext))) << ext;
+    EXPECT_TRUE(fs::exists(dir.File("Otro.Z01")));
+    EXPECT_TRUE(fs::exists(dir.File("Escuela.ZOM")));
+}
+
+TEST_F(FileCommands, RecentFilesKeepTheNewestFirstWithoutRepeats)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"A", "B", "C", "D", "E", "F"})
+        files.push_back(School(std::string(name) + ".DAT"));
+    for (size_t i = 0; i < 5; ++i)
+        ASSERT_TRUE(Open(files[i]));
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const std::string& f : RecentFilesNewestFirst(program->app))
+            out.push_back(fs::path(f).stem().string());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"E", "D", "C", "B", "A"}));
+    ASSERT_TRUE(Open(files[5]));
+    EXPECT_EQ(names(), (std::vector<std::string>{"F", "E", "D", "C", "B"}));
+    {
+        Boxes boxes;
+        ASSERT_TRUE(OpenRecentFile(*main, files[2]));
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"C", "F", "E", "D", "B"}));
+    // The history item opens its file.
+    QAction* item = main->Commands().Action("MHist3");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->data().toString().toStdString(), files[4]);
+    {
+        Boxes boxes;
+        main->Commands().Run("MHistClick", item);
+    }
+    EXPECT_EQ(program->app.CurrentDataFile, files[4]);
+}
+
+} // namespace
+} // namespace zw
