@@ -14,10 +14,15 @@
 
 #include <cstring>
 
+#include "generation/advanced.h"
 #include "model/cell_layout.h"
+#include "platform/codepage.h"
 #include "shell/ui/main_form.h"
+#include "solution/edit_commands.h"
 #include "solution/frame_state.h"
+#include "solution/stats.h"
 #include "solution/ui/move_check.h"
+#include "solution/ui/timetable_view.h"
 
 namespace zw {
 
@@ -92,6 +97,32 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
     return DbfTableModel::headerData(section, orientation, role);
 }
 
+// ---- The views' events ------------------------------------------------------------------------
+
+class TMarcoSoluc::ViewEvents : public TimetableViewEvents {
+public:
+    explicit ViewEvents(TMarcoSoluc& frame) : f_(frame) {}
+    void RefreshStats() override { f_.RefreshStatsPanel(); }
+    void ShowCellInfo(const ResourceTable&, int32_t, int, int, int32_t session, int32_t text) override
+    {
+        f_.ShowSessionInfoPanel(session, text);
+    }
+    void ComputeStatistics() override
+    {
+        TMainForm& main = f_.Main();
+        ComputeSolutionStatistics(main.model(), main.program.run);
+    }
+    void StartGeneration(const std::string& mode) override
+    {
+        if (f_.Tools().openGeneration)
+            f_.Tools().openGeneration(mode);
+    }
+    void EditSelectedCell() override { f_.MEditarClick(); }
+
+private:
+    TMarcoSoluc& f_;
+};
+
 // ---- Construction ---------------------------------------------------------------------------
 
 TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
@@ -110,6 +141,7 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
     PageControl->setObjectName("PageControl");
     panelLayout->addWidget(PageControl);
 
+    events_ = std::make_unique<ViewEvents>(*this);
     BuildMenus();
     OpenTables();
 
@@ -155,13 +187,22 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
     comentLayout->addWidget(MemoComent);
     PageControl->addTab(TabComent, "Comentarios");
 
-    // The creation steps: first teacher view, nothing selected.
+    // The creation steps: the single views laid out with the first layout of
+    // their kind, first teacher view, nothing selected.
+    for (int kind : {2, 3, 1}) {
+        if (CellLayout* layout = LayoutAt(main.program.settings.CellLayouts, kind, 0))
+            DrawGrids[static_cast<size_t>(kind - 1)]->SetView(kind, layout, 0);
+    }
     PageControl->setCurrentWidget(TabProfe);
     ViewKind = 1;
     CurrentLayout = LayoutAt(main.program.settings.CellLayouts, 1, 0);
     if (TablaProf.Active())
         TablaProf.First();
     CurrentGrid = DrawGrids[0];
+    main.model().StoredSession = main.model().EditedSession = main.model().CurrentSession = -1;
+    Editor().SelectSession(-1);
+    GridSelection& selection = Tools().Selection();
+    selection.SelectedFrame = selection.SelectedSlot = selection.SelectedDay = 0;
     SetupReportGridColumns();
     const bool bands = main.model().UsarBandas != 0;
     for (QWidget* w : std::initializer_list<QWidget*>{LVerMarcosProfe, CBVerMarco0Prof, CBVerMarco1Prof, LVerMarcosAula,
@@ -240,7 +281,10 @@ QWidget* TMarcoSoluc::BuildSingleTab(int kind, const char* tab, const char* grid
         cb0->setChecked(true);
         cb1->setChecked(true);
         for (QCheckBox* cb : {cb0, cb1})
-            connect(cb, &QCheckBox::clicked, this, [this] { RefreshStatsPanel(); });
+            connect(cb, &QCheckBox::clicked, this, [this] {
+                ShowCurrentView();
+                RefreshStatsPanel();
+            });
         top->addWidget(label);
         top->addWidget(cb0);
         top->addWidget(cb1);
@@ -265,14 +309,14 @@ QWidget* TMarcoSoluc::BuildOverviewTab(int kind, const char* tab, const char* gr
 
 void TMarcoSoluc::AddGrid(QWidget* page, int kind, const char* grid)
 {
-    auto* g = new QFrame(page);
+    auto* g = new TimetableGrid(Editor(), Tools().Selection(), *events_, page);
     g->setObjectName(grid);
-    g->setStyleSheet("background-color: #FFF3DD;");
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) {
         PopupMenuSolPopup();
         PopupMenuSol->popup(g->mapToGlobal(p));
     });
+    connect(g, &TimetableGrid::selectionChanged, this, [this, g] { GridSelectionChanged(g); });
     static_cast<QVBoxLayout*>(page->layout())->addWidget(g, 1);
     DrawGrids[static_cast<size_t>(kind - 1)] = g;
 }
@@ -384,6 +428,14 @@ void TMarcoSoluc::BuildMenus()
         {"MMoverGenerar1", "&Mover (Generar)", "Ctrl+G", &SolutionFrame::MMoverGenerarClick},
         {"MAsistenteMoverGenerar", "&Asistente (Generar)", "Ctrl+A", nullptr},
     });
+    // The wizard entries open the generation wizard on the current session;
+    // the item's name chooses its mode.
+    for (QMenu* menu : {PopupMenuSol, PopupMenuSinColocar, PopupMenuOtrosInformes}) {
+        for (QAction* a : menu->actions()) {
+            if (a->objectName().startsWith("MAsistente"))
+                connect(a, &QAction::triggered, this, [this, a] { Main().MAsistenteGenerarClick(a); });
+        }
+    }
     // The frame's own shortcuts would clash between the three menus: only the
     // timetable menu's act as keys; the report menus' keys are shown only.
     for (QMenu* menu : {PopupMenuSinColocar, PopupMenuOtrosInformes}) {
@@ -439,10 +491,14 @@ void TMarcoSoluc::PageControlChange()
                 ResourceIndex = 0;
         }
         dbf::Cursor& list = TableOfKind(kind);
+        switching_ = true;
         if (list.Active())
             list.Refresh();
         ResourceListChanged(kind > 3 ? kind - 3 : kind);
+        switching_ = false;
+        ShowCurrentView();
     }
+    ShowSessionInfoPanel(-1, -1);
     const bool comment = page == TabComent;
     ApplyToolPanel(kind > 0, comment);
     const bool bands = m.UsarBandas != 0;
@@ -539,8 +595,11 @@ void TMarcoSoluc::ResourceListChanged(int kind)
         ResourceIndex = ResourceIndexOfAbbrev(resources, abrev);
         if (ResourceIndex >= resources.Count)
             ResourceIndex = 0;
+        if (!switching_)
+            ShowCurrentView();
     }
     ShowResourceLabel(kind);
+    RefreshStatsPanel();
 }
 
 void TMarcoSoluc::ShowResourceLabel(int kind)
@@ -662,9 +721,220 @@ void TMarcoSoluc::PopupMenuOtrosInformesPopup()
     }
 }
 
+dbf::Cursor* TMarcoSoluc::ReportRowTable() const
+{
+    QWidget* page = PageControl->currentWidget();
+    std::string key;
+    if (page == TabSinColocar) {
+        key = "sincolocar";
+    } else if (page == TabColocadas) {
+        key = "colocadas";
+    } else if (page == TabOtros) {
+        QWidget* inner = PageControlOtros->currentWidget();
+        const std::pair<QWidget*, const char*> keys[] = {{TabFijas, "fijas"},       {TabLibres, "libres"},
+                                                         {TabMarcadas, "marcadas"}, {TabNoProhib, "noprohib"},
+                                                         {TabNoPrefer, "nopref"},   {TabNoAlter, "noalter"}};
+        for (auto [tab, k] : keys) {
+            if (tab == inner)
+                key = k;
+        }
+    }
+    return key.empty() ? nullptr : ReportTableOf(Main().program.dm, key);
+}
+
+int32_t TMarcoSoluc::ReportRowSession() const
+{
+    dbf::Cursor* table = ReportRowTable();
+    if (!table || !table->Active() || table->IsEmpty())
+        return -1;
+    const dbf::Field f = table->FieldByName("POSICION");
+    if (!f)
+        return -1;
+    const int64_t p = f.AsInteger();
+    const Model& m = Main().model();
+    return p >= 0 && p <= m.LastSession && p < static_cast<int64_t>(m.Sessions.size()) ? static_cast<int32_t>(p) : -1;
+}
+
 void TMarcoSoluc::ShowReportRowSession()
 {
-    // The session panel shows the row's session once it exists.
+    TMainForm& main = Main();
+    // The statistics of a timetable do not apply to a report.
+    if (main.FormInfoSesion) {
+        if (auto* l = main.FormInfoSesion->findChild<QLabel*>("labHoras"))
+            l->clear();
+    }
+    dbf::Cursor* table = ReportRowTable();
+    if (!table || !table->Active() || table->IsEmpty())
+        return;
+    ShowSessionInfoPanel(ReportRowSession(), -1);
+}
+
+void TMarcoSoluc::ShowSessionInfoPanel(int32_t session, int32_t cellText)
+{
+    QWidget* page = PageControl->currentWidget();
+    QWidget* inner = PageControlOtros->currentWidget();
+    const bool single = page == TabProfe || page == TabGrupo || page == TabAula;
+    const bool shown = page != TabComent && !(page == TabOtros && (inner == TabProfDisp || inner == TabInfHorProf)) &&
+                       (session >= 0 || single);
+    if (!shown)
+        return;
+    Model& m = Main().model();
+    m.EditedCellText = cellText;
+    m.EditedSession = session;
+}
+
+// ---- Timetable views --------------------------------------------------------------------------
+
+TimetableGrid* TMarcoSoluc::CurrentTimetable() const
+{
+    if (!TimetableTabActive() || ViewKind < 1 || ViewKind > 6)
+        return nullptr;
+    return DrawGrids[static_cast<size_t>(ViewKind - 1)];
+}
+
+void TMarcoSoluc::ShowCurrentView()
+{
+    TimetableGrid* grid = CurrentTimetable();
+    if (!grid || !CurrentLayout)
+        return;
+    std::vector<int32_t> rows;
+    if (ViewKind >= 4) {
+        const auto& overview = OverviewRowList();
+        rows.assign(overview.rows.begin(), overview.rows.begin() + std::clamp(overview.count, 0, kOverviewRowLimit));
+    }
+    TimetableViewState& state = grid->State();
+    state.TeacherFrames = {CBVerMarco0Prof->isChecked(), CBVerMarco1Prof->isChecked()};
+    state.RoomFrames = {CBVerMarco0Aula->isChecked(), CBVerMarco1Aula->isChecked()};
+    const auto& marks = Tools().Moves().PermutationList;
+    for (size_t e = 0; e < state.PermutationList.size() && e < marks.size(); ++e)
+        state.PermutationList[e] = marks[e].session;
+    grid->SetView(ViewKind, CurrentLayout, ResourceIndex, std::move(rows));
+}
+
+void TMarcoSoluc::GridSelectionChanged(TimetableGrid* grid)
+{
+    // A click in an overview picks the row's resource.
+    if (grid == CurrentTimetable() && ViewKind >= 4)
+        ResourceIndex = grid->State().ResourceIndex;
+    if (Main().MarcoSoluc != this)
+        Main().FrameActivated(this);
+}
+
+std::optional<GridCell> TMarcoSoluc::SelectedCell() const
+{
+    TimetableGrid* grid = CurrentTimetable();
+    if (!grid)
+        return std::nullopt;
+    const Model& m = Main().model();
+    const GridSelection& selection = SolutionToolsOf(Main()).Selection();
+    int day = 0, halfSlot = 0;
+    int32_t resource = -1;
+    if (!GetSelectedCell(m, grid->State(), selection, day, halfSlot, resource))
+        return std::nullopt;
+    return GridCell{&ViewResources(m, ViewKind), resource, selection.SelectedFrame, day, halfSlot};
+}
+
+// ---- Edit commands ------------------------------------------------------------------------------
+
+void TMarcoSoluc::MFijarClick()
+{
+    if (auto c = SelectedCell())
+        Tools().Commands().Fix(*c);
+}
+
+void TMarcoSoluc::MFijartodoClick()
+{
+    if (auto c = SelectedCell())
+        Tools().Commands().FixTimetable(*c);
+}
+
+void TMarcoSoluc::MFijarhorarioClick()
+{
+    if (auto c = SelectedCell())
+        Tools().Commands().FixSolution(*c);
+}
+
+void TMarcoSoluc::MMarcarClick()
+{
+    if (auto c = SelectedCell())
+        Tools().Commands().Mark(*c);
+}
+
+void TMarcoSoluc::MMarcartodoClick()
+{
+    if (auto c = SelectedCell())
+        Tools().Commands().MarkTimetable(*c);
+}
+
+void TMarcoSoluc::MCopiarClick()
+{
+    if (auto c = SelectedCell())
+        Tools().Commands().Copy(*c);
+}
+
+void TMarcoSoluc::MQuitarClick()
+{
+    if (auto c = SelectedCell())
+        Tools().Commands().Cut(*c);
+}
+
+void TMarcoSoluc::MPonerClick()
+{
+    // The half-slot of the last hit test of this view.
+    if (CurrentLayout && CurrentTimetable())
+        Tools().Selection().SelectedSlot = CurrentLayout->SelectedSlot;
+    const auto c = SelectedCell();
+    if (!c)
+        return;
+    TMainForm& main = Main();
+    ComputeSolutionStatistics(main.model(), main.program.run);
+    Tools().Commands().Paste(*c);
+}
+
+void TMarcoSoluc::MCopiar1Click()
+{
+    Tools().Commands().CopyReportRow(ReportRowSession());
+    if (QTableView* view = ReportGridOf(ReportName))
+        view->viewport()->update();
+}
+
+void TMarcoSoluc::MPonerGenerarClick()
+{
+    if (PageControl->currentWidget() != TabSinColocar)
+        return;
+    Tools().Commands().PlaceByGeneration(ReportRowSession());
+}
+
+void TMarcoSoluc::MMoverGenerarClick()
+{
+    QWidget* page = PageControl->currentWidget();
+    const int32_t row = page == TabColocadas || page == TabOtros ? ReportRowSession() : -1;
+    Tools().Commands().MoveByGeneration(row, SelectedCell());
+}
+
+void TMarcoSoluc::RefreshStatsPanel()
+{
+    TMainForm& main = Main();
+    // Every open frame shows the one timetable.
+    for (const QPointer<SolutionFrame>& f : main.ListaMarcoSoluc) {
+        if (auto* frame = qobject_cast<TMarcoSoluc*>(f.data())) {
+            if (TimetableGrid* grid = frame->CurrentTimetable())
+                grid->Refresh();
+        }
+    }
+    auto* active = qobject_cast<TMarcoSoluc*>(main.MarcoSoluc.data());
+    if (!active)
+        active = this;
+    const Model& m = main.model();
+    if (!active->TimetableTabActive() || !main.FormInfoSesion)
+        return;
+    const ResourceTable& table = ViewResources(m, active->ViewKind);
+    if (active->ResourceTableShown != &table || table.Count <= 0)
+        return;
+    const auto text = StatsPanelText(m, static_cast<StatsView>(active->ViewKind - 1), active->ResourceIndex);
+    auto* label = main.FormInfoSesion->findChild<QLabel*>("labHoras");
+    if (text && label)
+        label->setText(QString::fromStdString(Cp1252ToUtf8(*text)));
 }
 
 // ---- Frame life -------------------------------------------------------------------------------
@@ -684,19 +954,31 @@ void TMarcoSoluc::FrameActivated()
                                 "MPonerEditadaClick", "MMoverNoCondicClick", "MMoverMarcadasClick",
                                 "MMoverEditadaClick", "MReorganizarSistemaClick", "MPonerActualClick"})
         main.Commands().Enable(command);
+    EnableSolutionCommands();
     if (QAction* edit = main.Commands().Action("MEditar"))
         edit->setVisible(false);
     DragState = 0;
     PageControlChange();
+    Editor().SelectSession(main.model().StoredSession);
     activating_ = false;
+}
+
+void TMarcoSoluc::EnableSolutionCommands()
+{
+    // The main window's solution entries whose work the frame does.
+    for (const char* command :
+         {"SpeedButtonCopiarClick", "SpeedButtonQuitarClick", "SpeedButtonPonerClick", "SpeedButtonFijarClick",
+          "SpeedButtonfijartodoClick", "SpeedButtonFijarhorarioClick", "SpeedButtonMarcarClick",
+          "SpeedButtonMarcartodoClick", "MMoverActualClick"})
+        Main().Commands().Enable(command);
 }
 
 void TMarcoSoluc::FrameClosing()
 {
-    TMainForm& main = Main();
-    if (main.MarcoDatos) {
-        // The data frame's current grid is forgotten with the frame.
-    }
+    // The selected session is forgotten with the frame (the editor may
+    // already be gone when the main window closes).
+    if (SolutionTools* tools = Main().findChild<SolutionTools*>("SolutionTools", Qt::FindDirectChildrenOnly))
+        tools->Editor().SelectSession(-1);
 }
 
 void TMarcoSoluc::ApplyScreenFont(const QFont& font)

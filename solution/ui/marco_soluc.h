@@ -6,7 +6,9 @@
 // window keeps the slots and the active frame.
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QFrame>
@@ -29,6 +31,9 @@ struct CellLayout;
 struct ResourceTable;
 class SolutionEditor;
 class SolutionTools;
+class TimetableGrid;
+class TimetableViewEvents;
+struct GridCell;
 
 // A report grid's table model: the title of the last sorted column is red.
 class ReportTableModel : public DbfTableModel {
@@ -58,7 +63,7 @@ public:
             *TabNoPrefer = nullptr, *TabNoAlter = nullptr, *TabInfHorProf = nullptr, *TabProfDisp = nullptr,
             *TabAulasDisp = nullptr;
     // The six timetable grids (by view kind 1..6 at index kind-1).
-    std::array<QWidget*, 6> DrawGrids{};
+    std::array<TimetableGrid*, 6> DrawGrids{};
     QLabel *LabelProf = nullptr, *LabelGrup = nullptr, *LabelAula = nullptr;
     QLabel *LVerMarcosProfe = nullptr, *LVerMarcosAula = nullptr;
     QCheckBox *CBVerMarco0Prof = nullptr, *CBVerMarco1Prof = nullptr, *CBVerMarco0Aula = nullptr,
@@ -84,7 +89,7 @@ public:
     const ResourceTable* ResourceTableShown = nullptr;
     int ResourceIndex = 0;
     CellLayout* CurrentLayout = nullptr;
-    QWidget* CurrentGrid = nullptr;
+    TimetableGrid* CurrentGrid = nullptr;
     int ViewKind = 1;
     int DragState = 0;
     std::string ReportName;
@@ -107,6 +112,32 @@ public:
     void PopupMenuSinColocarPopup();
     void PopupMenuOtrosInformesPopup();
     void ShowReportRowSession();
+    // The session panel on a session and a cell text (-1 none).
+    void ShowSessionInfoPanel(int32_t session, int32_t cellText);
+
+    // The grid of the current view shows the frame's view state again (kind,
+    // layout, resource, overview rows, time frames, permutation marks).
+    void ShowCurrentView();
+    // The grid of the current view when a timetable tab is active.
+    TimetableGrid* CurrentTimetable() const;
+    // The selected cell of the current timetable view, if it is a valid one.
+    std::optional<GridCell> SelectedCell() const;
+    // The session of the current row of the session list on show; -1 none.
+    int32_t ReportRowSession() const;
+
+    // ---- Edit commands ----------------------------------------------------------
+    void MCopiarClick() override;
+    void MCopiar1Click() override;
+    void MQuitarClick() override;
+    void MPonerClick() override;
+    void MFijarClick() override;
+    void MFijartodoClick() override;
+    void MFijarhorarioClick() override;
+    void MMarcarClick() override;
+    void MMarcartodoClick() override;
+    void MPonerGenerarClick() override;
+    void MMoverGenerarClick() override;
+    void RefreshStatsPanel() override;
 
     // ---- SolutionFrame --------------------------------------------------------------
     bool TimetableTabActive() const override;
@@ -130,8 +161,15 @@ private:
     void ShowResourceLabel(int kind);
     void ApplyToolPanel(bool timetable, bool comment);
     dbf::Cursor& TableOfKind(int kind);
+    // The report table behind the active tab (session lists only); null none.
+    dbf::Cursor* ReportRowTable() const;
+    void EnableSolutionCommands();
+    void GridSelectionChanged(TimetableGrid* grid);
+    class ViewEvents;
+    std::unique_ptr<TimetableViewEvents> events_;
     bool activating_ = false;
     bool following_ = false;
+    bool switching_ = false;
 };
 
 // Registers the solution frame maker with the main window's makers.

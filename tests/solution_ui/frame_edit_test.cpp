@@ -1,0 +1,315 @@
+// The solution frame over a generated school: the timetable tabs, a drag
+// through the manual-move check, the edit commands on the selected cell and
+// on a report row, and what closing a frame forgets.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generation/run.h"
+#include "model/data_file.h"
+#include "model/placement.h"
+#include "platform/dbf_test_util.h"
+#include "shell/program.h"
+#include "shell/qt_app.h"
+#include "shell/ui/main_form.h"
+#include "solution/editing_fixture.h"
+#include "solution/frame_state.h"
+#include "solution/report_tables.h"
+#include "solution/session_flags.h"
+#include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
+#include "solution/ui/timetable_view.h"
+
+namespace zw {
+namespace {
+
+using dbf::testing::TempDir;
+using test::ModelImage;
+
+struct FrameEditTest : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<TMainForm> main;
+    TMarcoSoluc* frame = nullptr;
+    int windowAnswer = kChangesPut;
+    int windowsShown = 0;
+    std::vector<std::string> generations;
+
+    void SetUp() override
+    {
+        zw::testing::QtApp();
+        Windows() = {};
+        RegisterSolutionFrame();
+        program = std::make_unique<Program>(dir.path());
+        main = std::make_unique<TMainForm>(*program);
+        ASSERT_TRUE(main->ModelAllocated());
+        main->CreateHiddenDataFrame();
+        Model& m = program->model;
+        ASSERT_EQ(Leer(m, std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat"), 1);
+        {
+            GenerationRun run;
+            class Quiet : public GenerationServices {
+            public:
+                int SaveBackup(Model&, const std::string&) override { return 1; }
+            } quiet;
+            run.services = &quiet;
+            run.PauseSeconds = 0;
+            SeedGeneration(run, 11);
+            test::RecordingHost answers;   // no message boxes while it runs
+            Host* host = m.host;
+            m.host = &answers;
+            const int generated = RunGenerationHeadless(m, run, kModePlaceAll, false);
+            m.host = host;
+            ASSERT_EQ(generated, 1);
+        }
+        main->ShowDataFrame(0);
+        SolutionTools& tools = SolutionToolsOf(*main);
+        tools.MoveCheck().SetShow([this](Model&, CombinationTable&, ChangesState&) {
+            ++windowsShown;
+            return windowAnswer;
+        });
+        tools.openGeneration = [this](std::string_view mode) { generations.emplace_back(mode); };
+        // Slot 0 docks in the main window; slot 1 is a window of its own.
+        main->OpenSolutionFrame();
+        main->OpenSolutionFrame();
+        frame = qobject_cast<TMarcoSoluc*>(main->MarcoSoluc.data());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->Tag, 1);
+        frame->resize(1500, 1000);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        frame->PageControl->setCurrentWidget(frame->TabProfe);
+    }
+    void TearDown() override
+    {
+        program->model.DataLoaded = 0;
+        main.reset();
+        program.reset();
+        Windows() = {};
+    }
+
+    Model& M() { return program->model; }
+    Session& S(int32_t s) { return M().Sessions[static_cast<size_t>(s)]; }
+    TimetableGrid& Grid() { return *frame->DrawGrids[0]; }
+    int Cell(int day, int halfSlot) { return day * M().Periods * 2 + halfSlot; }
+
+    // A plain session of the teacher on show: its ring is itself, it is not
+    // fixed and it starts a period.
+    int32_t PlainSessionOfShownTeacher(int32_t besides = -1)
+    {
+        Model& m = M();
+        for (int32_t s = 0; s <= m.LastSession; ++s) {
+            if (s == besides)
+                continue;
+            const Session& x = S(s);
+            if (x.cell >= 0 && x.teacher == frame->ResourceIndex && x.next == s && x.ringOffset == 0 && x.piece == 0 &&
+                x.pieces == 1 && x.flags == 0 && x.cell % 2 == 0)
+                return s;
+        }
+        return -1;
+    }
+    bool TeacherFree(int cell)
+    {
+        const Model& m = M();
+        for (int l = 0; l < m.Teachers.Layers(); ++l)
+            if (SessionInCell(m, m.Teachers, frame->ResourceIndex, l, cell / (m.Periods * 2), cell % (m.Periods * 2)) >= 0)
+                return false;
+        return true;
+    }
+    QPoint At(int day, int halfSlot)
+    {
+        TimetableGrid& view = Grid();
+        const GridGeometry& g = view.Geometry();
+        int from = 0, to = 0;
+        EXPECT_TRUE(g.AxisSpan(0, halfSlot, from, to));
+        return view.ViewportPointOf(g.ColumnLeft(day + 1) + 12, from + 4);
+    }
+    void Drag(int dayFrom, int slotFrom, int dayTo, int slotTo)
+    {
+        const QPoint p = At(dayFrom, slotFrom), q = At(dayTo, slotTo);
+        QWidget* vp = Grid().viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, p);
+        QTest::mouseMove(vp, q);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, q);
+    }
+    void Click(int cell)
+    {
+        const int day = cell / (M().Periods * 2), slot = cell % (M().Periods * 2);
+        QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, At(day, slot));
+    }
+};
+
+TEST_F(FrameEditTest, EveryTimetableTabShowsItsViewOfTheFrame)
+{
+    struct Case {
+        QWidget* tab;
+        int kind;
+    } cases[] = {{frame->TabProfe, 1}, {frame->TabGrupo, 2}, {frame->TabAula, 3},
+                 {frame->TabProfes, 4}, {frame->TabGrupos, 5}, {frame->TabAulas, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        frame->PageControl->setCurrentWidget(c.tab);
+        TimetableGrid* grid = frame->CurrentTimetable();
+        ASSERT_EQ(grid, frame->DrawGrids[static_cast<size_t>(c.kind - 1)]);
+        EXPECT_EQ(grid->State().ViewKind, c.kind);
+        EXPECT_EQ(grid->State().CurrentLayout, frame->CurrentLayout);
+        EXPECT_EQ(grid->State().ResourceIndex, frame->ResourceIndex);
+        if (c.kind >= 4)
+            EXPECT_EQ(static_cast<int>(grid->State().OverviewRowList.size()), OverviewRowList().count);
+        EXPECT_GT(grid->Geometry().Width(), 300);
+    }
+    // Moving the teacher list moves the teacher on show.
+    frame->PageControl->setCurrentWidget(frame->TabProfe);
+    frame->TablaProf.Last();
+    EXPECT_EQ(Grid().State().ResourceIndex, frame->ResourceIndex);
+    frame->PageControl->setCurrentWidget(frame->TabComent);
+    EXPECT_EQ(frame->CurrentTimetable(), nullptr);
+}
+
+TEST_F(FrameEditTest, ADragMovesThroughTheCheckAndARefusedMoveChangesNothing)
+{
+    const int32_t s = PlainSessionOfShownTeacher();
+    ASSERT_GE(s, 0);
+    const int from = S(s).cell;
+    const int day = from / (M().Periods * 2), slot = from % (M().Periods * 2);
+    // A free period of the teacher on another day.
+    int target = -1;
+    for (int d = 0; d < M().Days && target < 0; ++d)
+        for (int h = 0; h < M().Periods * 2 && target < 0; h += 2)
+            if (d != day && TeacherFree(Cell(d, h)) && TeacherFree(Cell(d, h + 1)) && h + S(s).length <= M().Periods * 2)
+                target = Cell(d, h);
+    ASSERT_GE(target, 0);
+
+    // "&No poner" in the window (when the move has something to tell) or no
+    // window at all: either way the check decided.
+    windowAnswer = kChangesDontPut;
+    const ModelImage before(M());
+    Drag(day, slot, target / (M().Periods * 2), target % (M().Periods * 2));
+    if (windowsShown > 0) {
+        EXPECT_EQ(ModelImage(M()), before);
+        windowAnswer = kChangesPut;
+        Drag(day, slot, target / (M().Periods * 2), target % (M().Periods * 2));
+    }
+    EXPECT_EQ(S(s).cell, target);
+    EXPECT_TRUE(TeacherFree(from));
+
+    // Onto another session of the teacher, fixed: impossible.
+    const int32_t other = PlainSessionOfShownTeacher(s);
+    ASSERT_GE(other, 0);
+    S(other).flags = kFixed;
+    const int otherCell = S(other).cell;
+    const ModelImage fixed(M());
+    windowAnswer = kChangesPut;
+    const int shownBefore = windowsShown;
+    Drag(target / (M().Periods * 2), target % (M().Periods * 2), otherCell / (M().Periods * 2),
+         otherCell % (M().Periods * 2));
+    EXPECT_EQ(windowsShown, shownBefore + 1);
+    EXPECT_TRUE(SolutionToolsOf(*main).MoveCheck().LastCheck().MoveBlocked);
+    EXPECT_EQ(ModelImage(M()), fixed);
+}
+
+TEST_F(FrameEditTest, EditCommandsActOnTheSelectedCell)
+{
+    Model& m = M();
+    const int32_t s = PlainSessionOfShownTeacher();
+    ASSERT_GE(s, 0);
+    const int cell = S(s).cell;
+    Click(cell);
+
+    frame->MFijarClick();
+    EXPECT_EQ(S(s).flags, kFixed);
+    frame->MMarcarClick();
+    EXPECT_EQ(S(s).flags, kMarked);
+    frame->MMarcarClick();
+    EXPECT_EQ(S(s).flags, 0);
+
+    // The whole timetable takes the state of the selected session.
+    auto teacherFlags = [&](uint8_t flag) {
+        int with = 0, without = 0;
+        for (int32_t i = 0; i <= m.LastSession; ++i)
+            if (S(i).cell >= 0 && S(i).teacher == frame->ResourceIndex)
+                (S(i).flags & flag ? with : without)++;
+        return std::pair{with, without};
+    };
+    frame->MFijarClick();
+    frame->MFijartodoClick();
+    EXPECT_EQ(teacherFlags(kFixed).second, 0);
+    frame->MMarcarClick();
+    frame->MMarcartodoClick();
+    EXPECT_EQ(teacherFlags(kMarked).second, 0);
+    frame->MFijarClick();
+    frame->MFijarhorarioClick();
+    int plainPlaced = 0;
+    for (int32_t i = 0; i <= m.LastSession; ++i)
+        plainPlaced += S(i).cell >= 0 && IsRealMember(S(i)) && !(S(i).flags & kFixed);
+    EXPECT_EQ(plainPlaced, 0);
+    frame->MFijarClick();
+    frame->MFijartodoClick();
+    EXPECT_EQ(S(s).flags, 0);
+
+    // Copy, cut, and paste back onto the same cell.
+    frame->MCopiarClick();
+    EXPECT_EQ(m.StoredSession, s);
+    EXPECT_FALSE(SolutionToolsOf(*main).SelectionLabel()->text().isEmpty());
+    frame->MQuitarClick();
+    EXPECT_EQ(S(s).cell, -1);
+    EXPECT_EQ(m.StoredSession, s);
+    Click(cell);
+    frame->MPonerClick();
+    EXPECT_EQ(S(s).cell, cell);
+
+    // The generation on the selected session; never from the unplaced list's tab.
+    frame->MMoverGenerarClick();
+    EXPECT_EQ(generations, std::vector<std::string>{"MoverEditada"});
+    frame->PageControl->setCurrentWidget(frame->TabSinColocar);
+    frame->MMoverGenerarClick();
+    EXPECT_EQ(generations.size(), 1u);
+}
+
+TEST_F(FrameEditTest, AReportRowShowsItsSessionAndItsCommandsTakeIt)
+{
+    ReportTables reports(M(), program->dm);
+    ASSERT_TRUE(reports.FillSessionList("colocadas"));
+    frame->PageControl->setCurrentWidget(frame->TabColocadas);
+    QTableView* view = frame->ReportGridOf("colocadas");
+    ASSERT_GT(view->model()->rowCount(), 3);
+    view->setCurrentIndex(view->model()->index(2, 0));
+    const int32_t row = frame->ReportRowSession();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(program->dm.TablaColocadas.FieldByName("POSICION").AsInteger(), row);
+    EXPECT_EQ(M().EditedSession, row);
+
+    frame->MCopiar1Click();
+    EXPECT_EQ(M().StoredSession, row);
+    frame->MMoverGenerarClick();
+    EXPECT_EQ(generations, std::vector<std::string>{"MoverEditada"});
+    // "Poner (Generar)" only on the unplaced list.
+    frame->MPonerGenerarClick();
+    EXPECT_EQ(generations.size(), 1u);
+}
+
+TEST_F(FrameEditTest, ClosingAFrameForgetsTheSelection)
+{
+    const int32_t s = PlainSessionOfShownTeacher();
+    ASSERT_GE(s, 0);
+    Click(S(s).cell);
+    frame->MCopiarClick();
+    SolutionEditor& editor = frame->Editor();
+    ASSERT_FALSE(editor.CurrentSessionNames.subject.empty());
+    frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.CurrentSessionNames.subject.empty());
+    EXPECT_TRUE(SolutionToolsOf(*main).SelectionLabel()->text().isEmpty());
+    EXPECT_TRUE(main->ListaMarcoSoluc[1].isNull());
+    EXPECT_EQ(&SolutionToolsOf(*main).Editor(), &editor);   // the editor outlives its frames
+}
+
+} // namespace
+} // namespace zw
