@@ -4,7 +4,8 @@
 // picture of it before any data are loaded, opens the data file (the
 // example school by default), and writes a picture of the main window with
 // its frames, of every menu of both main menus and of every window listed in
-// kScreens, each named after the window ("MainForm.png",
+// kScreens (the school is generated first, so that the timetables are full),
+// each named after the window ("MainForm.png",
 // "MenuDatos-MGenerar.png", "FormRespaldo.png").
 //
 // A window is added with one line in kScreens: its name and how to make it
@@ -26,7 +27,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "generation/run.h"
 #include "model/data_file.h"
+#include "model/host.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
 #include "shell/ui/about_form.h"
@@ -62,6 +65,7 @@ QWidget* FrameOn(TMainForm& m, const char* tab, const char* subTab = nullptr)
         if (auto* page = f->findChild<QWidget*>(subTab))
             f->PageControlOtros->setCurrentWidget(page);
     }
+    f->PageControlChange();
     return f;
 }
 
@@ -172,6 +176,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s could not be read\n", dataFile.c_str());
             ++failures;
         } else {
+            // A full timetable for the solution frames, without questions.
+            GenerationRun run;
+            class Quiet : public GenerationServices {
+            public:
+                int SaveBackup(Model&, const std::string&) override { return 1; }
+            } quiet;
+            run.services = &quiet;
+            run.PauseSeconds = 0;
+            SeedGeneration(run, 11);
+            Host* host = m.host;
+            m.host = &Host::Null();
+            if (RunGenerationHeadless(m, run, kModePlaceAll, false) != 1)
+                std::fprintf(stderr, "the school could not be generated\n");
+            m.host = host;
             main.ShowDataFrame(0);
             main.OpenSolutionFrame();
             main.FormActivate();
