@@ -15,6 +15,9 @@
 #include <cstring>
 
 #include "generation/advanced.h"
+#include "generation/pre_generation_check.h"
+#include "generation/run.h"
+#include "model/regenerate.h"
 #include "model/cell_layout.h"
 #include "platform/codepage.h"
 #include "shell/ui/main_form.h"
@@ -945,6 +948,7 @@ void TMarcoSoluc::FrameActivated()
         return;
     activating_ = true;
     TMainForm& main = Main();
+    RegenerateIfStale();
     main.ShowPanel(main.PanelSBGuardar, true);
     main.ShowPanel(main.PanelSBSoluc, true);
     main.ShowPanel(main.PanelSBDatos, false);
@@ -961,6 +965,23 @@ void TMarcoSoluc::FrameActivated()
     PageControlChange();
     Editor().SelectSession(main.model().StoredSession);
     activating_ = false;
+}
+
+void TMarcoSoluc::RegenerateIfStale()
+{
+    // Data edited since the sessions were made: the timetable follows them
+    // before it is shown.
+    TMainForm& main = Main();
+    Model& m = main.model();
+    if (!main.program.settings.AutoReorganize || m.SessionsUpToDate || !m.SolutionExists ||
+        m.SubjectAssignmentCount < 1 || m.DataErrors)
+        return;
+    GenerationRun& run = main.program.run;
+    GenerationPreparation preparation(run, run.services->Checks());
+    AssignmentOrder order;
+    std::vector<int32_t> newOfOld;
+    if (Regenerate(m, preparation, order, true, &newOfOld))
+        RenumberRunSelections(m, run, newOfOld);
 }
 
 void TMarcoSoluc::EnableSolutionCommands()

@@ -164,6 +164,7 @@ private:
     // The report table behind the active tab (session lists only); null none.
     dbf::Cursor* ReportRowTable() const;
     void EnableSolutionCommands();
+    void RegenerateIfStale();
     void GridSelectionChanged(TimetableGrid* grid);
     class ViewEvents;
     std::unique_ptr<TimetableViewEvents> events_;

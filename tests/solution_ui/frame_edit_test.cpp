@@ -313,3 +313,29 @@ TEST_F(FrameEditTest, ClosingAFrameForgetsTheSelection)
 
 } // namespace
 } // namespace zw
+
+namespace zw {
+namespace {
+
+TEST_F(FrameEditTest, ActivationRebuildsStaleSessionsKeepingTheTimetable)
+{
+    auto placed = [&] {
+        int n = 0;
+        for (int32_t i = 0; i <= M().LastSession; ++i)
+            n += S(i).cell >= 0;
+        return n;
+    };
+    const int before = placed();
+    ASSERT_GT(before, 0);
+    program->settings.AutoReorganize = 0;
+    M().SessionsUpToDate = 0;
+    main->FrameActivated(frame);
+    EXPECT_EQ(M().SessionsUpToDate, 0);
+    program->settings.AutoReorganize = 1;
+    main->FrameActivated(frame);
+    EXPECT_EQ(M().SessionsUpToDate, 1);
+    EXPECT_EQ(placed(), before);
+}
+
+} // namespace
+} // namespace zw

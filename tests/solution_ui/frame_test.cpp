@@ -204,6 +204,7 @@ TEST_F(SolutionFrameTest, PopupItemsNeedASolutionAndNoDataErrors)
     EXPECT_EQ(enabled(f.PopupMenuSinColocar), "MCopiar1 MAsistentePonerGenerar ");
     EXPECT_EQ(enabled(f.PopupMenuOtrosInformes), "MCopiar2 MAsistenteMoverGenerar ");
     m.SolutionExists = 1;
+    m.DataErrors = 0;
     f.PopupMenuSolPopup();
     EXPECT_EQ(f.PopupMenuSol->actions().size(), 14);
     EXPECT_EQ(enabled(f.PopupMenuSol).size(), std::string(enabled(f.PopupMenuSol)).size());
