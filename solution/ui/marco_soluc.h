@@ -27,6 +27,8 @@ namespace zw {
 
 struct CellLayout;
 struct ResourceTable;
+class SolutionEditor;
+class SolutionTools;
 
 // A report grid's table model: the title of the last sorted column is red.
 class ReportTableModel : public DbfTableModel {
@@ -86,6 +88,11 @@ public:
     int ViewKind = 1;
     int DragState = 0;
     std::string ReportName;
+
+    // The editor every frame of the main window shares (it outlives the
+    // frames and goes with the main window), and the rest of that set.
+    SolutionEditor& Editor();
+    SolutionTools& Tools();
 
     // ---- Behaviour ---------------------------------------------------------------
     void PageControlChange();
