@@ -17,6 +17,8 @@
 #include "platform/files.h"
 #include "shell/ui/backup_form.h"
 #include "shell/ui/file_commands.h"
+#include "shell/ui/font_commands.h"
+#include "shell/ui/language_forms.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/wizard_form.h"
@@ -241,6 +243,8 @@ void TMainForm::DefineCommands()
     });
 
     ConnectFileCommands(*this);
+    ConnectFontCommands(*this);
+    ConnectLanguageCommands(*this);
 }
 
 // ---- Panel layout ------------------------------------------------------------------------
