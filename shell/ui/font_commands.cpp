@@ -100,7 +100,7 @@ void TMainForm::SyncSolutionWithData()
     DataMod& dm = program.dm;
     dbf::Cursor& data = kind == 1 ? dm.TablaProf : kind == 2 ? dm.TablaGrup : dm.TablaAula;
     dbf::Cursor* list = MarcoSoluc->ResourceList(kind);
-    if (!list || !list->Active() || !data.Active() || data.IsEmpty() || data.Eof())
+    if (!list || !list->Active() || !data.Active() || data.IsEmpty() || data.RecNo() < 0)
         return;
     const dbf::Field abrev = data.FieldByName("ABREV");
     if (!abrev)

@@ -55,7 +55,6 @@ constexpr DialogCommand kDialogCommands[] = {
     {"MHorarioAsignatClick", "TFormSelecAsig"},
     {"MExportaraZentaControlClick", "TFormExportarZentaControl"},
     {"MRecuperarEstadosAnterioresClick", "TFormEstados"},
-    {"MCambioIdiomaClick", "TFormCambioIdioma2"},
     {"MConfigurarplantillasClick", "TMarcoPlanti"},
     {"HelpAbout", "TFormAcercade"},
 };
@@ -146,11 +145,6 @@ void TMainForm::DefineCommands()
         });
     });
     c.Enable("MEnviarEmailClick", Registered("TFormEnviarEmail"));
-    c.Define("MCambioTextosImpHorariosClick", [this] {
-        RunDialog("TFormCambioIdioma");
-        ApplyScreenFont();
-    });
-    c.Enable("MCambioTextosImpHorariosClick", Registered("TFormCambioIdioma"));
     c.Define("MParametrosGeneralesClick", [this] { MParametrosGeneralesClick(); });
     c.Enable("MParametrosGeneralesClick", Registered("TFormParaGen"));
 

@@ -190,13 +190,13 @@ TEST_F(MainWindow, MenusHoldEveryEntryAndOnlyBuiltCommandsAreEnabled)
         EXPECT_FALSE(a->isEnabled()) << e.name;   // the data frame enables them
     }
     for (const char* name : {"MAbrirhorariodesdelanube0", "MAsistenteEntrarDatos1",
-                             "MAsistenteCombinarHorarios1", "MImprimir0", "MImportarDatos0", "MFuente0",
-                             "MCambioIdioma0", "MCambioTextosImpHorarios0", "MConfigurarplantillas0",
+                             "MAsistenteCombinarHorarios1", "MImprimir0", "MImportarDatos0", "MConfigurarplantillas0",
                              "MPonerTodas", "MMoverActual", "MParametrosGenerales", "MExportar"}) {
         ASSERT_NE(c.Action(name), nullptr) << name;
         EXPECT_FALSE(c.Action(name)->isEnabled()) << name;
     }
     for (const char* name : {"MSalir", "MSalir1", "MCopiaSeguridad0", "MCopiaSeguridad", "MContenidos0",
+                             "MFuente0", "MCambioIdioma0", "MCambioTextosImpHorarios0",
                              "MComoUsar", "MSalvarDatos", "MMarcoDatos", "MReorganizarAutomat", "MNuevosdatos0",
                              "MAbrirDatos0", "MAcercaDe0", "MSalvarDatosComo", "MNuevaSol",
                              "MRecuperarEstadosAnteriores"}) {
