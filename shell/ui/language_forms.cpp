@@ -13,6 +13,7 @@
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "shell/settings.h"
+#include "shell/ui/cp1252_text.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/printed_texts_form.h"
@@ -21,16 +22,6 @@
 namespace zw {
 
 namespace {
-
-QString FromCp1252(std::string_view text)
-{
-    return QString::fromStdString(Cp1252ToUtf8(text));
-}
-
-std::string ToCp1252(const QString& text)
-{
-    return Utf8ToCp1252(text.toStdString());
-}
 
 void TranslateWith(TMainForm& main, QWidget& form)
 {

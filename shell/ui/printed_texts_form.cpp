@@ -14,6 +14,7 @@
 #include "shell/language_editor.h"
 #include "platform/ini.h"
 #include "shell/settings.h"
+#include "shell/ui/cp1252_text.h"
 #include "shell/ui/language_forms.h"
 #include "shell/ui/main_form.h"
 
@@ -21,14 +22,10 @@ namespace zw {
 
 namespace {
 
-QString FromCp1252(std::string_view text)
+// What an edit or a day cell keeps: 20 characters.
+std::string PrintedText(const QString& text)
 {
-    return QString::fromStdString(Cp1252ToUtf8(text));
-}
-
-std::string ToCp1252(const QString& text)
-{
-    return CutPrintedText(Utf8ToCp1252(text.toStdString()));
+    return CutPrintedText(ToCp1252(text));
 }
 
 } // namespace
@@ -133,7 +130,7 @@ void TFormCambioIdioma::OvcTableDiasDoneEdit(int row)
 {
     if (filling_ || row < 0 || row >= MaxDays)
         return;
-    const std::string name = ToCp1252(OvcTableDias->item(row, 1)->text());
+    const std::string name = PrintedText(OvcTableDias->item(row, 1)->text());
     CopyText(main_.program.model.DayNames[row], name);
     // Shown as kept (a longer name is cut).
     if (FromCp1252(name) != OvcTableDias->item(row, 1)->text()) {
@@ -149,7 +146,7 @@ void TFormCambioIdioma::BOKClick()
     PrintedTexts texts;
     int i = 0;
     for (QLineEdit* edit : {EdHorario, EdProf, EdGrup, EdAula})
-        texts.words[i++] = ToCp1252(edit->text());
+        texts.words[i++] = PrintedText(edit->text());
     for (int d = 0; d < MaxDays; ++d)
         texts.days[d] = std::string(TextOf(p.model.DayNames[d]));
     ApplyPrintedTexts(texts, p.settings, p.model);

@@ -10,8 +10,8 @@
 
 namespace zw::testing {
 
-// Answers every message box that opens while it lives with `answer` (or
-// closes it when it has no such button) and keeps the texts shown.
+// Answers every message box that opens while it lives with `answer` (or OK
+// when it has no such button, else closes it) and keeps the texts shown.
 class MessageBoxes {
 public:
     explicit MessageBoxes(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer_(answer)
@@ -24,7 +24,10 @@ public:
                     continue;
                 box->setProperty("answered", true);
                 texts.push_back(box->text().toStdString());
-                if (QAbstractButton* b = box->button(answer_))
+                QAbstractButton* b = box->button(answer_);
+                if (!b)
+                    b = box->button(QMessageBox::Ok);
+                if (b)
                     b->click();
                 else
                     box->reject();
