@@ -266,8 +266,12 @@ TEST_F(LanguageWindows, APrintedTextsFileThatCannotBeWrittenIsReportedAndLeftAlo
 
 TEST_F(LanguageWindows, FontCommandsSetTheScreenFontOfTheOpenFrames)
 {
+    // A data set read with a font of its own: the new data frame's boxes
+    // show it.
+    program->settings.ScreenFont.size = 17;
     main->OpenSolutionFrame();
     ASSERT_TRUE(Data() && Solution());
+    EXPECT_EQ(main->OvcComboSizeFontBox->currentText(), "17");
     EXPECT_FALSE(main->OvcFontComboBox->testAttribute(Qt::WA_ForceDisabled));
     EXPECT_FALSE(main->OvcComboSizeFontBox->testAttribute(Qt::WA_ForceDisabled));
     const FontRecord before = program->settings.ScreenFont;
