@@ -166,7 +166,7 @@ void TFormCambioIdioma2::RowEdited(int row, int column)
         editor_.SetText(static_cast<size_t>(row), ToCp1252(item->text()));
 }
 
-void TFormCambioIdioma2::SaveLanguageSection()
+bool TFormCambioIdioma2::SaveLanguageSection()
 {
     Program& p = main_.program;
     const LanguageEditor::SaveResult saved = editor_.Save();
@@ -177,11 +177,15 @@ void TFormCambioIdioma2::SaveLanguageSection()
     TranslateWith(main_, *this);
     SetGridTitles();
     RetranslateMainWindows(main_);
+    return saved != LanguageEditor::SaveResult::Failed;
 }
 
 void TFormCambioIdioma2::ComboBoxSeccionesChange()
 {
-    SaveLanguageSection();
+    if (!SaveLanguageSection()) {
+        ComboBoxSecciones->setEditText(FromCp1252(editor_.Section()));
+        return;
+    }
     editor_.ShowSection(ToCp1252(ComboBoxSecciones->currentText()));
     ShowRows();
 }
@@ -191,7 +195,10 @@ void TFormCambioIdioma2::ComboBoxIdiomasChange()
     Program& p = main_.program;
     Host& host = main_.host();
     const std::string chosen = ToCp1252(ComboBoxIdiomas->currentText());
-    SaveLanguageSection();
+    if (!SaveLanguageSection()) {
+        ShowLanguageName();
+        return;
+    }
     const std::string path = LanguageFilePath(p.app.StartFolder, chosen);
     const LanguageFileState state =
         chosen.size() > MaxLanguageNameLength ? LanguageFileState::Missing : CheckLanguageFile(path);
@@ -238,7 +245,10 @@ void TFormCambioIdioma2::BSalirClick()
     Program& p = main_.program;
     Host& host = main_.host();
     host.SetBusy(true);
-    SaveLanguageSection();
+    if (!SaveLanguageSection()) {
+        host.SetBusy(false);
+        return;   // the edits stay on show; the close box gives them up
+    }
     SaveSettings(p.model, p.settings, p.app, ProgramSettings, host);
     if (p.model.DataLoaded)
         SaveSettings(p.model, p.settings, p.app, DataSettings, host);

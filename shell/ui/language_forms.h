@@ -44,8 +44,10 @@ public:
     void BRecuperarClick();
     // Writes the section, saves the settings and closes the dialog.
     void BSalirClick();
-    // Writes the rows shown into the language file and re-translates.
-    void SaveLanguageSection();
+    // Writes the rows shown into the language file and re-translates. False
+    // when the file could not be written: the user was told, and the rows
+    // keep their changes (the handlers above then stay where they are).
+    bool SaveLanguageSection();
 
     LanguageEditor& Editor() { return editor_; }
 

@@ -217,6 +217,37 @@ TEST_F(LanguageWindows, EditedLinesReachTheFileAndTheMenuWhenAnotherSectionIsCho
     EXPECT_STREQ(program->model.DayNames[0], "Lunes!");
 }
 
+TEST_F(LanguageWindows, EditsThatCannotBeWrittenStayOnShowUntilTheFileCanBeWritten)
+{
+    const std::string path = dir.File("Castellano.IDI");
+    const std::string before = ReadAll(path);
+    TFormCambioIdioma2 dialog(*main);
+    Choose(dialog.ComboBoxSecciones, "Menu");
+    dialog.ComboBoxSeccionesChange();
+    dialog.ValueListEditor1->item(0, 1)->setText("&Letra");
+    fs::remove(path);
+    fs::create_directory(path);
+    {
+        zw::testing::MessageBoxes boxes;
+        Choose(dialog.ComboBoxSecciones, "Otros");
+        dialog.ComboBoxSeccionesChange();
+        Choose(dialog.ComboBoxIdiomas, "English");
+        dialog.ComboBoxIdiomasChange();
+        dialog.BSalirClick();
+        EXPECT_EQ(boxes.texts.size(), 3u);
+    }
+    EXPECT_EQ(dialog.ComboBoxSecciones->currentText(), "Menu");
+    EXPECT_EQ(dialog.ValueListEditor1->item(0, 1)->text(), "&Letra");
+    EXPECT_STREQ(program->settings.LanguageName, "Castellano");
+    EXPECT_EQ(dialog.result(), 0);   // still open
+
+    fs::remove(path);
+    WriteAll(path, before);
+    dialog.BSalirClick();
+    EXPECT_EQ(dialog.result(), 2);
+    EXPECT_NE(ReadAll(path).find("MFuente0=&Letra"), std::string::npos);
+}
+
 TEST_F(LanguageWindows, PrintedTextsAreReadFromTheLanguageAndStoredOnOk)
 {
     WriteAll(dir.File("Castellano.IDI"), "[Otros]\r\nSHorario=Horario escolar\r\nSMartes=Martes\r\n");
