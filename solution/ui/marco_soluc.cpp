@@ -467,6 +467,11 @@ bool TMarcoSoluc::TimetableTabActive() const
 
 int TMarcoSoluc::ViewCode() const { return TimetableTabActive() ? ViewKind : 0; }
 
+dbf::Cursor* TMarcoSoluc::ResourceList(int kind)
+{
+    return kind >= 1 && kind <= 3 ? &TableOfKind(kind) : nullptr;
+}
+
 void TMarcoSoluc::PageControlChange()
 {
     TMainForm& main = Main();

@@ -142,6 +142,7 @@ public:
     // ---- SolutionFrame --------------------------------------------------------------
     bool TimetableTabActive() const override;
     int ViewCode() const override;
+    dbf::Cursor* ResourceList(int kind) override;
     void ApplyScreenFont(const QFont& font) override;
     void TranslateTexts() override;
     void FrameActivated() override;
