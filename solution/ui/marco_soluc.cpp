@@ -190,6 +190,8 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
     comentLayout->addWidget(MemoComent);
     PageControl->addTab(TabComent, "Comentarios");
 
+    AttachShortcuts();
+
     // The creation steps: the single views laid out with the first layout of
     // their kind, first teacher view, nothing selected.
     for (int kind : {2, 3, 1}) {
@@ -439,11 +441,23 @@ void TMarcoSoluc::BuildMenus()
                 connect(a, &QAction::triggered, this, [this, a] { Main().MAsistenteGenerarClick(a); });
         }
     }
-    // The frame's own shortcuts would clash between the three menus: only the
-    // timetable menu's act as keys; the report menus' keys are shown only.
-    for (QMenu* menu : {PopupMenuSinColocar, PopupMenuOtrosInformes}) {
+    // The three menus share their keys: each menu's keys act in the grids
+    // it belongs to (see AttachShortcuts).
+    for (QMenu* menu : {PopupMenuSol, PopupMenuSinColocar, PopupMenuOtrosInformes}) {
         for (QAction* a : menu->actions())
             removeAction(a);
+    }
+}
+
+void TMarcoSoluc::AttachShortcuts()
+{
+    for (TimetableGrid* grid : DrawGrids)
+        grid->addActions(PopupMenuSol->actions());
+    for (ReportGrid& g : ReportGrids) {
+        if (!g.view || std::string(g.key) == "infoprof")
+            continue;
+        g.view->addActions(std::string(g.key) == "sincolocar" ? PopupMenuSinColocar->actions()
+                                                               : PopupMenuOtrosInformes->actions());
     }
 }
 

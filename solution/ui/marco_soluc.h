@@ -158,6 +158,7 @@ private:
     void AddGrid(QWidget* page, int kind, const char* grid);
     QWidget* BuildReportTab(QTabWidget* pages, const char* tab, const char* caption, int index);
     void BuildMenus();
+    void AttachShortcuts();
     void OpenTables();
     void ShowResourceLabel(int kind);
     void ApplyToolPanel(bool timetable, bool comment);

@@ -223,7 +223,11 @@ TEST_F(FrameEditTest, EditCommandsActOnTheSelectedCell)
     const int cell = S(s).cell;
     Click(cell);
 
-    frame->MFijarClick();
+    // The keys of the timetable menu act in the grid.
+    frame->activateWindow();
+    Grid().setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(&Grid(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(S(s).flags, kFixed);
     frame->MMarcarClick();
     EXPECT_EQ(S(s).flags, kMarked);
