@@ -30,7 +30,6 @@
 
 #include "generation/run.h"
 #include "model/data_file.h"
-#include "model/host.h"
 #include "platform/files.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
@@ -198,19 +197,8 @@ int main(int argc, char** argv)
             ++failures;
         } else {
             // A full timetable for the solution frames, without questions.
-            GenerationRun run;
-            class Quiet : public GenerationServices {
-            public:
-                int SaveBackup(Model&, const std::string&) override { return 1; }
-            } quiet;
-            run.services = &quiet;
-            run.PauseSeconds = 0;
-            SeedGeneration(run, 11);
-            Host* host = m.host;
-            m.host = &Host::Null();
-            if (RunGenerationHeadless(m, run, kModePlaceAll, false) != 1)
+            if (GenerateUnattended(m, 11) != 1)
                 std::fprintf(stderr, "the school could not be generated\n");
-            m.host = host;
             main.ShowDataFrame(0);
             main.OpenSolutionFrame();
             main.FormActivate();

@@ -418,6 +418,23 @@ int32_t MiniMapCellColour(const Model& m, int32_t group, int column)
 
 // ---- Without a window ----------------------------------------------------------------
 
+int GenerateUnattended(Model& m, uint64_t seed)
+{
+    class NoBackups : public GenerationServices {
+    public:
+        int SaveBackup(Model&, const std::string&) override { return 1; }
+    } services;
+    GenerationRun run;
+    run.services = &services;
+    run.PauseSeconds = 0;
+    SeedGeneration(run, seed);
+    Host* host = m.host;
+    m.host = &Host::Null();
+    const int done = RunGenerationHeadless(m, run, kModePlaceAll, false);
+    m.host = host;
+    return done;
+}
+
 int RunGenerationHeadless(Model& m, GenerationRun& run, const std::string& mode, bool waitPauses)
 {
     // Without a window of its own the run gets one that reads the conditions

@@ -193,6 +193,12 @@ int32_t MiniMapCellColour(const Model& m, int32_t group, int column);
 // when the run finished.
 int RunGenerationHeadless(Model& m, GenerationRun& run, const std::string& mode, bool waitPauses = true);
 
+// Places every session of a loaded school with the generator seeded by
+// `seed`: a run of its own, no pauses, no backups, every question answered
+// by the do-nothing host (benches, screens and tests). Returns 1 when the
+// run finished.
+int GenerateUnattended(Model& m, uint64_t seed);
+
 // A window for runs without a person: a steady clock for the total and the
 // ring's clock, the timer ticked from the message pump once a second, and
 // nothing shown. Its controls hold the run's settings when it is created and

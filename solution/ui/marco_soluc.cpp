@@ -858,47 +858,19 @@ std::optional<GridCell> TMarcoSoluc::SelectedCell() const
 
 // ---- Edit commands ------------------------------------------------------------------------------
 
-void TMarcoSoluc::MFijarClick()
+void TMarcoSoluc::OnSelectedCell(void (EditCommands::*command)(const GridCell&))
 {
-    if (auto c = SelectedCell())
-        Tools().Commands().Fix(*c);
+    if (const auto c = SelectedCell())
+        (Tools().Commands().*command)(*c);
 }
 
-void TMarcoSoluc::MFijartodoClick()
-{
-    if (auto c = SelectedCell())
-        Tools().Commands().FixTimetable(*c);
-}
-
-void TMarcoSoluc::MFijarhorarioClick()
-{
-    if (auto c = SelectedCell())
-        Tools().Commands().FixSolution(*c);
-}
-
-void TMarcoSoluc::MMarcarClick()
-{
-    if (auto c = SelectedCell())
-        Tools().Commands().Mark(*c);
-}
-
-void TMarcoSoluc::MMarcartodoClick()
-{
-    if (auto c = SelectedCell())
-        Tools().Commands().MarkTimetable(*c);
-}
-
-void TMarcoSoluc::MCopiarClick()
-{
-    if (auto c = SelectedCell())
-        Tools().Commands().Copy(*c);
-}
-
-void TMarcoSoluc::MQuitarClick()
-{
-    if (auto c = SelectedCell())
-        Tools().Commands().Cut(*c);
-}
+void TMarcoSoluc::MFijarClick() { OnSelectedCell(&EditCommands::Fix); }
+void TMarcoSoluc::MFijartodoClick() { OnSelectedCell(&EditCommands::FixTimetable); }
+void TMarcoSoluc::MFijarhorarioClick() { OnSelectedCell(&EditCommands::FixSolution); }
+void TMarcoSoluc::MMarcarClick() { OnSelectedCell(&EditCommands::Mark); }
+void TMarcoSoluc::MMarcartodoClick() { OnSelectedCell(&EditCommands::MarkTimetable); }
+void TMarcoSoluc::MCopiarClick() { OnSelectedCell(&EditCommands::Copy); }
+void TMarcoSoluc::MQuitarClick() { OnSelectedCell(&EditCommands::Cut); }
 
 void TMarcoSoluc::MPonerClick()
 {

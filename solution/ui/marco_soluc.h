@@ -33,6 +33,7 @@ class SolutionEditor;
 class SolutionTools;
 class TimetableGrid;
 class TimetableViewEvents;
+class EditCommands;
 struct GridCell;
 
 // A report grid's table model: the title of the last sorted column is red.
@@ -166,6 +167,8 @@ private:
     // The report table behind the active tab (session lists only); null none.
     dbf::Cursor* ReportRowTable() const;
     void EnableSolutionCommands();
+    // Runs an edit command on the selected cell; nothing without one.
+    void OnSelectedCell(void (EditCommands::*command)(const GridCell&));
     void RegenerateIfStale();
     void GridSelectionChanged(TimetableGrid* grid);
     class ViewEvents;

@@ -964,15 +964,7 @@ TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
         Model m;
         ASSERT_EQ(AllocateModel(m), 1);
         ASSERT_EQ(Leer(m, path), 1) << path;
-        GenerationRun run;
-        class Quiet : public GenerationServices {
-        public:
-            int SaveBackup(Model&, const std::string&) override { return 1; }
-        } quiet;
-        run.services = &quiet;
-        run.PauseSeconds = 0;
-        SeedGeneration(run, 11);
-        ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+        ASSERT_EQ(GenerateUnattended(m, 11), 1);
         EXPECT_EQ(CountUnplacedSessions(m), 0);
         EXPECT_GT(m.LastSession, 900);
         const std::vector<std::string> findings = CheckOccupancy(m);

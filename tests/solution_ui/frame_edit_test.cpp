@@ -26,17 +26,14 @@
 #include "solution/ui/marco_soluc.h"
 #include "solution/ui/move_check.h"
 #include "solution/ui/timetable_view.h"
+#include "solution_ui/main_window_fixture.h"
 
 namespace zw {
 namespace {
 
-using dbf::testing::TempDir;
 using test::ModelImage;
 
-struct FrameEditTest : ::testing::Test {
-    TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
+struct FrameEditTest : test::MainWindowTest {
     TMarcoSoluc* frame = nullptr;
     int windowAnswer = kChangesPut;
     int windowsShown = 0;
@@ -44,31 +41,11 @@ struct FrameEditTest : ::testing::Test {
 
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterSolutionFrame();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
-        main->CreateHiddenDataFrame();
+        StartWith(std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat");
+        if (HasFatalFailure())
+            return;
         Model& m = program->model;
-        ASSERT_EQ(Leer(m, std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat"), 1);
-        {
-            GenerationRun run;
-            class Quiet : public GenerationServices {
-            public:
-                int SaveBackup(Model&, const std::string&) override { return 1; }
-            } quiet;
-            run.services = &quiet;
-            run.PauseSeconds = 0;
-            SeedGeneration(run, 11);
-            test::RecordingHost answers;   // no message boxes while it runs
-            Host* host = m.host;
-            m.host = &answers;
-            const int generated = RunGenerationHeadless(m, run, kModePlaceAll, false);
-            m.host = host;
-            ASSERT_EQ(generated, 1);
-        }
+        ASSERT_EQ(GenerateUnattended(m, 11), 1);
         main->ShowDataFrame(0);
         SolutionTools& tools = SolutionToolsOf(*main);
         tools.MoveCheck().SetShow([this](Model&, CombinationTable&, ChangesState&) {
@@ -87,14 +64,6 @@ struct FrameEditTest : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
         frame->PageControl->setCurrentWidget(frame->TabProfe);
     }
-    void TearDown() override
-    {
-        program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
-    }
-
     Model& M() { return program->model; }
     Session& S(int32_t s) { return M().Sessions[static_cast<size_t>(s)]; }
     TimetableGrid& Grid() { return *frame->DrawGrids[0]; }

@@ -19,37 +19,22 @@
 #include "shell/ui/main_form.h"
 #include "solution/frame_state.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution_ui/main_window_fixture.h"
 
 namespace zw {
 namespace {
 
 using dbf::testing::TempDir;
 
-struct SolutionFrameTest : ::testing::Test {
-    TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
-
+struct SolutionFrameTest : test::MainWindowTest {
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterSolutionFrame();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
-        main->CreateHiddenDataFrame();
         const std::string path = dir.File("Centro.DAT");
         ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
-        ASSERT_EQ(Leer(program->model, path), 1);
+        StartWith(path);
+        if (HasFatalFailure())
+            return;
         main->ShowDataFrame(0);
-    }
-    void TearDown() override
-    {
-        program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
     }
     TMarcoSoluc& Open()
     {

@@ -152,17 +152,7 @@ TEST(ExampleSchoolPictures, EveryViewPaints)
     Model m;
     ASSERT_EQ(AllocateModel(m), 1);
     ASSERT_EQ(Leer(m, std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat"), 1);
-    {
-        GenerationRun run;
-        class Quiet : public GenerationServices {
-        public:
-            int SaveBackup(Model&, const std::string&) override { return 1; }
-        } quiet;
-        run.services = &quiet;
-        run.PauseSeconds = 0;
-        SeedGeneration(run, 11);
-        ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
-    }
+    ASSERT_EQ(GenerateUnattended(m, 11), 1);
     SchoolDay(m);
     m.Cortes[0] = 3;
     SolutionEditor editor(m);

@@ -1,0 +1,47 @@
+#pragma once
+
+// The real main window over a scratch start folder, with the solution frame
+// registered, for the tests of the solution frames.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "model/data_file.h"
+#include "platform/dbf_test_util.h"
+#include "shell/program.h"
+#include "shell/qt_app.h"
+#include "shell/ui/main_form.h"
+#include "solution/ui/marco_soluc.h"
+
+namespace zw::test {
+
+struct MainWindowTest : ::testing::Test {
+    dbf::testing::TempDir dir;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<TMainForm> main;
+
+    // Makes the window and reads the data file at `path` into its model.
+    void StartWith(const std::string& path)
+    {
+        zw::testing::QtApp();
+        Windows() = {};
+        RegisterSolutionFrame();
+        program = std::make_unique<Program>(dir.path());
+        main = std::make_unique<TMainForm>(*program);
+        ASSERT_TRUE(main->ModelAllocated());
+        main->CreateHiddenDataFrame();
+        ASSERT_EQ(Leer(program->model, path), 1);
+    }
+    void TearDown() override
+    {
+        if (program)
+            program->model.DataLoaded = 0;
+        main.reset();
+        program.reset();
+        Windows() = {};
+    }
+};
+
+} // namespace zw::test
