@@ -838,8 +838,6 @@ void TMarcoSoluc::GridSelectionChanged(TimetableGrid* grid)
     // A click in an overview picks the row's resource.
     if (grid == CurrentTimetable() && ViewKind >= 4)
         ResourceIndex = grid->State().ResourceIndex;
-    if (Main().MarcoSoluc != this)
-        Main().FrameActivated(this);
 }
 
 std::optional<GridCell> TMarcoSoluc::SelectedCell() const
