@@ -976,6 +976,8 @@ StoredResources ResourcesOf(const Model& m, const Session& x)
     return r;
 }
 
+} // namespace
+
 // What the stored sessions hold before they are placed: a cell outside the
 // week becomes -1, a length that runs past the end of the day is cut there,
 // and a length of one half-slot switches half periods on. Rings are put
@@ -1039,6 +1041,8 @@ std::vector<int32_t> SettleStoredSessions(Model& m)
     return ring;
 }
 
+namespace {
+
 // Takes the ring of session s out of the grids while the stored sessions
 // are placed in index order: the members placed so far (below s, and s
 // itself in part) free their entries; every member becomes unplaced and
@@ -1077,6 +1081,8 @@ void TakeOutStoredRing(Model& m, const std::vector<int32_t>& ring, int32_t s)
         k = x.next;
     } while (k != s);
 }
+
+} // namespace
 
 // Puts the stored sessions back into the occupancy grids, in index order. A
 // session that meets another ring at one of its half-slots in its group's
@@ -1157,6 +1163,8 @@ void PlaceStoredSessions(Model& m, const std::vector<int32_t>& ring)
         }
     }
 }
+
+namespace {
 
 // The notes of the older companion file beside the data file.
 void ReadNotesCompanion(Model& m, const std::string& dataFile)
