@@ -533,10 +533,13 @@ int ReadSolutionFile(Model& m, const std::string& path)
         ShowRefusal(m, why);
         return 0;
     }
+    // The companion of a file whose extension has 'T' second would be the
+    // file itself: such a file has none.
+    const std::string found = FindPathNoCase(path);
+    const std::string companionName = CellTextCompanionName(found.empty() ? path : found);
     LegacyFile companion;
-    const std::string companionName = CellTextCompanionName(FindPathNoCase(path).empty() ? path : FindPathNoCase(path));
     companion.path = companionName.empty() ? std::string() : FindPathNoCase(companionName);
-    const bool withCompanion = !companion.path.empty();
+    const bool withCompanion = !companion.path.empty() && !SameFile(companion.path, found.empty() ? path : found);
     if (withCompanion && !OpenCompanion(companion, why)) {
         ShowRefusal(m, why);
         return 0;

@@ -440,6 +440,14 @@ TEST_F(LegacySolution, CompanionTextsInTheirOwnLayout)
     }
 }
 
+TEST_F(LegacySolution, AFileWhoseCompanionNameIsItsOwnHasNoCompanion)
+{
+    ASSERT_EQ(Read(SolutionFile('G', Sessions()), "CENTRO.RT1"), 1);
+    EXPECT_EQ(m.LastSession, 4);
+    EXPECT_EQ(m.CellTextCount, 0);
+    EXPECT_EQ(TextOf(m.FileHeader), Magic('G'));
+}
+
 TEST_F(LegacySolution, CompanionCountHeldToTheTable)
 {
     const std::vector<Text> texts(MaxCellTexts + 1, Text{3, "ANA", "", "", {"t"}});
