@@ -24,7 +24,7 @@ using test::Rec;
 // One session as an older solution file stores it; cell and length in
 // half-slots (the writer halves them for the letters that count periods).
 struct Sol {
-    std::string subject, group, teacher, chosenTeacher, room, chosenRoom, reGroup, reTeacher, reRoom;
+    std::string subject{}, group{}, teacher{}, chosenTeacher{}, room{}, chosenRoom{}, reGroup{}, reTeacher{}, reRoom{};
     int16_t next = 0;
     uint8_t flags = 0;
     int cell = -1;
