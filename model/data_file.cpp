@@ -95,27 +95,6 @@ void ShowRefusal(Model& m, const std::string& path, const DataFileProblem& probl
     ShowText(m, DataFileRefusalText(*m.host, path, problem));
 }
 
-// " - Trabajando . . .: <path>" in the status line and the busy cursor, for
-// as long as the object lives.
-class Working {
-public:
-    Working(Model& m, const std::string& path) : m_(m)
-    {
-        m_.host->ShowStatus(m_.host->Translate("STrabajando", " - Trabajando . . .") + ": " + Utf8ToCp1252(path));
-        m_.host->SetBusy(true);
-    }
-    ~Working()
-    {
-        m_.host->ShowStatus("");
-        m_.host->SetBusy(false);
-    }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-
-private:
-    Model& m_;
-};
-
 } // namespace
 
 // ---- Checks of what a file holds ----------------------------------------------------
@@ -691,7 +670,7 @@ int SaveDataFile(Model& m, const std::string& path)
     bool written = false;
     FileError error{FileError::Kind::Missing, ENOENT};
     {
-        Working working(m, path);
+        BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
         if (!target.empty())
             written = AtomicWriteFile(target, DataFileImage(m), error);
     }
@@ -1400,7 +1379,7 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
     ResetSessions(m, 1);
     m.dataFile->UpdateRecentFiles();
     {
-        Working working(m, path);
+        BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
         if (h.letter >= FirstSectionedLetter) {
             ReadSectioned(m, b, h, plan, path);
         } else {

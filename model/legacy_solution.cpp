@@ -232,27 +232,6 @@ void ShowRefusal(Model& m, const Problem& p)
     m.host->ShowMessage(RefusalText(*m.host, p), CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
 }
 
-// " - Trabajando . . ." in the status line and the busy cursor while it lives.
-class Working {
-public:
-    explicit Working(Model& m) : m_(m)
-    {
-        m_.host->ShowStatus(m_.host->Translate("STrabajando", " - Trabajando . . ."));
-        m_.host->SetBusy(true);
-    }
-    ~Working()
-    {
-        m_.dataFile->SetMeter(0);
-        m_.host->ShowStatus("");
-        m_.host->SetBusy(false);
-    }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-
-private:
-    Model& m_;
-};
-
 // ---- The two files ---------------------------------------------------------------------------
 
 // A file read whole with its header checked and its records' extent known.
@@ -264,26 +243,26 @@ struct LegacyFile {
     size_t recordSize = 0;
 };
 
-std::optional<std::string> ReadFile(const std::string& path, Problem& why)
+// Reads the file whole and scans its header.
+bool ReadHeader(LegacyFile& f, Problem& why)
 {
-    const std::string found = FindPathNoCase(path);
-    std::optional<std::string> bytes = ReadRegularFile(found.empty() ? path : found, MaxLegacySolutionFileSize);
-    if (!bytes)
+    why.path = f.path;
+    const std::string found = FindPathNoCase(f.path);
+    std::optional<std::string> bytes = ReadRegularFile(found.empty() ? f.path : found, MaxLegacySolutionFileSize);
+    if (!bytes) {
         why.kind = Refusal::CannotOpen;
-    return bytes;
+        return false;
+    }
+    f.bytes = std::move(*bytes);
+    why.kind = ScanHeader(f.bytes, f.header, why.letter);
+    return why.kind == Refusal::None;
 }
 
 // The solution file: its header, LastSession within the model, every record
 // and the comment there.
 bool OpenSolution(LegacyFile& f, Problem& why)
 {
-    why.path = f.path;
-    std::optional<std::string> bytes = ReadFile(f.path, why);
-    if (!bytes)
-        return false;
-    f.bytes = std::move(*bytes);
-    why.kind = ScanHeader(f.bytes, f.header, why.letter);
-    if (why.kind != Refusal::None)
+    if (!ReadHeader(f, why))
         return false;
     const int64_t last = f.header.count;
     why.part = Part::Sessions;
@@ -313,13 +292,7 @@ bool OpenSolution(LegacyFile& f, Problem& why)
 // the capacity of the cell-text table.
 bool OpenCompanion(LegacyFile& f, Problem& why)
 {
-    why.path = f.path;
-    std::optional<std::string> bytes = ReadFile(f.path, why);
-    if (!bytes)
-        return false;
-    f.bytes = std::move(*bytes);
-    why.kind = ScanHeader(f.bytes, f.header, why.letter);
-    if (why.kind != Refusal::None)
+    if (!ReadHeader(f, why))
         return false;
     why.part = Part::CellTexts;
     if (f.header.count < 0) {
@@ -545,7 +518,7 @@ int ReadSolutionFile(Model& m, const std::string& path)
         return 0;
     }
 
-    Working working(m);
+    const BusyIndication busy(*m.host);
     // The names of the sessions are resolved through the subject lines.
     if (!AsignaClav(m))
         return 0;
@@ -599,6 +572,7 @@ int ReadSolutionFile(Model& m, const std::string& path)
     m.SolutionModified = 0;
     m.DataChanged = 1;
     m.dataFile->UpdateCaption();
+    m.dataFile->SetMeter(0);
     return 1;
 }
 

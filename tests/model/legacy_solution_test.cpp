@@ -515,8 +515,9 @@ TEST_F(LegacySolution, DamagedFilesAreRefusedAndChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host.messages.clear();
-        if (!c.companion.empty())
+        if (!c.companion.empty()) {
             ASSERT_TRUE(AtomicWriteFile(dir.File("CENTRO.RT1"), c.companion));
+        }
         EXPECT_EQ(Read(c.solution), 0);
         std::filesystem::remove(dir.File("CENTRO.RT1"));
         ASSERT_EQ(host.messages.size(), 1u);

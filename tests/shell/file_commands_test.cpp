@@ -434,8 +434,9 @@ TEST_F(OlderSolutionFile, ARefusedSolutionFileReadsNothing)
         EXPECT_TRUE(main->Commands().Run("MAbrirSolClick"));
         ASSERT_EQ(requests.size(), 1u);
         ASSERT_EQ(boxes.texts.size(), c.message ? 1u : 0u);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(boxes.texts[0].rfind(c.message, 0), 0u) << boxes.texts[0];
+        }
         EXPECT_EQ(m.LastSession, 0);
         EXPECT_EQ(m.Sessions[0].cell, 4);
         // The solution in memory is shown again.
