@@ -863,6 +863,20 @@ void FillDepartmentPickList(Model& m, bool addDash)
         m.dataFile->AddDepartment("-");
 }
 
+void AddCellTextPickLines(Model& m, std::span<const CellText> texts)
+{
+    for (const CellText& t : texts) {
+        if (t.cell == -1)
+            continue;
+        for (const auto& line : t.lines) {
+            if (line[0] != '\0')
+                m.dataFile->AddCellTextLine(TextOf(line));
+        }
+        if (t.line5[0] != '\0')
+            m.dataFile->AddCellTextLine(TextOf(t.line5));
+    }
+}
+
 void SettleLineOptions(Model& m, bool findRooms)
 {
     for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i) {
@@ -1298,17 +1312,7 @@ void ReadSectioned(Model& m, Bytes b, const DataFileHeader& h, const SectionedPl
         ReadCellTextOf(m, letter, b.subspan(p.cellTexts + CellTextImageSize * static_cast<size_t>(i)).first<CellTextImageSize>(), t);
         CheckCellText(m, t);
     }
-    for (int32_t i = 0; i < m.CellTextCount; ++i) {
-        const CellText& t = m.CellTexts[static_cast<size_t>(i)];
-        if (t.cell == -1)
-            continue;
-        for (const auto& line : t.lines) {
-            if (line[0] != '\0')
-                m.dataFile->AddCellTextLine(TextOf(line));
-        }
-        if (t.line5[0] != '\0')
-            m.dataFile->AddCellTextLine(TextOf(t.line5));
-    }
+    AddCellTextPickLines(m, std::span<const CellText>(m.CellTexts).first(static_cast<size_t>(m.CellTextCount)));
 
     ReadNotesCompanion(m, path);
     const size_t notes = std::min<size_t>(static_cast<size_t>(m.Teachers.Count + m.Groups.Count + m.Rooms.Count),

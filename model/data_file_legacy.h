@@ -72,6 +72,10 @@ void CheckSubjectTeacherRow(SubjectTeacherRow& r);
 // gets the row "-".
 void FillDepartmentPickList(Model& m, bool addDash);
 
+// Every non-empty line of the used cell texts among `texts` goes to the
+// cell-text pick list.
+void AddCellTextPickLines(Model& m, std::span<const CellText> texts);
+
 // The options the subject lines switch on (alternative and undetermined
 // rooms, undetermined teachers, flexible connections, half periods); with
 // `findRooms` each line's room is first found again from its rooms.

@@ -555,16 +555,7 @@ int ReadSolutionFile(Model& m, const std::string& path)
 
     std::copy(texts.begin(), texts.end(), m.CellTexts.begin());
     m.CellTextCount = static_cast<int32_t>(texts.size());
-    for (const CellText& t : texts) {
-        if (t.cell == -1)
-            continue;
-        for (const auto& line : t.lines) {
-            if (line[0] != '\0')
-                m.dataFile->AddCellTextLine(TextOf(line));
-        }
-        if (t.line5[0] != '\0')
-            m.dataFile->AddCellTextLine(TextOf(t.line5));
-    }
+    AddCellTextPickLines(m, texts);
 
     SetFileHeader(m, withCompanion ? companion.header.magic : solution.header.magic);
     m.SolutionExists = 1;
