@@ -44,9 +44,9 @@ std::string CellTextCompanionName(std::string_view path);
 
 // One session record of `letter` (exactly SolutionRecordSize(letter) bytes)
 // into `session`, its names resolved against the model's subject names,
-// lines, groups, teachers and rooms. Nothing is checked here beyond the
-// connection numbers and the time frame: ReadSolutionFile checks the links
-// and cells of the whole file.
+// lines, groups, teachers and rooms. Here a connection number outside 1..999
+// becomes none and the length is held to a day; ReadSolutionFile checks the
+// links, cells and time frames of the whole file.
 void ReadSolutionSession(Model& m, char letter, std::span<const char> record, Session& session);
 
 // Reads the solution file `path` (UTF-8) and its companion when there is

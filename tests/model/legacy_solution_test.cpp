@@ -309,6 +309,19 @@ TEST_F(LegacySolution, PeriodLayoutDoublesCellAndLength)
     EXPECT_EQ(m.Sessions[0].length, 2);
 }
 
+TEST_F(LegacySolution, ALengthPastTheEndOfTheDayIsCut)
+{
+    m.Days = 7;
+    m.Periods = 20;
+    std::vector<Sol> s = {Sol{"MAT", "1A", "ANA", "", "AU1"}};
+    s[0].cell = GridCells - 2;
+    s[0].length = 8;
+    ASSERT_EQ(Read(SolutionFile('9', s)), 1);
+    EXPECT_EQ(m.Sessions[0].cell, GridCells - 2);
+    EXPECT_EQ(m.Sessions[0].length, 2);
+    EXPECT_EQ(m.Groups.Occ(static_cast<size_t>(g1a), 0, GridCells - 1), 0);
+}
+
 TEST_F(LegacySolution, NamesResolveAgainstTheDataSet)
 {
     std::vector<Sol> s(3);
