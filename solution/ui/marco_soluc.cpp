@@ -23,6 +23,7 @@
 #include "shell/ui/main_form.h"
 #include "solution/edit_commands.h"
 #include "solution/frame_state.h"
+#include "solution/report_tables.h"
 #include "solution/stats.h"
 #include "solution/ui/move_check.h"
 #include "solution/ui/timetable_view.h"
@@ -217,6 +218,7 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         if (!activating_)
             PageControlChange();
+        FillShownReport();
     });
     connect(PageControlOtros, &QTabWidget::currentChanged, this, [this] {
         TMainForm& m = Main();
@@ -225,6 +227,7 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
                 (*w)->hide();
         }
         PageControlOtrosEnter();
+        FillShownReport();
     });
 }
 
@@ -775,6 +778,44 @@ int32_t TMarcoSoluc::ReportRowSession() const
     const int64_t p = f.AsInteger();
     const Model& m = Main().model();
     return p >= 0 && p <= m.LastSession && p < static_cast<int64_t>(m.Sessions.size()) ? static_cast<int32_t>(p) : -1;
+}
+
+void TMarcoSoluc::FillShownReport()
+{
+    QWidget* page = PageControl->currentWidget();
+    std::string key;
+    if (page == TabSinColocar || page == TabColocadas) {
+        key = ReportName;
+    } else if (page == TabOtros) {
+        // The room availability keeps its own key (the entry of the inner
+        // pages leaves it as it was).
+        key = PageControlOtros->currentWidget() == TabAulasDisp ? std::string(kRoomAvailabilityKey) : ReportName;
+        ReportName = key;
+    }
+    if (key.empty())
+        return;
+    TMainForm& main = Main();
+    Model& m = main.model();
+    ReportTables reports(m, main.program.dm);
+    ReportFilling() = 1;
+    dbf::Result result;
+    if (IsSessionListKey(key))
+        result = reports.FillSessionList(key);
+    else if (key == kTeacherReportKey)
+        result = reports.FillTeacherReport();
+    else if (key == kTeacherAvailabilityKey)
+        result = reports.FillTeacherAvailability();
+    else if (key == kRoomAvailabilityKey)
+        result = reports.FillRoomAvailability();
+    ReportFilling() = 0;
+    SetupReportGridColumns();
+    if (!result) {
+        Host& host = *m.host;
+        host.ShowMessage(result.message(), CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
+    if (IsSessionListKey(key))
+        ShowReportRowSession();
 }
 
 void TMarcoSoluc::ShowReportRowSession()

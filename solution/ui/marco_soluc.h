@@ -113,6 +113,8 @@ public:
     void PopupMenuSinColocarPopup();
     void PopupMenuOtrosInformesPopup();
     void ShowReportRowSession();
+    // The report on show is rebuilt from the timetable in memory.
+    void FillShownReport();
     // The session panel on a session and a cell text (-1 none).
     void ShowSessionInfoPanel(int32_t session, int32_t cellText);
 

@@ -248,11 +248,11 @@ TEST_F(FrameEditTest, EditCommandsActOnTheSelectedCell)
 
 TEST_F(FrameEditTest, AReportRowShowsItsSessionAndItsCommandsTakeIt)
 {
-    ReportTables reports(M(), program->dm);
-    ASSERT_TRUE(reports.FillSessionList("colocadas"));
+    // Showing the list fills it from the timetable and shows its first row.
     frame->PageControl->setCurrentWidget(frame->TabColocadas);
     QTableView* view = frame->ReportGridOf("colocadas");
     ASSERT_GT(view->model()->rowCount(), 3);
+    EXPECT_EQ(M().EditedSession, program->dm.TablaColocadas.FieldByName("POSICION").AsInteger());
     view->setCurrentIndex(view->model()->index(2, 0));
     const int32_t row = frame->ReportRowSession();
     ASSERT_GE(row, 0);
@@ -266,6 +266,14 @@ TEST_F(FrameEditTest, AReportRowShowsItsSessionAndItsCommandsTakeIt)
     // "Poner (Generar)" only on the unplaced list.
     frame->MPonerGenerarClick();
     EXPECT_EQ(generations.size(), 1u);
+    const int32_t s = PlainSessionOfShownTeacher();
+    ASSERT_GE(s, 0);
+    UnplaceRing(M(), s);
+    frame->PageControl->setCurrentWidget(frame->TabSinColocar);
+    ASSERT_EQ(frame->ReportRowSession(), s);
+    frame->MPonerGenerarClick();
+    EXPECT_EQ(generations.back(), "PonerEditada");
+    EXPECT_EQ(M().StoredSession, s);
 }
 
 TEST_F(FrameEditTest, ClosingAFrameForgetsTheSelection)
