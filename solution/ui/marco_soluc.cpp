@@ -72,6 +72,20 @@ std::vector<DbfColumn> ColumnsOf(const std::string& key)
     return cols;
 }
 
+// A column is as wide as its field, and never narrower than a line of its
+// title.
+void FitColumns(QTableView& view, const ReportTableModel& model)
+{
+    const int charWidth = view.fontMetrics().averageCharWidth();
+    const QFontMetrics title(view.horizontalHeader()->font());
+    for (int c = 0; c < model.columnCount(); ++c) {
+        int width = std::max(3, model.ColumnWidth(c)) * charWidth + 8;
+        for (const QString& line : model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split('\n'))
+            width = std::max(width, title.horizontalAdvance(line) + 12);
+        view.setColumnWidth(c, width);
+    }
+}
+
 bool IsSessionList(const std::string& key) { return key != "infoprof" && key != "profdisp" && key != "aulasdisp"; }
 
 constexpr const char* kReportKeys[11] = {"sincolocar", "colocadas", "fijas",    "marcadas", "libres",   "noprohib",
@@ -352,9 +366,7 @@ QWidget* TMarcoSoluc::BuildReportTab(QTabWidget* pages, const char* tab, const c
                            "QHeaderView::section { background-color: #FFEFCE; }");
     rg.view->verticalHeader()->hide();
     rg.view->horizontalHeader()->setSectionsClickable(true);
-    const int charWidth = rg.view->fontMetrics().averageCharWidth();
-    for (int c = 0; c < rg.model->columnCount(); ++c)
-        rg.view->setColumnWidth(c, std::max(3, rg.model->ColumnWidth(c)) * charWidth + 8);
+    FitColumns(*rg.view, *rg.model);
     connect(rg.view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, index](int section) {
         ReportGrid& g = ReportGrids[static_cast<size_t>(index)];
         if (const DbfColumn* c = g.model->ColumnAt(section))
@@ -696,11 +708,8 @@ void TMarcoSoluc::SetupReportGridColumns()
                                               d < m.Days && p <= m.Periods);
             }
         }
-        if (g.view) {
-            const int charWidth = g.view->fontMetrics().averageCharWidth();
-            for (int c = 0; c < g.model->columnCount(); ++c)
-                g.view->setColumnWidth(c, std::max(3, g.model->ColumnWidth(c)) * charWidth + 8);
-        }
+        if (g.view)
+            FitColumns(*g.view, *g.model);
     }
 }
 
