@@ -381,6 +381,7 @@ QWidget* TMarcoSoluc::BuildReportTab(QTabWidget* pages, const char* tab, const c
         });
     }
     if (IsSessionList(key)) {
+        rg.view->installEventFilter(this);
         connect(rg.view, &QTableView::doubleClicked, this, [this] { MEditar2Click(); });
         connect(rg.model.get(), &DbfTableModel::currentRowChanged, this, [this] {
             if (!ReportFilling())
@@ -1052,6 +1053,18 @@ void TMarcoSoluc::ApplyScreenFont(const QFont& font)
 }
 
 void TMarcoSoluc::TranslateTexts() { SetupReportGridColumns(); }
+
+bool TMarcoSoluc::eventFilter(QObject* watched, QEvent* event)
+{
+    // The focus entering a session list shows its current row's session.
+    if (event->type() == QEvent::FocusIn) {
+        for (const ReportGrid& g : ReportGrids) {
+            if (g.key && g.view == watched && IsSessionList(g.key))
+                ShowReportRowSession();
+        }
+    }
+    return SolutionFrame::eventFilter(watched, event);
+}
 
 void TMarcoSoluc::changeEvent(QEvent* event)
 {

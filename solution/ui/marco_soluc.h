@@ -153,6 +153,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* BuildSingleTab(int kind, const char* tab, const char* grid);

@@ -258,6 +258,11 @@ TEST_F(FrameEditTest, AReportRowShowsItsSessionAndItsCommandsTakeIt)
     ASSERT_GE(row, 0);
     EXPECT_EQ(program->dm.TablaColocadas.FieldByName("POSICION").AsInteger(), row);
     EXPECT_EQ(M().EditedSession, row);
+    // So does the focus entering the list.
+    M().EditedSession = -1;
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QCoreApplication::sendEvent(view, &focusIn);
+    EXPECT_EQ(M().EditedSession, row);
 
     frame->MCopiar1Click();
     EXPECT_EQ(M().StoredSession, row);
