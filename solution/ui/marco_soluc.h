@@ -158,7 +158,7 @@ protected:
 private:
     QWidget* BuildSingleTab(int kind, const char* tab, const char* grid);
     QWidget* BuildOverviewTab(int kind, const char* tab, const char* grid);
-    // The timetable grid of a view (a plain area until the drawn view is in).
+    // The drawn timetable grid of a view, with its pop-up menu.
     void AddGrid(QWidget* page, int kind, const char* grid);
     QWidget* BuildReportTab(QTabWidget* pages, const char* tab, const char* caption, int index);
     void BuildMenus();
