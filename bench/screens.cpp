@@ -37,6 +37,7 @@
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution/ui/editor_screens.h"
 #include "solution/ui/timetable_screens.h"
 #include "tables/rebuild.h"
 
@@ -84,6 +85,9 @@ const Screen kScreens[] = {
     {"FormAcercade", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); return d; }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
     {"TimetableGrid", [](TMainForm& m) -> QWidget* { return MakeTimetableScreen(m.program.model, m.program.settings, ViewAllTeachers); }},
+    {"FormEditarSesion1", [](TMainForm& m) { return MakeSessionEditorScreen(m, false); }},
+    {"FormEditarSesion1-TabTextoLibre", [](TMainForm& m) { return MakeSessionEditorScreen(m, true); }},
+    {"FormBuscarSesion", [](TMainForm& m) { return MakeSessionSearchScreen(m); }},
 };
 
 bool Save(QWidget& w, const fs::path& out, const std::string& name)

@@ -32,7 +32,7 @@ QColor FromWindowsColour(int32_t c)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-constexpr int kCell = 9;   // the grid's default cell, in pixels
+constexpr int kCell = 12;   // the grid's cell, in pixels
 
 struct LineColumn {
     const char* field;
@@ -91,6 +91,13 @@ private:
 
 // ---- The colour grid -------------------------------------------------------------------------
 
+// The first row: a full row for a line of its own, a thin stripe for a
+// connection's pattern (in the proportions of the editor's 9 and 3).
+int ConnectionGrid::FirstRow() const
+{
+    return editing_.FirstRowHeight() * kCell / 9;
+}
+
 ConnectionGrid::ConnectionGrid(SessionEditing& editing, QWidget* parent) : QWidget(parent), editing_(editing)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -99,7 +106,7 @@ ConnectionGrid::ConnectionGrid(SessionEditing& editing, QWidget* parent) : QWidg
 QSize ConnectionGrid::sizeHint() const
 {
     const int columns = editing_.GridColumns(), rows = editing_.GridRows();
-    return {columns * (kCell + 1) + 1, editing_.FirstRowHeight() + (rows - 1) * (kCell + 1) + 2};
+    return {columns * (kCell + 1) + 1, FirstRow() + (rows - 1) * (kCell + 1) + 2};
 }
 
 void ConnectionGrid::Reshape()
@@ -115,7 +122,7 @@ void ConnectionGrid::paintEvent(QPaintEvent*)
     const int columns = editing_.GridColumns(), rows = editing_.GridRows();
     int y = 1;
     for (int r = 0; r < rows; ++r) {
-        const int h = r == 0 ? editing_.FirstRowHeight() : kCell;
+        const int h = r == 0 ? FirstRow() : kCell;
         for (int c = 0; c < columns; ++c) {
             const ConnectionPaint cell = editing_.PaintCell(c, r);
             const int x = 1 + c * (kCell + 1);
@@ -330,6 +337,8 @@ void TFormEditarSesion1::BuildTextPage()
     owners->addWidget(LAula2, 3, 0);
     owners->addWidget(wwDBLookupComboDlgAulasTexto, 3, 1);
     owners->setRowStretch(4, 1);
+    owners->setColumnStretch(1, 1);
+    lines->setColumnStretch(1, 1);
 
     BOKTextos = Button("BOKTextos", "&OK", page);
     BCancelarTextos = Button("BCancelarTextos", "&Cancelar", page);

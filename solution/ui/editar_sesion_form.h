@@ -44,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int FirstRow() const;
     SessionEditing& editing_;
 };
 

@@ -80,7 +80,7 @@ TEST_F(EditorWindowTest, ALineOfItsOwnDrawsOneColumnPerPeriodOrHalfPeriod)
         WriteLines();
         auto f = Show(s);
         EXPECT_EQ(f->Editing().GridColumns(), c.columns) << c.nhoras;
-        EXPECT_EQ(f->DGConex->width(), c.columns * 10 + 1);
+        EXPECT_EQ(f->DGConex->width(), c.columns * 13 + 1);
         EXPECT_EQ(f->PageControl->currentWidget(), f->TabSesion);
         EXPECT_EQ(Rows(*f), 1);   // the session's own line
         EXPECT_EQ(f->labNomAsg->text(), "MAT");
