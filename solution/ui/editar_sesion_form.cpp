@@ -1,5 +1,6 @@
 #include "solution/ui/editar_sesion_form.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,10 +19,13 @@
 #include "model/lookup.h"
 #include "model/text.h"
 #include "platform/qt/dbf_table_model.h"
+#include "shell/ui/frames.h"
 #include "shell/ui/main_form.h"
+#include "solution/edit_commands.h"
 #include "shell/ui/translate_form.h"
 #include "solution/ui/buscar_sesion_form.h"
 #include "solution/ui/lookup_fields.h"
+#include "solution/ui/move_check.h"
 #include "tables/data_module.h"
 
 namespace zw {
@@ -588,6 +593,51 @@ void OpenSessionEditor(TMainForm& main, SolutionEditor& editor, int32_t session,
     m.StoredSession = session;
     m.StoredCellText = cellText;
     form->exec();
+}
+
+namespace {
+
+// The editor behind the edit commands, a child of the main window's
+// solution tools (it goes with them).
+class SessionEditorWindow : public QObject, public SessionEditorLauncher {
+public:
+    SessionEditorWindow(TMainForm& main, SolutionTools& tools) : QObject(&tools), main_(main), tools_(tools)
+    {
+        setObjectName("SessionEditorWindow");
+    }
+    void ShowSessionEditor(const SessionEditorRequest& r) override
+    {
+        QWidget* owner = main_.MarcoSoluc ? static_cast<QWidget*>(main_.MarcoSoluc.data()) : &main_;
+        OpenSessionEditor(main_, tools_.Editor(), r.session, r.cellText,
+                          {r.table, r.index, r.day, r.halfSlot, r.hasCell}, owner);
+    }
+
+private:
+    TMainForm& main_;
+    SolutionTools& tools_;
+};
+
+} // namespace
+
+void InstallSessionEditor(TMainForm& main)
+{
+    SolutionTools& tools = SolutionToolsOf(main);
+    if (tools.findChild<QObject*>("SessionEditorWindow", Qt::FindDirectChildrenOnly))
+        return;
+    tools.SetSessionEditor(new SessionEditorWindow(main, tools));
+    main.Commands().Enable("SpeedButtonEditarClick");
+}
+
+void ConnectWizardEntries(TMainForm& main, std::initializer_list<QMenu*> menus)
+{
+    for (QMenu* menu : menus) {
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>()) {
+            const QString name = a->objectName();
+            if (name == "MAsistentePonerGenerar" || name == "MAsistenteMoverGenerar"
+                || name == "MAsistenteMoverGenerar2")
+                QObject::connect(a, &QAction::triggered, &main, [&main, a] { main.MAsistenteGenerarClick(a); });
+        }
+    }
 }
 
 } // namespace zw

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include <QDialog>
@@ -20,6 +21,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -118,5 +120,15 @@ private:
 // translated, shown modally and freed.
 void OpenSessionEditor(TMainForm& main, SolutionEditor& editor, int32_t session, int32_t cellText,
                        const EditorCell& cell, QWidget* owner);
+
+// Makes the editor the window of the edit commands of the main window's
+// solution frames (over the active frame) and enables the main window's
+// edit button. Once per main window; later calls do nothing.
+void InstallSessionEditor(TMainForm& main);
+
+// The wizard entries of the frame's pop-up menus ("MAsistentePonerGenerar",
+// "MAsistenteMoverGenerar", "MAsistenteMoverGenerar2") open the generation
+// wizard with the entry as the sender, which chooses its mode.
+void ConnectWizardEntries(TMainForm& main, std::initializer_list<QMenu*> menus);
 
 } // namespace zw

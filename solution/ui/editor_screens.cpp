@@ -1,7 +1,5 @@
 #include "solution/ui/editor_screens.h"
 
-#include <memory>
-
 #include <QTabWidget>
 
 #include "generation/run.h"
@@ -9,25 +7,11 @@
 #include "shell/ui/main_form.h"
 #include "solution/ui/buscar_sesion_form.h"
 #include "solution/ui/editar_sesion_form.h"
+#include "solution/ui/move_check.h"
 
 namespace zw {
 
 namespace {
-
-struct EditorHolder {
-    explicit EditorHolder(Model& m) : editor(std::make_unique<SolutionEditor>(m)) {}
-    std::unique_ptr<SolutionEditor> editor;
-};
-
-// The editor with a solution editor of its own (made first, freed last).
-class EditorScreen : private EditorHolder, public TFormEditarSesion1 {
-public:
-    EditorScreen(TMainForm& main, const EditorCell& cell)
-        : EditorHolder(main.program.model),
-          TFormEditarSesion1(*editor, main.program.dm, cell, main.program.app.LanguageFile.File(), &main)
-    {
-    }
-};
 
 int32_t ConnectionSession(const Model& m)
 {
@@ -68,7 +52,8 @@ QWidget* MakeSessionEditorScreen(TMainForm& main, bool textPage)
     m.StoredSession = textPage ? -1 : ConnectionSession(m);
     m.StoredCellText = -1;
     EditorCell cell{&m.Teachers, 0, 0, 0, true};
-    auto* form = new EditorScreen(main, cell);
+    auto* form = new TFormEditarSesion1(SolutionToolsOf(main).Editor(), main.program.dm, cell,
+                                        main.program.app.LanguageFile.File(), &main);
     form->resize(760, 480);
     return form;
 }

@@ -17,6 +17,7 @@
 #include "model/cell_layout.h"
 #include "shell/ui/main_form.h"
 #include "solution/frame_state.h"
+#include "solution/ui/editar_sesion_form.h"
 #include "solution/ui/move_check.h"
 
 namespace zw {
@@ -384,6 +385,7 @@ void TMarcoSoluc::BuildMenus()
         {"MMoverGenerar1", "&Mover (Generar)", "Ctrl+G", &SolutionFrame::MMoverGenerarClick},
         {"MAsistenteMoverGenerar", "&Asistente (Generar)", "Ctrl+A", nullptr},
     });
+    ConnectWizardEntries(Main(), {PopupMenuSol, PopupMenuSinColocar, PopupMenuOtrosInformes});
     // The frame's own shortcuts would clash between the three menus: only the
     // timetable menu's act as keys; the report menus' keys are shown only.
     for (QMenu* menu : {PopupMenuSinColocar, PopupMenuOtrosInformes}) {
@@ -727,6 +729,7 @@ void RegisterSolutionFrame()
 {
     Windows().solutionFrame = [](TMainForm& main) -> SolutionFrame* {
         SolutionToolsOf(main);
+        InstallSessionEditor(main);
         return new TMarcoSoluc(main);
     };
 }

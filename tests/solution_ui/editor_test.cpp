@@ -12,8 +12,18 @@
 
 #include <memory>
 
+#include <QTimer>
+
+#include "model/data_file.h"
+#include "model/data_file_builder.h"
 #include "platform/dbf_test_util.h"
+#include "platform/files.h"
+#include "shell/program.h"
 #include "shell/qt_app.h"
+#include "shell/ui/main_form.h"
+#include "solution/edit_commands.h"
+#include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
 #include "solution/cell_texts.h"
 #include "solution/editing_fixture.h"
 #include "solution/ui/editar_sesion_form.h"
@@ -199,6 +209,74 @@ TEST_F(EditorWindowTest, ANewLineTextIsOfferedByEveryLineField)
     for (QComboBox* box : f->wwDBLookupComboDlgTexto)
         EXPECT_GE(box->findText("Biblioteca"), 0);
     EXPECT_EQ(dm->TablaTextosCelda.RecordCount(), 1);
+}
+
+// ---- Opened by the frames' edit commands -------------------------------------------------
+
+struct EditorFromFrameTest : ::testing::Test {
+    dbf::testing::TempDir dir;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<TMainForm> main;
+    bool seen = false;
+
+    void SetUp() override
+    {
+        zw::testing::QtApp();
+        Windows() = {};
+        RegisterSolutionFrame();
+        program = std::make_unique<Program>(dir.path());
+        main = std::make_unique<TMainForm>(*program);
+        ASSERT_TRUE(main->ModelAllocated());
+        main->CreateHiddenDataFrame();
+        const std::string path = dir.File("Centro.DAT");
+        ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
+        ASSERT_EQ(Leer(program->model, path), 1);
+        main->ShowDataFrame(0);
+        main->OpenSolutionFrame();
+    }
+    void TearDown() override
+    {
+        program->model.DataLoaded = 0;
+        main.reset();
+        program.reset();
+        Windows() = {};
+    }
+    // Looks at the editor once it is up, then closes it.
+    void Inspect(std::function<void(TFormEditarSesion1&)> look)
+    {
+        QTimer::singleShot(0, [this, look] {
+            auto* f = qobject_cast<TFormEditarSesion1*>(QApplication::activeModalWidget());
+            ASSERT_NE(f, nullptr);
+            seen = true;
+            look(*f);
+            f->reject();
+        });
+    }
+};
+
+TEST_F(EditorFromFrameTest, TheEditCommandsOpenTheEditorOnACellOrAReportRow)
+{
+    Model& m = program->model;
+    EXPECT_TRUE(main->Commands().IsEnabled("SpeedButtonEditarClick"));
+    EditCommands& commands = SolutionToolsOf(*main).Commands();
+
+    // Session 1 stands at cell 12 (day 1, first half-slot) of teacher 0.
+    Inspect([](TFormEditarSesion1& f) {
+        EXPECT_EQ(f.Editing().EditorSession, 1);
+        EXPECT_TRUE(f.PageControl->isTabEnabled(1));
+        EXPECT_EQ(f.PageControl->currentWidget(), f.TabSesion);
+    });
+    commands.Edit({&m.Teachers, 0, 0, 1, 0});
+    EXPECT_TRUE(seen);
+
+    seen = false;
+    Inspect([](TFormEditarSesion1& f) {
+        EXPECT_EQ(f.Editing().EditorSession, 3);
+        EXPECT_FALSE(f.PageControl->isTabEnabled(1));
+    });
+    commands.EditReportRow(3, &m.Teachers, 0);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(m.StoredSession, 3);
 }
 
 } // namespace
