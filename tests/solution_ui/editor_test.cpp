@@ -3,7 +3,10 @@
 // free-text page with its faults.
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QRadioButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -21,6 +24,8 @@
 #include "shell/program.h"
 #include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/wizard_form.h"
+#include "shell/ui/wizard_pages.h"
 #include "solution/edit_commands.h"
 #include "solution/ui/marco_soluc.h"
 #include "solution/ui/move_check.h"
@@ -277,6 +282,33 @@ TEST_F(EditorFromFrameTest, TheEditCommandsOpenTheEditorOnACellOrAReportRow)
     commands.EditReportRow(3, &m.Teachers, 0);
     EXPECT_TRUE(seen);
     EXPECT_EQ(m.StoredSession, 3);
+}
+
+TEST_F(EditorFromFrameTest, TheWizardEntriesOpenTheWizardOnTheCurrentSession)
+{
+    auto* frame = qobject_cast<TMarcoSoluc*>(main->MarcoSoluc.data());
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        QMenu* menu;
+        const char* entry;
+        WizardOption preset;
+    };
+    for (const Case c : {Case{frame->PopupMenuSinColocar, "MAsistentePonerGenerar", WizardOption::PlaceCurrent},
+                         Case{frame->PopupMenuSol, "MAsistenteMoverGenerar2", WizardOption::MoveCurrent},
+                         Case{frame->PopupMenuOtrosInformes, "MAsistenteMoverGenerar", WizardOption::MoveCurrent}}) {
+        QAction* entry = c.menu->findChild<QAction*>(c.entry);
+        ASSERT_NE(entry, nullptr) << c.entry;
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<TFormAsistenteGenerar*>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            opened = true;
+            EXPECT_TRUE(w->Option(c.preset)->isChecked()) << c.entry;
+            w->reject();
+        });
+        entry->trigger();
+        EXPECT_TRUE(opened) << c.entry;
+    }
 }
 
 } // namespace
