@@ -271,11 +271,13 @@ void SessionEditing::NextIdentical(const ReassignmentFields& fields)
     ApplyReassignment(m, Names(), EditorSession, fields);
     if (NamesEmpty())
         return;
-    if (EditorSession < 0)
-        EditorSession = 0;
-    const int32_t f = editor_.FindSessionByNames(EditorSession);
+    const int32_t f = editor_.FindSessionByNames(std::max(EditorSession, 0));
     if (f >= 0)
         EditorSession = f;
+    // Without a session of its own the editor steps only from a session
+    // that matches the names.
+    if (!EditedRecord())
+        return;
     const int32_t next = editor_.NextIdenticalSession(EditorSession);
     if (next >= 0)
         EditorSession = next;

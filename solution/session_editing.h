@@ -111,7 +111,9 @@ public:
     void LineChosen(std::string_view subject, std::string_view teacher, std::string_view group,
                     std::string_view room, std::string_view sesi, std::string_view type);
     // "Otra sesión": applies the reassignment, then steps to the next session
-    // identical to the editor's and stores it.
+    // identical to the editor's (or to the one that matches the names) and
+    // stores it; names that match nothing leave an editor without a session
+    // as it is.
     void NextIdentical(const ReassignmentFields& fields);
     // "Limpiar sesión": no session (the stored one is kept).
     void Clear();

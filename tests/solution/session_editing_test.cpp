@@ -215,6 +215,17 @@ TEST_F(SessionEditingTest, TheTypeOnShowRestrictsTheSearch)
     EXPECT_EQ(e.Names().type, "G");
 }
 
+TEST_F(SessionEditingTest, AnotherSessionWithoutASessionNeedsNamesThatMatch)
+{
+    b->Single(len);
+    SessionEditing e = Open(-1);
+    e.Names().subject = "XXX";
+    e.NextIdentical({});
+    EXPECT_EQ(e.EditorSession, -1);
+    EXPECT_EQ(m.StoredSession, -1);
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
 TEST_F(SessionEditingTest, ClosingWithoutNamesSaysNothing)
 {
     SessionEditing e = Open(-1);
