@@ -59,6 +59,17 @@ std::string Cut(std::string_view text, size_t width)
     return TrimRight(TrimLeft(s));
 }
 
+// The four names that are the criteria of a search, each cut to an
+// abbreviation and trimmed.
+void SetNames(SessionNames& n, std::string_view subject, std::string_view teacher, std::string_view group,
+              std::string_view room)
+{
+    n.subject = Cut(subject, 10);
+    n.teacher = Cut(teacher, 10);
+    n.group = Cut(group, 10);
+    n.room = Cut(room, 10);
+}
+
 } // namespace
 
 bool IsShownConnection(const Model& m, int32_t connection)
@@ -92,10 +103,7 @@ bool SessionEditing::Load()
     if (EditorSession < 0)
         return false;
     SessionNames& n = Names();
-    n.subject.clear();
-    n.group.clear();
-    n.teacher.clear();
-    n.room.clear();
+    SetNames(n, {}, {}, {}, {});
     n.duration.clear();
     n.type.clear();
     n.position.clear();
@@ -251,10 +259,7 @@ void SessionEditing::LineChosen(std::string_view subject, std::string_view teach
 {
     Model& m = model();
     SessionNames& n = Names();
-    n.subject = Cut(subject, 10);
-    n.teacher = Cut(teacher, 10);
-    n.group = Cut(group, 10);
-    n.room = Cut(room, 10);
+    SetNames(n, subject, teacher, group, room);
     n.duration = std::string(sesi.substr(0, std::min<size_t>(1, sesi.size())));
     n.type = Cut(type, 4);
     EditorSession = -1;
@@ -290,10 +295,7 @@ void SessionEditing::Clear()
     m.CurrentSession = -1;
     EditorSession = -1;
     SessionNames& n = Names();
-    n.subject.clear();
-    n.teacher.clear();
-    n.group.clear();
-    n.room.clear();
+    SetNames(n, {}, {}, {}, {});
     n.wildcard.clear();
     n.lineRoom.clear();
 }
@@ -339,10 +341,7 @@ bool SessionEditing::Search(std::string_view subject, std::string_view teacher, 
 {
     Model& m = model();
     SessionNames& n = Names();
-    n.subject = Cut(subject, 10);
-    n.teacher = Cut(teacher, 10);
-    n.group = Cut(group, 10);
-    n.room = Cut(room, 10);
+    SetNames(n, subject, teacher, group, room);
     n.duration = Cut(duration, 4);
     ApplyReassignment(m, n, EditorSession, fields);
     if (NamesEmpty())
