@@ -12,6 +12,8 @@
 
 #include "model/host.h"
 #include "model/model.h"
+#include "shell/ui/frames.h"
+#include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 #include "solution/ui/lookup_fields.h"
 
@@ -101,6 +103,13 @@ bool RunSessionSearch(Model& m, const IniFile* language, QWidget* owner, Session
         return false;
     out = dialog->Fields();
     return true;
+}
+
+void RegisterSessionSearch()
+{
+    Windows().dialogs["TFormBuscarSesion"] = [](TMainForm& main) -> QDialog* {
+        return new TFormBuscarSesion(main.program.model, &main);
+    };
 }
 
 } // namespace zw

@@ -47,4 +47,8 @@ public:
 // its fields when it answered OK.
 bool RunSessionSearch(Model& m, const IniFile* language, QWidget* owner, SessionSearchFields& out);
 
+// Registers the dialog among the main window's dialogs as
+// "TFormBuscarSesion" (made over the main window on its model).
+void RegisterSessionSearch();
+
 } // namespace zw

@@ -17,6 +17,7 @@
 #include "model/cell_layout.h"
 #include "shell/ui/main_form.h"
 #include "solution/frame_state.h"
+#include "solution/ui/buscar_sesion_form.h"
 #include "solution/ui/editar_sesion_form.h"
 #include "solution/ui/move_check.h"
 
@@ -727,6 +728,7 @@ void TMarcoSoluc::changeEvent(QEvent* event)
 
 void RegisterSolutionFrame()
 {
+    RegisterSessionSearch();
     Windows().solutionFrame = [](TMainForm& main) -> SolutionFrame* {
         SolutionToolsOf(main);
         InstallSessionEditor(main);

@@ -14,7 +14,9 @@
 
 #include "platform/dbf_test_util.h"
 #include "shell/qt_app.h"
+#include "shell/ui/frames.h"
 #include "solution/editing_fixture.h"
+#include "solution/ui/marco_soluc.h"
 #include "solution/ui/buscar_sesion_form.h"
 #include "solution/ui/editar_sesion_form.h"
 #include "tables/copy_subject_lines.h"
@@ -107,6 +109,15 @@ TEST_F(SearchWindowTest, CancelOrNoNamesLeaveTheEditorAsItWas)
     EXPECT_EQ(f.Editing().EditorSession, first);
     EXPECT_EQ(f.labNomAsg->text(), "MAT");
     EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(SessionSearchRegistration, TheDialogIsAmongTheMainWindowsDialogs)
+{
+    zw::testing::QtApp();
+    Windows() = {};
+    RegisterSolutionFrame();
+    EXPECT_EQ(Windows().dialogs.count("TFormBuscarSesion"), 1u);
+    Windows() = {};
 }
 
 } // namespace
