@@ -98,6 +98,7 @@ TEST_F(EditorWindowTest, ALineOfItsOwnDrawsOneColumnPerPeriodOrHalfPeriod)
         EXPECT_EQ(f->DGConex->width(), c.columns * 13 + 1);
         EXPECT_EQ(f->PageControl->currentWidget(), f->TabSesion);
         EXPECT_EQ(Rows(*f), 1);   // the session's own line
+        EXPECT_EQ(f->DBGridAsig->model()->columnCount(), 11);   // no flexible-connection columns
         EXPECT_EQ(f->labNomAsg->text(), "MAT");
         EXPECT_EQ(f->labProf->text(), "ANA");
         EXPECT_TRUE(f->wwDBLookupComboDlgProfesLib->isEnabled());
