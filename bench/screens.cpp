@@ -36,7 +36,9 @@
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
+#include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution/ui/panel_screens.h"
 #include "solution/ui/timetable_screens.h"
 #include "tables/rebuild.h"
 
@@ -84,6 +86,9 @@ const Screen kScreens[] = {
     {"FormAcercade", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); return d; }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
     {"TimetableGrid", [](TMainForm& m) -> QWidget* { return MakeTimetableScreen(m.program.model, m.program.settings, ViewAllTeachers); }},
+    {"FormInfoSesion", [](TMainForm& m) { return MakeSessionPanelScreen(m); }},
+    {"FormPermutar", [](TMainForm& m) { return MakePermutarScreen(m); }},
+    {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
 };
 
 bool Save(QWidget& w, const fs::path& out, const std::string& name)
@@ -149,6 +154,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         RegisterSolutionFrame();
+        RegisterSessionPanel();
         RegisterGenerationWindows();
         Program program(start.string());
         TMainForm main(program);

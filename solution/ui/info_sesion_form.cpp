@@ -325,7 +325,7 @@ QWidget* TFormInfoSesion::BuildSessionTab()
     g->addWidget(Caption("LProf", "Prof:", frame), 2, 0);
     g->addWidget(labProf = Value("labProf", frame), 2, 1);
     g->addWidget(labProfVar = Value("labProfVar", frame, true), 2, 2);
-    labProfVar->setMinimumWidth(14);
+    labProfVar->setFixedWidth(16);
     g->addWidget(wwDBLookupComboDlgProfesLib = Lookup("wwDBLookupComboDlgProfesLib", frame), 2, 3);
     g->addWidget(Caption("LGrupo", "Grupo:", frame), 3, 0);
     g->addWidget(labGrup = Value("labGrup", frame), 3, 1, 1, 2);
@@ -364,11 +364,14 @@ QWidget* TFormInfoSesion::BuildSessionTab()
     auto* distribution = new QLabel(QString::fromUtf8("Distribución de las sesiones"), frame);
     distribution->setObjectName("LDistribucion");
     g->addWidget(distribution, 11, 0, 1, 4);
+    g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     v->addWidget(frame);
 
     DGConex = new ConexGrid(*panel_, *this, tab);
     v->addWidget(DGConex, 1);
+    v->addStretch(0);
     return tab;
 }
 
