@@ -592,9 +592,11 @@ void SessionPanel::TextLineLeft(int line)
 
 void SessionPanel::TextListDropped()
 {
+    // What was typed goes into the edited text first, so that showing it
+    // again loses nothing.
+    StoreTextLines();
     m_.StoredCellText = -1;
     ShowCellText();
-    StoreTextLines();
 }
 
 void SessionPanel::CopyText()

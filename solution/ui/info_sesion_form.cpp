@@ -1,6 +1,7 @@
 #include "solution/ui/info_sesion_form.h"
 
 #include <QAbstractItemView>
+#include <functional>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -82,6 +83,19 @@ QComboBox* Lookup(const char* name, QWidget* parent)
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return c;
 }
+
+// A line field: dropping its list first forgets the stored text.
+class LineCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> dropped;
+    void showPopup() override
+    {
+        if (dropped)
+            dropped();
+        QComboBox::showPopup();
+    }
+};
 
 void SetText(QComboBox* c, const std::string& text)
 {
@@ -391,7 +405,11 @@ QWidget* TFormInfoSesion::BuildTextTab()
         auto* label = new QLabel(QString::number(i + 1), frame);
         label->setObjectName(QString("Label%1").arg(10 + i));
         g->addWidget(label, i, 0);
-        QComboBox* c = Lookup(QString("DBLookupComboDlgTexto%1").arg(i + 1).toLatin1().constData(), frame);
+        auto* c = new LineCombo(frame);
+        c->setObjectName(QString("DBLookupComboDlgTexto%1").arg(i + 1));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->dropped = [this] { Run([this] { panel_->TextListDropped(); }); };
         c->lineEdit()->setMaxLength(i < 4 ? 25 : 24);
         DBLookupComboDlgTexto[static_cast<size_t>(i)] = c;
         g->addWidget(c, i, 1, 1, 2);

@@ -435,6 +435,13 @@ TEST_F(PanelTextTest, AChangedLineDropsTheStoredText)
     EXPECT_EQ(m.StoredCellText, -1);
     EXPECT_EQ(CellTextLine(m.CellTexts[static_cast<size_t>(m.EditedCellText)], 0), "Patio");
 
+    // Dropping a line's list forgets the stored text but keeps what was typed.
+    panel->CopyText();
+    panel->Text.lines[1] = "Aula 3";
+    panel->TextListDropped();
+    EXPECT_EQ(m.StoredCellText, -1);
+    EXPECT_EQ(panel->Text.lines[1], "Aula 3");
+
     // Leaving a line field empty empties that line of the edited text.
     panel->Text.lines[0] = "";
     panel->TextLineLeft(0);
