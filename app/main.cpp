@@ -11,6 +11,7 @@
 #include "shell/ui/main_form.h"
 #include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
 
 int main(int argc, char** argv)
 {
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
     zw::TMainForm form(program);
     if (!form.ModelAllocated())
         return 1;
+    // The solution editor with its windows, installed on the model.
+    zw::SolutionToolsOf(form);
     form.CreateHiddenDataFrame();
     form.showMaximized();
 

@@ -123,6 +123,7 @@ void TMainForm::ShowDataFrame(int skipPrepare)
             WriteModelIntoTables();
     }
     MarcoDatos = frame;
+    ShowScreenFontInCombos();   // the data file just read may bring its own
     program.generation.SetDataFrame(frame->TableServices());
     program.tables.validation.SetFrame(frame->Validation());
     if (const IniFile* language = program.app.LanguageFile.File())

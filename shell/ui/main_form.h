@@ -173,6 +173,15 @@ public:
     // The online store: Tag 1 save, 2 open.
     void OpenNube(int tag);
     void ApplyScreenFont();
+    // The screen font commands and the synchronisation of the solution frame
+    // with the data frame (font_commands.cpp).
+    void MFuenteClick();
+    void OvcFontComboBoxChange();
+    void OvcComboSizeFontBoxChange();
+    // The font boxes show the screen font's name and size (without running
+    // their change handlers).
+    void ShowScreenFontInCombos();
+    void SyncSolutionWithData();
     bool GenerationWindowOpen() const { return generationWindowOpen_; }
 
     // ---- Generation (GenerationFrames) ----------------------------------------

@@ -19,6 +19,7 @@
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "message_boxes.h"
 #include "qt_app.h"
 #include "shell/file_commands.h"
 #include "shell/program.h"
@@ -32,36 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using dbf::testing::TempDir;
 
-// Answers every message box that opens with `answer` and keeps its text.
-class Boxes {
-public:
-    explicit Boxes(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer(answer)
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible() || box->property("answered").toBool())
-                    continue;
-                box->setProperty("answered", true);
-                texts.push_back(box->text().toStdString());
-                QAbstractButton* b = box->button(this->answer);
-                if (!b)
-                    b = box->button(QMessageBox::Ok);
-                if (b)
-                    b->click();
-                else
-                    box->reject();
-            }
-        });
-        timer_.start();
-    }
-    QMessageBox::StandardButton answer;
-    std::vector<std::string> texts;
-
-private:
-    QTimer timer_;
-};
+using Boxes = zw::testing::MessageBoxes;
 
 struct FileCommands : ::testing::Test {
     TempDir dir;
