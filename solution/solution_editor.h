@@ -127,7 +127,6 @@ public:
 
     // The interfaces; null restores the default.
     void SetDisplay(SelectionDisplay* display);
-    SelectionDisplay* Display() const { return display_; }
     void SetConfirmation(MoveConfirmation* confirmation);
     void SetRoomChooser(RoomChooser* chooser);
     // The change table that ResetChangeTable empties (the editor keeps one of

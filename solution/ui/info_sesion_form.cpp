@@ -197,32 +197,6 @@ private:
     TFormInfoSesion& form_;
 };
 
-namespace {
-
-// The description of the stored session or text goes to LSesEditada as
-// well as where it went before.
-class PanelDisplay : public SelectionDisplay {
-public:
-    PanelDisplay(SolutionEditor& editor, QLabel* label) : editor_(editor), label_(label), previous_(editor.Display())
-    {
-        editor_.SetDisplay(this);
-    }
-    ~PanelDisplay() override { editor_.SetDisplay(previous_); }
-    void ShowSelection(std::string_view longText, std::string_view shortText) override
-    {
-        if (previous_)
-            previous_->ShowSelection(longText, shortText);
-        if (label_)
-            label_->setText(Q(shortText));
-    }
-
-private:
-    SolutionEditor& editor_;
-    QLabel* label_;
-    SelectionDisplay* previous_;
-};
-
-} // namespace
 
 TFormInfoSesion::TFormInfoSesion(TMainForm& main, SolutionEditor& editor, QWidget* parent)
     : QWidget(parent), main_(main), editor_(editor), panel_(std::make_unique<SessionPanel>(editor))
@@ -508,10 +482,7 @@ void TFormInfoSesion::Run(F&& operation)
     // A closed solution window is no longer acted on.
     if (panel_->Window() && !windowOwner_)
         panel_->SetWindow(nullptr);
-    {
-        PanelDisplay display(editor_, LSesEditada);
-        operation();
-    }
+    operation();
     Sync();
 }
 

@@ -10,21 +10,12 @@
 #include "solution/editing_helpers.h"
 #include "solution/solution_editor.h"
 #include "solution/ui/info_sesion_form.h"
+#include "solution/ui/move_check.h"
 #include "solution/ui/permutar_form.h"
 
 namespace zw {
 
 namespace {
-
-// The program's editor when one is installed on the model, else one of the
-// screen's own.
-SolutionEditor& EditorFor(Model& m, std::unique_ptr<SolutionEditor>& own)
-{
-    if (auto* editor = dynamic_cast<SolutionEditor*>(m.solution))
-        return *editor;
-    own = std::make_unique<SolutionEditor>(m);
-    return *own;
-}
 
 // The first teacher's timetable with its first session selected.
 class ScreenWindow : public PanelWindow {
@@ -48,7 +39,7 @@ public:
     explicit PanelScreen(TMainForm& main) : window_(main.model())
     {
         Model& m = main.model();
-        SolutionEditor& editor = EditorFor(m, editor_);
+        SolutionEditor& editor = SolutionToolsOf(main).Editor();
         auto* box = new QVBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);
         panel_ = new TFormInfoSesion(main, editor, this);
@@ -88,7 +79,6 @@ public:
     }
 
 private:
-    std::unique_ptr<SolutionEditor> editor_;
     ScreenWindow window_;
     TFormInfoSesion* panel_ = nullptr;
 };

@@ -18,9 +18,9 @@
 #include "shell/program.h"
 #include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
-#include "solution/editing_fixture.h"
 #include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
 
 namespace zw {
 namespace {
@@ -45,8 +45,9 @@ struct SessionPanelTest : ::testing::Test {
     TempDir dir;
     std::unique_ptr<Program> program;
     std::unique_ptr<TMainForm> main;
-    std::unique_ptr<SolutionEditor> editor;
-    test::CheckingConfirmation confirmation;
+    SolutionEditor* editor = nullptr;
+    int windowAnswer = kChangesPut;
+    int windowShown = 0;
     FakeWindow window;
     int32_t g1 = 0, ana = 0, bea = 0, au1 = 0, mat = 0, len = 0, one = 0, two = 0;
 
@@ -73,16 +74,20 @@ struct SessionPanelTest : ::testing::Test {
         two = b.Single(len);
         ASSERT_EQ(PlaceRing(m, one, 0), 1);
         ASSERT_EQ(PlaceRing(m, two, 14), 1);
-        editor = std::make_unique<SolutionEditor>(m);
-        confirmation.editor = editor.get();
-        editor->SetConfirmation(&confirmation);
+        // The program's editor with the real move check; the changes
+        // window answers as told.
+        SolutionTools& tools = SolutionToolsOf(*main);
+        editor = &tools.Editor();
+        tools.MoveCheck().SetShow([this](Model&, CombinationTable&, ChangesState&) {
+            ++windowShown;
+            return windowAnswer;
+        });
         window.table = &m.Teachers;
     }
     void TearDown() override
     {
         program->model.DataLoaded = 0;
         main->CloseChildWindows();
-        editor.reset();
         main.reset();
         program.reset();
         Windows() = {};
@@ -151,6 +156,22 @@ TEST_F(SessionPanelTest, CutAndPasteMoveTheSessionThroughTheCheck)
     EXPECT_EQ(m.Teachers.Occ(static_cast<size_t>(ana), 0, 3 * 12 + 4), one);
     EXPECT_EQ(Text("labdh"), QString::fromUtf8("Día: 4, Hora: 3.0"));
     EXPECT_FALSE(Text("LSesEditada").isEmpty());
+    EXPECT_EQ(windowShown, 0);
+
+    // Onto LEN's cell: the window shows the displaced ring, and "&No poner"
+    // leaves everything as it was.
+    QTest::mouseClick(Panel()->BQuitar, Qt::LeftButton);
+    windowAnswer = kChangesDontPut;
+    window.selected = GridCell{&m.Teachers, ana, 0, 1, 2};
+    QTest::mouseClick(Panel()->BPoner, Qt::LeftButton);
+    EXPECT_EQ(windowShown, 1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(one)].cell, -1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(two)].cell, 14);
+
+    windowAnswer = kChangesPut;
+    QTest::mouseClick(Panel()->BPoner, Qt::LeftButton);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(one)].cell, 14);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(two)].cell, -1);
 }
 
 TEST_F(SessionPanelTest, AReassignmentTypedInThePanelIsPlacedWhereTheSessionStands)

@@ -18,7 +18,7 @@
 #include "shell/program.h"
 #include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
-#include "solution/editing_fixture.h"
+#include "solution/ui/move_check.h"
 #include "solution/ui/permutar_form.h"
 
 namespace zw {
@@ -46,33 +46,13 @@ void Press(const char* button)
     OnNextModal([button](QWidget* w) { w->findChild<QPushButton*>(button)->click(); });
 }
 
-// Checks each move with the editor's cell check and places without asking
-// unless something is in the way.
-class CheckingChanges : public ChangesWindow {
-public:
-    test::CheckingConfirmation* check = nullptr;
-    int shown = 0;
-    void Open() override {}
-    void CheckMove(Model& m, int anchor, bool& impossible, bool& warnings, int32_t* displaced) override
-    {
-        bool imp = false;
-        const int before = check->shown;
-        check->Check(m, anchor, displaced, imp);
-        impossible = impossible || imp;
-        warnings = warnings || check->shown != before;
-    }
-    void AddMessage(std::string_view) override {}
-    int Show() override { return ++shown, 0; }
-};
-
 struct MultiMoveDialogsTest : ::testing::Test {
     TempDir dir;
     std::unique_ptr<Program> program;
     std::unique_ptr<TMainForm> main;
-    std::unique_ptr<SolutionEditor> editor;
-    std::unique_ptr<MultiMoves> moves;
-    test::CheckingConfirmation confirmation;
-    CheckingChanges changes;
+    SolutionEditor* editor = nullptr;
+    MultiMoves* moves = nullptr;
+    int windowShown = 0;
     int32_t g1 = 0, g2 = 0, ana = 0, bea = 0, au1 = 0, au2 = 0, mat = 0, len = 0, one = 0, two = 0;
 
     void SetUp() override
@@ -96,17 +76,19 @@ struct MultiMoveDialogsTest : ::testing::Test {
         len = b.Assignment("LEN", g2, bea, au2);
         one = b.Single(mat);
         two = b.Single(len);
-        editor = std::make_unique<SolutionEditor>(m);
-        confirmation.editor = editor.get();
-        changes.check = &confirmation;
-        moves = std::make_unique<MultiMoves>(*editor);
-        moves->SetChangesWindow(&changes);
+        // The program's editor and many-move check; the changes window
+        // places.
+        SolutionTools& tools = SolutionToolsOf(*main);
+        editor = &tools.Editor();
+        moves = &tools.Moves();
+        tools.ManyMoves().SetShow([this](Model&, CombinationTable&, ChangesState&) {
+            ++windowShown;
+            return int(kChangesPut);
+        });
     }
     void TearDown() override
     {
         program->model.DataLoaded = 0;
-        moves.reset();
-        editor.reset();
         main.reset();
         program.reset();
     }
