@@ -218,6 +218,11 @@ void TMainForm::CloseChildWindows()
         delete MarcoDatos.data();
     }
     MarcoDatos = nullptr;
+    CloseSolutionFrames();
+}
+
+void TMainForm::CloseSolutionFrames()
+{
     for (int i = 0; i < SolutionSlots; ++i) {
         const auto slot = static_cast<size_t>(i);
         if (!SlotInUse[slot])

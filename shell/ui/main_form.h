@@ -123,6 +123,8 @@ public:
     // Closes and frees the side windows, the data frame and every solution
     // frame.
     void CloseChildWindows();
+    // Closes and frees the ten solution frames.
+    void CloseSolutionFrames();
     void AdjustErrorPane();
     // Empties the errors table; its record count after (0), or -1 when it
     // could not be emptied.
