@@ -29,6 +29,7 @@
 #include "solution/reassignment.h"
 #include "solution/solution_editor.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
 #include "tables/data_module.h"
 
 namespace zw {
@@ -759,12 +760,56 @@ void ShowSessionInfoPanel(TMarcoSoluc& frame, SolutionEditor& editor, PanelWindo
     panel->RefreshSessionPanel();
 }
 
+namespace {
+
+// A solution frame as the panel sees it; a child of the frame, so that it
+// goes with it.
+class FramePanelWindow : public QObject, public PanelWindow, public GenerationLauncher {
+public:
+    explicit FramePanelWindow(TMarcoSoluc& frame) : QObject(&frame), frame_(frame)
+    {
+        setObjectName("SessionPanelWindow");
+    }
+    std::function<std::optional<GridCell>()> selectedCell;
+
+    bool TimetableTab() const override { return frame_.TimetableTabActive(); }
+    const ResourceTable* Resources() const override { return frame_.ResourceTableShown; }
+    bool SelectedCell(GridCell& cell) override
+    {
+        const std::optional<GridCell> c = selectedCell ? selectedCell() : std::nullopt;
+        if (c)
+            cell = *c;
+        return c.has_value();
+    }
+    void RefreshStats() override { frame_.RefreshStatsPanel(); }
+    GenerationLauncher* Generation() override { return this; }
+    void OpenGeneration(std::string_view mode) override
+    {
+        SolutionTools& tools = SolutionToolsOf(frame_.Main());
+        if (tools.openGeneration)
+            tools.openGeneration(mode);
+    }
+
+private:
+    TMarcoSoluc& frame_;
+};
+
+} // namespace
+
+void ShowSessionInfoPanel(TMarcoSoluc& frame, std::function<std::optional<GridCell>()> selectedCell,
+                          int32_t session, int32_t cellText)
+{
+    auto* window = frame.findChild<FramePanelWindow*>("SessionPanelWindow", Qt::FindDirectChildrenOnly);
+    if (!window)
+        window = new FramePanelWindow(frame);
+    window->selectedCell = std::move(selectedCell);
+    ShowSessionInfoPanel(frame, SolutionToolsOf(frame.Main()).Editor(), *window, session, cellText);
+}
+
 void RegisterSessionPanel()
 {
     Windows().windows["TFormInfoSesion"] = [](TMainForm& main) -> QWidget* {
-        // The program's editor is the model's solution seam.
-        auto* editor = dynamic_cast<SolutionEditor*>(main.model().solution);
-        return editor ? new TFormInfoSesion(main, *editor) : nullptr;
+        return new TFormInfoSesion(main, SolutionToolsOf(main).Editor());
     };
 }
 

@@ -7,6 +7,8 @@
 // solution/session_panel.h; this window mirrors it.
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <memory>
 
 #include <QPointer>
@@ -109,6 +111,12 @@ private:
 // on first need, docked in the main window's PanelInfo.
 void ShowSessionInfoPanel(TMarcoSoluc& frame, SolutionEditor& editor, PanelWindow& window, int32_t session,
                           int32_t cellText);
+
+// The same for a solution frame: the panel acts on the frame's view, its
+// selected cell (`selectedCell`, nothing when none is selected) and the
+// program's shared editor.
+void ShowSessionInfoPanel(TMarcoSoluc& frame, std::function<std::optional<GridCell>()> selectedCell,
+                          int32_t session, int32_t cellText);
 
 // The panel when it exists.
 TFormInfoSesion* SessionInfoPanel(TMainForm& main);

@@ -1,5 +1,6 @@
 #include "solution/ui/permutar_form.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 #include "solution/editing_helpers.h"
+#include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
 
 namespace zw {
 
@@ -239,6 +242,39 @@ int SwapCommand(TMainForm& main, MultiMoves& moves, const GridCell& cell)
         fields = form.Fields();
         return answer;
     });
+}
+
+namespace {
+
+// The timetable on show paints the new places and the permutation marks.
+void RepaintGrid(TMarcoSoluc& frame)
+{
+    QWidget* grid = frame.CurrentGrid;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(grid))
+        area->viewport()->update();
+    else if (grid)
+        grid->update();
+}
+
+} // namespace
+
+void FramePermutationCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell)
+{
+    if (!cell)
+        return;
+    SolutionTools& tools = SolutionToolsOf(frame.Main());
+    PermutationCommand(frame.Main(), tools.Moves(), tools.Editor(), *cell);
+    frame.RefreshStatsPanel();
+    RepaintGrid(frame);
+}
+
+void FrameSwapCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell)
+{
+    if (!cell)
+        return;
+    SwapCommand(frame.Main(), SolutionToolsOf(frame.Main()).Moves(), *cell);
+    frame.RefreshStatsPanel();
+    RepaintGrid(frame);
 }
 
 } // namespace zw

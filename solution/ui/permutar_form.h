@@ -6,6 +6,8 @@
 // two subject lines), and the two commands of the solution frame that run
 // them on the selected cell.
 
+#include <optional>
+
 #include <QDialog>
 
 #include "solution/permutation_dialogs.h"
@@ -57,5 +59,13 @@ private:
 // carries the marked list from one command to the next.
 int PermutationCommand(TMainForm& main, MultiMoves& moves, SolutionEditor& editor, const GridCell& cell);
 int SwapCommand(TMainForm& main, MultiMoves& moves, const GridCell& cell);
+
+class TMarcoSoluc;
+
+// The frame's "Perm&utar" and "&Intercambiar" on its selected cell (nothing
+// without one), with the program's shared editor and marked list; the
+// frame's view and statistics follow.
+void FramePermutationCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell);
+void FrameSwapCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell);
 
 } // namespace zw
