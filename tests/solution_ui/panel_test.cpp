@@ -106,7 +106,8 @@ struct SessionPanelTest : ::testing::Test {
 TEST_F(SessionPanelTest, FollowsTheSelectedSessionAndHidesWhereThereIsNone)
 {
     TMarcoSoluc& f = Frame();
-    ShowSessionInfoPanel(f, *editor, window, one, -1);
+    auto noCell = [] { return std::optional<GridCell>(); };
+    ShowSessionInfoPanel(f, noCell, one, -1);
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(Panel()->parentWidget(), main->PanelInfo);
     EXPECT_FALSE(Panel()->isHidden());
@@ -115,25 +116,24 @@ TEST_F(SessionPanelTest, FollowsTheSelectedSessionAndHidesWhereThereIsNone)
     EXPECT_EQ(Text("labdh"), QString::fromUtf8("Día: 1, Hora: 1.0"));
     EXPECT_TRUE(Panel()->BQuitar->isEnabled());
 
-    ShowSessionInfoPanel(f, *editor, window, two, -1);
+    ShowSessionInfoPanel(f, noCell, two, -1);
     EXPECT_EQ(Text("labNomAsg"), "LEN");
     EXPECT_EQ(Text("labProf"), "BEA");
     EXPECT_EQ(Text("labdh"), QString::fromUtf8("Día: 2, Hora: 2.0"));
 
     // An empty cell of an overview, and the comments page, hide the panel.
     f.PageControl->setCurrentWidget(f.TabProfes);
-    ShowSessionInfoPanel(f, *editor, window, -1, -1);
+    ShowSessionInfoPanel(f, noCell, -1, -1);
     EXPECT_TRUE(Panel()->isHidden());
-    ShowSessionInfoPanel(f, *editor, window, two, -1);
+    ShowSessionInfoPanel(f, noCell, two, -1);
     EXPECT_FALSE(Panel()->isHidden());
     f.PageControl->setCurrentWidget(f.TabComent);
-    ShowSessionInfoPanel(f, *editor, window, two, -1);
+    ShowSessionInfoPanel(f, noCell, two, -1);
     EXPECT_TRUE(Panel()->isHidden());
 
     // A report row: the free-text tab is disabled and nothing can be placed.
     f.PageControl->setCurrentWidget(f.TabColocadas);
-    window.timetable = false;
-    ShowSessionInfoPanel(f, *editor, window, two, -1);
+    ShowSessionInfoPanel(f, noCell, two, -1);
     EXPECT_FALSE(Panel()->isHidden());
     EXPECT_FALSE(Panel()->PageControl->isTabEnabled(Panel()->PageControl->indexOf(Panel()->TabTextoLibre)));
     EXPECT_FALSE(Panel()->BPoner->isEnabled());
