@@ -629,35 +629,23 @@ void TFormInfoSesion::BBuscaSesionClick()
 
 void TFormInfoSesion::wwDBLookupComboDlgAulasLibEnter()
 {
+    // The room list of stocup.dbf, in the order of its tag OCUP: the free
+    // rooms first, the others greyed.
     Model& m = main_.model();
-    const int32_t s = m.EditedSession;
-    FillFreeRoomTable(main_.program.dm, m, s);
-    // Free rooms first, the others greyed.
-    int cell = -1, span = 0;
-    if (IsSessionIndex(m, s)) {
-        const Session& x = m.Sessions[static_cast<size_t>(s)];
-        cell = x.cell;
-        span = (x.pieces - x.piece) * m.Unit();
-    }
-    std::vector<int32_t> list;
-    FindFreeRooms(m, s, cell, span, list);
-    std::vector<uint8_t> free(static_cast<size_t>(m.Rooms.Limit()), 0);
-    for (int32_t i : list)
-        if (i >= 0)
-            free[static_cast<size_t>(i)] = 1;
+    dbf::Cursor& table = main_.program.dm.TablaSTOcup;
+    if (!FillFreeRoomTable(main_.program.dm, m, m.EditedSession) || !table.Active())
+        return;
     syncing_ = true;
     QComboBox* c = wwDBLookupComboDlgAulasLib;
     const QString keep = c->currentText();
     c->clear();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int32_t i = 0; i < std::min<int32_t>(m.Rooms.Count, m.Rooms.Limit()); ++i) {
-            if (!ResourceInUse(m.Rooms, i) || free[static_cast<size_t>(i)] != (pass == 0))
-                continue;
-            c->addItem(Q(TextOf(m.Rooms[static_cast<size_t>(i)].ABREV)));
-            if (pass == 1)
-                c->setItemData(c->count() - 1, QColor(Qt::gray), Qt::ForegroundRole);
-        }
+    for (bool row = table.First(); row && !table.Eof(); row = table.Next()) {
+        std::string abrev = table.FieldByName("ABREV").AsString();
+        c->addItem(Q(TrimRight(abrev)));
+        if (!table.FieldByName("OCUP").AsString().empty() && table.FieldByName("OCUP").AsString() != " ")
+            c->setItemData(c->count() - 1, QColor(Qt::gray), Qt::ForegroundRole);
     }
+    table.First();
     c->setEditText(keep);
     syncing_ = false;
 }

@@ -26,20 +26,7 @@ namespace {
 
 using dbf::testing::TempDir;
 
-// Runs `act` on the next modal window that opens, from the event loop.
-void OnNextModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
-}
+using zw::testing::OnNextModal;
 
 void Press(const char* button)
 {
