@@ -716,27 +716,29 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
 
 namespace {
 
-// The line's grid with its code, and each resource's grid with its code.
-// Returns how many of `grids` were filled.
-int SessionConditionGrids(const Model& m, const Session& S, std::array<PreferenceGrid, 4>& grids)
-{
+// The line's grid with its code, and each resource's grid with its code:
+// the run's kept ones, else computed into `scratch`.
+struct ConditionGrids {
+    std::array<PreferenceGrid, 4> scratch;
+    std::array<const PreferenceGrid*, 4> grid{};
     int count = 0;
-    if (const SubjectAssignment* line = LineOf(m, S)) {
-        grids[0] = line->grid;
-        MergeCode(m, grids[0], line->distribution, 2);
-        count = 1;
+};
+
+void SessionConditionGrids(const Model& m, const ConditionCache& cache, const Session& S, ConditionGrids& out)
+{
+    out.count = 0;
+    if (LineOf(m, S)) {
+        out.grid[0] = &cache.LineConditions(m, S.assignment, out.scratch[0]);
+        out.count = 1;
     }
     const std::pair<const ResourceTable*, int32_t> res[3] = {
         {&m.Groups, TestGroup(m, S)}, {&m.Teachers, TestTeacher(m, S)}, {&m.Rooms, TestRoom(m, S)}};
     for (const auto& [table, index] : res) {
         if (index < 0)
             continue;
-        const Resource& rec = (*table)[static_cast<size_t>(index)];
-        PreferenceGrid& gr = grids[static_cast<size_t>(count++)];
-        gr = rec.grid;
-        StampCode(m, gr, rec.distribution, 1);
+        const size_t k = static_cast<size_t>(out.count++);
+        out.grid[k] = &cache.ResourceConditions(m, *table, index, out.scratch[k]);
     }
-    return count;
 }
 
 } // namespace
@@ -748,11 +750,12 @@ bool OnObligatoryCell(const Model& m, int32_t si, int32_t c)
     const Session& S = SessionRef(m, si);
     const int s = c + S.ringOffset * m.Unit();
     const int end = std::min(s + SpanOf(m, S), GridCells);
-    std::array<PreferenceGrid, 4> grids;
-    const int count = SessionConditionGrids(m, S, grids);
-    for (int k = 0; k < count; ++k) {
+    const ConditionCache none;
+    ConditionGrids grids;
+    SessionConditionGrids(m, none, S, grids);
+    for (int k = 0; k < grids.count; ++k) {
         for (int h = std::max(s, 0); h < end; ++h) {
-            if (grids[static_cast<size_t>(k)][static_cast<size_t>(h)] == 'o')
+            if ((*grids.grid[static_cast<size_t>(k)])[static_cast<size_t>(h)] == 'o')
                 return true;
         }
     }
@@ -769,8 +772,9 @@ int CheckPreferences(Model& m, const GenerationRun& run, int32_t si, int32_t c, 
     const int L = SpanOf(m, S);
     const int end = std::min(s + L, GridCells);
 
-    std::array<PreferenceGrid, 4> grids;
-    const int count = SessionConditionGrids(m, S, grids);
+    ConditionGrids grids;
+    SessionConditionGrids(m, run.Conditions, S, grids);
+    const int count = grids.count;
     struct Res {
         const ResourceTable* table;
         int32_t index;
@@ -779,7 +783,7 @@ int CheckPreferences(Model& m, const GenerationRun& run, int32_t si, int32_t c, 
     auto anyCode = [&](auto&& pred) {
         for (int k = 0; k < count; ++k) {
             for (int h = std::max(s, 0); h < end; ++h) {
-                if (pred(grids[static_cast<size_t>(k)][static_cast<size_t>(h)]))
+                if (pred((*grids.grid[static_cast<size_t>(k)])[static_cast<size_t>(h)]))
                     return true;
             }
         }

@@ -362,6 +362,8 @@ int RearrangeFlexibleConnection(Model& m, GenerationRun& run, int32_t ring)
         || conn.columns <= 0 || conn.grid.size() < static_cast<size_t>(conn.rows + 1) * conn.columns)
         return 0;
     const int rows = conn.rows;
+    // Session records move below: the next search clears every moved mark.
+    run.Search.tidy = false;
 
     // The arrangement in force, recorded in the grid. Cells that no session
     // stands for keep no session and no placement.

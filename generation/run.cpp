@@ -232,6 +232,21 @@ void GenerationWindowClosed(Model& m, GenerationRun& run)
 
 void PressGenerate(Model& m, GenerationRun& run)
 {
+    // Until the handler returns nothing edits a line or a resource, and only
+    // the search marks sessions moved: the condition grids are kept and the
+    // moved marks followed from ring to ring. A pause or the end lets go.
+    run.Conditions.Arm(!run.ReferenceSearch);
+    run.Search.tidy = false;
+    run.Search.marksKept = !run.ReferenceSearch;
+    struct LetGo {
+        GenerationRun& run;
+        ~LetGo()
+        {
+            run.Conditions.Arm(false);
+            run.Search.tidy = false;
+            run.Search.marksKept = false;
+        }
+    } letGo{run};
     // The grids may have been edited since the last run or pause.
     run.Search.roomsTidy = false;
     run.PauseStamp = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generation/combinations.h"
+#include "generation/condition_cache.h"
 #include "generation/condition_levels.h"
 #include "generation/random.h"
 #include "generation/search_tree.h"
@@ -156,6 +157,13 @@ struct GenerationRun {
     int32_t RingInTreeFound = 0;
     SearchWorkspace Search;                  // node pool and ring-in-tree index
     RandomGenerator Random;                  // every random choice of the run
+    // The condition grids of lines and resources, kept while the run's
+    // button handler works (generation/condition_cache.h).
+    ConditionCache Conditions;
+    // For the benchmark: the search recomputes every condition grid at every
+    // candidate cell and clears the moved flag of every session before every
+    // ring, as it once did. The same placements at the old cost.
+    bool ReferenceSearch = false;
 
     // ---- Working tables of the cell tests (one entry per record slot) -----
     std::vector<RoomChoice> RoomChoiceTable;

@@ -110,6 +110,15 @@ void RestoreChoices(Model& m, int32_t ring)
     });
 }
 
+// The members the search just marked moved, for the next try to clear.
+void NoteRingMarked(const Model& m, GenerationRun& run, int32_t ring)
+{
+    WalkRing(m, ring, [&](int32_t k) {
+        run.Search.markedSessions.push_back(k);
+        return true;
+    });
+}
+
 bool EffectiveAdvanced(const GenerationRun& run) { return run.AdvancedGeneration != 0; }
 
 // Combinations the advanced search may store: the setting, read as 200 when
@@ -332,11 +341,8 @@ int OrderCandidateCells(Model& m, GenerationRun& run, int32_t session, Candidate
     if (!IsRealMember(s) || s.assignment >= static_cast<int32_t>(m.SubjectAssignments.size()))
         return 0;
 
-    PreferenceGrid merged;
-    merged.fill('.');
-    const SubjectAssignment& line = m.SubjectAssignments[static_cast<size_t>(s.assignment)];
-    MergeAvailability(m, line, merged, 0);
-    MergeAvailability(m, line, merged, 1);
+    PreferenceGrid scratch;
+    PreferenceGrid merged = run.Conditions.Availability(m, s.assignment, scratch);
 
     const int perDay = DayLength(m);
     const int days = UsedCells(m) / perDay;
@@ -447,7 +453,7 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
                 e.newCell = cell;
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
-                run.Search.markedRings.push_back(e.ring);
+                NoteRingMarked(m, run, e.ring);
                 if (e.parent)
                     RestoreUserFlags(m, run, e.ring);
                 done = true;
@@ -477,7 +483,7 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             if (PlaceRing(m, e.ring, cell)) {
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
-                run.Search.markedRings.push_back(e.ring);
+                NoteRingMarked(m, run, e.ring);
                 if (e.parent)
                     RestoreUserFlags(m, run, e.ring);
                 e.newCell = cell;
@@ -521,16 +527,15 @@ int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCel
         NormaliseRoomGrids(m);
         w.roomsTidy = true;
     }
-    if (!w.tidy) {
+    if (!w.tidy || run.ReferenceSearch) {
         ClearMovedFlags(m);
     } else {
-        for (int32_t r : w.markedRings)
-            WalkRing(m, r, [&](int32_t k) {
+        for (int32_t k : w.markedSessions) {
+            if (IsSessionIndex(m, k))
                 SessionRef(m, k).flags &= 3;
-                return true;
-            });
+        }
     }
-    w.markedRings.clear();
+    w.markedSessions.clear();
     SearchTreeNode* root = NewSearchNode(run);
     if (!root) {
         m.host->ShowOutOfMemory("EN COLOCA 2");
@@ -560,7 +565,8 @@ int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCel
 int PlaceRingRelaxing(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
 {
     const int r = RelaxingTries(m, run, ring, originCell);
-    run.Search.tidy = false;
+    if (!run.Search.marksKept)
+        run.Search.tidy = false;
     return r;
 }
 
@@ -574,7 +580,8 @@ namespace {
 
 int RelaxingTries(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
 {
-    run.Search.tidy = false;
+    if (!run.Search.marksKept)
+        run.Search.tidy = false;
     const ConditionLevels L = run.Levels;
     const char* prohib = L.prohibitions ? "S" : "N";
     for (int W = L.weightingHigh; W >= L.weightingLow; --W) {
