@@ -106,12 +106,17 @@ public:
     {
         HeadlessWindow::StartSessionClock();
         placing_ = true;
+        ringStart_ = std::chrono::steady_clock::now();
     }
     void StopSessionClock() override
     {
         HeadlessWindow::StopSessionClock();
+        if (placing_)
+            searchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - ringStart_).count();
         placing_ = false;
     }
+    // Seconds spent placing rings (the search), out of the run's time.
+    double searchSeconds = 0;
     // Seconds since the run started.
     double Seconds() const
     {
@@ -137,6 +142,7 @@ public:
 private:
     GenerationRun& run_;
     bool placing_ = false;
+    std::chrono::steady_clock::time_point ringStart_;
 };
 
 // No backup copy: the bench writes its own result.
@@ -413,6 +419,7 @@ ModeFigures RunMode(Model& m, GenerationRun& run, BenchWindow& window, const std
 // fingerprints of the timetables (one per seed).
 struct LevelFigures {
     double seconds = 0;
+    double search = 0;   // of which placing rings
     int unplaced = 0;
     bool cut = false;
     std::vector<uint64_t> prints;
@@ -422,7 +429,7 @@ LevelFigures RunLevel(Host& host, const std::string& input, uint64_t seed, int r
                       bool reference)
 {
     LevelFigures f;
-    std::vector<double> times;
+    std::vector<double> times, searches;
     for (int k = 0; k < runs; ++k) {
         const std::unique_ptr<BenchRun> b = LoadAndRun(host, input, kModePlaceAll, seed + static_cast<uint64_t>(k),
                                                        power, 0, wall, false, reference);
@@ -431,41 +438,52 @@ LevelFigures RunLevel(Host& host, const std::string& input, uint64_t seed, int r
         int placed = 0, unplaced = 0;
         Count(*b->m, placed, unplaced);
         times.push_back(b->seconds);
+        searches.push_back(b->window.searchSeconds);
         f.unplaced = std::max(f.unplaced, unplaced);
         f.cut = f.cut || b->window.stopped;
         f.prints.push_back(Fingerprint(*b->m));
     }
     std::sort(times.begin(), times.end());
+    std::sort(searches.begin(), searches.end());
     f.seconds = times[times.size() / 2];
+    f.search = searches[searches.size() / 2];
     return f;
 }
 
 // For each input and each power from 2 to 6: "PonerTodas" with the search
 // at its old cost (the run's reference switch: every condition grid
-// recomputed at every cell, every moved flag cleared before every ring) and
-// as it is, timed in the same process. The exit status says whether every
-// pair placed the same sessions at the same cells.
+// recomputed at every cell, every moved flag cleared before every ring, the
+// working tables of the room choice cleared whole at every cell, the
+// teacher's gaps counted half-slot by half-slot) and as it is, timed in the
+// same process: the whole run (preparation and checks included) and, of it,
+// the time spent placing rings. The exit status says whether every pair
+// placed the same sessions at the same cells.
 int CompareLevels(Host& host, const std::vector<std::string>& inputs, uint64_t seed, int runs, double wall)
 {
     bool same = true;
-    std::printf("%-28s %5s %14s %14s %8s  %s\n", "input", "power", "before", "after", "speed-up",
-                "sessions left before / after");
+    auto seconds = [&](bool cut, double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, cut ? "> %.0f s" : "%.3f s", cut ? wall : v);
+        return std::string(text);
+    };
+    std::printf("%-14s %5s | %11s %11s %7s | %11s %11s %7s | %s\n", "input", "power", "run before", "after",
+                "ratio", "placing bef", "after", "ratio", "sessions left before / after");
     for (const std::string& input : inputs) {
         const std::string name = std::filesystem::path(input).filename().string();
         for (int power = 2; power <= 6; ++power) {
             const LevelFigures before = RunLevel(host, input, seed, runs, power, wall, true);
             const LevelFigures after = RunLevel(host, input, seed, runs, power, wall, false);
-            char b[32], a[32];
-            std::snprintf(b, sizeof b, before.cut ? "> %.0f s" : "%.3f s", before.cut ? wall : before.seconds);
-            std::snprintf(a, sizeof a, after.cut ? "> %.0f s" : "%.3f s", after.cut ? wall : after.seconds);
-            const bool identical = !before.cut && !after.cut && before.prints == after.prints;
-            if (!before.cut && !after.cut)
-                same = same && identical;
-            std::printf("%-28s %5d %14s %14s %7.1fx  %d / %d%s\n", name.c_str(), power, b, a,
-                        after.seconds > 0 ? before.seconds / after.seconds : 0.0, before.unplaced, after.unplaced,
-                        before.cut || after.cut ? " (cut at the wall limit)"
-                        : identical             ? ", same placements"
-                                                : ", PLACEMENTS DIFFER");
+            const bool cut = before.cut || after.cut;
+            const bool identical = !cut && before.prints == after.prints;
+            same = same && (cut || identical);
+            std::printf("%-14s %5d | %11s %11s %6.1fx | %11s %11s %6.1fx | %d / %d%s\n", name.c_str(), power,
+                        seconds(before.cut, before.seconds).c_str(), seconds(after.cut, after.seconds).c_str(),
+                        after.seconds > 0 ? before.seconds / after.seconds : 0.0,
+                        seconds(before.cut, before.search).c_str(), seconds(after.cut, after.search).c_str(),
+                        after.search > 0 ? before.search / after.search : 0.0, before.unplaced, after.unplaced,
+                        cut         ? " (cut at the wall limit)"
+                        : identical ? ", same placements"
+                                    : ", PLACEMENTS DIFFER");
             std::fflush(stdout);
         }
     }

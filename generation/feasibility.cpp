@@ -1,6 +1,7 @@
 #include "generation/feasibility.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "generation/describe.h"
@@ -293,8 +294,10 @@ int ChooseRoom(Model& m, GenerationRun& run, int32_t si, int s, int L, int P)
     if (!IsRealIndex(best))
         return kNoRoomFree;
     const int32_t teacher = OwnOrChosenTeacher(S);
-    if (RoomChoice* rc = ChoiceOf(run, best))
+    if (RoomChoice* rc = ChoiceOf(run, best)) {
         rc->holder = teacher;
+        run.HeldRooms.push_back(best);
+    }
     S.chosenRoom = best;
     WalkRing(m, si, [&](int32_t j) {
         Session& q = SessionRef(m, j);
@@ -820,6 +823,139 @@ int CheckPreferences(Model& m, const GenerationRun& run, int32_t si, int32_t c, 
 
 // ---- CheckContiguity --------------------------------------------------------------------
 
+namespace {
+
+// What the contiguity test needs of a teacher's week with a session tried
+// at half-slot h0 of day d for L half-slots: whether the teacher has
+// anything on day d, whether the session would stand alone in its block,
+// the gaps with it (g1), the gaps without it (g0Week) and the half-slots
+// taken with it.
+struct WeekGaps {
+    bool busyDay = false;
+    bool alone = false;
+    int g1 = 0, g0Week = 0, busy = 0;
+};
+
+// Half-slot by half-slot through the grids.
+WeekGaps WeekGapsByScan(const Model& m, int32_t t, int d, int h0, int L)
+{
+    WeekGaps w;
+    const int perDay = DayLength(m);
+    if (t >= 0) {
+        for (int h = 0; h < perDay && !w.busyDay; ++h)
+            w.busyDay = TeacherHalfSlotBusy(m, t, d * perDay + h);
+    }
+    if (!w.busyDay)
+        return w;
+    const DayBlocks blocks = GapBlocks(m);
+    const int g0 = TeacherDayGaps(m, t, d, blocks).gaps;
+    const int q = blocks.BlockOf(h0);
+    if (q >= 0) {
+        bool other = false;
+        for (int h = blocks.bounds[static_cast<size_t>(q)]; h < blocks.bounds[static_cast<size_t>(q) + 1] && !other; ++h)
+            other = (h < h0 || h >= h0 + L) && TeacherHalfSlotBusy(m, t, d * perDay + h);
+        if (!other) {
+            w.alone = true;
+            return w;
+        }
+    }
+    w.g0Week = g0;
+    for (int day = 0; day < m.Days && day * perDay < GridCells; ++day) {
+        if (day == d) {
+            const TeacherDay with = TeacherDayGaps(m, t, day, blocks, h0, h0 + L);
+            w.g1 += with.gaps;
+            w.busy += with.occupied;
+        } else {
+            const TeacherDay other = TeacherDayGaps(m, t, day, blocks);
+            w.g1 += other.gaps;
+            w.g0Week += other.gaps;
+            w.busy += other.occupied;
+        }
+    }
+    return w;
+}
+
+// The half-slots [from, to) of a day as bits (a day has at most 40).
+uint64_t SlotBits(int from, int to)
+{
+    from = std::clamp(from, 0, 63);
+    to = std::clamp(to, from, 63);
+    return ((uint64_t{1} << to) - 1) & ~((uint64_t{1} << from) - 1);
+}
+
+// The half-slots of the teacher's day that hold a session in either layer.
+uint64_t TeacherDayBits(const Model& m, int32_t t, int d)
+{
+    const int perDay = std::min(DayLength(m), 63);
+    const int first = d * DayLength(m);
+    const int32_t last = std::min<int32_t>({m.LastSession, MaxSessions - 1, static_cast<int32_t>(m.Sessions.size()) - 1});
+    uint64_t bits = 0;
+    for (int layer = 0; layer < 2; ++layer) {
+        for (int h = 0; h < perDay && first + h < GridCells; ++h) {
+            const int32_t x = m.Teachers.Occ(static_cast<size_t>(t), layer, first + h);
+            if (x >= 0 && x <= last)
+                bits |= uint64_t{1} << h;
+        }
+    }
+    return bits;
+}
+
+// Gaps and taken half-slots of a day's bits within the blocks.
+TeacherDay BitsGaps(uint64_t bits, const DayBlocks& blocks)
+{
+    TeacherDay r;
+    for (int q = 0; q < blocks.count; ++q) {
+        const uint64_t in = bits & SlotBits(blocks.bounds[static_cast<size_t>(q)], blocks.bounds[static_cast<size_t>(q) + 1]);
+        if (in == 0)
+            continue;
+        const int count = std::popcount(in);
+        r.gaps += (63 - std::countl_zero(in)) - std::countr_zero(in) + 1 - count;
+        r.occupied += count;
+    }
+    return r;
+}
+
+// The same figures from one bit mask per day.
+WeekGaps WeekGapsByMask(const Model& m, int32_t t, int d, int h0, int L)
+{
+    WeekGaps w;
+    const int perDay = DayLength(m);
+    if (t < 0 || perDay > 63 || d < 0 || d * perDay >= GridCells)
+        return t < 0 ? w : WeekGapsByScan(m, t, d, h0, L);
+    const uint64_t today = TeacherDayBits(m, t, d);
+    w.busyDay = today != 0;
+    if (!w.busyDay)
+        return w;
+    const DayBlocks blocks = GapBlocks(m);
+    const uint64_t span = SlotBits(h0, std::min(h0 + L, perDay));
+    const int q = blocks.BlockOf(h0);
+    if (q >= 0) {
+        const uint64_t block = SlotBits(blocks.bounds[static_cast<size_t>(q)], blocks.bounds[static_cast<size_t>(q) + 1]);
+        if ((today & block & ~span) == 0) {
+            w.alone = true;
+            return w;
+        }
+    }
+    for (int day = 0; day < m.Days && day * perDay < GridCells; ++day) {
+        const uint64_t bits = day == d ? today : TeacherDayBits(m, t, day);
+        const TeacherDay without = BitsGaps(bits, blocks);
+        if (day == d) {
+            const TeacherDay with = BitsGaps(bits | span, blocks);
+            w.g1 += with.gaps;
+            w.busy += with.occupied;
+            w.g0Week += without.gaps;
+        } else {
+            w.g1 += without.gaps;
+            w.g0Week += without.gaps;
+            w.busy += without.occupied;
+        }
+    }
+    return w;
+}
+
+} // namespace
+
+
 int CheckContiguity(Model& m, const GenerationRun& run, int32_t si, int32_t c, int C)
 {
     if (!IsSessionIndex(m, si) || c < 0)
@@ -835,37 +971,11 @@ int CheckContiguity(Model& m, const GenerationRun& run, int32_t si, int32_t c, i
     const int32_t t = TestTeacher(m, S);
 
     int v = 1;
-    bool busyDay = false;
-    if (t >= 0) {
-        for (int h = 0; h < perDay && !busyDay; ++h)
-            busyDay = TeacherHalfSlotBusy(m, t, d * perDay + h);
-    }
-    if (busyDay) {
-        const DayBlocks blocks = GapBlocks(m);
-        const int g0 = TeacherDayGaps(m, t, d, blocks).gaps;
-
-        // The session alone in its block.
-        const int q = blocks.BlockOf(h0);
-        if (q >= 0) {
-            bool other = false;
-            for (int h = blocks.bounds[static_cast<size_t>(q)]; h < blocks.bounds[static_cast<size_t>(q) + 1] && !other; ++h)
-                other = (h < h0 || h >= h0 + L) && TeacherHalfSlotBusy(m, t, d * perDay + h);
-            if (!other)
-                return 0;
-        }
-        int g1 = 0, g0Week = g0, busy = 0;
-        for (int day = 0; day < m.Days && day * perDay < GridCells; ++day) {
-            if (day == d) {
-                const TeacherDay with = TeacherDayGaps(m, t, day, blocks, h0, h0 + L);
-                g1 += with.gaps;
-                busy += with.occupied;
-            } else {
-                const TeacherDay other = TeacherDayGaps(m, t, day, blocks);
-                g1 += other.gaps;
-                g0Week += other.gaps;
-                busy += other.occupied;
-            }
-        }
+    const WeekGaps week = run.ReferenceSearch ? WeekGapsByScan(m, t, d, h0, L) : WeekGapsByMask(m, t, d, h0, L);
+    if (week.busyDay) {
+        if (week.alone)
+            return 0;
+        const int g1 = week.g1, g0Week = week.g0Week, busy = week.busy;
         if (C == 100 && g1 >= 1)
             return 0;
 
@@ -1049,8 +1159,17 @@ int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, i
     if (cell < 0 || cell >= UsedCells(m) || !IsSessionIndex(m, ring))
         return kCellImpossible;
     ClearDisplacedList(list);
-    for (RoomChoice& rc : run.RoomChoiceTable)
-        rc.holder = kNone;
+    if (run.HeldRoomsKnown && !run.ReferenceSearch) {
+        for (int32_t k : run.HeldRooms) {
+            if (RoomChoice* rc = ChoiceOf(run, k))
+                rc->holder = kNone;
+        }
+    } else {
+        for (RoomChoice& rc : run.RoomChoiceTable)
+            rc.holder = kNone;
+    }
+    run.HeldRooms.clear();
+    run.HeldRoomsKnown = true;
     run.window->ShowMemoryUse(run);
 
     if (run.PlacingMode == 1) {
@@ -1059,8 +1178,10 @@ int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, i
             const int32_t mt = OwnOrChosenTeacher(mb);
             if (!IsRealMember(mb) || !IsRealIndex(mb.room) || mt == kNone)
                 return true;
-            if (RoomChoice* rc = ChoiceOf(run, mb.room))
+            if (RoomChoice* rc = ChoiceOf(run, mb.room)) {
                 rc->holder = mt;
+                run.HeldRooms.push_back(mb.room);
+            }
             WalkRing(m, ring, [&](int32_t j) {
                 Session& q = SessionRef(m, j);
                 if (IsRealMember(q) && q.room == kSeveral && q.ringOffset == mb.ringOffset
@@ -1071,12 +1192,23 @@ int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, i
             });
             return true;
         });
-        std::fill(run.TeacherRingLoad.begin(), run.TeacherRingLoad.end(), 0);
+        if (run.ReferenceSearch) {
+            std::fill(run.TeacherRingLoad.begin(), run.TeacherRingLoad.end(), 0);
+        } else {
+            for (int32_t k : run.LoadedTeachers) {
+                if (k >= 0 && k < static_cast<int32_t>(run.TeacherRingLoad.size()))
+                    run.TeacherRingLoad[static_cast<size_t>(k)] = 0;
+            }
+        }
+        run.LoadedTeachers.clear();
         WalkRing(m, ring, [&](int32_t i) {
             const Session& mb = SessionRef(m, i);
             const int32_t mt = OwnOrChosenTeacher(mb);
             if (IsRealMember(mb) && mt >= 0 && mt < static_cast<int32_t>(run.TeacherRingLoad.size()))
+            {
                 run.TeacherRingLoad[static_cast<size_t>(mt)] += mb.NALUM;
+                run.LoadedTeachers.push_back(mt);
+            }
             return true;
         });
     }

@@ -167,7 +167,12 @@ struct GenerationRun {
 
     // ---- Working tables of the cell tests (one entry per record slot) -----
     std::vector<RoomChoice> RoomChoiceTable;
+    // The rooms whose holder the cell tests set since every holder was last
+    // cleared; while HeldRoomsKnown only those are cleared again.
+    std::vector<int32_t> HeldRooms;
+    bool HeldRoomsKnown = false;
     std::vector<int32_t> TeacherRingLoad;
+    std::vector<int32_t> LoadedTeachers;   // the entries of TeacherRingLoad not 0
     std::vector<int32_t> TeacherLoads;     // half-slots demanded of each teacher
     std::vector<int32_t> GroupLoads;
     std::vector<int32_t> RoomLoads;

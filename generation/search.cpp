@@ -358,9 +358,33 @@ int OrderCandidateCells(Model& m, GenerationRun& run, int32_t session, Candidate
     if (m.MediasHoras)
         step = m.SesionesMitadHora ? 1 : (length % 2 != 0 ? 1 : 2);
 
+    // The ring fits from h when its longest member does: h + reach <= perDay.
+    bool anyMember = false;
+    int reach = 0;
+    WalkRing(m, session, [&](int32_t k) {
+        const Session& x = SessionRef(m, k);
+        if (IsRealMember(x)) {
+            const int end = x.block != kNone ? (x.pieces + x.ringOffset) * unit : x.length;
+            reach = anyMember ? std::max(reach, end) : end;
+            anyMember = true;
+        }
+        return true;
+    });
+    const int cells = UsedCells(m);
     int count = 0;
     auto visitDay = [&](int day) {
-        auto append = [&](int h, char code) { AppendCandidateCell(m, session, day, h, merged, code, list, count); };
+        auto append = [&](int h, char code) {
+            if (run.ReferenceSearch) {
+                AppendCandidateCell(m, session, day, h, merged, code, list, count);
+                return;
+            }
+            const int cell = day * perDay + h;
+            if (cell < 0 || cell >= cells || merged[static_cast<size_t>(cell)] != code)
+                return;
+            if ((!anyMember || h + reach <= perDay) && count < static_cast<int>(list.size()))
+                list[static_cast<size_t>(count++)] = cell;
+            merged[static_cast<size_t>(cell)] = 0;
+        };
         for (int h = 0; h < perDay; h += step)
             append(h, 'o');
         int r = RandomBelow(run.Random, perDay);
