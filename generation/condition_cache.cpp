@@ -1,8 +1,11 @@
 #include "generation/condition_cache.h"
 
+#include <algorithm>
+
 #include "model/distribution.h"
 #include "model/grids.h"
 #include "model/model.h"
+#include "model/placement.h"
 
 namespace zw {
 
@@ -14,6 +17,9 @@ void ConditionCache::Arm(bool armed)
         g->grids.shrink_to_fit();
         g->filled.clear();
     }
+    connections_.clear();
+    sessions_.clear();
+    sessions_.shrink_to_fit();
 }
 
 template <typename Compute>
@@ -39,6 +45,20 @@ const PreferenceGrid& ConditionCache::Lookup(Grids& store, size_t index, size_t 
 const PreferenceGrid& ConditionCache::Availability(const Model& m, int32_t line, PreferenceGrid& scratch) const
 {
     const size_t size = m.SubjectAssignments.size();
+    // A connection's lines merge every line of it: one grid serves them all.
+    if (armed_ && line >= 0 && static_cast<size_t>(line) < size) {
+        const int32_t ncon = m.SubjectAssignments[static_cast<size_t>(line)].NCON;
+        if (ncon != kNone) {
+            auto [it, added] = connections_.try_emplace(ncon);
+            if (added) {
+                it->second.fill('.');
+                const SubjectAssignment& l = m.SubjectAssignments[static_cast<size_t>(line)];
+                MergeAvailability(m, l, it->second, 0);
+                MergeAvailability(m, l, it->second, 1);
+            }
+            return it->second;
+        }
+    }
     return Lookup(availability_, static_cast<size_t>(line), line < 0 ? 0 : size, scratch, [&](PreferenceGrid& g) {
         g.fill('.');
         if (line >= 0 && static_cast<size_t>(line) < size) {
@@ -47,6 +67,23 @@ const PreferenceGrid& ConditionCache::Availability(const Model& m, int32_t line,
             MergeAvailability(m, l, g, 1);
         }
     });
+}
+
+const std::vector<SessionFact>* ConditionCache::Sessions(const Model& m) const
+{
+    if (!armed_)
+        return nullptr;
+    // The sessions a ring walk may visit: those IsSessionIndex accepts.
+    const int32_t count = std::max<int32_t>(
+        0, std::min<int32_t>({m.LastSession + 1, MaxSessions, static_cast<int32_t>(m.Sessions.size())}));
+    if (sessions_.size() != static_cast<size_t>(count)) {
+        sessions_.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const Session& x = m.Sessions[static_cast<size_t>(i)];
+            sessions_[static_cast<size_t>(i)] = SessionFact{x.next, x.assignment, x.subjectName, x.group, x.length, x.TIPO};
+        }
+    }
+    return &sessions_;
 }
 
 const PreferenceGrid& ConditionCache::LineConditions(const Model& m, int32_t line, PreferenceGrid& scratch) const

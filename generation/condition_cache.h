@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "model/records.h"
@@ -23,16 +24,51 @@ namespace zw {
 struct Model;
 class ResourceTable;
 
+// What the ring walks of the cell tests read of a session, packed close
+// together: the records themselves are large and far apart.
+struct SessionFact {
+    int32_t next = 0;
+    int32_t assignment = 0;
+    int32_t subjectName = 0;
+    int32_t group = 0;
+    uint8_t length = 0;
+    uint8_t TIPO = 0;
+};
+
+// WalkRing over the facts: the same members in the same order.
+template <typename Visit>
+void WalkFacts(const std::vector<SessionFact>& facts, int32_t i, Visit&& visit)
+{
+    const int32_t count = static_cast<int32_t>(facts.size());
+    if (i < 0 || i >= count)
+        return;
+    int32_t k = i;
+    for (int32_t steps = 0; steps < count; ++steps) {
+        if (!visit(k))
+            return;
+        k = facts[static_cast<size_t>(k)].next;
+        if (k == i || k < 0 || k >= count)
+            return;
+    }
+}
+
 class ConditionCache {
 public:
     // Empties the cache and arms or disarms it.
     void Arm(bool armed);
     bool Armed() const { return armed_; }
 
-    // MergeAvailability of the line in both modes over a grid of '.'.
+    // MergeAvailability of the line in both modes over a grid of '.' (the
+    // same for every line of a connection).
     const PreferenceGrid& Availability(const Model& m, int32_t line, PreferenceGrid& scratch) const;
     // The line's grid merged with its code (both modes).
     const PreferenceGrid& LineConditions(const Model& m, int32_t line, PreferenceGrid& scratch) const;
+    // The facts of sessions 0..LastSession while armed and the sessions are
+    // as the facts were taken (null otherwise). Taken at the first call.
+    const std::vector<SessionFact>* Sessions(const Model& m) const;
+    // The session records moved (their links, lines or lengths changed).
+    void ForgetSessions() { sessions_.clear(); }
+
     // The resource's grid with its code stamped on it (mode 1).
     const PreferenceGrid& ResourceConditions(const Model& m, const ResourceTable& table, int32_t index,
                                              PreferenceGrid& scratch) const;
@@ -49,8 +85,10 @@ private:
     // Filled by the const look-ups: what they return is the same either way.
     bool armed_ = false;
     mutable Grids availability_;
+    mutable std::unordered_map<int32_t, PreferenceGrid> connections_;   // by NCON
     mutable Grids lines_;
     mutable Grids resources_[3];   // groups, teachers, rooms
+    mutable std::vector<SessionFact> sessions_;
 };
 
 } // namespace zw

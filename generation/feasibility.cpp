@@ -519,7 +519,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
         auto equivalent = [&](const ResourceTable& table, int32_t res) {
             for (int layer = 0; layer < 2; ++layer) {
                 const int32_t x = Occupant(m, table, res, layer, s);
-                if (x >= 0 && RingsMatch(m, x, si) && SessionRef(m, x).piece == S.piece)
+                if (x >= 0 && SessionRef(m, x).piece == S.piece && RingsMatch(m, run, x, si))
                     return true;
             }
             return false;
@@ -570,6 +570,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
     }
 
     // The same subject twice a day for the group.
+    const std::vector<SessionFact>* facts = run.ReferenceSearch ? nullptr : run.Conditions.Sessions(m);
     if (g >= 0) {
         bool found = false;
         for (int h = 0; h < perDay && !found; h += unit) {
@@ -577,13 +578,23 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                 const int32_t x = Occupant(m, m.Groups, g, layer, d0 * perDay + h);
                 if (x < 0)
                     continue;
-                WalkRing(m, x, [&](int32_t j) {
-                    const Session& y = SessionRef(m, j);
-                    if (IsRealMember(y) && y.subjectName == S.subjectName && y.group == S.group && S.TIPO != 'B'
-                        && !(S.TIPO == 'G' && y.TIPO == 'G'))
-                        found = true;
-                    return !found;
-                });
+                auto same = [&](int32_t assignment, int32_t subjectName, int32_t group, uint8_t tipo) {
+                    return assignment >= 0 && assignment < MaxSubjectAssignments && subjectName == S.subjectName
+                           && group == S.group && S.TIPO != 'B' && !(S.TIPO == 'G' && tipo == 'G');
+                };
+                if (facts) {
+                    WalkFacts(*facts, x, [&](int32_t j) {
+                        const SessionFact& y = (*facts)[static_cast<size_t>(j)];
+                        found = same(y.assignment, y.subjectName, y.group, y.TIPO);
+                        return !found;
+                    });
+                } else {
+                    WalkRing(m, x, [&](int32_t j) {
+                        const Session& y = SessionRef(m, j);
+                        found = same(y.assignment, y.subjectName, y.group, y.TIPO);
+                        return !found;
+                    });
+                }
                 if (found) {
                     if (MovedOrFixed(SessionRef(m, x)))
                         return kBlockedByFixed;
