@@ -12,14 +12,14 @@ namespace zw {
 void ConditionCache::Arm(bool armed)
 {
     armed_ = armed;
-    for (Grids* g : {&availability_, &lines_, &resources_[0], &resources_[1], &resources_[2]}) {
-        g->grids.clear();
-        g->grids.shrink_to_fit();
-        g->filled.clear();
-    }
+    // The memory stays for the next arming (a run is armed again after
+    // every pause): only what was kept is forgotten.
+    for (Grids* g : {&availability_, &lines_, &resources_[0], &resources_[1], &resources_[2]})
+        std::fill(g->filled.begin(), g->filled.end(), 0);
     connections_.clear();
+    connectionLines_.clear();
+    connectionsIndexed_ = false;
     sessions_.clear();
-    sessions_.shrink_to_fit();
 }
 
 template <typename Compute>
@@ -51,10 +51,20 @@ const PreferenceGrid& ConditionCache::Availability(const Model& m, int32_t line,
         if (ncon != kNone) {
             auto [it, added] = connections_.try_emplace(ncon);
             if (added) {
+                if (!connectionsIndexed_) {
+                    // The lines MergeAvailability would walk to, once for all.
+                    const int n = std::clamp(m.SubjectAssignmentCount, 0, static_cast<int>(size));
+                    for (int i = 0; i < n; ++i) {
+                        const int32_t c = m.SubjectAssignments[static_cast<size_t>(i)].NCON;
+                        if (c != kNone)
+                            connectionLines_[c].push_back(i);
+                    }
+                    connectionsIndexed_ = true;
+                }
+                const std::vector<int32_t>& lines = connectionLines_[ncon];
                 it->second.fill('.');
-                const SubjectAssignment& l = m.SubjectAssignments[static_cast<size_t>(line)];
-                MergeAvailability(m, l, it->second, 0);
-                MergeAvailability(m, l, it->second, 1);
+                MergeConnectionAvailability(m, lines, it->second, 0);
+                MergeConnectionAvailability(m, lines, it->second, 1);
             }
             return it->second;
         }

@@ -86,6 +86,8 @@ private:
     bool armed_ = false;
     mutable Grids availability_;
     mutable std::unordered_map<int32_t, PreferenceGrid> connections_;   // by NCON
+    mutable std::unordered_map<int32_t, std::vector<int32_t>> connectionLines_;   // by NCON, index order
+    mutable bool connectionsIndexed_ = false;
     mutable Grids lines_;
     mutable Grids resources_[3];   // groups, teachers, rooms
     mutable std::vector<SessionFact> sessions_;

@@ -648,10 +648,14 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                     continue;
                 }
                 int weight = 0;
-                WalkRing(m, x, [&](int32_t) {
+                auto weigh = [&](int32_t) {
                     weight += 10;
                     return true;
-                });
+                };
+                if (facts)
+                    WalkFacts(*facts, x, weigh);
+                else
+                    WalkRing(m, x, weigh);
                 if (lightest < 0 || weight < lightestWeight) {
                     lightest = x;
                     lightestWeight = weight;
@@ -699,7 +703,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
         for (int j = 0; j < perDay; ++j) {
             for (int layer = 0; layer < 2; ++layer) {
                 const int32_t x = Occupant(m, m.Teachers, dt, layer, d0 * perDay + j);
-                if (x >= 0 && SessionRef(m, x).TIPO != 'G')
+                if (x >= 0 && (facts ? (*facts)[static_cast<size_t>(x)].TIPO : SessionRef(m, x).TIPO) != 'G')
                     ++busy;
             }
         }

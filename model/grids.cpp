@@ -159,20 +159,35 @@ void ForLineOrConnection(const Model& m, const SubjectAssignment& line, Visit vi
 
 } // namespace
 
+namespace {
+
+void MergeLineAvailability(const Model& m, const SubjectAssignment& l, PreferenceGrid& grid, int mode)
+{
+    MergeGrid(m, grid, l.grid, mode);
+    MergeCode(m, grid, l.distribution, mode);
+    for (const Resource* r :
+         {ResourceOf(m.Teachers, l.teacher), ResourceOf(m.Groups, l.group), ResourceOf(m.Rooms, l.room)}) {
+        if (r != nullptr) {
+            MergeGrid(m, grid, r->grid, mode);
+            MergeCode(m, grid, r->distribution, mode);
+        }
+    }
+    MergeCode(m, grid, l.distribution, mode);
+}
+
+} // namespace
+
 void MergeAvailability(const Model& m, const SubjectAssignment& line, PreferenceGrid& grid, int mode)
 {
-    ForLineOrConnection(m, line, [&](const SubjectAssignment& l, int) {
-        MergeGrid(m, grid, l.grid, mode);
-        MergeCode(m, grid, l.distribution, mode);
-        for (const Resource* r : {ResourceOf(m.Teachers, l.teacher), ResourceOf(m.Groups, l.group),
-                                  ResourceOf(m.Rooms, l.room)}) {
-            if (r != nullptr) {
-                MergeGrid(m, grid, r->grid, mode);
-                MergeCode(m, grid, r->distribution, mode);
-            }
-        }
-        MergeCode(m, grid, l.distribution, mode);
-    });
+    ForLineOrConnection(m, line, [&](const SubjectAssignment& l, int) { MergeLineAvailability(m, l, grid, mode); });
+}
+
+void MergeConnectionAvailability(const Model& m, std::span<const int32_t> lines, PreferenceGrid& grid, int mode)
+{
+    for (int32_t i : lines) {
+        if (i >= 0 && i < Lines(m))
+            MergeLineAvailability(m, m.SubjectAssignments[static_cast<size_t>(i)], grid, mode);
+    }
 }
 
 void BuildFilteredAvailability(const Model& m, int32_t lineIndex, std::string_view groupPattern,
