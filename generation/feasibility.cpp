@@ -604,9 +604,17 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
         }
     }
 
+    // A caller that refuses every displacement needs no more once one is due.
+    const bool quick = run.Search.quickRefusal;
+    auto displacing = [&] { return quick && list[0] != -1; };
+    if (displacing())
+        return DisplacedCount(list);
+
     // Each half-slot of the span.
     int freed = 0;
     for (int h = s; h < s + L; h += unit) {
+        if (displacing())
+            return DisplacedCount(list);
         if (g >= 0) {
             for (int layer = 0; layer < 2; ++layer) {
                 const int32_t x = Occupant(m, m.Groups, g, layer, h);
@@ -691,6 +699,9 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                 return kNoRoomFree;
         }
     }
+
+    if (displacing())
+        return DisplacedCount(list);
 
     // The teacher's daily maximum.
     int32_t dt = -1;
@@ -1228,18 +1239,24 @@ int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, i
         });
     }
 
-    bool failed = false;
+    bool failed = false, displacing = false;
     WalkRing(m, ring, [&](int32_t i) {
         if (!IsRealMember(SessionRef(m, i)))
             return true;
         failed = CheckDistributionAtCell(m, SessionRef(m, i), cell, A) < A
-                 || CheckCellConflicts(m, run, i, cell, list, P) >= 10
-                 || CheckWeighting(m, run, i, cell, W) == 0
+                 || CheckCellConflicts(m, run, i, cell, list, P) >= 10;
+        if (!failed && run.Search.quickRefusal && list[0] != -1) {
+            displacing = true;
+            return false;
+        }
+        failed = failed || CheckWeighting(m, run, i, cell, W) == 0
                  || CheckContiguity(m, run, i, cell, C) == 0
                  || CheckPreferences(m, run, i, cell, P) == 0
                  || CheckMinSessionsPerTeacher(m, run, -1, i, cell, run.CurrentMinSessionsLevel) == 0;
         return !failed;
     });
+    if (displacing)
+        return DisplacedCount(list);
     if (failed) {
         if (!run.AdvancedGeneration) {
             WalkRing(m, ring, [&](int32_t i) {

@@ -119,6 +119,20 @@ void NoteRingMarked(const Model& m, GenerationRun& run, int32_t ring)
     });
 }
 
+// No member has a room or a teacher still to be chosen, nor a chosen room
+// that a refused cell would take back: the cell tests write nothing.
+bool NothingToChoose(const Model& m, int32_t ring)
+{
+    bool nothing = true;
+    WalkRing(m, ring, [&](int32_t k) {
+        const Session& s = SessionRef(m, k);
+        if (IsRealMember(s))
+            nothing = s.room != kSeveral && s.chosenRoom == kNone && !(s.teacher == kSeveral && s.chosenTeacher == kNone);
+        return nothing;
+    });
+    return nothing;
+}
+
 bool EffectiveAdvanced(const GenerationRun& run) { return run.AdvancedGeneration != 0; }
 
 // Combinations the advanced search may store: the setting, read as 200 when
@@ -441,6 +455,10 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
                 list[static_cast<size_t>(k)] = -1;
         }
 
+        // At depth 0 a cell that needs a displacement is passed over: the
+        // cell test may stop at the first one, when it has nothing to choose
+        // (and so nothing to write) for the ring.
+        const bool quick = depth == 0 && !advanced && !run.ReferenceSearch && NothingToChoose(m, e.ring);
         bool done = false;
         for (int k = 0; k < cells && !done; ++k) {
             if (run.StopRequest != 0)
@@ -448,7 +466,9 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             const int32_t cell = list[static_cast<size_t>(k)];
             if (cell < 0)
                 continue;
+            run.Search.quickRefusal = quick;
             int n = CheckCellForRing(m, run, e.ring, cell, W, A, C, P, displaced);
+            run.Search.quickRefusal = false;
             if (n >= 1 && n <= 10) {
                 run.RingInTreeFound = 0;
                 for (int j = 0; j < kSearchNodeEntries; ++j) {

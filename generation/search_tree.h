@@ -65,6 +65,10 @@ public:
     // run (the placement primitives keep them so); cleared whenever the
     // grids may have changed outside the run.
     bool roomsTidy = false;
+    // Set around a cell test whose caller takes any displacement as a
+    // refusal (depth 0) and whose ring has no room or teacher left to
+    // choose: the test may stop at the first ring it would displace.
+    bool quickRefusal = false;
 
 private:
     std::deque<SearchTreeNode> nodes_;
