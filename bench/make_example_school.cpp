@@ -6,6 +6,10 @@
 //   bench_make_example_school [--sections N] [output.dat]
 //                                  (default data/example/ejemplo.dat)
 //
+// Beside the data file it writes the data file's settings file (same name,
+// extension ".cfg") with the school's day: periods of 55 minutes from 8:30,
+// a break of 30 minutes after the third.
+//
 // With --sections N the school has N sections of its twenty groups, each
 // with its own rooms (named with the section's number: A101-2, GIM-2), and
 // one staff of N times the teachers shared by all of them: the large school
@@ -52,6 +56,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -64,6 +69,8 @@
 #include "model/session_plans.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
 
 using namespace zw;
 
@@ -737,6 +744,42 @@ private:
 
 } // namespace
 
+// The school's day in the period texts of both time frames: the even rows
+// are the periods, the odd rows their second halves.
+void SetSchoolDay(Model& m)
+{
+    constexpr int firstStart = 8 * 60 + 30, length = 55, breakAfter = 3, breakLength = 30;
+    for (int f = 0; f < TimeFrames; ++f) {
+        for (int p = 0; p < PeriodRowsPerFrame / 2; ++p) {
+            const int start = firstStart + p * length + (p >= breakAfter ? breakLength : 0);
+            const int halves[2][2] = {{start, length}, {start + length / 2, length - length / 2}};
+            for (int h = 0; h < 2; ++h) {
+                PeriodRow& row = m.PeriodTexts[f][2 * p + h];
+                const int from = halves[h][0], to = from + halves[h][1];
+                std::snprintf(row.start, sizeof row.start, "%02d:%02d", from / 60 % 100, from % 60);
+                row.startLength = static_cast<uint8_t>(std::strlen(row.start));
+                std::snprintf(row.duration, sizeof row.duration, "%d", halves[h][1]);
+                row.durationLength = static_cast<uint8_t>(std::strlen(row.duration));
+                row.startMinutes = from;
+                row.durationMinutes = halves[h][1];
+                std::snprintf(row.secondLabel, sizeof row.secondLabel, "%02d:%02d-%02d:%02d", from / 60 % 100,
+                              from % 60, to / 60 % 100, to % 60);
+            }
+        }
+    }
+}
+
+// Writes the settings file beside `dataFile` as the program keeps it.
+bool SaveSchoolSettings(Model& m, const std::string& dataFile)
+{
+    Settings s;
+    AppState app;
+    SharedSettingsDefaults(m, s);
+    SetSchoolDay(m);
+    app.CurrentDataFile = dataFile;
+    return SaveSettings(m, s, app, DataSettings, Host::Null());
+}
+
 int main(int argc, char** argv)
 {
     std::string out = "data/example/ejemplo.dat";
@@ -761,6 +804,10 @@ int main(int argc, char** argv)
     maker.Make();
     if (!SaveDataFile(m, out)) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        return 1;
+    }
+    if (!SaveSchoolSettings(m, out)) {
+        std::fprintf(stderr, "cannot write the settings file beside %s\n", out.c_str());
         return 1;
     }
     std::printf("%s: %d groups, %d teachers, %d rooms, %d subject names, %d subject lines, %d subject-teacher rows\n",

@@ -107,6 +107,9 @@ TEST_F(GenerationWindowTest, GenerarPlacesTheExampleSchoolAndShowsIncidencesOnly
     run.services = &services;
     run.incidences = &incidences;
     run.PauseSeconds = 0;
+    // The event loop is served at every search step, so that the check of
+    // the running buttons below comes while the run works, however fast.
+    context.pumpIntervalMs = 0;
 
     bool sawRunning = false;
     OnNextModal([&](QWidget* w) {
@@ -115,7 +118,7 @@ TEST_F(GenerationWindowTest, GenerarPlacesTheExampleSchoolAndShowsIncidencesOnly
         EXPECT_TRUE(form->findChild<QPushButton*>("BGenerar")->isVisible());
         EXPECT_FALSE(form->findChild<QPushButton*>("BParar")->isVisible());
         // While the run works, its buttons are those of a running run.
-        QTimer::singleShot(50, form, [&, form] {
+        QTimer::singleShot(0, form, [&, form] {
             sawRunning = form->findChild<QPushButton*>("BParar")->isVisible();
         });
         const auto start = std::chrono::steady_clock::now();

@@ -230,10 +230,12 @@ TEST_F(MainWindow, FirstDataFrameSwitchesToTheDataMenuForGood)
 {
     Start();
     main->CreateHiddenDataFrame();
-    DataEntryFrame* hidden = main->MarcoDatos;
+    // Marked rather than compared by address: the new frame may take the
+    // freed one's memory.
+    main->MarcoDatos->setProperty("hiddenFrame", true);
     main->ShowDataFrame(0);
     ASSERT_TRUE(main->MarcoDatos);
-    EXPECT_NE(main->MarcoDatos.data(), hidden);        // the hidden one gave way
+    EXPECT_FALSE(main->MarcoDatos->property("hiddenFrame").toBool());   // the hidden one gave way
     EXPECT_EQ(main->MarcoDatos->parentWidget(), main->PanelDat);
     EXPECT_EQ(main->CurrentMenu(), main->MenuDatos);
     EXPECT_TRUE(main->PanelShown(main->PanelSBGuardar));
