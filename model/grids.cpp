@@ -236,12 +236,16 @@ void AvailabilityCounts(Model& m, std::string_view subjectPattern, std::string_v
             const SubjectAssignment& l = m.SubjectAssignments[static_cast<size_t>(i)];
             if (l.id == kNone || done[static_cast<size_t>(i)])
                 continue;
-            if (!MatchesPattern(subjectPattern, Text(l.ASIG)) || !MatchesPattern(teacherPattern, Text(l.PROF))
-                || !MatchesPattern(groupPattern, Text(l.GRUP)))
+            // "*" takes every text: such a pattern is not matched line by line
+            // (the checks before a run ask for every group, teacher and room).
+            auto matches = [](std::string_view pattern, const auto& field) {
+                return pattern == "*" || MatchesPattern(pattern, Text(field));
+            };
+            if (!matches(subjectPattern, l.ASIG) || !matches(teacherPattern, l.PROF) || !matches(groupPattern, l.GRUP))
                 continue;
             bool roomMatches = false;
             for (const auto& aula : l.AULA)
-                roomMatches = roomMatches || MatchesPattern(roomPattern, Text(aula));
+                roomMatches = roomMatches || matches(roomPattern, aula);
             if (!roomMatches)
                 continue;
             BuildFilteredAvailability(m, i, groupPattern, teacherPattern, roomPattern, grid, done);
