@@ -90,7 +90,8 @@ const std::vector<SessionFact>* ConditionCache::Sessions(const Model& m) const
         sessions_.resize(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             const Session& x = m.Sessions[static_cast<size_t>(i)];
-            sessions_[static_cast<size_t>(i)] = SessionFact{x.next, x.assignment, x.subjectName, x.group, x.length, x.TIPO};
+            sessions_[static_cast<size_t>(i)] = SessionFact{x.next,       x.assignment, x.subjectName, x.group,
+                                                          x.ringOffset, x.piece,      x.length,      x.TIPO};
         }
     }
     return &sessions_;

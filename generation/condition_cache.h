@@ -31,6 +31,8 @@ struct SessionFact {
     int32_t assignment = 0;
     int32_t subjectName = 0;
     int32_t group = 0;
+    int16_t ringOffset = 0;
+    int16_t piece = 0;
     uint8_t length = 0;
     uint8_t TIPO = 0;
 };

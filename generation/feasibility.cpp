@@ -492,6 +492,59 @@ int ListCandidateRooms(const Model& m, int32_t si, int32_t cell, int length, Can
     return n;
 }
 
+namespace {
+
+// AddDisplacedRing read from the packed facts: the same ring start (the real
+// member of smallest offset and piece, the first on ties) and the same test
+// of the list's first ten entries.
+int AddDisplacedRingFromFacts(const std::vector<SessionFact>& facts, DisplacedList& list, int32_t session)
+{
+    const int32_t count = static_cast<int32_t>(facts.size());
+    if (session < 0 || session >= count)
+        return 0;
+    auto real = [&](int32_t k) {
+        const int32_t a = facts[static_cast<size_t>(k)].assignment;
+        return a >= 0 && a < MaxSubjectAssignments;
+    };
+    int32_t f = -1;
+    int position = 0;
+    WalkFacts(facts, session, [&](int32_t k) {
+        if (real(k)) {
+            const SessionFact& x = facts[static_cast<size_t>(k)];
+            if (f < 0 || x.ringOffset + x.piece < position) {
+                f = k;
+                position = x.ringOffset + x.piece;
+            }
+        }
+        return true;
+    });
+    if (f < 0)
+        f = session;
+    const bool single = facts[static_cast<size_t>(session)].next == session;
+    for (int k = 0; k < 10; ++k) {
+        const int32_t e = list[static_cast<size_t>(k)];
+        if (e < 0)
+            continue;
+        bool same = e == session;
+        if (!same && !single && e < count)
+            WalkFacts(facts, session, [&](int32_t j) {
+                same = j == e;
+                return !same;
+            });
+        if (same)
+            return 0;
+    }
+    for (int32_t& e : list) {
+        if (e == -1) {
+            e = f;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 // ---- CheckCellConflicts ---------------------------------------------------------------
 
 int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, DisplacedList& list, int P)
@@ -513,6 +566,10 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
 
     if (s < 0 || s >= GridCells || L < 0)
         return kOutsideDayOrBreak;
+    const std::vector<SessionFact>* facts = run.ReferenceSearch ? nullptr : run.Conditions.Sessions(m);
+    auto addDisplaced = [&](int32_t x) {
+        return facts ? AddDisplacedRingFromFacts(*facts, list, x) : AddDisplacedRing(m, list, x);
+    };
 
     // An equal session already there.
     if (S.TIPO != 'G') {
@@ -563,14 +620,13 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                 if (X.teacher == S.teacher && xl && xl->EDIFICIO != 0 && xl->EDIFICIO != line->EDIFICIO) {
                     if (MovedOrFixed(X))
                         return kBlockedByFixed;
-                    AddDisplacedRing(m, list, x);
+                    addDisplaced(x);
                 }
             }
         }
     }
 
     // The same subject twice a day for the group.
-    const std::vector<SessionFact>* facts = run.ReferenceSearch ? nullptr : run.Conditions.Sessions(m);
     if (g >= 0) {
         bool found = false;
         for (int h = 0; h < perDay && !found; h += unit) {
@@ -598,7 +654,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                 if (found) {
                     if (MovedOrFixed(SessionRef(m, x)))
                         return kBlockedByFixed;
-                    AddDisplacedRing(m, list, x);
+                    addDisplaced(x);
                 }
             }
         }
@@ -622,7 +678,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                     continue;
                 if (MovedOrFixed(SessionRef(m, x)))
                     return kBlockedByFixed;
-                AddDisplacedRing(m, list, x);
+                addDisplaced(x);
             }
         }
         if (t >= 0) {
@@ -634,7 +690,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                     const Session& X = SessionRef(m, x);
                     if (MovedOrFixed(X))
                         return kBlockedByFixed;
-                    if (AddDisplacedRing(m, list, x) == 1 && X.TIPO != 'G')
+                    if (addDisplaced(x) == 1 && X.TIPO != 'G')
                         freed += X.length;
                 }
             }
@@ -672,7 +728,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
             if (blocked == cap)
                 return kBlockedByFixed;
             if (occupied == cap && lightest >= 0)
-                AddDisplacedRing(m, list, lightest);
+                addDisplaced(lightest);
         } else if (r >= 0) {
             const int cap = RoomCapacityAt(m, m.Rooms[static_cast<size_t>(r)].grid, s, L);
             std::array<int32_t, 100> found{};
@@ -691,7 +747,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                 }
                 const int offered = std::min(n, std::max(2, cap - 1));
                 for (int k = 0; k < offered; ++k)
-                    AddDisplacedRing(m, list, found[static_cast<size_t>(k)]);
+                    addDisplaced(found[static_cast<size_t>(k)]);
             }
         }
         if (S.room == kSeveral && S.chosenRoom == kNone && h == s + L - unit) {
@@ -730,7 +786,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                     const Session& X = SessionRef(m, x);
                     if (MovedOrFixed(X) || X.TIPO == 'G')
                         continue;
-                    AddDisplacedRing(m, list, x);
+                    addDisplaced(x);
                     ++freed;
                 }
             }
