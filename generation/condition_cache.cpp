@@ -9,11 +9,8 @@
 
 namespace zw {
 
-void ConditionCache::Arm(bool armed)
+void ConditionCache::Forget()
 {
-    armed_ = armed;
-    // The memory stays for the next arming (a run is armed again after
-    // every pause): only what was kept is forgotten.
     for (Grids* g : {&availability_, &lines_, &resources_[0], &resources_[1], &resources_[2]})
         std::fill(g->filled.begin(), g->filled.end(), 0);
     connections_.clear();

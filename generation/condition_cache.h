@@ -7,10 +7,13 @@
 // teacher's and room's grid with its code stamped on it).
 //
 // The run arms the cache while its button handler works and disarms it when
-// that returns: nothing edits a line or a resource in between. Armed, each
-// grid is computed at its first use and kept; disarmed (or for the
-// benchmark's reference runs) every call computes it afresh into the
-// caller's scratch grid.
+// that returns; it forgets what it holds when a run starts afresh (a new
+// generation or a regeneration) and when the generation window opens or
+// closes. Between a pause and the resumed run the window, which is modal,
+// lets nothing edit a line, a resource or a session. Armed, each grid is
+// computed at its first use and kept; disarmed (or for the benchmark's
+// reference runs) every call computes it afresh into the caller's scratch
+// grid.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,9 +59,11 @@ void WalkFacts(const std::vector<SessionFact>& facts, int32_t i, Visit&& visit)
 
 class ConditionCache {
 public:
-    // Empties the cache and arms or disarms it.
-    void Arm(bool armed);
+    // Arms or disarms the cache; what it holds stays for the next arming.
+    void Arm(bool armed) { armed_ = armed; }
     bool Armed() const { return armed_; }
+    // Forgets everything it holds (keeping its memory for the next fill).
+    void Forget();
 
     // MergeAvailability of the line in both modes over a grid of '.' (the
     // same for every line of a connection).

@@ -57,9 +57,9 @@ struct KeptTest : SearchFixture {
 } // namespace
 
 // Lines alone and lines of a connection (which share one kept grid): the
-// kept grids are the fresh ones; a grid edited between two arms (a pause)
-// is read again.
-TEST_F(KeptTest, KeptGridsAnswerAsFreshOnesAndAreReadAgainAfterAPause)
+// kept grids are the fresh ones; a grid edited before a run starts anew is
+// read again.
+TEST_F(KeptTest, KeptGridsAnswerAsFreshOnesAndAreReadAgainWhenARunStartsAnew)
 {
     const int32_t alone = Line("MAT", g, ana, au1);
     const int32_t c1 = Line("REL", g, ana, au1);
@@ -82,28 +82,28 @@ TEST_F(KeptTest, KeptGridsAnswerAsFreshOnesAndAreReadAgainAfterAPause)
     }
     EXPECT_EQ(Candidates(s), fresh);
 
-    // During a pause the teacher's week is closed but for day 3.
+    // Before the next run the teacher's week is closed but for day 3.
     for (int c = 0; c < 60; ++c)
         m.Teachers[static_cast<size_t>(ana)].grid[static_cast<size_t>(c)] = c / 12 == 3 ? '.' : 'z';
-    run.Conditions.Arm(true);
+    run.Conditions.Forget();
     const std::vector<int32_t> after = Candidates(s);
     run.Conditions.Arm(false);
     EXPECT_EQ(after, Candidates(s));
     ASSERT_EQ(after.size(), 6u);
     EXPECT_EQ(after.front() / 12, 3);
+    run.Conditions.Arm(true);
     for (int32_t line : {c1, c2}) {
         PreferenceGrid scratch;
-        run.Conditions.Arm(true);
         EXPECT_EQ(run.Conditions.Availability(m, line, scratch), FreshAvailability(line)) << line;
     }
 
-    // The preference test reads the kept resource grids: a room closed in a
-    // pause refuses its cells after the next arm.
+    // The preference test reads the kept resource grids: a room closed
+    // before a new run refuses its cells in it.
     const int c0 = Cell(3, 2);
     run.Conditions.Arm(true);
     EXPECT_EQ(CheckPreferences(m, run, s, c0, 1), 1);
     m.Rooms[static_cast<size_t>(au1)].grid[static_cast<size_t>(c0)] = 'z';
-    run.Conditions.Arm(true);
+    run.Conditions.Forget();
     EXPECT_EQ(CheckPreferences(m, run, s, c0, 1), 0);
 }
 
