@@ -10,6 +10,7 @@
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
 
 int main(int argc, char** argv)
 {
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     zw::TMainForm form(program);
     if (!form.ModelAllocated())
         return 1;
+    // The solution editor with its windows, installed on the model.
+    zw::SolutionToolsOf(form);
     form.CreateHiddenDataFrame();
     form.showMaximized();
 

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include "model/data_file.h"
+#include "platform/files.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
 #include "shell/ui/about_form.h"
@@ -34,7 +36,9 @@
 #include "shell/ui/estados_form.h"
 #include "shell/ui/generation_screens.h"
 #include "shell/ui/generation_windows.h"
+#include "shell/ui/language_forms.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/printed_texts_form.h"
 #include "shell/ui/translate_form.h"
 #include "solution/ui/marco_soluc.h"
 #include "solution/ui/timetable_screens.h"
@@ -82,9 +86,25 @@ const Screen kScreens[] = {
     {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { f->deleteLater(); }); return menu; }},
     {"FormEstados", [](TMainForm& m) -> QWidget* { return new TFormEstados(m); }},
     {"FormAcercade", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); return d; }},
+    {"FormCambioIdioma2", [](TMainForm& m) -> QWidget* { auto* d = new TFormCambioIdioma2(m); d->ComboBoxSecciones->setCurrentText("Otros"); d->ComboBoxSeccionesChange(); d->resize(900, 480); return d; }},
+    {"FormCambioIdioma", [](TMainForm& m) -> QWidget* { return new TFormCambioIdioma(m); }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
     {"TimetableGrid", [](TMainForm& m) -> QWidget* { return MakeTimetableScreen(m.program.model, m.program.settings, ViewAllTeachers); }},
 };
+
+// The language files of the scratch start folder: the program's language
+// and a second one for the language list.
+void WriteSampleLanguages(const fs::path& start)
+{
+    const char* castellano = "[CambioIdioma2]\r\nFormCambioIdioma2=Cambio de idioma\r\n"
+                             "[Otros]\r\nSHorario=Horario\r\nSProfe=Profesor\r\nSGrupo=Grupo\r\nSAula=Aula\r\n"
+                             "SLunes=Lunes\r\nSMartes=Martes\r\nSMiercoles=Mi\xE9rcoles\r\nSJueves=Jueves\r\n"
+                             "SViernes=Viernes\r\nSSabado=S\xE1" "bado\r\nSDomingo=Domingo\r\n";
+    const char* english = "[CambioIdioma2]\r\nFormCambioIdioma2=Change of language\r\n"
+                          "[Otros]\r\nSHorario=Timetable\r\nSProfe=Teacher\r\nSLunes=Monday\r\n";
+    AtomicWriteFile((start / "Castellano.IDI").string(), castellano);
+    AtomicWriteFile((start / "English.IDI").string(), english);
+}
 
 bool Save(QWidget& w, const fs::path& out, const std::string& name)
 {
@@ -144,6 +164,7 @@ int main(int argc, char** argv)
     // real installation are left alone.
     const fs::path start = fs::temp_directory_path() / ("zw_screens_" + std::to_string(getpid()));
     fs::create_directories(start);
+    WriteSampleLanguages(start);
 
     int failures = 0;
     {

@@ -95,27 +95,6 @@ void ShowRefusal(Model& m, const std::string& path, const DataFileProblem& probl
     ShowText(m, DataFileRefusalText(*m.host, path, problem));
 }
 
-// " - Trabajando . . .: <path>" in the status line and the busy cursor, for
-// as long as the object lives.
-class Working {
-public:
-    Working(Model& m, const std::string& path) : m_(m)
-    {
-        m_.host->ShowStatus(m_.host->Translate("STrabajando", " - Trabajando . . .") + ": " + Utf8ToCp1252(path));
-        m_.host->SetBusy(true);
-    }
-    ~Working()
-    {
-        m_.host->ShowStatus("");
-        m_.host->SetBusy(false);
-    }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-
-private:
-    Model& m_;
-};
-
 } // namespace
 
 // ---- Checks of what a file holds ----------------------------------------------------
@@ -691,7 +670,7 @@ int SaveDataFile(Model& m, const std::string& path)
     bool written = false;
     FileError error{FileError::Kind::Missing, ENOENT};
     {
-        Working working(m, path);
+        BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
         if (!target.empty())
             written = AtomicWriteFile(target, DataFileImage(m), error);
     }
@@ -884,6 +863,20 @@ void FillDepartmentPickList(Model& m, bool addDash)
         m.dataFile->AddDepartment("-");
 }
 
+void AddCellTextPickLines(Model& m, std::span<const CellText> texts)
+{
+    for (const CellText& t : texts) {
+        if (t.cell == -1)
+            continue;
+        for (const auto& line : t.lines) {
+            if (line[0] != '\0')
+                m.dataFile->AddCellTextLine(TextOf(line));
+        }
+        if (t.line5[0] != '\0')
+            m.dataFile->AddCellTextLine(TextOf(t.line5));
+    }
+}
+
 void SettleLineOptions(Model& m, bool findRooms)
 {
     for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i) {
@@ -976,6 +969,8 @@ StoredResources ResourcesOf(const Model& m, const Session& x)
     return r;
 }
 
+} // namespace
+
 // What the stored sessions hold before they are placed: a cell outside the
 // week becomes -1, a length that runs past the end of the day is cut there,
 // and a length of one half-slot switches half periods on. Rings are put
@@ -1039,6 +1034,8 @@ std::vector<int32_t> SettleStoredSessions(Model& m)
     return ring;
 }
 
+namespace {
+
 // Takes the ring of session s out of the grids while the stored sessions
 // are placed in index order: the members placed so far (below s, and s
 // itself in part) free their entries; every member becomes unplaced and
@@ -1077,6 +1074,8 @@ void TakeOutStoredRing(Model& m, const std::vector<int32_t>& ring, int32_t s)
         k = x.next;
     } while (k != s);
 }
+
+} // namespace
 
 // Puts the stored sessions back into the occupancy grids, in index order. A
 // session that meets another ring at one of its half-slots in its group's
@@ -1157,6 +1156,8 @@ void PlaceStoredSessions(Model& m, const std::vector<int32_t>& ring)
         }
     }
 }
+
+namespace {
 
 // The notes of the older companion file beside the data file.
 void ReadNotesCompanion(Model& m, const std::string& dataFile)
@@ -1311,17 +1312,7 @@ void ReadSectioned(Model& m, Bytes b, const DataFileHeader& h, const SectionedPl
         ReadCellTextOf(m, letter, b.subspan(p.cellTexts + CellTextImageSize * static_cast<size_t>(i)).first<CellTextImageSize>(), t);
         CheckCellText(m, t);
     }
-    for (int32_t i = 0; i < m.CellTextCount; ++i) {
-        const CellText& t = m.CellTexts[static_cast<size_t>(i)];
-        if (t.cell == -1)
-            continue;
-        for (const auto& line : t.lines) {
-            if (line[0] != '\0')
-                m.dataFile->AddCellTextLine(TextOf(line));
-        }
-        if (t.line5[0] != '\0')
-            m.dataFile->AddCellTextLine(TextOf(t.line5));
-    }
+    AddCellTextPickLines(m, std::span<const CellText>(m.CellTexts).first(static_cast<size_t>(m.CellTextCount)));
 
     ReadNotesCompanion(m, path);
     const size_t notes = std::min<size_t>(static_cast<size_t>(m.Teachers.Count + m.Groups.Count + m.Rooms.Count),
@@ -1392,7 +1383,7 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
     ResetSessions(m, 1);
     m.dataFile->UpdateRecentFiles();
     {
-        Working working(m, path);
+        BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
         if (h.letter >= FirstSectionedLetter) {
             ReadSectioned(m, b, h, plan, path);
         } else {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "model/data_file.h"
 #include "model/model.h"
@@ -71,9 +72,26 @@ void CheckSubjectTeacherRow(SubjectTeacherRow& r);
 // gets the row "-".
 void FillDepartmentPickList(Model& m, bool addDash);
 
+// Every non-empty line of the used cell texts among `texts` goes to the
+// cell-text pick list.
+void AddCellTextPickLines(Model& m, std::span<const CellText> texts);
+
 // The options the subject lines switch on (alternative and undetermined
 // rooms, undetermined teachers, flexible connections, half periods); with
 // `findRooms` each line's room is first found again from its rooms.
 void SettleLineOptions(Model& m, bool findRooms);
+
+// The stored sessions 0..LastSession before they are placed (every `next`
+// must lie in 0..LastSession): a cell outside the week becomes -1, a length
+// running past the end of the day is cut there, a length of one half-slot
+// switches half periods on, and a session whose links lead into a ring
+// without coming back becomes a ring of its own. The result holds, for every
+// session, the lowest index of its ring.
+std::vector<int32_t> SettleStoredSessions(Model& m);
+// Puts the settled sessions into the emptied occupancy grids in index order
+// (the meter shows the progress). A ring that meets another one in a
+// group's or a teacher's grid, or finds no room capacity left, is taken out
+// whole and stays unplaced.
+void PlaceStoredSessions(Model& m, const std::vector<int32_t>& ring);
 
 } // namespace zw

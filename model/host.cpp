@@ -19,6 +19,18 @@ void Host::ShowStatus(std::string_view) {}
 void Host::SetBusy(bool) {}
 void Host::ShowOutOfMemory(std::string_view) {}
 
+BusyIndication::BusyIndication(Host& host, std::string_view suffix) : host_(host)
+{
+    host_.ShowStatus(host_.Translate("STrabajando", " - Trabajando . . .") + std::string(suffix));
+    host_.SetBusy(true);
+}
+
+BusyIndication::~BusyIndication()
+{
+    host_.ShowStatus("");
+    host_.SetBusy(false);
+}
+
 Host& Host::Null()
 {
     static Host host;

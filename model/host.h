@@ -42,6 +42,19 @@ public:
     static Host& Null();
 };
 
+// " - Trabajando . . ." followed by `suffix` (Windows-1252) in panel 0 of
+// the status line, and the busy cursor, for as long as the object lives.
+class BusyIndication {
+public:
+    explicit BusyIndication(Host& host, std::string_view suffix = {});
+    ~BusyIndication();
+    BusyIndication(const BusyIndication&) = delete;
+    BusyIndication& operator=(const BusyIndication&) = delete;
+
+private:
+    Host& host_;
+};
+
 // The three captions (Windows-1252, at most 49 characters) of the message
 // boxes.
 std::string CaptionAtencion(Host& host);

@@ -53,26 +53,6 @@ int32_t SubjectTeacherRowFor(const Model& m, int32_t subjectName, int32_t group)
 
 bool IsConnectionNumber(int32_t n) { return n >= 0 && n < MaxConnections; }
 
-// Shows the working text and the busy cursor while the keys are rebuilt.
-class BusyIndication {
-public:
-    explicit BusyIndication(Model& m) : host_(*m.host)
-    {
-        host_.ShowStatus(host_.Translate("STrabajando", " - Trabajando . . ."));
-        host_.SetBusy(true);
-    }
-    ~BusyIndication()
-    {
-        host_.ShowStatus("");
-        host_.SetBusy(false);
-    }
-    BusyIndication(const BusyIndication&) = delete;
-    BusyIndication& operator=(const BusyIndication&) = delete;
-
-private:
-    Host& host_;
-};
-
 // Step: the record indices named by each line and the option flags they need.
 void ResolveNames(Model& m)
 {
@@ -298,7 +278,7 @@ int AsignaClav(Model& m)
 {
     if (!m.DataChanged)
         return 1;
-    BusyIndication busy(m);
+    BusyIndication busy(*m.host);
 
     if (m.SessionPlans.empty()) {
         try {

@@ -21,6 +21,7 @@ struct AppState {
     std::string CurrentFileFolder;           // with its trailing '/'
     std::string CurrentFileName;             // without folder or extension
     std::string CurrentFileExt;              // with its dot
+    std::string SolutionFile;                // the last solution file of an older data file chosen
     std::array<std::string, RecentFileSlots> RecentFiles;
     Language LanguageFile;
 };

@@ -16,6 +16,7 @@
 #include "shell/file_commands.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/estados_form.h"
+#include "shell/ui/legacy_solution_command.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 #include "tables/rebuild.h"
@@ -40,12 +41,6 @@ std::optional<QString> QtFileDialog(QWidget* parent, const FileDialogRequest& r)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front();
-}
-
-std::optional<QString> ChooseFile(TMainForm& main, const FileDialogRequest& request)
-{
-    const FileDialogFunction& dialogs = FileDialogs();
-    return dialogs ? dialogs(&main, request) : QtFileDialog(&main, request);
 }
 
 // The main window's side of the solution commands.
@@ -166,6 +161,12 @@ FileDialogFunction& FileDialogs()
 {
     static FileDialogFunction dialogs = QtFileDialog;
     return dialogs;
+}
+
+std::optional<QString> ChooseFile(TMainForm& main, const FileDialogRequest& request)
+{
+    const FileDialogFunction& dialogs = FileDialogs();
+    return dialogs ? dialogs(&main, request) : QtFileDialog(&main, request);
 }
 
 void FileNew(TMainForm& main)
@@ -308,6 +309,7 @@ void ConnectFileCommands(TMainForm& main)
             OpenRecentFile(*w, item->data().toString().toStdString());
     });
     c.Connect("NuevaSolucClick", [w] { NewSolutionCommand(*w); });
+    ConnectLegacySolutionCommand(main);
     c.Connect("MSalvarestadoactualClick", [w] { SaveStateCommand(*w); });
     c.Connect("MRecuperarEstadosAnterioresClick", [w] {
         TFormEstados dialog(*w);

@@ -31,6 +31,8 @@ struct FileDialogRequest {
 using FileDialogFunction = std::function<std::optional<QString>(QWidget* parent, const FileDialogRequest&)>;
 // The program's file dialog; Qt's when empty.
 FileDialogFunction& FileDialogs();
+// Shows the program's file dialog over the main window.
+std::optional<QString> ChooseFile(TMainForm& main, const FileDialogRequest& request);
 
 void ConnectFileCommands(TMainForm& main);
 

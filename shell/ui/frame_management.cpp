@@ -123,6 +123,7 @@ void TMainForm::ShowDataFrame(int skipPrepare)
             WriteModelIntoTables();
     }
     MarcoDatos = frame;
+    ShowScreenFontInCombos();   // the data file just read may bring its own
     program.generation.SetDataFrame(frame->TableServices());
     program.tables.validation.SetFrame(frame->Validation());
     if (const IniFile* language = program.app.LanguageFile.File())
@@ -217,6 +218,11 @@ void TMainForm::CloseChildWindows()
         delete MarcoDatos.data();
     }
     MarcoDatos = nullptr;
+    CloseSolutionFrames();
+}
+
+void TMainForm::CloseSolutionFrames()
+{
     for (int i = 0; i < SolutionSlots; ++i) {
         const auto slot = static_cast<size_t>(i);
         if (!SlotInUse[slot])

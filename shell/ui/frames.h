@@ -26,6 +26,10 @@
 class QDialog;
 class QFont;
 
+namespace zw::dbf {
+class Cursor;
+}
+
 namespace zw {
 
 class TMainForm;
@@ -116,6 +120,9 @@ public:
     virtual void RefreshStatsPanel() {}
     virtual void ApplyScreenFont(const QFont&) {}
     virtual void TranslateTexts() {}
+    // The frame's own list of teachers (1), groups (2) or rooms (3), whose
+    // row is the resource its single timetable shows; null when it has none.
+    virtual dbf::Cursor* ResourceList(int /*kind*/) { return nullptr; }
     // The frame became the active one (after the main window switched its
     // tool panels and made it MarcoSoluc).
     virtual void FrameActivated() {}

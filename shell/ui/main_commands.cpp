@@ -17,6 +17,8 @@
 #include "platform/files.h"
 #include "shell/ui/backup_form.h"
 #include "shell/ui/file_commands.h"
+#include "shell/ui/font_commands.h"
+#include "shell/ui/language_forms.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/wizard_form.h"
@@ -53,7 +55,6 @@ constexpr DialogCommand kDialogCommands[] = {
     {"MHorarioAsignatClick", "TFormSelecAsig"},
     {"MExportaraZentaControlClick", "TFormExportarZentaControl"},
     {"MRecuperarEstadosAnterioresClick", "TFormEstados"},
-    {"MCambioIdiomaClick", "TFormCambioIdioma2"},
     {"MConfigurarplantillasClick", "TMarcoPlanti"},
     {"HelpAbout", "TFormAcercade"},
 };
@@ -144,11 +145,6 @@ void TMainForm::DefineCommands()
         });
     });
     c.Enable("MEnviarEmailClick", Registered("TFormEnviarEmail"));
-    c.Define("MCambioTextosImpHorariosClick", [this] {
-        RunDialog("TFormCambioIdioma");
-        ApplyScreenFont();
-    });
-    c.Enable("MCambioTextosImpHorariosClick", Registered("TFormCambioIdioma"));
     c.Define("MParametrosGeneralesClick", [this] { MParametrosGeneralesClick(); });
     c.Enable("MParametrosGeneralesClick", Registered("TFormParaGen"));
 
@@ -241,6 +237,8 @@ void TMainForm::DefineCommands()
     });
 
     ConnectFileCommands(*this);
+    ConnectFontCommands(*this);
+    ConnectLanguageCommands(*this);
 }
 
 // ---- Panel layout ------------------------------------------------------------------------

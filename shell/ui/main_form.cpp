@@ -156,9 +156,7 @@ void TMainForm::FormCreate()
     SetSolutionPanelHeight(5);
     SetInfoPanelWidth(5);
     ShowAutoReorganize(s.AutoReorganize != 0);
-    const QFont font = ToQFont(s.ScreenFont);
-    OvcFontComboBox->setCurrentFont(font);
-    OvcComboSizeFontBox->setCurrentText(QString::number(s.ScreenFont.size));
+    ShowScreenFontInCombos();
 
     if (dbf::Result r = RebuildWorkTables(program.dm); !r) {
         host_->ShowMessage(MessageText(*host_, "STablasTrabajo", "No se pudieron crear las tablas de trabajo:\\n")

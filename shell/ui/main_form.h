@@ -123,6 +123,8 @@ public:
     // Closes and frees the side windows, the data frame and every solution
     // frame.
     void CloseChildWindows();
+    // Closes and frees the ten solution frames.
+    void CloseSolutionFrames();
     void AdjustErrorPane();
     // Empties the errors table; its record count after (0), or -1 when it
     // could not be emptied.
@@ -173,6 +175,15 @@ public:
     // The online store: Tag 1 save, 2 open.
     void OpenNube(int tag);
     void ApplyScreenFont();
+    // The screen font commands and the synchronisation of the solution frame
+    // with the data frame (font_commands.cpp).
+    void MFuenteClick();
+    void OvcFontComboBoxChange();
+    void OvcComboSizeFontBoxChange();
+    // The font boxes show the screen font's name and size (without running
+    // their change handlers).
+    void ShowScreenFontInCombos();
+    void SyncSolutionWithData();
     bool GenerationWindowOpen() const { return generationWindowOpen_; }
 
     // ---- Generation (GenerationFrames) ----------------------------------------

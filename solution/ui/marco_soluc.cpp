@@ -17,6 +17,7 @@
 #include "model/cell_layout.h"
 #include "shell/ui/main_form.h"
 #include "solution/frame_state.h"
+#include "solution/ui/move_check.h"
 
 namespace zw {
 
@@ -193,6 +194,9 @@ TMarcoSoluc::~TMarcoSoluc()
     TablaGrup.Close();
     TablaAula.Close();
 }
+
+SolutionTools& TMarcoSoluc::Tools() { return SolutionToolsOf(Main()); }
+SolutionEditor& TMarcoSoluc::Editor() { return Tools().Editor(); }
 
 void TMarcoSoluc::OpenTables()
 {
@@ -407,6 +411,11 @@ bool TMarcoSoluc::TimetableTabActive() const
 }
 
 int TMarcoSoluc::ViewCode() const { return TimetableTabActive() ? ViewKind : 0; }
+
+dbf::Cursor* TMarcoSoluc::ResourceList(int kind)
+{
+    return kind >= 1 && kind <= 3 ? &TableOfKind(kind) : nullptr;
+}
 
 void TMarcoSoluc::PageControlChange()
 {
@@ -716,7 +725,10 @@ void TMarcoSoluc::changeEvent(QEvent* event)
 
 void RegisterSolutionFrame()
 {
-    Windows().solutionFrame = [](TMainForm& main) -> SolutionFrame* { return new TMarcoSoluc(main); };
+    Windows().solutionFrame = [](TMainForm& main) -> SolutionFrame* {
+        SolutionToolsOf(main);
+        return new TMarcoSoluc(main);
+    };
 }
 
 } // namespace zw

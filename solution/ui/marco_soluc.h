@@ -27,6 +27,8 @@ namespace zw {
 
 struct CellLayout;
 struct ResourceTable;
+class SolutionEditor;
+class SolutionTools;
 
 // A report grid's table model: the title of the last sorted column is red.
 class ReportTableModel : public DbfTableModel {
@@ -87,6 +89,11 @@ public:
     int DragState = 0;
     std::string ReportName;
 
+    // The editor every frame of the main window shares (it outlives the
+    // frames and goes with the main window), and the rest of that set.
+    SolutionEditor& Editor();
+    SolutionTools& Tools();
+
     // ---- Behaviour ---------------------------------------------------------------
     void PageControlChange();
     // Focus entering the tab control: refused while the data have errors.
@@ -104,6 +111,7 @@ public:
     // ---- SolutionFrame --------------------------------------------------------------
     bool TimetableTabActive() const override;
     int ViewCode() const override;
+    dbf::Cursor* ResourceList(int kind) override;
     void ApplyScreenFont(const QFont& font) override;
     void TranslateTexts() override;
     void FrameActivated() override;

@@ -19,6 +19,7 @@
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "message_boxes.h"
 #include "qt_app.h"
 #include "shell/file_commands.h"
 #include "shell/program.h"
@@ -32,36 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using dbf::testing::TempDir;
 
-// Answers every message box that opens with `answer` and keeps its text.
-class Boxes {
-public:
-    explicit Boxes(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer(answer)
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible() || box->property("answered").toBool())
-                    continue;
-                box->setProperty("answered", true);
-                texts.push_back(box->text().toStdString());
-                QAbstractButton* b = box->button(this->answer);
-                if (!b)
-                    b = box->button(QMessageBox::Ok);
-                if (b)
-                    b->click();
-                else
-                    box->reject();
-            }
-        });
-        timer_.start();
-    }
-    QMessageBox::StandardButton answer;
-    std::vector<std::string> texts;
-
-private:
-    QTimer timer_;
-};
+using Boxes = zw::testing::MessageBoxes;
 
 struct FileCommands : ::testing::Test {
     TempDir dir;
@@ -338,6 +310,110 @@ TEST_F(FileCommands, RecentFilesKeepTheNewestFirstWithoutRepeats)
         main->Commands().Run("MHistClick", item);
     }
     EXPECT_EQ(program->app.CurrentDataFile, files[4]);
+}
+
+// ---- The solution file of an older data file ------------------------------------------------
+
+// A solution file of letter 'G' with one session of the older fixture's
+// line at half-slot 4 (132-byte records).
+std::string OlderSolution(int16_t next = 0)
+{
+    test::Rec r(132);
+    r.Text(0, "MAT").Text(11, "12A").Text(22, "PER").Text(44, "A1").I16(100, next).I16(104, 4).U8(106, 2)
+        .I16(112, 29999).I16(118, 1).I16(120, 29999);
+    return "ZENTAS-VG.00E 0\n" + r.Bytes() + std::string(1200, '\0');
+}
+
+struct OlderSolutionFile : FileCommands {
+    std::vector<QString> answers;           // the file dialogs' answers, in turn
+    std::vector<FileDialogRequest> requests;
+
+    void SetUp() override
+    {
+        FileCommands::SetUp();
+        FileDialogs() = [this](QWidget*, const FileDialogRequest& r) -> std::optional<QString> {
+            requests.push_back(r);
+            if (requests.size() > answers.size())
+                return std::nullopt;
+            return answers[requests.size() - 1];
+        };
+    }
+    void Answer(std::initializer_list<std::string> paths)
+    {
+        answers.clear();
+        requests.clear();
+        for (const std::string& p : paths)
+            answers.push_back(QString::fromStdString(p));
+    }
+};
+
+TEST_F(OlderSolutionFile, OpeningAnOlderDataFileReadsItsSolution)
+{
+    test::OlderLayout layout;
+    layout.letter = 'G';
+    const std::string data = Write("Centro.DAT", test::OlderFile(layout));
+    const std::string solution = Write("CENTRO.R01", OlderSolution());
+    Answer({data, solution});
+    Boxes boxes;
+    ASSERT_TRUE(FileOpen(*main));
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].filter.indexOf("Archivos de soluciones de Zentas"), -1);
+    EXPECT_NE(requests[1].filter.indexOf("Centro.R??"), -1);
+    EXPECT_NE(requests[1].filter.indexOf("CENTRO.R??"), -1);
+    EXPECT_EQ(requests[1].folder.toStdString(), dir.path() + "/");
+    Model& m = program->model;
+    EXPECT_TRUE(m.SolutionExists);
+    ASSERT_EQ(m.LastSession, 0);
+    EXPECT_EQ(m.Sessions[0].cell, 4);
+    EXPECT_EQ(m.Groups.Occ(0, 0, 5), 0);
+    EXPECT_EQ(m.FileHeader[8], 'G');
+    EXPECT_EQ(program->app.SolutionFile, solution);
+    EXPECT_TRUE(main->MarcoSoluc);
+}
+
+TEST_F(OlderSolutionFile, ARefusedSolutionFileReadsNothing)
+{
+    test::OlderLayout layout;
+    layout.letter = 'G';
+    const std::string data = Write("CENTRO.DAT", test::OlderFile(layout));
+    const std::string solution = Write("CENTRO.R01", OlderSolution());
+    Answer({data, solution});
+    {
+        Boxes boxes;
+        ASSERT_TRUE(FileOpen(*main));
+    }
+    const struct {
+        const char* what;
+        std::optional<std::string> file;
+        const char* message;   // the start of the message; null: none
+    } cases[] = {
+        {"cancelled", std::nullopt, nullptr},
+        {"another name", Write("OTRO.R01", OlderSolution()),
+         "El nombre del fichero 'soluci\xC3\xB3n', debe ser el mismo que el del fichero 'datos'."},
+        {"not an R extension", Write("CENTRO.S01", OlderSolution()),
+         "La primera letra de la extensi\xC3\xB3n debe ser 'R'"},
+        {"damaged", Write("CENTRO.R02", OlderSolution(7)), "Archivo incompatible."},
+    };
+    Model& m = program->model;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file)
+            Answer({*c.file});
+        else
+            Answer({});
+        Boxes boxes;
+        EXPECT_TRUE(main->Commands().Run("MAbrirSolClick"));
+        ASSERT_EQ(requests.size(), 1u);
+        ASSERT_EQ(boxes.texts.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(boxes.texts[0].rfind(c.message, 0), 0u) << boxes.texts[0];
+        }
+        EXPECT_EQ(m.LastSession, 0);
+        EXPECT_EQ(m.Sessions[0].cell, 4);
+        // The solution in memory is shown again.
+        EXPECT_TRUE(main->MarcoSoluc);
+    }
 }
 
 } // namespace

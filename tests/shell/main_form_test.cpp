@@ -19,6 +19,7 @@
 #include "model/data_file_builder.h"
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
+#include "message_boxes.h"
 #include "qt_app.h"
 #include "shell/program.h"
 #include "shell/ui/file_commands.h"
@@ -31,33 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using dbf::testing::TempDir;
 
-// Answers every message box that opens with `answer` and keeps its text.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer)
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible() || box->property("answered").toBool())
-                    continue;
-                box->setProperty("answered", true);
-                texts.push_back(box->text().toStdString());
-                if (QAbstractButton* b = box->button(answer_))
-                    b->click();
-                else
-                    box->reject();
-            }
-        });
-        timer_.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QMessageBox::StandardButton answer_;
-    QTimer timer_;
-};
+using BoxAnswerer = zw::testing::MessageBoxes;
 
 // A data frame and a solution frame that count what the main window asks.
 struct CountingDataFrame : DataEntryFrame {
@@ -190,13 +165,13 @@ TEST_F(MainWindow, MenusHoldEveryEntryAndOnlyBuiltCommandsAreEnabled)
         EXPECT_FALSE(a->isEnabled()) << e.name;   // the data frame enables them
     }
     for (const char* name : {"MAbrirhorariodesdelanube0", "MAsistenteEntrarDatos1",
-                             "MAsistenteCombinarHorarios1", "MImprimir0", "MImportarDatos0", "MFuente0",
-                             "MCambioIdioma0", "MCambioTextosImpHorarios0", "MConfigurarplantillas0",
+                             "MAsistenteCombinarHorarios1", "MImprimir0", "MImportarDatos0", "MConfigurarplantillas0",
                              "MPonerTodas", "MMoverActual", "MParametrosGenerales", "MExportar"}) {
         ASSERT_NE(c.Action(name), nullptr) << name;
         EXPECT_FALSE(c.Action(name)->isEnabled()) << name;
     }
     for (const char* name : {"MSalir", "MSalir1", "MCopiaSeguridad0", "MCopiaSeguridad", "MContenidos0",
+                             "MFuente0", "MCambioIdioma0", "MCambioTextosImpHorarios0",
                              "MComoUsar", "MSalvarDatos", "MMarcoDatos", "MReorganizarAutomat", "MNuevosdatos0",
                              "MAbrirDatos0", "MAcercaDe0", "MSalvarDatosComo", "MNuevaSol",
                              "MRecuperarEstadosAnteriores"}) {
