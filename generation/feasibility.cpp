@@ -387,6 +387,22 @@ int32_t CachedShortDays(Model& m, GenerationRun& run, int32_t t, int mn)
 
 // ---- AddDisplacedRing ---------------------------------------------------------------
 
+namespace {
+
+// Writes a ring start into the first empty entry: 1, or 0 when the list is full.
+int PutDisplaced(DisplacedList& list, int32_t f)
+{
+    for (int32_t& e : list) {
+        if (e == -1) {
+            e = f;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 int AddDisplacedRing(const Model& m, DisplacedList& list, int32_t session)
 {
     const int32_t f = RingStartMember(m, session);
@@ -397,13 +413,7 @@ int AddDisplacedRing(const Model& m, DisplacedList& list, int32_t session)
         if (e >= 0 && SameRing(m, session, e))
             return 0;
     }
-    for (int32_t& e : list) {
-        if (e == -1) {
-            e = f;
-            return 1;
-        }
-    }
-    return 0;
+    return PutDisplaced(list, f);
 }
 
 // ---- Rooms ---------------------------------------------------------------------------
@@ -534,13 +544,7 @@ int AddDisplacedRingFromFacts(const std::vector<SessionFact>& facts, DisplacedLi
         if (same)
             return 0;
     }
-    for (int32_t& e : list) {
-        if (e == -1) {
-            e = f;
-            return 1;
-        }
-    }
-    return 0;
+    return PutDisplaced(list, f);
 }
 
 } // namespace
