@@ -9,6 +9,7 @@
 #include "shell/program.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
+#include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
 #include "solution/ui/move_check.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     // The data module (and with it the start folder), the main window, and
     // the hidden data-entry frame, in this order.
     zw::RegisterSolutionFrame();
+    zw::RegisterSessionPanel();
     zw::Program program;
     zw::TMainForm form(program);
     if (!form.ModelAllocated())

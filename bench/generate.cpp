@@ -106,12 +106,17 @@ public:
     {
         HeadlessWindow::StartSessionClock();
         placing_ = true;
+        ringStart_ = std::chrono::steady_clock::now();
     }
     void StopSessionClock() override
     {
         HeadlessWindow::StopSessionClock();
+        if (placing_)
+            searchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - ringStart_).count();
         placing_ = false;
     }
+    // Seconds spent placing rings (the search), out of the run's time.
+    double searchSeconds = 0;
     // Seconds since the run started.
     double Seconds() const
     {
@@ -137,6 +142,7 @@ public:
 private:
     GenerationRun& run_;
     bool placing_ = false;
+    std::chrono::steady_clock::time_point ringStart_;
 };
 
 // No backup copy: the bench writes its own result.
@@ -220,7 +226,8 @@ void ReadDataSettings(Model& m, const std::string& input)
 }
 
 std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const std::string& mode,
-                                     uint64_t seed, int power, int limit, double wall = 0, bool escalate = false)
+                                     uint64_t seed, int power, int limit, double wall = 0, bool escalate = false,
+                                     bool reference = false)
 {
     auto b = std::make_unique<BenchRun>();
     if (!AllocateModel(*b->m)) {
@@ -240,6 +247,7 @@ std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const
     b->run.SearchPower = static_cast<uint8_t>(power);
     b->run.MaxMinutesPerSession = limit;
     b->run.PauseSeconds = 0;
+    b->run.ReferenceSearch = reference;
     SeedGeneration(b->run, seed);
     const auto t0 = std::chrono::steady_clock::now();
     b->window.start = t0;
@@ -404,10 +412,90 @@ ModeFigures RunMode(Model& m, GenerationRun& run, BenchWindow& window, const std
     return f;
 }
 
+// ---- Before and after -------------------------------------------------------------
+
+// One cell of the comparison: the median time over the seeds, the most
+// sessions left, whether a run was cut by the wall limit, and the
+// fingerprints of the timetables (one per seed).
+struct LevelFigures {
+    double seconds = 0;
+    double search = 0;   // of which placing rings
+    int unplaced = 0;
+    bool cut = false;
+    std::vector<uint64_t> prints;
+};
+
+LevelFigures RunLevel(Host& host, const std::string& input, uint64_t seed, int runs, int power, double wall,
+                      bool reference)
+{
+    LevelFigures f;
+    std::vector<double> times, searches;
+    for (int k = 0; k < runs; ++k) {
+        const std::unique_ptr<BenchRun> b = LoadAndRun(host, input, kModePlaceAll, seed + static_cast<uint64_t>(k),
+                                                       power, 0, wall, false, reference);
+        if (!b)
+            return f;
+        int placed = 0, unplaced = 0;
+        Count(*b->m, placed, unplaced);
+        times.push_back(b->seconds);
+        searches.push_back(b->window.searchSeconds);
+        f.unplaced = std::max(f.unplaced, unplaced);
+        f.cut = f.cut || b->window.stopped;
+        f.prints.push_back(Fingerprint(*b->m));
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(searches.begin(), searches.end());
+    f.seconds = times[times.size() / 2];
+    f.search = searches[searches.size() / 2];
+    return f;
+}
+
+// For each input and each power from 2 to 6: "PonerTodas" with the search
+// at its old cost (the run's reference switch: every condition grid
+// recomputed at every cell, every moved flag cleared before every ring, the
+// working tables of the room choice cleared whole at every cell, the
+// teacher's gaps counted half-slot by half-slot) and as it is, timed in the
+// same process: the whole run (preparation and checks included) and, of it,
+// the time spent placing rings. The exit status says whether every pair
+// placed the same sessions at the same cells.
+int CompareLevels(Host& host, const std::vector<std::string>& inputs, uint64_t seed, int runs, double wall)
+{
+    bool same = true;
+    auto seconds = [&](bool cut, double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, cut ? "> %.0f s" : "%.3f s", cut ? wall : v);
+        return std::string(text);
+    };
+    std::printf("%-14s %5s | %11s %11s %7s | %11s %11s %7s | %s\n", "input", "power", "run before", "after",
+                "ratio", "placing bef", "after", "ratio", "sessions left before / after");
+    for (const std::string& input : inputs) {
+        const std::string name = std::filesystem::path(input).filename().string();
+        for (int power = 2; power <= 6; ++power) {
+            const LevelFigures before = RunLevel(host, input, seed, runs, power, wall, true);
+            const LevelFigures after = RunLevel(host, input, seed, runs, power, wall, false);
+            const bool cut = before.cut || after.cut;
+            const bool identical = !cut && before.prints == after.prints;
+            same = same && (cut || identical);
+            std::printf("%-14s %5d | %11s %11s %6.1fx | %11s %11s %6.1fx | %d / %d%s\n", name.c_str(), power,
+                        seconds(before.cut, before.seconds).c_str(), seconds(after.cut, after.seconds).c_str(),
+                        after.seconds > 0 ? before.seconds / after.seconds : 0.0,
+                        seconds(before.cut, before.search).c_str(), seconds(after.cut, after.search).c_str(),
+                        after.search > 0 ? before.search / after.search : 0.0, before.unplaced, after.unplaced,
+                        cut         ? " (cut at the wall limit)"
+                        : identical ? ", same placements"
+                                    : ", PLACEMENTS DIFFER");
+            std::fflush(stdout);
+        }
+    }
+    return same ? 0 : 1;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [--runs N] "
-                         "[--checks yes|no] [--wall S] [--escalate] [--modes] [-o out.dat] [input.dat]\n");
+                         "[--checks yes|no] [--wall S] [--escalate] [--modes] [-o out.dat] [input.dat]\n"
+                         "       bench_generate --compare [--seed N] [--runs N] [--wall S] [--checks yes|no] "
+                         "[input.dat ...]\n");
     return 2;
 }
 
@@ -418,7 +506,8 @@ int main(int argc, char** argv)
     std::string input, output, mode = kModePlaceAll;
     uint64_t seed = 1;
     int limit = 0, power = 2, runs = 1;
-    bool modes = false, escalate = false, checks = true;
+    bool modes = false, escalate = false, checks = true, compare = false;
+    std::vector<std::string> inputs;
     double wall = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -438,19 +527,22 @@ int main(int argc, char** argv)
             modes = true;
         else if (a == "--escalate")
             escalate = true;
+        else if (a == "--compare")
+            compare = true;
         else if (a == "--wall" && (v = next()))
             wall = std::atof(v);
         else if (a == "--checks" && (v = next()) && (std::string(v) == "yes" || std::string(v) == "no"))
             checks = std::string(v) == "yes";
         else if (a == "-o" && (v = next()))
             output = v;
-        else if (!a.empty() && a[0] != '-' && input.empty())
-            input = a;
+        else if (!a.empty() && a[0] != '-')
+            inputs.push_back(a);
         else
             return Usage();
     }
-    if (input.empty())
-        input = DefaultInput();
+    if (inputs.size() > 1 && !compare)
+        return Usage();
+    input = inputs.empty() ? DefaultInput() : inputs.front();
     if (output.empty())
         output = (std::filesystem::temp_directory_path() / "zentawin_generado.dat").string();
     if (power < 1 || power > 6 || limit < 0 || limit > 59 || runs < 1 || wall < 0)
@@ -460,6 +552,11 @@ int main(int argc, char** argv)
     host.checks = checks;
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    if (compare) {
+        if (inputs.empty())
+            inputs.push_back(input);
+        return CompareLevels(host, inputs, seed, runs, wall);
+    }
     const std::unique_ptr<BenchRun> first = LoadAndRun(host, input, mode, seed, power, limit, wall, escalate);
     if (!first)
         return 1;

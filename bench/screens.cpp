@@ -42,7 +42,10 @@
 #include "shell/ui/main_form.h"
 #include "shell/ui/printed_texts_form.h"
 #include "shell/ui/translate_form.h"
+#include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution/ui/editor_screens.h"
+#include "solution/ui/panel_screens.h"
 #include "solution/ui/timetable_screens.h"
 #include "tables/rebuild.h"
 
@@ -93,6 +96,12 @@ const Screen kScreens[] = {
     {"FormCambioIdioma", [](TMainForm& m) -> QWidget* { return new TFormCambioIdioma(m); }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
     {"TimetableGrid", [](TMainForm& m) -> QWidget* { return MakeTimetableScreen(m.program.model, m.program.settings, ViewAllTeachers); }},
+    {"FormEditarSesion1", [](TMainForm& m) { return MakeSessionEditorScreen(m, false); }},
+    {"FormEditarSesion1-TabTextoLibre", [](TMainForm& m) { return MakeSessionEditorScreen(m, true); }},
+    {"FormBuscarSesion", [](TMainForm& m) { return MakeSessionSearchScreen(m); }},
+    {"FormInfoSesion", [](TMainForm& m) { return MakeSessionPanelScreen(m); }},
+    {"FormPermutar", [](TMainForm& m) { return MakePermutarScreen(m); }},
+    {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
 };
 
 // The language files of the scratch start folder: the program's language
@@ -173,6 +182,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         RegisterSolutionFrame();
+        RegisterSessionPanel();
         RegisterGenerationWindows();
         Program program(start.string());
         TMainForm main(program);

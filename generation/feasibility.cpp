@@ -1,6 +1,7 @@
 #include "generation/feasibility.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "generation/describe.h"
@@ -293,8 +294,10 @@ int ChooseRoom(Model& m, GenerationRun& run, int32_t si, int s, int L, int P)
     if (!IsRealIndex(best))
         return kNoRoomFree;
     const int32_t teacher = OwnOrChosenTeacher(S);
-    if (RoomChoice* rc = ChoiceOf(run, best))
+    if (RoomChoice* rc = ChoiceOf(run, best)) {
         rc->holder = teacher;
+        run.HeldRooms.push_back(best);
+    }
     S.chosenRoom = best;
     WalkRing(m, si, [&](int32_t j) {
         Session& q = SessionRef(m, j);
@@ -384,6 +387,22 @@ int32_t CachedShortDays(Model& m, GenerationRun& run, int32_t t, int mn)
 
 // ---- AddDisplacedRing ---------------------------------------------------------------
 
+namespace {
+
+// Writes a ring start into the first empty entry: 1, or 0 when the list is full.
+int PutDisplaced(DisplacedList& list, int32_t f)
+{
+    for (int32_t& e : list) {
+        if (e == -1) {
+            e = f;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 int AddDisplacedRing(const Model& m, DisplacedList& list, int32_t session)
 {
     const int32_t f = RingStartMember(m, session);
@@ -394,13 +413,7 @@ int AddDisplacedRing(const Model& m, DisplacedList& list, int32_t session)
         if (e >= 0 && SameRing(m, session, e))
             return 0;
     }
-    for (int32_t& e : list) {
-        if (e == -1) {
-            e = f;
-            return 1;
-        }
-    }
-    return 0;
+    return PutDisplaced(list, f);
 }
 
 // ---- Rooms ---------------------------------------------------------------------------
@@ -489,6 +502,53 @@ int ListCandidateRooms(const Model& m, int32_t si, int32_t cell, int length, Can
     return n;
 }
 
+namespace {
+
+// AddDisplacedRing read from the packed facts: the same ring start (the real
+// member of smallest offset and piece, the first on ties) and the same test
+// of the list's first ten entries.
+int AddDisplacedRingFromFacts(const std::vector<SessionFact>& facts, DisplacedList& list, int32_t session)
+{
+    const int32_t count = static_cast<int32_t>(facts.size());
+    if (session < 0 || session >= count)
+        return 0;
+    auto real = [&](int32_t k) {
+        const int32_t a = facts[static_cast<size_t>(k)].assignment;
+        return a >= 0 && a < MaxSubjectAssignments;
+    };
+    int32_t f = -1;
+    int position = 0;
+    WalkFacts(facts, session, [&](int32_t k) {
+        if (real(k)) {
+            const SessionFact& x = facts[static_cast<size_t>(k)];
+            if (f < 0 || x.ringOffset + x.piece < position) {
+                f = k;
+                position = x.ringOffset + x.piece;
+            }
+        }
+        return true;
+    });
+    if (f < 0)
+        f = session;
+    const bool single = facts[static_cast<size_t>(session)].next == session;
+    for (int k = 0; k < 10; ++k) {
+        const int32_t e = list[static_cast<size_t>(k)];
+        if (e < 0)
+            continue;
+        bool same = e == session;
+        if (!same && !single && e < count)
+            WalkFacts(facts, session, [&](int32_t j) {
+                same = j == e;
+                return !same;
+            });
+        if (same)
+            return 0;
+    }
+    return PutDisplaced(list, f);
+}
+
+} // namespace
+
 // ---- CheckCellConflicts ---------------------------------------------------------------
 
 int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, DisplacedList& list, int P)
@@ -510,13 +570,17 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
 
     if (s < 0 || s >= GridCells || L < 0)
         return kOutsideDayOrBreak;
+    const std::vector<SessionFact>* facts = run.ReferenceSearch ? nullptr : run.Conditions.Sessions(m);
+    auto addDisplaced = [&](int32_t x) {
+        return facts ? AddDisplacedRingFromFacts(*facts, list, x) : AddDisplacedRing(m, list, x);
+    };
 
     // An equal session already there.
     if (S.TIPO != 'G') {
         auto equivalent = [&](const ResourceTable& table, int32_t res) {
             for (int layer = 0; layer < 2; ++layer) {
                 const int32_t x = Occupant(m, table, res, layer, s);
-                if (x >= 0 && RingsMatch(m, x, si) && SessionRef(m, x).piece == S.piece)
+                if (x >= 0 && SessionRef(m, x).piece == S.piece && RingsMatch(m, run, x, si))
                     return true;
             }
             return false;
@@ -560,7 +624,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                 if (X.teacher == S.teacher && xl && xl->EDIFICIO != 0 && xl->EDIFICIO != line->EDIFICIO) {
                     if (MovedOrFixed(X))
                         return kBlockedByFixed;
-                    AddDisplacedRing(m, list, x);
+                    addDisplaced(x);
                 }
             }
         }
@@ -574,25 +638,43 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                 const int32_t x = Occupant(m, m.Groups, g, layer, d0 * perDay + h);
                 if (x < 0)
                     continue;
-                WalkRing(m, x, [&](int32_t j) {
-                    const Session& y = SessionRef(m, j);
-                    if (IsRealMember(y) && y.subjectName == S.subjectName && y.group == S.group && S.TIPO != 'B'
-                        && !(S.TIPO == 'G' && y.TIPO == 'G'))
-                        found = true;
-                    return !found;
-                });
+                auto same = [&](int32_t assignment, int32_t subjectName, int32_t group, uint8_t tipo) {
+                    return assignment >= 0 && assignment < MaxSubjectAssignments && subjectName == S.subjectName
+                           && group == S.group && S.TIPO != 'B' && !(S.TIPO == 'G' && tipo == 'G');
+                };
+                if (facts) {
+                    WalkFacts(*facts, x, [&](int32_t j) {
+                        const SessionFact& y = (*facts)[static_cast<size_t>(j)];
+                        found = same(y.assignment, y.subjectName, y.group, y.TIPO);
+                        return !found;
+                    });
+                } else {
+                    WalkRing(m, x, [&](int32_t j) {
+                        const Session& y = SessionRef(m, j);
+                        found = same(y.assignment, y.subjectName, y.group, y.TIPO);
+                        return !found;
+                    });
+                }
                 if (found) {
                     if (MovedOrFixed(SessionRef(m, x)))
                         return kBlockedByFixed;
-                    AddDisplacedRing(m, list, x);
+                    addDisplaced(x);
                 }
             }
         }
     }
 
+    // A caller that refuses every displacement needs no more once one is due.
+    const bool quick = run.Search.quickRefusal;
+    auto displacing = [&] { return quick && list[0] != -1; };
+    if (displacing())
+        return DisplacedCount(list);
+
     // Each half-slot of the span.
     int freed = 0;
     for (int h = s; h < s + L; h += unit) {
+        if (displacing())
+            return DisplacedCount(list);
         if (g >= 0) {
             for (int layer = 0; layer < 2; ++layer) {
                 const int32_t x = Occupant(m, m.Groups, g, layer, h);
@@ -600,7 +682,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                     continue;
                 if (MovedOrFixed(SessionRef(m, x)))
                     return kBlockedByFixed;
-                AddDisplacedRing(m, list, x);
+                addDisplaced(x);
             }
         }
         if (t >= 0) {
@@ -612,7 +694,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                     const Session& X = SessionRef(m, x);
                     if (MovedOrFixed(X))
                         return kBlockedByFixed;
-                    if (AddDisplacedRing(m, list, x) == 1 && X.TIPO != 'G')
+                    if (addDisplaced(x) == 1 && X.TIPO != 'G')
                         freed += X.length;
                 }
             }
@@ -634,10 +716,14 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                     continue;
                 }
                 int weight = 0;
-                WalkRing(m, x, [&](int32_t) {
+                auto weigh = [&](int32_t) {
                     weight += 10;
                     return true;
-                });
+                };
+                if (facts)
+                    WalkFacts(*facts, x, weigh);
+                else
+                    WalkRing(m, x, weigh);
                 if (lightest < 0 || weight < lightestWeight) {
                     lightest = x;
                     lightestWeight = weight;
@@ -646,7 +732,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
             if (blocked == cap)
                 return kBlockedByFixed;
             if (occupied == cap && lightest >= 0)
-                AddDisplacedRing(m, list, lightest);
+                addDisplaced(lightest);
         } else if (r >= 0) {
             const int cap = RoomCapacityAt(m, m.Rooms[static_cast<size_t>(r)].grid, s, L);
             std::array<int32_t, 100> found{};
@@ -665,7 +751,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                 }
                 const int offered = std::min(n, std::max(2, cap - 1));
                 for (int k = 0; k < offered; ++k)
-                    AddDisplacedRing(m, list, found[static_cast<size_t>(k)]);
+                    addDisplaced(found[static_cast<size_t>(k)]);
             }
         }
         if (S.room == kSeveral && S.chosenRoom == kNone && h == s + L - unit) {
@@ -673,6 +759,9 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                 return kNoRoomFree;
         }
     }
+
+    if (displacing())
+        return DisplacedCount(list);
 
     // The teacher's daily maximum.
     int32_t dt = -1;
@@ -685,7 +774,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
         for (int j = 0; j < perDay; ++j) {
             for (int layer = 0; layer < 2; ++layer) {
                 const int32_t x = Occupant(m, m.Teachers, dt, layer, d0 * perDay + j);
-                if (x >= 0 && SessionRef(m, x).TIPO != 'G')
+                if (x >= 0 && (facts ? (*facts)[static_cast<size_t>(x)].TIPO : SessionRef(m, x).TIPO) != 'G')
                     ++busy;
             }
         }
@@ -701,7 +790,7 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                     const Session& X = SessionRef(m, x);
                     if (MovedOrFixed(X) || X.TIPO == 'G')
                         continue;
-                    AddDisplacedRing(m, list, x);
+                    addDisplaced(x);
                     ++freed;
                 }
             }
@@ -716,27 +805,29 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
 
 namespace {
 
-// The line's grid with its code, and each resource's grid with its code.
-// Returns how many of `grids` were filled.
-int SessionConditionGrids(const Model& m, const Session& S, std::array<PreferenceGrid, 4>& grids)
-{
+// The line's grid with its code, and each resource's grid with its code:
+// the run's kept ones, else computed into `scratch`.
+struct ConditionGrids {
+    std::array<PreferenceGrid, 4> scratch;
+    std::array<const PreferenceGrid*, 4> grid{};
     int count = 0;
-    if (const SubjectAssignment* line = LineOf(m, S)) {
-        grids[0] = line->grid;
-        MergeCode(m, grids[0], line->distribution, 2);
-        count = 1;
+};
+
+void SessionConditionGrids(const Model& m, const ConditionCache& cache, const Session& S, ConditionGrids& out)
+{
+    out.count = 0;
+    if (LineOf(m, S)) {
+        out.grid[0] = &cache.LineConditions(m, S.assignment, out.scratch[0]);
+        out.count = 1;
     }
     const std::pair<const ResourceTable*, int32_t> res[3] = {
         {&m.Groups, TestGroup(m, S)}, {&m.Teachers, TestTeacher(m, S)}, {&m.Rooms, TestRoom(m, S)}};
     for (const auto& [table, index] : res) {
         if (index < 0)
             continue;
-        const Resource& rec = (*table)[static_cast<size_t>(index)];
-        PreferenceGrid& gr = grids[static_cast<size_t>(count++)];
-        gr = rec.grid;
-        StampCode(m, gr, rec.distribution, 1);
+        const size_t k = static_cast<size_t>(out.count++);
+        out.grid[k] = &cache.ResourceConditions(m, *table, index, out.scratch[k]);
     }
-    return count;
 }
 
 } // namespace
@@ -748,11 +839,12 @@ bool OnObligatoryCell(const Model& m, int32_t si, int32_t c)
     const Session& S = SessionRef(m, si);
     const int s = c + S.ringOffset * m.Unit();
     const int end = std::min(s + SpanOf(m, S), GridCells);
-    std::array<PreferenceGrid, 4> grids;
-    const int count = SessionConditionGrids(m, S, grids);
-    for (int k = 0; k < count; ++k) {
+    const ConditionCache none;
+    ConditionGrids grids;
+    SessionConditionGrids(m, none, S, grids);
+    for (int k = 0; k < grids.count; ++k) {
         for (int h = std::max(s, 0); h < end; ++h) {
-            if (grids[static_cast<size_t>(k)][static_cast<size_t>(h)] == 'o')
+            if ((*grids.grid[static_cast<size_t>(k)])[static_cast<size_t>(h)] == 'o')
                 return true;
         }
     }
@@ -769,8 +861,9 @@ int CheckPreferences(Model& m, const GenerationRun& run, int32_t si, int32_t c, 
     const int L = SpanOf(m, S);
     const int end = std::min(s + L, GridCells);
 
-    std::array<PreferenceGrid, 4> grids;
-    const int count = SessionConditionGrids(m, S, grids);
+    ConditionGrids grids;
+    SessionConditionGrids(m, run.Conditions, S, grids);
+    const int count = grids.count;
     struct Res {
         const ResourceTable* table;
         int32_t index;
@@ -779,7 +872,7 @@ int CheckPreferences(Model& m, const GenerationRun& run, int32_t si, int32_t c, 
     auto anyCode = [&](auto&& pred) {
         for (int k = 0; k < count; ++k) {
             for (int h = std::max(s, 0); h < end; ++h) {
-                if (pred(grids[static_cast<size_t>(k)][static_cast<size_t>(h)]))
+                if (pred((*grids.grid[static_cast<size_t>(k)])[static_cast<size_t>(h)]))
                     return true;
             }
         }
@@ -816,6 +909,139 @@ int CheckPreferences(Model& m, const GenerationRun& run, int32_t si, int32_t c, 
 
 // ---- CheckContiguity --------------------------------------------------------------------
 
+namespace {
+
+// What the contiguity test needs of a teacher's week with a session tried
+// at half-slot h0 of day d for L half-slots: whether the teacher has
+// anything on day d, whether the session would stand alone in its block,
+// the gaps with it (g1), the gaps without it (g0Week) and the half-slots
+// taken with it.
+struct WeekGaps {
+    bool busyDay = false;
+    bool alone = false;
+    int g1 = 0, g0Week = 0, busy = 0;
+};
+
+// Half-slot by half-slot through the grids.
+WeekGaps WeekGapsByScan(const Model& m, int32_t t, int d, int h0, int L)
+{
+    WeekGaps w;
+    const int perDay = DayLength(m);
+    if (t >= 0) {
+        for (int h = 0; h < perDay && !w.busyDay; ++h)
+            w.busyDay = TeacherHalfSlotBusy(m, t, d * perDay + h);
+    }
+    if (!w.busyDay)
+        return w;
+    const DayBlocks blocks = GapBlocks(m);
+    const int g0 = TeacherDayGaps(m, t, d, blocks).gaps;
+    const int q = blocks.BlockOf(h0);
+    if (q >= 0) {
+        bool other = false;
+        for (int h = blocks.bounds[static_cast<size_t>(q)]; h < blocks.bounds[static_cast<size_t>(q) + 1] && !other; ++h)
+            other = (h < h0 || h >= h0 + L) && TeacherHalfSlotBusy(m, t, d * perDay + h);
+        if (!other) {
+            w.alone = true;
+            return w;
+        }
+    }
+    w.g0Week = g0;
+    for (int day = 0; day < m.Days && day * perDay < GridCells; ++day) {
+        if (day == d) {
+            const TeacherDay with = TeacherDayGaps(m, t, day, blocks, h0, h0 + L);
+            w.g1 += with.gaps;
+            w.busy += with.occupied;
+        } else {
+            const TeacherDay other = TeacherDayGaps(m, t, day, blocks);
+            w.g1 += other.gaps;
+            w.g0Week += other.gaps;
+            w.busy += other.occupied;
+        }
+    }
+    return w;
+}
+
+// The half-slots [from, to) of a day as bits (a day has at most 40).
+uint64_t SlotBits(int from, int to)
+{
+    from = std::clamp(from, 0, 63);
+    to = std::clamp(to, from, 63);
+    return ((uint64_t{1} << to) - 1) & ~((uint64_t{1} << from) - 1);
+}
+
+// The half-slots of the teacher's day that hold a session in either layer.
+uint64_t TeacherDayBits(const Model& m, int32_t t, int d)
+{
+    const int perDay = std::min(DayLength(m), 63);
+    const int first = d * DayLength(m);
+    const int32_t last = std::min<int32_t>({m.LastSession, MaxSessions - 1, static_cast<int32_t>(m.Sessions.size()) - 1});
+    uint64_t bits = 0;
+    for (int layer = 0; layer < 2; ++layer) {
+        for (int h = 0; h < perDay && first + h < GridCells; ++h) {
+            const int32_t x = m.Teachers.Occ(static_cast<size_t>(t), layer, first + h);
+            if (x >= 0 && x <= last)
+                bits |= uint64_t{1} << h;
+        }
+    }
+    return bits;
+}
+
+// Gaps and taken half-slots of a day's bits within the blocks.
+TeacherDay BitsGaps(uint64_t bits, const DayBlocks& blocks)
+{
+    TeacherDay r;
+    for (int q = 0; q < blocks.count; ++q) {
+        const uint64_t in = bits & SlotBits(blocks.bounds[static_cast<size_t>(q)], blocks.bounds[static_cast<size_t>(q) + 1]);
+        if (in == 0)
+            continue;
+        const int count = std::popcount(in);
+        r.gaps += (63 - std::countl_zero(in)) - std::countr_zero(in) + 1 - count;
+        r.occupied += count;
+    }
+    return r;
+}
+
+// The same figures from one bit mask per day.
+WeekGaps WeekGapsByMask(const Model& m, int32_t t, int d, int h0, int L)
+{
+    WeekGaps w;
+    const int perDay = DayLength(m);
+    if (t < 0 || perDay > 63 || d < 0 || d * perDay >= GridCells)
+        return t < 0 ? w : WeekGapsByScan(m, t, d, h0, L);
+    const uint64_t today = TeacherDayBits(m, t, d);
+    w.busyDay = today != 0;
+    if (!w.busyDay)
+        return w;
+    const DayBlocks blocks = GapBlocks(m);
+    const uint64_t span = SlotBits(h0, std::min(h0 + L, perDay));
+    const int q = blocks.BlockOf(h0);
+    if (q >= 0) {
+        const uint64_t block = SlotBits(blocks.bounds[static_cast<size_t>(q)], blocks.bounds[static_cast<size_t>(q) + 1]);
+        if ((today & block & ~span) == 0) {
+            w.alone = true;
+            return w;
+        }
+    }
+    for (int day = 0; day < m.Days && day * perDay < GridCells; ++day) {
+        const uint64_t bits = day == d ? today : TeacherDayBits(m, t, day);
+        const TeacherDay without = BitsGaps(bits, blocks);
+        if (day == d) {
+            const TeacherDay with = BitsGaps(bits | span, blocks);
+            w.g1 += with.gaps;
+            w.busy += with.occupied;
+            w.g0Week += without.gaps;
+        } else {
+            w.g1 += without.gaps;
+            w.g0Week += without.gaps;
+            w.busy += without.occupied;
+        }
+    }
+    return w;
+}
+
+} // namespace
+
+
 int CheckContiguity(Model& m, const GenerationRun& run, int32_t si, int32_t c, int C)
 {
     if (!IsSessionIndex(m, si) || c < 0)
@@ -831,37 +1057,11 @@ int CheckContiguity(Model& m, const GenerationRun& run, int32_t si, int32_t c, i
     const int32_t t = TestTeacher(m, S);
 
     int v = 1;
-    bool busyDay = false;
-    if (t >= 0) {
-        for (int h = 0; h < perDay && !busyDay; ++h)
-            busyDay = TeacherHalfSlotBusy(m, t, d * perDay + h);
-    }
-    if (busyDay) {
-        const DayBlocks blocks = GapBlocks(m);
-        const int g0 = TeacherDayGaps(m, t, d, blocks).gaps;
-
-        // The session alone in its block.
-        const int q = blocks.BlockOf(h0);
-        if (q >= 0) {
-            bool other = false;
-            for (int h = blocks.bounds[static_cast<size_t>(q)]; h < blocks.bounds[static_cast<size_t>(q) + 1] && !other; ++h)
-                other = (h < h0 || h >= h0 + L) && TeacherHalfSlotBusy(m, t, d * perDay + h);
-            if (!other)
-                return 0;
-        }
-        int g1 = 0, g0Week = g0, busy = 0;
-        for (int day = 0; day < m.Days && day * perDay < GridCells; ++day) {
-            if (day == d) {
-                const TeacherDay with = TeacherDayGaps(m, t, day, blocks, h0, h0 + L);
-                g1 += with.gaps;
-                busy += with.occupied;
-            } else {
-                const TeacherDay other = TeacherDayGaps(m, t, day, blocks);
-                g1 += other.gaps;
-                g0Week += other.gaps;
-                busy += other.occupied;
-            }
-        }
+    const WeekGaps week = run.ReferenceSearch ? WeekGapsByScan(m, t, d, h0, L) : WeekGapsByMask(m, t, d, h0, L);
+    if (week.busyDay) {
+        if (week.alone)
+            return 0;
+        const int g1 = week.g1, g0Week = week.g0Week, busy = week.busy;
         if (C == 100 && g1 >= 1)
             return 0;
 
@@ -1045,8 +1245,17 @@ int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, i
     if (cell < 0 || cell >= UsedCells(m) || !IsSessionIndex(m, ring))
         return kCellImpossible;
     ClearDisplacedList(list);
-    for (RoomChoice& rc : run.RoomChoiceTable)
-        rc.holder = kNone;
+    if (run.HeldRoomsKnown && !run.ReferenceSearch) {
+        for (int32_t k : run.HeldRooms) {
+            if (RoomChoice* rc = ChoiceOf(run, k))
+                rc->holder = kNone;
+        }
+    } else {
+        for (RoomChoice& rc : run.RoomChoiceTable)
+            rc.holder = kNone;
+    }
+    run.HeldRooms.clear();
+    run.HeldRoomsKnown = true;
     run.window->ShowMemoryUse(run);
 
     if (run.PlacingMode == 1) {
@@ -1055,8 +1264,10 @@ int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, i
             const int32_t mt = OwnOrChosenTeacher(mb);
             if (!IsRealMember(mb) || !IsRealIndex(mb.room) || mt == kNone)
                 return true;
-            if (RoomChoice* rc = ChoiceOf(run, mb.room))
+            if (RoomChoice* rc = ChoiceOf(run, mb.room)) {
                 rc->holder = mt;
+                run.HeldRooms.push_back(mb.room);
+            }
             WalkRing(m, ring, [&](int32_t j) {
                 Session& q = SessionRef(m, j);
                 if (IsRealMember(q) && q.room == kSeveral && q.ringOffset == mb.ringOffset
@@ -1067,28 +1278,45 @@ int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, i
             });
             return true;
         });
-        std::fill(run.TeacherRingLoad.begin(), run.TeacherRingLoad.end(), 0);
+        if (run.ReferenceSearch) {
+            std::fill(run.TeacherRingLoad.begin(), run.TeacherRingLoad.end(), 0);
+        } else {
+            for (int32_t k : run.LoadedTeachers) {
+                if (k >= 0 && k < static_cast<int32_t>(run.TeacherRingLoad.size()))
+                    run.TeacherRingLoad[static_cast<size_t>(k)] = 0;
+            }
+        }
+        run.LoadedTeachers.clear();
         WalkRing(m, ring, [&](int32_t i) {
             const Session& mb = SessionRef(m, i);
             const int32_t mt = OwnOrChosenTeacher(mb);
             if (IsRealMember(mb) && mt >= 0 && mt < static_cast<int32_t>(run.TeacherRingLoad.size()))
+            {
                 run.TeacherRingLoad[static_cast<size_t>(mt)] += mb.NALUM;
+                run.LoadedTeachers.push_back(mt);
+            }
             return true;
         });
     }
 
-    bool failed = false;
+    bool failed = false, displacing = false;
     WalkRing(m, ring, [&](int32_t i) {
         if (!IsRealMember(SessionRef(m, i)))
             return true;
         failed = CheckDistributionAtCell(m, SessionRef(m, i), cell, A) < A
-                 || CheckCellConflicts(m, run, i, cell, list, P) >= 10
-                 || CheckWeighting(m, run, i, cell, W) == 0
+                 || CheckCellConflicts(m, run, i, cell, list, P) >= 10;
+        if (!failed && run.Search.quickRefusal && list[0] != -1) {
+            displacing = true;
+            return false;
+        }
+        failed = failed || CheckWeighting(m, run, i, cell, W) == 0
                  || CheckContiguity(m, run, i, cell, C) == 0
                  || CheckPreferences(m, run, i, cell, P) == 0
                  || CheckMinSessionsPerTeacher(m, run, -1, i, cell, run.CurrentMinSessionsLevel) == 0;
         return !failed;
     });
+    if (displacing)
+        return DisplacedCount(list);
     if (failed) {
         if (!run.AdvancedGeneration) {
             WalkRing(m, ring, [&](int32_t i) {

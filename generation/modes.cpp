@@ -125,7 +125,7 @@ bool PlaceWalk(Model& m, GenerationRun& run, PlaceKind kind)
             }
         }
         // A ring that could not be placed is not tried again at once.
-        if (run.LastRingTried >= 0 && RingsMatch(m, run.LastRingTried, c) && !Placed(m, run.LastRingTried)) {
+        if (run.LastRingTried >= 0 && RingsMatch(m, run, run.LastRingTried, c) && !Placed(m, run.LastRingTried)) {
             c = PrevRingStart(m, c);
             continue;
         }

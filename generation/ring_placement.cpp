@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "generation/rings.h"
 #include "generation/search.h"
 #include "model/connections.h"
 #include "model/flexible.h"
@@ -88,11 +89,41 @@ void CopyTeachersFrom(Model& m, int32_t placedRing)
     });
 }
 
-int32_t FirstPlacedMatch(const Model& m, int32_t ring)
+int32_t FirstPlacedMatch(const Model& m, const GenerationRun& run, int32_t ring)
 {
+    const std::vector<SessionFact>* facts = run.ReferenceSearch ? nullptr : run.Conditions.Sessions(m);
+    if (!facts) {
+        for (int32_t j = 0; j <= m.LastSession; ++j) {
+            if (SessionRef(m, j).cell > -1 && RingsMatch(m, ring, j))
+                return j;
+        }
+        return -1;
+    }
+    // Every member of a closed ring answers as the first one asked: once a
+    // ring (without `ring` in it) does not match, its other members are not
+    // asked again.
+    std::vector<uint8_t> passed(facts->size(), 0);
+    std::vector<int32_t> members;
     for (int32_t j = 0; j <= m.LastSession; ++j) {
-        if (SessionRef(m, j).cell > -1 && RingsMatch(m, ring, j))
+        if (static_cast<size_t>(j) < passed.size() && passed[static_cast<size_t>(j)])
+            continue;
+        if (SessionRef(m, j).cell <= -1)
+            continue;
+        if (RingsMatch(m, run, ring, j))
             return j;
+        members.clear();
+        bool closed = false, holdsRing = false;
+        WalkFacts(*facts, j, [&](int32_t k) {
+            members.push_back(k);
+            holdsRing = holdsRing || k == ring;
+            const int32_t next = (*facts)[static_cast<size_t>(k)].next;
+            closed = next == j;
+            return true;
+        });
+        if (closed && !holdsRing) {
+            for (int32_t k : members)
+                passed[static_cast<size_t>(k)] = 1;
+        }
     }
     return -1;
 }
@@ -194,7 +225,7 @@ Outcome TeacherTrial(Model& m, GenerationRun& run, int32_t& ring, int32_t origin
                 }
                 bool goOn = SessionRef(m, ring).NCONFLEX == kNone
                                 ? RingHasAssignment(m, ring, line) && ring > 0
-                                : RingsMatch(m, ring, start);
+                                : RingsMatch(m, run, ring, start);
                 // The trial ends where its list is full, at a ring that is
                 // placed already, and when a request is pending: the driver
                 // takes the remaining rings up one by one.
@@ -238,7 +269,7 @@ int PlaceRingPoner(Model& m, GenerationRun& run, int32_t ring, int32_t originCel
         Outcome outcome;
         if (!RingAwaitsTeacher(m, ring)) {
             outcome = SearchOrRearrange(m, run, ring, originCell);
-        } else if (const int32_t j = FirstPlacedMatch(m, ring); j >= 0) {
+        } else if (const int32_t j = FirstPlacedMatch(m, run, ring); j >= 0) {
             CopyTeachersFrom(m, j);
             outcome = SearchOrRearrange(m, run, ring, originCell);
         } else {
@@ -362,6 +393,10 @@ int RearrangeFlexibleConnection(Model& m, GenerationRun& run, int32_t ring)
         || conn.columns <= 0 || conn.grid.size() < static_cast<size_t>(conn.rows + 1) * conn.columns)
         return 0;
     const int rows = conn.rows;
+    // Session records move below: the next search clears every moved mark
+    // and reads the sessions afresh.
+    run.Search.tidy = false;
+    run.Conditions.ForgetSessions();
 
     // The arrangement in force, recorded in the grid. Cells that no session
     // stands for keep no session and no placement.

@@ -206,6 +206,7 @@ void RenumberRunSelections(const Model& m, GenerationRun& run, const std::vector
 
 void GenerationWindowCreated(Model& m, GenerationRun& run)
 {
+    run.Conditions.Forget();
     for (RunLabel label : {RunLabel::Banner, RunLabel::Memory, RunLabel::Total, RunLabel::Current,
                            RunLabel::Unplaced, RunLabel::Combinations})
         run.window->ShowLabel(label, "");
@@ -225,6 +226,7 @@ void GenerationWindowCreated(Model& m, GenerationRun& run)
 
 void GenerationWindowClosed(Model& m, GenerationRun& run)
 {
+    run.Conditions.Forget();
     run.window->ReadConditions(m, run);
     run.window->StopSessionClock();
     m.DataChanged = 1;
@@ -232,6 +234,25 @@ void GenerationWindowClosed(Model& m, GenerationRun& run)
 
 void PressGenerate(Model& m, GenerationRun& run)
 {
+    // Until the handler returns nothing edits a line or a resource, and only
+    // the search marks sessions moved: the condition grids are kept and the
+    // moved marks followed from ring to ring. A pause or the end lets go of
+    // the marks; the grids are read afresh when the run starts anew (the
+    // session table is made again).
+    if (run.StopRequest == 0)
+        run.Conditions.Forget();
+    run.Conditions.Arm(!run.ReferenceSearch);
+    run.Search.tidy = false;
+    run.Search.marksKept = !run.ReferenceSearch;
+    struct LetGo {
+        GenerationRun& run;
+        ~LetGo()
+        {
+            run.Conditions.Arm(false);
+            run.Search.tidy = false;
+            run.Search.marksKept = false;
+        }
+    } letGo{run};
     // The grids may have been edited since the last run or pause.
     run.Search.roomsTidy = false;
     run.PauseStamp = 0;

@@ -56,7 +56,10 @@ void AllocateRunTables(const Model& m, GenerationRun& run)
     const size_t teachers = static_cast<size_t>(m.Teachers.Limit() + SpareRecords);
     const size_t groups = static_cast<size_t>(m.Groups.Limit() + SpareRecords);
     run.RoomChoiceTable.assign(rooms, RoomChoice{0, 0, 0});
+    run.HeldRooms.clear();
+    run.HeldRoomsKnown = false;
     run.TeacherRingLoad.assign(teachers, 0);
+    run.LoadedTeachers.clear();
     run.TeacherLoads.assign(teachers, 0);
     run.GroupLoads.assign(groups, 0);
     run.RoomLoads.assign(rooms, 0);

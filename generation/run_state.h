@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generation/combinations.h"
+#include "generation/condition_cache.h"
 #include "generation/condition_levels.h"
 #include "generation/random.h"
 #include "generation/search_tree.h"
@@ -156,10 +157,22 @@ struct GenerationRun {
     int32_t RingInTreeFound = 0;
     SearchWorkspace Search;                  // node pool and ring-in-tree index
     RandomGenerator Random;                  // every random choice of the run
+    // The condition grids of lines and resources, kept while the run's
+    // button handler works (generation/condition_cache.h).
+    ConditionCache Conditions;
+    // For the benchmark: the search recomputes every condition grid at every
+    // candidate cell and clears the moved flag of every session before every
+    // ring, as it once did. The same placements at the old cost.
+    bool ReferenceSearch = false;
 
     // ---- Working tables of the cell tests (one entry per record slot) -----
     std::vector<RoomChoice> RoomChoiceTable;
+    // The rooms whose holder the cell tests set since every holder was last
+    // cleared; while HeldRoomsKnown only those are cleared again.
+    std::vector<int32_t> HeldRooms;
+    bool HeldRoomsKnown = false;
     std::vector<int32_t> TeacherRingLoad;
+    std::vector<int32_t> LoadedTeachers;   // the entries of TeacherRingLoad not 0
     std::vector<int32_t> TeacherLoads;     // half-slots demanded of each teacher
     std::vector<int32_t> GroupLoads;
     std::vector<int32_t> RoomLoads;

@@ -110,6 +110,29 @@ void RestoreChoices(Model& m, int32_t ring)
     });
 }
 
+// The members the search just marked moved, for the next try to clear.
+void NoteRingMarked(const Model& m, GenerationRun& run, int32_t ring)
+{
+    WalkRing(m, ring, [&](int32_t k) {
+        run.Search.markedSessions.push_back(k);
+        return true;
+    });
+}
+
+// No member has a room or a teacher still to be chosen, nor a chosen room
+// that a refused cell would take back: the cell tests write nothing.
+bool NothingToChoose(const Model& m, int32_t ring)
+{
+    bool nothing = true;
+    WalkRing(m, ring, [&](int32_t k) {
+        const Session& s = SessionRef(m, k);
+        if (IsRealMember(s))
+            nothing = s.room != kSeveral && s.chosenRoom == kNone && !(s.teacher == kSeveral && s.chosenTeacher == kNone);
+        return nothing;
+    });
+    return nothing;
+}
+
 bool EffectiveAdvanced(const GenerationRun& run) { return run.AdvancedGeneration != 0; }
 
 // Combinations the advanced search may store: the setting, read as 200 when
@@ -332,11 +355,8 @@ int OrderCandidateCells(Model& m, GenerationRun& run, int32_t session, Candidate
     if (!IsRealMember(s) || s.assignment >= static_cast<int32_t>(m.SubjectAssignments.size()))
         return 0;
 
-    PreferenceGrid merged;
-    merged.fill('.');
-    const SubjectAssignment& line = m.SubjectAssignments[static_cast<size_t>(s.assignment)];
-    MergeAvailability(m, line, merged, 0);
-    MergeAvailability(m, line, merged, 1);
+    PreferenceGrid scratch;
+    PreferenceGrid merged = run.Conditions.Availability(m, s.assignment, scratch);
 
     const int perDay = DayLength(m);
     const int days = UsedCells(m) / perDay;
@@ -352,9 +372,33 @@ int OrderCandidateCells(Model& m, GenerationRun& run, int32_t session, Candidate
     if (m.MediasHoras)
         step = m.SesionesMitadHora ? 1 : (length % 2 != 0 ? 1 : 2);
 
+    // The ring fits from h when its longest member does: h + reach <= perDay.
+    bool anyMember = false;
+    int reach = 0;
+    WalkRing(m, session, [&](int32_t k) {
+        const Session& x = SessionRef(m, k);
+        if (IsRealMember(x)) {
+            const int end = x.block != kNone ? (x.pieces + x.ringOffset) * unit : x.length;
+            reach = anyMember ? std::max(reach, end) : end;
+            anyMember = true;
+        }
+        return true;
+    });
+    const int cells = UsedCells(m);
     int count = 0;
     auto visitDay = [&](int day) {
-        auto append = [&](int h, char code) { AppendCandidateCell(m, session, day, h, merged, code, list, count); };
+        auto append = [&](int h, char code) {
+            if (run.ReferenceSearch) {
+                AppendCandidateCell(m, session, day, h, merged, code, list, count);
+                return;
+            }
+            const int cell = day * perDay + h;
+            if (cell < 0 || cell >= cells || merged[static_cast<size_t>(cell)] != code)
+                return;
+            if ((!anyMember || h + reach <= perDay) && count < static_cast<int>(list.size()))
+                list[static_cast<size_t>(count++)] = cell;
+            merged[static_cast<size_t>(cell)] = 0;
+        };
         for (int h = 0; h < perDay; h += step)
             append(h, 'o');
         int r = RandomBelow(run.Random, perDay);
@@ -411,6 +455,10 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
                 list[static_cast<size_t>(k)] = -1;
         }
 
+        // At depth 0 a cell that needs a displacement is passed over: the
+        // cell test may stop at the first one, when it has nothing to choose
+        // (and so nothing to write) for the ring.
+        const bool quick = depth == 0 && !advanced && !run.ReferenceSearch && NothingToChoose(m, e.ring);
         bool done = false;
         for (int k = 0; k < cells && !done; ++k) {
             if (run.StopRequest != 0)
@@ -418,7 +466,9 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             const int32_t cell = list[static_cast<size_t>(k)];
             if (cell < 0)
                 continue;
+            run.Search.quickRefusal = quick;
             int n = CheckCellForRing(m, run, e.ring, cell, W, A, C, P, displaced);
+            run.Search.quickRefusal = false;
             if (n >= 1 && n <= 10) {
                 run.RingInTreeFound = 0;
                 for (int j = 0; j < kSearchNodeEntries; ++j) {
@@ -447,7 +497,7 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
                 e.newCell = cell;
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
-                run.Search.markedRings.push_back(e.ring);
+                NoteRingMarked(m, run, e.ring);
                 if (e.parent)
                     RestoreUserFlags(m, run, e.ring);
                 done = true;
@@ -477,7 +527,7 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             if (PlaceRing(m, e.ring, cell)) {
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
-                run.Search.markedRings.push_back(e.ring);
+                NoteRingMarked(m, run, e.ring);
                 if (e.parent)
                     RestoreUserFlags(m, run, e.ring);
                 e.newCell = cell;
@@ -521,16 +571,15 @@ int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCel
         NormaliseRoomGrids(m);
         w.roomsTidy = true;
     }
-    if (!w.tidy) {
+    if (!w.tidy || run.ReferenceSearch) {
         ClearMovedFlags(m);
     } else {
-        for (int32_t r : w.markedRings)
-            WalkRing(m, r, [&](int32_t k) {
+        for (int32_t k : w.markedSessions) {
+            if (IsSessionIndex(m, k))
                 SessionRef(m, k).flags &= 3;
-                return true;
-            });
+        }
     }
-    w.markedRings.clear();
+    w.markedSessions.clear();
     SearchTreeNode* root = NewSearchNode(run);
     if (!root) {
         m.host->ShowOutOfMemory("EN COLOCA 2");
@@ -560,7 +609,8 @@ int SearchFromRoot(Model& m, GenerationRun& run, int32_t ring, int32_t originCel
 int PlaceRingRelaxing(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
 {
     const int r = RelaxingTries(m, run, ring, originCell);
-    run.Search.tidy = false;
+    if (!run.Search.marksKept)
+        run.Search.tidy = false;
     return r;
 }
 
@@ -574,7 +624,8 @@ namespace {
 
 int RelaxingTries(Model& m, GenerationRun& run, int32_t ring, int32_t originCell)
 {
-    run.Search.tidy = false;
+    if (!run.Search.marksKept)
+        run.Search.tidy = false;
     const ConditionLevels L = run.Levels;
     const char* prohib = L.prohibitions ? "S" : "N";
     for (int W = L.weightingHigh; W >= L.weightingLow; --W) {

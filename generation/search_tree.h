@@ -53,15 +53,22 @@ public:
     // Per session index: the user's flags (fixed, marked) of a ring the
     // search took out, given back wherever the ring is placed again.
     std::vector<uint8_t> userFlags;
-    // Within the tries of one ring: true once the moved flags of every
-    // session were cleared and the room grids tidied; the rings the search
-    // marked moved since then, which are all a later try has to clear.
+    // True once the moved flags of every session were cleared; the sessions
+    // the search marked moved since then, which are all a later try has to
+    // clear. Outside a run's button handler this holds within the tries of
+    // one ring; within it (marksKept) from one ring to the next as well, as
+    // only the search sets the flag there.
     bool tidy = false;
-    std::vector<int32_t> markedRings;
+    bool marksKept = false;
+    std::vector<int32_t> markedSessions;
     // The room grids hold -1 for every free entry since the start of the
     // run (the placement primitives keep them so); cleared whenever the
     // grids may have changed outside the run.
     bool roomsTidy = false;
+    // Set around a cell test whose caller takes any displacement as a
+    // refusal (depth 0) and whose ring has no room or teacher left to
+    // choose: the test may stop at the first ring it would displace.
+    bool quickRefusal = false;
 
 private:
     std::deque<SearchTreeNode> nodes_;

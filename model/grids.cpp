@@ -159,20 +159,35 @@ void ForLineOrConnection(const Model& m, const SubjectAssignment& line, Visit vi
 
 } // namespace
 
+namespace {
+
+void MergeLineAvailability(const Model& m, const SubjectAssignment& l, PreferenceGrid& grid, int mode)
+{
+    MergeGrid(m, grid, l.grid, mode);
+    MergeCode(m, grid, l.distribution, mode);
+    for (const Resource* r :
+         {ResourceOf(m.Teachers, l.teacher), ResourceOf(m.Groups, l.group), ResourceOf(m.Rooms, l.room)}) {
+        if (r != nullptr) {
+            MergeGrid(m, grid, r->grid, mode);
+            MergeCode(m, grid, r->distribution, mode);
+        }
+    }
+    MergeCode(m, grid, l.distribution, mode);
+}
+
+} // namespace
+
 void MergeAvailability(const Model& m, const SubjectAssignment& line, PreferenceGrid& grid, int mode)
 {
-    ForLineOrConnection(m, line, [&](const SubjectAssignment& l, int) {
-        MergeGrid(m, grid, l.grid, mode);
-        MergeCode(m, grid, l.distribution, mode);
-        for (const Resource* r : {ResourceOf(m.Teachers, l.teacher), ResourceOf(m.Groups, l.group),
-                                  ResourceOf(m.Rooms, l.room)}) {
-            if (r != nullptr) {
-                MergeGrid(m, grid, r->grid, mode);
-                MergeCode(m, grid, r->distribution, mode);
-            }
-        }
-        MergeCode(m, grid, l.distribution, mode);
-    });
+    ForLineOrConnection(m, line, [&](const SubjectAssignment& l, int) { MergeLineAvailability(m, l, grid, mode); });
+}
+
+void MergeConnectionAvailability(const Model& m, std::span<const int32_t> lines, PreferenceGrid& grid, int mode)
+{
+    for (int32_t i : lines) {
+        if (i >= 0 && i < Lines(m))
+            MergeLineAvailability(m, m.SubjectAssignments[static_cast<size_t>(i)], grid, mode);
+    }
 }
 
 void BuildFilteredAvailability(const Model& m, int32_t lineIndex, std::string_view groupPattern,
@@ -221,12 +236,16 @@ void AvailabilityCounts(Model& m, std::string_view subjectPattern, std::string_v
             const SubjectAssignment& l = m.SubjectAssignments[static_cast<size_t>(i)];
             if (l.id == kNone || done[static_cast<size_t>(i)])
                 continue;
-            if (!MatchesPattern(subjectPattern, Text(l.ASIG)) || !MatchesPattern(teacherPattern, Text(l.PROF))
-                || !MatchesPattern(groupPattern, Text(l.GRUP)))
+            // "*" takes every text: such a pattern is not matched line by line
+            // (the checks before a run ask for every group, teacher and room).
+            auto matches = [](std::string_view pattern, const auto& field) {
+                return pattern == "*" || MatchesPattern(pattern, Text(field));
+            };
+            if (!matches(subjectPattern, l.ASIG) || !matches(teacherPattern, l.PROF) || !matches(groupPattern, l.GRUP))
                 continue;
             bool roomMatches = false;
             for (const auto& aula : l.AULA)
-                roomMatches = roomMatches || MatchesPattern(roomPattern, Text(aula));
+                roomMatches = roomMatches || matches(roomPattern, aula);
             if (!roomMatches)
                 continue;
             BuildFilteredAvailability(m, i, groupPattern, teacherPattern, roomPattern, grid, done);

@@ -44,6 +44,10 @@ void CountCellCodes(const Model& m, const PreferenceGrid& grid, AvailabilityCoun
 // its code once more. A line of a connection brings in every line of that
 // connection (index order) the same way.
 void MergeAvailability(const Model& m, const SubjectAssignment& line, PreferenceGrid& grid, int mode);
+// The same for a line of connection `connection` when `lines` lists the
+// lines of that connection in index order (as an index of the connections
+// gives them): no walk over every line.
+void MergeConnectionAvailability(const Model& m, std::span<const int32_t> lines, PreferenceGrid& grid, int mode);
 
 // Fills the used cells of `grid` with the conditions (mode 0) of the line's
 // teacher, group and room and of its code, for the line or every line of its

@@ -65,12 +65,16 @@ int32_t FindResourceByName(Model& /*m*/, const ResourceTable& table, std::string
         return kNone;
     const std::span<const Resource> records = table.Records();
     const int32_t count = Clamp(std::min(table.Count, table.Limit()), records.size());
+    // A name equals only names of the same first character, and a name
+    // without '*' matches as a pattern only the names it equals: the first
+    // character sorts out most records before their text is measured.
+    const bool plain = name.find('*') == std::string_view::npos;
     for (int32_t i = 0; i < count; ++i) {
-        if (i != skip && TextOf(records[i].ABREV) == name)
+        if (i != skip && records[i].ABREV[0] == name[0] && TextOf(records[i].ABREV) == name)
             return records[i].id;
     }
     for (int32_t i = 0; i < count; ++i) {
-        if (WildcardMatch(name, TextOf(records[i].ABREV), false))
+        if ((!plain || records[i].ABREV[0] == name[0]) && WildcardMatch(name, TextOf(records[i].ABREV), false))
             return kSeveral;
     }
     return kNone;

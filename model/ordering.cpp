@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "model/connections.h"
 #include "model/duration.h"
@@ -404,6 +405,9 @@ void FillLineUsableCells(const Model& m, AssignmentOrder& order)
 {
     const int lines = SubjectLinesInUse(m);
     PreferenceGrid grid;
+    // Every line of a connection merges the whole connection: one count
+    // serves them all.
+    std::unordered_map<int32_t, int32_t> byConnection;
     for (size_t i = 0; i < order.size(); ++i) {
         order[i].line = static_cast<int32_t>(i);
         if (static_cast<int>(i) >= lines)
@@ -411,8 +415,16 @@ void FillLineUsableCells(const Model& m, AssignmentOrder& order)
         const SubjectAssignment& a = m.SubjectAssignments[i];
         if (a.id == kNone)
             continue;
+        if (a.NCON != kNone) {
+            if (const auto known = byConnection.find(a.NCON); known != byConnection.end()) {
+                order[i].usableCells = known->second;
+                continue;
+            }
+        }
         MergedLineGrid(m, a, grid);
         order[i].usableCells = CountUsableCells(m, grid, nullptr);
+        if (a.NCON != kNone)
+            byConnection[a.NCON] = order[i].usableCells;
     }
 }
 

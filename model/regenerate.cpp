@@ -898,9 +898,7 @@ void RecountWildcardTeachers(Model& m)
     for (int r = 0; r < rows; ++r)
         std::fill(std::begin(m.SubjectTeacherRows[static_cast<size_t>(r)].given),
                   std::end(m.SubjectTeacherRows[static_cast<size_t>(r)].given), 0);
-    const int32_t last = LastNew(m);
-    for (int32_t k = 0; k <= last; ++k)
-        FillWildcardTeacher(m, k);
+    FillEveryWildcardTeacher(m);
 }
 
 // Puts the old sessions back after a failed preparation: the timetable is

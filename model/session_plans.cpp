@@ -398,6 +398,11 @@ void FillWildcardTeachers(Model& m)
 {
     for (SubjectTeacherRow& r : m.SubjectTeacherRows)
         std::fill(std::begin(r.given), std::end(r.given), 0);
+    FillEveryWildcardTeacher(m);
+}
+
+void FillEveryWildcardTeacher(Model& m)
+{
     const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
     // The first session of each line and chosen teacher.
     std::unordered_map<uint64_t, int32_t> first;

@@ -42,5 +42,8 @@ void FillWildcardTeacher(Model& m, int32_t session);
 // Zeroes the counts of every subject-teacher row and calls FillWildcardTeacher
 // for every session in index order, in time linear in the sessions.
 void FillWildcardTeachers(Model& m);
+// FillWildcardTeacher for every session in use, in index order, without
+// zeroing the counts first (each session's earlier one found by a look-up).
+void FillEveryWildcardTeacher(Model& m);
 
 } // namespace zw

@@ -68,25 +68,36 @@ void PutText(std::span<char> buffer, std::string_view s, size_t position)
         std::memcpy(buffer.data() + position, s.data(), n);
 }
 
-int WildcardMatch(std::string_view patternIn, std::string_view nameIn, bool ignoreCase)
+namespace {
+
+// The match itself, on texts already cut to the limit (and upper-cased when
+// case is ignored).
+int MatchCut(std::string_view pattern, std::string_view name)
 {
-    std::string pattern(patternIn.substr(0, WildcardTextLimit));
-    std::string name(nameIn.substr(0, WildcardTextLimit));
-    if (ignoreCase) {
-        pattern = UpperAscii(pattern);
-        name = UpperAscii(name);
-    }
     if (pattern == name || pattern == "*")
         return 1;
     const size_t star = pattern.rfind('*');
     if (star != 0) {
         // No '*', or the last one is not the first character.
-        if (star != std::string::npos && star + 1 == pattern.size())
-            return std::string_view(name).starts_with(std::string_view(pattern).substr(0, star)) ? 1 : 0;
+        if (star != std::string_view::npos && star + 1 == pattern.size())
+            return name.starts_with(pattern.substr(0, star)) ? 1 : 0;
         return 0;
     }
     // '*' then characters without '*': they must occur somewhere in the name.
-    return name.find(std::string_view(pattern).substr(1)) != std::string::npos ? 1 : 0;
+    return name.find(pattern.substr(1)) != std::string_view::npos ? 1 : 0;
+}
+
+} // namespace
+
+int WildcardMatch(std::string_view patternIn, std::string_view nameIn, bool ignoreCase)
+{
+    // The checks before a run match every line against every resource:
+    // without case folding nothing is copied.
+    if (!ignoreCase)
+        return MatchCut(patternIn.substr(0, WildcardTextLimit), nameIn.substr(0, WildcardTextLimit));
+    const std::string pattern = UpperAscii(std::string(patternIn.substr(0, WildcardTextLimit)));
+    const std::string name = UpperAscii(std::string(nameIn.substr(0, WildcardTextLimit)));
+    return MatchCut(pattern, name);
 }
 
 } // namespace zw

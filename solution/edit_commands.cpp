@@ -131,7 +131,7 @@ void EditCommands::EditReportRow(int32_t session, const ResourceTable* table, in
     m_.StoredSession = session;
     m_.StoredCellText = -1;
     if (sessionEditor_)
-        sessionEditor_->ShowSessionEditor({session, -1, table, index, 0, 0});
+        sessionEditor_->ShowSessionEditor({session, -1, table, index, 0, 0, false});
     CopyReportRow(session);
 }
 

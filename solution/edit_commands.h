@@ -44,6 +44,7 @@ struct SessionEditorRequest {
     int32_t index = -1;
     int day = 0;
     int halfSlot = 0;
+    bool hasCell = true;   // false from a report row: no cell for a free text
 };
 class SessionEditorLauncher {
 public:

@@ -67,6 +67,8 @@ class MultiMoves {
 public:
     explicit MultiMoves(SolutionEditor& editor);
 
+    Model& model() { return m_; }
+
     void SetChangesWindow(ChangesWindow* w) { window_ = w; }
     void SetGeneration(GenerationLauncher* g) { generation_ = g; }
     // Called when a swap of teachers changed subject line `line`, to write it

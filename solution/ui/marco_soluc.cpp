@@ -25,6 +25,8 @@
 #include "solution/frame_state.h"
 #include "solution/report_tables.h"
 #include "solution/stats.h"
+#include "solution/ui/buscar_sesion_form.h"
+#include "solution/ui/editar_sesion_form.h"
 #include "solution/ui/move_check.h"
 #include "solution/ui/timetable_view.h"
 
@@ -449,14 +451,7 @@ void TMarcoSoluc::BuildMenus()
         {"MMoverGenerar1", "&Mover (Generar)", "Ctrl+G", &SolutionFrame::MMoverGenerarClick},
         {"MAsistenteMoverGenerar", "&Asistente (Generar)", "Ctrl+A", nullptr},
     });
-    // The wizard entries open the generation wizard on the current session;
-    // the item's name chooses its mode.
-    for (QMenu* menu : {PopupMenuSol, PopupMenuSinColocar, PopupMenuOtrosInformes}) {
-        for (QAction* a : menu->actions()) {
-            if (a->objectName().startsWith("MAsistente"))
-                connect(a, &QAction::triggered, this, [this, a] { Main().MAsistenteGenerarClick(a); });
-        }
-    }
+    ConnectWizardEntries(Main(), {PopupMenuSol, PopupMenuSinColocar, PopupMenuOtrosInformes});
     // The three menus share their keys: each menu's keys act in the grids
     // it belongs to (see AttachShortcuts).
     for (QMenu* menu : {PopupMenuSol, PopupMenuSinColocar, PopupMenuOtrosInformes}) {
@@ -1075,8 +1070,10 @@ void TMarcoSoluc::changeEvent(QEvent* event)
 
 void RegisterSolutionFrame()
 {
+    RegisterSessionSearch();
     Windows().solutionFrame = [](TMainForm& main) -> SolutionFrame* {
         SolutionToolsOf(main);
+        InstallSessionEditor(main);
         return new TMarcoSoluc(main);
     };
 }

@@ -90,7 +90,8 @@ public:
     const ResourceTable* ResourceTableShown = nullptr;
     int ResourceIndex = 0;
     CellLayout* CurrentLayout = nullptr;
-    TimetableGrid* CurrentGrid = nullptr;
+    // The grid of the current view (one of DrawGrids).
+    QWidget* CurrentGrid = nullptr;
     int ViewKind = 1;
     int DragState = 0;
     std::string ReportName;

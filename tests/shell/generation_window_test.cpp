@@ -44,20 +44,7 @@ namespace {
 
 std::string ExampleSchool() { return std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat"; }
 
-// Runs `act` on the next modal window that opens, from the event loop.
-void OnNextModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
-}
+using zw::testing::OnNextModal;
 
 // The program around a run in the window: no tables, no backup, the
 // incidences in memory and shown by their window.

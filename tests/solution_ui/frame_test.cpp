@@ -91,8 +91,10 @@ TEST_F(SolutionFrameTest, ViewSwitchSetsKindAndToolPanelFollowsTheTab)
         EXPECT_EQ(Visible("SpeedButtonCopiaClip"), c.timetable);
         EXPECT_EQ(Visible("SpeedButtonEditar"), !c.comment);
         EXPECT_EQ(main->Commands().IsEnabled("FilePrint"), !c.comment);
+        static const char* const kGrids[] = {"DrawGridProf", "DrawGridGrup", "DrawGridAula",
+                                             "DrawGridProfes", "DrawGridGrupos", "DrawGridAulas"};
         if (c.timetable)
-            EXPECT_EQ(f.CurrentGrid, f.DrawGrids[static_cast<size_t>(c.kind - 1)]);
+            EXPECT_EQ(f.CurrentGrid, f.findChild<QWidget*>(kGrids[c.kind - 1]));
     }
 }
 

@@ -1,0 +1,217 @@
+// The session panel docked in the main window: it follows the session of
+// the selected cell, is hidden where there is nothing to describe, pastes
+// through the move check and reassigns from its fields.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+#include "model/placement.h"
+#include "model/school_builder.h"
+#include "platform/dbf_test_util.h"
+#include "shell/program.h"
+#include "shell/qt_app.h"
+#include "shell/ui/main_form.h"
+#include "solution/ui/info_sesion_form.h"
+#include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
+
+namespace zw {
+namespace {
+
+using dbf::testing::TempDir;
+
+class FakeWindow : public PanelWindow {
+public:
+    bool timetable = true;
+    const ResourceTable* table = nullptr;
+    GridCell selected;
+    bool TimetableTab() const override { return timetable; }
+    const ResourceTable* Resources() const override { return table; }
+    bool SelectedCell(GridCell& cell) override
+    {
+        cell = selected;
+        return selected.table != nullptr;
+    }
+};
+
+struct SessionPanelTest : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<TMainForm> main;
+    SolutionEditor* editor = nullptr;
+    int windowAnswer = kChangesPut;
+    int windowShown = 0;
+    FakeWindow window;
+    int32_t g1 = 0, ana = 0, bea = 0, au1 = 0, mat = 0, len = 0, one = 0, two = 0;
+
+    void SetUp() override
+    {
+        zw::testing::QtApp();
+        Windows() = {};
+        RegisterSolutionFrame();
+        RegisterSessionPanel();
+        program = std::make_unique<Program>(dir.path());
+        main = std::make_unique<TMainForm>(*program);
+        ASSERT_TRUE(main->ModelAllocated());
+        Model& m = program->model;
+        test::SchoolBuilder b(m);
+        g1 = b.Group("1A");
+        ana = b.Teacher("ANA");
+        bea = b.Teacher("BEA");
+        au1 = b.Room("AU1");
+        for (int32_t t : {ana, bea})
+            m.Teachers[static_cast<size_t>(t)].MAXHDIA = 6;
+        mat = b.Assignment("MAT", g1, ana, au1);
+        len = b.Assignment("LEN", g1, bea, au1);
+        one = b.Single(mat);
+        two = b.Single(len);
+        ASSERT_EQ(PlaceRing(m, one, 0), 1);
+        ASSERT_EQ(PlaceRing(m, two, 14), 1);
+        // The program's editor with the real move check; the changes
+        // window answers as told.
+        SolutionTools& tools = SolutionToolsOf(*main);
+        editor = &tools.Editor();
+        tools.MoveCheck().SetShow([this](Model&, CombinationTable&, ChangesState&) {
+            ++windowShown;
+            return windowAnswer;
+        });
+        window.table = &m.Teachers;
+    }
+    void TearDown() override
+    {
+        program->model.DataLoaded = 0;
+        main->CloseChildWindows();
+        main.reset();
+        program.reset();
+        Windows() = {};
+    }
+    TMarcoSoluc& Frame()
+    {
+        main->OpenSolutionFrame();
+        auto* f = qobject_cast<TMarcoSoluc*>(main->MarcoSoluc.data());
+        EXPECT_NE(f, nullptr);
+        return *f;
+    }
+    TFormInfoSesion* Panel() { return SessionInfoPanel(*main); }
+    QString Text(const char* label) { return Panel()->findChild<QLabel*>(label)->text(); }
+};
+
+TEST_F(SessionPanelTest, FollowsTheSelectedSessionAndHidesWhereThereIsNone)
+{
+    TMarcoSoluc& f = Frame();
+    auto noCell = [] { return std::optional<GridCell>(); };
+    ShowSessionInfoPanel(f, noCell, one, -1);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->parentWidget(), main->PanelInfo);
+    EXPECT_FALSE(Panel()->isHidden());
+    EXPECT_EQ(Text("labNomAsg"), "MAT");
+    EXPECT_EQ(Text("labProf"), "ANA");
+    EXPECT_EQ(Text("labdh"), QString::fromUtf8("Día: 1, Hora: 1.0"));
+    EXPECT_TRUE(Panel()->BQuitar->isEnabled());
+
+    ShowSessionInfoPanel(f, noCell, two, -1);
+    EXPECT_EQ(Text("labNomAsg"), "LEN");
+    EXPECT_EQ(Text("labProf"), "BEA");
+    EXPECT_EQ(Text("labdh"), QString::fromUtf8("Día: 2, Hora: 2.0"));
+
+    // An empty cell of an overview, and the comments page, hide the panel.
+    f.PageControl->setCurrentWidget(f.TabProfes);
+    ShowSessionInfoPanel(f, noCell, -1, -1);
+    EXPECT_TRUE(Panel()->isHidden());
+    ShowSessionInfoPanel(f, noCell, two, -1);
+    EXPECT_FALSE(Panel()->isHidden());
+    f.PageControl->setCurrentWidget(f.TabComent);
+    ShowSessionInfoPanel(f, noCell, two, -1);
+    EXPECT_TRUE(Panel()->isHidden());
+
+    // A report row: the free-text tab is disabled and nothing can be placed.
+    f.PageControl->setCurrentWidget(f.TabColocadas);
+    ShowSessionInfoPanel(f, noCell, two, -1);
+    EXPECT_FALSE(Panel()->isHidden());
+    EXPECT_FALSE(Panel()->PageControl->isTabEnabled(Panel()->PageControl->indexOf(Panel()->TabTextoLibre)));
+    EXPECT_FALSE(Panel()->BPoner->isEnabled());
+    EXPECT_TRUE(Panel()->BCopiar->isEnabled());
+}
+
+TEST_F(SessionPanelTest, CutAndPasteMoveTheSessionThroughTheCheck)
+{
+    Model& m = program->model;
+    TMarcoSoluc& f = Frame();
+    window.selected = GridCell{&m.Teachers, ana, 0, 0, 0};
+    ShowSessionInfoPanel(f, *editor, window, one, -1);
+    QTest::mouseClick(Panel()->BQuitar, Qt::LeftButton);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(one)].cell, -1);
+    EXPECT_EQ(m.StoredSession, one);
+
+    window.selected = GridCell{&m.Teachers, ana, 0, 3, 4};
+    QTest::mouseClick(Panel()->BPoner, Qt::LeftButton);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(one)].cell, 3 * 12 + 4);
+    EXPECT_EQ(m.Teachers.Occ(static_cast<size_t>(ana), 0, 3 * 12 + 4), one);
+    EXPECT_EQ(Text("labdh"), QString::fromUtf8("Día: 4, Hora: 3.0"));
+    EXPECT_FALSE(Text("LSesEditada").isEmpty());
+    EXPECT_EQ(windowShown, 0);
+
+    // Onto LEN's cell: the window shows the displaced ring, and "&No poner"
+    // leaves everything as it was.
+    QTest::mouseClick(Panel()->BQuitar, Qt::LeftButton);
+    windowAnswer = kChangesDontPut;
+    window.selected = GridCell{&m.Teachers, ana, 0, 1, 2};
+    QTest::mouseClick(Panel()->BPoner, Qt::LeftButton);
+    EXPECT_EQ(windowShown, 1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(one)].cell, -1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(two)].cell, 14);
+
+    windowAnswer = kChangesPut;
+    QTest::mouseClick(Panel()->BPoner, Qt::LeftButton);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(one)].cell, 14);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(two)].cell, -1);
+}
+
+TEST_F(SessionPanelTest, AReassignmentTypedInThePanelIsPlacedWhereTheSessionStands)
+{
+    Model& m = program->model;
+    TMarcoSoluc& f = Frame();
+    window.selected = GridCell{&m.Teachers, ana, 0, 0, 0};
+    ShowSessionInfoPanel(f, *editor, window, one, -1);
+    ASSERT_TRUE(Panel()->wwDBLookupComboDlgProfesLib->isEnabled());
+    Panel()->wwDBLookupComboDlgProfesLib->setEditText("BEA");
+    EXPECT_EQ(m.StoredSession, one);
+    QTest::mouseClick(Panel()->BPoner, Qt::LeftButton);
+    const Session& s = m.Sessions[static_cast<size_t>(one)];
+    EXPECT_EQ(s.reassignedTeacher, bea);
+    EXPECT_EQ(s.cell, 0);
+    EXPECT_EQ(m.Teachers.Occ(static_cast<size_t>(bea), 0, 0), one);
+    EXPECT_EQ(m.Teachers.Occ(static_cast<size_t>(ana), 0, 0), -1);
+    EXPECT_EQ(Panel()->wwDBLookupComboDlgProfesLib->currentText(), "BEA");
+}
+
+TEST_F(SessionPanelTest, TheTextTabPlacesATextInTheSelectedCell)
+{
+    Model& m = program->model;
+    TMarcoSoluc& f = Frame();
+    window.selected = GridCell{&m.Teachers, ana, 0, 2, 2};
+    ShowSessionInfoPanel(f, *editor, window, -1, -1);
+    TFormInfoSesion& p = *Panel();
+    p.PageControl->setCurrentWidget(p.TabTextoLibre);
+    EXPECT_EQ(p.wwDBLookupComboDlgProfesTexto->currentText(), "ANA");
+    EXPECT_EQ(p.DBLookupComboDlgTexto[0]->currentText(), " ");
+    p.DBLookupComboDlgTexto[0]->setEditText("Guardia");
+    QTest::mouseClick(p.BPonerTexto, Qt::LeftButton);
+    const int t = m.StoredCellText;
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(m.CellTexts[static_cast<size_t>(t)].cell, 2 * 12 + 2);
+    EXPECT_EQ(m.CellTexts[static_cast<size_t>(t)].teacher, ana);
+    EXPECT_TRUE(p.BQuitarTexto->isEnabled());
+    QTest::mouseClick(p.BQuitarTexto, Qt::LeftButton);
+    EXPECT_EQ(m.CellTexts[static_cast<size_t>(t)].cell, -1);
+}
+
+} // namespace
+} // namespace zw
