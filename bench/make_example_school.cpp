@@ -266,14 +266,17 @@ public:
         AddTeachers();
         for (int section = 0; section < sections_; ++section) {
             sfx_ = Suffix(section);
+            cursoSfx_ = CursoSuffix(section);
             AddGroupsAndRooms();
         }
         for (int section = 0; section < sections_; ++section) {
             sfx_ = Suffix(section);
+            cursoSfx_ = CursoSuffix(section);
             for (size_t c = 0; c < kCourses.size(); ++c)
                 AddCourse(kCourses[c], c, section);
         }
         sfx_.clear();
+        cursoSfx_.clear();
         AddConditions();
         // The header's options say what the data use: the undetermined
         // teacher, flexible connections, preference expressions.
@@ -379,6 +382,10 @@ private:
 
     // The rooms of a section other than the first carry its number.
     static std::string Suffix(int section) { return section == 0 ? "" : "-" + std::to_string(section + 1); }
+    // The course field of a section's groups ("1", "1B", "1C" ..): the
+    // subject-teacher rows go by level and course, so each section's
+    // departments share its own groups and not the whole school's.
+    static std::string CursoSuffix(int section) { return section == 0 ? "" : std::string(1, static_cast<char>('A' + section)); }
     int32_t SectionRoom(const std::string& name) const { return roomIndex_.at(name + sfx_); }
 
     int32_t AddRoom(const std::string& abrev, const std::string& name, char capacity, int pupils)
@@ -405,7 +412,7 @@ private:
                 const char letter = static_cast<char>('A' + g);
                 CopyText(r.TURNO(), kTurnoSize, "M");
                 CopyText(r.NIVEL(), kNivelSize, c.nivel);
-                CopyText(r.CURSO(), kCursoSize, c.curso);
+                CopyText(r.CURSO(), kCursoSize, c.curso + cursoSfx_);
                 CopyText(r.GRUPO(), kGrupoSize, std::string(1, letter));
                 const std::string abrev = c.curso + W("º") + c.nivel + letter + sfx_;
                 CopyText(r.ABREV, abrev);
@@ -524,7 +531,7 @@ private:
                 row.subjectName = subjectIndex_.at(s.subject);
                 CopyText(row.ASIG, s.subject);
                 CopyText(row.NIVEL, c.nivel);
-                CopyText(row.CURSO, c.curso);
+                CopyText(row.CURSO, c.curso + cursoSfx_);
                 std::fill(std::begin(row.teachers), std::end(row.teachers), kNone);
                 const int share = (c.groups + 1) / 2;
                 std::vector<int32_t> chosen;
@@ -706,7 +713,7 @@ private:
         for (int g = 0; g < m_.Groups.Count; ++g) {
             Resource& r = m_.Groups[static_cast<size_t>(g)];
             if (TextOf(r.NIVEL(), kNivelSize) == "ESO"
-                && (TextOf(r.CURSO(), kCursoSize) == "1" || TextOf(r.CURSO(), kCursoSize) == "2"))
+                && (TextOf(r.CURSO(), kCursoSize).starts_with('1') || TextOf(r.CURSO(), kCursoSize).starts_with('2')))
                 Code(r.distribution, "Vp(5,6)");
         }
         // Lines: Physical Education never in the first period; tutoring hour
@@ -739,7 +746,8 @@ private:
     std::vector<int> load_;
     int connections_ = 0;
     int sections_ = 1;
-    std::string sfx_;   // suffix of the rooms and groups of the section being made
+    std::string sfx_;        // suffix of the rooms and groups of the section being made
+    std::string cursoSfx_;   // and of its groups' course field
 };
 
 } // namespace
