@@ -27,7 +27,9 @@
 #include "solution/stats.h"
 #include "solution/ui/buscar_sesion_form.h"
 #include "solution/ui/editar_sesion_form.h"
+#include "solution/ui/info_sesion_form.h"
 #include "solution/ui/move_check.h"
+#include "solution/ui/permutar_form.h"
 #include "solution/ui/timetable_view.h"
 
 namespace zw {
@@ -844,11 +846,14 @@ void TMarcoSoluc::ShowSessionInfoPanel(int32_t session, int32_t cellText)
     const bool single = page == TabProfe || page == TabGrupo || page == TabAula;
     const bool shown = page != TabComent && !(page == TabOtros && (inner == TabProfDisp || inner == TabInfHorProf)) &&
                        (session >= 0 || single);
-    if (!shown)
-        return;
-    Model& m = Main().model();
-    m.EditedCellText = cellText;
-    m.EditedSession = session;
+    if (shown) {
+        Model& m = Main().model();
+        m.EditedCellText = cellText;
+        m.EditedSession = session;
+    }
+    // The docked panel describes the session, or hides where the page has
+    // none to describe.
+    zw::ShowSessionInfoPanel(*this, [this] { return SelectedCell(); }, session, cellText);
 }
 
 // ---- Timetable views --------------------------------------------------------------------------
@@ -915,6 +920,24 @@ void TMarcoSoluc::MMarcarClick() { OnSelectedCell(&EditCommands::Mark); }
 void TMarcoSoluc::MMarcartodoClick() { OnSelectedCell(&EditCommands::MarkTimetable); }
 void TMarcoSoluc::MCopiarClick() { OnSelectedCell(&EditCommands::Copy); }
 void TMarcoSoluc::MQuitarClick() { OnSelectedCell(&EditCommands::Cut); }
+void TMarcoSoluc::MPermutarClick() { FramePermutationCommand(*this, SelectedCell()); }
+void TMarcoSoluc::MIntercambiarClick() { FrameSwapCommand(*this, SelectedCell()); }
+
+void TMarcoSoluc::MEditarClick()
+{
+    // The grid takes no input while the modal editor is open over it.
+    TimetableGrid* grid = CurrentTimetable();
+    if (grid)
+        grid->setEnabled(false);
+    OnSelectedCell(&EditCommands::Edit);
+    if (grid)
+        grid->setEnabled(true);
+}
+
+void TMarcoSoluc::MEditar2Click()
+{
+    Tools().Commands().EditReportRow(ReportRowSession(), ResourceTableShown, ResourceIndex);
+}
 
 void TMarcoSoluc::MPonerClick()
 {
@@ -1025,7 +1048,8 @@ void TMarcoSoluc::EnableSolutionCommands()
     for (const char* command :
          {"SpeedButtonCopiarClick", "SpeedButtonQuitarClick", "SpeedButtonPonerClick", "SpeedButtonFijarClick",
           "SpeedButtonfijartodoClick", "SpeedButtonFijarhorarioClick", "SpeedButtonMarcarClick",
-          "SpeedButtonMarcartodoClick", "MMoverActualClick"})
+          "SpeedButtonMarcartodoClick", "SpeedButtonPermutarClick", "SpeedButtonIntercambiarClick",
+          "MMoverActualClick"})
         Main().Commands().Enable(command);
 }
 

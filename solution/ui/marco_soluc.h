@@ -133,6 +133,10 @@ public:
     void MCopiarClick() override;
     void MCopiar1Click() override;
     void MQuitarClick() override;
+    void MEditarClick() override;
+    void MEditar2Click() override;
+    void MPermutarClick() override;
+    void MIntercambiarClick() override;
     void MPonerClick() override;
     void MFijarClick() override;
     void MFijartodoClick() override;

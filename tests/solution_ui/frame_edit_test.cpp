@@ -23,7 +23,10 @@
 #include "solution/frame_state.h"
 #include "solution/report_tables.h"
 #include "solution/session_flags.h"
+#include "solution/ui/editar_sesion_form.h"
+#include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution/ui/permutar_form.h"
 #include "solution/ui/move_check.h"
 #include "solution/ui/timetable_view.h"
 #include "solution_ui/main_window_fixture.h"
@@ -32,6 +35,7 @@ namespace zw {
 namespace {
 
 using test::ModelImage;
+using zw::testing::OnNextModal;
 
 struct FrameEditTest : test::MainWindowTest {
     TMarcoSoluc* frame = nullptr;
@@ -321,6 +325,47 @@ TEST_F(FrameEditTest, ActivationRebuildsStaleSessionsKeepingTheTimetable)
     main->FrameActivated(frame);
     EXPECT_EQ(M().SessionsUpToDate, 1);
     EXPECT_EQ(placed(), before);
+}
+
+} // namespace
+} // namespace zw
+
+namespace zw {
+namespace {
+
+// The frame's editor, permutation and swap entries open their windows on
+// the selected cell, and a click in a timetable shows the docked panel.
+TEST_F(FrameEditTest, EditPermuteSwapAndPanelEntriesOpenTheirWindows)
+{
+    const int32_t s = PlainSessionOfShownTeacher();
+    ASSERT_GE(s, 0);
+    Click(S(s).cell);
+    TFormInfoSesion* panel = SessionInfoPanel(*main);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isHidden());   // docked in the main window, which is not on show here
+    EXPECT_EQ(panel->parentWidget(), main->PanelInfo);
+    EXPECT_EQ(M().EditedSession, s);
+
+    struct Case {
+        const char* command;
+        const char* window;
+    };
+    for (const Case& c : {Case{"SpeedButtonEditarClick", "TFormEditarSesion1"},
+                          Case{"SpeedButtonPermutarClick", "TFormPermutar"},
+                          Case{"SpeedButtonIntercambiarClick", "TFormIntercambiar"}}) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(main->Commands().IsEnabled(c.command));
+        std::string opened;
+        OnNextModal([&](QWidget* w) {
+            opened = w->metaObject()->className();
+            w->close();
+        });
+        EXPECT_TRUE(main->Commands().Run(c.command));
+        EXPECT_EQ(opened, std::string("zw::") + c.window);
+    }
+    // Nothing moved on the way.
+    EXPECT_GE(S(s).cell, 0);
+    EXPECT_TRUE(Grid().isEnabled());
 }
 
 } // namespace
