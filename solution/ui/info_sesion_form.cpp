@@ -156,10 +156,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Qt::black);
+        p.fillRect(rect(), palette().window());
         const auto& g = panel_.Grid;
         if (!g.visible)
             return;
+        // The grid lines are black over the cells in use only.
+        p.fillRect(QRect(0, 0, kLine + g.columns * (kCell + kLine), RowTop(g.rows)), Qt::black);
         for (int row = 0; row < g.rows; ++row) {
             for (int col = 0; col < g.columns; ++col) {
                 const ConexCell c = panel_.CellAt(col, row);
