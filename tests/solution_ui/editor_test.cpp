@@ -33,6 +33,7 @@
 #include "solution/editing_fixture.h"
 #include "solution/ui/editar_sesion_form.h"
 #include "solution/ui/lookup_fields.h"
+#include "solution_ui/main_window_fixture.h"
 #include "tables/copy_subject_lines.h"
 #include "tables/data_frame_services.h"
 #include "tables/data_module.h"
@@ -219,33 +220,18 @@ TEST_F(EditorWindowTest, ANewLineTextIsOfferedByEveryLineField)
 
 // ---- Opened by the frames' edit commands -------------------------------------------------
 
-struct EditorFromFrameTest : ::testing::Test {
-    dbf::testing::TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
+struct EditorFromFrameTest : test::MainWindowTest {
     bool seen = false;
 
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterSolutionFrame();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
-        main->CreateHiddenDataFrame();
         const std::string path = dir.File("Centro.DAT");
         ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
-        ASSERT_EQ(Leer(program->model, path), 1);
+        StartWith(path);
+        if (HasFatalFailure())
+            return;
         main->ShowDataFrame(0);
         main->OpenSolutionFrame();
-    }
-    void TearDown() override
-    {
-        program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
     }
     // Looks at the editor once it is up, then closes it.
     void Inspect(std::function<void(TFormEditarSesion1&)> look)

@@ -22,8 +22,8 @@ struct MainWindowTest : ::testing::Test {
     std::unique_ptr<Program> program;
     std::unique_ptr<TMainForm> main;
 
-    // Makes the window and reads the data file at `path` into its model.
-    void StartWith(const std::string& path)
+    // Makes the window over an empty model.
+    void Start()
     {
         zw::testing::QtApp();
         Windows() = {};
@@ -31,6 +31,13 @@ struct MainWindowTest : ::testing::Test {
         program = std::make_unique<Program>(dir.path());
         main = std::make_unique<TMainForm>(*program);
         ASSERT_TRUE(main->ModelAllocated());
+    }
+    // Makes the window and reads the data file at `path` into its model.
+    void StartWith(const std::string& path)
+    {
+        Start();
+        if (HasFatalFailure())
+            return;
         main->CreateHiddenDataFrame();
         ASSERT_EQ(Leer(program->model, path), 1);
     }

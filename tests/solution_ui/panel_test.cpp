@@ -21,6 +21,7 @@
 #include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
 #include "solution/ui/move_check.h"
+#include "solution_ui/main_window_fixture.h"
 
 namespace zw {
 namespace {
@@ -41,10 +42,7 @@ public:
     }
 };
 
-struct SessionPanelTest : ::testing::Test {
-    TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
+struct SessionPanelTest : test::MainWindowTest {
     SolutionEditor* editor = nullptr;
     int windowAnswer = kChangesPut;
     int windowShown = 0;
@@ -53,13 +51,10 @@ struct SessionPanelTest : ::testing::Test {
 
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterSolutionFrame();
+        Start();
+        if (HasFatalFailure())
+            return;
         RegisterSessionPanel();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
         Model& m = program->model;
         test::SchoolBuilder b(m);
         g1 = b.Group("1A");
@@ -86,11 +81,11 @@ struct SessionPanelTest : ::testing::Test {
     }
     void TearDown() override
     {
-        program->model.DataLoaded = 0;
-        main->CloseChildWindows();
-        main.reset();
-        program.reset();
-        Windows() = {};
+        if (program)
+            program->model.DataLoaded = 0;
+        if (main)
+            main->CloseChildWindows();
+        MainWindowTest::TearDown();
     }
     TMarcoSoluc& Frame()
     {

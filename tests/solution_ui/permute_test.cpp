@@ -20,6 +20,7 @@
 #include "shell/ui/main_form.h"
 #include "solution/ui/move_check.h"
 #include "solution/ui/permutar_form.h"
+#include "solution_ui/main_window_fixture.h"
 
 namespace zw {
 namespace {
@@ -33,10 +34,7 @@ void Press(const char* button)
     OnNextModal([button](QWidget* w) { w->findChild<QPushButton*>(button)->click(); });
 }
 
-struct MultiMoveDialogsTest : ::testing::Test {
-    TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
+struct MultiMoveDialogsTest : test::MainWindowTest {
     SolutionEditor* editor = nullptr;
     MultiMoves* moves = nullptr;
     int windowShown = 0;
@@ -44,11 +42,9 @@ struct MultiMoveDialogsTest : ::testing::Test {
 
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
+        Start();
+        if (HasFatalFailure())
+            return;
         Model& m = program->model;
         test::SchoolBuilder b(m);
         g1 = b.Group("1A");
@@ -72,12 +68,6 @@ struct MultiMoveDialogsTest : ::testing::Test {
             ++windowShown;
             return int(kChangesPut);
         });
-    }
-    void TearDown() override
-    {
-        program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
     }
     Session& S(int32_t i) { return program->model.Sessions[static_cast<size_t>(i)]; }
     GridCell At(const ResourceTable& t, int32_t index, int day, int halfSlot) { return {&t, index, 0, day, halfSlot}; }
