@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libjpeg-dev libcurl4-openssl-dev libzip-dev
   libgtest-dev
   fonts-dejavu-core
+  fonts-liberation2   # Liberation Sans: the metrics of Arial, which the timetable layouts are drawn for
   python3 python3-dbf
 )
 
