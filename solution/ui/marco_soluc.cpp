@@ -1063,10 +1063,12 @@ void TMarcoSoluc::FrameClosing()
 
 void TMarcoSoluc::ApplyScreenFont(const QFont& font)
 {
-    for (size_t i = 0; i < 8; ++i) {
-        if (ReportGrids[i].view) {
-            ReportGrids[i].view->setFont(font);
-            ReportGrids[i].view->horizontalHeader()->setFont(font);
+    // Every report grid and its titles; the timetables draw with the cell
+    // layouts' fonts.
+    for (ReportGrid& g : ReportGrids) {
+        if (g.view) {
+            g.view->setFont(font);
+            g.view->horizontalHeader()->setFont(font);
         }
     }
 }

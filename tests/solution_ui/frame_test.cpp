@@ -236,3 +236,25 @@ TEST_F(SolutionFrameTest, NoEntryWhileTheDataHaveErrors)
 
 } // namespace
 } // namespace zw
+
+namespace zw {
+namespace {
+
+// The screen font reaches every report grid of the current frame and its
+// titles.
+TEST_F(SolutionFrameTest, ScreenFontReachesEveryReportGrid)
+{
+    TMarcoSoluc* frame = &Open();
+    QFont font("Liberation Sans");
+    font.setPointSize(17);
+    frame->ApplyScreenFont(font);
+    for (const auto& g : frame->ReportGrids) {
+        SCOPED_TRACE(g.key);
+        ASSERT_NE(g.view, nullptr);
+        EXPECT_EQ(g.view->font().pointSize(), 17);
+        EXPECT_EQ(g.view->horizontalHeader()->font().pointSize(), 17);
+    }
+}
+
+} // namespace
+} // namespace zw
