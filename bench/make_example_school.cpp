@@ -7,8 +7,8 @@
 //                                  (default data/example/ejemplo.dat)
 //
 // Beside the data file it writes the data file's settings file (same name,
-// extension ".cfg") with the school's day: periods of 55 minutes from 8:30,
-// a break of 30 minutes after the third.
+// extension ".cfg") with the school's day: periods of an hour from 8:00, a
+// break of 30 minutes after the third.
 //
 // With --sections N the school has N sections of its twenty groups, each
 // with its own rooms (named with the section's number: A101-2, GIM-2), and
@@ -756,7 +756,7 @@ private:
 // are the periods, the odd rows their second halves.
 void SetSchoolDay(Model& m)
 {
-    constexpr int firstStart = 8 * 60 + 30, length = 55, breakAfter = 3, breakLength = 30;
+    constexpr int firstStart = 8 * 60, length = 60, breakAfter = 3, breakLength = 30;
     for (int f = 0; f < TimeFrames; ++f) {
         for (int p = 0; p < PeriodRowsPerFrame / 2; ++p) {
             const int start = firstStart + p * length + (p >= breakAfter ? breakLength : 0);
