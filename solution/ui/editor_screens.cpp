@@ -29,18 +29,7 @@ void EnsureSolution(Model& m)
 {
     if (m.SolutionExists && m.LastSession >= 0)
         return;
-    class Quiet : public GenerationServices {
-    public:
-        int SaveBackup(Model&, const std::string&) override { return 1; }
-    } quiet;
-    GenerationRun run;
-    run.services = &quiet;
-    run.PauseSeconds = 0;
-    SeedGeneration(run, 11);
-    Host* host = m.host;
-    m.host = &Host::Null();   // nothing to ask anybody
-    RunGenerationHeadless(m, run, kModePlaceAll, false);
-    m.host = host;
+    GenerateUnattended(m, 11);
 }
 
 } // namespace

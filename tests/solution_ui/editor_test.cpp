@@ -225,12 +225,9 @@ struct EditorFromFrameTest : test::MainWindowTest {
 
     void SetUp() override
     {
-        const std::string path = dir.File("Centro.DAT");
-        ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
-        StartWith(path);
+        StartWithSmallSchool();
         if (HasFatalFailure())
             return;
-        main->ShowDataFrame(0);
         main->OpenSolutionFrame();
     }
     // Looks at the editor once it is up, then closes it.

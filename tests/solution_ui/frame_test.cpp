@@ -27,15 +27,7 @@ namespace {
 using dbf::testing::TempDir;
 
 struct SolutionFrameTest : test::MainWindowTest {
-    void SetUp() override
-    {
-        const std::string path = dir.File("Centro.DAT");
-        ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
-        StartWith(path);
-        if (HasFatalFailure())
-            return;
-        main->ShowDataFrame(0);
-    }
+    void SetUp() override { StartWithSmallSchool(); }
     TMarcoSoluc& Open()
     {
         main->OpenSolutionFrame();

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "model/data_file.h"
+#include "model/data_file_builder.h"
+#include "platform/files.h"
 #include "platform/dbf_test_util.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
@@ -40,6 +42,17 @@ struct MainWindowTest : ::testing::Test {
             return;
         main->CreateHiddenDataFrame();
         ASSERT_EQ(Leer(program->model, path), 1);
+    }
+    // Makes the window over the tests' small school, written as Centro.DAT
+    // in the scratch folder, and shows the data frame.
+    void StartWithSmallSchool()
+    {
+        const std::string path = dir.File("Centro.DAT");
+        ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
+        StartWith(path);
+        if (HasFatalFailure())
+            return;
+        main->ShowDataFrame(0);
     }
     void TearDown() override
     {
