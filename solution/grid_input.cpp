@@ -78,6 +78,23 @@ void ForEachLayer(const Model& m, const ResourceTable& table, int32_t r, int f, 
     }
 }
 
+// Whether a resource's cell shows something of frame f; `session` is the
+// session that does (-1 for a free text).
+bool FindFrameHolder(const Model& m, const ResourceTable& table, int32_t r, int f, int day, int halfSlot,
+                     int32_t& session)
+{
+    const int32_t t = FindCellText(m, day, halfSlot, table, r);
+    bool found = false;
+    ForEachLayer(m, table, r, f, day, halfSlot, [&](int32_t x) {
+        if (!HoldsFrame(m, x, t, f))
+            return false;
+        session = x;
+        found = true;
+        return true;
+    });
+    return found;
+}
+
 } // namespace
 
 ResourceTable& ViewResources(Model& m, int viewKind)
@@ -137,15 +154,10 @@ int GridPointToCell(const Model& m, TimetableViewState& state, const GridGeometr
                     int from = 0, to = 0;
                     if (!g.AxisSpan(f, s, from, to) || v < from || v >= to)
                         continue;
-                    const int32_t t = FindCellText(m, c, s, table, res);
-                    ForEachLayer(m, table, res, f, c, s, [&](int32_t xs) {
-                        if (!HoldsFrame(m, xs, t, f))
-                            return false;
+                    if (FindFrameHolder(m, table, res, f, c, s, session)) {
                         slot = s;
                         frame = f;
-                        session = xs;
-                        return true;
-                    });
+                    }
                 }
             }
             if (slot < 0) {
@@ -196,15 +208,10 @@ int GridPointToCell(const Model& m, TimetableViewState& state, const GridGeometr
                 if (!g.FrameLaidOut[static_cast<size_t>(f)] || !g.AxisSpan(f, (cc - 1) * g.Step, from, to) ||
                     v < from || v >= to)
                     continue;
-                const int32_t t = FindCellText(m, d, h, table, res);
-                ForEachLayer(m, table, res, f, d, h, [&](int32_t xs) {
-                    if (!HoldsFrame(m, xs, t, f))
-                        return false;
+                if (FindFrameHolder(m, table, res, f, d, h, session)) {
                     hitColumn = cc;
                     frame = f;
-                    session = xs;
-                    return true;
-                });
+                }
             }
         }
         if (hitColumn == 0) {

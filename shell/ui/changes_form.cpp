@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "shell/ui/named_widgets.h"
 #include "model/host.h"
 #include "model/model.h"
 #include "model/placement.h"
@@ -210,12 +211,7 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
 
     // ---- Top band ---------------------------------------------------------------
     auto* band = new QHBoxLayout;
-    auto button = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto button = [this](const char* name, const char* text) { return NamedButton(this, name, text); };
     BSalvarEstado_ = button("BSalvarEstado", "Salvar &estado actual");
     BPoner_ = button("BPoner", "&Poner");
     BNoPoner_ = button("BNoPoner", "&No poner");

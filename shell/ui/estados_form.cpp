@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/ui/named_widgets.h"
 #include "model/saved_states.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
@@ -27,12 +28,7 @@ TFormEstados::TFormEstados(TMainForm& main) : QDialog(&main), main_(main)
     mono.setFamily("Monospace");
     ListBoxEstados->setFont(mono);
     ListBoxEstados->setMinimumSize(280, 200);
-    auto button = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto button = [this](const char* name, const char* text) { return NamedButton(this, name, text); };
     BRecuperar = button("BRecuperar", "Recuperar");
     BCancelar = button("BCancelar", "Cancelar");
     BBorrar = button("BBorrar", "Borrar");

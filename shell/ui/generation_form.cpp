@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include "shell/ui/named_widgets.h"
 #include "generation/run.h"
 #include "generation/weights_table.h"
 #include "model/host.h"
@@ -39,12 +40,7 @@ TFormGenerar* g_form = nullptr;
 
 QString Q(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
 
-QLabel* Label(QWidget* parent, const char* name, const char* utf8)
-{
-    auto* l = new QLabel(QString::fromUtf8(utf8), parent);
-    l->setObjectName(name);
-    return l;
-}
+QLabel* Label(QWidget* parent, const char* name, const char* utf8) { return NamedLabel(parent, name, utf8); }
 
 QLabel* Figure(QWidget* parent, const char* name)
 {
@@ -55,13 +51,7 @@ QLabel* Figure(QWidget* parent, const char* name)
     return l;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* utf8)
-{
-    auto* b = new QPushButton(QString::fromUtf8(utf8), parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+QPushButton* Button(QWidget* parent, const char* name, const char* utf8) { return NamedButton(parent, name, utf8); }
 
 QSpinBox* Spin(QWidget* parent, const char* name, int max, int step)
 {

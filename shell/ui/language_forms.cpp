@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "shell/ui/named_widgets.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "shell/settings.h"
@@ -37,11 +38,7 @@ TFormCambioIdioma2::TFormCambioIdioma2(TMainForm& main) : QDialog(&main), main_(
     setWindowTitle("Cambio de idioma");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    auto label = [this](const char* name, const QString& text) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        return l;
-    };
+    auto label = [this](const char* name, const QString& text) { return NamedLabel(this, name, text); };
     LIdiomaActual = label("LIdiomaActual", "Idioma actual: ");
     labIdioma = label("labIdioma", QString());
     QFont bold = labIdioma->font();

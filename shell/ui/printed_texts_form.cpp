@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "shell/ui/named_widgets.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "shell/language_editor.h"
@@ -35,11 +36,7 @@ TFormCambioIdioma::TFormCambioIdioma(TMainForm& main) : QDialog(&main), main_(ma
     setObjectName("FormCambioIdioma");
     setWindowTitle("Cambio de idioma");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    auto label = [this](const char* name, const char* text) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setObjectName(name);
-        return l;
-    };
+    auto label = [this](const char* name, const char* text) { return NamedLabel(this, name, text); };
     auto edit = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(name);

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "shell/ui/named_widgets.h"
 #include "model/model.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
@@ -73,12 +74,7 @@ TFormAsistenteGenerar::TFormAsistenteGenerar(QWidget* parent, Model& m, int tag,
     tf.setBold(true);
     tf.setItalic(true);
     title->setFont(tf);
-    auto button = [bottom](const char* name, const char* text) {
-        auto* pb = new QPushButton(QString::fromUtf8(text), bottom);
-        pb->setObjectName(name);
-        pb->setAutoDefault(false);
-        return pb;
-    };
+    auto button = [bottom](const char* name, const char* text) { return NamedButton(bottom, name, text); };
     auto* help = button("BAyuda", "A&yuda");
     BCerrar_ = button("BCerrar", "&Cerrar");
     BAnterior_ = button("BAnterior", "&Anterior");

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/ui/named_widgets.h"
 #include "model/host.h"
 #include "model/model.h"
 #include "shell/ui/frames.h"
@@ -25,11 +26,7 @@ TFormBuscarSesion::TFormBuscarSesion(Model& m, QWidget* owner) : QDialog(owner)
     setWindowTitle("Buscar sesion");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Host& h = *m.host;
-    auto label = [this](const char* name, const char* text) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setObjectName(name);
-        return l;
-    };
+    auto label = [this](const char* name, const char* text) { return NamedLabel(this, name, text); };
     LBuscar = label("LBuscar", "Buscar una sesión con las siguientes características:");
     LAsig = label("LAsig", "Asig:");
     LProf = label("LProf", "Prof:");

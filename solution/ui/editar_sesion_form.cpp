@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "shell/ui/named_widgets.h"
 #include "model/host.h"
 #include "model/lookup.h"
 #include "model/text.h"
@@ -148,10 +149,7 @@ QLabel* TFormEditarSesion1::Caption(const char* name, const char* text, QWidget*
 
 QPushButton* TFormEditarSesion1::Button(const char* name, const char* text, QWidget* parent)
 {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return NamedButton(parent, name, text);
 }
 
 TFormEditarSesion1::TFormEditarSesion1(SolutionEditor& editor, DataMod& dm, const EditorCell& cell,

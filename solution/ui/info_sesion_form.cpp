@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "shell/ui/named_widgets.h"
 #include "model/host.h"
 #include "model/placement.h"
 #include "model/text.h"
@@ -68,8 +69,7 @@ QLabel* Value(const char* name, QWidget* parent, bool sunken = false)
 
 QPushButton* Button(const char* name, const char* text, const char* hint, QWidget* parent)
 {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(name);
+    QPushButton* b = NamedButton(parent, name, text);
     b->setToolTip(QString::fromUtf8(hint));
     return b;
 }

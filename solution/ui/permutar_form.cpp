@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "shell/ui/named_widgets.h"
 #include "model/host.h"
 #include "model/text.h"
 #include "platform/codepage.h"
@@ -28,20 +29,8 @@ namespace {
 QString Q(std::string_view s) { return QString::fromStdString(Cp1252ToUtf8(s)); }
 std::string B(const QString& s) { return Utf8ToCp1252(s.toStdString()); }
 
-QPushButton* Button(const char* name, const char* text, QWidget* parent)
-{
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* Label(const char* name, const char* text, QWidget* parent)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(name);
-    return l;
-}
+QPushButton* Button(const char* name, const char* text, QWidget* parent) { return NamedButton(parent, name, text); }
+QLabel* Label(const char* name, const char* text, QWidget* parent) { return NamedLabel(parent, name, text); }
 
 QComboBox* Lookup(const char* name, QWidget* parent, const QStringList& items, const std::string& text)
 {
