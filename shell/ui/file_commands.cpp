@@ -84,7 +84,7 @@ void ShowDataAgain(TMainForm& main)
 
 void ExtensionRefused(TMainForm& main)
 {
-    main.host().ShowMessage(MessageText(main.host(), "SExtension", "La extensi\xF3n debe ser ") + " 'DAT'",
+    main.host().ShowMessage(MessageText(main.host(), "SExtension", "La extensión debe ser ") + " 'DAT'",
                             CaptionAtencion(main.host()), MessageButtons::Ok, MessageIcon::Error);
 }
 
