@@ -105,6 +105,10 @@ const Screen kScreens[] = {
     {"FormPermutar", [](TMainForm& m) { return MakePermutarScreen(m); }},
     {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
     {"FormNube", [](TMainForm& m) { return MakeNubeScreen(m); }},
+    {"FormExportarZentaControl", [](TMainForm& m) { return MakeZentaControlScreen(m); }},
+    {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
+    {"FormEnviarEmail-TSEmailAdmin", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 1); }},
+    {"FormEnviarEmail-TSConfigEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 2); }},
 };
 
 // The language files of the scratch start folder: the program's language

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "exchange/ui/enviar_email_form.h"
+#include "exchange/ui/exportar_zentacontrol_form.h"
 #include "exchange/ui/nube_form.h"
 #include "shell/ui/frames.h"
 #include "shell/ui/main_form.h"
@@ -12,6 +14,10 @@ namespace zw {
 void RegisterExchangeWindows()
 {
     Windows().dialogs["TFormNube"] = [](TMainForm& main) -> QDialog* { return new TFormNube(main); };
+    Windows().dialogs["TFormExportarZentaControl"] = [](TMainForm& main) -> QDialog* {
+        return new TFormExportarZentaControl(main);
+    };
+    Windows().dialogs["TFormEnviarEmail"] = [](TMainForm& main) -> QDialog* { return new TFormEnviarEmail(main); };
 }
 
 net::Progress KeepWindowsPainted()

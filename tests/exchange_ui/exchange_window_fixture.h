@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,8 +30,10 @@ struct ExchangeWindowTest : ::testing::Test {
 
     std::string Start() const { return dir.File("start"); }
 
-    // The window over the small school, read from Centro.DAT.
-    void StartWithSmallSchool()
+    // The window over the small school, read from Centro.DAT; `edit`
+    // changes the model before the data frame writes it into the working
+    // tables.
+    void StartWithSmallSchool(const std::function<void(Model&)>& edit = {})
     {
         zw::testing::QtApp();
         Windows() = {};
@@ -43,6 +46,8 @@ struct ExchangeWindowTest : ::testing::Test {
         const std::string path = Start() + "/Centro.DAT";
         ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
         ASSERT_EQ(Leer(program->model, path), 1);
+        if (edit)
+            edit(program->model);
         main->ShowDataFrame(0);
     }
 

@@ -1,0 +1,62 @@
+#include "exchange/teacher_marks.h"
+
+#include "model/text.h"
+#include "platform/dbf/dbf_cursor.h"
+#include "tables/data_module.h"
+
+namespace zw {
+
+namespace {
+
+std::string Value(dbf::Cursor& c, std::string_view field)
+{
+    const dbf::Field f = c.FieldByName(field);
+    if (!f)
+        return {};
+    std::string s = f.AsString();
+    return TrimRight(s);
+}
+
+bool InRange(int64_t recno)
+{
+    return recno >= 1 && recno <= MaxTeachers;
+}
+
+} // namespace
+
+std::vector<TeacherRow> ReadTeacherRows(DataMod& dm)
+{
+    std::vector<TeacherRow> rows;
+    dbf::Cursor c(dm.Engine(), dm.TablaProf.DatabaseName(), dm.TablaProf.TableName());
+    if (!c.Open())
+        return rows;
+    for (bool more = c.First(); more && !c.Eof(); more = c.Next()) {
+        TeacherRow r;
+        r.recno = c.RecNo() + 1;   // the cursor counts from 0
+        r.ABREV = Value(c, "ABREV");
+        r.NOMBRE = Value(c, "NOMBRE");
+        r.DEPART = Value(c, "DEPART");
+        r.EMAIL = Value(c, "EMAIL");
+        rows.push_back(std::move(r));
+    }
+    c.Close();
+    return rows;
+}
+
+bool TeacherMarks::Marked(int64_t recno) const
+{
+    return InRange(recno) && marks_[static_cast<size_t>(recno - 1)] != 0;
+}
+
+void TeacherMarks::Toggle(int64_t recno)
+{
+    if (InRange(recno))
+        marks_[static_cast<size_t>(recno - 1)] ^= 1;
+}
+
+void TeacherMarks::SetAll(bool marked)
+{
+    marks_.fill(marked ? 1 : 0);
+}
+
+} // namespace zw
