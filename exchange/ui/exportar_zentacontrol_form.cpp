@@ -88,7 +88,7 @@ void TFormExportarZentaControl::FormCreate()
     model_->SetTitles({QString::fromUtf8("Nº"), FromCp1252(language.Translate("SMarca", "Marca")),
                        FromCp1252(language.Translate("SAbrev", "Abrev")),
                        FromCp1252(language.Translate("SNombre", "Nombre")),
-                       FromCp1252(language.TranslateSection("SelecImprimir", "BDepartamento", "Dapartamento:"))});
+                       FromCp1252(language.TranslateSection("SelecImprimir", "BDepartamento", "Departamento:"))});
     SetUpTeacherGrid(*gridProfes, *model_, {6, 5, 10, 64, 35});
     assignments_ = ReadAssignmentRows(dm);
 }
