@@ -2,18 +2,17 @@
 
 #include "model/text.h"
 #include "platform/dbf/dbf_cursor.h"
+#include "tables/copy_common.h"
 #include "tables/data_module.h"
 
 namespace zw {
 
 namespace {
 
+// A field's text without its trailing blanks.
 std::string Value(dbf::Cursor& c, std::string_view field)
 {
-    const dbf::Field f = c.FieldByName(field);
-    if (!f)
-        return {};
-    std::string s = f.AsString();
+    std::string s = FieldText(c, field);
     return TrimRight(s);
 }
 
@@ -39,6 +38,18 @@ std::vector<TeacherRow> ReadTeacherRows(DataMod& dm)
         r.EMAIL = Value(c, "EMAIL");
         rows.push_back(std::move(r));
     }
+    c.Close();
+    return rows;
+}
+
+std::vector<AssignmentRow> ReadAssignmentRows(DataMod& dm)
+{
+    std::vector<AssignmentRow> rows;
+    dbf::Cursor c(dm.Engine(), dm.TablaAsig.DatabaseName(), dm.TablaAsig.TableName());
+    if (!c.Open())
+        return rows;
+    for (bool more = c.First(); more && !c.Eof(); more = c.Next())
+        rows.push_back({Value(c, "PROF"), Value(c, "GRUP"), Value(c, "ASIG")});
     c.Close();
     return rows;
 }

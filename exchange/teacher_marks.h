@@ -1,8 +1,8 @@
 #pragma once
 
-// The teachers of the attendance export and of the e-mail, as their dialogs
-// list them: the rows of the working table of teachers in record order,
-// each with a mark. Marks are kept by record number (record number - 1 into
+// The working-table rows the attendance export and the e-mail read: the
+// teachers as their dialogs list them, in record order, each with a mark,
+// and the subject assignments. Marks are kept by record number (record number - 1 into
 // 1000 marks, the teacher capacity), so that they follow the rows whatever
 // order a grid shows them in; every mark is set when a dialog opens.
 
@@ -25,6 +25,13 @@ struct TeacherRow {
 // The rows of the teachers' working table in record order; empty when it
 // cannot be opened.
 std::vector<TeacherRow> ReadTeacherRows(DataMod& dm);
+
+struct AssignmentRow {
+    std::string PROF, GRUP, ASIG;   // Windows-1252, trailing blanks removed
+};
+
+// The rows of the subject assignments' working table in record order.
+std::vector<AssignmentRow> ReadAssignmentRows(DataMod& dm);
 
 class TeacherMarks {
 public:

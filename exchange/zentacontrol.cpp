@@ -8,22 +8,11 @@
 #include "model/placement.h"
 #include "model/text.h"
 #include "platform/codepage.h"
-#include "platform/dbf/dbf_cursor.h"
 #include "platform/files.h"
-#include "tables/data_module.h"
 
 namespace zw {
 
 namespace {
-
-std::string Value(dbf::Cursor& c, std::string_view field)
-{
-    const dbf::Field f = c.FieldByName(field);
-    if (!f)
-        return {};
-    std::string s = f.AsString();
-    return TrimRight(s);
-}
 
 void Element(std::string& out, const char* name, std::string_view text)
 {
@@ -45,18 +34,6 @@ std::string AbbreviationOf(const ResourceTable& t, int32_t i)
 }
 
 } // namespace
-
-std::vector<AssignmentRow> ReadAssignmentRows(DataMod& dm)
-{
-    std::vector<AssignmentRow> rows;
-    dbf::Cursor c(dm.Engine(), dm.TablaAsig.DatabaseName(), dm.TablaAsig.TableName());
-    if (!c.Open())
-        return rows;
-    for (bool more = c.First(); more && !c.Eof(); more = c.Next())
-        rows.push_back({Value(c, "PROF"), Value(c, "GRUP"), Value(c, "ASIG")});
-    c.Close();
-    return rows;
-}
 
 std::string HalfPeriodsText(int halves)
 {

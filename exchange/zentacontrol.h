@@ -32,13 +32,6 @@ namespace zw {
 class DataMod;
 class Host;
 
-struct AssignmentRow {
-    std::string PROF, GRUP, ASIG;   // Windows-1252, trailing blanks removed
-};
-
-// The rows of the subject assignments' working table in record order.
-std::vector<AssignmentRow> ReadAssignmentRows(DataMod& dm);
-
 // `halves` half-slots as periods: "1", "1.5", "3.5" (no trailing zeros,
 // always '.').
 std::string HalfPeriodsText(int halves);

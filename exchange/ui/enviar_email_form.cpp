@@ -52,14 +52,8 @@ private:
     PrintContext ctx_;
 };
 
-// A setting of 100 bytes from an edit: at most 99 characters.
-template <size_t N>
-void StoreText(char (&field)[N], const QLineEdit* edit)
-{
-    const std::string text = ToCp1252(edit->text()).substr(0, N - 1);
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size());
-}
+// The seven short e-mail settings: 100 bytes, at most 99 characters.
+constexpr size_t kEmailSettingSize = 100;
 
 QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 99)
 {
@@ -140,17 +134,13 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
         auto* subject = new QHBoxLayout;
         subject->addWidget(LAsuntoProfes);
         subject->addWidget(EdTituloEmailProfes, 1);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(BEnviarProfes);
-        buttons->addWidget(BCancelarProfes);
         auto* page = new QVBoxLayout(TSEmailProfes);
         page->addWidget(wwDBGridProfes, 3);
         page->addLayout(marks);
         page->addLayout(subject);
         page->addWidget(LTextoProfes);
         page->addWidget(MemoTextoEmailProfes, 2);
-        page->addLayout(buttons);
+        page->addLayout(ButtonRow({BEnviarProfes, BCancelarProfes}));
     }
 
     // The administration's page.
@@ -166,15 +156,11 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
         auto* form = new QFormLayout;
         form->addRow(LDireccionAdmin, EdDireccionEmailAdmin);
         form->addRow(LAsuntoAdmin, EdTituloEmailAdmin);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(BEnviarAdmin);
-        buttons->addWidget(BCancelarAdmin);
         auto* page = new QVBoxLayout(TSEmailAdmin);
         page->addLayout(form);
         page->addWidget(LTextoAdmin);
         page->addWidget(MemoTextoEmailAdmin, 1);
-        page->addLayout(buttons);
+        page->addLayout(ButtonRow({BEnviarAdmin, BCancelarAdmin}));
     }
 
     // The sender's settings.
@@ -210,13 +196,8 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
 
     // The settings into their edits and memos.
     const Model& m = main_.program.model;
-    EdTituloEmailProfes->setText(FromCp1252(TextOf(m.TituloEmailProfes)));
-    EdTituloEmailAdmin->setText(FromCp1252(TextOf(m.TituloEmailAdmin)));
-    EdDireccionEmailAdmin->setText(FromCp1252(TextOf(m.DireccionEmailAdmin)));
-    EdDireccionEmailCentro->setText(FromCp1252(TextOf(m.DireccionEmailCentro)));
-    EdSMTPEmailCentro->setText(FromCp1252(TextOf(m.SMTPEmailCentro)));
-    EdUsuarioEmailCentro->setText(FromCp1252(TextOf(m.UsuarioEmailCentro)));
-    EdPasswordEmailCentro->setText(FromCp1252(TextOf(m.PasswordEmailCentro)));
+    for (const auto& [edit, field] : TextSettings())
+        edit->setText(FromCp1252(TextOf(field, kEmailSettingSize)));
     MemoTextoEmailProfes->setPlainText(FromCp1252(EmailBodyText(m.TextoEmailProfes)));
     MemoTextoEmailAdmin->setPlainText(FromCp1252(EmailBodyText(m.TextoEmailAdmin)));
     FormCreate();
@@ -225,6 +206,16 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
 TFormEnviarEmail::~TFormEnviarEmail()
 {
     wwDBGridProfes->setModel(nullptr);
+}
+
+std::vector<std::pair<QLineEdit*, char*>> TFormEnviarEmail::TextSettings() const
+{
+    Model& m = main_.program.model;
+    static_assert(sizeof m.TituloEmailProfes == kEmailSettingSize && sizeof m.PasswordEmailCentro == kEmailSettingSize);
+    return {{EdTituloEmailProfes, m.TituloEmailProfes},     {EdTituloEmailAdmin, m.TituloEmailAdmin},
+            {EdDireccionEmailAdmin, m.DireccionEmailAdmin}, {EdDireccionEmailCentro, m.DireccionEmailCentro},
+            {EdSMTPEmailCentro, m.SMTPEmailCentro},         {EdUsuarioEmailCentro, m.UsuarioEmailCentro},
+            {EdPasswordEmailCentro, m.PasswordEmailCentro}};
 }
 
 void TFormEnviarEmail::FormCreate()
@@ -244,13 +235,11 @@ void TFormEnviarEmail::FormCreate()
 void TFormEnviarEmail::FormClose()
 {
     Model& m = main_.program.model;
-    StoreText(m.TituloEmailProfes, EdTituloEmailProfes);
-    StoreText(m.TituloEmailAdmin, EdTituloEmailAdmin);
-    StoreText(m.DireccionEmailAdmin, EdDireccionEmailAdmin);
-    StoreText(m.DireccionEmailCentro, EdDireccionEmailCentro);
-    StoreText(m.SMTPEmailCentro, EdSMTPEmailCentro);
-    StoreText(m.UsuarioEmailCentro, EdUsuarioEmailCentro);
-    StoreText(m.PasswordEmailCentro, EdPasswordEmailCentro);
+    for (const auto& [edit, field] : TextSettings()) {
+        const std::string text = ToCp1252(edit->text()).substr(0, kEmailSettingSize - 1);
+        std::memset(field, 0, kEmailSettingSize);
+        std::memcpy(field, text.data(), text.size());
+    }
     StoreEmailBody(ToCp1252(MemoTextoEmailProfes->toPlainText()), m.TextoEmailProfes);
     StoreEmailBody(ToCp1252(MemoTextoEmailAdmin->toPlainText()), m.TextoEmailAdmin);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QDialog>
 
@@ -85,6 +86,8 @@ private:
     // The send common to both buttons: false when it could not start.
     bool Send(const std::function<MailReport(net::SmtpClient&, TimetablePdfs&, const std::string&)>& run);
     MailTexts Texts(QLineEdit* subject, QPlainTextEdit* body) const;
+    // The edits of the seven short e-mail settings and their fields.
+    std::vector<std::pair<QLineEdit*, char*>> TextSettings() const;
 
     TMainForm& main_;
     TeacherMarks marks_;

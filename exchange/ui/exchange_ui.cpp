@@ -1,6 +1,7 @@
 #include "exchange/ui/exchange_ui.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QWidget>
 
 #include "exchange/ui/enviar_email_form.h"
@@ -18,6 +19,15 @@ void RegisterExchangeWindows()
         return new TFormExportarZentaControl(main);
     };
     Windows().dialogs["TFormEnviarEmail"] = [](TMainForm& main) -> QDialog* { return new TFormEnviarEmail(main); };
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QWidget* b : buttons)
+        row->addWidget(b);
+    return row;
 }
 
 net::Progress KeepWindowsPainted()

@@ -57,14 +57,10 @@ TFormExportarZentaControl::TFormExportarZentaControl(TMainForm& main) : QDialog(
     marks->addWidget(EdCurso);
     marks->addSpacing(12);
     marks->addWidget(CBBorrarAntiguo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BExportar);
-    buttons->addWidget(BCancelar);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(gridProfes, 1);
     layout->addLayout(marks);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({BExportar, BCancelar}));
 
     connect(BExportar, &QPushButton::clicked, this, &TFormExportarZentaControl::BExportarClick);
     connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);

@@ -8,6 +8,7 @@
 
 #include "exchange/zentacontrol.h"
 #include "exchange_fixture.h"
+#include "loopback_settings.h"
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "net/loopback.h"
@@ -17,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using dbf::testing::ReadAll;
-using testing::LoopbackOptions;
 using testing::LoopbackServers;
 using testing::TempDir;
 
@@ -102,28 +102,12 @@ TEST(AttendanceExport, TheFileGoesIntoHtmlAndOnlyThenTheImportIsAsked)
 {
     TempDir dir;
     LoopbackServers servers;
-    LoopbackOptions o;
-    o.ftp = true;
-    o.http = true;
-    o.ftpUser = "zc";
-    o.ftpPassword = "clave zc";
     std::string error;
-    ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
+    ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), testing::WebAndFtp(), error)) << error;
     const std::string start = dir.File("start");
     fs::create_directories(start);
-
-    NetworkSettings s;
-    s.webHost = "127.0.0.1";
-    s.httpPort = servers.httpPort;
-    s.httpUser = "web";
-    s.httpPassword = "w";
+    NetworkSettings s = testing::LoopbackSettings(servers);
     s.attendanceCode = "C-77";
-    s.attendanceFtpHost = "127.0.0.1";
-    s.attendanceFtpPort = servers.ftpPort;
-    s.attendanceFtpUser = "zc";
-    s.attendanceFtpPassword = "clave zc";
-    s.initialPassword = "12345";
-    s.connectSeconds = s.stallSeconds = 5;
 
     // No html folder on the server: the upload fails and nothing is asked.
     AttendanceOutcome out = ExportToAttendance(s, start, "<zcexport/>", "2016", false);
@@ -139,11 +123,11 @@ TEST(AttendanceExport, TheFileGoesIntoHtmlAndOnlyThenTheImportIsAsked)
     EXPECT_EQ(out.reply, "12 sesiones");
     EXPECT_EQ(ReadAll(servers.Root() + "/html/fiexportC-77.xml"), "<zcexport>2</zcexport>");
     const std::vector<std::string> requests = servers.HttpRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].find("\"path\": \"/clp16/zcexporta.php\""), std::string::npos);
-    EXPECT_NE(requests[0].find("\"query\": \"idcentrozc=C-77&curso=2016%26borrar%3Dsi&borrar=si\""),
+    ASSERT_EQ(requests.size(), 2u);   // asked for the login, then logged in
+    EXPECT_NE(requests[1].find("\"path\": \"/clp16/zcexporta.php\""), std::string::npos);
+    EXPECT_NE(requests[1].find("\"query\": \"idcentrozc=C-77&curso=2016%26borrar%3Dsi&borrar=si\""),
               std::string::npos)
-        << requests[0];
+        << requests[1];
 
     s.attendanceCode = "../x";
     EXPECT_EQ(ExportToAttendance(s, start, "x", "2016", false).step, AttendanceOutcome::Step::BadCode);

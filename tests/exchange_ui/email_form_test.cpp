@@ -31,11 +31,6 @@ struct EmailWindow : test::ExchangeWindowTest {
         testing::LoopbackOptions o;
         o.smtp = "auth";
         StartServers(o);
-        ASSERT_FALSE(HasFatalFailure());
-        // The port of the loopback server: the settings' own.
-        const std::string ini = testing::LoopbackServers::ReadFile(Start() + "/Zentawin.ini");
-        ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini",
-                                    ini + "[Email]\nPuertoSMTP=" + std::to_string(servers.smtpPort) + "\n"));
     }
 
     std::unique_ptr<TFormEnviarEmail> Dialog()

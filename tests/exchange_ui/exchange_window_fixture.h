@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "exchange/loopback_settings.h"
 #include "exchange/ui/exchange_ui.h"
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
@@ -51,16 +52,20 @@ struct ExchangeWindowTest : ::testing::Test {
         main->ShowDataFrame(0);
     }
 
-    // Starts the servers and writes their addresses with `extra` lines into
-    // Zentawin.ini.
-    void StartServers(const testing::LoopbackOptions& o, const std::string& extra = {})
+    // Starts the servers and writes their addresses into Zentawin.ini: the
+    // store's and the attendance product's FTP on the one FTP server.
+    void StartServers(const testing::LoopbackOptions& o)
     {
         std::string error;
         ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
-        std::string ini = "[Nube]\nServidor=127.0.0.1\nPuertoHTTP=" + std::to_string(servers.httpPort)
-                          + "\nUsuarioHTTP=web\nPasswordHTTP=clave web\nPuertoFTP=" + std::to_string(servers.ftpPort)
-                          + "\nUsuarioFTP=tienda\nPasswordFTP=secreto-ftp\n[PSoft16]\nIdCentro=77\n"
-                          + "[Red]\nEsperaConexion=5\nEsperaDatos=5\n" + extra;
+        const std::string ftp = std::to_string(servers.ftpPort);
+        const std::string ini = "[Nube]\nServidor=127.0.0.1\nPuertoHTTP=" + std::to_string(servers.httpPort)
+                                + "\nUsuarioHTTP=web\nPasswordHTTP=clave web\nPuertoFTP=" + ftp
+                                + "\nUsuarioFTP=tienda\nPasswordFTP=secreto-ftp\n[PSoft16]\nIdCentro=77\n"
+                                + "[ZentaControl]\nIdCentroZC=77\nServidorFTP=127.0.0.1\nPuertoFTP=" + ftp
+                                + "\nUsuarioFTP=tienda\nPasswordFTP=secreto-ftp\nClaveInicial=54321\n"
+                                + "[Email]\nPuertoSMTP=" + std::to_string(servers.smtpPort)
+                                + "\n[Red]\nEsperaConexion=5\nEsperaDatos=5\n";
         ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini", ini));
     }
 

@@ -19,26 +19,14 @@ namespace {
 
 using dbf::testing::ReadAll;
 
-
 struct ZentaControlWindow : test::ExchangeWindowTest {
     void SetUp() override
     {
         StartWithSmallSchool();
         ASSERT_FALSE(HasFatalFailure());
-        testing::LoopbackOptions o;
-        o.ftp = true;
-        o.http = true;
-        o.httpUser = "web";
-        o.httpPassword = "clave web";
-        std::string error;
-        ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
+        StartServers(testing::WebAndFtp());
+        ASSERT_FALSE(HasFatalFailure());
         std::filesystem::create_directories(servers.Root() + "/html");
-        const std::string ini = "[Nube]\nServidor=127.0.0.1\nPuertoHTTP=" + std::to_string(servers.httpPort)
-                                + "\nUsuarioHTTP=web\nPasswordHTTP=clave web\n[ZentaControl]\nIdCentroZC=77\n"
-                                + "ServidorFTP=127.0.0.1\nPuertoFTP=" + std::to_string(servers.ftpPort)
-                                + "\nUsuarioFTP=tienda\nPasswordFTP=secreto-ftp\nClaveInicial=54321\n"
-                                + "[Red]\nEsperaConexion=5\nEsperaDatos=5\n";
-        ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini", ini));
     }
 };
 
