@@ -292,13 +292,13 @@ std::string PeriodCell(const Model& m, int frame, int halfSlot, int column)
     if (!row)
         return {};
     switch (column) {
-    case PeriodLabel:
+    case PeriodLabelColumn:
         return std::string(TextOf(row->label));
-    case PeriodText:
+    case PeriodTextColumn:
         return std::string(TextOf(row->secondLabel));
-    case PeriodStart:
+    case PeriodStartColumn:
         return std::string(TextOf(row->start).substr(0, std::min<size_t>(row->startLength, sizeof row->start - 1)));
-    case PeriodLength:
+    case PeriodLengthColumn:
         return std::string(
             TextOf(row->duration).substr(0, std::min<size_t>(row->durationLength, sizeof row->duration - 1)));
     default:
@@ -312,16 +312,16 @@ bool SetPeriodCell(Model& m, int frame, int halfSlot, int column, std::string_vi
         return false;
     PeriodRow& row = m.PeriodTexts[frame][halfSlot];
     switch (column) {
-    case PeriodText:
+    case PeriodTextColumn:
         CopyText(row.secondLabel, text.substr(0, std::min<size_t>(text.size(), kPeriodTextMax)));
         break;
-    case PeriodStart: {
+    case PeriodStartColumn: {
         const std::string start(text.substr(0, std::min<size_t>(text.size(), kPeriodStartMax)));
         CopyText(row.start, start);
         row.startLength = static_cast<uint8_t>(start.size());
         break;
     }
-    case PeriodLength: {
+    case PeriodLengthColumn: {
         const std::string length = Trimmed(text.substr(0, std::min<size_t>(text.size(), kPeriodLengthMax)));
         CopyText(row.duration, length);
         row.durationLength = static_cast<uint8_t>(length.size());

@@ -87,7 +87,7 @@ void ShowWholeDay(CellLayoutGrid& layouts, int periods);
 // ---- The period tables of a time frame ------------------------------------------------
 
 // The columns of a frame's period table and their widths.
-enum PeriodColumn : int { PeriodLabel = 0, PeriodText = 1, PeriodStart = 2, PeriodLength = 3 };
+enum PeriodColumn : int { PeriodLabelColumn = 0, PeriodTextColumn = 1, PeriodStartColumn = 2, PeriodLengthColumn = 3 };
 inline constexpr int kPeriodTextMax = 15;    // the text and the per-day texts
 inline constexpr int kPeriodStartMax = 5;    // "hh:mm"
 inline constexpr int kPeriodLengthMax = 3;   // minutes

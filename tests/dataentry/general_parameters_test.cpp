@@ -243,18 +243,18 @@ TEST_F(GeneralParametersTest, PeriodTablesEditTheModelInPlace)
     EXPECT_TRUE(FrameRowShown(m, 11));
 
     m.DataChanged = 0;
-    EXPECT_TRUE(SetPeriodCell(m, 1, 3, PeriodText, "Segunda hora de la ma\xF1" "ana"));
-    EXPECT_EQ(PeriodCell(m, 1, 3, PeriodText), "Segunda hora de");
+    EXPECT_TRUE(SetPeriodCell(m, 1, 3, PeriodTextColumn, "Segunda hora de la ma\xF1" "ana"));
+    EXPECT_EQ(PeriodCell(m, 1, 3, PeriodTextColumn), "Segunda hora de");
     EXPECT_EQ(m.DataChanged, 1);
-    EXPECT_TRUE(SetPeriodCell(m, 1, 3, PeriodStart, "09:15:00"));
-    EXPECT_EQ(PeriodCell(m, 1, 3, PeriodStart), "09:15");
+    EXPECT_TRUE(SetPeriodCell(m, 1, 3, PeriodStartColumn, "09:15:00"));
+    EXPECT_EQ(PeriodCell(m, 1, 3, PeriodStartColumn), "09:15");
     EXPECT_EQ(m.PeriodTexts[1][3].startLength, 5);
-    EXPECT_TRUE(SetPeriodCell(m, 1, 3, PeriodLength, " 45 "));
-    EXPECT_EQ(PeriodCell(m, 1, 3, PeriodLength), "45");
+    EXPECT_TRUE(SetPeriodCell(m, 1, 3, PeriodLengthColumn, " 45 "));
+    EXPECT_EQ(PeriodCell(m, 1, 3, PeriodLengthColumn), "45");
     EXPECT_EQ(m.PeriodTexts[1][3].durationLength, 2);
-    EXPECT_FALSE(SetPeriodCell(m, 1, 3, PeriodLabel, "X"));
-    EXPECT_FALSE(SetPeriodCell(m, 2, 3, PeriodText, "X"));
-    EXPECT_FALSE(SetPeriodCell(m, 0, 40, PeriodText, "X"));
+    EXPECT_FALSE(SetPeriodCell(m, 1, 3, PeriodLabelColumn, "X"));
+    EXPECT_FALSE(SetPeriodCell(m, 2, 3, PeriodTextColumn, "X"));
+    EXPECT_FALSE(SetPeriodCell(m, 0, 40, PeriodTextColumn, "X"));
 
     EXPECT_TRUE(SetDayPeriodCell(m, 0, 39, 6, "Domingo tarde y noche"));
     EXPECT_EQ(DayPeriodCell(m, 0, 39, 6), "Domingo tarde y");
