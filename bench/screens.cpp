@@ -34,6 +34,8 @@
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "platform/files.h"
+#include "exchange/ui/exchange_screens.h"
+#include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
 #include "shell/ui/about_form.h"
@@ -108,6 +110,7 @@ const Screen kScreens[] = {
     {"FormParaGen", [](TMainForm& m) -> QWidget* { Program& p = m.program; return new TFormParaGen(p.model, p.settings.CellLayouts, p.tables.validation, p.run, &m); }},
     {"FormModifEstructHorario", [](TMainForm& m) -> QWidget* { return new TFormModifEstructHorario(m.program.model, m.program.run, &m); }},
     {"TabResPref", [](TMainForm& m) -> QWidget* { auto* t = new PreferenceSummaryTab(m.program.model); t->setWindowFlag(Qt::Window); t->resize(1000, 420); t->TabResPrefShow(); t->BResPrefClick(3); return t; }},
+    {"FormNube", [](TMainForm& m) { return MakeNubeScreen(m); }},
 };
 
 // The language files of the scratch start folder: the program's language
@@ -191,6 +194,7 @@ int main(int argc, char** argv)
         RegisterSessionPanel();
         RegisterGenerationWindows();
         RegisterGeneralParameters();
+        RegisterExchangeWindows();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
