@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "model/saved_states.h"
+#include "model/text.h"
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -26,6 +28,7 @@
 #include "shell/ui/estados_form.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
+#include "tables/rebuild.h"
 
 namespace zw {
 namespace {
@@ -278,6 +281,112 @@ TEST_F(FileCommands, SavedStatesNumberRestoreAndDelete)
         EXPECT_FALSE(fs::exists(dir.File(std::string("Escuela") + ext))) << ext;
     EXPECT_TRUE(fs::exists(dir.File("Otro.Z01")));
     EXPECT_TRUE(fs::exists(dir.File("Escuela.ZOM")));
+}
+
+// A saved state that is missing or that the reader refuses changes
+// nothing: the data set stays on the screen and in the working tables, so
+// that reorganising and saving afterwards keep the school whole.
+TEST_F(FileCommands, ARefusedRestoreLeavesTheDataSetShownAndItsFileWhole)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    Write("Escuela.Z02", "ZENTAS-VS.00S 1 2 3\r\n garbage");
+    std::string truncated = test::SmallSchool().Bytes();
+    truncated.resize(truncated.size() / 2);
+    Write("Escuela.Z03", truncated);
+    for (int number : {1, 2, 3}) {   // missing, refused header, file ending inside a section
+        SCOPED_TRACE(number);
+        QPointer<DataEntryFrame> frame = main->MarcoDatos;
+        Boxes boxes;
+        EXPECT_EQ(RestoreStateCommand(*main, number), 0);
+        EXPECT_EQ(boxes.texts.size(), 1u);   // why it was refused
+        EXPECT_EQ(program->app.CurrentDataFile, path);
+        EXPECT_TRUE(frame && frame == main->MarcoDatos);
+        EXPECT_TRUE(main->MarcoSoluc);
+    }
+    Model& m = program->model;
+    CopyText(m.Teachers[0].names, "Profesora cambiada");
+    m.DataModified = 1;
+    {
+        Boxes boxes;
+        main->MReorganizarSistemaClick();
+        ASSERT_TRUE(main->SaveCurrentDataFile());
+    }
+    const std::string saved = Bytes(path);
+    EXPECT_EQ(saved.find("Profesora cambiada"), std::string::npos);   // the tables held the data set
+    for (const char* name : {"Ana Perez", "Luis Lopez", "Aula 1", "Laboratorio", "Matematicas", "Lengua"})
+        EXPECT_NE(saved.find(name), std::string::npos) << name;
+}
+
+// While no data frame holds the working tables (the windows were closed to
+// load another data set), the model is the data set and is not read back
+// from the emptied tables.
+TEST_F(FileCommands, TablesAreNotReadBackWhileNoDataFrameHoldsThem)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    main->CloseChildWindows();
+    ASSERT_TRUE(RebuildWorkTables(program->dm));
+    {
+        Boxes boxes;
+        main->MReorganizarSistemaClick();
+        program->model.DataModified = 1;
+        ASSERT_TRUE(main->SaveCurrentDataFile());
+    }
+    const std::string saved = Bytes(path);
+    for (const char* name : {"Ana Perez", "Luis Lopez", "Aula 1", "Laboratorio", "Matematicas", "Lengua"})
+        EXPECT_NE(saved.find(name), std::string::npos) << name;
+}
+
+// Yes to "… ha sido modificado. ¿Salvar?" with a save that fails stops the
+// command that asked: the modified data set stays, and saves once it can.
+TEST_F(FileCommands, AFailedSaveOfTheQuestionStopsTheCommand)
+{
+    const std::string other = School("Otro.DAT");
+    main->Commands().Enable("MAsistenteCombinarHorarios2Click");
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"new", [&] { FileNew(*main); }},
+        {"open", [&] { Choose(other); FileOpen(*main); }},
+        {"recent", [&] { OpenRecentFile(*main, other); }},
+        {"merge", [&] { main->Commands().Run("MAsistenteCombinarHorarios2Click"); }},
+    };
+    for (const auto& [what, command] : commands) {
+        SCOPED_TRACE(what);
+        const std::string path = School("curso/Escuela.DAT");
+        ASSERT_TRUE(Open(path));
+        Model& m = program->model;
+        CopyText(m.Teachers[0].names, "Profesora cambiada");
+        m.DataModified = 1;
+        fs::remove_all(dir.File("curso"));   // the save cannot write there
+        QPointer<DataEntryFrame> frame = main->MarcoDatos;
+        {
+            Boxes boxes(QMessageBox::Yes);
+            command();
+            EXPECT_EQ(boxes.texts.size(), 2u);   // the question and the failed save
+        }
+        EXPECT_EQ(program->app.CurrentDataFile, path);
+        EXPECT_TRUE(frame && frame == main->MarcoDatos);
+        EXPECT_TRUE(m.DataModified);
+        fs::create_directories(dir.File("curso"));
+        {
+            Boxes boxes;
+            ASSERT_TRUE(main->SaveCurrentDataFile());
+        }
+        EXPECT_NE(Bytes(path).find("Profesora cambiada"), std::string::npos);
+    }
+    // A data set without a name whose Save As is cancelled stays too.
+    {
+        Boxes boxes;
+        FileNew(*main);
+    }
+    program->model.DataModified = 1;
+    chosen.reset();
+    {
+        Boxes boxes(QMessageBox::Yes);
+        FileNew(*main);
+        EXPECT_EQ(boxes.texts.size(), 1u);   // the question only: no second new set
+    }
+    EXPECT_TRUE(program->model.DataModified);
 }
 
 TEST_F(FileCommands, RecentFilesKeepTheNewestFirstWithoutRepeats)
