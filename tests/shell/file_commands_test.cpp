@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QListWidget>
@@ -82,6 +88,43 @@ struct FileCommands : ::testing::Test {
         return FileOpen(*main);
     }
     static std::string Bytes(const std::string& path) { return ReadWholeFile(path).value_or("<missing>"); }
+};
+
+// Makes a file impossible to delete while it lives: immutable when the
+// system allows it (it does for root on most file systems), else its folder
+// read-only (which stops anyone but root).
+struct Undeletable {
+    std::string file, folder;
+    bool immutable = false, readOnly = false, made = false;
+    explicit Undeletable(const std::string& path) : file(path), folder(fs::path(path).parent_path().string())
+    {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (!immutable && ::geteuid() != 0)
+            readOnly = ::chmod(folder.c_str(), 0555) == 0;
+        made = immutable || readOnly;
+    }
+    ~Undeletable()
+    {
+        if (immutable) {
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (readOnly)
+            ::chmod(folder.c_str(), 0755);
+    }
 };
 
 TEST_F(FileCommands, NewDataSetStartsFromTheDefaultsInTheLastDataFolder)
@@ -387,6 +430,60 @@ TEST_F(FileCommands, AFailedSaveOfTheQuestionStopsTheCommand)
         EXPECT_EQ(boxes.texts.size(), 1u);   // the question only: no second new set
     }
     EXPECT_TRUE(program->model.DataModified);
+}
+
+// "Borrar" and "Borrar todos" take a line away only with its file; a state
+// that could not be deleted (here a folder took its name) keeps its line.
+TEST_F(FileCommands, StatesThatCannotBeDeletedKeepTheirLines)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    for (const char* ext : {".Z01", ".Z02", ".Z03"})
+        School(std::string("Escuela") + ext);
+    TFormEstados form(*main);
+    ASSERT_EQ(form.ListBoxEstados->count(), 3);
+    const auto block = [&](const char* ext) {
+        const std::string state = dir.File(std::string("Escuela") + ext);
+        fs::remove(state);
+        fs::create_directories(fs::path(state) / "dentro");
+    };
+    block(".Z02");
+    form.ListBoxEstados->setCurrentRow(1);
+    {
+        Boxes boxes;
+        form.BBorrarClick();
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    EXPECT_EQ(form.ListBoxEstados->count(), 3);
+    form.ListBoxEstados->setCurrentRow(0);
+    {
+        Boxes boxes;
+        form.BBorrarClick();
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    EXPECT_FALSE(fs::exists(dir.File("Escuela.Z01")));
+    ASSERT_EQ(form.ListBoxEstados->count(), 2);
+
+    // "Borrar todos" with a state the system refuses to delete: made
+    // immutable (as root), else its folder read-only.
+    fs::remove_all(dir.File("Escuela.Z02"));
+    School("Escuela.Z02");
+    form.FormCreate();
+    ASSERT_EQ(form.ListBoxEstados->count(), 2);   // 02, 03
+    const std::string kept = dir.File("Escuela.Z03");
+    Undeletable guard(kept);
+    if (!guard.made)
+        GTEST_SKIP() << "this system lets every file be deleted";
+    {
+        Boxes boxes;
+        form.BBorrartodosClick();
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    std::vector<SavedState> left;
+    ASSERT_TRUE(ListSavedStates(path, left));
+    EXPECT_EQ(form.ListBoxEstados->count(), static_cast<int>(left.size()));
+    EXPECT_GE(left.size(), 1u);
+    EXPECT_EQ(left.back().number, 3);
 }
 
 TEST_F(FileCommands, RecentFilesKeepTheNewestFirstWithoutRepeats)
