@@ -446,6 +446,9 @@ void TMainForm::RunGenerationWindow(Model& m, GenerationRun& run, bool applyPres
     Windows().generationWindow(*this, m, run, applyPreset);
     commands_.Suspend(false);
     generationWindowOpen_ = false;
+    // The statistics of the active solution frame follow the run.
+    if (MarcoSoluc)
+        MarcoSoluc->RefreshStatsPanel();
 }
 
 void TMainForm::ShowIncidences(const std::vector<IncidenceRow>& rows)

@@ -31,7 +31,10 @@
 #include "qt_app.h"
 #include "shell/file_commands.h"
 #include "shell/program.h"
+#include "shell/ui/changes_form.h"
 #include "shell/ui/estados_form.h"
+#include "shell/ui/generation_form.h"
+#include "shell/ui/generation_windows.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
 #include "tables/rebuild.h"
@@ -484,6 +487,45 @@ TEST_F(FileCommands, StatesThatCannotBeDeletedKeepTheirLines)
     EXPECT_EQ(form.ListBoxEstados->count(), static_cast<int>(left.size()));
     EXPECT_GE(left.size(), 1u);
     EXPECT_EQ(left.back().number, 3);
+}
+
+// "Salvar estado actual" of the changes window writes the next saved state
+// both over a manual move (no save of its own) and inside a generation run,
+// while the main window's commands wait for the run.
+TEST_F(FileCommands, TheChangesWindowSavesTheCurrentState)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    Model& m = program->model;
+    CombinationTable table;
+    const auto saveFromChanges = [&](QWidget* parent) {
+        ChangesState state;
+        state.mode = kChangesModeManualMove;
+        zw::testing::OnNextModal([](QWidget* w) {
+            w->findChild<QPushButton*>("BSalvarEstado")->click();
+            w->close();
+        });
+        ShowChangesWindow(parent, m, table, state, nullptr);
+    };
+    saveFromChanges(main.get());
+    EXPECT_TRUE(fs::exists(dir.File("Escuela.Z01")));
+
+    RegisterGenerationWindows();
+    zw::testing::OnNextModal([&](QWidget* w) {
+        auto* form = qobject_cast<TFormGenerar*>(w);
+        ASSERT_TRUE(form);
+        zw::testing::OnNextModal([](QWidget* changes) {
+            changes->findChild<QPushButton*>("BSalvarEstado")->click();
+            changes->close();
+        });
+        form->ShowChanges(m, program->run, kChangesModeCombinations);
+        form->BSalirClick();
+    });
+    {
+        Boxes boxes;
+        main->RunGenerationWindow(m, program->run, false);
+    }
+    EXPECT_TRUE(fs::exists(dir.File("Escuela.Z02")));
 }
 
 TEST_F(FileCommands, RecentFilesKeepTheNewestFirstWithoutRepeats)

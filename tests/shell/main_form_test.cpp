@@ -43,6 +43,8 @@ struct CountingDataFrame : DataEntryFrame {
 };
 struct CountingSolutionFrame : SolutionFrame {
     using SolutionFrame::SolutionFrame;
+    int statsRefreshed = 0;
+    void RefreshStatsPanel() override { ++statsRefreshed; }
 };
 
 struct MainWindow : ::testing::Test {
@@ -473,6 +475,22 @@ TEST_F(MainWindow, BackupOnAFakeClockIsACopyOnly)
     main->AppIdle();
     EXPECT_EQ(main->LastBackupTick(), BackupTickResult::NoData);
     EXPECT_FALSE(fs::exists(backup));
+}
+
+// When the generation window closes, the active solution frame's
+// statistics show the run's result.
+TEST_F(MainWindow, StatisticsFollowTheGenerationWindow)
+{
+    Windows().solutionFrame = [](TMainForm& m) { return new CountingSolutionFrame(m); };
+    Windows().generationWindow = [](TMainForm&, Model&, GenerationRun&, bool) {};
+    Start();
+    Load();
+    main->OpenSolutionFrame();
+    auto* frame = dynamic_cast<CountingSolutionFrame*>(main->MarcoSoluc.data());
+    ASSERT_TRUE(frame);
+    const int before = frame->statsRefreshed;
+    main->RunGenerationWindow(program->model, program->run, false);
+    EXPECT_EQ(frame->statsRefreshed, before + 1);
 }
 
 // A copy that cannot be written is told once, on the status line and in a
