@@ -363,6 +363,37 @@ dbf::Result ClearProductionIndexMark(const std::string& path)
     return {};
 }
 
+// ---- Index files of other programs ------------------------------------------------------
+
+std::optional<std::vector<std::string>> IndexTagExpressions(std::string_view mdx)
+{
+    // The header: the tags in use at 28, the tag table from 544, 32 bytes
+    // an entry, each naming the 512-byte page of its tag header, whose key
+    // expression starts at its byte 24.
+    constexpr size_t kTagTable = 544, kEntry = 32, kPage = 512, kExpression = 24, kExpressionMax = 220;
+    if (mdx.size() < kTagTable || mdx[0] != 2)
+        return std::nullopt;
+    const uint16_t tags = static_cast<uint16_t>(static_cast<uint8_t>(mdx[28]) | static_cast<uint8_t>(mdx[29]) << 8);
+    if (tags > 48 || mdx.size() < kTagTable + tags * kEntry)
+        return std::nullopt;
+    std::vector<std::string> expressions;
+    for (size_t t = 0; t < tags; ++t) {
+        const size_t entry = kTagTable + t * kEntry;
+        uint32_t page = 0;
+        for (int k = 3; k >= 0; --k)
+            page = page << 8 | static_cast<uint8_t>(mdx[entry + static_cast<size_t>(k)]);
+        const uint64_t at = static_cast<uint64_t>(page) * kPage + kExpression;
+        if (page == 0 || at >= mdx.size())
+            return std::nullopt;
+        const std::string_view rest = mdx.substr(static_cast<size_t>(at), kExpressionMax);
+        const size_t end = rest.find('\0');
+        if (end == std::string_view::npos || end == 0)
+            return std::nullopt;
+        expressions.emplace_back(rest.substr(0, end));
+    }
+    return expressions;
+}
+
 // ---- Staging ----------------------------------------------------------------------------------------
 
 Staging::Staging(Host& host, const std::string& startFolder) : host_(host)
@@ -411,7 +442,7 @@ dbf::Result Staging::Create(const std::string& target, const dbf::TableDef& def,
     const fs::path p(path);
     if (dbf::Result r = engine_.CreateTable(p.parent_path().string(), p.filename().string(), def); !r)
         return r;
-    staged_.emplace_back(path, target);
+    staged_.push_back(Staged{path, target, true, {}});
     *staged = path;
     return {};
 }
@@ -429,9 +460,18 @@ dbf::Result Staging::CopyOf(const std::string& source, const std::string& target
         if (dbf::Result r = engine_.EmptyTable(p.parent_path().string(), p.filename().string()); !r)
             return r;
     }
-    staged_.emplace_back(path, target);
+    staged_.push_back(Staged{path, target, empty, {}});
     *staged = path;
     return {};
+}
+
+Staging::Staged* Staging::Find(const std::string& staged)
+{
+    for (Staged& s : staged_) {
+        if (s.staged == staged)
+            return &s;
+    }
+    return nullptr;
 }
 
 namespace {
@@ -491,6 +531,8 @@ dbf::Result Staging::StoreRow(dbf::Cursor& c, const OutRow& row, size_t i, const
 
 dbf::Result Staging::Append(const std::string& staged, const std::vector<OutRow>& rows)
 {
+    if (Staged* s = Find(staged); s && !rows.empty())
+        s->rowsChanged = true;
     const fs::path p(staged);
     const std::string table = StagedTableName(p);
     dbf::Cursor c(engine_, p.parent_path().string(), p.filename().string());
@@ -517,6 +559,10 @@ dbf::Result Staging::Update(const std::string& staged, const std::function<std::
         const std::optional<OutRow> row = edit(i);
         if (!row)
             continue;
+        if (Staged* s = Find(staged)) {
+            for (const OutRow::Value& v : row->values)
+                s->fieldsChanged.push_back(v.field);
+        }
         if (!c.Edit())
             return dbf::Result::Fail(FormattedMessage(host_, "SIntercNoGuarda", "%s: no se puede guardar una fila.", table));
         if (dbf::Result r = StoreRow(c, *row, i, table); !r)
@@ -536,6 +582,8 @@ dbf::Result Staging::DeleteRows(const std::string& staged, const std::function<b
         if (doomed(c))
             rows.push_back(static_cast<std::uint32_t>(c.RecNo()));
     }
+    if (Staged* s = Find(staged); s && !rows.empty())
+        s->rowsChanged = true;
     for (std::uint32_t rec : rows) {
         if (!c.GotoRecNo(rec) || !c.Delete())
             return dbf::Result::Fail(FormattedMessage(host_, "SIntercNoBorra", "%s: no se puede borrar una fila.",
@@ -545,6 +593,63 @@ dbf::Result Staging::DeleteRows(const std::string& staged, const std::function<b
 }
 
 namespace {
+
+// The words of a key expression: field names and function names.
+std::vector<std::string> ExpressionWords(std::string_view expression)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : std::string(expression) + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// The other program's index beside a target still matches the new table:
+// its header promised it, no row was added or deleted, and no tag names a
+// field that was rewritten.
+bool IndexStillHolds(const std::string& target, const std::string& index, bool rowsChanged,
+                     const std::vector<std::string>& fieldsChanged)
+{
+    if (rowsChanged)
+        return false;
+    const std::optional<std::string> table = ReadWholeFile(target);
+    if (!table || table->size() <= 28 || (*table)[28] == '\0')
+        return false;
+    const std::optional<std::string> bytes = ReadWholeFile(index);
+    if (!bytes)
+        return false;
+    const std::optional<std::vector<std::string>> tags = IndexTagExpressions(*bytes);
+    if (!tags)
+        return false;
+    for (const std::string& expression : *tags) {
+        for (const std::string& word : ExpressionWords(expression)) {
+            for (const std::string& changed : fieldsChanged) {
+                if (dbf::SameName(word, changed))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Byte 28 of `target`'s header put into the table file `path`.
+dbf::Result CopyProductionIndexMark(const std::string& path, const std::string& target)
+{
+    const std::optional<std::string> from = ReadWholeFile(target);
+    std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!from || !bytes || from->size() <= 28 || bytes->size() <= 28)
+        return dbf::Result::Fail(dbf::ErrorCode::ReadFailed, path, {}, "cannot read " + path);
+    (*bytes)[28] = (*from)[28];
+    if (!AtomicWriteFile(path, *bytes))
+        return dbf::Result::Fail(dbf::ErrorCode::WriteFailed, path, {}, "cannot write " + path);
+    return {};
+}
 
 // A name beside `target` that no file has: "<dir>/.<name>.<tag>-N".
 std::string FreeSibling(const std::string& target, std::string_view tag)
@@ -564,7 +669,7 @@ std::string FreeSibling(const std::string& target, std::string_view tag)
 dbf::Result Staging::Commit()
 {
     std::error_code ec;
-    for (const auto& [staged, target] : staged_) {
+    for (const auto& [staged, target, rowsChanged, fieldsChanged] : staged_) {
         if (!fs::is_regular_file(staged, ec))
             return dbf::Result::Fail(FormattedMessage(host_, "SIntercFaltaCopia", "Falta la copia preparada de %s.",
                                                       Utf8ToCp1252(target)));
@@ -575,7 +680,7 @@ dbf::Result Staging::Commit()
     }
 
     struct Step {
-        std::string target, temp, backup;
+        std::string target, temp, backup, index;
         bool replaced = false;
     };
     std::vector<Step> steps;
@@ -596,16 +701,24 @@ dbf::Result Staging::Commit()
     };
 
     // Every table is written beside its target first ...
-    for (const auto& [staged, target] : staged_) {
+    for (const Staged& s : staged_) {
         Step step;
-        step.target = ResolvePathForWriting(target);
+        step.target = ResolvePathForWriting(s.target);
         if (step.target.empty())
-            step.target = target;
+            step.target = s.target;
         step.temp = FreeSibling(step.target, "zw-nuevo");
+        step.index = FindPathNoCase(ChangeFileExt(step.target, ".mdx"));
         steps.push_back(step);
-        if (dbf::Result r = CopyTableBytes(steps.back().temp, staged); !r) {
+        if (dbf::Result r = CopyTableBytes(steps.back().temp, s.staged); !r) {
             undo();
             return r;
+        }
+        if (!step.index.empty() && IndexStillHolds(step.target, step.index, s.rowsChanged, s.fieldsChanged)) {
+            if (dbf::Result r = CopyProductionIndexMark(steps.back().temp, step.target); !r) {
+                undo();
+                return r;
+            }
+            steps.back().index.clear();
         }
     }
     // ... then each replaces its target; the old file is kept under another
@@ -635,9 +748,8 @@ dbf::Result Staging::Commit()
     for (const Step& step : steps) {
         if (!step.backup.empty())
             fs::remove(step.backup, ec);
-        const std::string index = FindPathNoCase(ChangeFileExt(step.target, ".mdx"));
-        if (!index.empty())
-            fs::remove(index, ec);
+        if (!step.index.empty())
+            fs::remove(step.index, ec);
     }
     staged_.clear();
     return {};

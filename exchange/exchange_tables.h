@@ -235,9 +235,13 @@ public:
     // first copied to a temporary file beside its target, and only when
     // all of them were written are they renamed over the targets (a failed
     // rename puts back the targets already replaced). On failure the
-    // temporary files are removed and no target has changed. The index file
-    // of the same name beside a replaced target is removed, since no index
-    // is kept in step with the rows written.
+    // temporary files are removed and no target has changed.
+    //
+    // The index file of another program beside a target stays, with the
+    // table's mark that names it, when the rows were only rewritten in place
+    // in fields that none of its tags names: its keys and record numbers
+    // still hold. Otherwise no index is kept in step with the rows written,
+    // so the index file is removed and the new table names none.
     dbf::Result Commit();
 
 private:
@@ -246,7 +250,13 @@ private:
     Host& host_;
     std::string folder_;
     dbf::Engine engine_;
-    std::vector<std::pair<std::string, std::string>> staged_; // (staged, target)
+    struct Staged {
+        std::string staged, target;
+        bool rowsChanged = false;                 // rows added, deleted, or a new table
+        std::vector<std::string> fieldsChanged;   // fields rewritten in place
+    };
+    Staged* Find(const std::string& staged);
+    std::vector<Staged> staged_;
     std::vector<std::string> shortened_;
     int counter_ = 0;
 };
@@ -256,6 +266,9 @@ private:
 dbf::Result CopyTableBytes(const std::string& destination, const std::string& source);
 // Clears byte 28 (the production-index mark) of a .dbf file in place.
 dbf::Result ClearProductionIndexMark(const std::string& path);
+// The key expressions of the tags of a dBase IV index file (its bytes);
+// nothing when they cannot be read.
+std::optional<std::vector<std::string>> IndexTagExpressions(std::string_view mdx);
 
 // ---- What the exchanges ask of a person --------------------------------------
 

@@ -424,6 +424,42 @@ TEST_F(GroupOrganiserTest, ConnectionNumbersStopAt999)
     EXPECT_EQ(rows[999].at("NCON"), "5");
 }
 
+// A dBase IV index file of other programs with one tag per expression.
+std::string IndexFile(const std::vector<std::string>& expressions)
+{
+    std::string bytes(2048 + 512 * expressions.size(), '\0');
+    bytes[0] = 2;
+    bytes[28] = static_cast<char>(expressions.size());
+    for (size_t t = 0; t < expressions.size(); ++t) {
+        dbf::WriteLe32(bytes, 544 + 32 * t, static_cast<uint32_t>(4 + t));
+        bytes.replace(2048 + 512 * t + 24, expressions[t].size(), expressions[t]);
+    }
+    return bytes;
+}
+
+// CONEX renumbered in place keeps the group organiser's index on TNCCON and
+// the mark that names it; an index whose tag names NCON no longer holds,
+// and goes with the mark. A table the import does not write keeps its index.
+TEST_F(GroupOrganiserTest, TheIndexOfARenumberedConexStaysWhenItsKeysDo)
+{
+    for (const std::string tag : {"TNCCON", "NCON"}) {
+        SCOPED_TRACE(tag);
+        Tables({{"MESO1X", "40"}});
+        const std::string conex = FileInFolder(Exchange(), "CONEX.DBF");
+        std::string table = *ReadWholeFile(conex);
+        table[28] = 1;
+        ASSERT_TRUE(AtomicWriteFile(conex, table));
+        ASSERT_TRUE(AtomicWriteFile(Exchange() + "/CONEX.MDX", IndexFile({"UPPER(TNCC)", tag})));
+        ASSERT_TRUE(AtomicWriteFile(Exchange() + "/TIPGRUP.MDX", IndexFile({"TNCG"})));
+        ASSERT_EQ(ImportarDatosGrupos(m, dm, steps), ExchangeResult::Done);
+        EXPECT_EQ(ReadRows(Exchange(), "CONEX.DBF")[0].at("NCON"), "1");
+        const bool kept = tag == "TNCCON";
+        EXPECT_EQ(std::filesystem::exists(Exchange() + "/CONEX.MDX"), kept);
+        EXPECT_EQ(ReadWholeFile(conex)->at(28), kept ? 1 : 0);
+        EXPECT_TRUE(std::filesystem::exists(Exchange() + "/TIPGRUP.MDX"));
+    }
+}
+
 TEST_F(GroupOrganiserTest, CancelledParametersImportNothing)
 {
     Tables({{"MESO1X", "1"}});
