@@ -31,6 +31,8 @@
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "platform/files.h"
+#include "exchange/ui/exchange_screens.h"
+#include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
 #include "shell/ui/about_form.h"
@@ -102,6 +104,7 @@ const Screen kScreens[] = {
     {"FormInfoSesion", [](TMainForm& m) { return MakeSessionPanelScreen(m); }},
     {"FormPermutar", [](TMainForm& m) { return MakePermutarScreen(m); }},
     {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
+    {"FormNube", [](TMainForm& m) { return MakeNubeScreen(m); }},
 };
 
 // The language files of the scratch start folder: the program's language
@@ -184,6 +187,7 @@ int main(int argc, char** argv)
         RegisterSolutionFrame();
         RegisterSessionPanel();
         RegisterGenerationWindows();
+        RegisterExchangeWindows();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
