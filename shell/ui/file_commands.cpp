@@ -265,6 +265,14 @@ bool OpenRecentFile(TMainForm& main, const std::string& path)
     return true;
 }
 
+bool ReadDataFileInPlace(TMainForm& main, const std::string& path)
+{
+    if (!ReadInPlace(main, path))
+        return false;
+    ShowReadDataSet(main);
+    return true;
+}
+
 int NewSolutionCommand(TMainForm& main)
 {
     Program& p = main.program;
