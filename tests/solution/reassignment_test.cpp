@@ -155,9 +155,11 @@ TEST_F(ReassignTest, APendingReassignmentIsPlacedBackThroughTheCheckOrNotAtAll)
     fields.teacher = "CAR";
     fields.group = "";
     EXPECT_TRUE(ReassignmentPending(m, ring, fields));
+    m.SolutionModified = 0;                   // as just saved
     const ModelImage before(m);
     EXPECT_EQ(PlaceWithPendingReassignment(*editor, ring, fields, Cell(4, 0)), kMoveRefused);
     EXPECT_TRUE(ModelImage(m) == before);
+    EXPECT_EQ(m.SolutionModified, 0);
     EXPECT_EQ(OccupancyFindings(m), "");
 
     // Without the clash it is placed where it stood, under the new teacher,
