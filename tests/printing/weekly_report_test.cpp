@@ -130,18 +130,24 @@ TEST(WeeklyReportCells, FreeRoomCellShowsItsPreferenceAlone)
 {
     WeeklyFixture f;
     const int32_t r = f.s.b.Room("LAB");
-    f.s.m.Rooms[static_cast<size_t>(r)].grid[2] = 'x';
+    // The second period on Monday and on Thursday, each with its own code.
+    PreferenceGrid& grid = f.s.m.Rooms[static_cast<size_t>(r)].grid;
+    grid[2] = 'x';
+    grid[static_cast<size_t>(3 * 2 * f.s.m.Periods + 2)] = 'z';
     CellLayout& layout = *LayoutAt(f.s.layouts, ViewRoom, 2);   // As4, Pr4 and Pref
     WeeklyReport w = f.Make(3, layout);
     w.BuildTimetableGrid();
     w.BeginRun();
     TimetableBreak brk;
     ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Room)[0], brk));
-    EXPECT_TRUE(w.Shapes()[static_cast<size_t>(w.CellBox(0, 0, 2))].on);
-    const ReportLabel& pref = w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 2, 0, 3))];
-    EXPECT_TRUE(pref.on);
-    EXPECT_EQ(pref.text, "x");
-    EXPECT_FALSE(w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 2, 0, 0))].on);
+    for (const auto& [day, code] : {std::pair{0, "x"}, std::pair{3, "z"}}) {
+        SCOPED_TRACE(day);
+        EXPECT_TRUE(w.Shapes()[static_cast<size_t>(w.CellBox(0, day, 2))].on);
+        const ReportLabel& pref = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, 2, 0, 3))];
+        EXPECT_TRUE(pref.on);
+        EXPECT_EQ(pref.text, code);
+        EXPECT_FALSE(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, 2, 0, 0))].on);
+    }
 }
 
 TEST(WeeklyReportRun, FiltersCountEveryRowAndOnePerSheetBreaks)
