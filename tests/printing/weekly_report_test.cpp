@@ -65,6 +65,26 @@ TEST(WeeklyReportGeometry, LongBreaksAreShortenedByWholeHoursAndShortRowsHoldALi
     EXPECT_EQ(w.RowHeight(0, 0), static_cast<int>(60 * ppm));
 }
 
+TEST(WeeklyReportGeometry, EachWholeHourOfABreakIsCutFromTheRowsAfterIt)
+{
+    const struct {
+        int minutes, hoursCut;
+    } cases[] = {{59, 0}, {60, 1}, {90, 1}, {119, 1}, {120, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        WeeklyFixture f(1, 2);
+        PeriodRow* rows = f.s.m.PeriodTexts[0];
+        rows[0].startMinutes = 480, rows[0].durationMinutes = 60;
+        rows[2].startMinutes = 480 + 60 + c.minutes, rows[2].durationMinutes = 60;
+        WeeklyReport w = f.Make(1, *LayoutAt(f.s.layouts, ViewTeacher, 0));
+        w.BuildTimetableGrid();
+        const double ppm = w.PixelsPerMinute();
+        const int hour = static_cast<int>(60 * ppm);
+        EXPECT_EQ(w.RowTop(0, 2), static_cast<int>(rows[2].startMinutes * ppm) - c.hoursCut * hour);
+        EXPECT_EQ(w.RowTop(0, 0), static_cast<int>(480 * ppm));
+    }
+}
+
 TEST(WeeklyReportGeometry, PeriodLabelsAndTheHoursColumn)
 {
     WeeklyFixture f(2, 2);
