@@ -494,6 +494,23 @@ TEST_F(DeleteTest, SubjectNameUsedAsActivity)
 // shown and nothing is deleted: the model, the tables and the timetable stay.
 TEST_F(DeleteTest, AFailedRewriteDeletesNothing)
 {
+    // BEA stands in two subject-teacher rows: LEN in the first column of
+    // the first row, MAT in the third column of the second.
+    auto teacherRow = [&](int32_t i, int32_t subject, const char* name, int column) {
+        SubjectTeacherRow& row = m.SubjectTeacherRows[static_cast<size_t>(i)];
+        row.id = i;
+        row.subjectName = subject;
+        CopyText(row.ASIG, name);
+        CopyText(row.PR[column], "BEA");
+        row.teachers[column] = 1;
+        row.NGR[column] = 1;
+    };
+    teacherRow(0, 1, "LEN", 0);
+    teacherRow(1, 0, "MAT", 2);
+    m.SubjectTeacherRowCount = 2;
+    ASSERT_TRUE(WriteAsigProfTable(m, *dm, frame).ok());
+    const std::vector<SubjectTeacherRow> rows = m.SubjectTeacherRows;
+
     // The subject-teacher table is gone: MAT stays.
     for (const auto& entry : fs::directory_iterator(dir.path()))
         if (UpperAscii(entry.path().filename().string()) == "ASIGPROF.DBF")
@@ -509,9 +526,12 @@ TEST_F(DeleteTest, AFailedRewriteDeletesNothing)
     EXPECT_EQ(m.SubjectAssignments[0].subjectName, 0);
     EXPECT_EQ(LineRow(0, "ASIG"), "MAT");
     EXPECT_EQ(m.Sessions[0].subjectName, 0);
+    EXPECT_TRUE(m.SubjectTeacherRows == rows);
+    EXPECT_EQ(m.SubjectTeacherRowCount, 2);
 
     // The line table is held open elsewhere, so it cannot be made again: the
-    // group 1A stays, with its lines and its sessions in the timetable.
+    // group 1A stays, with its lines and its sessions in the timetable, and
+    // BEA with her lines and her subject-teacher rows.
     host.shown.clear();
     host.answer = IDYES;
     {
@@ -524,7 +544,16 @@ TEST_F(DeleteTest, AFailedRewriteDeletesNothing)
         EXPECT_EQ(host.shown[1].rfind("No se ha borrado: La tabla ", 0), 0u) << host.shown[1];
         EXPECT_NE(host.shown[1].find("en uso"), std::string::npos) << host.shown[1];
         EXPECT_EQ(grup.TableRowCount(), 3);
+        ASSERT_TRUE(GoToId(dm->TablaProf, 1));
+        EXPECT_FALSE(dm->TablaProf.Delete());
+        ASSERT_EQ(host.shown.size(), 4u);   // the question and the failure
+        EXPECT_EQ(host.shown[3].rfind("No se ha borrado: La tabla ", 0), 0u) << host.shown[3];
     }
+    EXPECT_EQ(m.Teachers[1].id, 1);
+    EXPECT_EQ(m.SubjectAssignments[1].teacher, 1);
+    EXPECT_EQ(LineRow(1, "PROF"), "BEA");
+    EXPECT_TRUE(m.SubjectTeacherRows == rows);
+    EXPECT_EQ(m.SubjectTeacherRowCount, 2);
     EXPECT_EQ(m.Groups[0].id, 0);
     EXPECT_EQ(m.SubjectAssignments[0].group, 0);
     EXPECT_EQ(TextOf(m.SubjectAssignments[0].GRUP), "1A");
