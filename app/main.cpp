@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "dataentry/ui/marco_datos.h"
 #include "shell/program.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     // the hidden data-entry frame, in this order.
     zw::RegisterSolutionFrame();
     zw::RegisterSessionPanel();
+    zw::RegisterDataFrame();
     zw::Program program;
     zw::TMainForm form(program);
     if (!form.ModelAllocated())

@@ -28,6 +28,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "dataentry/ui/data_screens.h"
+#include "dataentry/ui/marco_datos.h"
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "platform/files.h"
@@ -184,6 +186,7 @@ int main(int argc, char** argv)
         RegisterSolutionFrame();
         RegisterSessionPanel();
         RegisterGenerationWindows();
+        RegisterDataFrame();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
@@ -227,7 +230,13 @@ int main(int argc, char** argv)
             failures += !Save(*w, out, s.name);
             w->close();
             delete w;
+            // What a screen left for deletion goes now, while the tables
+            // it listens to are still there.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        // Every page of the data-entry frame.
+        for (const std::string& written : AddDataFrameScreens(main, out.string()))
+            std::printf("%s\n", fs::path(written).filename().c_str());
         // The generation windows over a run of their own on the same school.
         for (const std::string& written : AddGenerationScreens(out.string(), dataFile))
             std::printf("%s\n", fs::path(written).filename().c_str());

@@ -86,6 +86,7 @@ void ShellGenerationServices::ReadAllTablesIntoModel(Model& m)
     lastError_.clear();
     readFailed_ = false;
     Busy busy(m.host);
+    frame_->CommitPendingEdits();
     CurrentTableKept kept(*frame_);
 
     auto read = [&](dbf::Cursor& c, auto&& reader) {
@@ -111,6 +112,7 @@ void ShellGenerationServices::ReadAllTablesIntoModel(Model& m)
     read(dm_.TablaAsigProf, ReadAsigProfTable);
     frames_->ReadDepartmentLines(m);
     frames_->ReadDataComment(m);
+    frame_->AfterReadBack();
 
     if (readFailed_ && m.host) {
         const std::string text =

@@ -228,6 +228,7 @@ bool SaveDataAs(TMainForm& main)
     Program& p = main.program;
     if (!m.DataLoaded)
         return false;
+    main.CommitDataFrame();
     SplitCurrentDataFile(p.app);
     FileDialogRequest request;
     request.save = true;
