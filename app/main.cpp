@@ -7,6 +7,8 @@
 #include <exception>
 
 #include "dataentry/ui/marco_datos.h"
+#include "dataentry/ui/form_para_gen.h"
+#include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
     zw::RegisterSolutionFrame();
     zw::RegisterSessionPanel();
     zw::RegisterDataFrame();
+    zw::RegisterGeneralParameters();
+    zw::RegisterExchangeWindows();
     zw::Program program;
     zw::TMainForm form(program);
     if (!form.ModelAllocated())

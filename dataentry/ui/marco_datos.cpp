@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include "dataentry/ui/data_grid.h"
+#include "dataentry/ui/preference_summary_tab.h"
 #include "dataentry/ui/record_panel.h"
 #include "model/host.h"
 #include "platform/codepage.h"
@@ -241,6 +242,9 @@ void TMarcoDatos::BuildPages()
     new QVBoxLayout(PanelResPref);
     PanelResPref->layout()->setContentsMargins(0, 0, 0, 0);
     TabResPref->layout()->addWidget(PanelResPref);
+    auto* summary = new PreferenceSummaryTab(Main().model(), PanelResPref);
+    PanelResPref->layout()->addWidget(summary);
+    core_->hooks.showPreferenceSummary = [summary] { summary->TabResPrefShow(); };
 
     MemoComent = new QPlainTextEdit(TabComent);
     MemoComent->setObjectName("MemoComent");
