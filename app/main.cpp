@@ -9,6 +9,7 @@
 #include "dataentry/ui/form_para_gen.h"
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
+#include "shell/ui/application.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "solution/ui/info_sesion_form.h"
@@ -18,8 +19,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName("Zentawin");
-    app.setApplicationDisplayName(QString::fromUtf8(zw::TMainForm::kTitle));
+    zw::SetUpApplication(app);
 
     // The windows of the other libraries, before the main window is made.
     zw::RegisterGenerationWindows();
