@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "printing/ui/print_command.h"
 #include "shell/program.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
         return 1;
     // The solution editor with its windows, installed on the model.
     zw::SolutionToolsOf(form);
+    // The print command and its reports.
+    zw::RegisterPrintCommand(form);
     form.CreateHiddenDataFrame();
     form.showMaximized();
 

@@ -61,8 +61,12 @@ void RegisterGenerationWindows()
             program.dm.TablaConfGen.Close();
     };
     Windows().incidencesWindow = [](TMainForm& main, const std::vector<IncidenceRow>& rows) {
-        (void)ShowIncidencesWindow(&main, rows, main.program.app.LanguageFile.File(),
-                                   [&main] { (void)main.Commands().Run("FilePrint"); });
+        // "&Imprimir" prints through the print command once the incidences
+        // list is one of its reports.
+        std::function<void()> print;
+        if (main.IncidencesPrintAvailable && main.IncidencesPrintAvailable())
+            print = [&main] { (void)main.Commands().Run("FilePrint"); };
+        (void)ShowIncidencesWindow(&main, rows, main.program.app.LanguageFile.File(), print);
     };
 }
 
