@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core
   fonts-liberation2   # Liberation Sans: the metrics of Arial, which the timetable layouts are drawn for
   python3 python3-dbf
+  poppler-utils       # pdftotext and pdfinfo: the tests read the PDFs the reports write
 )
 
 missing=()

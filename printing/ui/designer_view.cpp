@@ -76,7 +76,11 @@ DesignerView::DesignerView(ElementDesigner& logic, QWidget* form, bool bordered,
     for (int i = 0; i < logic_.Slots(); ++i) {
         auto* label = new QLabel(PanelCelda);
         label->setObjectName(QStringLiteral("Elemento%1").arg(i));
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // The text where the printed cell draws it: from the left edge, and
+        // centred in a label lower than its line.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setMargin(0);
+        label->setIndent(1);
         label->setCursor(Qt::SizeAllCursor);
         if (bordered_) {
             label->setFrameShape(QFrame::Box);

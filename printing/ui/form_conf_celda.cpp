@@ -125,6 +125,7 @@ TFormConfCelda::TFormConfCelda(const CellLayoutGrid& layouts, int viewKind, int 
         grid->addWidget(button, n / 3, n % 3);
         ++n;
     }
+    grid->setRowStretch((n + 2) / 3, 1);
     top->addWidget(buttons);
     main->addLayout(top, 1);
 

@@ -209,6 +209,7 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
     RBVertical->setToolTip(QStringLiteral("Vertical"));
     RBHorizontal->setToolTip(QStringLiteral("Horizontal"));
     paper->addWidget(RGOrienta, 4, 0, 1, 4);
+    paper->setRowStretch(5, 1);
     middle->addWidget(GBPapel, 2);
 
     GBMargenes = Named(new QGroupBox(QStringLiteral("Márgenes"), this), "GBMargenes");
@@ -310,7 +311,7 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
     setWindowTitle(windowTitle() + QStringLiteral(" ") + FromCp1252(word));
     LModeloCelda->setText(FromCp1252(Translate("LModeloCelda", "Modelo de celda")) +
                           QStringLiteral(" %1").arg(std::clamp(setup_.model, 0, CellLayoutModels - 1) + 1));
-    resize(900, 640);
+    resize(1000, 580);
 }
 
 TFormSelecImprimir::~TFormSelecImprimir() = default;
@@ -479,13 +480,11 @@ HeaderTexts HeaderTextsOf(const PrintContext& ctx)
     return t;
 }
 
-bool RunSelecImprimir(PrintContext& ctx, CellLayout& layout, int viewKind, PrintDialogResult& result, QWidget* parent)
+SelecImprimirSetup SelecImprimirSetupOf(const PrintContext& ctx, int viewKind)
 {
-    if (!IsViewKind(viewKind))
-        return false;
     SelecImprimirSetup setup;
     setup.viewKind = viewKind;
-    setup.model = ctx.settings.CellLayoutModel[static_cast<size_t>(viewKind - 1)];
+    setup.model = IsViewKind(viewKind) ? ctx.settings.CellLayoutModel[static_cast<size_t>(viewKind - 1)] : 0;
     setup.usarBandas = ctx.m.UsarBandas != 0;
     setup.periods = ctx.m.Periods;
     setup.headerTexts = HeaderTextsOf(ctx);
@@ -494,7 +493,14 @@ bool RunSelecImprimir(PrintContext& ctx, CellLayout& layout, int viewKind, Print
     setup.decimalPoint = QLocale().decimalPoint().at(0).toLatin1() == ',' ? ',' : '.';
     setup.language = ctx.language;
     setup.host = ctx.host;
-    TFormSelecImprimir dialog(layout, std::move(setup), parent);
+    return setup;
+}
+
+bool RunSelecImprimir(PrintContext& ctx, CellLayout& layout, int viewKind, PrintDialogResult& result, QWidget* parent)
+{
+    if (!IsViewKind(viewKind))
+        return false;
+    TFormSelecImprimir dialog(layout, SelecImprimirSetupOf(ctx, viewKind), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     layout = dialog.EditedLayout();

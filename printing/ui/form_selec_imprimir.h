@@ -105,6 +105,10 @@ private:
 // The texts of the header labels of the program's settings and language.
 HeaderTexts HeaderTextsOf(const PrintContext& ctx);
 
+// The dialog's setup on the page of view kind `viewKind` from the program:
+// its language, messages, words, departments and data set.
+SelecImprimirSetup SelecImprimirSetupOf(const PrintContext& ctx, int viewKind);
+
 // The dialog as the prints show it: made for the layout of view kind
 // `viewKind` (1..6) with the program's language and messages, translated,
 // captioned with the kind, run modally. On OK the layout takes the dialog's
