@@ -84,7 +84,7 @@ void ShowDataAgain(TMainForm& main)
 
 void ExtensionRefused(TMainForm& main)
 {
-    main.host().ShowMessage(MessageText(main.host(), "SExtension", "La extensi\xF3n debe ser ") + " 'DAT'",
+    main.host().ShowMessage(MessageText(main.host(), "SExtension", "La extensión debe ser ") + " 'DAT'",
                             CaptionAtencion(main.host()), MessageButtons::Ok, MessageIcon::Error);
 }
 
@@ -271,6 +271,14 @@ bool OpenRecentFile(TMainForm& main, const std::string& path)
     if (!ReadInPlace(main, path))
         return false;
     p.settings.DataFolder = ExtractFilePath(path);
+    ShowReadDataSet(main);
+    return true;
+}
+
+bool ReadDataFileInPlace(TMainForm& main, const std::string& path)
+{
+    if (!ReadInPlace(main, path))
+        return false;
     ShowReadDataSet(main);
     return true;
 }
