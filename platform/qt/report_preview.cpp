@@ -80,7 +80,7 @@ bool ReportPreview::SavePdf(const QString& path)
     if (WritePdf(report_, file.toStdString()))
         return true;
     if (showMessage)
-        showMessage(Text("SNoGuardado", "No se ha podido guardar el archivo %1.").arg(file));
+        showMessage(Text("SNoGuardado", "No se ha podido guardar el archivo:") + QStringLiteral(" ") + file);
     return false;
 }
 

@@ -189,7 +189,7 @@ TEST_F(ReportTest, ALandscapeSheetGoesToThePrinterOnItsSide)
     preview.showMessage = [&](const QString& t) { shown << t; };
     EXPECT_FALSE(preview.SavePdf(QStringLiteral("/no/such/folder/horario")));
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0], QStringLiteral("No se ha podido guardar el archivo /no/such/folder/horario.pdf."));
+    EXPECT_EQ(shown[0], QStringLiteral("No se ha podido guardar el archivo: /no/such/folder/horario.pdf"));
 }
 
 } // namespace
