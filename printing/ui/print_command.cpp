@@ -89,11 +89,18 @@ PrintState& MainPrintState(TMainForm& main)
 PrintContext SolutionPrintContext(TMainForm& main, SolutionFrame* frame)
 {
     Program& program = main.program;
-    PrintContext ctx{program.model, program.settings, program.app, MainPrintState(main)};
-    ctx.tables = &program.dm;
-    ctx.language = &program.app.LanguageFile;
-    ctx.host = &main.host();
-    ctx.centreName = ReadCentreName(ProgramIniPath(program.app));
+    PrintContext ctx{program.model,
+                     program.settings,
+                     program.app,
+                     MainPrintState(main),
+                     &program.dm,
+                     &program.app.LanguageFile,
+                     0,
+                     {},
+                     {true, true},
+                     {true, true},
+                     ReadCentreName(ProgramIniPath(program.app)),
+                     &main.host()};
     if (!frame)
         return ctx;
     const int view = frame->ViewCode();

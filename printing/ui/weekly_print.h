@@ -28,14 +28,12 @@ struct Settings;
 
 // What the print reads of the program and of the current solution window.
 struct PrintContext {
-    PrintContext(Model& model, Settings& s, AppState& a, PrintState& st) : m(model), settings(s), app(a), state(st) {}
     Model& m;
     Settings& settings;
     AppState& app;
     PrintState& state;
     DataMod* tables = nullptr;            // null: the model's own record order
     const Language* language = nullptr;   // null: the Spanish texts
-    Host* host = nullptr;                 // the dialog's messages; null: none shown
     // The solution window: the kind of its single timetable page (1 teacher,
     // 2 group, 3 room, 0 another page), the abbreviation of the current
     // teacher, group and room, and its "Ver Marcos" boxes.
@@ -44,6 +42,7 @@ struct PrintContext {
     std::array<bool, TimeFrames> teacherFrames = {true, true};
     std::array<bool, TimeFrames> roomFrames = {true, true};
     std::string centreName;
+    Host* host = nullptr;                 // the print dialog's messages; null: none shown
 };
 
 // Text measurement with the report layer's fonts.

@@ -202,7 +202,7 @@ TEST(FormSelecImprimir, OverviewPagesAndCancelLeaveTheLayoutAsItWas)
     AllCellLayoutDefaults(settings.CellLayouts, 6);
     AppState app;
     PrintState state;
-    PrintContext ctx(*m, settings, app, state);
+    PrintContext ctx{*m, settings, app, state, nullptr, nullptr, 0, {}, {true, true}, {true, true}, {}, nullptr};
     CopyText(settings.TimetableWord, "HORARIO");
     CopyText(settings.GroupWord, "GRUPO");
     CellLayout& layout = *LayoutAt(settings.CellLayouts, ViewAllGroups, 0);
