@@ -8,6 +8,7 @@
 
 #include "dataentry/ui/form_para_gen.h"
 #include "exchange/ui/exchange_ui.h"
+#include "printing/ui/print_command.h"
 #include "shell/program.h"
 #include "shell/ui/application.h"
 #include "shell/ui/generation_windows.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
         return 1;
     // The solution editor with its windows, installed on the model.
     zw::SolutionToolsOf(form);
+    // The print command and its reports.
+    zw::RegisterPrintCommand(form);
     form.CreateHiddenDataFrame();
     form.showMaximized();
 

@@ -302,12 +302,21 @@ void TMainForm::FrameActivated(QWidget* frame)
         ShowPanel(PanelSBSoluc, false);
         ShowPanel(PanelSBDatos, true);
     }
+    UpdatePrintCommand();
+}
+
+void TMainForm::UpdatePrintCommand()
+{
+    if (PrintAvailable)
+        commands_.Enable("FilePrint", PrintAvailable());
 }
 
 void TMainForm::FocusChanged(QWidget* old, QWidget* now)
 {
     // Entering the solution panel checks the data the data frame edited.
     Model& m = program.model;
+    // The page or grid the print command follows may have changed.
+    UpdatePrintCommand();
     const bool intoSolutionPanel = now && PanelSol->isAncestorOf(now) && !(old && PanelSol->isAncestorOf(old));
     if (intoSolutionPanel && MarcoDatos && MarcoDatos->parentWidget() == PanelDat && m.DataLoaded && m.ChecksEnabled)
         program.generation.CheckAllData(m);

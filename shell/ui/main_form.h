@@ -135,6 +135,13 @@ public:
     void SolutionFrameClosed(SolutionFrame* frame);
     // A frame became the active one: the tool panels follow it.
     void FrameActivated(QWidget* frame);
+    // The print command's answers, given by the printing library when it
+    // registers "FilePrint" (null until then): whether it prints the place
+    // the user works in, and whether it prints the incidences list.
+    std::function<bool()> PrintAvailable;
+    std::function<bool()> IncidencesPrintAvailable;
+    // The print command follows the frame, page and focus the user works in.
+    void UpdatePrintCommand();
 
     // ---- Life -----------------------------------------------------------------
     // Translation, message captions, day names and caption.
