@@ -111,6 +111,10 @@ const Screen kScreens[] = {
     {"FormModifEstructHorario", [](TMainForm& m) -> QWidget* { return new TFormModifEstructHorario(m.program.model, m.program.run, &m); }},
     {"TabResPref", [](TMainForm& m) -> QWidget* { auto* t = new PreferenceSummaryTab(m.program.model); t->setWindowFlag(Qt::Window); t->resize(1000, 420); t->TabResPrefShow(); t->BResPrefClick(3); return t; }},
     {"FormNube", [](TMainForm& m) { return MakeNubeScreen(m); }},
+    {"FormExportarZentaControl", [](TMainForm& m) { return MakeZentaControlScreen(m); }},
+    {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
+    {"FormEnviarEmail-TSEmailAdmin", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 1); }},
+    {"FormEnviarEmail-TSConfigEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 2); }},
 };
 
 // The language files of the scratch start folder: the program's language

@@ -111,7 +111,10 @@ NetworkSettings ReadNetworkSettings(const std::string& iniPath)
     return s;
 }
 
-std::string MissingStoreSetting(const NetworkSettings& s)
+namespace {
+
+// What the web scripts of both services need.
+std::string MissingWebSetting(const NetworkSettings& s)
 {
     if (s.webHost.empty())
         return "[Nube] Servidor";
@@ -119,6 +122,15 @@ std::string MissingStoreSetting(const NetworkSettings& s)
         return "[Nube] UsuarioHTTP";
     if (s.httpPassword.empty())
         return "[Nube] PasswordHTTP";
+    return {};
+}
+
+} // namespace
+
+std::string MissingStoreSetting(const NetworkSettings& s)
+{
+    if (std::string missing = MissingWebSetting(s); !missing.empty())
+        return missing;
     if (s.ftpUser.empty())
         return "[Nube] UsuarioFTP";
     if (s.ftpPassword.empty())
@@ -130,12 +142,8 @@ std::string MissingStoreSetting(const NetworkSettings& s)
 
 std::string MissingAttendanceSetting(const NetworkSettings& s)
 {
-    if (s.webHost.empty())
-        return "[Nube] Servidor";
-    if (s.httpUser.empty())
-        return "[Nube] UsuarioHTTP";
-    if (s.httpPassword.empty())
-        return "[Nube] PasswordHTTP";
+    if (std::string missing = MissingWebSetting(s); !missing.empty())
+        return missing;
     if (s.attendanceCode.empty())
         return "[ZentaControl] IdCentroZC";
     if (s.attendanceFtpHost.empty())

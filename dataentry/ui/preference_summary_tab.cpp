@@ -61,7 +61,7 @@ std::set<std::string> ResourceNames(const ResourceTable& t)
 
 PreferenceSummaryTab::PreferenceSummaryTab(Model& m, QWidget* parent) : QWidget(parent), m_(m)
 {
-    setObjectName("TabResPref");
+    setObjectName("PreferenceSummary");
     Draw3D6 = new QFrame(this);
     Draw3D6->setObjectName("Draw3D6");
     Draw3D6->setFrameShape(QFrame::StyledPanel);

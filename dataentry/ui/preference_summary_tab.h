@@ -1,11 +1,11 @@
 #pragma once
 
-// The page of the data-entry frame's tab "Resumen de pref." (TabResPref):
+// What the data-entry frame's tab "Resumen de pref." (TabResPref) shows:
 // four kind buttons and four name patterns above a read-only grid that
 // counts, for every half-slot of the week, the condition grids that leave
 // it usable and those that prohibit it (dataentry/preference_summary.h).
-// The frame shows it as one of its tabs and calls TabResPrefShow when the
-// tab is shown.
+// The frame puts it on that tab and calls TabResPrefShow when the tab is
+// shown.
 
 #include <QWidget>
 

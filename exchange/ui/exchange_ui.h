@@ -4,10 +4,13 @@
 // makes the main window's store, attendance-export and e-mail entries open
 // them; and what the windows share while the network works.
 
+#include <initializer_list>
+
 #include <QPointer>
 
 #include "platform/net.h"
 
+class QHBoxLayout;
 class QWidget;
 
 namespace zw {
@@ -19,6 +22,9 @@ void RegisterExchangeWindows();
 // A transfer's progress callback that lets the windows repaint (the
 // transfers block the window that started them).
 net::Progress KeepWindowsPainted();
+
+// A row of buttons at the right of a dialog.
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons);
 
 // While it lives: `window` takes no input and shows the busy cursor, and
 // `busy` is set (the window refuses to close meanwhile).

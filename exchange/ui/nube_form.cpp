@@ -92,14 +92,10 @@ void TFormNube::Build()
     nameRow->addWidget(LNombre);
     nameRow->addWidget(EdNombre, 1);
     nameRow->addWidget(BBorrar);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BOK);
-    buttons->addWidget(BCancel);
     auto* inner = new QVBoxLayout(Draw3D1);
     inner->addWidget(SG, 1);
     inner->addLayout(nameRow);
-    inner->addLayout(buttons);
+    inner->addLayout(ButtonRow({BOK, BCancel}));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(Draw3D1);

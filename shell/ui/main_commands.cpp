@@ -104,7 +104,8 @@ void TMainForm::DefineCommands()
     // "OpenMergeWizard" is connected by the merging; this entry asks about
     // the current data set first (enable it with the wizard).
     c.Define("MAsistenteCombinarHorarios2Click", [this] {
-        AskSaveModified(false);
+        if (!AskSaveModified(false))
+            return;
         program.model.ChecksEnabled = 0;
         CloseChildWindows();
         program.model.ChecksEnabled = 1;
@@ -351,8 +352,10 @@ bool TMainForm::AskSaveModified(bool cancel)
                                           MessageIcon::Question);
     if (answer == IDCANCEL)
         return false;
+    // A save that failed (it was shown) or a Save As left without a name
+    // stops the command: the modified data set stays rather than being lost.
     if (answer == IDYES)
-        SaveCurrentDataFile();
+        return SaveCurrentDataFile();
     return true;
 }
 
@@ -443,6 +446,9 @@ void TMainForm::RunGenerationWindow(Model& m, GenerationRun& run, bool applyPres
     Windows().generationWindow(*this, m, run, applyPreset);
     commands_.Suspend(false);
     generationWindowOpen_ = false;
+    // The statistics of the active solution frame follow the run.
+    if (MarcoSoluc)
+        MarcoSoluc->RefreshStatsPanel();
 }
 
 void TMainForm::ShowIncidences(const std::vector<IncidenceRow>& rows)

@@ -11,6 +11,7 @@
 
 #include "exchange/store.h"
 #include "exchange_fixture.h"
+#include "loopback_settings.h"
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "net/loopback.h"
@@ -23,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using dbf::testing::ReadAll;
 using dbf::testing::WriteAll;
-using testing::LoopbackOptions;
 using testing::LoopbackServers;
 using testing::TempDir;
 
@@ -149,25 +149,12 @@ struct StoreCycle : ::testing::Test {
 
     void SetUp() override
     {
-        LoopbackOptions o;
-        o.ftp = true;
-        o.http = true;
-        o.httpUser = "web";
-        o.httpPassword = "clave web";
         std::string error;
-        ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
+        ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), testing::WebAndFtp(), error)) << error;
         start = dir.File("start");
         fs::create_directories(start);
-        settings.webHost = "127.0.0.1";
-        settings.httpPort = servers.httpPort;
-        settings.httpUser = "web";
-        settings.httpPassword = "clave web";
-        settings.ftpPort = servers.ftpPort;
-        settings.ftpUser = "tienda";
-        settings.ftpPassword = "secreto-ftp";
+        settings = testing::LoopbackSettings(servers);
         settings.centreId = "77&x";
-        settings.connectSeconds = 5;
-        settings.stallSeconds = 5;
     }
     std::string Server(const std::string& name) const { return servers.Root() + "/" + name; }
 };

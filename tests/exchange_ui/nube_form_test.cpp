@@ -28,12 +28,7 @@ struct NubeWindow : test::ExchangeWindowTest {
     {
         StartWithSmallSchool();
         ASSERT_FALSE(HasFatalFailure());
-        testing::LoopbackOptions o;
-        o.ftp = true;
-        o.http = true;
-        o.httpUser = "web";
-        o.httpPassword = "clave web";
-        StartServers(o);
+        StartServers(testing::WebAndFtp());
     }
 
     std::unique_ptr<TFormNube> Dialog(int tag)

@@ -6,28 +6,14 @@
 #include <string>
 
 #include "model/distribution.h"
+#include "model/distribution_codes.h"
 #include "model/grids.h"
 
 using namespace zw;
+using zw::test::CodeString;
+using zw::test::Compile;
 
 namespace {
-
-std::string CodeString(const DistributionCode& code)
-{
-    std::string s;
-    for (char c : code)
-        if (c != '\0')
-            s += c;
-    return s;
-}
-
-DistributionCode Compile(const Model& m, std::string_view text)
-{
-    DistributionCode code;
-    code.fill('x');   // compiling must clear it
-    DistributionTextToCode(m, code, text);
-    return code;
-}
 
 DistributionCode CodeOf(const char* terms)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/distribution.h"
+#include "model/distribution_codes.h"
 #include "model/occupancy_check.h"
 #include "model/placement.h"
 #include "model/school_builder.h"
@@ -13,23 +14,9 @@
 namespace zw {
 namespace {
 
+using test::CodeString;
+using test::Compile;
 using test::SchoolBuilder;
-
-std::string CodeString(const DistributionCode& code)
-{
-    std::string s;
-    for (char c : code)
-        if (c != '\0')
-            s += c;
-    return s;
-}
-
-DistributionCode Compile(const Model& m, std::string_view text)
-{
-    DistributionCode code;
-    DistributionTextToCode(m, code, text);
-    return code;
-}
 
 std::string Findings(const Model& m)
 {
