@@ -220,22 +220,6 @@ TEST_F(Export2Test, CodesAreComparedAsANarrowFieldHoldsThem)
     }
 }
 
-// A dBase IV index file of other programs with one character tag per
-// expression.
-std::string IndexFile(const std::vector<std::string>& expressions)
-{
-    std::string bytes(2048 + 512 * expressions.size(), '\0');
-    bytes[0] = 2;
-    bytes[28] = static_cast<char>(expressions.size());
-    for (size_t t = 0; t < expressions.size(); ++t) {
-        dbf::WriteLe32(bytes, 544 + 32 * t, static_cast<uint32_t>(4 + t));
-        bytes.replace(544 + 32 * t + 4, 3, "T" + std::to_string(t) + "X");
-        bytes[544 + 32 * t + 20] = 'C';
-        bytes.replace(2048 + 512 * t + 24, expressions[t].size(), expressions[t]);
-    }
-    return bytes;
-}
-
 // The solution table goes to the converters with the index they open it by;
 // a catalogue table that gets rows keeps its index, written again over the
 // new rows, unless a tag cannot be built, and then the table names none.
