@@ -186,6 +186,8 @@ void FileNew(TMainForm& main)
     main.ShowDataFrame(0);
     main.OpenSolutionFrame();
     main.UpdateCaption();
+    main.ShowAutoReorganize(p.settings.AutoReorganize != 0);
+    main.SizePanelsOfNewDataSet();
 }
 
 bool FileOpen(TMainForm& main)
@@ -218,6 +220,7 @@ bool SaveDataAs(TMainForm& main)
     Program& p = main.program;
     if (!m.DataLoaded)
         return false;
+    main.CommitDataFrame();
     SplitCurrentDataFile(p.app);
     FileDialogRequest request;
     request.save = true;

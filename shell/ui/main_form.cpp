@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
@@ -28,9 +29,11 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "shell/language.h"
+#include "shell/ui/application.h"
 #include "shell/ui/caption.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/translate_form.h"
+#include "shell/window_layout.h"
 #include "tables/rebuild.h"
 
 namespace zw {
@@ -103,6 +106,13 @@ TMainForm::TMainForm(Program& prog, QWidget* parent)
 {
     setObjectName("MainForm");
     setWindowTitle("Zentawin");
+    if (const QScreen* shown = screen()) {
+        const QRect free = shown->availableGeometry();
+        resize(InitialMainWindowExtent(free.width(), kComfortableMainWidth),
+               InitialMainWindowExtent(free.height(), kComfortableMainHeight));
+    } else {
+        resize(kComfortableMainWidth, kComfortableMainHeight);
+    }
     BuildPanels();
     BuildToolBar();
     BuildMenus();
@@ -147,6 +157,9 @@ void TMainForm::FormCreate()
     if (TextOf(s.LanguageName).empty())
         CopyText(s.LanguageName, DefaultLanguageName);
     OpenLanguage(app, s);
+    // Qt's own buttons and dialogs speak the interface's language.
+    if (QCoreApplication* qt = QCoreApplication::instance())
+        InstallQtTranslations(*qt, std::string(TextOf(s.LanguageName)));
     CBSincro->setChecked(s.SyncEnabled != 0);
     RecentFilesChanged();
     s.DataFolder.clear();
@@ -458,8 +471,8 @@ void TMainForm::BuildMenus()
                {"MPegar", "&Pegar", "MPegarClick", "Ctrl+V"},
                {"MBorrar", "&Borrar", "MBorrarClick", "Ctrl+Del"},
                sep,
-               {"MInsertar", "&Inserta línea", "MInsertarClick", "Ins"},
-               {"MDuplicarLinea", "Duplicar línea"},
+               {"MInsertar", "&Insertar línea", "MInsertarClick", "Ins"},
+               {"MDuplicarLinea", "Duplicar línea", "MDuplicarLineaClick", "Ctrl+D"},
                {"MSuprimirLinea", "&Suprimir línea", "MSuprimirLineaClick", "Ctrl+S"},
                {"MRecuperarLinea", "&Recuperar línea", "MRecuperarLineaClick", "Ctrl+R"},
                sep,
@@ -591,6 +604,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
 {
     Model& m = program.model;
     SplitCurrentDataFile(program.app);
+    CommitDataFrame();
     // With a data set loaded under a name, the user decides about saving it;
     // the window closes only when it was saved or the user said No.
     if (!allocated_ || !m.DataLoaded || program.app.CurrentFileName.empty()) {
@@ -613,6 +627,7 @@ bool TMainForm::SaveCurrentDataFile()
     Model& m = program.model;
     if (!allocated_ || !m.DataLoaded || program.app.CurrentDataFile.empty())
         return false;
+    CommitDataFrame();
     SplitCurrentDataFile(program.app);
     if (IsAnonymousName(program.app.CurrentFileName))
         return SaveAs ? SaveAs() : false;
@@ -632,6 +647,27 @@ void TMainForm::AppIdle()
         host_->ShowStatus(text);
         host_->ShowMessage(text, CaptionAtencion(*host_), MessageButtons::Ok, MessageIcon::Warning);
     }
+}
+
+void TMainForm::CommitDataFrame()
+{
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->CommitPendingEdits();
+}
+
+void TMainForm::ReadDepartmentLines(Model&)
+{
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->ReadDepartmentLines();
+}
+
+void TMainForm::ReadDataComment(Model&)
+{
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->ReadDataComment();
 }
 
 std::string TMainForm::BackupPath() const
