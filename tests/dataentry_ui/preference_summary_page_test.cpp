@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -16,40 +15,22 @@
 #include "dataentry/preference_summary.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/preference_summary_tab.h"
+#include "dataentry_ui/program_window.h"
 #include "model/data_file.h"
 #include "platform/codepage.h"
-#include "platform/dbf_test_util.h"
-#include "shell/program.h"
-#include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
 
 namespace zw {
 namespace {
 
-struct SummaryPageTest : ::testing::Test {
-    dbf::testing::TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
-
+struct SummaryPageTest : test::ProgramWindowTest {
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterDataFrame();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
-        main->CreateHiddenDataFrame();
+        Start(RegisterDataFrame);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(Leer(program->model, ZW_SOURCE_DIR "/data/example/ejemplo.dat"), 1);
         main->ShowDataFrame(0);
-    }
-    void TearDown() override
-    {
-        if (program)
-            program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
     }
 };
 
