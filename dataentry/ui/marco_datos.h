@@ -62,6 +62,7 @@ class DbfFieldCombo;
 class DbfFieldEdit;
 class DbfNavigator;
 class DbfTableModel;
+class RowChangesUi;
 
 class TMarcoDatos : public DataEntryFrame, public DataFrameView, public ValidationFrame {
     Q_OBJECT
@@ -72,6 +73,9 @@ public:
     ~TMarcoDatos() override;
 
     DataFrameCore& Core() { return *core_; }
+    // The row-change handlers, the line grids' cell rules and the error
+    // list (dataentry/ui/row_changes_ui.h).
+    RowChangesUi& RowChanges() { return *rowChanges_; }
     CommandRegistry& Buttons() { return buttons_; }
 
     // ---- Components -----------------------------------------------------------
@@ -202,6 +206,7 @@ private:
     void RunExtensions();
 
     std::unique_ptr<DataFrameCore> core_;
+    std::unique_ptr<RowChangesUi> rowChanges_;
     CommandRegistry buttons_;
     std::unique_ptr<DbfTableModel> errorsModel_;
     std::vector<DbfFieldEdit*> edits_;
