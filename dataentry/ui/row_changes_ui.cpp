@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -41,13 +42,18 @@ RowChangesUi::RowChangesUi(TMarcoDatos& frame)
                     });
                 });
     }
-    connect(frame_.gridErrores, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { ErrorDoubleClicked(index.row()); });
+    // The double click is taken from the grid's viewport itself: the click
+    // before it may have focused the grid and refilled its rows.
+    frame_.gridErrores->viewport()->installEventFilter(this);
     connect(frame_.SplitErrores, &QSplitter::splitterMoved, this, [this] { KeepErrorsInSight(false); });
     frame_.installEventFilter(this);
 }
 
-RowChangesUi::~RowChangesUi() { frame_.removeEventFilter(this); }
+RowChangesUi::~RowChangesUi()
+{
+    frame_.removeEventFilter(this);
+    frame_.gridErrores->viewport()->removeEventFilter(this);
+}
 
 // ---- The error list ---------------------------------------------------------------------------------
 
@@ -74,6 +80,15 @@ bool RowChangesUi::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &frame_ && event->type() == QEvent::Resize)
         KeepErrorsInSight(true);
+    if (watched == frame_.gridErrores->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        frame_.gridErrores->isEnabled()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const QModelIndex at = frame_.gridErrores->indexAt(mouse->position().toPoint());
+            if (at.isValid())
+                ErrorDoubleClicked(at.row());
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
