@@ -171,6 +171,7 @@ public:
     const dbf::Cursor* CurrentTable() override { return core_->CurrentTable(); }
     void SubjectLinesChecked(bool linesInError) override;
     void ShowTeacherAssignmentsTab() override;
+    std::string SubjectLineOrder() override { return core_->SortOrder(SortSlot::Asig); }
 
     // Frame activation: focus came into the frame from the rest of the
     // program, or left it for another frame.

@@ -246,5 +246,40 @@ TEST_F(RowChangesUiTest, ARenameTypedInThePanelReachesTheLinesOrIsRefusedWithOne
     EXPECT_EQ(teachers.State(), dbf::CursorState::Browse);
 }
 
+TEST_F(RowChangesUiTest, ALineBrokenWhileTheLinesAreFilteredIsLedToOnceTheyShowWhole)
+{
+    zw::testing::MessageBoxes answers(QMessageBox::No);
+    Model& model = m();
+    Page(DataPage::Asig);
+    // The lines of one teacher, and one of them, not the first, broken.
+    int32_t line = -1, seen = 0;
+    for (int32_t i = 0; i < model.SubjectAssignmentCount && line < 0; ++i) {
+        const SubjectAssignment& a = model.SubjectAssignments[static_cast<size_t>(i)];
+        if (a.id != kNone && TextOf(a.PROF) == "ING1" && a.NCON == kNone && a.NCONFLEX == kNone && seen++ > 0)
+            line = i;
+    }
+    ASSERT_GE(line, 0);
+    frame->CBProfFiltro->setEditText("ING1");
+    QApplication::processEvents();
+    ASSERT_TRUE(dm().TablaAsig.Filtered());
+    TypeCell(frame->DBGridAsig, RowOf(frame->DBGridAsig, line), "GRUP", "NADIE");
+
+    ASSERT_TRUE(main->Commands().Run("MPonerTodasClick"));
+    QApplication::processEvents();
+    ASSERT_EQ(model.DataErrors, 1);
+    EXPECT_FALSE(dm().TablaAsig.Filtered());
+    // The finding names the row the whole table shows the line on.
+    dbf::Cursor& t = dm().TablaAsig;
+    int32_t number = 0;
+    for (uint32_t rec : t.VisibleRecords())
+        if (LeadingNumber(t.ValueAt(rec, t.FieldByName("ID").Index())) == line)
+            number = LeadingNumber(t.ValueAt(rec, t.FieldByName("N").Index()));
+    const int row = ErrorRow("ASIG", number - 1);
+    ASSERT_GE(row, 0);
+    DoubleClickError(row);
+    EXPECT_EQ(FieldInteger(dm().TablaAsig, "ID"), line);
+    EXPECT_EQ(frame->DBGridAsig->CurrentField(), "GRUP");
+}
+
 } // namespace
 } // namespace zw::test
