@@ -89,7 +89,7 @@ const Screen kScreens[] = {
     {"MarcoSoluc-TabInfHorProf", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabInfHorProf"); }},
     {"MarcoSoluc-TabProfDisp", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabProfDisp"); }},
     {"MarcoSoluc-TabComent", [](TMainForm& m) { return FrameOn(m, "TabComent"); }},
-    {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { f->deleteLater(); }); return menu; }},
+    {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { delete f; }); return menu; }},
     {"FormEstados", [](TMainForm& m) -> QWidget* { return new TFormEstados(m); }},
     {"FormAcercade", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); return d; }},
     {"FormCambioIdioma2", [](TMainForm& m) -> QWidget* { auto* d = new TFormCambioIdioma2(m); d->ComboBoxSecciones->setCurrentText("Otros"); d->ComboBoxSeccionesChange(); d->resize(900, 480); return d; }},
