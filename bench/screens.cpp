@@ -102,6 +102,7 @@ const Screen kScreens[] = {
     {"FormInfoSesion", [](TMainForm& m) { return MakeSessionPanelScreen(m); }},
     {"FormPermutar", [](TMainForm& m) { return MakePermutarScreen(m); }},
     {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
+    {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
 };
 
 // The language files of the scratch start folder: the program's language

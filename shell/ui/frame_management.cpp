@@ -173,7 +173,15 @@ void TMainForm::OpenSolutionFrame()
     if (slot > 0) {
         frame->setParent(this, Qt::Window);
         frame->setWindowTitle(QString::fromUtf8("Soluciones %1").arg(slot));
-        frame->resize(900, 560);
+        // The extra windows open cascaded over the main window's work area,
+        // below its menu and tool bars.
+        const QRect area = centralWidget() ? QRect(centralWidget()->mapToGlobal(QPoint(0, 0)), centralWidget()->size())
+                                           : geometry();
+        const int step = 28 * ((slot - 1) % 8);
+        const QSize size(std::max(480, std::min(900, area.width() - step)),
+                         std::max(320, std::min(560, area.height() - step)));
+        frame->resize(size);
+        frame->move(area.topLeft() + QPoint(step, step));
     }
     frame->show();
     frame->RefreshStatsPanel();
@@ -189,6 +197,14 @@ void TMainForm::SolutionFrameClosed(SolutionFrame* frame)
     }
     if (MarcoSoluc == frame)
         MarcoSoluc = nullptr;
+}
+
+void TMainForm::RefreshSolutionFrames()
+{
+    for (size_t slot = 0; slot < ListaMarcoSoluc.size(); ++slot) {
+        if (SlotInUse[slot] && ListaMarcoSoluc[slot])
+            ListaMarcoSoluc[slot]->TimetableChanged();
+    }
 }
 
 bool TMainForm::SolutionFrameOpen()

@@ -321,6 +321,7 @@ void TMainForm::MReorganizarSistemaClick()
     if (MarcoDatos)
         MarcoDatos->ShowFirstTab();
     ShowDataFrame(0);
+    RefreshSolutionFrames();
 }
 
 // ---- Wizards, the online store and the other dialogs ---------------------------------
@@ -443,6 +444,8 @@ void TMainForm::RunGenerationWindow(Model& m, GenerationRun& run, bool applyPres
     Windows().generationWindow(*this, m, run, applyPreset);
     commands_.Suspend(false);
     generationWindowOpen_ = false;
+    // The run changed the timetable behind the open frames.
+    RefreshSolutionFrames();
 }
 
 void TMainForm::ShowIncidences(const std::vector<IncidenceRow>& rows)

@@ -173,6 +173,9 @@ void TMainForm::FormCreate()
 
 TMainForm::~TMainForm()
 {
+    // The focus moves as the windows go: no handler of this window may run
+    // once it is being taken apart.
+    disconnect(qApp, nullptr, this, nullptr);
     // The frames go first, while the model they show still exists.
     delete MarcoDatos.data();
     for (auto& slot : ListaMarcoSoluc)
