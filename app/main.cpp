@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "dataentry/ui/form_para_gen.h"
+#include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
     // the hidden data-entry frame, in this order.
     zw::RegisterSolutionFrame();
     zw::RegisterSessionPanel();
+    zw::RegisterGeneralParameters();
+    zw::RegisterExchangeWindows();
     zw::Program program;
     zw::TMainForm form(program);
     if (!form.ModelAllocated())

@@ -28,9 +28,14 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "dataentry/ui/form_modif_estruct.h"
+#include "dataentry/ui/form_para_gen.h"
+#include "dataentry/ui/preference_summary_tab.h"
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "platform/files.h"
+#include "exchange/ui/exchange_screens.h"
+#include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
 #include "shell/ui/about_form.h"
@@ -102,6 +107,14 @@ const Screen kScreens[] = {
     {"FormInfoSesion", [](TMainForm& m) { return MakeSessionPanelScreen(m); }},
     {"FormPermutar", [](TMainForm& m) { return MakePermutarScreen(m); }},
     {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
+    {"FormParaGen", [](TMainForm& m) -> QWidget* { Program& p = m.program; return new TFormParaGen(p.model, p.settings.CellLayouts, p.tables.validation, p.run, &m); }},
+    {"FormModifEstructHorario", [](TMainForm& m) -> QWidget* { return new TFormModifEstructHorario(m.program.model, m.program.run, &m); }},
+    {"TabResPref", [](TMainForm& m) -> QWidget* { auto* t = new PreferenceSummaryTab(m.program.model); t->setWindowFlag(Qt::Window); t->resize(1000, 420); t->TabResPrefShow(); t->BResPrefClick(3); return t; }},
+    {"FormNube", [](TMainForm& m) { return MakeNubeScreen(m); }},
+    {"FormExportarZentaControl", [](TMainForm& m) { return MakeZentaControlScreen(m); }},
+    {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
+    {"FormEnviarEmail-TSEmailAdmin", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 1); }},
+    {"FormEnviarEmail-TSConfigEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 2); }},
     {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
 };
 
@@ -185,6 +198,8 @@ int main(int argc, char** argv)
         RegisterSolutionFrame();
         RegisterSessionPanel();
         RegisterGenerationWindows();
+        RegisterGeneralParameters();
+        RegisterExchangeWindows();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())

@@ -71,6 +71,10 @@ struct Model {
     ~Model();
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
+    // A data set can be moved whole (to be put aside and given back): the
+    // tables change hands, the rest is copied, the seams go along.
+    Model(Model&&) = default;
+    Model& operator=(Model&&) = default;
 
     // ---- Tables -------------------------------------------------------------
     std::vector<SubjectName> SubjectNames;            // MaxSubjectNames + 5

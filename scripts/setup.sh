@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core
   fonts-liberation2   # Liberation Sans: the metrics of Arial, which the timetable layouts are drawn for
   python3 python3-dbf
+  python3-pyftpdlib python3-aiosmtpd openssl   # the loopback FTP and SMTP servers of the network tests
 )
 
 missing=()

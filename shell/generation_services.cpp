@@ -85,6 +85,8 @@ void ShellGenerationServices::ReadAllTablesIntoModel(Model& m)
 {
     lastError_.clear();
     readFailed_ = false;
+    if (!frames_->DataFrameHoldsTables())
+        return;
     Busy busy(m.host);
     CurrentTableKept kept(*frame_);
 

@@ -24,6 +24,8 @@
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
+#include "shell/ui/file_commands.h"
+#include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 
 namespace zw {
@@ -511,6 +513,16 @@ int ShowChangesWindow(QWidget* parent, Model& m, CombinationTable& table, Change
     int result = kChangesDontPut;
     {
         TFormVerCambios form(parent, m, table, state);
+        // Without a save of its own, "Salvar estado actual" is the main
+        // window's command, as it is in the menu.
+        if (!saveState) {
+            for (QWidget* w = parent; w; w = w->parentWidget()) {
+                if (auto* main = qobject_cast<TMainForm*>(w)) {
+                    saveState = [main] { SaveStateCommand(*main); };
+                    break;
+                }
+            }
+        }
         form.SetSaveState(std::move(saveState));
         if (language)
             TranslateForm(form, *language);

@@ -273,10 +273,10 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
     main->addLayout(top, 1);
     main->addLayout(buttons);
 
-    connect(BGenerar_, &QPushButton::clicked, this, &TFormGenerar::Generate);
-    connect(BParar_, &QPushButton::clicked, this, &TFormGenerar::Stop);
-    connect(BSigSes_, &QPushButton::clicked, this, &TFormGenerar::Skip);
-    connect(BSalir_, &QPushButton::clicked, this, &TFormGenerar::Leave);
+    connect(BGenerar_, &QPushButton::clicked, this, &TFormGenerar::BGenerarClick);
+    connect(BParar_, &QPushButton::clicked, this, &TFormGenerar::BPararClick);
+    connect(BSigSes_, &QPushButton::clicked, this, &TFormGenerar::BSigSesClick);
+    connect(BSalir_, &QPushButton::clicked, this, &TFormGenerar::BSalirClick);
     connect(CBGenAvanzada_, &QCheckBox::toggled, this, &TFormGenerar::AdvancedToggled);
     connect(TreeCondiciones_, &QTreeWidget::itemChanged, this, &TFormGenerar::TreeItemChanged);
     connect(BConfGenAv_, &QPushButton::clicked, this, &TFormGenerar::OpenWeightsDialog);
@@ -291,7 +291,7 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName("Timer1");
     Timer1_->setInterval(1000);
-    connect(Timer1_, &QTimer::timeout, this, &TFormGenerar::TimerTick);
+    connect(Timer1_, &QTimer::timeout, this, &TFormGenerar::Timer1Timer);
     Timer1_->start();
 
     for (int32_t g : context_.groupRows) {
@@ -317,7 +317,7 @@ TFormGenerar* CurrentGenerationForm() { return g_form; }
 
 WeightsTable* TFormGenerar::Weights()
 {
-    if (context_.weights)
+    if (context_.weights && !weightsCopied_)
         return context_.weights;
     if (!ownWeights_)
         ownWeights_ = std::make_unique<MemoryWeightsTable>();
@@ -476,7 +476,24 @@ void TFormGenerar::OpenWeightsDialog()
 void TFormGenerar::ApplyPreset(const WizardPresetChoice& choice)
 {
     GenerationControls c = Controls();
-    ApplyGenerationPreset(m_, run_, c, *Weights(), choice.preset, choice.showChanges);
+    if (!ApplyGenerationPreset(m_, run_, c, *Weights(), choice.preset, choice.showChanges)) {
+        // The table could not take the preset's row: this window runs with
+        // a copy of the table that holds it, so that the run has the
+        // preset's weights, and the user knows they were not stored.
+        WeightsTable& stored = *Weights();
+        std::vector<WeightsRow> rows;
+        for (int i = 0; i < stored.RowCount(); ++i)
+            rows.push_back(stored.Row(i));
+        ownWeights_ = std::make_unique<MemoryWeightsTable>(std::move(rows));
+        weightsCopied_ = true;
+        const GenerationPresetDef& p = GenerationPresetOf(choice.preset);
+        SelectOrAddWeights(*ownWeights_, p.weights, Utf8ToCp1252(p.description));
+        Host& host = *m_.host;
+        host.ShowMessage(MessageText(host, "SPesosAsistNoGuardados",
+                                     "No se ha podido guardar la configuración de pesos del asistente: la "
+                                     "generación la usa sin guardarla."),
+                         CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    }
     ShowControls(c);
     ShowWeightsRow();
 }
@@ -615,34 +632,57 @@ void TFormGenerar::reject()
 {
     // Closing the window while a ring is placed stops the run first.
     if (BParar_->isVisible()) {
-        Stop();
+        BPararClick();
         return;
     }
-    Leave();
+    BSalirClick();
 }
 
-void TFormGenerar::Generate()
+void TFormGenerar::BGenerarClick()
 {
+    if (runDepth_ > 0) {
+        // The run of a skipped session is still on its way out: it resumes
+        // when that run has returned.
+        resumeWaiting_ = true;
+        return;
+    }
+    ++runDepth_;
     PressGenerate(m_, run_);
+    --runDepth_;
     FlushLabels();
+    if (resumeWaiting_) {
+        resumeWaiting_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!closed_ && !run_.RunFinished && BGenerar_->isVisibleTo(this))
+                BGenerarClick();
+        });
+    }
 }
 
-void TFormGenerar::Stop() { PressStop(run_); }
+void TFormGenerar::BPararClick() { PressStop(run_); }
 
-void TFormGenerar::Skip() { PressSkip(run_); }
+void TFormGenerar::BSigSesClick() { PressSkip(run_); }
 
-void TFormGenerar::Leave()
+void TFormGenerar::BSalirClick()
 {
     PressLeave(run_);
     if (!closed_)
         Close();
 }
 
-void TFormGenerar::TimerTick()
+void TFormGenerar::Timer1Timer()
 {
     UpdateClocks();
     FlushLabels();
-    GenerationTimerTick(m_, run_);
+    // The resume runs from the event loop once this handler has returned:
+    // a timer does not fire again while its own handler runs. A run that
+    // is still reporting its failed ring is left to finish first.
+    const bool reporting = runDepth_ > 0 && run_.PauseStamp != 0;
+    if (!reporting && GenerationTimerDue(run_))
+        QTimer::singleShot(0, this, [this] {
+            if (!closed_)
+                BGenerarClick();
+        });
     FlushLabels();
 }
 

@@ -94,9 +94,9 @@ std::vector<std::string> AddGenerationScreens(const std::string& folder, const s
         QApplication::processEvents();
         QTimer::singleShot(1500, &form, [&] {
             Save(form, folder, "generacion_en_marcha.png", written);
-            form.Stop();
+            form.BPararClick();
         });
-        form.Generate();
+        form.BGenerarClick();
         Save(form, folder, "generacion_parada.png", written);
         GenerationWindowClosed(m, run);
     }

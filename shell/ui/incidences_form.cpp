@@ -43,6 +43,8 @@ TFormIncidencias::TFormIncidencias(QWidget* parent, const std::vector<IncidenceR
     h->addWidget(printButton);
     h->addWidget(close);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // Without a print command the button waits, disabled.
+    printButton->setEnabled(static_cast<bool>(print));
     connect(printButton, &QPushButton::clicked, this, [print] {
         if (print)
             print();

@@ -104,7 +104,8 @@ void TMainForm::DefineCommands()
     // "OpenMergeWizard" is connected by the merging; this entry asks about
     // the current data set first (enable it with the wizard).
     c.Define("MAsistenteCombinarHorarios2Click", [this] {
-        AskSaveModified(false);
+        if (!AskSaveModified(false))
+            return;
         program.model.ChecksEnabled = 0;
         CloseChildWindows();
         program.model.ChecksEnabled = 1;
@@ -352,8 +353,10 @@ bool TMainForm::AskSaveModified(bool cancel)
                                           MessageIcon::Question);
     if (answer == IDCANCEL)
         return false;
+    // A save that failed (it was shown) or a Save As left without a name
+    // stops the command: the modified data set stays rather than being lost.
     if (answer == IDYES)
-        SaveCurrentDataFile();
+        return SaveCurrentDataFile();
     return true;
 }
 
@@ -444,7 +447,8 @@ void TMainForm::RunGenerationWindow(Model& m, GenerationRun& run, bool applyPres
     Windows().generationWindow(*this, m, run, applyPreset);
     commands_.Suspend(false);
     generationWindowOpen_ = false;
-    // The run changed the timetable behind the open frames.
+    // The run changed the timetable behind the open frames: they show it
+    // again, and the statistics of the active one follow.
     RefreshSolutionFrames();
 }
 

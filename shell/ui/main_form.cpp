@@ -626,8 +626,15 @@ void TMainForm::AppIdle()
 {
     if (!allocated_)
         return;
-    lastTick_ = BackupTick(backupClock_, clock_(), program.model, program.settings, BackupPath(),
-                           generationWindowOpen_);
+    const std::string path = BackupPath();
+    lastTick_ = BackupTick(backupClock_, clock_(), program.model, program.settings, path, generationWindowOpen_);
+    if (BackupFailureToTell(backupClock_, lastTick_)) {
+        const std::string text = FormattedMessage(*host_, "SErrorRespaldo",
+                                                  "No se ha podido escribir la copia de seguridad %s.",
+                                                  Utf8ToCp1252(path).c_str());
+        host_->ShowStatus(text);
+        host_->ShowMessage(text, CaptionAtencion(*host_), MessageButtons::Ok, MessageIcon::Warning);
+    }
 }
 
 std::string TMainForm::BackupPath() const

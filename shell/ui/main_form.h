@@ -170,7 +170,9 @@ public:
     void MCopiaSeguridadClick();
     void OpenHelp();
     // Asks "SArchivActModif" when the data set is modified; Yes saves. False
-    // when the user cancelled (with `cancel` offered).
+    // when the user cancelled (with `cancel` offered) or the save did not
+    // happen (it failed, or Save As was left without a name): the command
+    // that asked stops.
     bool AskSaveModified(bool cancel);
     // Makes the dialog registered under `className`, translates it, shows it
     // modally and frees it; its result, or -1 when none is registered.
@@ -196,6 +198,7 @@ public:
     void ShowIncidences(const std::vector<IncidenceRow>& rows) override;
     void ShowSubjectNamesTab() override;
     void SaveCurrentData(Model&) override { SaveCurrentDataFile(); }
+    bool DataFrameHoldsTables() override { return MarcoDatos != nullptr; }
 
     // ---- Data file (DataFileWindow) -------------------------------------------
     void RecentFilesChanged() override;

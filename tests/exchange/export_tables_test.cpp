@@ -201,6 +201,24 @@ TEST_F(Export2Test, CompletesTheCatalogueAndWritesSolutionAndPeriodTexts)
     EXPECT_EQ(ReadRows(Exchange(), "DIASHORAST.DBF").size(), 2u);
 }
 
+// A converter whose code field is narrower than our codes holds them cut:
+// they are compared as the field holds them, so a second export appends
+// nothing, and two codes that the field cuts to one give one row.
+TEST_F(Export2Test, CodesAreComparedAsANarrowFieldHoldsThem)
+{
+    CopyText(m.SubjectNames[0].ABREV, "MATEMA");
+    CopyText(m.SubjectNames[1].ABREV, "MATEMB");
+    WriteWorkTables();
+    ExchangeTables("55");
+    MakeTable(Exchange(), "AsigNomt.DBF", {"NOMBRE", "COD:5", "CODLARGO"}, {});
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_EQ(Exportar2(m, dm), ExchangeResult::Done) << (host.messages.empty() ? "" : host.messages.back());
+        const auto names = ReadRows(Exchange(), "AsigNomt.DBF");
+        ASSERT_EQ(names.size(), 1u) << time;
+        EXPECT_EQ(names[0].at("COD"), "MATEM");
+    }
+}
+
 TEST_F(Export2Test, PeriodTextsWithoutTheEndAndKeyFields)
 {
     WriteWorkTables();

@@ -35,6 +35,7 @@
 #include "model/school_builder.h"
 #include "qt_app.h"
 #include "shell/ui/changes_form.h"
+#include "shell/ui/conditions_weights_form.h"
 #include "shell/ui/generation_form.h"
 #include "shell/ui/incidences_form.h"
 #include "shell/ui/wizard_form.h"
@@ -241,6 +242,147 @@ TEST_F(GenerationWindowTest, PresetAddsItsWeightsRowOnce)
     EXPECT_EQ(weights.RowCount(), 1);
     form.ApplyPreset({GenerationPreset::Test, false});
     EXPECT_FALSE(form.findChild<QCheckBox*>("CBGenAvanzada")->isChecked());
+}
+
+// A weights table that refuses to store rows, as a full disk or a locked
+// file would.
+class RefusingWeightsTable : public MemoryWeightsTable {
+public:
+    using MemoryWeightsTable::MemoryWeightsTable;
+    bool refuse = true;
+    bool Append(const WeightsRow& row) override { return !refuse && MemoryWeightsTable::Append(row); }
+    bool Update(int i, const WeightsRow& row) override { return !refuse && MemoryWeightsTable::Update(i, row); }
+    bool Remove(int i) override { return !refuse && MemoryWeightsTable::Remove(i); }
+};
+
+class CountingHost : public Host {
+public:
+    std::vector<std::string> messages;
+    int ShowMessage(std::string_view text, std::string_view, MessageButtons, MessageIcon) override
+    {
+        messages.emplace_back(text);
+        return IDOK;
+    }
+};
+
+// A preset whose row the table cannot store runs with the preset's weights
+// all the same, and says that they were not stored.
+TEST_F(GenerationWindowTest, APresetWhoseRowCannotBeStoredRunsWithItsOwnWeights)
+{
+    CountingHost host;
+    m.host = &host;
+    RefusingWeightsTable weights({{"Otra", 1, 2, 3, 4, 5}});
+    weights.MoveTo(0);
+    context.weights = &weights;
+    TFormGenerar form(nullptr, m, run, context);
+    form.ApplyPreset({GenerationPreset::Medium2, false});
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(weights.RowCount(), 1);   // the table as it was
+    form.ReadConditions(m, run);
+    EXPECT_EQ(run.Weights, GenerationPresetOf(GenerationPreset::Medium2).weights);
+    m.host = &Host::Null();
+}
+
+// The weights dialog keeps a row it could not store on the screen: OK does
+// not close, and moving to another row does not move.
+TEST_F(GenerationWindowTest, WeightsDialogKeepsARowItCouldNotStore)
+{
+    RefusingWeightsTable weights({{"Uno", 1, 1, 1, 1, 1}, {"Dos", 2, 2, 2, 2, 2}});
+    TFormConfGenAv2 dialog(nullptr, weights, GenerationWeights{1, 1, 1, 1, 1});
+    ASSERT_EQ(weights.CurrentIndex(), 0);
+    dialog.findChild<QSpinBox*>("EdHuecos")->setValue(40);
+    int boxes = 0;
+    const auto answerBoxes = [&boxes] {
+        OnNextModal([&boxes](QWidget* w) {
+            ++boxes;
+            w->close();
+        });
+    };
+    answerBoxes();
+    dialog.Navigate(2);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(weights.CurrentIndex(), 0);
+    EXPECT_EQ(dialog.findChild<QSpinBox*>("EdHuecos")->value(), 40);
+    dialog.show();
+    answerBoxes();
+    dialog.findChild<QPushButton*>("BOK")->click();
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(weights.Row(0).HUECOS, 1);
+    weights.refuse = false;
+    dialog.findChild<QPushButton*>("BOK")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(weights.Row(0).HUECOS, 40);
+}
+
+// The timer's automatic resume runs once the timer's handler has returned,
+// so that the timer (the time limit, the clocks) goes on during the run.
+TEST_F(GenerationWindowTest, TheAutomaticResumeRunsAfterTheTimersHandler)
+{
+    TFormGenerar form(nullptr, m, run, context);
+    run.GenerationMode = "Ninguno";   // a resume that places nothing
+    run.PlacingMode = 1;
+    run.PauseSeconds = 0;
+    run.UserStopped = 0;
+    run.PauseStamp = -5;              // paused, and the pause is over
+    auto* parar = form.findChild<QPushButton*>("BParar");
+    ASSERT_TRUE(parar->isHidden());
+    form.Timer1Timer();
+    EXPECT_TRUE(parar->isHidden());   // not resumed inside the handler
+    EXPECT_EQ(run.StopRequest, 1);
+    EXPECT_EQ(run.PauseStamp, 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(parar->isHidden());  // resumed from the event loop
+}
+
+// Generar pressed while a skipped session is still unwinding starts no run
+// inside that run; the run resumes once it has returned.
+TEST_F(GenerationWindowTest, GenerarDuringASkipStartsNoRunInsideTheRun)
+{
+    ASSERT_EQ(Leer(m, ExampleSchool()), 1);
+    WindowServices services(context);
+    run.services = &services;
+    run.incidences = &incidences;
+    run.PauseSeconds = 0;
+    context.pumpIntervalMs = 0;
+    bool pressed = false, finishedInside = true, inRun = false;
+    OnNextModal([&](QWidget* w) {
+        auto* form = qobject_cast<TFormGenerar*>(w);
+        ASSERT_NE(form, nullptr);
+        QTimer::singleShot(0, form, [&, form] {
+            inRun = form->RunInProgress();
+            form->BSigSesClick();
+            form->BGenerarClick();
+            pressed = true;
+            finishedInside = run.RunFinished != 0;
+        });
+        form->BGenerarClick();
+        auto* wait = new QTimer(form);
+        QObject::connect(wait, &QTimer::timeout, form, [&, form] {
+            if (run.RunFinished)
+                form->BSalirClick();
+        });
+        wait->start(20);
+    });
+    OpenGeneration(m, run, kModePlaceAll);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(inRun);
+    EXPECT_FALSE(finishedInside);     // the second press ran nothing there
+    EXPECT_EQ(run.RunFinished, 1);    // and the run went on after
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+}
+
+// "&Imprimir" of the incidences window works only with a print command.
+TEST_F(GenerationWindowTest, IncidencesPrintNeedsAPrintCommand)
+{
+    TFormIncidencias without(nullptr, {{1, "uno"}});
+    EXPECT_FALSE(without.findChild<QPushButton*>("BImprimir")->isEnabled());
+    int printed = 0;
+    TFormIncidencias with(nullptr, {{1, "uno"}}, [&printed] { ++printed; });
+    auto* print = with.findChild<QPushButton*>("BImprimir");
+    ASSERT_TRUE(print->isEnabled());
+    print->click();
+    EXPECT_EQ(printed, 1);
 }
 
 TEST_F(GenerationWindowTest, ChangesWindowPagesCombinationsAndAnswers)

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <filesystem>
@@ -42,6 +43,8 @@ struct CountingDataFrame : DataEntryFrame {
 };
 struct CountingSolutionFrame : SolutionFrame {
     using SolutionFrame::SolutionFrame;
+    int statsRefreshed = 0;
+    void RefreshStatsPanel() override { ++statsRefreshed; }
 };
 
 struct MainWindow : ::testing::Test {
@@ -472,6 +475,54 @@ TEST_F(MainWindow, BackupOnAFakeClockIsACopyOnly)
     main->AppIdle();
     EXPECT_EQ(main->LastBackupTick(), BackupTickResult::NoData);
     EXPECT_FALSE(fs::exists(backup));
+}
+
+// When the generation window closes, the active solution frame's
+// statistics show the run's result.
+TEST_F(MainWindow, StatisticsFollowTheGenerationWindow)
+{
+    Windows().solutionFrame = [](TMainForm& m) { return new CountingSolutionFrame(m); };
+    Windows().generationWindow = [](TMainForm&, Model&, GenerationRun&, bool) {};
+    Start();
+    Load();
+    main->OpenSolutionFrame();
+    auto* frame = dynamic_cast<CountingSolutionFrame*>(main->MarcoSoluc.data());
+    ASSERT_TRUE(frame);
+    const int before = frame->statsRefreshed;
+    main->RunGenerationWindow(program->model, program->run, false);
+    EXPECT_EQ(frame->statsRefreshed, before + 1);
+}
+
+// A copy that cannot be written is told once, on the status line and in a
+// message, and again only after a copy was written in between.
+TEST_F(MainWindow, AFailedBackupIsToldOnceUntilOneSucceeds)
+{
+    int64_t now = 1000;
+    Start();
+    main->SetClock([&] { return now; });
+    main->Backup() = BackupClock(now);
+    Load();
+    const std::string backup = dir.File("RESPALDO.DAT");
+    fs::create_directories(fs::path(backup) / "ocupado");   // a folder where the copy goes
+    BoxAnswerer boxes;
+    const auto tick = [&](BackupTickResult expected) {
+        now += 601;
+        main->AppIdle();
+        EXPECT_EQ(main->LastBackupTick(), expected);
+    };
+    tick(BackupTickResult::Failed);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("RESPALDO.DAT"), std::string::npos);
+    EXPECT_NE(main->StatusLine->currentMessage().indexOf("RESPALDO.DAT"), -1);
+    tick(BackupTickResult::Failed);
+    tick(BackupTickResult::Failed);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    fs::remove_all(backup);
+    tick(BackupTickResult::Written);
+    fs::remove(backup);
+    fs::create_directories(fs::path(backup) / "ocupado");
+    tick(BackupTickResult::Failed);
+    EXPECT_EQ(boxes.texts.size(), 2u);
 }
 
 } // namespace
