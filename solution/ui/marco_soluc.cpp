@@ -705,15 +705,15 @@ void TMarcoSoluc::NavigateResource(int kind, NavigatorStep step)
         return;
     if (step == NavigatorStep::Search) {
         static const char* const kDialogs[3] = {"wwSearchDialogProf", "wwSearchDialogGrup", "wwSearchDialogAula"};
-        static const char* const kKeys[3] = {"SBuscarProf", "SBuscarGrup", "SBuscarAula"};
-        static const char* const kCaptions[3] = {"Buscar profesor", "Buscar grupo", "Buscar aula"};
+        static const std::pair<const char*, const char*> kCaptions[3] = {
+            {"SBuscarProf", "Buscar profesor"}, {"SBuscarGrup", "Buscar grupo"}, {"SBuscarAula", "Buscar aula"}};
         const std::vector<std::string> fields = kind == 2
             ? std::vector<std::string>{"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"}
             : std::vector<std::string>{"ABREV", "NOMBRE"};
         TMainForm& main = Main();
         const auto k = static_cast<size_t>(kind - 1);
         ResourceSearchDialog dialog(main.program.dm.Engine(), table, kDialogs[k],
-                                    Text1252(MessageText(main.host(), kKeys[k], kCaptions[k])), fields, this);
+                                    Text1252(MessageText(main.host(), kCaptions[k].first, kCaptions[k].second)), fields, this);
         if (const IniFile* language = main.program.app.LanguageFile.File())
             TranslateForm(dialog, *language);
         if (dialog.exec() == QDialog::Accepted)
