@@ -8,7 +8,9 @@
 
 #include "dataentry/ui/form_para_gen.h"
 #include "exchange/ui/exchange_ui.h"
+#include "printing/ui/print_command.h"
 #include "shell/program.h"
+#include "shell/ui/application.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "solution/ui/info_sesion_form.h"
@@ -18,8 +20,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName("Zentawin");
-    app.setApplicationDisplayName(QString::fromUtf8(zw::TMainForm::kTitle));
+    zw::SetUpApplication(app);
 
     // The windows of the other libraries, before the main window is made.
     zw::RegisterGenerationWindows();
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
         return 1;
     // The solution editor with its windows, installed on the model.
     zw::SolutionToolsOf(form);
+    // The print command and its reports.
+    zw::RegisterPrintCommand(form);
     form.CreateHiddenDataFrame();
     form.showMaximized();
 

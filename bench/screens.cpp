@@ -80,6 +80,9 @@ QWidget* FrameOn(TMainForm& m, const char* tab, const char* subTab = nullptr)
     return f;
 }
 
+// The folder the pictures go to (the preview also writes its PDF there).
+fs::path gOutDir;
+
 // The windows pictured after the data file is loaded.
 const Screen kScreens[] = {
     {"FormRespaldo", [](TMainForm& m) -> QWidget* { auto* d = new TFormRespaldo(&m); d->Load(m.program.settings); return d; }},
@@ -115,6 +118,10 @@ const Screen kScreens[] = {
     {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
     {"FormEnviarEmail-TSEmailAdmin", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 1); }},
     {"FormEnviarEmail-TSConfigEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 2); }},
+    {"FormSelecImprimir", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewTeacher); }},
+    {"FormSelecImprimir-TabGrupos", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewAllGroups); }},
+    {"FormConfCelda", [](TMainForm& m) -> QWidget* { return MakeConfCeldaScreen(m, ViewTeacher); }},
+    {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
     {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
 };
 
@@ -184,6 +191,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const fs::path out = fs::absolute(argv[1]);
     fs::create_directories(out);
+    gOutDir = out;
     const std::string dataFile = fs::absolute(argc > 2 ? argv[2] : ZW_SOURCE_DIR "/data/example/ejemplo.dat").string();
 
     // A scratch start folder, so that the working tables and settings of a
@@ -244,6 +252,9 @@ int main(int argc, char** argv)
             w->close();
             delete w;
         }
+        // What the windows left to delete later goes now, while the main
+        // window and the working tables it shows still exist.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The generation windows over a run of their own on the same school.
         for (const std::string& written : AddGenerationScreens(out.string(), dataFile))
             std::printf("%s\n", fs::path(written).filename().c_str());

@@ -12,6 +12,7 @@ packages=(
   fonts-liberation2   # Liberation Sans: the metrics of Arial, which the timetable layouts are drawn for
   python3 python3-dbf
   python3-pyftpdlib python3-aiosmtpd openssl   # the loopback FTP and SMTP servers of the network tests
+  poppler-utils       # pdftotext and pdfinfo: the tests read the PDFs the reports write
 )
 
 missing=()

@@ -268,6 +268,11 @@ void PrepareTimetableReport(PrintContext& ctx, PrintSelectionDialog& dialog, QWi
         return;
     }
     report::ReportPreview window(*rep, parent);
+    if (const Language* language = ctx.language) {
+        window.translate = [language](const char* key, const char* utf8Default) {
+            return QString::fromStdString(Cp1252ToUtf8(language->Translate(key, utf8Default)));
+        };
+    }
     window.exec();
 }
 

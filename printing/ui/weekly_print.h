@@ -21,6 +21,7 @@ class QWidget;
 namespace zw {
 
 class DataMod;
+class Host;
 class Language;
 struct AppState;
 struct Settings;
@@ -41,6 +42,7 @@ struct PrintContext {
     std::array<bool, TimeFrames> teacherFrames = {true, true};
     std::array<bool, TimeFrames> roomFrames = {true, true};
     std::string centreName;
+    Host* host = nullptr;                 // the print dialog's messages; null: none shown
 };
 
 // Text measurement with the report layer's fonts.

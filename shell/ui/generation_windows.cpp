@@ -65,9 +65,11 @@ void RegisterGenerationWindows()
     };
     Windows().incidencesWindow = [](TMainForm& main, const std::vector<IncidenceRow>& rows) {
         // "&Imprimir" prints through the main window's print command, once
-        // there is one (it prints this list while the window shows).
+        // the incidences list is one of its reports (it prints this list
+        // while the window shows).
         std::function<void()> print;
-        if (main.Commands().HasHandler("FilePrint"))
+        if (main.Commands().HasHandler("FilePrint") && main.IncidencesPrintAvailable &&
+            main.IncidencesPrintAvailable())
             print = [&main] { (void)main.Commands().Run("FilePrint"); };
         (void)ShowIncidencesWindow(&main, rows, main.program.app.LanguageFile.File(), std::move(print));
     };

@@ -250,6 +250,7 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
         }
         PageControlOtrosEnter();
         FillShownReport();
+        m.UpdatePrintCommand();
     });
 }
 
@@ -593,7 +594,7 @@ void TMarcoSoluc::ApplyToolPanel(bool timetable, bool comment)
         if (QAbstractButton* b = c.Button(name))
             b->setVisible(!comment);
     }
-    c.Enable("FilePrint", !comment);
+    Main().UpdatePrintCommand();
 }
 
 bool TMarcoSoluc::PageControlEnter()
@@ -1178,7 +1179,7 @@ void TMarcoSoluc::EnableSolutionCommands()
          {"SpeedButtonCopiarClick", "SpeedButtonQuitarClick", "SpeedButtonPonerClick", "SpeedButtonFijarClick",
           "SpeedButtonfijartodoClick", "SpeedButtonFijarhorarioClick", "SpeedButtonMarcarClick",
           "SpeedButtonMarcartodoClick", "SpeedButtonPermutarClick", "SpeedButtonIntercambiarClick",
-          "MMoverActualClick"})
+          "MMoverActualClick", "SpeedButtonConfCeldaClick", "SpeedButtonCopiaClipClick"})
         Main().Commands().Enable(command);
 }
 

@@ -165,6 +165,12 @@ public:
     void MPonerGenerarClick() override;
     void MMoverGenerarClick() override;
     void RefreshStatsPanel() override;
+    // The cell-layout designer on the view's layout, then the grid laid out
+    // again; the copy of the view's timetables to the clipboard
+    // (frame_printing.cpp).
+    void ConfigureCellLayout() override;
+    void CopyTimetablesToClipboard() override;
+    void CopyOverviewToClipboard() override;
 
     // ---- SolutionFrame --------------------------------------------------------------
     bool TimetableTabActive() const override;

@@ -194,7 +194,9 @@ TEST(PrintFilters, PrecedenceAndTexts)
     s.AbbreviationList = WrapAbbreviationList("A, B   ");
     EXPECT_EQ(s.AbbreviationList, ",A, B,");
     EXPECT_TRUE(PassesPrintFilters(s, 1, "A", "Mates", true));        // the list wins over the department
-    EXPECT_FALSE(PassesPrintFilters(s, 1, "B", "Lengua", true));
+    EXPECT_TRUE(PassesPrintFilters(s, 1, "B", "Lengua", true));       // " B" names B
+    EXPECT_FALSE(PassesPrintFilters(s, 1, "AB", "Lengua", true));
+    EXPECT_FALSE(PassesPrintFilters(s, 1, "C", "Lengua", true));
     s.OnlyCurrent = true;
     s.CurrentAbbreviation = "B";
     EXPECT_TRUE(PassesPrintFilters(s, 1, "B", "", true));
