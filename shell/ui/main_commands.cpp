@@ -334,6 +334,8 @@ void TMainForm::MReorganizarSistemaClick()
         MarcoDatos->ShowFirstTab();
     ShowDataFrame(0);
     RefreshSolutionFrames();
+    if (MarcoSoluc)
+        MarcoSoluc->RefreshStatsPanel();
 }
 
 // ---- Wizards, the online store and the other dialogs ---------------------------------
@@ -478,6 +480,8 @@ void TMainForm::RunGenerationWindow(Model& m, GenerationRun& run, bool applyPres
     // The run changed the timetable behind the open frames: they show it
     // again, and the statistics of the active one follow.
     RefreshSolutionFrames();
+    if (MarcoSoluc)
+        MarcoSoluc->RefreshStatsPanel();
 }
 
 void TMainForm::ShowIncidences(const std::vector<IncidenceRow>& rows)

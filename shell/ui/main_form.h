@@ -134,7 +134,8 @@ public:
     // A solution frame closes (its close handler): its slot becomes free.
     void SolutionFrameClosed(SolutionFrame* frame);
     // Every open solution frame shows the timetable in memory again (after
-    // a run or a regeneration changed it behind them).
+    // a run or a regeneration changed it behind them); the statistics are
+    // the caller's.
     void RefreshSolutionFrames();
     // A frame became the active one: the tool panels follow it.
     void FrameActivated(QWidget* frame);

@@ -775,7 +775,6 @@ void TMarcoSoluc::TimetableChanged()
         if (grid)
             grid->Refresh();
     }
-    RefreshStatsPanel();
 }
 
 // ---- Report grids -----------------------------------------------------------------------------
