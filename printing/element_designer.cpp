@@ -137,8 +137,8 @@ void ElementDesigner::SizeTarget(LayoutRect r)
         return;
     const TargetRules rules = Rules(target);
     if (target == kBandTarget) {
-        bandWidth = std::max(Snap(r.right - r.left, grid_), rules.minWidth);
-        bandHeight = std::max(Snap(r.bottom - r.top, grid_), rules.minHeight);
+        bandWidth = std::clamp(Snap(r.right - r.left, grid_), rules.minWidth, MaxLayoutCoordinate);
+        bandHeight = std::clamp(Snap(r.bottom - r.top, grid_), rules.minHeight, MaxLayoutCoordinate);
         return;
     }
     DesignerElement& e = elements[static_cast<size_t>(target)];
@@ -149,9 +149,9 @@ void ElementDesigner::SizeTarget(LayoutRect r)
     if (r.top != old.top)
         n.top = std::max(0, Snap(r.top, grid_));
     if (r.right != old.right)
-        n.right = Snap(r.right, grid_);
+        n.right = std::min(Snap(r.right, grid_), MaxLayoutCoordinate);
     if (r.bottom != old.bottom)
-        n.bottom = Snap(r.bottom, grid_);
+        n.bottom = std::min(Snap(r.bottom, grid_), MaxLayoutCoordinate);
     // The edge that moved gives way to the minimum size.
     if (n.right - n.left < rules.minWidth) {
         if (n.left != old.left)
