@@ -10,6 +10,7 @@
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
 #include "shell/program.h"
+#include "shell/ui/application.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "solution/ui/info_sesion_form.h"
@@ -19,8 +20,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName("Zentawin");
-    app.setApplicationDisplayName(QString::fromUtf8(zw::TMainForm::kTitle));
+    zw::SetUpApplication(app);
 
     // The windows of the other libraries, before the main window is made.
     zw::RegisterGenerationWindows();

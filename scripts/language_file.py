@@ -23,7 +23,9 @@ remaining keys (the captions of the forms' components) are kept as they are.
 
 The file is Windows-1252 text, one key a line, sections and keys in
 alphabetical order and nothing else that changes between runs, so that two
-branches that add keys and write it again merge line by line.
+branches that add keys and write it again merge line by line. When a merge
+conflicts in it all the same, run the script on the merged code: it writes
+the file whole again, conflict markers and all gone.
 """
 
 import argparse
@@ -316,7 +318,7 @@ def main():
         if new_bytes != old_bytes and not differences(old, new):
             print("the file's order or layout differs from what the generator writes")
         print(f"\n{TARGET} is not up to date with the texts the program looks up.")
-        print(f"Bring it up to date with:\n\n    {COMMAND}\n\nand commit the file.")
+        print(f"Bring it up to date with:\n\n    {COMMAND}\n\nand commit the file (after a merge that conflicts in it, too).")
         return 1
 
     for n in notes:

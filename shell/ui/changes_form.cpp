@@ -516,12 +516,8 @@ int ShowChangesWindow(QWidget* parent, Model& m, CombinationTable& table, Change
         // Without a save of its own, "Salvar estado actual" is the main
         // window's command, as it is in the menu.
         if (!saveState) {
-            for (QWidget* w = parent; w; w = w->parentWidget()) {
-                if (auto* main = qobject_cast<TMainForm*>(w)) {
-                    saveState = [main] { SaveStateCommand(*main); };
-                    break;
-                }
-            }
+            if (TMainForm* main = MainFormOf(parent))
+                saveState = [main] { SaveStateCommand(*main); };
         }
         form.SetSaveState(std::move(saveState));
         if (language)

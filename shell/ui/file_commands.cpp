@@ -186,6 +186,8 @@ void FileNew(TMainForm& main)
     main.ShowDataFrame(0);
     main.OpenSolutionFrame();
     main.UpdateCaption();
+    main.ShowAutoReorganize(p.settings.AutoReorganize != 0);
+    main.SizePanelsOfNewDataSet();
 }
 
 bool FileOpen(TMainForm& main)

@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QSplitter>
 
+#include "model/host.h"
 #include "model/session_plans.h"
+#include "platform/codepage.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 #include "tables/copy_resources.h"
@@ -164,17 +166,21 @@ void TMainForm::OpenSolutionFrame()
         frame->setParent(PanelSol);
         PanelSol->layout()->addWidget(frame);
     }
+    if (slot > 0) {
+        // A further frame bears the first one's name and its number, and
+        // its caption is looked up under that whole name.
+        frame->setObjectName(QString("MarcoSoluc_%1").arg(slot));
+        frame->setParent(this, Qt::Window);
+        frame->setWindowTitle(QString::fromStdString(Cp1252ToUtf8(
+            FormattedMessage(*host_, "SMarcoSoluciones", "Soluciones %d", slot))));
+        frame->resize(900, 560);
+    }
     if (const IniFile* language = program.app.LanguageFile.File())
         TranslateForm(*frame, *language);
     frame->TranslateTexts();
     frame->Tag = slot;
     SlotInUse[static_cast<size_t>(slot)] = 1;
     MarcoSoluc = frame;
-    if (slot > 0) {
-        frame->setParent(this, Qt::Window);
-        frame->setWindowTitle(QString::fromUtf8("Soluciones %1").arg(slot));
-        frame->resize(900, 560);
-    }
     frame->show();
     frame->RefreshStatsPanel();
     FrameActivated(frame);

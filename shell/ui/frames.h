@@ -82,7 +82,9 @@ private:
 };
 
 // A solution frame: slot 0 docked in the main window's PanelSol, slots 1 to
-// 9 windows of their own; objectName "MarcoSoluc"; its Tag is its slot.
+// 9 windows of their own; objectName "MarcoSoluc" ("MarcoSoluc_<slot>" in
+// slots 1 to 9, all translated from the section "Soluciones"); its Tag is
+// its slot.
 // Closing it frees it and its slot.
 class SolutionFrame : public QFrame {
     Q_OBJECT

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -111,6 +113,55 @@ private:
     TFormGenerar& form_;
 };
 
+SliderScale::SliderScale(QSlider* slider, QWidget* parent) : QWidget(parent), slider_(slider)
+{
+    slider_->installEventFilter(this);
+}
+
+int SliderScale::CentreOf(int value) const
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider_);
+    option.orientation = slider_->orientation();
+    option.minimum = slider_->minimum();
+    option.maximum = slider_->maximum();
+    option.sliderPosition = value;
+    option.sliderValue = value;
+    option.singleStep = slider_->singleStep();
+    option.pageStep = slider_->pageStep();
+    option.tickPosition = slider_->tickPosition();
+    option.tickInterval = slider_->tickInterval();
+    option.upsideDown = slider_->invertedAppearance() != (slider_->layoutDirection() == Qt::RightToLeft);
+    option.subControls = QStyle::SC_SliderHandle | QStyle::SC_SliderGroove;
+    const QRect handle = slider_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider_);
+    const QPoint inSlider(handle.center().x(), 0);
+    return mapFromGlobal(slider_->mapToGlobal(inSlider)).x();
+}
+
+QSize SliderScale::sizeHint() const
+{
+    return {slider_->sizeHint().width(), fontMetrics().height() + 2};
+}
+
+void SliderScale::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics fm = fontMetrics();
+    for (int v = slider_->minimum(); v <= slider_->maximum(); ++v) {
+        const QString text = QString::number(v);
+        const int w = fm.horizontalAdvance(text);
+        p.drawText(CentreOf(v) - w / 2, fm.ascent() + 1, text);
+    }
+}
+
+bool SliderScale::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == slider_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
 TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, GenerationWindowContext& context)
     : QDialog(parent), m_(m), run_(run), context_(context)
 {
@@ -183,7 +234,8 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
     TrackBarPotencia_->setTickInterval(1);
     power->addWidget(TrackBarPotencia_, 0, 1);
     power->addWidget(labPot_ = Figure(this, "labPot"), 0, 2);
-    auto* scale = Label(this, "LEscala", "  1        2        3       4        5        6 ");
+    auto* scale = new SliderScale(TrackBarPotencia_, this);
+    scale->setObjectName("LEscala");
     power->addWidget(scale, 1, 1);
     right->addLayout(power);
 

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -71,6 +72,23 @@ struct GenerationWindowContext {
 };
 
 class MiniMap;
+
+// The numbers under a slider: each one centred under the place the handle
+// takes at that value, whatever the style, the font and the width.
+class SliderScale : public QWidget {
+public:
+    SliderScale(QSlider* slider, QWidget* parent);
+    // The centre of `value`'s number, in this widget's coordinates.
+    int CentreOf(int value) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QSlider* slider_;
+};
 
 class TFormGenerar : public QDialog, public GenerationWindow {
     Q_OBJECT

@@ -259,6 +259,17 @@ void TMainForm::LayoutClick(QObject* sender)
         MarcoDatos->RenumberRows();
 }
 
+void TMainForm::SizePanelsOfNewDataSet()
+{
+    Settings& s = program.settings;
+    s.InfoPanelWidth = width() - 500;
+    SetInfoPanelWidth(s.InfoPanelWidth);
+    const std::optional<int> height = LayoutSolutionHeight("SBLayout1", this->height(), PanelSBAbrir->height(), false);
+    s.SolutionPanelHeight = height.value_or(0);
+    s.LastSolutionPanelHeight = s.SolutionPanelHeight;
+    SetSolutionPanelHeight(s.SolutionPanelHeight);
+}
+
 void TMainForm::MMarcoDatosClick()
 {
     Settings& s = program.settings;
@@ -413,11 +424,28 @@ void TMainForm::MCopiaSeguridadClick()
 
 void TMainForm::OpenHelp()
 {
-    // The help file in the start folder, in the desktop's viewer; nothing
-    // when it is missing or nothing can show it.
-    const std::string path = FindPathNoCase(program.InStartFolder("zentawinp16.chm"));
-    if (!path.empty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    // The help file in the start folder, in the desktop's viewer. When it is
+    // missing, or nothing can show it, the user is told rather than left
+    // with a command that does nothing.
+    const std::string wanted = program.InStartFolder(kHelpFileName);
+    const std::string path = FindPathNoCase(wanted);
+    if (!path.empty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
+        return;
+    const std::string text =
+        path.empty() ? FormattedMessage(*host_, "SAyudaNoInstalada", "La ayuda no está instalada: falta el archivo %s.",
+                                        Utf8ToCp1252(wanted).c_str())
+                     : FormattedMessage(*host_, "SAyudaNoAbre", "No hay ningún programa que muestre la ayuda %s.",
+                                        Utf8ToCp1252(path).c_str());
+    host_->ShowMessage(text, CaptionInformacion(*host_), MessageButtons::Ok, MessageIcon::Information);
+}
+
+TMainForm* MainFormOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* main = qobject_cast<TMainForm*>(w))
+            return main;
+    }
+    return nullptr;
 }
 
 void TMainForm::ApplyScreenFont()

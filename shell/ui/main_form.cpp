@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
@@ -28,9 +29,11 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "shell/language.h"
+#include "shell/ui/application.h"
 #include "shell/ui/caption.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/translate_form.h"
+#include "shell/window_layout.h"
 #include "tables/rebuild.h"
 
 namespace zw {
@@ -103,6 +106,13 @@ TMainForm::TMainForm(Program& prog, QWidget* parent)
 {
     setObjectName("MainForm");
     setWindowTitle("Zentawin");
+    if (const QScreen* shown = screen()) {
+        const QRect free = shown->availableGeometry();
+        resize(InitialMainWindowExtent(free.width(), kComfortableMainWidth),
+               InitialMainWindowExtent(free.height(), kComfortableMainHeight));
+    } else {
+        resize(kComfortableMainWidth, kComfortableMainHeight);
+    }
     BuildPanels();
     BuildToolBar();
     BuildMenus();
@@ -147,6 +157,9 @@ void TMainForm::FormCreate()
     if (TextOf(s.LanguageName).empty())
         CopyText(s.LanguageName, DefaultLanguageName);
     OpenLanguage(app, s);
+    // Qt's own buttons and dialogs speak the interface's language.
+    if (QCoreApplication* qt = QCoreApplication::instance())
+        InstallQtTranslations(*qt, std::string(TextOf(s.LanguageName)));
     CBSincro->setChecked(s.SyncEnabled != 0);
     RecentFilesChanged();
     s.DataFolder.clear();

@@ -51,6 +51,7 @@ class QToolButton;
 namespace zw {
 
 inline constexpr int SolutionSlots = 10;
+inline constexpr const char* kHelpFileName = "zentawinp16.chm";
 
 class TMainForm : public QMainWindow, public DataFileWindow, public GenerationFrames {
     Q_OBJECT
@@ -164,6 +165,9 @@ public:
 
     // ---- Commands of the window --------------------------------------------
     void LayoutClick(QObject* sender);
+    // A new data set's panels: the info panel the window's width less 500,
+    // the solution panel half the window below the tool bar.
+    void SizePanelsOfNewDataSet();
     void MMarcoDatosClick();
     void SplitHorMoved();
     void SplitVertMoved();
@@ -172,6 +176,8 @@ public:
     void OpenDataEntryWizard();
     void MAsistenteGenerarClick(QObject* sender);
     void MCopiaSeguridadClick();
+    // The help file (kHelpFileName in the start folder) in the desktop's
+    // viewer; a message when it is not installed or cannot be shown.
     void OpenHelp();
     // Asks "SArchivActModif" when the data set is modified; Yes saves. False
     // when the user cancelled (with `cancel` offered) or the save did not
@@ -242,5 +248,9 @@ private:
     QHash<QWidget*, QAction*> panels_;
     QHash<QWidget*, bool> shownPanels_;
 };
+
+// The main window `widget` belongs to (itself, or the first ancestor that
+// is one); null when none.
+TMainForm* MainFormOf(QWidget* widget);
 
 } // namespace zw

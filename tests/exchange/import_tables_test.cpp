@@ -424,19 +424,6 @@ TEST_F(GroupOrganiserTest, ConnectionNumbersStopAt999)
     EXPECT_EQ(rows[999].at("NCON"), "5");
 }
 
-// A dBase IV index file of other programs with one tag per expression.
-std::string IndexFile(const std::vector<std::string>& expressions)
-{
-    std::string bytes(2048 + 512 * expressions.size(), '\0');
-    bytes[0] = 2;
-    bytes[28] = static_cast<char>(expressions.size());
-    for (size_t t = 0; t < expressions.size(); ++t) {
-        dbf::WriteLe32(bytes, 544 + 32 * t, static_cast<uint32_t>(4 + t));
-        bytes.replace(2048 + 512 * t + 24, expressions[t].size(), expressions[t]);
-    }
-    return bytes;
-}
-
 // CONEX renumbered in place keeps the group organiser's index on TNCCON and
 // the mark that names it; an index whose tag names NCON no longer holds,
 // and goes with the mark. A table the import does not write keeps its index.

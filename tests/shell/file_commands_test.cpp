@@ -168,6 +168,27 @@ TEST_F(FileCommands, NewDataSetStartsFromTheDefaultsInTheLastDataFolder)
     EXPECT_EQ(ReadLastDataFolder(program->app), dir.path());
 }
 
+// A new set shows the automatic reorganisation it starts with, and its
+// info and solution panels open.
+TEST_F(FileCommands, ANewSetShowsItsReorganisationAndOpensItsPanels)
+{
+    program->settings.AutoReorganize = 0;
+    main->ShowAutoReorganize(false);
+    main->resize(1000, 700);
+    main->show();
+    {
+        Boxes boxes;
+        FileNew(*main);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(program->settings.AutoReorganize, 1);
+    EXPECT_TRUE(main->Commands().Action("MReorganizarAutomat")->isChecked());
+    EXPECT_EQ(program->settings.InfoPanelWidth, main->width() - 500);
+    EXPECT_GT(main->PanelInfo->width(), 100);
+    EXPECT_GT(main->PanelSol->height(), 100);
+    main->hide();
+}
+
 TEST_F(FileCommands, CancellingTheSaveQuestionOfANewSetChangesNothing)
 {
     const std::string path = School("Centro.DAT");

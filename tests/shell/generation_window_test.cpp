@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QKeyEvent>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -34,6 +36,7 @@
 #include "platform/codepage.h"
 #include "model/school_builder.h"
 #include "qt_app.h"
+#include "shell/ui/about_form.h"
 #include "shell/ui/changes_form.h"
 #include "shell/ui/conditions_weights_form.h"
 #include "shell/ui/generation_form.h"
@@ -383,6 +386,55 @@ TEST_F(GenerationWindowTest, IncidencesPrintNeedsAPrintCommand)
     ASSERT_TRUE(print->isEnabled());
     print->click();
     EXPECT_EQ(printed, 1);
+}
+
+// The power slider's numbers stand under the handle's places, evenly.
+TEST_F(GenerationWindowTest, PowerScaleNumbersStandAtTheirValues)
+{
+    TFormGenerar form(nullptr, m, run, context);
+    form.show();
+    QApplication::processEvents();
+    auto* slider = form.findChild<QSlider*>("TrackBarPotencia");
+    auto* scale = form.findChild<SliderScale*>("LEscala");
+    ASSERT_TRUE(slider && scale);
+    const int left = scale->mapFromGlobal(slider->mapToGlobal(QPoint(0, 0))).x();
+    const int right = left + slider->width();
+    EXPECT_GE(scale->CentreOf(1), left);
+    EXPECT_LT(scale->CentreOf(1), left + slider->width() / 8);
+    EXPECT_LE(scale->CentreOf(6), right);
+    EXPECT_GT(scale->CentreOf(6), right - slider->width() / 8);
+    const int step = scale->CentreOf(2) - scale->CentreOf(1);
+    EXPECT_GT(step, 0);
+    for (int v = 2; v <= 6; ++v)
+        EXPECT_NEAR(scale->CentreOf(v) - scale->CentreOf(v - 1), step, 1) << v;
+    form.hide();
+}
+
+// The about box's word, typed first, shows the hidden picture.
+TEST(AboutBox, TheWordTypedFirstShowsThePicture)
+{
+    testing::QtApp();
+    const auto type = [](TFormAcercade& d, const std::string& keys) {
+        for (char k : keys)
+            d.FormKeyPress(k);
+    };
+    TFormAcercade right;
+    type(right, "l\xE1piz");
+    EXPECT_FALSE(right.Image1->isHidden());
+    TFormAcercade wrongFirst;
+    type(wrongFirst, "xl\xE1piz");
+    EXPECT_TRUE(wrongFirst.Image1->isHidden());
+    TFormAcercade many;
+    type(many, std::string(100, 'a') + "l\xE1piz");
+    EXPECT_TRUE(many.Image1->isHidden());
+    // Through the keyboard, with the button holding the focus.
+    TFormAcercade typed;
+    typed.show();
+    for (QChar c : QString::fromUtf8("lápiz")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(typed.BOK, &press);
+    }
+    EXPECT_TRUE(typed.Image1->isVisible());
 }
 
 TEST_F(GenerationWindowTest, ChangesWindowPagesCombinationsAndAnswers)

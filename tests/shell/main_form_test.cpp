@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -23,6 +24,7 @@
 #include "message_boxes.h"
 #include "qt_app.h"
 #include "shell/program.h"
+#include "shell/ui/application.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
 #include "shell/window_layout.h"
@@ -475,6 +477,89 @@ TEST_F(MainWindow, BackupOnAFakeClockIsACopyOnly)
     main->AppIdle();
     EXPECT_EQ(main->LastBackupTick(), BackupTickResult::NoData);
     EXPECT_FALSE(fs::exists(backup));
+}
+
+// The main window comes up at a usable size even where no window manager
+// maximises it.
+TEST_F(MainWindow, FirstSizeFillsASmallScreenAndMostOfALargeOne)
+{
+    EXPECT_EQ(InitialMainWindowExtent(800, 1024), 800);
+    EXPECT_EQ(InitialMainWindowExtent(1024, 1024), 1024);   // exactly at it
+    EXPECT_EQ(InitialMainWindowExtent(1025, 1024), 1024);   // past it: nine tenths, never less
+    EXPECT_EQ(InitialMainWindowExtent(1920, 1024), 1728);
+    EXPECT_EQ(InitialMainWindowExtent(0, 700), 700);
+    Start();
+    const QRect free = main->screen()->availableGeometry();
+    EXPECT_EQ(main->width(), InitialMainWindowExtent(free.width(), kComfortableMainWidth));
+    EXPECT_EQ(main->height(), InitialMainWindowExtent(free.height(), kComfortableMainHeight));
+}
+
+// The help commands say that the help is not installed when its file is
+// missing, rather than doing nothing.
+TEST_F(MainWindow, HelpWithoutItsFileSaysSo)
+{
+    Start();
+    for (const char* command : {"MContenidosClick", "MComoUsarClick"}) {
+        BoxAnswerer boxes;
+        ASSERT_TRUE(main->Commands().Run(command));
+        ASSERT_EQ(boxes.texts.size(), 1u) << command;
+        EXPECT_NE(boxes.texts[0].find("zentawinp16.chm"), std::string::npos);
+    }
+}
+
+// Solution frames 1 to 9 are named after the first with their number, and
+// take their caption from the language.
+TEST_F(MainWindow, FurtherSolutionFramesHaveTranslatedNumberedCaptions)
+{
+    Start([this](Program&) {
+        std::ofstream(dir.File("Castellano.IDI"), std::ios::binary)
+            << "[Soluciones]\nMarcoSoluc_2=Tercera\n[Otros]\nSMarcoSoluciones=Horario %d\n";
+    });
+    main->OpenSolutionFrame();
+    main->OpenSolutionFrame();
+    main->OpenSolutionFrame();
+    ASSERT_TRUE(main->ListaMarcoSoluc[1] && main->ListaMarcoSoluc[2]);
+    EXPECT_EQ(main->ListaMarcoSoluc[1]->objectName(), "MarcoSoluc_1");
+    EXPECT_EQ(main->ListaMarcoSoluc[1]->windowTitle(), "Horario 1");
+    EXPECT_EQ(main->ListaMarcoSoluc[2]->windowTitle(), "Tercera");
+}
+
+// The message boxes name Yes and No with the language's words, and Qt's
+// own texts come in the interface's language.
+TEST_F(MainWindow, MessageBoxesAndQtSpeakTheLanguage)
+{
+    Start([this](Program&) {
+        std::ofstream(dir.File("Castellano.IDI"), std::ios::binary) << "[Otros]\nSSi=Vale\n";
+    });
+    QStringList captions;
+    zw::testing::OnNextModal([&captions](QWidget* w) {
+        for (auto* b : w->findChildren<QAbstractButton*>())
+            captions << b->text();
+        qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(main->host().ShowMessage("?", "Advertencia", MessageButtons::YesNoCancel, MessageIcon::Question), IDNO);
+    EXPECT_TRUE(captions.contains("Vale")) << captions.join(",").toStdString();
+    EXPECT_TRUE(captions.contains("No"));
+    EXPECT_TRUE(captions.contains("&Cancelar") || captions.contains("Cancelar")) << captions.join(",").toStdString();
+    EXPECT_EQ(QtLanguageCode("Castellano"), "es");
+    EXPECT_EQ(QtLanguageCode("Catal\xE0"), "ca");
+    EXPECT_EQ(QtLanguageCode("english"), "en");
+    EXPECT_EQ(QtLanguageCode("klingon"), "es");
+    EXPECT_TRUE(InstallQtTranslations(*QCoreApplication::instance(), "english"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    EXPECT_TRUE(InstallQtTranslations(*QCoreApplication::instance(), "Castellano"));
+    EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    InstallQtTranslations(*QCoreApplication::instance(), "english");
+}
+
+// The caption carries the program's name once: no display name that the
+// desktop would add to it again.
+TEST(Application, NameIsNotAddedToTheCaptionsAgain)
+{
+    zw::testing::QtApp();
+    SetUpApplication(*QCoreApplication::instance());
+    EXPECT_EQ(QCoreApplication::applicationName(), "Zentawin");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
 // When the generation window closes, the active solution frame's
