@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <filesystem>
 #include <string>
 
 #include "generation/run.h"
@@ -54,7 +55,11 @@ std::string PdfText(const QString& path)
 struct PrintCommandTest : test::MainWindowTest {
     void SetUp() override
     {
-        StartWith(std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat");
+        // A copy: the cell designer's OK saves the settings beside the data file.
+        const std::string source = std::string(ZW_SOURCE_DIR) + "/data/example/";
+        for (const char* name : {"ejemplo.dat", "ejemplo.CFG"})
+            std::filesystem::copy_file(source + name, dir.File(name));
+        StartWith(dir.File("ejemplo.dat"));
         if (HasFatalFailure())
             return;
         ASSERT_EQ(GenerateUnattended(program->model, 11), 1);
