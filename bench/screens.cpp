@@ -28,6 +28,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "dataentry/ui/data_screens.h"
+#include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_modif_estruct.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/preference_summary_tab.h"
@@ -205,6 +207,7 @@ int main(int argc, char** argv)
         RegisterSolutionFrame();
         RegisterSessionPanel();
         RegisterGenerationWindows();
+        RegisterDataFrame();
         RegisterGeneralParameters();
         RegisterExchangeWindows();
         Program program(start.string());
@@ -254,6 +257,9 @@ int main(int argc, char** argv)
         // What the windows left to delete later goes now, while the main
         // window and the working tables it shows still exist.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Every page of the data-entry frame.
+        for (const std::string& written : AddDataFrameScreens(main, out.string()))
+            std::printf("%s\n", fs::path(written).filename().c_str());
         // The generation windows over a run of their own on the same school.
         for (const std::string& written : AddGenerationScreens(out.string(), dataFile))
             std::printf("%s\n", fs::path(written).filename().c_str());
