@@ -114,7 +114,7 @@ const Screen kScreens[] = {
     {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
     {"FormParaGen", [](TMainForm& m) -> QWidget* { Program& p = m.program; return new TFormParaGen(p.model, p.settings.CellLayouts, p.tables.validation, p.run, &m); }},
     {"FormModifEstructHorario", [](TMainForm& m) -> QWidget* { return new TFormModifEstructHorario(m.program.model, m.program.run, &m); }},
-    {"TabResPref", [](TMainForm& m) -> QWidget* { auto* t = new PreferenceSummaryTab(m.program.model); t->setWindowFlag(Qt::Window); t->resize(1000, 420); t->TabResPrefShow(); t->BResPrefClick(3); return t; }},
+    {"TabResPref-Profesores", [](TMainForm& m) -> QWidget* { auto* t = new PreferenceSummaryTab(m.program.model); t->setWindowFlag(Qt::Window); t->resize(1000, 420); t->TabResPrefShow(); t->BResPrefClick(3); return t; }},
     {"FormNube", [](TMainForm& m) { return MakeNubeScreen(m); }},
     {"FormExportarZentaControl", [](TMainForm& m) { return MakeZentaControlScreen(m); }},
     {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},

@@ -91,8 +91,11 @@ void DataFrameCore::WatchTables()
         table->AfterPost = [this, s, previous](dbf::Cursor& c) {
             if (previous)
                 previous(c);
-            if (!c.ControlsDisabled())
-                DataChanged({s, DataChangeKind::Posted});
+            if (c.ControlsDisabled())
+                return;
+            if (s == DataSource::NomAsg)
+                KeepUsedActivity();
+            DataChanged({s, DataChangeKind::Posted});
         };
         watches_.push_back(std::move(w));
     }
@@ -448,6 +451,36 @@ void DataFrameCore::HideSidePanels(unsigned panels)
 }
 
 // ---- Row changes -------------------------------------------------------------------------------
+
+void DataFrameCore::KeepUsedActivity()
+{
+    dbf::Cursor& t = dm_.TablaNomAsg;
+    if (dm_.LoadingTables || dm_.CheckingTables || !t.Active() || t.RecNo() < 0 || FieldInteger(t, "ACTIV") != 0)
+        return;
+    const int32_t id = FieldInteger(t, "ID");
+    const SubjectName* name = IsRealIndex(id) ? SubjectNameAt(m_, id) : nullptr;
+    // Only a mark the user has just taken away.
+    if (!name || name->ACTIV == 0)
+        return;
+    const int32_t lines = SubjectLinesInUse(m_);
+    bool used = false;
+    for (int32_t i = 0; i < lines && !used; ++i) {
+        const SubjectAssignment& a = m_.SubjectAssignments[static_cast<size_t>(i)];
+        used = a.id != kNone && a.activity == id;
+    }
+    if (!used)
+        return;
+    {
+        ScopedFlag loading(dm_.LoadingTables);
+        RowWriter w(t);
+        w.Edit();
+        w.Number("ACTIV", 1);
+        w.Post();
+        Report(w.Result("the activity mark could not be kept"));
+    }
+    m_.host->ShowMessage("Actividad usada, no se puede desactivar", CaptionAtencion(*m_.host), MessageButtons::Ok,
+                         MessageIcon::Warning);
+}
 
 void DataFrameCore::DataChanged(const DataChange& change)
 {

@@ -399,6 +399,8 @@ private:
     void EnsureOpen(dbf::Cursor& c);
     bool HasIndex(dbf::Cursor& t, const std::string& field) const;
     void WatchTables();
+    // A subject name that a line takes as its activity keeps its mark.
+    void KeepUsedActivity();
     static void Call(const std::function<void()>& f);
 
     struct Watch {

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include "dataentry/cell_colours.h"
+#include "dataentry/grid_selection.h"
 #include "platform/codepage.h"
 #include "shell/ui/fonts.h"
 #include "tables/copy_common.h"
@@ -233,33 +234,10 @@ int32_t DataGridView::NumberOf(uint32_t recno) const
 
 void DataGridView::ShiftSelect(uint32_t target)
 {
-    const auto& rows = cursor_.VisibleRecords();
-    if (selection_.empty()) {
-        SelectRecord(target, true);
-        return;
-    }
-    // The selection in table order.
-    std::vector<uint32_t> ordered;
-    for (uint32_t r : rows)
-        if (IsSelected(r))
-            ordered.push_back(r);
-    const int32_t goal = NumberOf(target);
-    if (ordered.empty())
-        return;
-    auto posOf = [&rows](uint32_t r) { return std::find(rows.begin(), rows.end(), r) - rows.begin(); };
-    if (NumberOf(ordered.front()) <= goal) {
-        for (auto i = posOf(ordered.front()); i < static_cast<std::ptrdiff_t>(rows.size()); ++i) {
-            SelectRecord(rows[static_cast<size_t>(i)], true);
-            if (NumberOf(rows[static_cast<size_t>(i)]) >= goal)
-                break;
-        }
-    } else if (NumberOf(ordered.back()) >= goal) {
-        for (auto i = posOf(ordered.back()); i >= 0; --i) {
-            SelectRecord(rows[static_cast<size_t>(i)], true);
-            if (NumberOf(rows[static_cast<size_t>(i)]) <= goal)
-                break;
-        }
-    }
+    const std::vector<uint32_t> added = ShiftClickRows(
+        cursor_.VisibleRecords(), selection_, [this](uint32_t rec) { return NumberOf(rec); }, target);
+    for (uint32_t rec : added)
+        SelectRecord(rec, true);
 }
 
 void DataGridView::mousePressEvent(QMouseEvent* event)

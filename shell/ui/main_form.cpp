@@ -186,6 +186,8 @@ void TMainForm::FormCreate()
 
 TMainForm::~TMainForm()
 {
+    // Focus moves while the widgets go: nothing of this window follows it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The frames go first, while the model they show still exists.
     delete MarcoDatos.data();
     for (auto& slot : ListaMarcoSoluc)

@@ -47,12 +47,14 @@ public:
     }
     void EnablePrint(bool on) override { print = on; }
     void AdjustErrorPane() override { ++errorPanes; }
+    bool UndockedSolutionOpen() override { return undocked; }
 
     std::array<std::string, 5> filters;
     std::array<std::vector<std::string>, 5> lists;
     std::string comment;
     bool generationFirst = false, generationOthers = false, print = true;
     int errorPanes = 0;
+    bool undocked = false;
 };
 
 // Records every look-up and answers questions as told.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QToolButton>
@@ -246,6 +247,87 @@ TEST_F(FrameUiTest, TheFrameSitsInTheDataPanelWithItsPagesAndMenus)
     EXPECT_TRUE(main->Commands().Action("MBuscar")->isEnabled());
     main->Commands().Run("MBuscarClick");
     EXPECT_TRUE(searched);
+}
+
+TEST_F(FrameUiTest, ClicksSelectRowsAndSortByTheirTitles)
+{
+    frame->Core().Commands().SetHandler(EditCommand::Cut, [] {});
+    Page(DataPage::Asig);
+    DataGridView* grid = frame->DBGridAsig;
+    auto clickRow = [grid](int row, Qt::KeyboardModifiers mods) {
+        const QRect cell = grid->visualRect(grid->Model().index(row, grid->Model().ColumnOfField("GRUP")));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, cell.center());
+    };
+    QAction* cut = main->Commands().Action("MCortar");
+    clickRow(1, Qt::ControlModifier);
+    clickRow(3, Qt::ControlModifier);
+    EXPECT_EQ(grid->SelectedRecords().size(), 2u);
+    EXPECT_TRUE(cut->isEnabled());
+    EXPECT_TRUE(frame->PopupItems[static_cast<size_t>(EditCommand::Cut)]->isEnabled());
+    clickRow(5, Qt::ShiftModifier);
+    EXPECT_EQ(grid->SelectedRecords().size(), 5u); // rows 1, 3 and then 2 .. 5
+    clickRow(2, Qt::ControlModifier);
+    EXPECT_EQ(grid->SelectedRecords().size(), 4u);
+    clickRow(4, Qt::NoModifier);
+    EXPECT_TRUE(grid->SelectedRecords().empty());
+    EXPECT_FALSE(cut->isEnabled());
+
+    // A click on a title sorts by it and numbers the rows in that order.
+    QHeaderView* header = grid->horizontalHeader();
+    const int column = grid->Model().ColumnOfField("PROF");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    EXPECT_EQ(frame->Core().SortOrder(SortSlot::Asig), "PROF");
+    EXPECT_EQ(grid->Model().headerData(column, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(grid->Model().headerData(column, Qt::Horizontal).toString(), "Prof.\n(abr)");
+    std::string last;
+    for (int r = 0; r < grid->Model().rowCount(); ++r) {
+        const std::string p = grid->Model().data(grid->Model().index(r, column)).toString().toStdString();
+        EXPECT_LE(last, p);
+        last = p;
+    }
+
+    // The lines under a teacher keep no selection.
+    Page(DataPage::Profes);
+    DataGridView* lines = frame->DBGridAsigProf;
+    ASSERT_GT(lines->Model().rowCount(), 1);
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      lines->visualRect(lines->Model().index(0, 2)).center());
+    EXPECT_TRUE(lines->SelectedRecords().empty());
+    EXPECT_FALSE(cut->isEnabled());
+}
+
+TEST_F(FrameUiTest, ReadingTheTablesBackKeepsThePageAsItWas)
+{
+    Page(DataPage::Profes);
+    ASSERT_TRUE(GoTo(dm().TablaProf, "ABREV", "ING1"));
+    QApplication::processEvents();
+    program->generation.ReadAllTablesIntoModel(m());
+    EXPECT_EQ(frame->Core().FilterSourceTable(), &dm().TablaProf);
+    EXPECT_EQ(frame->Core().CurrentTable(), &dm().TablaAsigEstruct);
+    dbf::Cursor& lines = dm().TablaAsigEstruct;
+    ASSERT_TRUE(lines.Filtered());
+    ASSERT_GT(lines.RecordCount(), 0);
+    for (uint32_t rec : RowSnapshot(lines)) {
+        lines.GotoRecNo(rec);
+        EXPECT_EQ(FieldText(lines, "PROF"), "ING1");
+    }
+}
+
+TEST_F(FrameUiTest, TheErrorsGridTakesClicksOnlyWithErrorsToLeadTo)
+{
+    program->model.DataErrors = 0;
+    frame->gridErrores->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->gridErrores->isEnabled());
+    // Errors appear: the pane opens and the grid takes clicks again.
+    DbfValidationTables& errors = program->tables.validation;
+    errors.AppendErrorRow("EN PROFESORES", "PROFES", -1, -1);
+    errors.AppendErrorRow("Abreviatura repetida", "PROFES", 3, 2);
+    program->model.DataErrors = 1;
+    main->AdjustErrorPane();
+    EXPECT_TRUE(frame->gridErrores->isEnabled());
+    EXPECT_LT(frame->ErrorSplitPosition(), frame->height() - 50);
 }
 
 } // namespace
