@@ -113,6 +113,29 @@ TEST_F(ImportTest, ABadValueWritesNothingAndReportsTheRow)
     EXPECT_EQ(m.Days, 4);
 }
 
+// A connection number is a whole number from 1 to 999: any other refuses the
+// import with its table, row and field named, and nothing is written.
+TEST_F(ImportTest, ConnectionNumbersFromOneTo999)
+{
+    Catalogue();
+    for (const char* bad : {"1000", "0", "2.5"}) {
+        SCOPED_TRACE(bad);
+        host.messages.clear();
+        Lines({{"MAT", "ANA", "1A", "AU1", "2", "11", "1"}, {"LEN", "ANA", "1A", "AU1", "2", "11", bad}});
+        ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Failed);
+        EXPECT_TRUE(host.Said("ASIGT.DBF, fila 2, campo NCONEX: no es un número de conexión de 1 a 999"));
+        EXPECT_TRUE(Work("NomAsg.dbf").empty());
+        EXPECT_TRUE(Work("asig.dbf").empty());
+        EXPECT_EQ(steps.shown, 0);
+    }
+    Lines({{"MAT", "ANA", "1A", "AU1", "2", "11", "1"}, {"LEN", "ANA", "1A", "AU1", "2", "11", "999"}});
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+    const auto lines = Work("asig.dbf");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("NCON"), "001");
+    EXPECT_EQ(lines[1].at("NCON"), "999");
+}
+
 TEST_F(ImportTest, DaysAndPeriodsInFivePasses)
 {
     std::vector<std::vector<std::string>> rows;

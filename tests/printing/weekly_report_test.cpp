@@ -65,6 +65,26 @@ TEST(WeeklyReportGeometry, LongBreaksAreShortenedByWholeHoursAndShortRowsHoldALi
     EXPECT_EQ(w.RowHeight(0, 0), static_cast<int>(60 * ppm));
 }
 
+TEST(WeeklyReportGeometry, EachWholeHourOfABreakIsCutFromTheRowsAfterIt)
+{
+    const struct {
+        int minutes, hoursCut;
+    } cases[] = {{59, 0}, {60, 1}, {90, 1}, {119, 1}, {120, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        WeeklyFixture f(1, 2);
+        PeriodRow* rows = f.s.m.PeriodTexts[0];
+        rows[0].startMinutes = 480, rows[0].durationMinutes = 60;
+        rows[2].startMinutes = 480 + 60 + c.minutes, rows[2].durationMinutes = 60;
+        WeeklyReport w = f.Make(1, *LayoutAt(f.s.layouts, ViewTeacher, 0));
+        w.BuildTimetableGrid();
+        const double ppm = w.PixelsPerMinute();
+        const int hour = static_cast<int>(60 * ppm);
+        EXPECT_EQ(w.RowTop(0, 2), static_cast<int>(rows[2].startMinutes * ppm) - c.hoursCut * hour);
+        EXPECT_EQ(w.RowTop(0, 0), static_cast<int>(480 * ppm));
+    }
+}
+
 TEST(WeeklyReportGeometry, PeriodLabelsAndTheHoursColumn)
 {
     WeeklyFixture f(2, 2);
@@ -130,18 +150,24 @@ TEST(WeeklyReportCells, FreeRoomCellShowsItsPreferenceAlone)
 {
     WeeklyFixture f;
     const int32_t r = f.s.b.Room("LAB");
-    f.s.m.Rooms[static_cast<size_t>(r)].grid[2] = 'x';
+    // The second period on Monday and on Thursday, each with its own code.
+    PreferenceGrid& grid = f.s.m.Rooms[static_cast<size_t>(r)].grid;
+    grid[2] = 'x';
+    grid[static_cast<size_t>(3 * 2 * f.s.m.Periods + 2)] = 'z';
     CellLayout& layout = *LayoutAt(f.s.layouts, ViewRoom, 2);   // As4, Pr4 and Pref
     WeeklyReport w = f.Make(3, layout);
     w.BuildTimetableGrid();
     w.BeginRun();
     TimetableBreak brk;
     ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Room)[0], brk));
-    EXPECT_TRUE(w.Shapes()[static_cast<size_t>(w.CellBox(0, 0, 2))].on);
-    const ReportLabel& pref = w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 2, 0, 3))];
-    EXPECT_TRUE(pref.on);
-    EXPECT_EQ(pref.text, "x");
-    EXPECT_FALSE(w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 2, 0, 0))].on);
+    for (const auto& [day, code] : {std::pair{0, "x"}, std::pair{3, "z"}}) {
+        SCOPED_TRACE(day);
+        EXPECT_TRUE(w.Shapes()[static_cast<size_t>(w.CellBox(0, day, 2))].on);
+        const ReportLabel& pref = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, 2, 0, 3))];
+        EXPECT_TRUE(pref.on);
+        EXPECT_EQ(pref.text, code);
+        EXPECT_FALSE(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, 2, 0, 0))].on);
+    }
 }
 
 TEST(WeeklyReportRun, FiltersCountEveryRowAndOnePerSheetBreaks)
