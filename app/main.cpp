@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     // the hidden data-entry frame, in this order.
     zw::RegisterSolutionFrame();
     zw::RegisterSessionPanel();
+    zw::RegisterDataFrame();
     zw::RegisterGeneralParameters();
     zw::RegisterExchangeWindows();
     zw::Program program;

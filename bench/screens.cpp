@@ -35,6 +35,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "dataentry/ui/data_screens.h"
+#include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_modif_estruct.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/preference_summary_tab.h"
@@ -123,7 +125,7 @@ const Screen kScreens[] = {
     {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
     {"FormParaGen", [](TMainForm& m) -> QWidget* { Program& p = m.program; return new TFormParaGen(p.model, p.settings.CellLayouts, p.tables.validation, p.run, &m); }},
     {"FormModifEstructHorario", [](TMainForm& m) -> QWidget* { return new TFormModifEstructHorario(m.program.model, m.program.run, &m); }},
-    {"TabResPref", [](TMainForm& m) -> QWidget* { auto* t = new PreferenceSummaryTab(m.program.model); t->setWindowFlag(Qt::Window); t->resize(1000, 420); t->TabResPrefShow(); t->BResPrefClick(3); return t; }},
+    {"TabResPref-Profesores", [](TMainForm& m) -> QWidget* { auto* t = new PreferenceSummaryTab(m.program.model); t->setWindowFlag(Qt::Window); t->resize(1000, 420); t->TabResPrefShow(); t->BResPrefClick(3); return t; }},
     {"FormNube", [](TMainForm& m) { return MakeNubeScreen(m); }},
     {"FormExportarZentaControl", [](TMainForm& m) { return MakeZentaControlScreen(m); }},
     {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
@@ -256,6 +258,7 @@ int main(int argc, char** argv)
         RegisterSolutionFrame();
         RegisterSessionPanel();
         RegisterGenerationWindows();
+        RegisterDataFrame();
         RegisterGeneralParameters();
         RegisterExchangeWindows();
         Program program(start.string());
@@ -305,6 +308,9 @@ int main(int argc, char** argv)
         // What the windows left to delete later goes now, while the main
         // window and the working tables it shows still exist.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Every page of the data-entry frame.
+        for (const std::string& written : AddDataFrameScreens(main, out.string()))
+            std::printf("%s\n", fs::path(written).filename().c_str());
         // The generation windows over a run of their own on the same school.
         const std::function<void(QWidget&)> visit = [](QWidget& w) {
             if (gCaptions)

@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "platform/dbf/dbf_format.h"
+#include "platform/dbf/dbf_mdx.h"
 #include "platform/files.h"
 #include "tables/data_module.h"
 #include "tables/dbf_messages.h"
@@ -96,9 +97,9 @@ const ExchangeTableInfo kTables[] = {
     {kTipgrup, ExchangeFolder::Exchange, kGroupOrganiser, kGroupImport, kTipgrupFields, ""},
     {kConex, ExchangeFolder::Exchange, kGroupOrganiser | kGroupImport, kGroupImport, kConexFields, "TNCCON"},
     {kAsigcurt, ExchangeFolder::Exchange, kGroupOrganiser, kGroupImport, kAsigcurtFields, ""},
-    {kSoluc, ExchangeFolder::Exchange, kExportWrites, kConverter, kSolucFields, "ASIG"},
+    {kSoluc, ExchangeFolder::Exchange, kExportWrites, kConverter, kSolucFields, "ASIG,PROF"},
     {kMatib, ExchangeFolder::Exchange, kConverter, kDataFrame | kImportWizardDeletes, kMatibFields, "ABREV"},
-    {"soluc.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, kSolucFields, "ASIG"},
+    {"soluc.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, kSolucFields, "ASIG,PROF"},
     {"nomasg.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, std::span(kNoFields, 0), ""},
     {"prof.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, std::span(kNoFields, 0), ""},
     {"grup.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, std::span(kNoFields, 0), ""},
@@ -122,6 +123,19 @@ const ExchangeTableInfo* FindExchangeTable(ExchangeFolder folder, std::string_vi
             return &t;
     }
     return nullptr;
+}
+
+std::vector<dbf::IndexDef> IndexTagsOf(const ExchangeTableInfo& table)
+{
+    std::vector<dbf::IndexDef> tags;
+    std::string_view rest = table.indexTags;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string name(rest.substr(0, comma));
+        tags.push_back(dbf::IndexDef{name, name, false});
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return tags;
 }
 
 std::vector<std::string> RequiredFields(const ExchangeTableInfo& table)
@@ -365,18 +379,19 @@ dbf::Result ClearProductionIndexMark(const std::string& path)
 
 // ---- Index files of other programs ------------------------------------------------------
 
-std::optional<std::vector<std::string>> IndexTagExpressions(std::string_view mdx)
+std::optional<std::vector<IndexTag>> IndexTags(std::string_view mdx)
 {
     // The header: the tags in use at 28, the tag table from 544, 32 bytes
-    // an entry, each naming the 512-byte page of its tag header, whose key
-    // expression starts at its byte 24.
+    // an entry (the 512-byte page of the tag header, the name, the key
+    // format, the key type at 20); the tag header's key expression starts
+    // at its byte 24.
     constexpr size_t kTagTable = 544, kEntry = 32, kPage = 512, kExpression = 24, kExpressionMax = 220;
     if (mdx.size() < kTagTable || mdx[0] != 2)
         return std::nullopt;
     const uint16_t tags = static_cast<uint16_t>(static_cast<uint8_t>(mdx[28]) | static_cast<uint8_t>(mdx[29]) << 8);
     if (tags > 48 || mdx.size() < kTagTable + tags * kEntry)
         return std::nullopt;
-    std::vector<std::string> expressions;
+    std::vector<IndexTag> found;
     for (size_t t = 0; t < tags; ++t) {
         const size_t entry = kTagTable + t * kEntry;
         uint32_t page = 0;
@@ -389,9 +404,19 @@ std::optional<std::vector<std::string>> IndexTagExpressions(std::string_view mdx
         const size_t end = rest.find('\0');
         if (end == std::string_view::npos || end == 0)
             return std::nullopt;
-        expressions.emplace_back(rest.substr(0, end));
+        IndexTag tag;
+        const std::string_view name = mdx.substr(entry + 4, 11);
+        tag.def.name = std::string(name.substr(0, name.find('\0')));
+        tag.def.expression = std::string(rest.substr(0, end));
+        const uint8_t format = static_cast<uint8_t>(mdx[entry + 15]);
+        tag.def.descending = (format & 0x08) != 0;
+        bool fieldsOnly = !tag.def.name.empty();
+        for (char c : tag.def.expression)
+            fieldsOnly = fieldsOnly && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '+' || c == ' ');
+        tag.buildable = fieldsOnly && mdx[entry + 20] == 'C' && (format & 0x40) == 0;
+        found.push_back(std::move(tag));
     }
-    return expressions;
+    return found;
 }
 
 // ---- Staging ----------------------------------------------------------------------------------------
@@ -529,6 +554,12 @@ dbf::Result Staging::StoreRow(dbf::Cursor& c, const OutRow& row, size_t i, const
     return {};
 }
 
+void Staging::IndexWith(const std::string& staged, std::vector<dbf::IndexDef> tags)
+{
+    if (Staged* s = Find(staged))
+        s->tags = std::move(tags);
+}
+
 dbf::Result Staging::Append(const std::string& staged, const std::vector<OutRow>& rows)
 {
     if (Staged* s = Find(staged); s && !rows.empty())
@@ -624,11 +655,11 @@ bool IndexStillHolds(const std::string& target, const std::string& index, bool r
     const std::optional<std::string> bytes = ReadWholeFile(index);
     if (!bytes)
         return false;
-    const std::optional<std::vector<std::string>> tags = IndexTagExpressions(*bytes);
+    const std::optional<std::vector<IndexTag>> tags = IndexTags(*bytes);
     if (!tags)
         return false;
-    for (const std::string& expression : *tags) {
-        for (const std::string& word : ExpressionWords(expression)) {
+    for (const IndexTag& tag : *tags) {
+        for (const std::string& word : ExpressionWords(tag.def.expression)) {
             for (const std::string& changed : fieldsChanged) {
                 if (dbf::SameName(word, changed))
                     return false;
@@ -651,6 +682,15 @@ dbf::Result CopyProductionIndexMark(const std::string& path, const std::string& 
     return {};
 }
 
+// The index file of a table: its name with the extension ".MDX", in
+// capitals when the table's extension is.
+std::string IndexPathFor(const std::string& table)
+{
+    const std::string ext = fs::path(table).extension().string();
+    const bool capitals = !ext.empty() && std::isupper(static_cast<unsigned char>(ext.back()));
+    return ChangeFileExt(table, capitals ? ".MDX" : ".mdx");
+}
+
 // A name beside `target` that no file has: "<dir>/.<name>.<tag>-N".
 std::string FreeSibling(const std::string& target, std::string_view tag)
 {
@@ -669,11 +709,11 @@ std::string FreeSibling(const std::string& target, std::string_view tag)
 dbf::Result Staging::Commit()
 {
     std::error_code ec;
-    for (const auto& [staged, target, rowsChanged, fieldsChanged] : staged_) {
-        if (!fs::is_regular_file(staged, ec))
+    for (const Staged& s : staged_) {
+        if (!fs::is_regular_file(s.staged, ec))
             return dbf::Result::Fail(FormattedMessage(host_, "SIntercFaltaCopia", "Falta la copia preparada de %s.",
-                                                      Utf8ToCp1252(target)));
-        const fs::path folder = fs::path(target).parent_path();
+                                                      Utf8ToCp1252(s.target)));
+        const fs::path folder = fs::path(s.target).parent_path();
         if (!folder.empty() && !fs::is_directory(folder, ec))
             return dbf::Result::Fail(FormattedMessage(host_, "SIntercSinCarpeta", "No existe la carpeta %s.",
                                                       Utf8ToCp1252(folder.string())));
@@ -719,6 +759,42 @@ dbf::Result Staging::Commit()
                 return r;
             }
             steps.back().index.clear();
+            continue;
+        }
+        // The index written again for the new rows: the tags its readers
+        // need and those of the index that was there.
+        std::vector<dbf::IndexDef> tags = s.tags;
+        bool buildable = true;
+        if (!step.index.empty()) {
+            const std::optional<std::string> bytes = ReadWholeFile(step.index);
+            const std::optional<std::vector<IndexTag>> old = bytes ? IndexTags(*bytes) : std::nullopt;
+            buildable = old.has_value();
+            for (const IndexTag& tag : old.value_or(std::vector<IndexTag>{})) {
+                buildable = buildable && tag.buildable;
+                const bool named = std::any_of(tags.begin(), tags.end(),
+                                               [&](const dbf::IndexDef& d) { return dbf::SameName(d.name, tag.def.name); });
+                if (!named)
+                    tags.push_back(tag.def);
+            }
+        }
+        if (tags.empty() || !buildable)
+            continue;
+        Step index;
+        index.target = step.index.empty() ? IndexPathFor(step.target) : step.index;
+        index.temp = FreeSibling(index.target, "zw-nuevo");
+        steps.back().index.clear();
+        steps.push_back(index);
+        if (!dbf::WriteProductionIndex(steps[steps.size() - 2].temp, index.temp, tags)) {
+            // A tag on a field this program cannot key (a number, a date):
+            // the table goes without an index, and names none.
+            std::error_code e;
+            fs::remove(index.temp, e);
+            steps.pop_back();
+            steps.back().index = step.index;
+            if (dbf::Result r = ClearProductionIndexMark(steps.back().temp); !r) {
+                undo();
+                return r;
+            }
         }
     }
     // ... then each replaces its target; the old file is kept under another

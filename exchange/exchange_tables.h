@@ -11,7 +11,8 @@
 //     folder first and copied over their targets only when every one of them
 //     was written whole, so that a failure leaves every target as it was;
 //   - the byte copy of a table, which never carries an index file along and
-//     clears the production-index mark of the copy.
+//     clears the production-index mark of the copy; the production index
+//     that readers of a table need is written when it is put in place.
 //
 // Texts are Windows-1252 bytes as the tables hold them.
 
@@ -81,13 +82,15 @@ struct ExchangeTableInfo {
     uint32_t writers;
     uint32_t readers;
     std::span<const ExchangeField> fields;
-    std::string_view indexTag;    // "" none
+    std::string_view indexTags;   // the tags of its production index, each on the field of its name ("A,B"); "" none
 };
 
 // Every exchange table, in the order the tables are described.
 std::span<const ExchangeTableInfo> ExchangeTables();
 // The table of that file name (any case) in that folder, or null.
 const ExchangeTableInfo* FindExchangeTable(ExchangeFolder folder, std::string_view file);
+// The tags of a table's production index.
+std::vector<dbf::IndexDef> IndexTagsOf(const ExchangeTableInfo& table);
 // The names of the required fields of a table (for SourceTable::Load).
 std::vector<std::string> RequiredFields(const ExchangeTableInfo& table);
 // The names of its optional fields.
@@ -227,6 +230,9 @@ public:
     dbf::Result Update(const std::string& staged, const std::function<std::optional<OutRow>(size_t)>& edit);
     // Deletes every row of a staged table for which `doomed` is true.
     dbf::Result DeleteRows(const std::string& staged, const std::function<bool(dbf::Cursor&)>& doomed);
+    // The staged table goes in place with a production index of these tags
+    // (those its readers open it with) beside it.
+    void IndexWith(const std::string& staged, std::vector<dbf::IndexDef> tags);
 
     // The texts cut to their fields so far: "AsigNomt.DBF, fila 3, NOMBRE".
     const std::vector<std::string>& Shortened() const { return shortened_; }
@@ -240,8 +246,10 @@ public:
     // The index file of another program beside a target stays, with the
     // table's mark that names it, when the rows were only rewritten in place
     // in fields that none of its tags names: its keys and record numbers
-    // still hold. Otherwise no index is kept in step with the rows written,
-    // so the index file is removed and the new table names none.
+    // still hold. Otherwise the production index is written again for the
+    // new rows, with the tags of IndexWith and those of the index file that
+    // was there; when one of those cannot be built, the index file is
+    // removed and the new table names none.
     dbf::Result Commit();
 
 private:
@@ -254,6 +262,7 @@ private:
         std::string staged, target;
         bool rowsChanged = false;                 // rows added, deleted, or a new table
         std::vector<std::string> fieldsChanged;   // fields rewritten in place
+        std::vector<dbf::IndexDef> tags;          // the tags its readers need
     };
     Staged* Find(const std::string& staged);
     std::vector<Staged> staged_;
@@ -266,9 +275,16 @@ private:
 dbf::Result CopyTableBytes(const std::string& destination, const std::string& source);
 // Clears byte 28 (the production-index mark) of a .dbf file in place.
 dbf::Result ClearProductionIndexMark(const std::string& path);
-// The key expressions of the tags of a dBase IV index file (its bytes);
-// nothing when they cannot be read.
-std::optional<std::vector<std::string>> IndexTagExpressions(std::string_view mdx);
+// A tag of a dBase IV index file: its name, key expression and order, and
+// whether this program can build it again (a key of character fields, not
+// unique).
+struct IndexTag {
+    dbf::IndexDef def;
+    bool buildable = false;
+};
+// The tags of a dBase IV index file (its bytes); nothing when they cannot
+// be read.
+std::optional<std::vector<IndexTag>> IndexTags(std::string_view mdx);
 
 // ---- What the exchanges ask of a person --------------------------------------
 

@@ -150,6 +150,9 @@ dbf::Result StageSolution(Staging& st, const std::string& startFolder, const std
                                    : st.CopyOf(source, target, true, &staged);
     if (!r)
         return r;
+    // The converters open the solution table by its subjects and teachers.
+    if (const ExchangeTableInfo* info = FindExchangeTable(ExchangeFolder::Exchange, kSoluc))
+        st.IndexWith(staged, IndexTagsOf(*info));
     return st.Append(staged, OutRows(rows));
 }
 

@@ -560,6 +560,7 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
             std::string staged;
             if (dbf::Result r = st.CopyOf(conex, conex, false, &staged); !r)
                 return Fail(m, r, &held);
+            st.IndexWith(staged, IndexTagsOf(*FindExchangeTable(ExchangeFolder::Exchange, kConex)));
             dbf::Result r = st.Update(staged, [&](size_t row) -> std::optional<OutRow> {
                 if (row >= number.size() || number[row] < 0)
                     return std::nullopt;

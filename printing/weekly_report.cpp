@@ -40,22 +40,9 @@ int ClockMinutes(std::string_view t)
 
 void ValidatePrintLayout(CellLayout& l)
 {
-    auto size = [](float& v, float fallback) {
-        if (!std::isfinite(v) || v < 10.0f || v > 5000.0f)
-            v = fallback;
-    };
-    size(l.PaperWidth, 210.0f);
-    size(l.PaperHeight, 297.0f);
-    auto margin = [](float& v, float side) {
-        if (!std::isfinite(v) || v < 0.0f)
-            v = 0.0f;
-        v = std::min(v, side / 2 - 1);
-    };
-    margin(l.MarginLeft, l.PaperWidth);
-    margin(l.MarginRight, l.PaperWidth);
-    margin(l.MarginTop, l.PaperHeight);
-    margin(l.MarginBottom, l.PaperHeight);
-    l.Columns = std::clamp(l.Columns, 1, 20);
+    // The paper, margins and columns as a record read from a file gets them;
+    // then the sizes the report draws with.
+    ClampCellLayout(l);
     l.LineCount = std::clamp(l.LineCount, 1, kReportLines - 1);
     l.LineHeight = std::clamp(l.LineHeight, 1, 1000);
     l.CellWidth = std::clamp(l.CellWidth, 0, 5000);
@@ -161,6 +148,24 @@ int WeeklyReport::MakeShape(double left, double top, double width, double height
     return static_cast<int>(shapes_.size()) - 1;
 }
 
+// ---- Fitting a text to its box ---------------------------------------------------------------
+
+void FitText(TextMeasure& measure, const FontRecord& font, double width, std::string& text, FontRecord& fitted)
+{
+    fitted = font;
+    if (text.empty() || measure.Width(font, text) <= width)
+        return;
+    for (int32_t size = font.size - 1; size >= kFitFloorPoints; --size) {
+        fitted.size = size;
+        if (measure.Width(fitted, text) <= width)
+            return;
+    }
+    fitted.size = std::min<int32_t>(font.size, kFitFloorPoints);
+    while (!text.empty() && measure.Width(fitted, text + std::string(kEllipsis)) > width)
+        text.pop_back();
+    text += kEllipsis;
+}
+
 // ---- The page layout -------------------------------------------------------------------------
 
 void WeeklyReport::BuildTimetableGrid()
@@ -251,6 +256,11 @@ void WeeklyReport::BuildTimetableGrid()
     };
     w0_ = widest(f0);
     hoursWidth_ = L.HideHoursColumn ? 0 : laid_[0] && laid_[1] ? w0_ + widest(1) + 4 : w0_ + 4;
+    // The days share what the hours column leaves of the page column; a day
+    // is never narrower than the layout's cell, whose elements widen with it.
+    const int dayCount = std::clamp(m_.Days, 1, MaxDays);
+    dayColumnWidth_ = std::max(dayColumnWidth_, std::floor((usableWidth_ - hoursWidth_ - 4) / dayCount));
+    cellScale_ = L.CellWidth > 0 ? std::max(1.0, (dayColumnWidth_ - 4) / L.CellWidth) : 1.0;
     bandHeight_ = Trunc(L.HeaderHeight + dayRowHeight_ + gridHeight_);
     gridTop_ = L.HeaderHeight + 5 + dayRowHeight_;
 
@@ -416,9 +426,9 @@ void WeeklyReport::PlaceCell(int f, int d, int r)
         for (int e = 0; e <= elementsUsed_; ++e) {
             const LayoutRect& rect = layout_.CellRects[static_cast<size_t>(e)];
             ReportLabel& lab = labels_[static_cast<size_t>(LabelAt(f, d, r, l, e))];
-            lab.left = left + rect.left;
+            lab.left = left + Trunc(rect.left * cellScale_);
             lab.top = lineTop + rect.top;
-            lab.width = rect.right - rect.left;
+            lab.width = Trunc(rect.right * cellScale_) - Trunc(rect.left * cellScale_);
             lab.height = rect.bottom - rect.top;
             if (lab.left + lab.width > usableWidth_)
                 lab.width = std::max(0.0, usableWidth_ - lab.left);
@@ -595,6 +605,7 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
                 continue;
             ReportLabel& lab = labels_[static_cast<size_t>(LabelAt(frame, day, row, line, e))];
             lab.text = ElementText(CellElement::Pref, ctx).value_or("");
+            FitText(measure_, layout_.CellFonts[static_cast<size_t>(e)], lab.width, lab.text, lab.font);
             lab.colour = kBlack;
             lab.on = true;
         }
@@ -627,6 +638,7 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
         lab.on = true;
         lab.colour = colour ? static_cast<uint32_t>(subject->COLORFUENT) : kBlack;
         lab.text = ElementText(element, ctx).value_or("");
+        FitText(measure_, layout_.CellFonts[static_cast<size_t>(e)], lab.width, lab.text, lab.font);
     }
     return 1;
 }

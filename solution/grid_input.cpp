@@ -385,6 +385,8 @@ void TimetableInput::DrawGridMouseUp(int x, int y)
     if (m.StoredCellText >= 0)
         m.HeldCellText = m.CellTexts[static_cast<size_t>(m.StoredCellText)];
     const int32_t held = m.StoredSession;
+    // A refused drop leaves the timetable, and so its modified flag, as it was.
+    const uint8_t modified = m.SolutionModified;
     // A session of several rooms keeps its chosen room in case the drop is
     // refused.
     WalkRing(m, held, [&](int32_t k) {
@@ -434,6 +436,8 @@ void TimetableInput::DrawGridMouseUp(int x, int y)
     } else if (r == kMovePlaceDisplaced) {
         events.StartGeneration("PonerDesplazadas");
     }
+    if (r == kMoveRefused && (!IsSessionIndex(m, held) || m.Sessions[static_cast<size_t>(held)].cell >= 0))
+        m.SolutionModified = modified;
     if (m.StoredSession >= 0)
         editor.SelectSession(m.StoredSession);
     else if (m.StoredCellText >= 0)

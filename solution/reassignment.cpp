@@ -134,10 +134,11 @@ struct Reassigner {
         Session& s = S(s0);
         const int32_t kept = Reassigned(s, k);
         Reassigned(s, k) = kNone;
-        if (kept != kNone)
-            m.SolutionModified = 1;
-        if (text == label || (panel && k == Kind::Room && text.empty()))
+        if (text == label || (panel && k == Kind::Room && text.empty())) {
+            if (kept != kNone)
+                m.SolutionModified = 1;
             return true;
+        }
         const int32_t r = FindResourceByName(m, table, text, -1);
         for (int32_t i : ring) {
             Session& x = S(i);

@@ -220,6 +220,7 @@ bool SaveDataAs(TMainForm& main)
     Program& p = main.program;
     if (!m.DataLoaded)
         return false;
+    main.CommitDataFrame();
     SplitCurrentDataFile(p.app);
     FileDialogRequest request;
     request.save = true;

@@ -58,6 +58,7 @@ public:
     virtual void RunFilterDialog() {}
     virtual void MBuscarClick() {}
     virtual void MEnviaraDepartClick() {}
+    virtual void MDuplicarLineaClick() {}
     // Numbers the rows of the current table 1, 2, 3 ... in its order.
     virtual void RenumberRows() {}
     virtual void HideFindDialog() {}

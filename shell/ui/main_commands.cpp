@@ -184,6 +184,7 @@ void TMainForm::DefineCommands()
         {"MFiltroClick", &DataEntryFrame::RunFilterDialog},
         {"MBuscarClick", &DataEntryFrame::MBuscarClick},
         {"MEnviaraDepartClick", &DataEntryFrame::MEnviaraDepartClick},
+        {"MDuplicarLineaClick", &DataEntryFrame::MDuplicarLineaClick},
     };
     for (const auto& [command, op] : dataCommands)
         c.Define(command, onData(op));
@@ -353,6 +354,7 @@ void TMainForm::OpenDataEntryWizard()
 
 bool TMainForm::AskSaveModified(bool cancel)
 {
+    CommitDataFrame();
     if (!program.model.DataModified)
         return true;
     const std::string question = FormattedMessage(*host_, "SArchivActModif",

@@ -188,6 +188,8 @@ void TMainForm::FormCreate()
 
 TMainForm::~TMainForm()
 {
+    // Focus moves while the widgets go: nothing of this window follows it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The frames go first, while the model they show still exists.
     delete MarcoDatos.data();
     for (auto& slot : ListaMarcoSoluc)
@@ -474,8 +476,8 @@ void TMainForm::BuildMenus()
                {"MPegar", "&Pegar", "MPegarClick", "Ctrl+V"},
                {"MBorrar", "&Borrar", "MBorrarClick", "Ctrl+Del"},
                sep,
-               {"MInsertar", "&Inserta línea", "MInsertarClick", "Ins"},
-               {"MDuplicarLinea", "Duplicar línea"},
+               {"MInsertar", "&Insertar línea", "MInsertarClick", "Ins"},
+               {"MDuplicarLinea", "Duplicar línea", "MDuplicarLineaClick", "Ctrl+D"},
                {"MSuprimirLinea", "&Suprimir línea", "MSuprimirLineaClick", "Ctrl+S"},
                {"MRecuperarLinea", "&Recuperar línea", "MRecuperarLineaClick", "Ctrl+R"},
                sep,
@@ -608,6 +610,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
 {
     Model& m = program.model;
     SplitCurrentDataFile(program.app);
+    CommitDataFrame();
     // With a data set loaded under a name, the user decides about saving it;
     // the window closes only when it was saved or the user said No.
     if (!allocated_ || !m.DataLoaded || program.app.CurrentFileName.empty()) {
@@ -630,6 +633,7 @@ bool TMainForm::SaveCurrentDataFile()
     Model& m = program.model;
     if (!allocated_ || !m.DataLoaded || program.app.CurrentDataFile.empty())
         return false;
+    CommitDataFrame();
     SplitCurrentDataFile(program.app);
     if (IsAnonymousName(program.app.CurrentFileName))
         return SaveAs ? SaveAs() : false;
@@ -649,6 +653,27 @@ void TMainForm::AppIdle()
         host_->ShowStatus(text);
         host_->ShowMessage(text, CaptionAtencion(*host_), MessageButtons::Ok, MessageIcon::Warning);
     }
+}
+
+void TMainForm::CommitDataFrame()
+{
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->CommitPendingEdits();
+}
+
+void TMainForm::ReadDepartmentLines(Model&)
+{
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->ReadDepartmentLines();
+}
+
+void TMainForm::ReadDataComment(Model&)
+{
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->ReadDataComment();
 }
 
 std::string TMainForm::BackupPath() const

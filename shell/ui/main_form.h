@@ -208,6 +208,11 @@ public:
     void ShowIncidences(const std::vector<IncidenceRow>& rows) override;
     void ShowSubjectNamesTab() override;
     void SaveCurrentData(Model&) override { SaveCurrentDataFile(); }
+    void ReadDepartmentLines(Model&) override;
+    void ReadDataComment(Model&) override;
+    // What the data frame shows reaches the model (an open editor, a row
+    // being edited, the comment): before a save and its question.
+    void CommitDataFrame();
     bool DataFrameHoldsTables() override { return MarcoDatos != nullptr; }
 
     // ---- Data file (DataFileWindow) -------------------------------------------

@@ -13,6 +13,8 @@
 #include "dataentry/dataentry_fixture.h"
 #include "dataentry/ui/form_modif_estruct.h"
 #include "dataentry/ui/form_para_gen.h"
+#include "dataentry/ui/marco_datos.h"
+#include "dataentry_ui/program_window.h"
 #include "generation/run_state.h"
 #include "generation/validation.h"
 #include "model/placement.h"
@@ -204,28 +206,13 @@ TEST_F(ParaGenFormTest, StructureButtonsStayOffWhereTheyCannotAct)
 
 // ---- In the program ------------------------------------------------------------------------
 
-struct GeneralParametersCommandTest : ::testing::Test {
-    dbf::testing::TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
-
+struct GeneralParametersCommandTest : test::ProgramWindowTest {
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterGeneralParameters();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
-        main->CreateHiddenDataFrame();
-    }
-    void TearDown() override
-    {
-        if (program)
-            program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
+        Start([] {
+            RegisterDataFrame();
+            RegisterGeneralParameters();
+        });
     }
 };
 
@@ -257,6 +244,24 @@ TEST_F(GeneralParametersCommandTest, TheNewDataSetCommandOpensTheDialogAndKeepsW
     });
     main->Commands().Run("MParametrosGeneralesClick");
     EXPECT_EQ(m.Cortes[0], 4);
+    QPointer<DataEntryFrame> frame = main->MarcoDatos;
+
+    // A day inserted through the structure button: the parameters close
+    // with 1 and the frames are made again over the new week.
+    zw::testing::OnNextModal([](QWidget* w) {
+        auto* f = qobject_cast<TFormParaGen*>(w);
+        ASSERT_NE(f, nullptr);
+        f->RunStructureDialog = [](QDialog& d) {
+            QTest::mouseClick(static_cast<TFormModifEstructHorario&>(d).BInsertarDia, Qt::LeftButton);
+            return d.result();
+        };
+        f->BEstructHor->click();
+    });
+    main->Commands().Run("MParametrosGeneralesClick");
+    EXPECT_EQ(m.Days, 6);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main->MarcoDatos);
+    EXPECT_NE(main->MarcoDatos.data(), frame.data());
 }
 
 } // namespace

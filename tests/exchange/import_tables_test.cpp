@@ -113,6 +113,29 @@ TEST_F(ImportTest, ABadValueWritesNothingAndReportsTheRow)
     EXPECT_EQ(m.Days, 4);
 }
 
+// A connection number is a whole number from 1 to 999: any other refuses the
+// import with its table, row and field named, and nothing is written.
+TEST_F(ImportTest, ConnectionNumbersFromOneTo999)
+{
+    Catalogue();
+    for (const char* bad : {"1000", "0", "2.5"}) {
+        SCOPED_TRACE(bad);
+        host.messages.clear();
+        Lines({{"MAT", "ANA", "1A", "AU1", "2", "11", "1"}, {"LEN", "ANA", "1A", "AU1", "2", "11", bad}});
+        ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Failed);
+        EXPECT_TRUE(host.Said("ASIGT.DBF, fila 2, campo NCONEX: no es un número de conexión de 1 a 999"));
+        EXPECT_TRUE(Work("NomAsg.dbf").empty());
+        EXPECT_TRUE(Work("asig.dbf").empty());
+        EXPECT_EQ(steps.shown, 0);
+    }
+    Lines({{"MAT", "ANA", "1A", "AU1", "2", "11", "1"}, {"LEN", "ANA", "1A", "AU1", "2", "11", "999"}});
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+    const auto lines = Work("asig.dbf");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("NCON"), "001");
+    EXPECT_EQ(lines[1].at("NCON"), "999");
+}
+
 TEST_F(ImportTest, DaysAndPeriodsInFivePasses)
 {
     std::vector<std::vector<std::string>> rows;
@@ -422,19 +445,6 @@ TEST_F(GroupOrganiserTest, ConnectionNumbersStopAt999)
     ASSERT_EQ(rows.size(), 1000u);
     EXPECT_EQ(rows[998].at("NCON"), "999");
     EXPECT_EQ(rows[999].at("NCON"), "5");
-}
-
-// A dBase IV index file of other programs with one tag per expression.
-std::string IndexFile(const std::vector<std::string>& expressions)
-{
-    std::string bytes(2048 + 512 * expressions.size(), '\0');
-    bytes[0] = 2;
-    bytes[28] = static_cast<char>(expressions.size());
-    for (size_t t = 0; t < expressions.size(); ++t) {
-        dbf::WriteLe32(bytes, 544 + 32 * t, static_cast<uint32_t>(4 + t));
-        bytes.replace(2048 + 512 * t + 24, expressions[t].size(), expressions[t]);
-    }
-    return bytes;
 }
 
 // CONEX renumbered in place keeps the group organiser's index on TNCCON and

@@ -148,14 +148,14 @@ TEST(CellDesigner, LoadSnapAndTheEleventhElement)
     CellLayout layout = *LayoutAt(g, ViewTeacher, 0);
     CellDesigner d;
     d.Load(layout);
-    EXPECT_EQ(d.bandWidth, 92);
+    EXPECT_EQ(d.bandWidth, 124);
     EXPECT_EQ(d.bandHeight, 24);
     EXPECT_EQ(ShownTexts(d), (std::vector<std::string>{"ASIG", "GRUPO"}));
 
     // Moves and sizes snap to the grid of 8; the band too, at least 5 x 5.
     ASSERT_TRUE(d.Select(2));
     d.MoveTarget(13, 3);
-    EXPECT_EQ(d.elements[2].rect, (LayoutRect{16, 0, 56, 16}));
+    EXPECT_EQ(d.elements[2].rect, (LayoutRect{16, 0, 72, 16}));
     d.SizeTarget({16, 0, 60, 16});
     EXPECT_EQ(d.elements[2].rect, (LayoutRect{16, 0, 64, 16}));
     d.SizeTarget({16, 0, 17, 16});
@@ -204,7 +204,7 @@ TEST(CellLayoutEdit, SwitchDefaultsCommitAndCancel)
     edit.Current().Orientation = 0;
     edit.Defaults(d, o);
     EXPECT_EQ(ShownTexts(d), (std::vector<std::string>{"ASIGNATURA", "AULA"}));
-    EXPECT_EQ(d.elements[3].rect, (LayoutRect{4, 22, 44, 38}));
+    EXPECT_EQ(d.elements[3].rect, (LayoutRect{4, 22, 60, 38}));
     EXPECT_EQ(d.bandHeight, 40);
     EXPECT_EQ(edit.Current().Orientation, 1);
 

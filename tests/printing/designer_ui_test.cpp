@@ -245,7 +245,7 @@ TEST(FormConfCelda, AddPlaceMoveSizeDeleteSwitchAndCancelOrOk)
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Configuración de celda de Profesor"));
         EXPECT_FALSE(d->CBAcumularGrupos->isHidden());
         EXPECT_FALSE(d->CBOcultarColumnaHoras->isHidden());
-        EXPECT_EQ(v.PanelCelda->size(), QSize(92, 24));
+        EXPECT_EQ(v.PanelCelda->size(), QSize(124, 24));
         EXPECT_EQ(ShownLabels(v), 2);
         d->findChild<QPushButton*>("BAbrevAula")->click();
         Click(v.PanelCelda, {8, 2});

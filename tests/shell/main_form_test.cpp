@@ -158,7 +158,8 @@ TEST_F(MainWindow, MenusHoldEveryEntryAndOnlyBuiltCommandsAreEnabled)
     } const edit[] = {
         {"MCortar", "Cor&tar", "Ctrl+X"},       {"MCopiar", "&Copiar", "Ctrl+C"},
         {"MPegar", "&Pegar", "Ctrl+V"},         {"MBorrar", "&Borrar", "Ctrl+Del"},
-        {"MInsertar", "&Inserta línea", "Ins"}, {"MSuprimirLinea", "&Suprimir línea", "Ctrl+S"},
+        {"MInsertar", "&Insertar línea", "Ins"}, {"MSuprimirLinea", "&Suprimir línea", "Ctrl+S"},
+        {"MDuplicarLinea", "Duplicar línea", "Ctrl+D"},
         {"MRecuperarLinea", "&Recuperar línea", "Ctrl+R"}, {"MFiltro", "&Filtro", "Ctrl+F"},
         {"MBuscar", "B&uscar", "Ctrl+U"},
     };

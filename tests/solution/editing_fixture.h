@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -113,14 +114,17 @@ public:
     }
 };
 
-// Everything an edit can change, with the moved bit left out. Capture
-// reuses the storage of the last image.
+// Everything an edit can change, with the moved bit left out: the sessions
+// (their chosen teachers and rooms too), the grids, the texts, the
+// given-groups counters and the state flags. Capture reuses the storage of
+// the last image.
 struct ModelImage {
     std::vector<Session> sessions;
     std::vector<int32_t> groups, teachers, rooms;
     std::vector<CellText> texts;
     std::vector<uint8_t> given;
     int32_t lastSession = 0;
+    std::array<uint8_t, 5> state{};
 
     ModelImage() = default;
     explicit ModelImage(const Model& m) { Capture(m); }
@@ -144,6 +148,7 @@ struct ModelImage {
         given.clear();
         for (const SubjectTeacherRow& r : m.SubjectTeacherRows)
             given.insert(given.end(), std::begin(r.given), std::end(r.given));
+        state = {m.SolutionExists, m.SolutionModified, m.DataModified, m.DataChanged, m.SessionsUpToDate};
     }
     bool operator==(const ModelImage&) const = default;
 };
