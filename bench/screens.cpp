@@ -109,7 +109,7 @@ const Screen kScreens[] = {
     {"MarcoSoluc-TabInfHorProf", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabInfHorProf"); }},
     {"MarcoSoluc-TabProfDisp", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabProfDisp"); }},
     {"MarcoSoluc-TabComent", [](TMainForm& m) { return FrameOn(m, "TabComent"); }},
-    {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { f->deleteLater(); }); return menu; }},
+    {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { delete f; }); return menu; }},
     {"FormEstados", [](TMainForm& m) -> QWidget* { return new TFormEstados(m); }},
     {"FormAcercade", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); return d; }},
     {"FormAcercade-Image1", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); for (char k : std::string("l\xE1piz")) d->FormKeyPress(k); return d; }},
@@ -135,6 +135,7 @@ const Screen kScreens[] = {
     {"FormSelecImprimir-TabGrupos", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewAllGroups); }},
     {"FormConfCelda", [](TMainForm& m) -> QWidget* { return MakeConfCeldaScreen(m, ViewTeacher); }},
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
+    {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
 };
 
 // The language files of the scratch start folder: the one the program
