@@ -97,6 +97,8 @@ struct RowChangesUiTest : ProgramWindowTest {
         auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
@@ -279,6 +281,40 @@ TEST_F(RowChangesUiTest, ALineBrokenWhileTheLinesAreFilteredIsLedToOnceTheyShowW
     DoubleClickError(row);
     EXPECT_EQ(FieldInteger(dm().TablaAsig, "ID"), line);
     EXPECT_EQ(frame->DBGridAsig->CurrentField(), "GRUP");
+}
+
+TEST_F(RowChangesUiTest, MovingTheCurrentCellFillsThePlaceholderAndTheSessions)
+{
+    Page(DataPage::Asig);
+    DataGridView* grid = frame->DBGridAsig;
+    dbf::Cursor& lines = dm().TablaAsig;
+    const int32_t id = FieldInteger(lines, "ID");
+    {
+        ScopedFlag bulk(dm().BulkLoad);
+        RowWriter w(lines);
+        w.Edit();
+        w.Text("ASIG", ".");
+        w.Post();
+        ASSERT_TRUE(w.ok());
+    }
+    const int row = RowOf(grid, id);
+    ASSERT_GE(row, 0);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->Model().index(row, grid->Model().ColumnOfField("ASIG")));
+    grid->setCurrentIndex(grid->Model().index(row, grid->Model().ColumnOfField("GRUP")));
+    QApplication::processEvents();
+    EXPECT_EQ(FieldInteger(lines, "ID"), id);
+    EXPECT_EQ(FieldText(lines, "ASIG"), "-");
+    EXPECT_EQ(grid->Model().data(grid->Model().index(row, grid->Model().ColumnOfField("ASIG"))).toString(), "-");
+    EXPECT_EQ(dm().CurrentLineNumber, FieldInteger(lines, "N"));
+
+    // Hours without sessions get the default pattern.
+    TypeCell(grid, row, "NHORAS", "4");
+    TypeCell(grid, RowOf(grid, id), "SESI", "");
+    EXPECT_EQ(FieldText(lines, "SESI"), "");
+    grid->setCurrentIndex(grid->Model().index(RowOf(grid, id), grid->Model().ColumnOfField("TIPO")));
+    QApplication::processEvents();
+    EXPECT_EQ(FieldText(lines, "SESI"), "1111");
 }
 
 } // namespace
