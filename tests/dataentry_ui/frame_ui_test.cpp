@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "dataentry/ui/data_grid.h"
+#include "grid_cells.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/record_panel.h"
 #include "generation/run.h"
@@ -104,31 +105,6 @@ struct FrameUiTest : ::testing::Test {
         edit->insert(text); // QTest types ASCII only
         edit->setModified(true);
         QTest::keyClick(edit, Qt::Key_Return);
-    }
-    // Opens the editor of a cell of a grid and types into it.
-    QLineEdit* EditCell(DataGridView* grid, int row, const std::string& field, const QString& text)
-    {
-        const QModelIndex at = grid->Model().index(row, grid->Model().ColumnOfField(field));
-        grid->setFocus();
-        grid->setCurrentIndex(at);
-        grid->edit(at);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
-        if (!editor)
-            return nullptr;
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        return editor;
-    }
-    int RowOf(DataGridView* grid, int32_t id)
-    {
-        dbf::Cursor& c = grid->Cursor();
-        const int idField = c.FieldByName("ID").Index();
-        for (int r = 0; r < grid->Model().rowCount(); ++r) {
-            const int64_t rec = grid->Model().RecNoOfRow(r);
-            if (rec >= 0 && LeadingNumber(c.ValueAt(static_cast<uint32_t>(rec), idField)) == id)
-                return r;
-        }
-        return -1;
     }
 };
 

@@ -24,6 +24,7 @@
 #include "dataentry/ui/record_panel.h"
 #include "dataentry/ui/row_changes_ui.h"
 #include "generation/run.h"
+#include "grid_cells.h"
 #include "generation/run_state.h"
 #include "model/data_file.h"
 #include "model/text.h"
@@ -77,29 +78,10 @@ struct RowChangesUiTest : ProgramWindowTest {
         QApplication::processEvents();
         ASSERT_EQ(frame->Core().ActivePage(), p);
     }
-    int RowOf(DataGridView* grid, int32_t id)
-    {
-        dbf::Cursor& c = grid->Cursor();
-        const int idField = c.FieldByName("ID").Index();
-        for (int r = 0; r < grid->Model().rowCount(); ++r) {
-            const int64_t rec = grid->Model().RecNoOfRow(r);
-            if (rec >= 0 && LeadingNumber(c.ValueAt(static_cast<uint32_t>(rec), idField)) == id)
-                return r;
-        }
-        return -1;
-    }
     void TypeCell(DataGridView* grid, int row, const std::string& field, const QString& text)
     {
-        const QModelIndex at = grid->Model().index(row, grid->Model().ColumnOfField(field));
-        grid->setFocus();
-        grid->setCurrentIndex(at);
-        grid->edit(at);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+        QLineEdit* editor = EditCell(grid, row, field, text);
         ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
