@@ -19,6 +19,7 @@
 
 #include "dataentry/ui/data_grid.h"
 #include "grid_cells.h"
+#include "program_window.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/record_panel.h"
 #include "generation/run.h"
@@ -59,15 +60,7 @@ struct FrameUiTest : ::testing::Test {
         main = std::make_unique<TMainForm>(*program);
         ASSERT_TRUE(main->ModelAllocated());
         main->CreateHiddenDataFrame();
-        // A copy of the example school, so that saving writes nothing of the
-        // sources.
-        file = dir.File("ejemplo.dat");
-        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
-        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", dir.File("ejemplo.CFG"));
-        ASSERT_EQ(Leer(program->model, file), 1);
-        main->resize(1200, 800);
-        main->show();
-        main->ShowDataFrame(0);
+        file = ShowExampleSchool(*main, dir);
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
         ASSERT_NE(frame, nullptr);
         QApplication::processEvents();

@@ -58,13 +58,7 @@ struct RowChangesUiTest : ProgramWindowTest {
                 return d;
             };
         });
-        const std::string file = dir.File("ejemplo.dat");
-        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
-        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", dir.File("ejemplo.CFG"));
-        ASSERT_EQ(Leer(program->model, file), 1);
-        main->resize(1200, 800);
-        main->show();
-        main->ShowDataFrame(0);
+        ShowExampleSchool(*main, dir);
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
         ASSERT_NE(frame, nullptr);
         QApplication::processEvents();
