@@ -86,6 +86,7 @@ void RegisterDataFrame()
     Windows().dataFrame = [](TMainForm& main, bool readTables) -> DataEntryFrame* {
         return new TMarcoDatos(main, readTables);
     };
+    RegisterDataListPrint();
 }
 
 // ---- Construction -----------------------------------------------------------------------------

@@ -83,7 +83,7 @@ TEST_F(PrintCommandTest, TheTeachersChosenInTheDialogReachThePdfOfThePreview)
     QAction* entry = main->Commands().Action("MImprimir");
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isEnabled());
-    frame->PageControl->setCurrentWidget(frame->TabSinColocar);   // a list: not built here
+    frame->PageControl->setCurrentWidget(frame->TabComent);       // nothing to print
     EXPECT_FALSE(entry->isEnabled());
     frame->PageControl->setCurrentWidget(frame->TabProfe);
     ASSERT_TRUE(entry->isEnabled());
