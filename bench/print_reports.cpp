@@ -10,36 +10,33 @@
 // Without an input file it uses the example school data/example/ejemplo.dat,
 // generated first (seed 11) when it holds no solution. The PDFs go to the
 // output folder (default: the temporary folder); a list without rows is
-// named and skipped. Exit status 0 when every report with rows was written.
+// named and skipped. Beside them, names.txt lists the school's teachers
+// (abbreviation and name), groups and rooms, one a line, tab-separated and
+// in UTF-8, for checking what the PDFs hold. Exit status 0 when every report
+// with rows was written.
 
 #include <QApplication>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include <unistd.h>
 
-#include "dataentry/ui/marco_datos.h"
+#include "bench/all_reports.h"
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "model/placement.h"
-#include "platform/dbf/dbf_cursor.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/qt/report.h"
-#include "printing/ui/list_print.h"
-#include "printing/ui/overview_print.h"
 #include "printing/ui/print_command.h"
 #include "shell/program.h"
-#include "shell/settings.h"
 #include "shell/ui/main_form.h"
-#include "solution/report_tables.h"
 #include "solution/ui/marco_soluc.h"
-#include "solution/ui/timetable_view.h"
-#include "tables/data_module.h"
-#include "tables/incidences_table.h"
 #include "tables/rebuild.h"
 
 namespace fs = std::filesystem;
@@ -144,98 +141,19 @@ int main(int argc, char** argv)
                     input.c_str(), m.Days, m.Periods, m.Teachers.Count, m.Groups.Count, m.Rooms.Count,
                     PlacedSessions(m), m.LastSession + 1);
 
+        std::string names;
+        for (const auto& [kind, table] : {std::pair{"teacher", &m.Teachers}, {"group", &m.Groups}, {"room", &m.Rooms}}) {
+            for (int32_t i = 0; i < table->Count; ++i) {
+                const Resource& r = (*table)[static_cast<size_t>(i)];
+                names += std::string(kind) + "\t" + Cp1252ToUtf8(TextOf(r.ABREV)) + "\t" + Cp1252ToUtf8(TextOf(r.names)) + "\n";
+            }
+        }
+        if (!AtomicWriteFile((fs::path(outDir) / "names.txt").string(), names))
+            std::fprintf(stderr, "names.txt could not be written\n");
+
         Writer w{outDir};
-        PrintContext ctx = SolutionPrintContext(main, nullptr);
-        static const char* const kKinds[] = {"profesores", "grupos", "aulas"};
-        for (int kind = 1; kind <= 3; ++kind) {
-            CellLayout* layout = program.settings.CurrentLayout(kind);
-            w.Write(std::string("horarios-") + kKinds[kind - 1], [&]() -> std::unique_ptr<report::Report> {
-                ClearPrintSelection(ctx.state.Selection);
-                ctx.state.PrintInColour = layout && (layout->ColourFlags & 2);
-                return layout ? RenderWeeklyTimetables(ctx, kind, *layout) : nullptr;
-            });
-        }
-        for (int kind = ViewAllTeachers; kind <= ViewAllRooms; ++kind) {
-            CellLayout* layout = program.settings.CurrentLayout(kind);
-            w.Write(std::string("resumen-") + kKinds[kind - 4], [&]() -> std::unique_ptr<report::Report> {
-                if (!layout)
-                    return nullptr;
-                OverviewPrintSelection selection;
-                selection.PrintInColour = (layout->ColourFlags & 2) != 0;
-                return RenderOverviewTimetables(ctx, kind, *layout, OverviewRows(ViewTable(m, kind)), selection);
-            });
-        }
-
-        // The data lists, with the columns of the data-entry frame's grids.
-        ListPrintContext lists = ListPrintContextOf(main);
-        auto* frame = qobject_cast<TMarcoDatos*>(main.MarcoDatos.data());
-        auto gridColumns = [frame](DataGrid grid) {
-            std::vector<ColumnListLine> lines;
-            if (frame && grid != DataGrid::None)
-                for (const GridColumn& c : frame->Core().Columns(grid))
-                    lines.push_back({c.field, c.width, c.title});
-            return lines;
-        };
-        struct DataList {
-            const char* name;
-            DataListKind kind;
-            DataGrid grid;
-            ListPaper paper;
-        };
-        const DataList dataLists[] = {
-            {"lista-nombres-asignaturas", DataListKind::SubjectNames, DataGrid::NomAsg, {}},
-            {"lista-asignaturas", DataListKind::SubjectLines, DataGrid::Asig, {}},
-            {"lista-asignaturas-A3", DataListKind::SubjectLines, DataGrid::Asig, {1, 1}},
-            {"lista-profesores", DataListKind::Teachers, DataGrid::None, {}},
-            {"lista-grupos", DataListKind::Groups, DataGrid::None, {0, 1}},
-            {"lista-aulas", DataListKind::Rooms, DataGrid::None, {}},
-            {"lista-asignaturas-profesores", DataListKind::TeacherSubjects, DataGrid::AsigDeProf, {0, 1}},
-            {"lista-errores", DataListKind::Errors, DataGrid::None, {}},
-        };
-        for (const DataList& l : dataLists) {
-            w.Write(l.name, [&]() -> std::unique_ptr<report::Report> {
-                dbf::Cursor* table = program.dm.TableByName(DataListTable(l.kind));
-                if (!table || (!table->Active() && !table->Open()))
-                    return nullptr;
-                return MakeDataList(lists, l.kind, *table, gridColumns(l.grid), l.paper);
-            });
-        }
-        w.Write("lista-incidencias", [&]() -> std::unique_ptr<report::Report> {
-            IncidencesTable incidences(program.dm);
-            if (!incidences.Open())
-                return nullptr;
-            return MakeDataList(lists, DataListKind::Incidences, incidences.Cursor(), {}, {});
-        });
-
-        // The report pages of the solution, each filled as its page fills it.
-        ReportTables tables(m, program.dm);
-        for (std::string_view key : kSessionListKeys) {
-            const std::optional<SessionListInfo> info = SessionListOf(key);
-            w.Write("sesiones-" + std::string(key), [&]() -> std::unique_ptr<report::Report> {
-                dbf::Cursor* table = info ? program.dm.TableByName(info->table) : nullptr;
-                if (!table || !tables.FillSessionList(key))
-                    return nullptr;
-                return MakeSessionList(lists, *info, *table, {});
-            });
-        }
-        const std::pair<ResourceListKind, const char*> resourceLists[] = {
-            {ResourceListKind::TeacherReport, "informe-profesores"},
-            {ResourceListKind::TeacherAvailability, "disponibilidad-profesores"},
-            {ResourceListKind::RoomAvailability, "disponibilidad-aulas"},
-        };
-        for (const auto& [kind, name] : resourceLists) {
-            w.Write(name, [&, kind = kind]() -> std::unique_ptr<report::Report> {
-                const ResourceListInfo& info = ResourceListInfoOf(kind);
-                dbf::Cursor* table = program.dm.TableByName(info.table);
-                const dbf::Result filled = kind == ResourceListKind::TeacherReport ? tables.FillTeacherReport()
-                                           : kind == ResourceListKind::TeacherAvailability
-                                               ? tables.FillTeacherAvailability()
-                                               : tables.FillRoomAvailability();
-                if (!table || !filled)
-                    return nullptr;
-                return MakeResourceList(lists, kind, *table, {0, 1});
-            });
-        }
+        for (const NamedReport& r : AllReports(main))
+            w.Write(r.name, r.make);
         failures = w.failures;
         m.DataLoaded = 0;   // nothing to ask or save on the way out
     }

@@ -37,6 +37,7 @@
 #include "model/data_file.h"
 #include "platform/files.h"
 #include "exchange/ui/exchange_screens.h"
+#include "bench/all_reports.h"
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
@@ -124,6 +125,7 @@ const Screen kScreens[] = {
     {"FormSelecImprimir-TabGrupos", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewAllGroups); }},
     {"FormConfCelda", [](TMainForm& m) -> QWidget* { return MakeConfCeldaScreen(m, ViewTeacher); }},
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
+    {"FormConfImp", [](TMainForm& m) -> QWidget* { return MakeConfImpScreen(&m); }},
 };
 
 // The language files of the scratch start folder: the program's language
@@ -251,6 +253,19 @@ int main(int argc, char** argv)
             w->show();
             Settle();
             failures += !Save(*w, out, s.name);
+            w->close();
+            delete w;
+        }
+        // A page of every printed report, in its preview.
+        for (const NamedReport& r : AllReports(main)) {
+            std::unique_ptr<report::Report> rep = r.make();
+            if (!rep || rep->PageCount() == 0)
+                continue;
+            QWidget* w = MakeReportScreen(main, std::move(rep));
+            w->resize(1000, 760);
+            w->show();
+            Settle();
+            failures += !Save(*w, out, "ReportPreview-" + r.name);
             w->close();
             delete w;
         }
