@@ -308,8 +308,9 @@ int main(int argc, char** argv)
             w->close();
             delete w;
         }
-        // A page of every printed report, in its preview.
-        for (const NamedReport& r : AllReports(main)) {
+        // A page of every printed report, in its preview (whose captions
+        // the preview above has given).
+        for (const NamedReport& r : gCaptions ? std::vector<NamedReport>() : AllReports(main)) {
             std::unique_ptr<report::Report> rep = r.make();
             if (!rep || rep->PageCount() == 0)
                 continue;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "printing/ui/form_helpers.h"
+#include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
 
 namespace zw {
@@ -74,6 +75,7 @@ TFormConfImp::TFormConfImp(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 
     SetPaper({});
+    MarkDesignedCaptions(*this);
 }
 
 TFormConfImp::~TFormConfImp()
