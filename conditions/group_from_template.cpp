@@ -239,11 +239,9 @@ dbf::Result GroupFromTemplate::ClearGroupSubjectLists()
     if (!scratch.Active())
         return {};
     scratch.Cancel();
-    scratch.Close();
     if (dbf::Result r = dm_.EmptyTable(scratch); !r)
         return r;
-    scratch.SetIndexName("N");
-    return scratch.Open();
+    return scratch.SetIndex("N");
 }
 
 dbf::Result GroupFromTemplate::AppendGroupSubject(const std::string& abbreviation, const std::string& group,
