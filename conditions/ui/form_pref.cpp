@@ -342,6 +342,7 @@ TFormPref::TFormPref(TMainForm& main, QWidget* parent) : QWidget(parent), main_(
     SizePreferenceGrids();
     editor_.LoadPreferenceGrids();
     ShowState();
+    MarkDesignedCaptions(*this);
 }
 
 TFormPref::~TFormPref()
@@ -424,6 +425,16 @@ void TFormPref::LoadPreferenceGrids()
     editor_.LoadPreferenceGrids();
     SizePreferenceGrids();
     setWindowTitle(caption_ + ": ");
+    // A box or grid that keeps the focus through the filling keeps its block
+    // the focused one.
+    for (PrefBlock b : kPrefBlocks) {
+        if (!editor_.Block(b).visible)
+            continue;
+        if (Box(b)->hasFocus())
+            editor_.Enter(b, false);
+        else if (Grid(b)->hasFocus())
+            editor_.Enter(b, true);
+    }
     ShowState();
 }
 

@@ -146,6 +146,7 @@ TFormPrefAsist::TFormPrefAsist(Model& m, QWidget* parent) : QDialog(parent), m_(
     connect(BOK, &QPushButton::clicked, this, [this] { done(1); });
     connect(BCancelar, &QPushButton::clicked, this, [this] { done(2); });
     ShowDays();
+    MarkDesignedCaptions(*this);
 }
 
 void TFormPrefAsist::ShowDays()

@@ -9,6 +9,7 @@
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/form_color.h"
 #include "dataentry/ui/marco_datos.h"
+#include "dataentry/ui/row_changes_ui.h"
 #include "dataentry/ui/side_panel_windows.h"
 #include "model/host.h"
 #include "shell/program.h"
@@ -54,6 +55,9 @@ DataSidePanels::DataSidePanels(TMarcoDatos& frame) : QObject(&frame), frame_(fra
     hooks.showConexPanel = [this] { ShowConexPanel(); };
     hooks.hideSidePanels = [this](unsigned panels) { HideSidePanels(panels); };
     hooks.showPreferenceEditor = [this] { ShowPreferenceEditor(); };
+    // The row changes run the lines grid's exit work before they refill the
+    // blocks.
+    frame.RowChanges().Handlers().hooks.linesGridExit = [this] { DBGridAsigEstructExit(); };
     for (DataGrid g : {DataGrid::AsigProf, DataGrid::AsigGrup, DataGrid::AsigAula, DataGrid::Conex}) {
         DataGridView* grid = frame.Grid(g);
         if (!grid)
@@ -243,8 +247,9 @@ void DataSidePanels::DBGridAsigEstructExit()
     if (TFormPref* form = PreferenceEditorOf(main_))
         form->LoadPreferenceGrids();
     linesGridFocused_ = false;
+    // The grid keeps its current cell: moving it would refill the blocks
+    // without the line the user is about to edit.
     if (DataGridView* grid = frame_.CurrentGridView()) {
-        grid->SetCurrentField("EDIFICIO");
         grid->ClearSelection();
         grid->viewport()->update();
     }

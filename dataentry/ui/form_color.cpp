@@ -206,6 +206,7 @@ TFormColor::TFormColor(Host& host, QWidget* parent) : QDialog(parent), host_(hos
     connect(BOtrosColores, &QPushButton::clicked, this, [this] { BOtrosColoresClick(); });
     connect(BOK, &QPushButton::clicked, this, [this] { done(1); });
     connect(BCancelar, &QPushButton::clicked, this, [this] { done(2); });
+    MarkDesignedCaptions(*this);
 }
 
 void TFormColor::SetChoice(const ColourChoice& c)
@@ -340,6 +341,7 @@ TFormColorNomAsg::TFormColorNomAsg(Host& host, dbf::Cursor& table, QWidget* pare
     column->addLayout(row);
     column->addStretch(1);
     connect(BColorAsig, &QPushButton::clicked, this, [this] { BColorAsigClick(); });
+    MarkDesignedCaptions(*this);
 }
 
 void TFormColorNomAsg::ShowRowColours()

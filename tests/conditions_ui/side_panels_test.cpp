@@ -132,8 +132,9 @@ TEST_F(SidePanelsTest, ThePanelsFollowThePagesAndTheRows)
     lines->setFocus();
     QApplication::processEvents();
     ASSERT_TRUE(SidePanelsOf(*frame)->LinesGridFocused());
+    // A cell move refills the blocks (the line grids' cell rules).
     lines->setCurrentIndex(lines->Model().index(0, lines->Model().ColumnOfField("ASIG")));
-    frame->Core().RefreshPreferencePanel();
+    QApplication::processEvents();
     const std::string subject = FieldText(dm().TablaAsigEstruct, "ASIG");
     EXPECT_EQ(Name(PrefBlock::Line), subject);
     EXPECT_EQ(Name(PrefBlock::Group), second);
