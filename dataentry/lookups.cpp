@@ -166,6 +166,7 @@ void Lookup::Enter()
     if (!source || !source->Active())
         return;
     auto matib = std::make_unique<dbf::Cursor>(dm.Engine(), source->DatabaseName(), source->TableName());
+    matib->SetIndexName(source->IndexName());
     if (!matib->Open() || matib->IsEmpty())
         return;
     if (spec_.kind == LookupKind::Subject && (level_.empty() || course_.empty()))
