@@ -146,11 +146,21 @@ bool FindReplace::ReplaceCurrent(const std::string& field, bool report)
     return true;
 }
 
+bool FindReplace::RefuseColumn(const std::string& field) const
+{
+    if (Replaceable(field))
+        return false;
+    Host& h = *core_.model().host;
+    h.ShowMessage(MessageText(h, "SColumnaFija", "Los valores de esta columna no se pueden reemplazar."),
+                  CaptionAtencion(h), MessageButtons::Ok, MessageIcon::Information);
+    return true;
+}
+
 bool FindReplace::Replace()
 {
     dbf::Cursor* t = Table();
     const std::string field = SearchedField();
-    if (!t || t->RecNo() < 0 || !Replaceable(field))
+    if (!t || t->RecNo() < 0 || RefuseColumn(field))
         return false;
     return ReplaceCurrent(field, true);
 }
@@ -159,7 +169,7 @@ int FindReplace::ReplaceAll()
 {
     dbf::Cursor* t = Table();
     const std::string field = SearchedField();
-    if (!t || t->RecNo() < 0 || !Replaceable(field))
+    if (!t || t->RecNo() < 0 || RefuseColumn(field))
         return 0;
     // Each row is replaced once, even when the replacement still matches
     // and the row comes round again.

@@ -64,6 +64,8 @@ private:
     std::string SearchedField() const;
     // Whether the user may change `field` of the current table.
     bool Replaceable(const std::string& field) const;
+    // Says that `field` is not replaced, when it is not (true then).
+    bool RefuseColumn(const std::string& field) const;
     bool ReplaceCurrent(const std::string& field, bool report);
 
     DataFrameCore& core_;

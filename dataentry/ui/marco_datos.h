@@ -60,6 +60,7 @@ class QToolButton;
 
 namespace zw {
 
+class DataEditTools;
 class DataGridView;
 class DbfFieldCombo;
 class DbfFieldEdit;
@@ -75,6 +76,9 @@ public:
     ~TMarcoDatos() override;
 
     DataFrameCore& Core() { return *core_; }
+    // The line commands, the filter dialog, find and replace and the grids'
+    // look-up lists.
+    DataEditTools& EditTools() { return *editTools_; }
     CommandRegistry& Buttons() { return buttons_; }
 
     // ---- Components -----------------------------------------------------------
@@ -214,6 +218,7 @@ private:
     void RunExtensions();
 
     std::unique_ptr<DataFrameCore> core_;
+    std::unique_ptr<DataEditTools> editTools_;
     CommandRegistry buttons_;
     std::unique_ptr<DbfTableModel> errorsModel_;
     std::vector<DbfFieldEdit*> edits_;
