@@ -241,7 +241,7 @@ std::vector<std::string> Lookup::Titles(const std::vector<std::string>& fields) 
             if (f == "ABREV")
                 t = h.Translate("SAbrev", "Abrev");
             else if (f == "ABREV8")
-                t = h.Translate("SAbrevLarga", "Abrev.larga");
+                t = h.Translate("SAbrevLarga", "Abrev. larga");
             else if (f == "NOMBRE")
                 t = h.Translate("SNombre", "Nombre");
             else if (f == "NIVEL")
