@@ -31,6 +31,7 @@
 #include "dataentry/ui/edit_tools.h"
 #include "dataentry/ui/preference_summary_tab.h"
 #include "dataentry/ui/record_panel.h"
+#include "dataentry/ui/row_changes_ui.h"
 #include "model/host.h"
 #include "platform/codepage.h"
 #include "platform/dbf/dbf_filter.h"
@@ -87,6 +88,7 @@ void RegisterDataFrame()
     Windows().dataFrame = [](TMainForm& main, bool readTables) -> DataEntryFrame* {
         return new TMarcoDatos(main, readTables);
     };
+    RegisterDataListPrint();
 }
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -144,6 +146,7 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
+    rowChanges_ = std::make_unique<RowChangesUi>(*this);
     editTools_ = std::make_unique<DataEditTools>(*this);
     RunExtensions();
     core_->FormCreate(readTables ? 1 : 0);
@@ -154,6 +157,7 @@ TMarcoDatos::~TMarcoDatos()
 {
     disconnect(focusConnection_);
     editTools_.reset();
+    rowChanges_.reset();
     // The widgets go before the core their models and edits refer to.
     for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         delete w;

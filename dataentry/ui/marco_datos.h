@@ -66,6 +66,7 @@ class DbfFieldCombo;
 class DbfFieldEdit;
 class DbfNavigator;
 class DbfTableModel;
+class RowChangesUi;
 
 class TMarcoDatos : public DataEntryFrame, public DataFrameView, public ValidationFrame {
     Q_OBJECT
@@ -76,6 +77,9 @@ public:
     ~TMarcoDatos() override;
 
     DataFrameCore& Core() { return *core_; }
+    // The row-change handlers, the line grids' cell rules and the error
+    // list (dataentry/ui/row_changes_ui.h).
+    RowChangesUi& RowChanges() { return *rowChanges_; }
     // The line commands, the filter dialog, find and replace and the grids'
     // look-up lists.
     DataEditTools& EditTools() { return *editTools_; }
@@ -174,6 +178,7 @@ public:
     const dbf::Cursor* CurrentTable() override { return core_->CurrentTable(); }
     void SubjectLinesChecked(bool linesInError) override;
     void ShowTeacherAssignmentsTab() override;
+    std::string SubjectLineOrder() override { return core_->SortOrder(SortSlot::Asig); }
 
     // Frame activation: focus came into the frame from the rest of the
     // program, or left it for another frame.
@@ -218,6 +223,7 @@ private:
     void RunExtensions();
 
     std::unique_ptr<DataFrameCore> core_;
+    std::unique_ptr<RowChangesUi> rowChanges_;
     std::unique_ptr<DataEditTools> editTools_;
     CommandRegistry buttons_;
     std::unique_ptr<DbfTableModel> errorsModel_;
@@ -235,5 +241,7 @@ std::vector<std::function<void(TMarcoDatos&)>>& DataFrameExtensions();
 
 // Registers the data-entry frame's maker with the main window's makers.
 void RegisterDataFrame();
+// Registers the print command's list of the frame's pages (data_printing.cpp).
+void RegisterDataListPrint();
 
 } // namespace zw

@@ -9,6 +9,7 @@
 #include "dataentry/find_replace.h"
 #include "dataentry/line_filters.h"
 #include "dataentry/lookups.h"
+#include "dataentry/row_changes.h"
 #include "frame_fixture.h"
 #include "model/lookup.h"
 
@@ -163,6 +164,55 @@ TEST_F(FindTest, ReplaceSetsTheWholeValueButNeverTheRowNumber)
     EXPECT_EQ(find->Caption(), "Buscar Asig.");
     grid.field = "NHORAS";
     EXPECT_EQ(find->Caption(), "Buscar N\xBA Hor");
+}
+
+TEST_F(FrameTest, ReplacingAnAbbreviationFollowsTheRenameRules)
+{
+    StartWithExample();
+    RowChangeView rowView;
+    RowChangeHandlers rows(*core, rowView);
+    core->ChangePage(DataPage::NomAsg);
+    FakeGrid grid;
+    grid.field = "ABREV";
+    FindReplace find(*core, grid);
+    dbf::Cursor& names = dm->TablaNomAsg;
+    // A name some line uses, after the first row, and another name.
+    const std::string used(TextOf(m.SubjectAssignments[0].ASIG));
+    const int32_t id = m.SubjectAssignments[0].subjectName;
+    names.First();
+    const std::string other = FieldText(names, "ABREV");
+    ASSERT_NE(other, used);
+    find.options.searched = used;
+    find.options.wholeValue = true;
+
+    // To another name's abbreviation: refused, nothing changes.
+    find.options.replacement = other;
+    const auto before = m.SubjectNames;
+    const auto lines = m.SubjectAssignments;
+    host.shown.clear();
+    EXPECT_EQ(find.ReplaceAll(), 0);
+    EXPECT_EQ(m.SubjectNames, before);
+    EXPECT_EQ(m.SubjectAssignments, lines);
+    ASSERT_EQ(host.shown.size(), 2u);
+    EXPECT_EQ(host.shown[0], "Ya hay otro con esa abreviatura.");
+    EXPECT_EQ(host.shown[1], "Se han reemplazado 0 valores.");
+
+    // To a new one: every line that names it follows.
+    names.First();
+    find.options.replacement = "NUEVA";
+    EXPECT_EQ(find.ReplaceAll(), 1);
+    EXPECT_EQ(TextOf(m.SubjectNames[static_cast<size_t>(id)].ABREV), "NUEVA");
+    int renamed = 0;
+    for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i) {
+        const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
+        if (a.id != kNone && a.subjectName == id) {
+            EXPECT_EQ(TextOf(a.ASIG), "NUEVA");
+            ++renamed;
+        }
+    }
+    EXPECT_GT(renamed, 0);
+    dm->TablaAsig.Open();
+    EXPECT_FALSE(GoTo(dm->TablaAsig, "ASIG", used));
 }
 
 // ---- The filter dialog ---------------------------------------------------------------------------------
