@@ -49,6 +49,7 @@
 #include "platform/codepage.h"
 #include "shell/language.h"
 #include "exchange/ui/exchange_screens.h"
+#include "bench/all_reports.h"
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
@@ -127,6 +128,9 @@ const Screen kScreens[] = {
     {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
     {"FormParaGen", [](TMainForm& m) -> QWidget* { Program& p = m.program; return new TFormParaGen(p.model, p.settings.CellLayouts, p.tables.validation, p.run, &m); }},
     {"FormModifEstructHorario", [](TMainForm& m) -> QWidget* { return new TFormModifEstructHorario(m.program.model, m.program.run, &m); }},
+    {"wwFilterDialogAsig", [](TMainForm& m) { return MakeFilterDialogScreen(m); }},
+    {"wwDBLookupComboDlgNomAsg", [](TMainForm& m) { return MakeLookupDialogScreen(m); }},
+    {"FormBuscar", [](TMainForm& m) { return MakeFindWindowScreen(m); }},
     {"TabResPref-Profesores", [](TMainForm& m) -> QWidget* { auto* t = new PreferenceSummaryTab(m.program.model); t->setWindowFlag(Qt::Window); t->resize(1000, 420); t->TabResPrefShow(); t->BResPrefClick(3); return t; }},
     {"FormNube", [](TMainForm& m) { return MakeNubeScreen(m); }},
     {"FormExportarZentaControl", [](TMainForm& m) { return MakeZentaControlScreen(m); }},
@@ -138,6 +142,7 @@ const Screen kScreens[] = {
     {"FormConfCelda", [](TMainForm& m) -> QWidget* { return MakeConfCeldaScreen(m, ViewTeacher); }},
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
     {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
+    {"FormConfImp", [](TMainForm& m) -> QWidget* { return MakeConfImpScreen(&m); }},
     {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
     {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
     {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
@@ -309,6 +314,20 @@ int main(int argc, char** argv)
             w->show();
             Settle();
             failures += !Save(*w, out, s.name);
+            w->close();
+            delete w;
+        }
+        // A page of every printed report, in its preview (whose captions
+        // the preview above has given).
+        for (const NamedReport& r : gCaptions ? std::vector<NamedReport>() : AllReports(main)) {
+            std::unique_ptr<report::Report> rep = r.make();
+            if (!rep || rep->PageCount() == 0)
+                continue;
+            QWidget* w = MakeReportScreen(main, std::move(rep));
+            w->resize(1000, 760);
+            w->show();
+            Settle();
+            failures += !Save(*w, out, "ReportPreview-" + r.name);
             w->close();
             delete w;
         }
