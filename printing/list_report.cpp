@@ -169,6 +169,23 @@ void ApplyColumnList(std::vector<ListField>& fields, const std::vector<ColumnLis
     fields = std::move(listed);
 }
 
+std::string JoinedRooms(const std::vector<std::string>& rooms)
+{
+    std::string joined;
+    for (std::string_view room : rooms) {
+        while (!room.empty() && room.front() == ' ')
+            room.remove_prefix(1);
+        while (!room.empty() && room.back() == ' ')
+            room.remove_suffix(1);
+        if (room.empty())
+            continue;
+        if (!joined.empty())
+            joined += ' ';
+        joined += room;
+    }
+    return joined;
+}
+
 std::string JoinedLabel(std::string_view label)
 {
     std::string text(label);

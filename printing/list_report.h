@@ -149,6 +149,10 @@ struct ColumnListLine {
 // order. Lines naming no field of the list are passed over.
 void ApplyColumnList(std::vector<ListField>& fields, const std::vector<ColumnListLine>& lines);
 
+// The rooms of a subject line as one text: each name without the blanks
+// around it, the names that are there joined by one blank ("AULA2 AULA3").
+std::string JoinedRooms(const std::vector<std::string>& rooms);
+
 // A display label as one printed line: the first "~" removed, its two parts
 // run together ("Nivel~CFlex" prints NivelCFlex).
 std::string JoinedLabel(std::string_view label);

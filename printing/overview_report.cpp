@@ -55,7 +55,7 @@ struct OverviewReport::Cell {
     std::vector<ReportLabel> texts;
 };
 
-OverviewReport::OverviewReport(const Model& m, CellLayout& layout, OverviewPrintSelection& selection,
+OverviewReport::OverviewReport(Model& m, CellLayout& layout, OverviewPrintSelection& selection,
                                OverviewReportSetup setup, TextMeasure& measure, double bandWidth)
     : m_(m), layout_(layout), sel_(selection), setup_(std::move(setup)), measure_(measure), bandWidth_(bandWidth)
 {
@@ -383,7 +383,7 @@ int OverviewReport::CellTextAt(int day, int h) const
 {
     if (resource_ < 0 || !m_.solution)
         return -1;
-    const int ct = m_.solution->FindCellText(const_cast<Model&>(m_), day, h, Table().KindLetter(), resource_);
+    const int ct = m_.solution->FindCellText(m_, day, h, Table().KindLetter(), resource_);
     return ct >= 0 && ct < static_cast<int>(m_.CellTexts.size()) ? ct : -1;
 }
 

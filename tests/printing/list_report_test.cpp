@@ -100,6 +100,10 @@ TEST(ListFrame, ColumnListsComeFirstAndLabelsJoinAtTheTilde)
     EXPECT_EQ(JoinedLabel("Sin~Poner"), "SinPoner");
     EXPECT_EQ(JoinedLabel("a~b~c"), "ab~c");
     EXPECT_EQ(JoinedLabel("Nombre"), "Nombre");
+
+    // Rooms stand apart, however the table pads them.
+    EXPECT_EQ(JoinedRooms({"AULA1 ", "", " AULA2", "AULA3", "AULA4"}), "AULA1 AULA2 AULA3 AULA4");
+    EXPECT_EQ(JoinedRooms({"  ", ""}), "");
 }
 
 TEST(ListFrame, RowsFollowTheTablesOrderAndFilterAndLeaveItWhereItWas)
