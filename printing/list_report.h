@@ -73,8 +73,6 @@ void FitListLabel(TextMeasure& measure, ListLabel& label);
 
 // ---- The heading -------------------------------------------------------------------------
 
-// The product label of every heading.
-inline constexpr std::string_view kListProductLabel = "ZentaWin P16";
 // The logo's box at the top left of the heading.
 inline constexpr double kListLogoWidth = 65, kListLogoHeight = 72;
 

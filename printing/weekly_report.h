@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,23 @@ struct ReportShape {
     bool on = false;
     int z = 0;
 };
+
+// The product label of every printed page's header.
+inline constexpr std::string_view kProductLabel = "ZentaWin P16";
+
+// The product and centre labels where a page header has them unless the
+// layout's header elements place them elsewhere.
+void DefaultHeaderLabels(ReportLabel& product, ReportLabel& centre, const std::string& centreName);
+
+// A page-header label and the header element code that places it.
+struct HeaderPlacement {
+    std::string_view code;
+    ReportLabel* label;
+};
+// For every header element of the layout whose code is one of `parts`
+// (compared exactly), that label takes the element's rectangle (its left
+// moved 5 pixels right) and font and is switched on.
+void PlaceHeaderElements(const CellLayout& layout, std::initializer_list<HeaderPlacement> parts);
 
 // The parts of the page header.
 enum HeaderPart : int {

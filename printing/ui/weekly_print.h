@@ -84,8 +84,13 @@ struct PrintDialogResult {
 };
 
 // The page values of a layout as the dialog starts from them (the boxes
-// empty).
+// empty), and the values the dialog gave back written into the layout.
 PrintDialogResult PageResultOf(const CellLayout& layout);
+void StorePageResult(CellLayout& layout, const PrintDialogResult& result);
+
+// The preview window of a report over `parent`, modal, its messages in the
+// language's words (null: Spanish).
+void ShowReportPreview(const report::Report& report, const Language* language, QWidget* parent);
 
 // The print-selection dialog as the interactive road sees it: shown with
 // the layout's page values, it answers OK (true) with the values typed.

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QRadioButton>
 #include <QPushButton>
-#include <QTimer>
 
 #include <optional>
 #include <string>
@@ -25,16 +24,10 @@ namespace {
 // Runs `act` on the paper dialog once it is shown modally.
 void OnPaperDialog(std::function<void(TFormConfImp*)> act)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = CurrentConfImpForm(); d && d->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
+    testing::OnNextModalOf<TFormConfImp>([act](TFormConfImp* d) {
+        EXPECT_EQ(CurrentConfImpForm(), d);
+        act(d);
     });
-    timer->start();
 }
 
 // The texts of a report's first page.
