@@ -548,26 +548,8 @@ void OverviewReport::DrawCell(int page, int d, int h, int f)
     const int here = d * std::clamp(m_.Periods, 1, MaxPeriods) * 2 + h;
     std::set<int32_t> filled;
     auto walk = [&](int32_t start) {
-        int32_t lowest = start;
-        WalkRing(m_, start, [&](int32_t k) {
-            lowest = std::min(lowest, k);
-            return true;
-        });
-        bool stop = false;
-        WalkRing(m_, lowest, [&](int32_t k) {
-            const Session& s = m_.Sessions[static_cast<size_t>(k)];
-            if (!IsRealMember(s) || s.cell < 0 || here < s.cell || here >= s.cell + std::max<int>(s.length, 1) ||
-                filled.count(k))
-                return true;
-            const int result = FillCell(cell, k, d, line, h, f);
-            if (result == 1) {
-                filled.insert(k);
-                ++line;
-            }
-            stop = result == -2;
-            return !stop && line < lineCount;
-        });
-        return !stop;
+        return FillRingLines(m_, start, here, filled, line, lineCount,
+                             [&](int32_t k, int l) { return FillCell(cell, k, d, l, h, f); });
     };
     if (session >= 0) {
         if (kind == ResourceKind::Group) {

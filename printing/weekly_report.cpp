@@ -179,6 +179,31 @@ void PlaceHeaderElements(const CellLayout& layout, std::initializer_list<HeaderP
     }
 }
 
+bool FillRingLines(const Model& m, int32_t start, int cell, std::set<int32_t>& filled, int& lines, int limit,
+                   const std::function<int(int32_t session, int line)>& fill)
+{
+    int32_t lowest = start;
+    WalkRing(m, start, [&](int32_t k) {
+        lowest = std::min(lowest, k);
+        return true;
+    });
+    bool stop = false;
+    WalkRing(m, lowest, [&](int32_t k) {
+        const Session& x = m.Sessions[static_cast<size_t>(k)];
+        if (!IsRealMember(x) || x.cell < 0 || cell < x.cell || cell >= x.cell + std::max<int>(x.length, 1) ||
+            filled.count(k))
+            return true;
+        const int result = fill(k, lines);
+        if (result == 1) {
+            filled.insert(k);
+            ++lines;
+        }
+        stop = result == -2;
+        return !stop && lines < limit;
+    });
+    return !stop;
+}
+
 // ---- Fitting a text to its box ---------------------------------------------------------------
 
 void FitText(TextMeasure& measure, const FontRecord& font, double width, std::string& text, FontRecord& fitted)
@@ -706,28 +731,7 @@ void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
     const int cell = d * m_.Periods * 2 + r;
     std::set<int32_t> filled;
     auto walk = [&](int32_t start) {
-        // From the ring member with the smallest index.
-        int32_t lowest = start;
-        WalkRing(m_, start, [&](int32_t k) {
-            lowest = std::min(lowest, k);
-            return true;
-        });
-        bool stop = false;
-        WalkRing(m_, lowest, [&](int32_t k) {
-            const Session& x = m_.Sessions[static_cast<size_t>(k)];
-            if (!IsRealMember(x) || x.cell < 0 || cell < x.cell || cell >= x.cell + std::max<int>(x.length, 1) ||
-                filled.count(k))
-                return true;
-            const int res = FillReportCell(k, d, L, r);
-            if (res == 1) {
-                filled.insert(k);
-                ++L;
-            }
-            if (res == -2)
-                stop = true;
-            return !stop && L < limit;
-        });
-        return !stop;
+        return FillRingLines(m_, start, cell, filled, L, limit, [&](int32_t k, int line) { return FillReportCell(k, d, line, r); });
     };
     if (setup_.kind == 3 && session >= 0) {
         for (int l = 0; l < RoomLayers && L < limit; ++l) {

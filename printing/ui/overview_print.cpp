@@ -1,8 +1,6 @@
 #include "printing/ui/overview_print.h"
 
 #include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -128,16 +126,8 @@ void PrintTimetables(PrintContext& ctx, int viewKind, const std::vector<int32_t>
     selection.DepartmentFilter = viewKind == ViewAllTeachers ? TrimmedSelectionText(r.department) : std::string();
     QCoreApplication::processEvents();
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto rep = RenderOverviewTimetables(ctx, viewKind, *layout, rows, selection);
-    QGuiApplication::restoreOverrideCursor();
-    if (!rep)
-        return;
-    if (preview) {
-        preview(*rep);
-        return;
-    }
-    ShowReportPreview(*rep, ctx.language, parent);
+    RenderAndPreview([&] { return RenderOverviewTimetables(ctx, viewKind, *layout, rows, selection); }, ctx.language,
+                     parent, preview);
 }
 
 } // namespace zw

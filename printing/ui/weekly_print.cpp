@@ -258,16 +258,21 @@ void PrepareTimetableReport(PrintContext& ctx, PrintSelectionDialog& dialog, QWi
     QCoreApplication::processEvents();
 
     ctx.state.CurrentPrintLayout = layout;
+    RenderAndPreview([&] { return RenderWeeklyTimetables(ctx, kind, *layout); }, ctx.language, parent, preview);
+}
+
+void RenderAndPreview(const std::function<std::unique_ptr<report::Report>()>& render, const Language* language,
+                      QWidget* parent, const std::function<void(const report::Report&)>& preview)
+{
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto rep = RenderWeeklyTimetables(ctx, kind, *layout);
+    std::unique_ptr<report::Report> rep = render();
     QGuiApplication::restoreOverrideCursor();
     if (!rep)
         return;
-    if (preview) {
+    if (preview)
         preview(*rep);
-        return;
-    }
-    ShowReportPreview(*rep, ctx.language, parent);
+    else
+        ShowReportPreview(*rep, language, parent);
 }
 
 void StorePageResult(CellLayout& layout, const PrintDialogResult& r)
