@@ -66,10 +66,7 @@ struct PrintCommandTest : test::MainWindowTest {
     void SetUp() override
     {
         // A copy: the cell designer's OK saves the settings beside the data file.
-        const std::string source = std::string(ZW_SOURCE_DIR) + "/data/example/";
-        for (const char* name : {"ejemplo.dat", "ejemplo.CFG"})
-            std::filesystem::copy_file(source + name, dir.File(name));
-        StartWith(dir.File("ejemplo.dat"));
+        StartWithExampleSchool();
         if (HasFatalFailure())
             return;
         ASSERT_EQ(GenerateUnattended(program->model, 11), 1);
