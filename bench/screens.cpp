@@ -35,6 +35,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "conditions/ui/conditions_screens.h"
+#include "conditions/ui/side_panels.h"
 #include "dataentry/ui/data_screens.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_modif_estruct.h"
@@ -126,6 +128,9 @@ const Screen kScreens[] = {
     {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
     {"FormParaGen", [](TMainForm& m) -> QWidget* { Program& p = m.program; return new TFormParaGen(p.model, p.settings.CellLayouts, p.tables.validation, p.run, &m); }},
     {"FormModifEstructHorario", [](TMainForm& m) -> QWidget* { return new TFormModifEstructHorario(m.program.model, m.program.run, &m); }},
+    {"wwFilterDialogAsig", [](TMainForm& m) { return MakeFilterDialogScreen(m); }},
+    {"wwDBLookupComboDlgNomAsg", [](TMainForm& m) { return MakeLookupDialogScreen(m); }},
+    {"FormBuscar", [](TMainForm& m) { return MakeFindWindowScreen(m); }},
     {"TabResPref-Profesores", [](TMainForm& m) -> QWidget* { auto* t = new PreferenceSummaryTab(m.program.model); t->setWindowFlag(Qt::Window); t->resize(1000, 420); t->TabResPrefShow(); t->BResPrefClick(3); return t; }},
     {"FormNube", [](TMainForm& m) { return MakeNubeScreen(m); }},
     {"FormExportarZentaControl", [](TMainForm& m) { return MakeZentaControlScreen(m); }},
@@ -138,6 +143,9 @@ const Screen kScreens[] = {
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
     {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
     {"FormConfImp", [](TMainForm& m) -> QWidget* { return MakeConfImpScreen(&m); }},
+    {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
+    {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
+    {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
 };
 
 // The language files of the scratch start folder: the one the program
@@ -264,6 +272,7 @@ int main(int argc, char** argv)
         RegisterDataFrame();
         RegisterGeneralParameters();
         RegisterExchangeWindows();
+        RegisterSidePanels();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
@@ -327,6 +336,9 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Every page of the data-entry frame.
         for (const std::string& written : AddDataFrameScreens(main, out.string()))
+            std::printf("%s\n", fs::path(written).filename().c_str());
+        // The side panels docked beside the data-entry frame.
+        for (const std::string& written : AddSidePanelScreens(main, out.string()))
             std::printf("%s\n", fs::path(written).filename().c_str());
         // The generation windows over a run of their own on the same school.
         const std::function<void(QWidget&)> visit = [](QWidget& w) {
