@@ -1,5 +1,6 @@
 #include "app/program_windows.h"
 
+#include "conditions/ui/side_panels.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/marco_datos.h"
 #include "exchange/ui/exchange_ui.h"
@@ -19,6 +20,7 @@ void RegisterProgramWindows()
     RegisterSessionPanel();
     RegisterDataFrame();
     RegisterGeneralParameters();
+    RegisterSidePanels();
     RegisterExchangeWindows();
 }
 
