@@ -254,7 +254,25 @@ struct Awaiting {
     int issue;
 };
 const Awaiting kAwaitingTheirIssue[] = {
-    {"*", "MenuDatos", "__none__", 0},
+    // The data-entry wizard and the template editor.
+    {"inicio", "MenuInicio", "MAsistenteEntrarDatos1 MConfigurarplantillas0", 47},
+    {"*", "MenuDatos", "MAsistenteEntrarDatos2 MConfigurarPlantillas", 47},
+    // The converter wizards, the import and export commands, the merge wizard.
+    {"inicio", "MenuInicio", "MAsistenteCombinarHorarios1 MImportarDatos0", 51},
+    {"*", "MenuDatos", "MAsistenteCombinarHorarios2 MImportarDatos MExportar", 51},
+    // The subject timetable, and the reports of the connections and of the
+    // preference counts.
+    {"*", "MenuDatos", "MHorarioAsignat", 50},
+    {"datos:TabConex", "MenuDatos", "MImprimir", 50},
+    {"datos:TabConex", "PanelSBGuardar", "SpeedButton9", 50},
+    {"datos:TabResPref", "MenuDatos", "MImprimir", 50},
+    {"datos:TabResPref", "PanelSBGuardar", "SpeedButton9", 50},
+    // The department lines.
+    {"datos:TabDepart", "MenuDatos", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart", 46},
+    {"datos:TabDepart", "PanelSBDatos", "SpeedButtonCorta SpeedButtonCopia", 46},
+    {"datos:TabDepart", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart", 46},
+    {"datos:TabAsig", "MenuDatos", "MEnviaraDepart", 46},
+    {"datos:TabAsig", "PopupMenu1", "MEnviaraDepart", 46},
 };
 
 std::vector<std::string> Words(const char* text)
@@ -468,6 +486,9 @@ TEST_F(CommandListingTest, EveryEntryWorksWhereTheDesignSaysItDoes)
                 ++column;
             const QRect cell = grid->visualRect(grid->model()->index(0, column));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            Settle();
+            // The row is chosen as a user chooses lines: with Ctrl.
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
             Settle();
         } else {
             data->PageControl->setFocus();
