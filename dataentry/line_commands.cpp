@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dataentry/cross_table.h"
 #include "dataentry/data_frame.h"
 #include "model/host.h"
 #include "model/session_plans.h"
@@ -151,6 +152,11 @@ dbf::Cursor* LineCommands::Target()
     return t;
 }
 
+CrossTable* LineCommands::CrossPage()
+{
+    return core_.ActivePage() == DataPage::PGA ? &core_.Cross() : nullptr;
+}
+
 SlotTable LineCommands::Slots(dbf::Cursor& t) { return SlotTableOf(dm_, &t); }
 
 std::vector<int32_t> LineCommands::RowIds(dbf::Cursor& t)
@@ -281,6 +287,10 @@ bool LineCommands::DepositMatchesTable()
 
 void LineCommands::CutRows()
 {
+    if (CrossTable* cross = CrossPage()) {
+        cross->CutCell();
+        return;
+    }
     dbf::Cursor* t = Target();
     if (!t)
         return;
@@ -324,6 +334,10 @@ void LineCommands::CutRows()
 
 void LineCommands::CopyRows()
 {
+    if (CrossTable* cross = CrossPage()) {
+        cross->CopyCell();
+        return;
+    }
     dbf::Cursor* t = Target();
     if (!t)
         return;
@@ -351,6 +365,10 @@ void LineCommands::CopyRows()
 
 void LineCommands::PasteRows()
 {
+    if (CrossTable* cross = CrossPage()) {
+        cross->PasteCell();
+        return;
+    }
     dbf::Cursor* t = Target();
     if (!t)
         return;
@@ -390,6 +408,10 @@ void LineCommands::PasteRows()
 
 void LineCommands::DeleteRows()
 {
+    if (CrossTable* cross = CrossPage()) {
+        cross->DeleteCell();
+        return;
+    }
     dbf::Cursor* t = Target();
     if (!t)
         return;
