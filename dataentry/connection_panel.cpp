@@ -265,7 +265,12 @@ void ConnectionDistribution::SelectRow(int32_t gridRow)
     selectedRow_ = std::clamp(gridRow - 2, 0, std::max(rows_ - 1, 0));
 }
 
-void ConnectionDistribution::Refuse(const char* key, const char* text) { m_.host->ShowStatus(MessageText(*m_.host, key, text)); }
+std::string ConnectionDistribution::PlacedText() const
+{
+    return MessageText(*m_.host, "SConexColocada", "Esta sesión está colocada en el horario y no se puede mover.");
+}
+
+void ConnectionDistribution::Refuse(const std::string& text) { m_.host->ShowStatus(text); }
 
 bool ConnectionDistribution::Press(int32_t gridRow, int32_t column)
 {
@@ -280,7 +285,7 @@ bool ConnectionDistribution::Press(int32_t gridRow, int32_t column)
     if (!cell || !IsLine(cell->assignment))
         return false;
     if (cell->placedCell >= 0) {
-        Refuse("SConexColocada", "Esta sesión está colocada en el horario y no se puede mover.");
+        Refuse(PlacedText());
         return false;
     }
     const int32_t n = cell->connection;
@@ -314,7 +319,7 @@ bool ConnectionDistribution::Press(int32_t gridRow, int32_t column)
         for (int32_t col = start; col <= end; ++col)
             for (int32_t r = 0; r < rows_; ++r)
                 if (const ConnectionCell* c = Cell(r, col); c && c->connection == n && c->placedCell >= 0) {
-                    Refuse("SConexColocada", "Esta sesión está colocada en el horario y no se puede mover.");
+                    Refuse(PlacedText());
                     return false;
                 }
     }
@@ -340,37 +345,32 @@ PanelMove ConnectionDistribution::Release(int32_t target)
             for (int32_t r = 0; r < rows_; ++r)
                 if (const ConnectionCell* c = Cell(r, start); r != row && c && c->connection == n)
                     moving.push_back(r);
-        bool ok = true;
-        const char* key = "SConexNoCabe";
-        const char* text = "Las sesiones no caben en esa columna: no se han movido.";
+        Host& h = *m_.host;
+        std::string refusal;
         if (target >= usedColumns_)
             target = usedColumns_;
         if (target + width > conn->columns) {
-            ok = false;
+            refusal = MessageText(h, "SConexNoCabe", "Las sesiones no caben en esa columna: no se han movido.");
         } else if (target < usedColumns_) {
             for (int32_t r : moving) {
-                for (int32_t k = 0; k < width && ok; ++k) {
+                for (int32_t k = 0; k < width && refusal.empty(); ++k) {
                     const ConnectionCell* from = Cell(r, start + k);
                     const ConnectionCell* to = Cell(r, target + k);
-                    if (!from || !to) {
-                        ok = false;
-                    } else if (from->placedCell >= 0) {
-                        ok = false;
-                        key = "SConexColocada";
-                        text = "Esta sesión está colocada en el horario y no se puede mover.";
-                    } else if (IsLine(to->assignment)) {
-                        ok = false;
-                        key = "SConexOcupada";
-                        text = "La columna de destino no está libre: no se ha movido nada.";
-                    } else if (IsLine(from->assignment) && !Acceptable(r, from->assignment, target + k)) {
-                        ok = false;
-                        key = "SConexChoque";
-                        text = "En esa columna hay una sesión colocada o el mismo profesor o aula en otra fila: "
-                               "no se ha movido nada.";
-                    }
+                    if (!from || !to)
+                        refusal = MessageText(h, "SConexNoCabe", "Las sesiones no caben en esa columna: no se han movido.");
+                    else if (from->placedCell >= 0)
+                        refusal = PlacedText();
+                    else if (IsLine(to->assignment))
+                        refusal = MessageText(h, "SConexOcupada",
+                                              "La columna de destino no está libre: no se ha movido nada.");
+                    else if (IsLine(from->assignment) && !Acceptable(r, from->assignment, target + k))
+                        refusal = MessageText(h, "SConexChoque",
+                                              "En esa columna hay una sesión colocada o el mismo profesor o aula en "
+                                              "otra fila: no se ha movido nada.");
                 }
             }
         }
+        const bool ok = refusal.empty();
         if (ok) {
             for (int32_t r : moving)
                 for (int32_t k = 0; k < width; ++k) {
@@ -384,7 +384,7 @@ PanelMove ConnectionDistribution::Release(int32_t target)
             result = PanelMove::Changed;
             AfterChange();
         } else {
-            Refuse(key, text);
+            Refuse(refusal);
             result = PanelMove::Refused;
         }
     }
@@ -501,7 +501,7 @@ PanelMove ConnectionDistribution::OtherLevelArrangement()
     if (!ready_)
         SelectConnection(current_);
     if (rows_ < 1 || usedColumns_ < 2 || enumeration_.size() != static_cast<size_t>(rows_)) {
-        Refuse("SConexSinCombinaciones", "Esta fila no tiene columnas que cambiar.");
+        Refuse(MessageText(*m_.host, "SConexSinCombinaciones", "Esta fila no tiene columnas que cambiar."));
         return PanelMove::None;
     }
     const int32_t row = std::clamp(selectedRow_, 0, rows_ - 1);
@@ -517,8 +517,8 @@ PanelMove ConnectionDistribution::OtherLevelArrangement()
                 if (AdvanceCombination(e.columns, EnumeratedColumns(), 2) <= 0) {
                     // The pairs ran out: the next call starts the row again.
                     e.combination = e.combinations;
-                    Refuse("SConexFinCombinaciones",
-                           "No hay más combinaciones de esta fila: la próxima vuelve a empezar.");
+                    Refuse(MessageText(*m_.host, "SConexFinCombNivel",
+                                       "No hay más combinaciones de esta fila: la próxima vuelve a empezar."));
                     if (swapped)
                         CompactConnectionGrid(m_, current_);
                     return swapped ? PanelMove::Changed : PanelMove::None;
@@ -546,7 +546,8 @@ PanelMove ConnectionDistribution::OtherArrangement()
     ready_ = false;
     if (!CompactFlexibleConnection(m_, current_)) {
         m_.FlexRotations.fill(0);
-        Refuse("SConexFinCombinaciones", "No hay más combinaciones: la próxima vuelve a empezar por la primera.");
+        Refuse(MessageText(*m_.host, "SConexFinCombinaciones",
+                           "No hay más combinaciones: la próxima vuelve a empezar por la primera."));
         return PanelMove::None;
     }
     usedColumns_ = ComputeUsedColumns();

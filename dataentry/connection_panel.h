@@ -176,7 +176,8 @@ private:
     // lets every cell go; false otherwise.
     bool TrySwap(int32_t row, int32_t c0, int32_t c1);
     void AfterChange();
-    void Refuse(const char* key, const char* text);
+    void Refuse(const std::string& text);
+    std::string PlacedText() const;
 
     Model& m_;
     GenerationRun& run_;

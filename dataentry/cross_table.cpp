@@ -540,13 +540,12 @@ CrossEdit CrossTable::Commit(const CrossPanel& values)
         case CrossKind::Subject: known = IsRealIndex(FindSubjectName(m_, name, -1)); break;
         }
         if (!known) {
-            const char* what = third == CrossKind::Teacher ? "SCruceNoProf"
-                             : third == CrossKind::Group   ? "SCruceNoGrupo"
-                                                           : "SCruceNoAsig";
+            Host& h = *m_.host;
             const std::string text =
-                third == CrossKind::Teacher ? FormattedMessage(*m_.host, what, "No hay ningún profesor «%s».", name.c_str())
-                : third == CrossKind::Group ? FormattedMessage(*m_.host, what, "No hay ningún grupo «%s».", name.c_str())
-                : FormattedMessage(*m_.host, what, "No hay ninguna asignatura «%s».", name.c_str());
+                third == CrossKind::Teacher ? FormattedMessage(h, "SCruceNoProf", "No hay ningún profesor «%s».", name.c_str())
+                : third == CrossKind::Group ? FormattedMessage(h, "SCruceNoGrupo", "No hay ningún grupo «%s».", name.c_str())
+                                            : FormattedMessage(h, "SCruceNoAsig", "No hay ninguna asignatura «%s».",
+                                                               name.c_str());
             Refuse(text);
             return CrossEdit::Refused;
         }
