@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -182,6 +183,37 @@ TEST_F(SidePanelsTest, ThePanelsFollowThePagesAndTheRows)
     Page(DataPage::Conex);
     EXPECT_TRUE(pref()->isHidden());
     EXPECT_TRUE(colours->isHidden());
+}
+
+TEST_F(SidePanelsTest, ANewTeachersEmptyLinesGridGetsALineWhenEntered)
+{
+    Page(DataPage::Profes);
+    const int32_t before = m().SubjectAssignmentCount;
+    QTest::mouseClick(frame->wwDBNavigator1->InsertButton(), Qt::LeftButton);
+    QLineEdit* abbreviation = frame->wwDBEditAbrevProf;
+    abbreviation->setFocus();
+    abbreviation->selectAll();
+    abbreviation->insert("NUEVO");
+    abbreviation->setModified(true);
+    QTest::keyClick(abbreviation, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(FieldText(dm().TablaProf, "ABREV"), "NUEVO");
+    frame->Core().RefreshPreferencePanel();
+    EXPECT_EQ(Name(PrefBlock::Teacher), "NUEVO");
+    ASSERT_EQ(frame->DBGridAsigProf->Model().rowCount(), 0);
+
+    frame->DBGridAsigProf->setFocus();
+    QApplication::processEvents();
+    dbf::Cursor& lines = dm().TablaAsigEstruct;
+    EXPECT_EQ(lines.State(), dbf::CursorState::Insert);
+    EXPECT_EQ(FieldText(lines, "PROF"), "NUEVO");
+    EXPECT_EQ(frame->DBGridAsigProf->Model().rowCount(), 1);
+    // Left untouched, the new line goes again and the model keeps its lines.
+    frame->wwDBEditNomProf->setFocus();
+    QApplication::processEvents();
+    lines.First();
+    EXPECT_EQ(frame->DBGridAsigProf->Model().rowCount(), 0);
+    EXPECT_EQ(m().SubjectAssignmentCount, before);
 }
 
 TEST_F(SidePanelsTest, TheSubjectLinePageShowsTheRoomOfTheColumnWithAlternativeRooms)
