@@ -1,6 +1,8 @@
 #include "app/program_windows.h"
 
 #include "conditions/ui/side_panels.h"
+#include "conditions/ui/template_windows.h"
+#include "dataentry/ui/form_asistente_entrar_datos.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/marco_datos.h"
 #include "exchange/ui/exchange_ui.h"
@@ -22,6 +24,8 @@ void RegisterProgramWindows()
     RegisterGeneralParameters();
     RegisterSidePanels();
     RegisterExchangeWindows();
+    RegisterTemplateWindows();
+    RegisterDataEntryWizard();
 }
 
 void InstallProgramCommands(TMainForm& main)

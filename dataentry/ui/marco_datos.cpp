@@ -148,6 +148,7 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
     rowChanges_ = std::make_unique<RowChangesUi>(*this);
+    ConnectResourceOrdering(*this);
     editTools_ = std::make_unique<DataEditTools>(*this);
     RunExtensions();
     core_->FormCreate(readTables ? 1 : 0);
