@@ -146,6 +146,7 @@ const Screen kScreens[] = {
     {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
     {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
     {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
+    {"FormDistriConex", [](TMainForm& m) { return MakeConnectionPanelScreen(m); }},
 };
 
 // The language files of the scratch start folder: the one the program
