@@ -5,12 +5,15 @@
 // click on a placed cell gives its day and hour while its drag is refused
 // in the status line, and the rebuild asks before unplacing: No changes
 // nothing, Yes leaves the connection's sessions unplaced and its lines
-// numbered again.
+// numbered again; a colour chosen reaches the row, the samples and the
+// connection, a cancelled one nothing.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +21,7 @@
 #include <QTest>
 
 #include "dataentry/connection_panel.h"
+#include "dataentry/ui/form_color.h"
 #include "dataentry/ui/form_distri_conex.h"
 #include "generation/run.h"
 #include "school_window.h"
@@ -70,6 +74,20 @@ struct ConnectionPanelWindowTest : SchoolWindowTest {
                     return {row + 2, col + 1};
         return {-1, -1};
     }
+    // The connection page on the example school's first flexible connection
+    // (the school generated first when asked), the panel docked beside it;
+    // null when any step fails.
+    int32_t flexible = kNone;
+    TFormDistriConex* OpenFlexible(bool generated)
+    {
+        if (generated && GenerateUnattended(m(), 11) != 1)
+            return nullptr;
+        flexible = FirstConnection(true);
+        if (flexible == kNone)
+            return nullptr;
+        Page(DataPage::Conex);
+        return ShowConnection(flexible) ? Panel() : nullptr;
+    }
     int PlacedSessions(int32_t n)
     {
         int placed = 0;
@@ -81,11 +99,7 @@ struct ConnectionPanelWindowTest : SchoolWindowTest {
 
 TEST_F(ConnectionPanelWindowTest, ThePanelFollowsTheConnectionsRowAndShowsAFlexibleOnesRearrangements)
 {
-    const int32_t flexible = FirstConnection(true);
-    ASSERT_NE(flexible, kNone);
-    Page(DataPage::Conex);
-    ASSERT_TRUE(ShowConnection(flexible));
-    TFormDistriConex* panel = Panel();
+    TFormDistriConex* panel = OpenFlexible(false);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(Shown(panel));
     EXPECT_EQ(panel->Logic().CurrentConnection(), flexible);
@@ -127,12 +141,7 @@ TEST_F(ConnectionPanelWindowTest, ThePanelFollowsTheConnectionsRowAndShowsAFlexi
 
 TEST_F(ConnectionPanelWindowTest, APlacedCellGivesItsDayAndHourAndItsDragIsRefused)
 {
-    ASSERT_EQ(GenerateUnattended(m(), 11), 1);
-    const int32_t flexible = FirstConnection(true);
-    ASSERT_NE(flexible, kNone);
-    Page(DataPage::Conex);
-    ASSERT_TRUE(ShowConnection(flexible));
-    TFormDistriConex* panel = Panel();
+    TFormDistriConex* panel = OpenFlexible(true);
     ASSERT_NE(panel, nullptr);
     const auto [row, column] = PlacedCell(flexible);
     ASSERT_GE(row, 2);
@@ -157,12 +166,7 @@ TEST_F(ConnectionPanelWindowTest, APlacedCellGivesItsDayAndHourAndItsDragIsRefus
 
 TEST_F(ConnectionPanelWindowTest, TheRebuildAsksFirstAndYesUnplacesTheConnectionsSessions)
 {
-    ASSERT_EQ(GenerateUnattended(m(), 11), 1);
-    const int32_t flexible = FirstConnection(true);
-    ASSERT_NE(flexible, kNone);
-    Page(DataPage::Conex);
-    ASSERT_TRUE(ShowConnection(flexible));
-    TFormDistriConex* panel = Panel();
+    TFormDistriConex* panel = OpenFlexible(true);
     ASSERT_NE(panel, nullptr);
     ASSERT_GT(PlacedSessions(flexible), 0);
 
@@ -194,6 +198,45 @@ TEST_F(ConnectionPanelWindowTest, TheRebuildAsksFirstAndYesUnplacesTheConnection
         EXPECT_EQ(FieldInteger(lines, "N"), expected++);
     }
     EXPECT_GT(expected, 1);
+}
+
+TEST_F(ConnectionPanelWindowTest, AChosenColourReachesTheRowTheSamplesAndTheConnectionAndCancelNothing)
+{
+    TFormDistriConex* panel = OpenFlexible(false);
+    ASSERT_NE(panel, nullptr);
+    dbf::Cursor& conex = dm().TablaConex;
+    const Connection& k = m().Connections[static_cast<size_t>(flexible)];
+
+    // Cancel: neither the row nor the connection changes.
+    const std::string background = FieldText(conex, "COLORFONDO");
+    const Connection before = k;
+    panel->runPicker = [](TFormColor&) { return 0; };
+    QTest::mouseClick(panel->BColorConex, Qt::LeftButton);
+    EXPECT_EQ(FieldText(conex, "COLORFONDO"), background);
+    EXPECT_EQ(k.backgroundColour, before.backgroundColour);
+    EXPECT_EQ(k.fillStyle, before.fillStyle);
+
+    panel->runPicker = [](TFormColor& picker) {
+        picker.FormActivate();
+        EXPECT_EQ(picker.windowTitle(), QString::fromUtf8("Color de la conexión en el horario"));
+        picker.ComboBoxEstilo->setCurrentIndex(6);
+        picker.fcColorListFondo->setCurrentRow(6);
+        picker.fcColorListFondoDblClick();
+        picker.fcColorListLetra->setCurrentRow(0);
+        picker.fcColorListLetraDblClick();
+        return 1;
+    };
+    QTest::mouseClick(panel->BColorConex, Qt::LeftButton);
+    EXPECT_EQ(FieldText(conex, "COLORFONDO"), "65280");
+    EXPECT_EQ(FieldText(conex, "COLORFUENT"), "16777215");
+    EXPECT_EQ(FieldInteger(conex, "ESTILOFOND"), 6);
+    EXPECT_EQ(k.backgroundColour, 0x00FF00);
+    EXPECT_EQ(k.fillStyle, 6);
+    EXPECT_EQ(k.fontColour, 0xFFFFFF);
+    EXPECT_EQ(panel->ShapeMuestraConex->BrushColour(), 0x00FF00);
+    EXPECT_EQ(panel->ShapeMuestraConex->Style(), 6);
+    EXPECT_EQ(panel->ShapeMuestraSolidoConex->Style(), 0);
+    EXPECT_EQ(panel->ShapeMuestraSolidoConex->TextColour(), 0xFFFFFF);
 }
 
 } // namespace
