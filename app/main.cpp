@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "exchange/ui/exchange_ui.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     zw::RegisterSolutionFrame();
     zw::RegisterSessionPanel();
     zw::RegisterDataFrame();
+    zw::RegisterDepartmentPlanning();
     zw::RegisterGeneralParameters();
     zw::RegisterExchangeWindows();
     zw::Program program;

@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include "dataentry/ui/data_screens.h"
+#include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_modif_estruct.h"
 #include "dataentry/ui/form_para_gen.h"
@@ -260,6 +261,7 @@ int main(int argc, char** argv)
         RegisterSessionPanel();
         RegisterGenerationWindows();
         RegisterDataFrame();
+        RegisterDepartmentPlanning();
         RegisterGeneralParameters();
         RegisterExchangeWindows();
         Program program(start.string());

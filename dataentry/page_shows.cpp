@@ -157,8 +157,9 @@ void DataFrameCore::ShowPage(DataPage page)
     case DataPage::Asig: ShowAsigPage(); break;
     case DataPage::AsigProf: ShowAsigProfPage(); break;
     case DataPage::Coment: ShowComentPage(); break;
-    case DataPage::Depart:
-        if (grid_ != DataGrid::AsigDepart) {
+    case DataPage::Depart: {
+        const bool anew = grid_ != DataGrid::AsigDepart;
+        if (anew) {
             commands_.DisableAll();
             EnsureOpen(dm_.TablaAsigDepart);
             EnsureOpen(dm_.TablaDepart);
@@ -174,8 +175,10 @@ void DataFrameCore::ShowPage(DataPage page)
             }
         }
         view_.EnablePrint(false);
-        Call(hooks.showDepartTab);
+        if (anew)
+            Call(hooks.showDepartTab);
         break;
+    }
     case DataPage::PGA:
         ShowPageWithoutGrid();
         Call(hooks.showCrossTable);

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+#include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/marco_datos.h"
 #include "shell/ui/main_form.h"
 #include "tables/copy_common.h"
@@ -41,6 +42,13 @@ std::vector<std::string> AddDataFrameScreens(TMainForm& main, const std::string&
         core.ChangePage(info.page);
         if (core.TakeLinesPageRequest())
             core.ChangePage(info.page);
+        // The department shown with its lines, gathered from its teachers'
+        // subject lines and marked active.
+        if (info.page == DataPage::Depart)
+            if (auto* departs = frame->findChild<DepartPanel*>()) {
+                departs->Planning().BReconstruirDepartClick();
+                departs->Planning().BMarcarDepartClick();
+            }
         // A real teacher or room rather than the row of the undetermined ones.
         if (dbf::Cursor* entity = core.EntityTable();
             entity && entity->Active() && FieldText(*entity, "ABREV") == "*")
