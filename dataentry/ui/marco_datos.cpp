@@ -87,6 +87,7 @@ void RegisterDataFrame()
     Windows().dataFrame = [](TMainForm& main, bool readTables) -> DataEntryFrame* {
         return new TMarcoDatos(main, readTables);
     };
+    RegisterDataListPrint();
 }
 
 // ---- Construction -----------------------------------------------------------------------------

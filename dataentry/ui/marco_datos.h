@@ -236,5 +236,7 @@ std::vector<std::function<void(TMarcoDatos&)>>& DataFrameExtensions();
 
 // Registers the data-entry frame's maker with the main window's makers.
 void RegisterDataFrame();
+// Registers the print command's list of the frame's pages (data_printing.cpp).
+void RegisterDataListPrint();
 
 } // namespace zw
