@@ -166,6 +166,8 @@ void DepartmentPlanning::DataSourceAsigDepartDataChange(DataChangeKind kind)
     dbf::Cursor& lines = dm.TablaAsigDepart;
     if (lines.Active() && lines.RecNo() >= 0)
         ReadAsigDepartRecord(FieldInteger(lines, "ID"));
+    // The grid stores each cell as it is left: the totals follow at once.
+    UpdateDepartTotals();
 }
 
 void DepartmentPlanning::DBGridAsigDepartEnter()

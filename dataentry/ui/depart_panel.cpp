@@ -179,6 +179,9 @@ DepartPanel::DepartPanel(TMarcoDatos& frame, QWidget* parent) : QWidget(parent),
     });
 
     DataGridView* grid = frame.DBGridAsigDepart;
+    // The hours and sessions take digits and the half sign as the line
+    // grids' cells do (a double quote becomes "½").
+    grid->setItemDelegate(new LineCellDelegate(grid));
     connect(grid, &DataGridView::entered, this, [&p] { p.DBGridAsigDepartEnter(); });
     connect(grid, &DataGridView::exited, this, [this, &p] {
         p.DBGridAsigDepartExit();
