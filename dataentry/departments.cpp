@@ -51,6 +51,7 @@ DepartmentPlanning::DepartmentPlanning(DataFrameCore& core, DepartmentView& view
     h.showDepartTab = [this] { TabDepartShow(); };
     h.writeDepartmentLines = [this] { WriteAsigDepartTable(); };
     h.readDepartmentLines = [this] { ReadAsigDepartTable(); };
+    h.readDepartmentRecord = [this](int32_t slot) { ReadAsigDepartRecord(slot); };
     previousDataChange_ = h.dataChange;
     h.dataChange = ChangeForwarder{this};
     core_.Commands().SetHandler(EditCommand::SendToDepart, [this] { MEnviaraDepartClick(); });
@@ -67,6 +68,7 @@ DepartmentPlanning::~DepartmentPlanning()
     h.showDepartTab = nullptr;
     h.writeDepartmentLines = nullptr;
     h.readDepartmentLines = nullptr;
+    h.readDepartmentRecord = nullptr;
     // Given back only while it is still ours (the handlers installed before
     // may have given back theirs already).
     if (const ChangeForwarder* f = h.dataChange.target<ChangeForwarder>(); f && f->owner == this)

@@ -205,11 +205,11 @@ TEST_F(FrameUiTest, TheFrameSitsInTheDataPanelWithItsPagesAndMenus)
     QTest::mouseClick(frame->wwDBNavigator1->InsertButton(), Qt::LeftButton);
     EXPECT_EQ(m().Teachers.Count, before + 1);
     EXPECT_EQ(FieldInteger(dm().TablaProf, "ID"), before);
-    // The edit commands have no handler yet: their controls are off.
-    for (const char* item : {"MCortar", "MBuscar", "MInsertar"}) {
+    // Nothing is selected: the commands on a selection are off.
+    for (const char* item : {"MCortar", "MCopiar", "MPegar", "MBorrar"}) {
         EXPECT_FALSE(main->Commands().Action(item)->isEnabled()) << item;
     }
-    // Handlers make the enabled ones work.
+    // A handler does the work of an enabled command.
     bool searched = false;
     frame->Core().Commands().SetHandler(EditCommand::Search, [&] { searched = true; });
     Page(DataPage::Asig);
