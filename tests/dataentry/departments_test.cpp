@@ -15,6 +15,7 @@
 #include "dataentry/depart_exchange.h"
 #include "dataentry/depart_subject_lines.h"
 #include "dataentry/departments.h"
+#include "dataentry/lookups.h"
 #include "frame_fixture.h"
 #include "model/lookup.h"
 
@@ -333,6 +334,26 @@ TEST_F(DepartTest, MarksChangeTheDepartmentShownOnly)
     for (uint32_t rec : RowSnapshot(c))
         marked += c.GotoRecNo(rec) && c.FieldByName("MARCA").AsBoolean() ? 1 : 0;
     EXPECT_EQ(marked, 3);
+}
+
+TEST_F(DepartTest, TheTeacherLookUpOffersTheTeachersOfTheDepartment)
+{
+    Small();
+    Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3);
+    Begin();
+    Show("MAT");
+    for (const char* field : {"PR1", "PR7", "PR10"}) {
+        const std::optional<LookupSpec> spec = LookupOf(DataGrid::AsigDepart, field);
+        ASSERT_TRUE(spec) << field;
+        EXPECT_EQ(spec->dialog, "wwDBLookupComboDlgProfes3");
+    }
+    EXPECT_FALSE(LookupOf(DataGrid::AsigDepart, "GR7"));
+    Lookup lookup(*core, *LookupOf(DataGrid::AsigDepart, "PR7"));
+    lookup.Enter();
+    std::vector<std::string> teachers;
+    for (const auto& row : lookup.Rows().rows)
+        teachers.push_back(row[0]);
+    EXPECT_EQ(teachers, (std::vector<std::string>{"P1", "P2", "P3"}));
 }
 
 TEST_F(DepartTest, SendToDepartmentsIsOfferedOnSubjectLineGridsOnly)
