@@ -12,6 +12,7 @@
 #include "model/host.h"
 #include "model/lookup.h"
 #include "model/text.h"
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "platform/dbf/dbf_engine.h"
@@ -31,15 +32,6 @@ using dbf::FloatField;
 using dbf::ShortIntField;
 
 constexpr int kCuadWidth = 200;
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string Stem(DepartExchangeTable t)
 {
@@ -390,14 +382,14 @@ FolderCopy CopyFolderFiles(const std::string& from, const std::string& to, bool 
         std::error_code e;
         if (name.empty() || name[0] == '.' || !it->is_regular_file(e))
             continue;
-        const std::string ext = Lower(it->path().extension().string());
+        const std::string ext = LowerAscii(it->path().extension().string());
         if (tablesOnly && ext != ".dbf" && ext != ".mdx")
             continue;
         files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& source : files) {
-        const std::string lower = Lower(source.filename().string());
+        const std::string lower = LowerAscii(source.filename().string());
         std::string target = (fs::path(to) / lower).string();
         if (!lowerCase)
             if (std::string existing = FileInFolderNoCase(to, lower); !existing.empty())

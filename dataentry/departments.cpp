@@ -264,41 +264,27 @@ void DepartmentPlanning::BCrearAsignaturasClick()
         Notice(MessageText(h, "SProcesoFin", "Proceso terminado"));
 }
 
-void DepartmentPlanning::BReconstruirDepartClick()
-{
-    DataMod& dm = core_.dataMod();
-    if (dm.TablaAsigDepart.Active() && !dm.TablaAsigDepart.FlushBuffers()) {
-        core_.Report(dm.TablaAsigDepart.LastResult());
-        return;
-    }
-    const RebuildResult result = RebuildDepartLines(core_.model(), {}, CurrentDepartment(dm), {}, numbers_);
-    if (result.added || result.extended) {
-        core_.model().DataModified = 1;
-        dm.EditsPendingCheck = 1;
-    }
-    WriteAsigDepartTable();
-    LinesRewritten();
-    if (result.notFiled)
-        Warn(FormattedMessage(*core_.model().host, "SDepartNoIncluidas",
-                              "%d líneas de asignaturas no se han podido incluir en las líneas del departamento "
-                              "(no queda sitio en los datos o en las letras de los grupos).",
-                              result.notFiled));
-}
+void DepartmentPlanning::BReconstruirDepartClick() { FileSubjectLines({}, {}); }
 
 void DepartmentPlanning::MEnviaraDepartClick()
 {
-    DataMod& dm = core_.dataMod();
     if (!view_.ChooseDepartment())
         return;
-    const std::string department = CurrentDepartment(dm);
+    const std::string department = CurrentDepartment(core_.dataMod());
     if (department.empty())
         return;
-    const std::vector<int32_t> selected = core_.CurrentGrid() != DataGrid::None ? view_.SelectedIds() : std::vector<int32_t>{};
+    FileSubjectLines(department, core_.CurrentGrid() != DataGrid::None ? view_.SelectedIds() : std::vector<int32_t>{});
+}
+
+void DepartmentPlanning::FileSubjectLines(const std::string& department, const std::vector<int32_t>& selected)
+{
+    DataMod& dm = core_.dataMod();
     if (dm.TablaAsigDepart.Active() && !dm.TablaAsigDepart.FlushBuffers()) {
         core_.Report(dm.TablaAsigDepart.LastResult());
         return;
     }
-    const RebuildResult result = RebuildDepartLines(core_.model(), department, {}, selected, numbers_);
+    const std::string filter = department.empty() ? CurrentDepartment(dm) : std::string();
+    const RebuildResult result = RebuildDepartLines(core_.model(), department, filter, selected, numbers_);
     if (result.added || result.extended) {
         core_.model().DataModified = 1;
         dm.EditsPendingCheck = 1;

@@ -91,6 +91,10 @@ private:
     void ShowDepartment();
     // The lines renumbered and shown again after the table was rewritten.
     void LinesRewritten();
+    // The subject lines filed into department lines and the table rewritten:
+    // those of the department shown (`department` empty), or the `selected`
+    // ones under `department`.
+    void FileSubjectLines(const std::string& department, const std::vector<int32_t>& selected);
     void Warn(const std::string& text);
     void Notice(const std::string& text);
     bool OnPage() const;

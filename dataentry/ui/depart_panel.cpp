@@ -3,15 +3,11 @@
 #include <algorithm>
 
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -25,8 +21,8 @@
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/record_panel.h"
 #include "dataentry/ui/row_changes_ui.h"
+#include "dataentry/ui/search_dialog.h"
 #include "platform/codepage.h"
-#include "platform/dbf/dbf_filter.h"
 #include "platform/qt/dbf_table_model.h"
 #include "shell/ui/named_widgets.h"
 #include "tables/copy_common.h"
@@ -236,51 +232,8 @@ bool DepartPanel::SearchDepartment()
     dbf::Cursor& table = frame_.Core().dataMod().TablaDepart;
     if (!table.Active())
         (void)table.Open();
-    if (!table.Active() || table.IsEmpty())
-        return false;
-    QDialog d(this);
-    d.setObjectName("wwSearchDialogDepart");
-    const std::string title = frame_.Core().TranslatedText("wwSearchDialogDepart");
-    d.setWindowTitle(title.empty() ? QString::fromUtf8("Buscar departamento") : Ui(title));
-    auto* column = new QVBoxLayout(&d);
-    auto* typed = new QLineEdit(&d);
-    typed->setObjectName("EditBuscar");
-    auto* list = new QListWidget(&d);
-    list->setObjectName("ListaBuscar");
-    const std::string label = frame_.Core().TranslatedText("SearchDialog.SearchCharLabel");
-    column->addWidget(NamedLabel(&d, "LBuscarPor", label.empty() ? QString::fromUtf8("DEP") : Ui(label)));
-    column->addWidget(typed);
-    column->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
-
-    const int field = table.FieldByName("DEP").Index();
-    const std::vector<uint32_t> rows = RowSnapshot(table);
-    auto fill = [&] {
-        list->clear();
-        const std::string wanted = dbf::UpperCp1252(Utf8ToCp1252(typed->text().trimmed().toStdString()));
-        for (uint32_t rec : rows) {
-            std::string dep = table.ValueAt(rec, field);
-            if (!wanted.empty() && dbf::UpperCp1252(dep).find(wanted) != 0)
-                continue;
-            auto* item = new QListWidgetItem(Ui(dep), list);
-            item->setData(Qt::UserRole, static_cast<qulonglong>(rec));
-            if (static_cast<int64_t>(rec) == table.RecNo())
-                list->setCurrentItem(item);
-        }
-        if (!list->currentItem() && list->count() > 0)
-            list->setCurrentRow(0);
-    };
-    connect(typed, &QLineEdit::textChanged, &d, fill);
-    fill();
-    d.resize(360, 400);
-    d.setMaximumHeight(400);
-    if (d.exec() != QDialog::Accepted || !list->currentItem())
-        return false;
-    return table.GotoRecNo(static_cast<uint32_t>(list->currentItem()->data(Qt::UserRole).toULongLong()));
+    return RunSearchDialog(this, frame_.Core(), table, "wwSearchDialogDepart", QString::fromUtf8("Buscar departamento"),
+                           "DEP", nullptr, 400);
 }
 
 std::vector<int32_t> DepartPanel::SelectedIds()
