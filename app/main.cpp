@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "conditions/ui/side_panels.h"
 #include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_para_gen.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     zw::RegisterDataFrame();
     zw::RegisterDepartmentPlanning();
     zw::RegisterGeneralParameters();
+    zw::RegisterSidePanels();
     zw::RegisterExchangeWindows();
     zw::Program program;
     zw::TMainForm form(program);

@@ -35,6 +35,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "conditions/ui/conditions_screens.h"
+#include "conditions/ui/side_panels.h"
 #include "dataentry/ui/data_screens.h"
 #include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/marco_datos.h"
@@ -142,6 +144,9 @@ const Screen kScreens[] = {
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
     {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
     {"FormConfImp", [](TMainForm& m) -> QWidget* { return MakeConfImpScreen(&m); }},
+    {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
+    {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
+    {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
 };
 
 // The language files of the scratch start folder: the one the program
@@ -269,6 +274,7 @@ int main(int argc, char** argv)
         RegisterDepartmentPlanning();
         RegisterGeneralParameters();
         RegisterExchangeWindows();
+        RegisterSidePanels();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
@@ -332,6 +338,9 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Every page of the data-entry frame.
         for (const std::string& written : AddDataFrameScreens(main, out.string()))
+            std::printf("%s\n", fs::path(written).filename().c_str());
+        // The side panels docked beside the data-entry frame.
+        for (const std::string& written : AddSidePanelScreens(main, out.string()))
             std::printf("%s\n", fs::path(written).filename().c_str());
         // The generation windows over a run of their own on the same school.
         const std::function<void(QWidget&)> visit = [](QWidget& w) {
