@@ -156,8 +156,9 @@ struct DepartTest : FrameTest {
         planning = std::make_unique<DepartmentPlanning>(*core, dview);
         dview.departs = &dm->TablaDepart;
         dbf::Cursor& d = dm->TablaDepart;
-        if (!d.Active())
+        if (!d.Active()) {
             ASSERT_TRUE(d.Open());
+        }
         for (const char* dep : departments) {
             RowWriter w(d);
             w.Append();
@@ -195,6 +196,10 @@ struct DepartTest : FrameTest {
             out.push_back(std::string(TextOf(a.GRUP)) + ":" + std::string(TextOf(a.PROF)));
         }
         return out;
+    }
+    const Resource& TeacherNamed(const char* abbrev)
+    {
+        return m.Teachers[static_cast<size_t>(FindResourceByName(m, m.Teachers, abbrev, -1))];
     }
     std::vector<int> FindingItems()
     {
@@ -965,11 +970,11 @@ TEST_F(ExchangeTest, TheImportAssignsTeachersAndTakesTheirGrids)
     // P3's row says 0 groups: nothing.
     EXPECT_STREQ(m.DepartmentLines[3].PR[1], "");
     // The grids: 5 days of 6 periods take the first 60 cells of CUAD1.
-    const Resource& p1 = m.Teachers[static_cast<size_t>(FindResourceByName(m, m.Teachers, "P1", -1))];
+    const Resource& p1 = TeacherNamed("P1");
     EXPECT_EQ(p1.grid[58], '.');
     EXPECT_EQ(p1.grid[59], '0');
     EXPECT_EQ(p1.grid[60], '.');
-    const Resource& p2 = m.Teachers[static_cast<size_t>(FindResourceByName(m, m.Teachers, "P2", -1))];
+    const Resource& p2 = TeacherNamed("P2");
     EXPECT_EQ(p2.grid[0], '.');
     dbf::Cursor prof(dm->Engine(), dm->Database.name, "prof.dbf");
     ASSERT_TRUE(prof.Open());
@@ -1011,11 +1016,11 @@ TEST_F(ExchangeTest, SevenDaysOfTwentyPeriodsTakeTheRestFromCuad2)
     dview.folder = other.path();
     planning->BImportarDepartClick();
     EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
-    const Resource& p1 = m.Teachers[static_cast<size_t>(FindResourceByName(m, m.Teachers, "P1", -1))];
+    const Resource& p1 = TeacherNamed("P1");
     EXPECT_EQ(p1.grid[199], '1');
     EXPECT_EQ(p1.grid[200], '2');
     EXPECT_EQ(p1.grid[279], '2');
-    const Resource& p2 = m.Teachers[static_cast<size_t>(FindResourceByName(m, m.Teachers, "P2", -1))];
+    const Resource& p2 = TeacherNamed("P2");
     EXPECT_EQ(p2.grid[200], '.');
 }
 
