@@ -15,6 +15,7 @@
 #include "dataentry/depart_exchange.h"
 #include "dataentry/depart_subject_lines.h"
 #include "dataentry/departments.h"
+#include "dataentry/line_commands.h"
 #include "dataentry/lookups.h"
 #include "frame_fixture.h"
 #include "model/lookup.h"
@@ -339,6 +340,48 @@ TEST_F(DepartTest, MarksChangeTheDepartmentShownOnly)
     for (uint32_t rec : RowSnapshot(c))
         marked += c.GotoRecNo(rec) && c.FieldByName("MARCA").AsBoolean() ? 1 : 0;
     EXPECT_EQ(marked, 3);
+}
+
+TEST_F(DepartTest, ADuplicatedDepartmentLineTakesTwoNewSlotsAndASuppressedOneIsFreed)
+{
+    Small();
+    Teach(Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 2, "A,B"), 0, "P1", 2, "A,B");
+    Line(1, "LEN", "LEN", "ESO", "1", "4", "1111", 3);
+    Begin();
+    GridAccess grid;
+    LineCommands commands(*core, grid);
+    commands.InstallHandlers();
+    Show("MAT");
+    dbf::Cursor& t = dm->TablaAsigDepart;
+    ASSERT_TRUE(GoTo(t, "ID", "0"));
+    commands.DuplicateRow();
+    // Both rows take new slots, as duplicated lines do everywhere; slot 0 is freed.
+    ASSERT_EQ(t.RecordCount(), 2);
+    std::vector<int32_t> ids;
+    for (uint32_t rec : RowSnapshot(t))
+        ids.push_back(LeadingNumber(t.ValueAt(rec, t.FieldByName("ID").Index())));
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(ids, (std::vector<int32_t>{2, 3}));
+    for (int32_t id : ids) {
+        const DepartmentLine& copy = m.DepartmentLines[static_cast<size_t>(id)];
+        ASSERT_EQ(copy.id, id);
+        EXPECT_STREQ(copy.DEPART, "MAT");
+        EXPECT_STREQ(copy.GRUPOS, "A,B");
+        EXPECT_STREQ(copy.PR[0], "P1");
+        EXPECT_EQ(copy.teachers[0], FindResourceByName(m, m.Teachers, "P1", -1));
+        EXPECT_EQ(copy.NGR[0], 2);
+    }
+    EXPECT_EQ(m.DepartmentLines[0].id, kNone);
+    EXPECT_EQ(m.DepartmentLines[1].id, 1); // LEN's line is not touched
+    EXPECT_EQ(m.DepartmentLineCount, 4);
+
+    // A suppressed line frees its slot and leaves the others.
+    ASSERT_TRUE(GoTo(t, "ID", "3"));
+    commands.SuppressRows(false);
+    EXPECT_EQ(m.DepartmentLines[3].id, kNone);
+    EXPECT_EQ(m.DepartmentLines[2].id, 2);
+    EXPECT_EQ(m.DepartmentLines[1].id, 1);
+    EXPECT_EQ(t.RecordCount(), 1);
 }
 
 TEST_F(DepartTest, TheTeacherLookUpOffersTheTeachersOfTheDepartment)
