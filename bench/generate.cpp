@@ -53,6 +53,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -295,8 +296,8 @@ void Escalate(BenchRun& b, const std::string& input, uint64_t seed, int power, d
             }
         }
     }
-    if (bestSaved)
-        std::filesystem::remove(bestFile);
+    std::error_code gone;
+    std::filesystem::remove(bestFile, gone);
 }
 
 std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const std::string& mode,
@@ -360,9 +361,12 @@ int PrintChecks(Host& host, const std::vector<ErrorRow>& rows)
     }
     if (!sections.empty()) {
         std::string line;
-        for (const auto& [heading, count] : sections)
-            line += (line.empty() ? "" : ", ") + Cp1252ToUtf8(heading.empty() ? "(none)" : heading) + " "
+        for (auto [heading, count] : sections) {
+            if (!heading.empty() && heading.back() == ':')
+                heading.pop_back();
+            line += (line.empty() ? "" : ", ") + Cp1252ToUtf8(heading.empty() ? "(no heading)" : heading) + ": "
                     + std::to_string(count);
+        }
         std::printf("checks:         %s\n", line.c_str());
     }
     return findings;

@@ -1257,6 +1257,78 @@ int CheckWeighting(Model& m, const GenerationRun& run, int32_t si, int32_t c, in
 
 // ---- CheckCellForRing -----------------------------------------------------------------------
 
+namespace {
+
+// The placing modes: each member with a room of its own holds it for its
+// teacher and lends it to the members of the ring with several rooms taught
+// by the same teacher at the same offset; the ring's teachers carry its
+// pupils (TeacherRingLoad). Only the room choice of this test reads the
+// holders and loads, and every test clears what the last one set before it
+// sets its own: a ring without a member of several rooms sets nothing (the
+// reference run sets them all the same, walking the whole ring for every
+// member).
+void LendRingRooms(Model& m, GenerationRun& run, int32_t ring)
+{
+    std::vector<int32_t>& several = run.Search.severalRooms;
+    several.clear();
+    if (!run.ReferenceSearch) {
+        WalkRing(m, ring, [&](int32_t j) {
+            const Session& q = SessionRef(m, j);
+            if (IsRealMember(q) && q.room == kSeveral)
+                several.push_back(j);
+            return true;
+        });
+        if (several.empty())
+            return;
+    }
+    auto giveRoom = [&](const Session& mb, int32_t j) {
+        Session& q = SessionRef(m, j);
+        if (IsRealMember(q) && q.room == kSeveral && q.ringOffset == mb.ringOffset
+            && ((IsRealIndex(mb.teacher) && q.teacher == mb.teacher)
+                || (IsRealIndex(mb.chosenTeacher) && q.chosenTeacher == mb.chosenTeacher)))
+            q.chosenRoom = mb.room;
+        return true;
+    };
+    WalkRing(m, ring, [&](int32_t i) {
+        const Session& mb = SessionRef(m, i);
+        const int32_t mt = OwnOrChosenTeacher(mb);
+        if (!IsRealMember(mb) || !IsRealIndex(mb.room) || mt == kNone)
+            return true;
+        if (RoomChoice* rc = ChoiceOf(run, mb.room)) {
+            rc->holder = mt;
+            run.HeldRooms.push_back(mb.room);
+        }
+        if (run.ReferenceSearch) {
+            WalkRing(m, ring, [&](int32_t j) { return giveRoom(mb, j); });
+        } else {
+            for (int32_t j : several)
+                giveRoom(mb, j);
+        }
+        return true;
+    });
+    if (run.ReferenceSearch) {
+        std::fill(run.TeacherRingLoad.begin(), run.TeacherRingLoad.end(), 0);
+    } else {
+        for (int32_t k : run.LoadedTeachers) {
+            if (k >= 0 && k < static_cast<int32_t>(run.TeacherRingLoad.size()))
+                run.TeacherRingLoad[static_cast<size_t>(k)] = 0;
+        }
+    }
+    run.LoadedTeachers.clear();
+    WalkRing(m, ring, [&](int32_t i) {
+        const Session& mb = SessionRef(m, i);
+        const int32_t mt = OwnOrChosenTeacher(mb);
+        if (IsRealMember(mb) && mt >= 0 && mt < static_cast<int32_t>(run.TeacherRingLoad.size())) {
+            run.TeacherRingLoad[static_cast<size_t>(mt)] += mb.NALUM;
+            run.LoadedTeachers.push_back(mt);
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+
 int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, int W, int A, int C, int P,
                      DisplacedList& list)
 {
@@ -1276,70 +1348,8 @@ int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, i
     run.HeldRoomsKnown = true;
     run.window->ShowMemoryUse(run);
 
-    if (run.PlacingMode == 1) {
-        // The members with several rooms, in ring order: the only ones a
-        // member with a room of its own may give it to (the reference run
-        // walks the whole ring for every member).
-        std::vector<int32_t>& several = run.Search.severalRooms;
-        several.clear();
-        if (!run.ReferenceSearch) {
-            WalkRing(m, ring, [&](int32_t j) {
-                const Session& q = SessionRef(m, j);
-                if (IsRealMember(q) && q.room == kSeveral)
-                    several.push_back(j);
-                return true;
-            });
-        }
-        // Without such members nothing below is read in this test (only the
-        // room choice reads the holders and loads, and every test clears
-        // what the last one set before it sets its own).
-        const bool lend = run.ReferenceSearch || !several.empty();
-        auto giveRoom = [&](const Session& mb, int32_t j) {
-            Session& q = SessionRef(m, j);
-            if (IsRealMember(q) && q.room == kSeveral && q.ringOffset == mb.ringOffset
-                && ((IsRealIndex(mb.teacher) && q.teacher == mb.teacher)
-                    || (IsRealIndex(mb.chosenTeacher) && q.chosenTeacher == mb.chosenTeacher)))
-                q.chosenRoom = mb.room;
-            return true;
-        };
-        WalkRing(m, lend ? ring : -1, [&](int32_t i) {
-            const Session& mb = SessionRef(m, i);
-            const int32_t mt = OwnOrChosenTeacher(mb);
-            if (!IsRealMember(mb) || !IsRealIndex(mb.room) || mt == kNone)
-                return true;
-            if (RoomChoice* rc = ChoiceOf(run, mb.room)) {
-                rc->holder = mt;
-                run.HeldRooms.push_back(mb.room);
-            }
-            if (run.ReferenceSearch) {
-                WalkRing(m, ring, [&](int32_t j) { return giveRoom(mb, j); });
-            } else {
-                for (int32_t j : several)
-                    giveRoom(mb, j);
-            }
-            return true;
-        });
-        if (run.ReferenceSearch) {
-            std::fill(run.TeacherRingLoad.begin(), run.TeacherRingLoad.end(), 0);
-        } else if (lend) {
-            for (int32_t k : run.LoadedTeachers) {
-                if (k >= 0 && k < static_cast<int32_t>(run.TeacherRingLoad.size()))
-                    run.TeacherRingLoad[static_cast<size_t>(k)] = 0;
-            }
-        }
-        if (lend)
-            run.LoadedTeachers.clear();
-        WalkRing(m, lend ? ring : -1, [&](int32_t i) {
-            const Session& mb = SessionRef(m, i);
-            const int32_t mt = OwnOrChosenTeacher(mb);
-            if (IsRealMember(mb) && mt >= 0 && mt < static_cast<int32_t>(run.TeacherRingLoad.size()))
-            {
-                run.TeacherRingLoad[static_cast<size_t>(mt)] += mb.NALUM;
-                run.LoadedTeachers.push_back(mt);
-            }
-            return true;
-        });
-    }
+    if (run.PlacingMode == 1)
+        LendRingRooms(m, run, ring);
 
     bool failed = false, displacing = false;
     WalkRing(m, ring, [&](int32_t i) {
