@@ -6,7 +6,12 @@
 #include <cstdlib>
 #include <exception>
 
+#include "dataentry/ui/marco_datos.h"
+#include "dataentry/ui/form_para_gen.h"
+#include "exchange/ui/exchange_ui.h"
+#include "printing/ui/print_command.h"
 #include "shell/program.h"
+#include "shell/ui/application.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "solution/ui/info_sesion_form.h"
@@ -16,8 +21,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName("Zentawin");
-    app.setApplicationDisplayName(QString::fromUtf8(zw::TMainForm::kTitle));
+    zw::SetUpApplication(app);
 
     // The windows of the other libraries, before the main window is made.
     zw::RegisterGenerationWindows();
@@ -26,12 +30,17 @@ int main(int argc, char** argv)
     // the hidden data-entry frame, in this order.
     zw::RegisterSolutionFrame();
     zw::RegisterSessionPanel();
+    zw::RegisterDataFrame();
+    zw::RegisterGeneralParameters();
+    zw::RegisterExchangeWindows();
     zw::Program program;
     zw::TMainForm form(program);
     if (!form.ModelAllocated())
         return 1;
     // The solution editor with its windows, installed on the model.
     zw::SolutionToolsOf(form);
+    // The print command and its reports.
+    zw::RegisterPrintCommand(form);
     form.CreateHiddenDataFrame();
     form.showMaximized();
 

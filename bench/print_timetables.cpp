@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "generation/run.h"
 #include "generation/run_state.h"
 #include "model/data_file.h"
@@ -30,7 +32,9 @@
 #include "platform/codepage.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/app_state.h"
+#include "shell/program.h"
 #include "shell/settings.h"
+#include "tables/rebuild.h"
 
 using namespace zw;
 
@@ -91,20 +95,34 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    auto model = std::make_unique<Model>();
-    Model& m = *model;
+    // The data file is opened as the program opens it, in a start folder of
+    // its own: with the settings file beside it, which holds the school's
+    // day and period texts and the cell layouts.
+    const std::filesystem::path start =
+        std::filesystem::temp_directory_path() / ("zw_print_" + std::to_string(getpid()));
+    std::filesystem::create_directories(start);
+    struct RemoveFolder {
+        std::filesystem::path path;
+        ~RemoveFolder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } removeStart{start};
+    auto program = std::make_unique<Program>(start.string());
+    Model& m = program->model;
+    Settings& settings = program->settings;
+    AppState& state = program->app;
     if (!AllocateModel(m)) {
         std::fprintf(stderr, "out of memory\n");
         return 1;
     }
-    Settings settings;
-    AppState state;
     SharedSettingsDefaults(m, settings);
-    if (!Leer(m, input)) {
+    AllCellLayoutDefaults(settings.CellLayouts, m.Periods);
+    if (!RebuildWorkTables(program->dm) || !Leer(m, std::filesystem::absolute(input).string())) {
         std::fprintf(stderr, "cannot read %s\n", input.c_str());
         return 1;
     }
-    AllCellLayoutDefaults(settings.CellLayouts, m.Periods);
     std::printf("school: %s, %d days x %d periods, %d teachers, %d groups, %d rooms\n", input.c_str(), m.Days,
                 m.Periods, m.Teachers.Count, m.Groups.Count, m.Rooms.Count);
 

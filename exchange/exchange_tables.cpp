@@ -13,8 +13,10 @@
 #include "platform/codepage.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "platform/dbf/dbf_format.h"
+#include "platform/dbf/dbf_mdx.h"
 #include "platform/files.h"
 #include "tables/data_module.h"
+#include "tables/dbf_messages.h"
 
 namespace zw {
 
@@ -95,9 +97,9 @@ const ExchangeTableInfo kTables[] = {
     {kTipgrup, ExchangeFolder::Exchange, kGroupOrganiser, kGroupImport, kTipgrupFields, ""},
     {kConex, ExchangeFolder::Exchange, kGroupOrganiser | kGroupImport, kGroupImport, kConexFields, "TNCCON"},
     {kAsigcurt, ExchangeFolder::Exchange, kGroupOrganiser, kGroupImport, kAsigcurtFields, ""},
-    {kSoluc, ExchangeFolder::Exchange, kExportWrites, kConverter, kSolucFields, "ASIG"},
+    {kSoluc, ExchangeFolder::Exchange, kExportWrites, kConverter, kSolucFields, "ASIG,PROF"},
     {kMatib, ExchangeFolder::Exchange, kConverter, kDataFrame | kImportWizardDeletes, kMatibFields, "ABREV"},
-    {"soluc.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, kSolucFields, "ASIG"},
+    {"soluc.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, kSolucFields, "ASIG,PROF"},
     {"nomasg.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, std::span(kNoFields, 0), ""},
     {"prof.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, std::span(kNoFields, 0), ""},
     {"grup.dbf", ExchangeFolder::Export, kExportWrites, kOutsideReaders, std::span(kNoFields, 0), ""},
@@ -123,11 +125,34 @@ const ExchangeTableInfo* FindExchangeTable(ExchangeFolder folder, std::string_vi
     return nullptr;
 }
 
+std::vector<dbf::IndexDef> IndexTagsOf(const ExchangeTableInfo& table)
+{
+    std::vector<dbf::IndexDef> tags;
+    std::string_view rest = table.indexTags;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string name(rest.substr(0, comma));
+        tags.push_back(dbf::IndexDef{name, name, false});
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return tags;
+}
+
 std::vector<std::string> RequiredFields(const ExchangeTableInfo& table)
 {
     std::vector<std::string> names;
     for (const ExchangeField& f : table.fields) {
         if (!f.optional)
+            names.emplace_back(f.name);
+    }
+    return names;
+}
+
+std::vector<std::string> OptionalFields(const ExchangeTableInfo& table)
+{
+    std::vector<std::string> names;
+    for (const ExchangeField& f : table.fields) {
+        if (f.optional)
             names.emplace_back(f.name);
     }
     return names;
@@ -169,38 +194,66 @@ std::optional<double> ReadNumberText(std::string_view text)
     return v;
 }
 
-dbf::Result SourceTable::Load(const std::string& folder, std::string_view file, const std::vector<std::string>& required)
+dbf::Result SourceTable::Load(Host& host, const std::string& folder, std::string_view file,
+                              const std::vector<std::string>& required, const std::vector<std::string>& optional)
 {
+    host_ = &host;
     exists_ = false;
     name_ = std::string(file);
     fields_.clear();
+    widths_.clear();
+    read_.clear();
     rows_.clear();
     error_.clear();
-    const std::string path = FileInFolder(folder, file);
-    if (path.empty())
+    if (!PlainFileName(file) || folder.empty())
         return {};
+    const std::string found = FindPathNoCase((fs::path(folder) / std::string(file)).string());
+    if (found.empty())
+        return {};
+    if (dbf::Result r = dbf::CheckTableFile(found); !r)
+        return dbf::Result::Fail(DbfErrorText(host, r));
     exists_ = true;
     dbf::Engine engine;
-    const fs::path p(path);
+    const fs::path p(found);
     dbf::Cursor c(engine, p.parent_path().string(), p.filename().string());
     if (dbf::Result r = c.Open(); !r)
-        return dbf::Result::Fail(name_ + ": " + r.message());
-    for (int i = 0; i < c.FieldCount(); ++i)
-        fields_.push_back(dbf::UpperAscii(c.FieldDefAt(i).name));
+        return dbf::Result::Fail(DbfErrorText(host, r));
+    for (int i = 0; i < c.FieldCount(); ++i) {
+        const dbf::FieldLayout& f = c.FieldDefAt(i);
+        fields_.push_back(dbf::UpperAscii(f.name));
+        widths_.push_back(f.type == dbf::FieldType::Character ? f.width : 0);
+    }
     for (const std::string& f : required) {
-        if (!Has(f)) {
-            c.Close();
-            return dbf::Result::Fail(name_ + ": no field " + f);
+        if (!Has(f))
+            return dbf::Result::Fail(FormattedMessage(host, "SIntercFaltaCampo", "%s: falta el campo %s.", name_, f));
+    }
+    // Only the fields asked for are read, each to a bounded length: a
+    // table's memos can be far larger than the table.
+    std::vector<int> columns;
+    read_.assign(fields_.size(), -1);
+    for (const std::vector<std::string>* list : {&required, &optional}) {
+        for (const std::string& f : *list) {
+            const int col = Column(f);
+            if (col >= 0 && read_[static_cast<size_t>(col)] < 0) {
+                read_[static_cast<size_t>(col)] = static_cast<int>(columns.size());
+                columns.push_back(col);
+            }
         }
     }
-    for (bool more = c.First(); more && !c.Eof(); more = c.Next()) {
-        std::vector<std::string> row;
-        row.reserve(fields_.size());
-        for (int i = 0; i < c.FieldCount(); ++i)
-            row.push_back(c.FieldAt(i).AsString());
-        rows_.push_back(std::move(row));
+    try {
+        for (bool more = c.First(); more && !c.Eof(); more = c.Next()) {
+            std::vector<std::string> row;
+            row.reserve(columns.size());
+            for (int col : columns)
+                row.push_back(c.FieldAt(col).AsString(kSourceTextLimit));
+            rows_.push_back(std::move(row));
+        }
+    } catch (const std::bad_alloc&) {
+        rows_.clear();
+        rows_.shrink_to_fit();
+        return dbf::Result::Fail(
+            FormattedMessage(host, "SIntercSinMemoria", "%s: no hay memoria suficiente para leer la tabla.", name_));
     }
-    c.Close();
     return {};
 }
 
@@ -215,28 +268,46 @@ int SourceTable::Column(std::string_view field) const
 
 bool SourceTable::Has(std::string_view field) const { return Column(field) >= 0; }
 
+int SourceTable::Width(std::string_view field) const
+{
+    const int col = Column(field);
+    return col < 0 ? 0 : widths_[static_cast<size_t>(col)];
+}
+
 const std::string& SourceTable::Text(size_t row, std::string_view field) const
 {
     static const std::string empty;
     const int col = Column(field);
     if (col < 0 || row >= rows_.size())
         return empty;
-    return rows_[row][static_cast<size_t>(col)];
+    const int at = read_[static_cast<size_t>(col)];
+    return at < 0 ? empty : rows_[row][static_cast<size_t>(at)];
 }
 
 void SourceTable::Fail(size_t row, std::string_view field, std::string_view why)
 {
     if (!error_.empty())
         return;
-    error_ = name_ + ", row " + std::to_string(row + 1) + ", " + std::string(field) + ": " + std::string(why);
+    if (!host_) {
+        error_ = name_ + ", " + std::to_string(row + 1) + ", " + std::string(field) + ": " + std::string(why);
+        return;
+    }
+    error_ = FormattedMessage(*host_, "SIntercFila", "%s, fila %d, campo %s: %s.", name_, static_cast<int64_t>(row + 1),
+                              std::string(field), std::string(why));
 }
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+} // namespace
 
 double SourceTable::Number(size_t row, std::string_view field)
 {
     const std::string& t = Text(row, field);
     const std::optional<double> v = ReadNumberText(t);
     if (!v) {
-        Fail(row, field, "\"" + Cp1252ToUtf8(t) + "\" is not a number");
+        Fail(row, field, host_ ? FormattedMessage(*host_, "SIntercNoNumero", "%s no es un número", Quoted(t)) : t);
         return 0;
     }
     return *v;
@@ -246,7 +317,7 @@ int64_t SourceTable::Integer(size_t row, std::string_view field)
 {
     const double v = Number(row, field);
     if (v > 2147483647.0 || v < -2147483648.0) {
-        Fail(row, field, "number out of range");
+        Fail(row, field, host_ ? MessageText(*host_, "SIntercFueraLimites", "el número está fuera de los límites") : "");
         return 0;
     }
     return static_cast<int64_t>(std::trunc(v));
@@ -262,8 +333,20 @@ bool SourceTable::Logical(size_t row, std::string_view field)
         return true;
     if (c == 'F' || c == 'N')
         return false;
-    Fail(row, field, "\"" + Cp1252ToUtf8(t) + "\" is not true or false");
+    Fail(row, field, host_ ? FormattedMessage(*host_, "SIntercNoLogico", "%s no es verdadero ni falso", Quoted(t)) : t);
     return false;
+}
+
+const std::string& SourceTable::Code(size_t row, std::string_view field, int width)
+{
+    const std::string& t = Text(row, field);
+    if (width > 0 && t.size() > static_cast<size_t>(width))
+        Fail(row, field,
+             host_ ? FormattedMessage(*host_, "SIntercCodigoLargo",
+                                      "el código %s tiene más de %d caracteres y se confundiría con otro", Quoted(t),
+                                      static_cast<int64_t>(width))
+                   : t);
+    return t;
 }
 
 // ---- Byte copies -------------------------------------------------------------------------------
@@ -294,9 +377,51 @@ dbf::Result ClearProductionIndexMark(const std::string& path)
     return {};
 }
 
+// ---- Index files of other programs ------------------------------------------------------
+
+std::optional<std::vector<IndexTag>> IndexTags(std::string_view mdx)
+{
+    // The header: the tags in use at 28, the tag table from 544, 32 bytes
+    // an entry (the 512-byte page of the tag header, the name, the key
+    // format, the key type at 20); the tag header's key expression starts
+    // at its byte 24.
+    constexpr size_t kTagTable = 544, kEntry = 32, kPage = 512, kExpression = 24, kExpressionMax = 220;
+    if (mdx.size() < kTagTable || mdx[0] != 2)
+        return std::nullopt;
+    const uint16_t tags = static_cast<uint16_t>(static_cast<uint8_t>(mdx[28]) | static_cast<uint8_t>(mdx[29]) << 8);
+    if (tags > 48 || mdx.size() < kTagTable + tags * kEntry)
+        return std::nullopt;
+    std::vector<IndexTag> found;
+    for (size_t t = 0; t < tags; ++t) {
+        const size_t entry = kTagTable + t * kEntry;
+        uint32_t page = 0;
+        for (int k = 3; k >= 0; --k)
+            page = page << 8 | static_cast<uint8_t>(mdx[entry + static_cast<size_t>(k)]);
+        const uint64_t at = static_cast<uint64_t>(page) * kPage + kExpression;
+        if (page == 0 || at >= mdx.size())
+            return std::nullopt;
+        const std::string_view rest = mdx.substr(static_cast<size_t>(at), kExpressionMax);
+        const size_t end = rest.find('\0');
+        if (end == std::string_view::npos || end == 0)
+            return std::nullopt;
+        IndexTag tag;
+        const std::string_view name = mdx.substr(entry + 4, 11);
+        tag.def.name = std::string(name.substr(0, name.find('\0')));
+        tag.def.expression = std::string(rest.substr(0, end));
+        const uint8_t format = static_cast<uint8_t>(mdx[entry + 15]);
+        tag.def.descending = (format & 0x08) != 0;
+        bool fieldsOnly = !tag.def.name.empty();
+        for (char c : tag.def.expression)
+            fieldsOnly = fieldsOnly && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '+' || c == ' ');
+        tag.buildable = fieldsOnly && mdx[entry + 20] == 'C' && (format & 0x40) == 0;
+        found.push_back(std::move(tag));
+    }
+    return found;
+}
+
 // ---- Staging ----------------------------------------------------------------------------------------
 
-Staging::Staging(const std::string& startFolder)
+Staging::Staging(Host& host, const std::string& startFolder) : host_(host)
 {
     std::error_code ec;
     fs::path base = startFolder.empty() ? fs::current_path(ec) : fs::path(startFolder);
@@ -323,16 +448,26 @@ std::string Staging::NewStagedPath(const std::string& target)
     return (fs::path(folder_) / ("t" + std::to_string(++counter_) + "_" + name)).string();
 }
 
+namespace {
+
+dbf::Result NoWorkingFolder(Host& host)
+{
+    return dbf::Result::Fail(
+        MessageText(host, "SIntercSinTemporal", "No se puede crear una carpeta de trabajo para el intercambio."));
+}
+
+} // namespace
+
 dbf::Result Staging::Create(const std::string& target, const dbf::TableDef& def, std::string* staged)
 {
     staged->clear();
     if (!Ready())
-        return dbf::Result::Fail("cannot create a working folder for the exchange");
+        return NoWorkingFolder(host_);
     const std::string path = NewStagedPath(target);
     const fs::path p(path);
     if (dbf::Result r = engine_.CreateTable(p.parent_path().string(), p.filename().string(), def); !r)
         return r;
-    staged_.emplace_back(path, target);
+    staged_.push_back(Staged{path, target, true, {}});
     *staged = path;
     return {};
 }
@@ -341,7 +476,7 @@ dbf::Result Staging::CopyOf(const std::string& source, const std::string& target
 {
     staged->clear();
     if (!Ready())
-        return dbf::Result::Fail("cannot create a working folder for the exchange");
+        return NoWorkingFolder(host_);
     const std::string path = NewStagedPath(target);
     if (dbf::Result r = CopyTableBytes(path, source); !r)
         return r;
@@ -350,9 +485,18 @@ dbf::Result Staging::CopyOf(const std::string& source, const std::string& target
         if (dbf::Result r = engine_.EmptyTable(p.parent_path().string(), p.filename().string()); !r)
             return r;
     }
-    staged_.emplace_back(path, target);
+    staged_.push_back(Staged{path, target, empty, {}});
     *staged = path;
     return {};
+}
+
+Staging::Staged* Staging::Find(const std::string& staged)
+{
+    for (Staged& s : staged_) {
+        if (s.staged == staged)
+            return &s;
+    }
+    return nullptr;
 }
 
 namespace {
@@ -363,53 +507,63 @@ std::string StagedTableName(const fs::path& p)
     return name.substr(name.find('_') + 1);
 }
 
-// Puts the values of `row` into the edit buffer of `c`; the name of the
-// first field that is missing or refuses its value, "" when all fit.
-std::string PutValues(dbf::Cursor& c, const OutRow& row)
-{
-    for (const auto& [name, value] : row.values) {
-        const dbf::Field f = c.FieldByName(name);
-        if (!f)
-            return name;
-        bool ok = true;
-        const bool text = f.Type() == dbf::FieldType::Character || f.Type() == dbf::FieldType::Memo;
-        if (const std::string* s = std::get_if<std::string>(&value)) {
-            ok = f.SetAsString(*s);
-        } else if (const int64_t* n = std::get_if<int64_t>(&value)) {
-            const std::string digits = std::to_string(*n);
-            ok = text ? static_cast<int>(digits.size()) <= f.Size() && f.SetAsString(digits) : f.SetAsInteger(*n);
-        } else {
-            const double d = std::get<double>(value);
-            const std::string digits = dbf::FormatNumber(d);
-            ok = text ? static_cast<int>(digits.size()) <= f.Size() && f.SetAsString(digits) : f.SetAsFloat(d);
-        }
-        if (!ok)
-            return name;
-    }
-    return {};
-}
+} // namespace
 
 // The values of the row-th row into the cursor's edit buffer, posted; the
 // edit is cancelled when a value does not fit or the row cannot be stored.
-dbf::Result StoreRow(dbf::Cursor& c, const OutRow& row, size_t i, const std::string& table)
+dbf::Result Staging::StoreRow(dbf::Cursor& c, const OutRow& row, size_t i, const std::string& table)
 {
-    if (const std::string bad = PutValues(c, row); !bad.empty()) {
+    std::string bad;
+    for (const OutRow::Value& v : row.values) {
+        const dbf::Field f = c.FieldByName(v.field);
+        if (!f) {
+            bad = v.field;
+            break;
+        }
+        bool ok = true;
+        const bool text = f.Type() == dbf::FieldType::Character || f.Type() == dbf::FieldType::Memo;
+        if (const std::string* s = std::get_if<std::string>(&v.value)) {
+            if (f.Type() == dbf::FieldType::Character && s->size() > static_cast<size_t>(f.Size()) && !row.origin.empty())
+                shortened_.push_back(row.origin + ", " + (v.from.empty() ? v.field : v.from));
+            ok = f.SetAsString(*s);
+        } else if (const int64_t* n = std::get_if<int64_t>(&v.value)) {
+            const std::string digits = std::to_string(*n);
+            ok = text ? static_cast<int>(digits.size()) <= f.Size() && f.SetAsString(digits) : f.SetAsInteger(*n);
+        } else {
+            const double d = std::get<double>(v.value);
+            const std::string digits = dbf::FormatNumber(d);
+            ok = text ? static_cast<int>(digits.size()) <= f.Size() && f.SetAsString(digits) : f.SetAsFloat(d);
+        }
+        if (!ok) {
+            bad = v.field;
+            break;
+        }
+    }
+    if (!bad.empty()) {
         c.Cancel();
-        return dbf::Result::Fail(table + ", row " + std::to_string(i + 1) + ": the value of " + bad
-                                 + " does not fit the table");
+        return dbf::Result::Fail(FormattedMessage(host_, "SIntercNoCabe", "%s, fila %d: el valor de %s no cabe en la tabla.",
+                                                  table, static_cast<int64_t>(i + 1), bad));
     }
     if (!c.Post()) {
-        const std::string why = c.LastError();
+        const dbf::Result why = c.LastResult();
         c.Cancel();
-        return dbf::Result::Fail(table + ": cannot store a row: " + why);
+        if (why.code() != dbf::ErrorCode::Other)
+            return why;
+        return dbf::Result::Fail(FormattedMessage(host_, "SIntercNoGuarda", "%s: no se puede guardar una fila.", table));
     }
     return {};
 }
 
-} // namespace
+void Staging::IndexWith(const std::string& staged, std::vector<dbf::IndexDef> tags)
+{
+    if (Staged* s = Find(staged))
+        s->tags = std::move(tags);
+}
 
 dbf::Result Staging::Append(const std::string& staged, const std::vector<OutRow>& rows)
 {
+    if (Staged* s = Find(staged); s && !rows.empty())
+        s->rowsChanged = true;
     const fs::path p(staged);
     const std::string table = StagedTableName(p);
     dbf::Cursor c(engine_, p.parent_path().string(), p.filename().string());
@@ -417,7 +571,7 @@ dbf::Result Staging::Append(const std::string& staged, const std::vector<OutRow>
         return r;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!c.Append())
-            return dbf::Result::Fail(table + ": cannot append a row: " + c.LastError());
+            return dbf::Result::Fail(FormattedMessage(host_, "SIntercNoGuarda", "%s: no se puede guardar una fila.", table));
         if (dbf::Result r = StoreRow(c, rows[i], i, table); !r)
             return r;
     }
@@ -436,8 +590,12 @@ dbf::Result Staging::Update(const std::string& staged, const std::function<std::
         const std::optional<OutRow> row = edit(i);
         if (!row)
             continue;
+        if (Staged* s = Find(staged)) {
+            for (const OutRow::Value& v : row->values)
+                s->fieldsChanged.push_back(v.field);
+        }
         if (!c.Edit())
-            return dbf::Result::Fail(table + ": cannot edit a row: " + c.LastError());
+            return dbf::Result::Fail(FormattedMessage(host_, "SIntercNoGuarda", "%s: no se puede guardar una fila.", table));
         if (dbf::Result r = StoreRow(c, *row, i, table); !r)
             return r;
     }
@@ -455,29 +613,219 @@ dbf::Result Staging::DeleteRows(const std::string& staged, const std::function<b
         if (doomed(c))
             rows.push_back(static_cast<std::uint32_t>(c.RecNo()));
     }
+    if (Staged* s = Find(staged); s && !rows.empty())
+        s->rowsChanged = true;
     for (std::uint32_t rec : rows) {
         if (!c.GotoRecNo(rec) || !c.Delete())
-            return dbf::Result::Fail(StagedTableName(p) + ": cannot delete a row: " + c.LastError());
+            return dbf::Result::Fail(FormattedMessage(host_, "SIntercNoBorra", "%s: no se puede borrar una fila.",
+                                                      StagedTableName(p)));
     }
     return {};
 }
 
+namespace {
+
+// The words of a key expression: field names and function names.
+std::vector<std::string> ExpressionWords(std::string_view expression)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : std::string(expression) + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// The other program's index beside a target still matches the new table:
+// its header promised it, no row was added or deleted, and no tag names a
+// field that was rewritten.
+bool IndexStillHolds(const std::string& target, const std::string& index, bool rowsChanged,
+                     const std::vector<std::string>& fieldsChanged)
+{
+    if (rowsChanged)
+        return false;
+    const std::optional<std::string> table = ReadWholeFile(target);
+    if (!table || table->size() <= 28 || (*table)[28] == '\0')
+        return false;
+    const std::optional<std::string> bytes = ReadWholeFile(index);
+    if (!bytes)
+        return false;
+    const std::optional<std::vector<IndexTag>> tags = IndexTags(*bytes);
+    if (!tags)
+        return false;
+    for (const IndexTag& tag : *tags) {
+        for (const std::string& word : ExpressionWords(tag.def.expression)) {
+            for (const std::string& changed : fieldsChanged) {
+                if (dbf::SameName(word, changed))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Byte 28 of `target`'s header put into the table file `path`.
+dbf::Result CopyProductionIndexMark(const std::string& path, const std::string& target)
+{
+    const std::optional<std::string> from = ReadWholeFile(target);
+    std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!from || !bytes || from->size() <= 28 || bytes->size() <= 28)
+        return dbf::Result::Fail(dbf::ErrorCode::ReadFailed, path, {}, "cannot read " + path);
+    (*bytes)[28] = (*from)[28];
+    if (!AtomicWriteFile(path, *bytes))
+        return dbf::Result::Fail(dbf::ErrorCode::WriteFailed, path, {}, "cannot write " + path);
+    return {};
+}
+
+// The index file of a table: its name with the extension ".MDX", in
+// capitals when the table's extension is.
+std::string IndexPathFor(const std::string& table)
+{
+    const std::string ext = fs::path(table).extension().string();
+    const bool capitals = !ext.empty() && std::isupper(static_cast<unsigned char>(ext.back()));
+    return ChangeFileExt(table, capitals ? ".MDX" : ".mdx");
+}
+
+// A name beside `target` that no file has: "<dir>/.<name>.<tag>-N".
+std::string FreeSibling(const std::string& target, std::string_view tag)
+{
+    const fs::path p(target);
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        const fs::path candidate =
+            p.parent_path() / ("." + p.filename().string() + "." + std::string(tag) + "-" + std::to_string(n));
+        if (!fs::exists(fs::symlink_status(candidate, ec)))
+            return candidate.string();
+    }
+}
+
+} // namespace
+
 dbf::Result Staging::Commit()
 {
     std::error_code ec;
-    for (const auto& [staged, target] : staged_) {
-        if (!fs::is_regular_file(staged, ec))
-            return dbf::Result::Fail("the staged copy of " + target + " is missing");
-        const fs::path folder = fs::path(target).parent_path();
+    for (const Staged& s : staged_) {
+        if (!fs::is_regular_file(s.staged, ec))
+            return dbf::Result::Fail(FormattedMessage(host_, "SIntercFaltaCopia", "Falta la copia preparada de %s.",
+                                                      Utf8ToCp1252(s.target)));
+        const fs::path folder = fs::path(s.target).parent_path();
         if (!folder.empty() && !fs::is_directory(folder, ec))
-            return dbf::Result::Fail("the folder of " + target + " does not exist");
+            return dbf::Result::Fail(FormattedMessage(host_, "SIntercSinCarpeta", "No existe la carpeta %s.",
+                                                      Utf8ToCp1252(folder.string())));
     }
-    for (const auto& [staged, target] : staged_) {
-        if (dbf::Result r = CopyTableBytes(target, staged); !r)
+
+    struct Step {
+        std::string target, temp, backup, index;
+        bool replaced = false;
+    };
+    std::vector<Step> steps;
+    auto undo = [&]() {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            std::error_code e;
+            if (it->replaced) {
+                if (!it->backup.empty())
+                    fs::rename(it->backup, it->target, e);
+                else
+                    fs::remove(it->target, e);
+            } else if (!it->backup.empty()) {
+                fs::remove(it->backup, e);
+            }
+            if (!it->temp.empty())
+                fs::remove(it->temp, e);
+        }
+    };
+
+    // Every table is written beside its target first ...
+    for (const Staged& s : staged_) {
+        Step step;
+        step.target = ResolvePathForWriting(s.target);
+        if (step.target.empty())
+            step.target = s.target;
+        step.temp = FreeSibling(step.target, "zw-nuevo");
+        step.index = FindPathNoCase(ChangeFileExt(step.target, ".mdx"));
+        steps.push_back(step);
+        if (dbf::Result r = CopyTableBytes(steps.back().temp, s.staged); !r) {
+            undo();
             return r;
-        const std::string index = FindPathNoCase(ChangeFileExt(target, ".mdx"));
-        if (!index.empty())
-            fs::remove(index, ec);
+        }
+        if (!step.index.empty() && IndexStillHolds(step.target, step.index, s.rowsChanged, s.fieldsChanged)) {
+            if (dbf::Result r = CopyProductionIndexMark(steps.back().temp, step.target); !r) {
+                undo();
+                return r;
+            }
+            steps.back().index.clear();
+            continue;
+        }
+        // The index written again for the new rows: the tags its readers
+        // need and those of the index that was there.
+        std::vector<dbf::IndexDef> tags = s.tags;
+        bool buildable = true;
+        if (!step.index.empty()) {
+            const std::optional<std::string> bytes = ReadWholeFile(step.index);
+            const std::optional<std::vector<IndexTag>> old = bytes ? IndexTags(*bytes) : std::nullopt;
+            buildable = old.has_value();
+            for (const IndexTag& tag : old.value_or(std::vector<IndexTag>{})) {
+                buildable = buildable && tag.buildable;
+                const bool named = std::any_of(tags.begin(), tags.end(),
+                                               [&](const dbf::IndexDef& d) { return dbf::SameName(d.name, tag.def.name); });
+                if (!named)
+                    tags.push_back(tag.def);
+            }
+        }
+        if (tags.empty() || !buildable)
+            continue;
+        Step index;
+        index.target = step.index.empty() ? IndexPathFor(step.target) : step.index;
+        index.temp = FreeSibling(index.target, "zw-nuevo");
+        steps.back().index.clear();
+        steps.push_back(index);
+        if (!dbf::WriteProductionIndex(steps[steps.size() - 2].temp, index.temp, tags)) {
+            // A tag on a field this program cannot key (a number, a date):
+            // the table goes without an index, and names none.
+            std::error_code e;
+            fs::remove(index.temp, e);
+            steps.pop_back();
+            steps.back().index = step.index;
+            if (dbf::Result r = ClearProductionIndexMark(steps.back().temp); !r) {
+                undo();
+                return r;
+            }
+        }
+    }
+    // ... then each replaces its target; the old file is kept under another
+    // name until all of them are in place.
+    for (Step& step : steps) {
+        if (fs::exists(fs::symlink_status(step.target, ec))) {
+            step.backup = FreeSibling(step.target, "zw-antes");
+            fs::create_hard_link(step.target, step.backup, ec);
+            if (ec) {
+                step.backup.clear();
+                const std::string reason = ec.message();
+                undo();
+                return dbf::Result::Fail(dbf::ErrorCode::WriteFailed, step.target, reason,
+                                         "cannot write " + step.target + ": " + reason);
+            }
+        }
+        fs::rename(step.temp, step.target, ec);
+        if (ec) {
+            const std::string reason = ec.message();
+            undo();
+            return dbf::Result::Fail(dbf::ErrorCode::WriteFailed, step.target, reason,
+                                     "cannot write " + step.target + ": " + reason);
+        }
+        step.temp.clear();
+        step.replaced = true;
+    }
+    for (const Step& step : steps) {
+        if (!step.backup.empty())
+            fs::remove(step.backup, ec);
+        if (!step.index.empty())
+            fs::remove(step.index, ec);
     }
     staged_.clear();
     return {};
@@ -491,12 +839,37 @@ ImportSteps& ImportSteps::Null()
     return steps;
 }
 
-void ReportExchangeFailure(Model& m, std::string_view detail)
+void ReportExchangeFailure(Model& m, const dbf::Result& failure)
 {
     std::string text = MessageText(*m.host, "SErrIntercambio", "No se ha podido completar el intercambio de datos.");
+    const std::string detail = DbfErrorText(*m.host, failure);
     if (!detail.empty())
-        text += "\n" + Utf8ToCp1252(detail);
+        text += "\n" + detail;
     m.host->ShowMessage(text, CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
+}
+
+HeldDataSet::HeldDataSet(Model& m) : m_(m), held_(std::make_unique<Model>(std::move(m)))
+{
+    // What is left in `m` after the move is all but its tables.
+    const SavedParameters parameters(m);
+    if (!AllocateModel(m)) {
+        m = std::move(*held_);
+        held_.reset();
+        m.host->ShowOutOfMemory("EN INTERCAMBIO");
+        return;
+    }
+    parameters.Restore(m);
+    ResetSessions(m, 1);
+}
+
+HeldDataSet::~HeldDataSet() = default;
+
+void HeldDataSet::Restore()
+{
+    if (!held_)
+        return;
+    m_ = std::move(*held_);
+    held_.reset();
 }
 
 SavedParameters::SavedParameters(const Model& m)

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "model/host.h"
+#include "platform/codepage.h"
 #include "model/placement.h"
 #include "model/text.h"
 #include "tables/data_module.h"
@@ -134,7 +135,7 @@ std::vector<OutRow> OutRows(const std::vector<SolutionRow>& rows)
 
 ExchangeResult Failed(Model& m, const dbf::Result& r)
 {
-    ReportExchangeFailure(m, r.message());
+    ReportExchangeFailure(m, r);
     return ExchangeResult::Failed;
 }
 
@@ -149,6 +150,9 @@ dbf::Result StageSolution(Staging& st, const std::string& startFolder, const std
                                    : st.CopyOf(source, target, true, &staged);
     if (!r)
         return r;
+    // The converters open the solution table by its subjects and teachers.
+    if (const ExchangeTableInfo* info = FindExchangeTable(ExchangeFolder::Exchange, kSoluc))
+        st.IndexWith(staged, IndexTagsOf(*info));
     return st.Append(staged, OutRows(rows));
 }
 
@@ -169,9 +173,10 @@ ExchangeResult Exportar(Model& m, DataMod& dm)
     std::error_code ec;
     fs::create_directories(folders.exportTo, ec);
     if (!fs::is_directory(folders.exportTo, ec))
-        return Failed(m, dbf::Result::Fail("cannot create the folder " + folders.exportTo));
+        return Failed(m, dbf::Result::Fail(FormattedMessage(*m.host, "SIntercNoCreaCarpeta", "No se puede crear la carpeta %s.",
+                                                            Utf8ToCp1252(folders.exportTo))));
 
-    Staging st(folders.start);
+    Staging st(*m.host, folders.start);
     for (const char* name : {"nomasg.dbf", "prof.dbf", "grup.dbf", "aula.dbf", "asig.dbf"}) {
         const std::string source = FileInFolder(folders.start, name);
         if (source.empty())
@@ -198,9 +203,18 @@ ExchangeResult Exportar(Model& m, DataMod& dm)
 
 namespace {
 
+// The code as a field of `width` characters holds it (0: whole).
+std::string_view AsHeld(std::string_view code, int width)
+{
+    return width > 0 && code.size() > static_cast<size_t>(width) ? code.substr(0, static_cast<size_t>(width)) : code;
+}
+
 // Appends to a catalogue table of the exchange folder a row for each
-// working row whose code it lacks.
-dbf::Result StageMissingCodes(Staging& st, const std::string& exchange, const std::string& start,
+// working row whose code it lacks. Codes are compared as the table's key
+// field holds them: a code longer than the field is there cut, and is
+// neither appended again at every export nor twice when two codes cut to
+// the same one.
+dbf::Result StageMissingCodes(Host& host, Staging& st, const std::string& exchange, const std::string& start,
                               std::string_view table, std::string_view workTable, std::string_view key,
                               const std::vector<std::pair<std::string, std::string>>& copied, bool skipStar)
 {
@@ -208,22 +222,23 @@ dbf::Result StageMissingCodes(Staging& st, const std::string& exchange, const st
     std::vector<std::string> required{std::string(key)};
     for (const auto& [to, from] : copied)
         required.push_back(to);
-    if (dbf::Result r = target.Load(exchange, table, required); !r)
+    if (dbf::Result r = target.Load(host, exchange, table, required); !r)
         return r;
     if (!target.Exists())
         return {};
     std::vector<std::string> sourceFields;
     for (const auto& [to, from] : copied)
         sourceFields.push_back(from);
-    if (dbf::Result r = source.Load(start, workTable, sourceFields); !r)
+    if (dbf::Result r = source.Load(host, start, workTable, sourceFields); !r)
         return r;
-    std::set<std::string> codes;
+    const int width = target.Width(key);
+    std::set<std::string, std::less<>> codes;
     for (size_t i = 0; i < target.Rows(); ++i)
         codes.insert(target.Text(i, key));
     std::vector<OutRow> rows;
     for (size_t i = 0; i < source.Rows(); ++i) {
         const std::string& code = source.Text(i, copied.front().second);
-        if ((skipStar && code == "*") || !codes.insert(code).second)
+        if ((skipStar && code == "*") || !codes.insert(std::string(AsHeld(code, width))).second)
             continue;
         OutRow row;
         for (const auto& [to, from] : copied)
@@ -251,9 +266,10 @@ ExchangeResult Exportar2(Model& m, DataMod& dm)
     Busy busy(m);
     std::error_code ec;
     if (!fs::is_directory(folders.exchange, ec))
-        return Failed(m, dbf::Result::Fail("the exchange folder " + folders.exchange + " does not exist"));
+        return Failed(m, dbf::Result::Fail(FormattedMessage(*m.host, "SIntercSinCarpeta", "No existe la carpeta %s.",
+                                                            Utf8ToCp1252(folders.exchange))));
 
-    Staging st(folders.start);
+    Staging st(*m.host, folders.start);
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     struct Catalogue {
         std::string_view table, work;
@@ -268,7 +284,7 @@ ExchangeResult Exportar2(Model& m, DataMod& dm)
         {kAulat, "aula.dbf", Pairs{{"ABREV", "ABREV"}, {"NOMBRE", "NOMBRE"}, {"EDIFICIO", "EDIFICIO"}}, true},
     };
     for (const Catalogue& c : catalogues) {
-        if (dbf::Result r = StageMissingCodes(st, folders.exchange, folders.start, c.table, c.work, c.fields.front().first,
+        if (dbf::Result r = StageMissingCodes(*m.host, st, folders.exchange, folders.start, c.table, c.work, c.fields.front().first,
                                               c.fields, c.skipStar);
             !r)
             return Failed(m, r);
@@ -278,7 +294,7 @@ ExchangeResult Exportar2(Model& m, DataMod& dm)
         return Failed(m, r);
 
     SourceTable days;
-    if (dbf::Result r = days.Load(folders.exchange, kDiasHorast, {"DIA", "HORA", "TEXTODIA", "HORADESDE", "MINUTOS"});
+    if (dbf::Result r = days.Load(*m.host, folders.exchange, kDiasHorast, {"DIA", "HORA", "TEXTODIA", "HORADESDE", "MINUTOS"});
         !r)
         return Failed(m, r);
     if (days.Exists()) {
@@ -295,8 +311,9 @@ ExchangeResult Exportar2(Model& m, DataMod& dm)
                 e.start = TextOf(p.start);
                 e.minutes = TextOf(p.duration);
                 if (!PeriodEndTime(e.start, e.minutes, e.end))
-                    return Failed(m, dbf::Result::Fail("period " + e.period + ": the minutes \"" + e.minutes
-                                                       + "\" are not a number"));
+                    return Failed(m, dbf::Result::Fail(FormattedMessage(*m.host, "SIntercMinutos",
+                                                                        "Hora %s: los minutos \"%s\" no son un número.",
+                                                                        e.period, e.minutes)));
                 entries.push_back(std::move(e));
             }
         }

@@ -52,12 +52,29 @@ std::string TrimBlanks(std::string_view s)
 
 std::string Head(std::string_view s, size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
 
-dbf::Result LoadTable(const std::string& folder, std::string_view file, SourceTable& t,
+dbf::Result LoadTable(Host& host, const std::string& folder, std::string_view file, SourceTable& t,
                       std::vector<std::string> extra = {})
 {
-    std::vector<std::string> required = RequiredFields(*FindExchangeTable(ExchangeFolder::Exchange, file));
+    const ExchangeTableInfo& info = *FindExchangeTable(ExchangeFolder::Exchange, file);
+    std::vector<std::string> required = RequiredFields(info);
     required.insert(required.end(), extra.begin(), extra.end());
-    return t.Load(folder, file, required);
+    return t.Load(host, folder, file, required, OptionalFields(info));
+}
+
+// The width of a field of a working table's definition.
+int WidthIn(dbf::TableDef (*def)(), std::string_view field)
+{
+    for (const dbf::FieldDef& f : def().fields) {
+        if (dbf::SameName(f.name, field))
+            return f.width;
+    }
+    return 0;
+}
+
+// "AsigNomt.DBF, fila 3": the source row a target row comes from.
+std::string Origin(Host& host, const SourceTable& t, size_t n)
+{
+    return FormattedMessage(host, "SIntercOrigen", "%s, fila %d", t.Name(), static_cast<int64_t>(n + 1));
 }
 
 // The working table `name` of the start folder.
@@ -76,18 +93,17 @@ dbf::Result StageRows(DataMod& dm, Staging& st, std::string_view name, dbf::Tabl
     return st.Append(staged, rows);
 }
 
-dbf::Result Checked(const SourceTable& t)
-{
-    return t.Error().empty() ? dbf::Result{} : dbf::Result::Fail(t.Error());
-}
+dbf::Result Checked(const SourceTable& t) { return t.Checked(); }
 
 // One row per source row, numbered N = step x (n + 1) and ID = n, with the
-// texts of `texts` copied under the same names and the rest from
-// `fill(row, n)`; every value checked, then built aside to replace the
-// working table `name`. Nothing when the source table is missing.
+// texts of `texts` copied under the same names (those of `codes` checked
+// to fit the working table's field) and the rest from `fill(row, n)`; every
+// value checked, then built aside to replace the working table `name`.
+// Nothing when the source table is missing.
 template <class Fill>
-dbf::Result StageFrom(DataMod& dm, Staging& st, SourceTable& t, std::string_view name, dbf::TableDef (*def)(),
-                      int64_t step, std::initializer_list<const char*> texts, Fill&& fill)
+dbf::Result StageFrom(Host& host, DataMod& dm, Staging& st, SourceTable& t, std::string_view name,
+                      dbf::TableDef (*def)(), int64_t step, std::initializer_list<const char*> texts,
+                      std::initializer_list<const char*> codes, Fill&& fill)
 {
     if (!t.Exists())
         return {};
@@ -95,9 +111,12 @@ dbf::Result StageFrom(DataMod& dm, Staging& st, SourceTable& t, std::string_view
     rows.reserve(t.Rows());
     for (size_t n = 0; n < t.Rows(); ++n) {
         OutRow row;
+        row.origin = Origin(host, t, n);
         row.Set("N", static_cast<int64_t>(step * static_cast<int64_t>(n + 1))).Set("ID", static_cast<int64_t>(n));
         for (const char* f : texts)
             row.Set(f, t.Text(n, f));
+        for (const char* f : codes)
+            t.Code(n, f, WidthIn(def, f));
         fill(row, n);
         rows.push_back(std::move(row));
     }
@@ -119,11 +138,11 @@ struct Catalog {
     SourceTable names, groups, teachers, rooms;
 };
 
-dbf::Result LoadCatalog(const std::string& folder, Catalog& c)
+dbf::Result LoadCatalog(Host& host, const std::string& folder, Catalog& c)
 {
     for (auto [file, table] : {std::pair{kAsigNomt, &c.names}, std::pair{kGrupost, &c.groups},
                                std::pair{kProft, &c.teachers}, std::pair{kAulat, &c.rooms}}) {
-        if (dbf::Result r = LoadTable(folder, file, *table); !r)
+        if (dbf::Result r = LoadTable(host, folder, file, *table); !r)
             return r;
     }
     return {};
@@ -131,9 +150,11 @@ dbf::Result LoadCatalog(const std::string& folder, Catalog& c)
 
 dbf::Result StageCatalog(Model& m, DataMod& dm, Staging& st, Catalog& c)
 {
-    dbf::Result r = StageFrom(dm, st, c.names, "NomAsg", NomAsgDefinition, 1, {"NOMBRE"}, [&](OutRow& row, size_t n) {
+    Host& host = *m.host;
+    dbf::Result r = StageFrom(host, dm, st, c.names, "NomAsg", NomAsgDefinition, 1, {"NOMBRE"}, {}, [&](OutRow& row, size_t n) {
         SourceTable& t = c.names;
-        row.Set("ABREV", t.Text(n, "COD")).Set("ABREV8", t.Text(n, "CODLARGO"));
+        t.Code(n, "COD", WidthIn(NomAsgDefinition, "ABREV"));
+        row.Set("ABREV", t.Text(n, "COD"), "COD").Set("ABREV8", t.Text(n, "CODLARGO"), "CODLARGO");
         SubjectNameStyle(m, row, n);
         row.Set("ACTIV", int64_t{t.Has("ESTAREA") && t.Logical(n, "ESTAREA") ? 1 : 0});
         for (const char* f : {"DENIVEL", "DECURSO"}) {
@@ -143,28 +164,28 @@ dbf::Result StageCatalog(Model& m, DataMod& dm, Staging& st, Catalog& c)
     });
     if (!r)
         return r;
-    r = StageFrom(dm, st, c.groups, "grup", GrupDefinition, 10, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"},
-                  [&](OutRow& row, size_t n) {
+    r = StageFrom(host, dm, st, c.groups, "grup", GrupDefinition, 10, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"},
+                  {"ABREV"}, [&](OutRow& row, size_t n) {
                       SourceTable& t = c.groups;
                       row.Set("BANDAH", int64_t{t.Has("MARCO") && t.Integer(n, "MARCO") != 0 ? 1 : 0});
                       if (t.Has("MAXALUM"))
                           row.Set("MAXALUM", t.Integer(n, "MAXALUM"));
                       row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
-                      for (const char* f : {"DESCRIP", "TUTOR"}) {
-                          if (t.Has(f))
-                              row.Set(f, t.Text(n, f));
-                      }
+                      if (t.Has("DESCRIP"))
+                          row.Set("DESCRIP", t.Text(n, "DESCRIP"));
+                      if (t.Has("TUTOR"))
+                          row.Set("TUTOR", t.Code(n, "TUTOR", WidthIn(GrupDefinition, "TUTOR")));
                   });
     if (!r)
         return r;
-    r = StageFrom(dm, st, c.teachers, "prof", ProfDefinition, 10, {"ABREV", "NOMBRE", "DEPART", "EMAIL"},
-                  [&](OutRow& row, size_t) {
+    r = StageFrom(host, dm, st, c.teachers, "prof", ProfDefinition, 10, {"ABREV", "NOMBRE", "DEPART", "EMAIL"},
+                  {"ABREV"}, [&](OutRow& row, size_t) {
                       row.Set("MAXHDIA", int64_t{5}).Set("MINHDIA", int64_t{2});
                       row.Set("CUAD1", kFreeGrid).Set("CUAD2", kFreeGrid);
                   });
     if (!r)
         return r;
-    return StageFrom(dm, st, c.rooms, "aula", AulaDefinition, 10, {"ABREV", "NOMBRE", "EDIFICIO"},
+    return StageFrom(host, dm, st, c.rooms, "aula", AulaDefinition, 10, {"ABREV", "NOMBRE", "EDIFICIO"}, {"ABREV"},
                      [&](OutRow& row, size_t n) {
                          if (c.rooms.Has("MAXALUM"))
                              row.Set("MAXALUM", c.rooms.Integer(n, "MAXALUM"));
@@ -205,18 +226,29 @@ bool ConnectionNumber(std::string_view text, std::string& out)
     return true;
 }
 
-dbf::Result AsigtRows(SourceTable& t, std::vector<OutRow>& rows)
+dbf::Result AsigtRows(Host& host, SourceTable& t, std::vector<OutRow>& rows)
 {
     std::vector<std::string> rooms;
+    const int code = WidthIn(AsigDefinition, "ASIG");
+    const int roomCode = WidthIn(AsigDefinition, "AULA0");
     for (size_t n = 0; n < t.Rows(); ++n) {
         OutRow row;
+        row.origin = Origin(host, t, n);
         row.Set("N", static_cast<int64_t>(n + 1)).Set("ID", static_cast<int64_t>(n));
-        row.Set("ASIG", t.Text(n, "CASIG")).Set("PROF", t.Text(n, "CPROF")).Set("GRUP", t.Text(n, "CGRUP"));
+        row.Set("ASIG", t.Code(n, "CASIG", code), "CASIG")
+            .Set("PROF", t.Code(n, "CPROF", WidthIn(AsigDefinition, "PROF")), "CPROF")
+            .Set("GRUP", t.Code(n, "CGRUP", WidthIn(AsigDefinition, "GRUP")), "CGRUP");
         if (!SplitRooms(t.Text(n, "CAULA"), rooms))
-            t.Fail(n, "CAULA", "more than five rooms");
-        for (size_t k = 0; k < rooms.size() && k < 5; ++k)
-            row.Set("AULA" + std::to_string(k), rooms[k]);
-        row.Set("ACTIV", t.Has("CTAREA") ? t.Text(n, "CTAREA") : std::string());
+            t.Fail(n, "CAULA", MessageText(host, "SIntercCincoAulas", "tiene más de cinco aulas"));
+        for (size_t k = 0; k < rooms.size() && k < 5; ++k) {
+            if (rooms[k].size() > static_cast<size_t>(roomCode))
+                t.Fail(n, "CAULA",
+                       FormattedMessage(host, "SIntercCodigoLargo",
+                                        "el código %s tiene más de %d caracteres y se confundiría con otro",
+                                        "\"" + rooms[k] + "\"", static_cast<int64_t>(roomCode)));
+            row.Set("AULA" + std::to_string(k), rooms[k], "CAULA");
+        }
+        row.Set("ACTIV", t.Has("CTAREA") ? t.Text(n, "CTAREA") : std::string(), "CTAREA");
         row.Set("NALUM", std::string("0"));
         const double hours = std::trunc(t.Number(n, "HORAS"));
         std::string sessions;
@@ -224,7 +256,7 @@ dbf::Result AsigtRows(SourceTable& t, std::vector<OutRow>& rows)
             row.Set("NHORAS", std::string("1"));
             sessions = "1";
         } else if (hours > 999) {
-            t.Fail(n, "HORAS", "more than 999 hours");
+            t.Fail(n, "HORAS", MessageText(host, "SIntercHoras", "pasa de 999 horas"));
         } else {
             row.Set("NHORAS", static_cast<int64_t>(hours));
             sessions = Head(t.Text(n, "SESIONES"), kSourceSessionsWidth);
@@ -232,7 +264,7 @@ dbf::Result AsigtRows(SourceTable& t, std::vector<OutRow>& rows)
         row.Set("SESI", sessions);
         std::string connection;
         if (t.Has("NCONEX") && !ConnectionNumber(t.Text(n, "NCONEX"), connection))
-            t.Fail(n, "NCONEX", "not a connection number from 1 to 999");
+            t.Fail(n, "NCONEX", MessageText(host, "SIntercConexion", "no es un número de conexión de 1 a 999"));
         row.Set("NCON", connection);
         if (!connection.empty())
             row.Set("SESICON", sessions);
@@ -317,14 +349,32 @@ void ShowWarning(Model& m, const std::string& text)
     m.host->ShowMessage(text, CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
 }
 
+// The texts that were cut to their fields, named by table, row and field.
+void ShowShortened(Model& m, const Staging& st)
+{
+    const std::vector<std::string>& cut = st.Shortened();
+    if (cut.empty())
+        return;
+    constexpr size_t kListed = 8;
+    std::string text = MessageText(*m.host, "SIntercAcortados",
+                                   "Estos textos eran más largos que sus campos y se han acortado:");
+    for (size_t i = 0; i < cut.size() && i < kListed; ++i)
+        text += "\n" + cut[i];
+    if (cut.size() > kListed)
+        text += "\n" + FormattedMessage(*m.host, "SIntercAcortadosMas", "y %d más.",
+                                         static_cast<int64_t>(cut.size() - kListed));
+    m.host->ShowMessage(text, CaptionInformacion(*m.host), MessageButtons::Ok, MessageIcon::Information);
+}
+
 // The working tables replaced, the model emptied and flagged as a freshly
-// imported data set.
-ExchangeResult Finish(Model& m, DataMod& dm, Staging& st, const SavedParameters& saved)
+// imported data set; the data set put aside is dropped. A failed
+// replacement gives it back.
+ExchangeResult Finish(Model& m, DataMod& dm, Staging& st, HeldDataSet& held)
 {
     dm.CloseAllTables();
     if (dbf::Result r = st.Commit(); !r) {
-        saved.Restore(m);
-        ReportExchangeFailure(m, r.message());
+        held.Restore();
+        ReportExchangeFailure(m, r);
         return ExchangeResult::Failed;
     }
     m.DataErrors = 0;
@@ -337,25 +387,27 @@ ExchangeResult Finish(Model& m, DataMod& dm, Staging& st, const SavedParameters&
     m.DataModified = 0;
     m.DataChanged = 1;
     m.dataFile->UpdateCaption();
+    ShowShortened(m, st);
     return ExchangeResult::Done;
 }
 
-// The importers that ask for the general parameters before they read:
-// half periods off, then the dialog; false (the parameters given back)
-// when it was cancelled.
-bool ParametersFirst(Model& m, ImportSteps& steps, const SavedParameters& saved)
+// The general-parameters dialog over the emptied model, shown before the
+// importers that need its days read anything: half periods off, then the
+// dialog; false (the data set given back) when it was cancelled.
+bool ParametersFirst(Model& m, ImportSteps& steps, HeldDataSet& held)
 {
     m.MediasHoras = 0;
     if (steps.EditGeneralParameters(m))
         return true;
-    saved.Restore(m);
+    held.Restore();
     return false;
 }
 
-ExchangeResult Fail(Model& m, const SavedParameters& saved, const dbf::Result& r)
+ExchangeResult Fail(Model& m, const dbf::Result& r, HeldDataSet* held = nullptr)
 {
-    saved.Restore(m);
-    ReportExchangeFailure(m, r.message());
+    if (held)
+        held->Restore();
+    ReportExchangeFailure(m, r);
     return ExchangeResult::Failed;
 }
 
@@ -388,92 +440,102 @@ std::string OrganiserSessions(double hours, int days)
 ExchangeResult ImportCatalogTables(Model& m, DataMod& dm)
 {
     const ExchangeFolders folders = ExchangeFolders::Of(dm);
-    const SavedParameters saved(m);
     Catalog c;
-    if (dbf::Result r = LoadCatalog(folders.exchange, c); !r)
-        return Fail(m, saved, r);
+    if (dbf::Result r = LoadCatalog(*m.host, folders.exchange, c); !r)
+        return Fail(m, r);
     Importing importing(m);
-    Staging st(folders.start);
+    Staging st(*m.host, folders.start);
     if (dbf::Result r = StageCatalog(m, dm, st, c); !r)
-        return Fail(m, saved, r);
+        return Fail(m, r);
     dm.CloseAllTables();
     if (dbf::Result r = st.Commit(); !r)
-        return Fail(m, saved, r);
+        return Fail(m, r);
+    ShowShortened(m, st);
     return ExchangeResult::Done;
 }
 
 ExchangeResult ImportardatosGestion(Model& m, DataMod& dm, ImportSteps& steps)
 {
     const ExchangeFolders folders = ExchangeFolders::Of(dm);
-    const SavedParameters saved(m);
     Catalog c;
     SourceTable lines, days;
-    if (dbf::Result r = LoadCatalog(folders.exchange, c); !r)
-        return Fail(m, saved, r);
-    if (dbf::Result r = LoadTable(folders.exchange, kAsigt, lines); !r)
-        return Fail(m, saved, r);
-    if (dbf::Result r = LoadTable(folders.exchange, kDiasHorast, days); !r)
-        return Fail(m, saved, r);
+    if (dbf::Result r = LoadCatalog(*m.host, folders.exchange, c); !r)
+        return Fail(m, r);
+    if (dbf::Result r = LoadTable(*m.host, folders.exchange, kAsigt, lines); !r)
+        return Fail(m, r);
+    if (dbf::Result r = LoadTable(*m.host, folders.exchange, kDiasHorast, days); !r)
+        return Fail(m, r);
 
-    Staging st(folders.start);
+    Staging st(*m.host, folders.start);
     {
         Importing importing(m);
         if (dbf::Result r = StageCatalog(m, dm, st, c); !r)
-            return Fail(m, saved, r);
+            return Fail(m, r);
         if (lines.Exists()) {
             std::vector<OutRow> rows;
-            if (dbf::Result r = AsigtRows(lines, rows); !r)
-                return Fail(m, saved, r);
+            if (dbf::Result r = AsigtRows(*m.host, lines, rows); !r)
+                return Fail(m, r);
             if (dbf::Result r = StageRows(dm, st, "asig", AsigDefinition, rows); !r)
-                return Fail(m, saved, r);
-        }
-        m.MediasHoras = 0;
-        if (days.Exists()) {
-            int64_t rowsOfDay1 = 0;
-            if (TakeDaysAndPeriods(m, days, rowsOfDay1))
-                ShowWarning(m, FormattedMessage(*m.host, "SHorasRecortadas",
-                                                "Los datos importados tienen %d horas por día; se conservan las %d primeras.",
-                                                static_cast<int>(rowsOfDay1), MaxPeriods));
+                return Fail(m, r);
         }
     }
-    if (m.UsarBandas && days.Exists())
-        ShowWarning(m, MessageText(*m.host, "SDosMarcos",
-                                   "Sus datos importados pertenecen a 2 marcos horarios distintos. Indique para cada "
-                                   "Grupo el marco al que pertenece."));
+    // Every table is read and built: the data set in memory gives way, so
+    // that the general parameters show the imported data alone.
+    HeldDataSet held(m);
+    if (!held.Held())
+        return ExchangeResult::Failed;
+    m.MediasHoras = 0;
+    if (days.Exists()) {
+        int64_t rowsOfDay1 = 0;
+        if (TakeDaysAndPeriods(m, days, rowsOfDay1))
+            ShowWarning(m, FormattedMessage(*m.host, "SHorasRecortadas",
+                                            "Los datos importados tienen %d horas por día; se conservan las %d primeras.",
+                                            static_cast<int>(rowsOfDay1), MaxPeriods));
+        if (m.UsarBandas)
+            ShowWarning(m, MessageText(*m.host, "SDosMarcos",
+                                       "Sus datos importados pertenecen a 2 marcos horarios distintos. Indique para cada "
+                                       "Grupo el marco al que pertenece."));
+    }
     m.SolutionExists = 0;
     if (!steps.EditGeneralParameters(m)) {
-        saved.Restore(m);
+        held.Restore();
         return ExchangeResult::Cancelled;
     }
-    return Finish(m, dm, st, saved);
+    return Finish(m, dm, st, held);
 }
 
 ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
 {
     const ExchangeFolders folders = ExchangeFolders::Of(dm);
-    const SavedParameters saved(m);
-    if (!ParametersFirst(m, steps, saved))
+    Host& host = *m.host;
+    HeldDataSet held(m);
+    if (!held.Held())
+        return ExchangeResult::Failed;
+    if (!ParametersFirst(m, steps, held))
         return ExchangeResult::Cancelled;
     Catalog c;
     SourceTable types, connections, hours;
-    if (dbf::Result r = LoadCatalog(folders.exchange, c); !r)
-        return Fail(m, saved, r);
-    if (dbf::Result r = LoadTable(folders.exchange, kTipgrup, types, PlaceFields()); !r)
-        return Fail(m, saved, r);
+    if (dbf::Result r = LoadCatalog(host, folders.exchange, c); !r)
+        return Fail(m, r, &held);
+    if (dbf::Result r = LoadTable(host, folders.exchange, kTipgrup, types, PlaceFields()); !r)
+        return Fail(m, r, &held);
     if (types.Exists()) {
         for (auto [file, table] : {std::pair{kConex, &connections}, std::pair{kAsigcurt, &hours}}) {
-            if (dbf::Result r = LoadTable(folders.exchange, file, *table); !r)
-                return Fail(m, saved, r);
+            if (dbf::Result r = LoadTable(host, folders.exchange, file, *table); !r)
+                return Fail(m, r, &held);
         }
         // The groups are walked for every row of TIPGRUP.
         if (!c.groups.Exists())
-            return Fail(m, saved, dbf::Result::Fail(std::string(kGrupost) + " is missing"));
+            return Fail(m,
+                        dbf::Result::Fail(FormattedMessage(host, "SIntercFaltaTabla", "Falta la tabla %s.",
+                                                           std::string(kGrupost))),
+                        &held);
     }
 
     Importing importing(m);
-    Staging st(folders.start);
+    Staging st(host, folders.start);
     if (dbf::Result r = StageCatalog(m, dm, st, c); !r)
-        return Fail(m, saved, r);
+        return Fail(m, r, &held);
     if (types.Exists()) {
         // Connection numbers: one per TNCCON, in TNCCON order, up to 999.
         std::vector<int64_t> number(connections.Rows(), -1);
@@ -497,14 +559,15 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
             const std::string conex = FileInFolder(folders.exchange, kConex);
             std::string staged;
             if (dbf::Result r = st.CopyOf(conex, conex, false, &staged); !r)
-                return Fail(m, saved, r);
+                return Fail(m, r, &held);
+            st.IndexWith(staged, IndexTagsOf(*FindExchangeTable(ExchangeFolder::Exchange, kConex)));
             dbf::Result r = st.Update(staged, [&](size_t row) -> std::optional<OutRow> {
                 if (row >= number.size() || number[row] < 0)
                     return std::nullopt;
                 return OutRow().Set("NCON", number[row]);
             });
             if (!r)
-                return Fail(m, saved, r);
+                return Fail(m, r, &held);
         }
         auto connectionOf = [&](const std::string& key) -> int64_t {
             for (size_t row = 0; row < connections.Rows(); ++row) {
@@ -517,11 +580,12 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
         for (size_t row = 0; row < hours.Rows(); ++row)
             (void)hours.Number(row, "HORAS");
         if (dbf::Result r = Checked(hours); !r)
-            return Fail(m, saved, r);
+            return Fail(m, r, &held);
 
         std::vector<OutRow> rows;
         std::set<std::tuple<size_t, std::string, std::string>> used;
         SourceTable& groups = c.groups;
+        const int code = WidthIn(AsigDefinition, "ASIG");
         for (size_t tr = 0; tr < types.Rows(); ++tr) {
             const std::string& tncg = types.Text(tr, "TNCG");
             const std::string& tnc = types.Text(tr, "TNC");
@@ -531,7 +595,7 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
                 if (key != tncg)
                     continue;
                 for (int i = 1; i <= 20; ++i) {
-                    const std::string& a = types.Text(tr, "ASIG" + std::to_string(i));
+                    const std::string& a = types.Code(tr, "ASIG" + std::to_string(i), code);
                     const std::string& con = types.Text(tr, "CON" + std::to_string(i));
                     const std::string& div = types.Text(tr, "DIV" + std::to_string(i));
                     if (a.empty() || !used.insert({g, a, div}).second)
@@ -559,12 +623,14 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
                 }
             }
         }
+        if (dbf::Result r = Checked(types); !r)
+            return Fail(m, r, &held);
         if (dbf::Result r = Checked(connections); !r)
-            return Fail(m, saved, r);
+            return Fail(m, r, &held);
         if (dbf::Result r = StageRows(dm, st, "asig", AsigDefinition, rows); !r)
-            return Fail(m, saved, r);
+            return Fail(m, r, &held);
     }
-    return Finish(m, dm, st, saved);
+    return Finish(m, dm, st, held);
 }
 
 // ---- The Import folder --------------------------------------------------------------------
@@ -572,44 +638,57 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
 ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps)
 {
     const ExchangeFolders folders = ExchangeFolders::Of(dm);
-    const SavedParameters saved(m);
-    if (!ParametersFirst(m, steps, saved))
+    Host& host = *m.host;
+    HeldDataSet held(m);
+    if (!held.Held())
+        return ExchangeResult::Failed;
+    if (!ParametersFirst(m, steps, held))
         return ExchangeResult::Cancelled;
     SourceTable lines, names, groups, teachers, rooms;
-    const std::pair<SourceTable*, std::pair<std::string_view, std::vector<std::string>>> sources[] = {
-        {&lines, {"ASIG.DBF", {"ASIG", "PROF", "GRUP", "NHORAS", "SESI", "TIPO", "NCON", "SESICON", "EDIFICIO", "PREF"}}},
-        {&names, {"NOMASG.DBF", {"NOMBRE", "ABREV", "ABREV8"}}},
-        {&groups, {"GRUP.DBF", {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF", "MAXALUM", "CUAD1", "CUAD2"}}},
-        {&teachers, {"PROF.DBF", {"ABREV", "NOMBRE", "DEPART", "PREF", "MAXHDIA", "MINHDIA", "CUAD1", "CUAD2"}}},
-        {&rooms, {"AULA.DBF", {"ABREV", "NOMBRE", "EDIFICIO", "PREF", "MAXALUM", "CUAD1", "CUAD2"}}},
+    using Fields = std::vector<std::string>;
+    const struct {
+        SourceTable* table;
+        std::string_view file;
+        Fields required, optional;
+    } sources[] = {
+        {&lines, "ASIG.DBF", {"ASIG", "PROF", "GRUP", "NHORAS", "SESI", "TIPO", "NCON", "SESICON", "EDIFICIO", "PREF"},
+         {"AULA", "AULA0", "AULA1", "AULA2", "AULA3", "AULA4", "NCONFLEX", "CUAD1", "CUAD2"}},
+        {&names, "NOMASG.DBF", {"NOMBRE", "ABREV", "ABREV8"}, {}},
+        {&groups, "GRUP.DBF", {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF", "MAXALUM", "CUAD1", "CUAD2"}, {"DESCRIP"}},
+        {&teachers, "PROF.DBF", {"ABREV", "NOMBRE", "DEPART", "PREF", "MAXHDIA", "MINHDIA", "CUAD1", "CUAD2"}, {}},
+        {&rooms, "AULA.DBF", {"ABREV", "NOMBRE", "EDIFICIO", "PREF", "MAXALUM", "CUAD1", "CUAD2"}, {}},
     };
-    for (const auto& [table, what] : sources) {
-        if (dbf::Result r = table->Load(folders.import, what.first, what.second); !r)
-            return Fail(m, saved, r);
+    for (const auto& source : sources) {
+        if (dbf::Result r = source.table->Load(host, folders.import, source.file, source.required, source.optional); !r)
+            return Fail(m, r, &held);
     }
 
     // The lines come in the import layout (one room, AULA) or as a copy of
     // the working table (AULA0 to AULA4).
     if (lines.Exists() && !lines.Has("AULA") && !lines.Has("AULA0"))
-        return Fail(m, saved, dbf::Result::Fail(lines.Name() + ": no field AULA"));
+        return Fail(m, dbf::Result::Fail(FormattedMessage(host, "SIntercFaltaCampo", "%s: falta el campo %s.", lines.Name(),
+                                                          std::string("AULA"))),
+                    &held);
 
     Importing importing(m);
-    Staging st(folders.start);
+    Staging st(host, folders.start);
     auto grids = [](SourceTable& t, OutRow& row, size_t i) {
         for (const char* f : {"CUAD1", "CUAD2"}) {
             const std::string& v = t.Has(f) ? t.Text(i, f) : std::string();
             row.Set(f, v.empty() ? kFreeGrid : v);
         }
     };
-    dbf::Result r = StageFrom(dm, st, lines, "asig", AsigDefinition, 1, {"ASIG", "PROF", "GRUP", "TIPO", "NCON", "EDIFICIO", "PREF"},
+    const int roomCode = WidthIn(AsigDefinition, "AULA0");
+    dbf::Result r = StageFrom(host, dm, st, lines, "asig", AsigDefinition, 1,
+                              {"ASIG", "PROF", "GRUP", "TIPO", "NCON", "EDIFICIO", "PREF"}, {"ASIG", "PROF", "GRUP"},
                               [&](OutRow& row, size_t i) {
                                   if (lines.Has("AULA")) {
-                                      row.Set("AULA0", lines.Text(i, "AULA"));
+                                      row.Set("AULA0", lines.Code(i, "AULA", roomCode), "AULA");
                                   } else {
                                       for (int k = 0; k < 5; ++k) {
                                           const std::string field = "AULA" + std::to_string(k);
                                           if (lines.Has(field))
-                                              row.Set(field, lines.Text(i, field));
+                                              row.Set(field, lines.Code(i, field, roomCode));
                                       }
                                   }
                                   row.Set("NALUM", std::string("0"));
@@ -618,7 +697,7 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
                                       row.Set("NHORAS", int64_t{1}).Set("SESI", std::string("1"));
                                   } else {
                                       if (h > 999)
-                                          lines.Fail(i, "NHORAS", "more than 999 hours");
+                                          lines.Fail(i, "NHORAS", MessageText(host, "SIntercHoras", "pasa de 999 horas"));
                                       row.Set("NHORAS", h).Set("SESI", Head(lines.Text(i, "SESI"), kSourceSessionsWidth));
                                   }
                                   row.Set("SESICON", Head(lines.Text(i, "SESICON"), kSourceSessionsWidth));
@@ -627,18 +706,18 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
                                   grids(lines, row, i);
                               });
     if (r)
-        r = StageFrom(dm, st, names, "NomAsg", NomAsgDefinition, 1, {"NOMBRE", "ABREV", "ABREV8"},
+        r = StageFrom(host, dm, st, names, "NomAsg", NomAsgDefinition, 1, {"NOMBRE", "ABREV", "ABREV8"}, {"ABREV"},
                       [&](OutRow& row, size_t i) { SubjectNameStyle(m, row, i); });
     if (r)
-        r = StageFrom(dm, st, groups, "grup", GrupDefinition, 10, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF"},
-                      [&](OutRow& row, size_t i) {
+        r = StageFrom(host, dm, st, groups, "grup", GrupDefinition, 10, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "PREF"},
+                      {"ABREV"}, [&](OutRow& row, size_t i) {
                           row.Set("MAXALUM", groups.Integer(i, "MAXALUM"));
                           if (groups.Has("DESCRIP"))
                               row.Set("DESCRIP", groups.Text(i, "DESCRIP"));
                           grids(groups, row, i);
                       });
     if (r)
-        r = StageFrom(dm, st, teachers, "prof", ProfDefinition, 10, {"ABREV", "NOMBRE", "DEPART", "PREF"},
+        r = StageFrom(host, dm, st, teachers, "prof", ProfDefinition, 10, {"ABREV", "NOMBRE", "DEPART", "PREF"}, {"ABREV"},
                       [&](OutRow& row, size_t i) {
                           const int64_t most = teachers.Integer(i, "MAXHDIA");
                           const int64_t least = teachers.Integer(i, "MINHDIA");
@@ -646,14 +725,14 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
                           grids(teachers, row, i);
                       });
     if (r)
-        r = StageFrom(dm, st, rooms, "aula", AulaDefinition, 10, {"ABREV", "NOMBRE", "EDIFICIO", "PREF"},
+        r = StageFrom(host, dm, st, rooms, "aula", AulaDefinition, 10, {"ABREV", "NOMBRE", "EDIFICIO", "PREF"}, {"ABREV"},
                       [&](OutRow& row, size_t i) {
                           row.Set("MAXALUM", rooms.Integer(i, "MAXALUM"));
                           grids(rooms, row, i);
                       });
     if (!r)
-        return Fail(m, saved, r);
-    return Finish(m, dm, st, saved);
+        return Fail(m, r, &held);
+    return Finish(m, dm, st, held);
 }
 
 } // namespace zw

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "exchange/exchange_tables.h"
 #include "model/data_file.h"
 #include "model/data_file_legacy.h"
 #include "model/host.h"
@@ -572,7 +573,7 @@ void TimetableMerge::MergeTimetableFile(const Model& f, int which)
     }
 }
 
-void TimetableMerge::Finish()
+bool TimetableMerge::Finish()
 {
     Model& m = m_;
     m.LastSession = std::max(sessions_ - 1, 0);
@@ -598,7 +599,7 @@ void TimetableMerge::Finish()
     }
     m.DataChanged = 1;
     if (!AsignaClav(m))
-        return;
+        return false;
     std::vector<bool> seen(static_cast<size_t>(last + 1), false);
     for (int32_t s = last; s >= 0; --s) {
         if (seen[static_cast<size_t>(s)])
@@ -620,6 +621,7 @@ void TimetableMerge::Finish()
         std::fill(std::begin(row.given), std::end(row.given), 0);
     for (int32_t s = 0; s <= last; ++s)
         FillWildcardTeacher(m, s);
+    return true;
 }
 
 int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2)
@@ -681,6 +683,11 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& fi
     p.HeadersRead = 2;
     ComputeCombinedPeriods(p);
 
+    // The data set in memory is put aside, to be given back whole when the
+    // merged timetable cannot be finished.
+    HeldDataSet held(m);
+    if (!held.Held())
+        return 0;
     m.host->SetBusy(true);
     m.DataErrors = 0;
     InitModel(m);
@@ -690,7 +697,15 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& fi
         m.host->ShowStatus(host.Translate("STrabajando", " - Trabajando . . .") + ": " + Utf8ToCp1252(paths[w]));
         merge.MergeTimetableFile(*files[w], w + 1);
     }
-    merge.Finish();
+    if (!merge.Finish()) {
+        held.Restore();
+        m.dataFile->SetMeter(0);
+        m.host->ShowStatus("");
+        m.host->SetBusy(false);
+        ShowError(host, MessageText(host, "SFusionFallida",
+                                    "No se ha podido completar la fusión de los horarios; los datos siguen como estaban."));
+        return 0;
+    }
     m.DataLoaded = 1;
     m.SolutionExists = 1;
     m.SolutionModified = 1;

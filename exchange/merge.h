@@ -64,8 +64,10 @@ public:
     // Appends the contents of `file` (which 1 or 2) to the model.
     void MergeTimetableFile(const Model& file, int which);
     // The sessions counted, the options the lines imply, the assignments
-    // prepared and every ring placed again at its cell.
-    void Finish();
+    // prepared and every ring placed again at its cell. False when the
+    // assignments could not be prepared (shown to the user): the merged
+    // model is then unfinished, with every session unplaced.
+    bool Finish();
 
     // Which record of each file became merged record e (-1 none).
     std::vector<std::array<int32_t, 2>> SubjectNameMap, GroupMap, TeacherMap, RoomMap, LineMap;
@@ -87,8 +89,8 @@ private:
 
 // The merge of the wizard's third page: both files read and checked, the
 // capacities checked, then the model emptied and both merged into it and
-// every ring placed again. 1 when merged; 0 when refused (messages shown,
-// the model as it was).
+// every ring placed again. 1 when merged; 0 when refused or when the merged
+// timetable could not be finished (messages shown, the model as it was).
 int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2);
 
 } // namespace zw

@@ -296,7 +296,7 @@ int PauseLength(const GenerationRun& run)
     return std::clamp(run.PauseSeconds, 0, 59);
 }
 
-void GenerationTimerTick(Model& m, GenerationRun& run)
+bool GenerationTimerDue(GenerationRun& run)
 {
     const int pause = PauseLength(run);
     if (run.MaxMinutesPerSession > 0 && run.window->SessionSeconds() >= run.MaxMinutesPerSession * 60.0)
@@ -304,8 +304,15 @@ void GenerationTimerTick(Model& m, GenerationRun& run)
     if (run.UserStopped == 0 && run.PauseStamp != 0 && run.window->TotalSeconds() - run.PauseStamp >= pause) {
         run.PauseStamp = 0;
         run.StopRequest = 1;
-        PressGenerate(m, run);
+        return true;
     }
+    return false;
+}
+
+void GenerationTimerTick(Model& m, GenerationRun& run)
+{
+    if (GenerationTimerDue(run))
+        PressGenerate(m, run);
 }
 
 // ---- Progress and end --------------------------------------------------------------

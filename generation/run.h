@@ -128,6 +128,11 @@ void PressLeave(GenerationRun& run);
 // The window's one-second timer: skips a ring that exceeded the time limit,
 // and resumes a run whose pause after a failed ring has elapsed.
 void GenerationTimerTick(Model& m, GenerationRun& run);
+// The same without the resume itself: true when the resume is due (the
+// pause is then over and StopRequest 1), for the caller to run
+// PressGenerate outside the timer's handler, so that the timer goes on
+// firing during the resumed run.
+bool GenerationTimerDue(GenerationRun& run);
 // The pause, in seconds, after which a paused run resumes: PauseSeconds (0
 // to 59; the window's two digits allow 99, held to 59), 1 in the Mover modes.
 int PauseLength(const GenerationRun& run);

@@ -1,6 +1,7 @@
 #include "model/cell_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "model/byte_image.h"
@@ -192,8 +193,19 @@ void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, in
     auto& rects = r.CellRects;
     auto el = [&](int slot, const char* code, LayoutRect rect) { SetElement(codes, rects, slot, code, rect); };
     auto empty = [&](int slot) { SetCode(codes[slot], "."); };
+    // The boxes of a line, left to right: an abbreviation gets room for six
+    // characters of the cell font (a group such as 1ºESOA whole), a
+    // condition code for one. Longer texts are fitted by the painting.
+    constexpr int32_t kAbbreviation = 56, kCondition = 20, kGap = 4;
+    auto box = [](int32_t place, int32_t width, int32_t top) {
+        const int32_t left = kGap + place * (kAbbreviation + kGap);
+        return LayoutRect{left, top, left + width, top + 16};
+    };
+    const LayoutRect first = box(0, kAbbreviation, 4), second = box(1, kAbbreviation, 4);
+    const LayoutRect third = box(2, kAbbreviation, 4), condition = box(2, kCondition, 4);
+    const int32_t twoWide = second.right + kGap, threeWide = third.right + kGap, withCondition = condition.right + kGap;
     r.LineHeight = 24;
-    r.CellWidth = 92;
+    r.CellWidth = twoWide;
 
     switch (ViewResourceKind(viewKind)) {
     case ResourceKind::Teacher:
@@ -202,21 +214,21 @@ void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, in
         case 1:
         case 2:
             empty(1);
-            el(0, nullptr, {4, 4, 44, 20});
-            el(2, nullptr, {48, 4, 88, 20});
+            el(0, nullptr, first);
+            el(2, nullptr, second);
             if (model == 1) {
-                el(3, "Au4", {92, 4, 132, 20});
-                r.CellWidth = 136;
+                el(3, "Au4", third);
+                r.CellWidth = threeWide;
             } else if (model == 2) {
-                el(3, "Pref", {92, 4, 112, 20});
-                r.CellWidth = 116;
+                el(3, "Pref", condition);
+                r.CellWidth = withCondition;
             }
             break;
         case 3:
             empty(1);
             el(0, "As40", {4, 4, 164, 20});
-            el(2, nullptr, {4, 22, 44, 38});
-            el(3, "Au4", {48, 22, 88, 38});
+            el(2, nullptr, box(0, kAbbreviation, 22));
+            el(3, "Au4", box(1, kAbbreviation, 22));
             r.CellWidth = 168;
             r.LineHeight = 40;
             r.Orientation = 1;
@@ -235,21 +247,21 @@ void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, in
         case 1:
         case 2:
             empty(2);
-            el(0, nullptr, {4, 4, 44, 20});
-            el(1, nullptr, {48, 4, 88, 20});
+            el(0, nullptr, first);
+            el(1, nullptr, second);
             if (model == 1) {
-                el(3, "Au4", {92, 4, 132, 20});
-                r.CellWidth = 136;
+                el(3, "Au4", third);
+                r.CellWidth = threeWide;
             } else if (model == 2) {
-                el(3, "Pref", {92, 4, 112, 20});
-                r.CellWidth = 116;
+                el(3, "Pref", condition);
+                r.CellWidth = withCondition;
             }
             break;
         case 3:
             empty(2);
             el(0, "As40", {4, 4, 164, 20});
             empty(1);
-            el(3, "Au4", {4, 22, 44, 38});
+            el(3, "Au4", box(0, kAbbreviation, 22));
             r.CellWidth = 168;
             r.LineHeight = 40;
             r.Orientation = 1;
@@ -267,21 +279,21 @@ void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, in
         switch (model) {
         case 0:
             empty(2);
-            el(0, nullptr, {4, 4, 44, 20});
-            el(1, nullptr, {48, 4, 88, 20});
+            el(0, nullptr, first);
+            el(1, nullptr, second);
             break;
         case 1:
-            el(0, nullptr, {4, 4, 44, 20});
-            el(1, nullptr, {48, 4, 88, 20});
-            el(2, nullptr, {92, 4, 132, 20});
-            r.CellWidth = 136;
+            el(0, nullptr, first);
+            el(1, nullptr, second);
+            el(2, nullptr, third);
+            r.CellWidth = threeWide;
             break;
         case 2:
             empty(2);
-            el(0, nullptr, {4, 4, 44, 20});
-            el(1, nullptr, {48, 4, 88, 20});
-            el(3, "Pref", {92, 4, 112, 20});
-            r.CellWidth = 116;
+            el(0, nullptr, first);
+            el(1, nullptr, second);
+            el(3, "Pref", condition);
+            r.CellWidth = withCondition;
             break;
         case 3:
             empty(2);
@@ -407,6 +419,25 @@ void ClampCellLayout(CellLayout& rec)
         fit(r);
     for (LayoutRect& r : rec.HeaderRects)
         fit(r);
+    // The sizes of the designers' bands and of the printed page.
+    for (int32_t* size : {&rec.LineHeight, &rec.CellWidth, &rec.HeaderHeight, &rec.HeaderWidth})
+        *size = std::clamp(*size, 0, MaxLayoutCoordinate);
+    rec.Columns = std::clamp(rec.Columns, 1, MaxPageColumns);
+    auto paper = [](float& side, float fallback) {
+        if (!std::isfinite(side) || side < MinPaperMm || side > MaxPaperMm)
+            side = fallback;
+    };
+    paper(rec.PaperWidth, 210.0f);
+    paper(rec.PaperHeight, 297.0f);
+    auto margin = [](float& m, float side) {
+        if (!std::isfinite(m) || m < 0.0f)
+            m = 0.0f;
+        m = std::min(m, side / 2 - 1);
+    };
+    margin(rec.MarginLeft, rec.PaperWidth);
+    margin(rec.MarginRight, rec.PaperWidth);
+    margin(rec.MarginTop, rec.PaperHeight);
+    margin(rec.MarginBottom, rec.PaperHeight);
 }
 
 size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind)

@@ -1345,18 +1345,18 @@ void FinishRead(Model& m, const DataFileHeader& h, uint8_t solutionExists)
 
 // Reads `bytes` after checking all of it; `fromLetter` is the first letter
 // the caller takes.
-int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char fromLetter, bool withSettings)
+// Every check the readers make before they change anything: the header,
+// the letter and the sections.
+HeaderCheck CheckBeforeReading(std::string_view bytes, char fromLetter, DataFileHeader& h, SectionedPlan& plan,
+                               DataFileProblem& problem)
 {
     const Bytes b(bytes.data(), bytes.size());
-    DataFileHeader h;
-    DataFileProblem problem;
     HeaderCheck check = ScanDataFileHeader(bytes, h, &problem);
     if (check == HeaderCheck::Accepted && h.letter < fromLetter) {
         check = HeaderCheck::Incompatible;
         problem.kind = DataFileProblem::Kind::UnknownLetter;
         problem.letter = h.letter;
     }
-    SectionedPlan plan;
     if (check == HeaderCheck::Accepted) {
         if (h.letter >= FirstSectionedLetter) {
             check = PlanSections(b, h, plan, problem);
@@ -1366,7 +1366,16 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
             problem.section = DataFileSection::OlderSections;
         }
     }
-    if (check != HeaderCheck::Accepted) {
+    return check;
+}
+
+int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char fromLetter, bool withSettings)
+{
+    const Bytes b(bytes.data(), bytes.size());
+    DataFileHeader h;
+    DataFileProblem problem;
+    SectionedPlan plan;
+    if (CheckBeforeReading(bytes, fromLetter, h, plan, problem) != HeaderCheck::Accepted) {
         ShowRefusal(m, path, problem);
         return 0;
     }
@@ -1435,6 +1444,21 @@ int Leer(Model& m, const std::string& path)
     if (!bytes)
         return 0;
     return ReadChecked(m, *bytes, path, OldestFormatLetter, true);
+}
+
+int DataFileAccepted(Model& m, const std::string& path)
+{
+    const std::optional<std::string> bytes = ReadDataFileFrom(m, path);
+    if (!bytes)
+        return 0;
+    DataFileHeader h;
+    DataFileProblem problem;
+    SectionedPlan plan;
+    if (CheckBeforeReading(*bytes, OldestFormatLetter, h, plan, problem) != HeaderCheck::Accepted) {
+        ShowRefusal(m, path, problem);
+        return 0;
+    }
+    return 1;
 }
 
 int ReadDataFileCurrent(Model& m, const std::string& path)

@@ -177,6 +177,12 @@ int SaveDataFile(Model& m, const std::string& path);
 // were).
 int Leer(Model& m, const std::string& path);
 
+// Checks `path` as Leer does before it changes anything: 1 when Leer would
+// take the file; 0 when it would refuse it, shown as Leer shows it. The
+// commands that replace the data set ask this first, so that a file Leer
+// refuses leaves the data set on the screen and the working tables alone.
+int DataFileAccepted(Model& m, const std::string& path);
+
 // The reader of the letters 'H' to 'S': reads `path` as Leer does, without
 // the settings file.
 int ReadDataFileCurrent(Model& m, const std::string& path);

@@ -519,9 +519,9 @@ int ReadSolutionFile(Model& m, const std::string& path)
     }
 
     const BusyIndication busy(*m.host);
-    // The names of the sessions are resolved through the subject lines.
-    if (!AsignaClav(m))
-        return 0;
+    // Every record is checked before anything changes: links, cells and
+    // time frames do not depend on the names, so the check reads the
+    // records as they are, before the subject lines are prepared.
     std::vector<Session> sessions;
     std::vector<CellText> texts;
     why.path = solution.path;
@@ -534,6 +534,13 @@ int ReadSolutionFile(Model& m, const std::string& path)
         ShowRefusal(m, why);
         return 0;
     }
+    // The names of the sessions are resolved through the subject lines,
+    // which are prepared once the file is accepted.
+    if (!AsignaClav(m))
+        return 0;
+    Problem again;
+    if (!ReadSessions(m, solution, sessions, again))
+        return 0;
 
     // Accepted: the sessions and cell texts in memory give way.
     ResetSessions(m, 1);

@@ -206,17 +206,22 @@ int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number)
         if (answer == IDYES && !ui.SaveCurrentDataFile(m))
             return 0;
     }
+    // Nothing that shows the data set closes before the state is known to
+    // be readable: a missing or refused state is told and changes nothing.
+    const std::string wanted = SavedStatePath(dataFile, number);
+    const std::string found = FindPathNoCase(wanted);
+    const std::string path = found.empty() ? wanted : found;
+    if (!DataFileAccepted(m, path))
+        return 0;
+
     m.ChecksEnabled = 0;
     ui.CloseChildWindows(m);
     m.ChecksEnabled = 1;
     ui.RebuildWorkTables(m);
-
-    const std::string path = FindPathNoCase(SavedStatePath(dataFile, number));
-    std::error_code error;
-    if (path.empty() || fs::is_directory(path, error))
+    if (!Leer(m, path)) {
+        ui.ShowDataAgain(m);
         return 0;
-    if (!Leer(m, path))
-        return 0;
+    }
     ui.ShowDataFrame(m);
     ui.OpenSolutionFrame(m);
     m.dataFile->UpdateCaption();

@@ -44,6 +44,9 @@ public:
     virtual void OpenSolutionFrame(Model&) {}
     // Gives the data-entry frame the focus.
     virtual void FocusDataFrame(Model&) {}
+    // Shows the data set that stayed in memory again, after a read that
+    // failed once the windows were closed: its frames, tables and caption.
+    virtual void ShowDataAgain(Model&) {}
 };
 
 inline constexpr int MaxSavedStates = 99;
@@ -91,8 +94,11 @@ int SaveCurrentState(Model& m, std::string_view dataFile);
 
 // Restores saved state `number` of the current data file: offers to save a
 // modified data set (Cancel changes nothing; a save that fails stops the
-// restore), closes the child windows, rebuilds the working tables and reads
-// the state, which becomes the current data file. 1 when read; 0 otherwise.
+// restore), checks the state's file as the reader would (a missing or
+// refused file is shown and changes nothing), closes the child windows,
+// rebuilds the working tables and reads the state, which becomes the current
+// data file. A read that fails after all shows the data set in memory
+// again. 1 when read; 0 otherwise.
 int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number);
 
 // Deletes saved state `number` (1..99), or with -1 every saved state of

@@ -50,10 +50,33 @@ std::string WrapAbbreviationList(std::string_view typed)
     return "," + std::string(typed.substr(0, kSelectionTextLimit - 2)) + ",";
 }
 
+namespace {
+
+std::string_view WithoutBlanks(std::string_view t)
+{
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    return t;
+}
+
+} // namespace
+
 bool ListNames(std::string_view list, std::string_view abbreviation)
 {
-    const std::string needle = "," + std::string(abbreviation) + ",";
-    return list.find(needle) != std::string_view::npos;
+    abbreviation = WithoutBlanks(abbreviation);
+    if (abbreviation.empty())
+        return false;
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        if (WithoutBlanks(list.substr(0, comma)) == abbreviation)
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
 }
 
 bool PassesPrintFilters(const PrintSelection& s, int32_t counter, std::string_view abbreviation,

@@ -49,7 +49,9 @@ std::string WrapAbbreviationList(std::string_view typed);
 // A typed department: trailing blanks removed, at most 99 characters.
 std::string TrimmedSelectionText(std::string_view typed);
 
-// Whether the list (",A,B,") names `abbreviation` (case counts).
+// Whether the list (",A,B,") names `abbreviation`: the list is split at its
+// commas and each item taken without the blanks around it, so that ",A, B,"
+// names B (case counts).
 bool ListNames(std::string_view list, std::string_view abbreviation);
 
 // Whether the timetable numbered `counter` with that abbreviation and

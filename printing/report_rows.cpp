@@ -85,4 +85,19 @@ std::string TutorNameFromTable(DataMod& dm, const std::string& abbreviation)
     return name;
 }
 
+std::vector<std::string> DepartmentNames(DataMod& dm)
+{
+    std::vector<std::string> names;
+    dbf::Cursor c(dm.Engine(), dm.TablaDepart.DatabaseName(), dm.TablaDepart.TableName(), "DEP");
+    if (!c.Open())
+        return names;
+    for (bool more = c.First(); more && !c.Eof(); more = c.Next()) {
+        std::string name = Value(c, "DEP");
+        if (!name.empty())
+            names.push_back(std::move(name));
+    }
+    c.Close();
+    return names;
+}
+
 } // namespace zw

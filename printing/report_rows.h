@@ -30,5 +30,8 @@ std::vector<ReportRow> ReportRowsFromModel(const Model& m, ResourceKind kind);
 // The teacher's name of a tutor abbreviation through the teachers' table
 // (index ABREV); empty when none.
 std::string TutorNameFromTable(DataMod& dm, const std::string& abbreviation);
+// The departments of the departments table (Depart.dbf, column DEP) in the
+// order of its index, without trailing blanks; empty rows left out.
+std::vector<std::string> DepartmentNames(DataMod& dm);
 
 } // namespace zw

@@ -15,7 +15,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/cell_layout.h"
@@ -34,6 +37,18 @@ public:
     virtual double Height(const FontRecord& font) = 0;
     virtual double Width(const FontRecord& font, std::string_view text) = 0;
 };
+
+// The smallest font size, in points, an element's text is made to fit in.
+inline constexpr int kFitFloorPoints = 6;
+// The ellipsis that ends a text cut to its box (Windows-1252).
+inline constexpr std::string_view kEllipsis = "\x85";
+
+// Fits `text` (Windows-1252) into `width` pixels, never cutting it
+// silently: `font` as it is when the text fits; else the same font a point
+// smaller at a time, down to kFitFloorPoints, until it fits; else, at that
+// size, the text cut and ended with an ellipsis. `fitted` gets the font to
+// draw with.
+void FitText(TextMeasure& measure, const FontRecord& font, double width, std::string& text, FontRecord& fitted);
 
 // Puts the page values of a layout read from a settings file in range
 // before they size anything: paper of at least 10 mm a side (A4 for a value
@@ -68,6 +83,32 @@ struct ReportShape {
     bool on = false;
     int z = 0;
 };
+
+// The product label of every printed page's header.
+inline constexpr std::string_view kProductLabel = "ZentaWin P16";
+
+// The product and centre labels where a page header has them unless the
+// layout's header elements place them elsewhere.
+void DefaultHeaderLabels(ReportLabel& product, ReportLabel& centre, const std::string& centreName);
+
+// A page-header label and the header element code that places it.
+struct HeaderPlacement {
+    std::string_view code;
+    ReportLabel* label;
+};
+// For every header element of the layout whose code is one of `parts`
+// (compared exactly), that label takes the element's rectangle (its left
+// moved 5 pixels right) and font and is switched on.
+void PlaceHeaderElements(const CellLayout& layout, std::initializer_list<HeaderPlacement> parts);
+
+// The lines of a printed cell taken by one ring: its members walked once
+// round from the one with the smallest index; each real member placed over
+// `cell` and not yet in `filled` goes to `fill` with the next free line
+// (`lines`), which answers 1 when it took the line, -1 when the member is
+// not the row's resource's, -2 when the cell is to take no more. The walk
+// ends when `lines` reaches `limit`. False when a fill answered -2.
+bool FillRingLines(const Model& m, int32_t start, int cell, std::set<int32_t>& filled, int& lines, int limit,
+                   const std::function<int(int32_t session, int line)>& fill);
 
 // The parts of the page header.
 enum HeaderPart : int {
@@ -137,6 +178,8 @@ public:
     int RowTop(int frame, int row) const { return rowTop_[frame][row]; }
     int RowHeight(int frame, int row) const { return rowHeight_[frame][row]; }
     double HoursWidth() const { return hoursWidth_; }
+    // A day's column: the layout's cell, widened so that the days fill the
+    // usable width of the page column beside the hours column.
     double DayColumnWidth() const { return dayColumnWidth_; }
     double GridRowHeight() const { return gridRowHeight_; }
     double PixelsPerMinute() const { return pixelsPerMinute_; }
@@ -177,6 +220,8 @@ private:
     double listHeight_ = 0, listWidth_ = 0, dayRowHeight_ = 0;
     double gridRowHeight_ = 0, dayColumnWidth_ = 0, hoursWidth_ = 0, w0_ = 0;
     double pixelsPerMinute_ = 1, gridHeight_ = 0, bandHeight_ = 0, gridTop_ = 0;
+    // How much wider a day is printed than the layout's cell (1 or more).
+    double cellScale_ = 1;
     int usableWidth_ = 0;
     bool overflow_ = false;
     int rowTop_[TimeFrames][PeriodRowsPerFrame] = {};

@@ -6,11 +6,16 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
+  qt6-translations-l10n   # Qt's own buttons and dialogs in Spanish (and the other languages)
   zlib1g-dev libjpeg-dev libcurl4-openssl-dev libzip-dev
   libgtest-dev
   fonts-dejavu-core
   fonts-liberation2   # Liberation Sans: the metrics of Arial, which the timetable layouts are drawn for
   python3 python3-dbf
+  poppler-utils       # pdftotext: the tests read printed timetables back as text
+  libdbd-xbase-perl   # Perl's XBase: the tests read the index files written for other programs
+  python3-pyftpdlib python3-aiosmtpd openssl   # the loopback FTP and SMTP servers of the network tests
+  poppler-utils       # pdftotext and pdfinfo: the tests read the PDFs the reports write
 )
 
 missing=()

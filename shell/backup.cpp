@@ -32,6 +32,16 @@ BackupTickResult BackupTick(BackupClock& clock, int64_t now, Model& m, const Set
     return WriteBackupCopy(m, path) ? BackupTickResult::Written : BackupTickResult::Failed;
 }
 
+bool BackupFailureToTell(BackupClock& clock, BackupTickResult result)
+{
+    if (result == BackupTickResult::Written)
+        clock.failureTold = false;
+    if (result != BackupTickResult::Failed || clock.failureTold)
+        return false;
+    clock.failureTold = true;
+    return true;
+}
+
 std::string BackupBaseName(const Settings& s)
 {
     const std::string name = Cp1252ToUtf8(TextOf(s.BackupName));

@@ -19,6 +19,7 @@ struct Settings;
 struct BackupClock {
     int64_t lastSecond = 0;   // the second in which the tick last did its work
     int64_t lastBackup = 0;   // the time of the last copy (or of the clock's creation)
+    bool failureTold = false; // a failed copy was told, and none has been written since
 
     BackupClock() = default;
     explicit BackupClock(int64_t now) : lastSecond(now), lastBackup(now) {}
@@ -42,6 +43,11 @@ enum class BackupTickResult {
 // the model is copied to `path` unless `generationWindowOpen`.
 BackupTickResult BackupTick(BackupClock& clock, int64_t now, Model& m, const Settings& s, const std::string& path,
                             bool generationWindowOpen);
+
+// Whether the result of a tick is to be told to the user: a failed copy is
+// told once, and again only after a copy was written in between, so that a
+// backup that keeps failing does not interrupt the user every interval.
+bool BackupFailureToTell(BackupClock& clock, BackupTickResult result);
 
 // The backup file: "<backup name>.DAT" in `startFolder` (with or without its
 // trailing '/'). A backup name that is empty or not a plain file name gives

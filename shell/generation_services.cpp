@@ -85,7 +85,10 @@ void ShellGenerationServices::ReadAllTablesIntoModel(Model& m)
 {
     lastError_.clear();
     readFailed_ = false;
+    if (!frames_->DataFrameHoldsTables())
+        return;
     Busy busy(m.host);
+    frame_->CommitPendingEdits();
     CurrentTableKept kept(*frame_);
 
     auto read = [&](dbf::Cursor& c, auto&& reader) {
@@ -111,6 +114,7 @@ void ShellGenerationServices::ReadAllTablesIntoModel(Model& m)
     read(dm_.TablaAsigProf, ReadAsigProfTable);
     frames_->ReadDepartmentLines(m);
     frames_->ReadDataComment(m);
+    frame_->AfterReadBack();
 
     if (readFailed_ && m.host) {
         const std::string text =

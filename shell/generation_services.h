@@ -49,6 +49,10 @@ public:
     // tab's memo into the data comment.
     virtual void ReadDepartmentLines(Model&) {}
     virtual void ReadDataComment(Model&) {}
+    // Whether a data frame holds the working tables. While none does (the
+    // windows were closed to load another data set), the tables are not
+    // the data set's and the model is not read back from them.
+    virtual bool DataFrameHoldsTables() { return true; }
 
     static GenerationFrames& Null();
 };
@@ -72,7 +76,8 @@ public:
     // and the numbering of the lines walk them next); the frame's current
     // table is given back. A table that cannot be read leaves its part of
     // the model as it was, is shown to the user, and makes the next
-    // CheckAllData refuse the run.
+    // CheckAllData refuse the run. Nothing is read while no data frame
+    // holds the tables.
     void ReadAllTablesIntoModel(Model& m) override;
     // Every data check into errores.dbf. 1 when a check found an error (the
     // error pane adjusted), or when the last read-back failed; 0 clears the

@@ -1,8 +1,7 @@
 #include "shell/program.h"
 
-#include <cstring>
-
 #include "model/text.h"
+#include "shell/language_editor.h"
 
 namespace zw {
 
@@ -20,17 +19,9 @@ Program::Program(std::string startFolder)
 
 void LoadDayNames(Model& m, const Language& language)
 {
-    static constexpr const char* keys[MaxDays] = {"SLunes", "SMartes", "SMiercoles", "SJueves",
-                                                  "SViernes", "SSabado", "SDomingo"};
-    static constexpr const char* defaults[MaxDays] = {"Lunes", "Martes", "Miercoles", "Jueves",
-                                                      "Viernes", "Sabado", "Domingo"};
-    for (int d = 0; d < MaxDays; ++d) {
-        const std::string text = language.Translate(keys[d], defaults[d]);
-        char* name = m.DayNames[d];
-        const size_t n = std::min<size_t>(text.size(), sizeof m.DayNames[d] - 1);
-        std::memset(name, 0, sizeof m.DayNames[d]);
-        std::memcpy(name, text.data(), n);
-    }
+    const PrintedTexts texts = LoadPrintedTexts(language);
+    for (int d = 0; d < MaxDays; ++d)
+        CopyText(m.DayNames[d], texts.days[d]);
 }
 
 bool IsAnonymousName(const std::string& name)

@@ -1,7 +1,9 @@
 #pragma once
 
-// The sizes the main window's layout buttons give the solution panel.
+// The sizes the main window's layout buttons give the solution panel, and
+// the main window's first size.
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -23,5 +25,18 @@ inline std::optional<int> LayoutSolutionHeight(std::string_view name, int window
         return windowHeight - toolBarHeight - 80;
     return std::nullopt;
 }
+
+// The main window's first size on a screen whose free area is `available`
+// (width or height): the whole of a small screen, nine tenths of a large
+// one, so that the window is usable before (or without) a window manager
+// maximising it.
+inline int InitialMainWindowExtent(int available, int comfortable)
+{
+    if (available <= 0)
+        return comfortable;
+    return available <= comfortable ? available : std::max(comfortable, available * 9 / 10);
+}
+inline constexpr int kComfortableMainWidth = 1024;
+inline constexpr int kComfortableMainHeight = 700;
 
 } // namespace zw

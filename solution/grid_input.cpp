@@ -385,6 +385,8 @@ void TimetableInput::DrawGridMouseUp(int x, int y)
     if (m.StoredCellText >= 0)
         m.HeldCellText = m.CellTexts[static_cast<size_t>(m.StoredCellText)];
     const int32_t held = m.StoredSession;
+    // A refused drop leaves the timetable, and so its modified flag, as it was.
+    const uint8_t modified = m.SolutionModified;
     // A session of several rooms keeps its chosen room in case the drop is
     // refused.
     WalkRing(m, held, [&](int32_t k) {
@@ -420,7 +422,10 @@ void TimetableInput::DrawGridMouseUp(int x, int y)
         int anchorSlot = srcSlot;
         if (offset > 0 && anchorSlot - offset >= 0)
             anchorSlot -= offset;
-        PlaceRing(m, held, srcDay * DayLength(m) + anchorSlot);
+        // The ring stands where it was, counted again for its chosen
+        // teachers as the removal released it.
+        if (PlaceRing(m, held, srcDay * DayLength(m) + anchorSlot))
+            TakeWildcardTeachersOfRing(m, held);
         m.CurrentSession = m.StoredSession = -1;
         editor.SelectSession(-1);
     } else if (r == kMoveRefused && m.StoredCellText >= 0) {
@@ -434,6 +439,8 @@ void TimetableInput::DrawGridMouseUp(int x, int y)
     } else if (r == kMovePlaceDisplaced) {
         events.StartGeneration("PonerDesplazadas");
     }
+    if (r == kMoveRefused && (!IsSessionIndex(m, held) || m.Sessions[static_cast<size_t>(held)].cell >= 0))
+        m.SolutionModified = modified;
     if (m.StoredSession >= 0)
         editor.SelectSession(m.StoredSession);
     else if (m.StoredCellText >= 0)

@@ -55,6 +55,17 @@ public:
     virtual void BindLineLookups() {}
     // Shows or hides the connections grid.
     virtual void ShowConnectionsGrid(bool /*show*/) {}
+    // What is on screen reaches the tables and the model: an editor open in
+    // a grid, a row being edited, the comment memo (before a save and
+    // before the tables are read back).
+    virtual void CommitPendingEdits() {}
+    // The department lines and the data comment, read back from the frame.
+    virtual void ReadDepartmentLines() {}
+    virtual void ReadDataComment() {}
+    // Every working table was read back into the model: the frame shows its
+    // page as it was (the lines of the current teacher, group, room or
+    // connection, the line tab's filter).
+    virtual void AfterReadBack() {}
 
     // ---- The solution windows ----------------------------------------------------
     // Every open solution window closes (and later reopens) its own table on

@@ -15,6 +15,8 @@ struct CodeText {
 
 constexpr CodeText kTexts[] = {
     {dbf::ErrorCode::NotFound, "SDbfNoExiste", "No existe la tabla %s.", false},
+    {dbf::ErrorCode::NotRegular, "SDbfNoNormal", "%s: no es un archivo normal (es una carpeta, un dispositivo o una tubería).",
+     false},
     {dbf::ErrorCode::OpenFailed, "SDbfNoAbre", "No se puede abrir %s (%s).", true},
     {dbf::ErrorCode::ReadFailed, "SDbfNoLee", "No se puede leer %s (%s).", true},
     {dbf::ErrorCode::WriteFailed, "SDbfNoEscribe", "No se puede escribir %s (%s).", true},

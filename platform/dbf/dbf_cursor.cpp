@@ -45,6 +45,17 @@ std::string Field::AsString() const
     return DecodeText(f, cursor_->RawOf(index_));
 }
 
+std::string Field::AsString(std::size_t limit) const
+{
+    if (!Valid())
+        return {};
+    const FieldLayout& f = cursor_->FieldDefAt(index_);
+    std::string text = f.type == FieldType::Memo ? cursor_->MemoOf(index_, limit) : DecodeText(f, cursor_->RawOf(index_));
+    if (text.size() > limit)
+        text.resize(limit);
+    return text;
+}
+
 std::optional<double> Field::AsNumber() const
 {
     if (!Valid())
@@ -142,9 +153,8 @@ Result Cursor::Open()
     if (Active())
         return {};
     const std::string path = engine_.TablePath(database_, tableName_);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return Result::Fail(ErrorCode::NotFound, path, {}, "the table " + path + " does not exist");
+    if (Result r = CheckTableFile(path); !r)
+        return r;
     std::shared_ptr<detail::SharedTable> table;
     if (Result r = engine_.Acquire(path, &table); !r)
         return r;
@@ -706,13 +716,14 @@ std::string_view Cursor::RawOf(int field) const
     return bytes.substr(off, width);
 }
 
-std::string Cursor::MemoOf(int field) const
+std::string Cursor::MemoOf(int field, std::size_t limit) const
 {
     if (state_ == CursorState::Edit || state_ == CursorState::Insert)
-        return static_cast<std::size_t>(field) < memoBuffer_.size() ? memoBuffer_[static_cast<std::size_t>(field)]
-                                                                     : std::string();
+        return static_cast<std::size_t>(field) < memoBuffer_.size()
+                   ? memoBuffer_[static_cast<std::size_t>(field)].substr(0, limit)
+                   : std::string();
     const std::int64_t r = RecNo();
-    return r < 0 ? std::string() : table_->Memo(static_cast<std::uint32_t>(r), field);
+    return r < 0 ? std::string() : table_->Memo(static_cast<std::uint32_t>(r), field, limit);
 }
 
 std::string Cursor::ValueAt(std::uint32_t recno, int field) const

@@ -1,7 +1,7 @@
 #pragma once
 
-// A cursor on a dBase table, with the behaviour of the original's
-// data-access classes: open and close, walking in the order of an index tag,
+// A cursor on a dBase table, with the behaviour the working tables' users
+// rely on: open and close, walking in the order of an index tag,
 // key searches and ranges, filters, bookmarks, field access by name, and the
 // edit cycle (append/insert, edit, post, cancel, delete) with its events.
 //
@@ -60,6 +60,9 @@ public:
     int Size() const;
 
     std::string AsString() const;
+    // At most the first `limit` bytes of the text; a memo is read no
+    // further than that.
+    std::string AsString(std::size_t limit) const;
     std::int64_t AsInteger() const;  // numbers rounded; text holding digits read as a number; else 0
     double AsFloat() const;
     bool AsBoolean() const;
@@ -261,7 +264,7 @@ private:
     std::string_view CurrentBytes() const;
     std::string& EditBytes();
     std::string_view RawOf(int field) const;
-    std::string MemoOf(int field) const;
+    std::string MemoOf(int field, std::size_t limit = kMaxMemoBytes) const;
     bool WriteRaw(int field, const std::string& raw);
     bool SetText(int field, std::string_view text);
     bool SetNumber(int field, double value);

@@ -198,12 +198,23 @@ Result Engine::DeleteTable(std::string_view database, std::string_view table)
     return {};
 }
 
+Result CheckTableFile(const std::string& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return Result::Fail(ErrorCode::NotRegular, path, {}, path + " is not a regular file");
+    if (!fs::is_regular_file(status))
+        return Result::Fail(ErrorCode::NotFound, path, {}, "the table " + path + " does not exist");
+    return {};
+}
+
 Result Engine::EmptyTable(std::string_view database, std::string_view table)
 {
     const std::string path = TablePath(database, table);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return Result::Fail(ErrorCode::NotFound, path, {}, "there is no table " + path);
+    if (Result r = CheckTableFile(path); !r)
+        return r;
     std::shared_ptr<detail::SharedTable> t = Loaded(path);
     if (!t)
         if (Result r = detail::SharedTable::Load(path, tags_[Key(path)], &t); !r)

@@ -82,4 +82,8 @@ private:
 // cursor holds open.
 Result CopyFileBytes(const std::string& destination, const std::string& source);
 
+// Succeeds for a regular file; a missing one fails with NotFound, a folder,
+// a device or a pipe with NotRegular (opening a pipe would wait forever).
+Result CheckTableFile(const std::string& path);
+
 } // namespace zw::dbf

@@ -691,7 +691,7 @@ std::uint32_t MemoFile::NextFreeBlock() const
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max(used, header), 0xFFFFFFFFu));
 }
 
-std::string MemoFile::Read(std::uint32_t block, MemoReadAt readAt, void* context) const
+std::string MemoFile::Read(std::uint32_t block, MemoReadAt readAt, void* context, std::size_t limit) const
 {
     if (block == 0)
         return {};
@@ -708,8 +708,10 @@ std::string MemoFile::Read(std::uint32_t block, MemoReadAt readAt, void* context
         if (len < 8)
             return {};
         const std::uint64_t n = std::min<std::uint64_t>(len - 8, rest - 8);
+        if (n > kMaxMemoBytes && limit >= kMaxMemoBytes)
+            return {};
         std::string text;
-        if (n > kMaxMemoBytes || !readAt(context, at + 8, static_cast<std::size_t>(n), &text))
+        if (!readAt(context, at + 8, static_cast<std::size_t>(std::min<std::uint64_t>(n, limit)), &text))
             return {};
         return text;
     }
@@ -717,9 +719,10 @@ std::string MemoFile::Read(std::uint32_t block, MemoReadAt readAt, void* context
     std::string text;
     std::uint64_t pos = at;
     std::size_t step = blockSize; // most texts end in their first block
-    while (pos < size) {
+    while (pos < size && text.size() < limit) {
         std::string chunk;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - pos, step));
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>({size - pos, step, static_cast<std::uint64_t>(limit - text.size())}));
         step = std::min<std::size_t>(step * 2, 1 << 20);
         if (!readAt(context, pos, n, &chunk) || chunk.empty())
             return {};

@@ -131,7 +131,10 @@ struct MemoFile {
     // The text of the memo starting at `block`; empty when the block lies
     // outside the file, the file cannot be read, or the text is longer than
     // kMaxMemoBytes.
-    std::string Read(std::uint32_t block, MemoReadAt readAt, void* context) const;
+    // At most `limit` bytes of a longer text are read and given (a text cut
+    // there is not taken for damage).
+    std::string Read(std::uint32_t block, MemoReadAt readAt, void* context,
+                     std::size_t limit = kMaxMemoBytes) const;
     // The block where the next memo goes: the first block past the end of
     // the file. The number the header names is not trusted: a damaged one
     // would send the next write far past the end.

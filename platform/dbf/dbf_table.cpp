@@ -172,7 +172,7 @@ bool SharedTable::IsDeleted(std::uint32_t recno) const
     return recno >= image_.rowCount || image_.Row(recno)[0] == '*';
 }
 
-std::string SharedTable::Memo(std::uint32_t recno, int field) const
+std::string SharedTable::Memo(std::uint32_t recno, int field, std::size_t limit) const
 {
     if (!memoPresent_ || recno >= image_.rowCount || field < 0 ||
         static_cast<std::size_t>(field) >= image_.fields.size())
@@ -202,7 +202,7 @@ std::string SharedTable::Memo(std::uint32_t recno, int field) const
             text->resize(done);
             return true;
         },
-        const_cast<int*>(&fd));
+        const_cast<int*>(&fd), limit);
 }
 
 std::vector<std::string> SharedTable::MemosOf(std::uint32_t recno) const

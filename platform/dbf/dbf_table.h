@@ -85,7 +85,7 @@ public:
     bool IsDeleted(std::uint32_t recno) const;
     // Memo text of memo field `field` (a field index) of a row, read from
     // the memo file when asked for.
-    std::string Memo(std::uint32_t recno, int field) const;
+    std::string Memo(std::uint32_t recno, int field, std::size_t limit = kMaxMemoBytes) const;
     bool MemoWritable() const { return memoPresent_; }
 
     // The generation changes when the table is emptied: older bookmarks die.

@@ -67,6 +67,7 @@ struct TableDef {
 enum class ErrorCode {
     Other,
     NotFound,          // subject: the table's path
+    NotRegular,        // subject: the path, which is a folder, a device or a pipe
     OpenFailed,        // subject: the file; detail: the system's reason
     ReadFailed,        // subject: the file; detail: the system's reason
     WriteFailed,       // subject: the file; detail: the system's reason

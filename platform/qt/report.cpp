@@ -321,9 +321,19 @@ bool WritePdf(const Report& report, const std::string& path)
     return AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
+QPageLayout PrinterPageLayout(const Report& report)
+{
+    const PageSetup& s = report.Setup();
+    // A sheet wider than high is the printer's paper turned on its side.
+    const bool landscape = s.widthMm > s.heightMm;
+    const QSizeF mm = landscape ? QSizeF(s.heightMm, s.widthMm) : QSizeF(s.widthMm, s.heightMm);
+    return QPageLayout(QPageSize(mm, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 bool PrintReport(const Report& report, QPrinter& printer)
 {
-    printer.setPageLayout(LayoutOf(report));
+    printer.setPageLayout(PrinterPageLayout(report));
     printer.setFullPage(true);
     QPainter p;
     if (!p.begin(&printer))

@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+class QPageLayout;
 class QPainter;
 class QPrinter;
 
@@ -163,6 +164,9 @@ QImage RenderPage(const Report& report, int page, double scale = 1.0);
 // Writes every page to a PDF file of the page size, replacing the file only
 // when the whole document was made. False when it could not be written.
 bool WritePdf(const Report& report, const std::string& path);
+// The printer's paper of the report: its size, turned on its side when the
+// sheet is wider than high.
+QPageLayout PrinterPageLayout(const Report& report);
 // Prints every page (the printer's page range is not used).
 bool PrintReport(const Report& report, QPrinter& printer);
 

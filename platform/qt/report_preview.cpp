@@ -2,7 +2,10 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPageLayout>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,7 +26,7 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent) : QDialog(pa
     print->setObjectName(QStringLiteral("BImprimir"));
     auto* pdf = buttons->addButton(QStringLiteral("Guardar PDF"), QDialogButtonBox::ActionRole);
     pdf->setObjectName(QStringLiteral("BGuardarPDF"));
-    auto* close = buttons->addButton(QDialogButtonBox::Close);
+    auto* close = buttons->addButton(QStringLiteral("Cerrar"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("BCerrar"));
     connect(print, &QPushButton::clicked, this, &ReportPreview::Print);
     connect(pdf, &QPushButton::clicked, this, &ReportPreview::AskSavePdf);
@@ -42,26 +45,49 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent) : QDialog(pa
     }
     scroll->setWidget(pages);
     layout->addWidget(scroll, 1);
+    // A report without pages has nothing to print or save.
+    print->setEnabled(report.PageCount() > 0);
+    pdf->setEnabled(report.PageCount() > 0);
     resize(900, 800);
+
+    showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+}
+
+QString ReportPreview::Text(const char* key, const char* utf8Default) const
+{
+    return translate ? translate(key, utf8Default) : QString::fromUtf8(utf8Default);
 }
 
 void ReportPreview::Print()
 {
     QPrinter printer(QPrinter::HighResolution);
+    // The dialog opens on the report's paper and orientation.
+    printer.setPageLayout(PrinterPageLayout(report_));
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintReport(report_, printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!PrintReport(report_, printer))
+        showMessage(Text("SNoImpreso", "No se ha podido imprimir."));
 }
 
 bool ReportPreview::SavePdf(const QString& path)
 {
-    return !path.isEmpty() && WritePdf(report_, path.toStdString());
+    if (path.isEmpty())
+        return false;
+    QString file = path;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    if (WritePdf(report_, file.toStdString()))
+        return true;
+    if (showMessage)
+        showMessage(Text("SNoGuardado", "No se ha podido guardar el archivo:") + QStringLiteral(" ") + file);
+    return false;
 }
 
 void ReportPreview::AskSavePdf()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar PDF"), QString(),
-                                                      QStringLiteral("PDF (*.pdf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, Text("SGuardarPDF", "Guardar PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
     SavePdf(path);
 }
 

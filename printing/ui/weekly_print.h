@@ -21,6 +21,7 @@ class QWidget;
 namespace zw {
 
 class DataMod;
+class Host;
 class Language;
 struct AppState;
 struct Settings;
@@ -41,7 +42,18 @@ struct PrintContext {
     std::array<bool, TimeFrames> teacherFrames = {true, true};
     std::array<bool, TimeFrames> roomFrames = {true, true};
     std::string centreName;
+    Host* host = nullptr;                 // the print dialog's messages; null: none shown
 };
+
+// The report layer's font of a font record (its colour is apart).
+QFont ReportFontOf(const FontRecord& font);
+
+// A label or a shape of a timetable report as a report item.
+report::TextItem ReportTextItem(const ReportLabel& label);
+report::BoxItem ReportBoxItem(const ReportShape& shape);
+// The timetable logos "logo1" to "logo4" of the start folder (".jpg",
+// else ".bmp"); a missing or damaged file gives a null picture.
+std::array<QImage, 4> LoadTimetableLogos(const AppState& app);
 
 // Text measurement with the report layer's fonts.
 class QtTextMeasure : public TextMeasure {
@@ -70,6 +82,20 @@ struct PrintDialogResult {
     bool onlyCurrent = false;
     std::string from, to, list, department;   // as typed (Windows-1252)
 };
+
+// The page values of a layout as the dialog starts from them (the boxes
+// empty), and the values the dialog gave back written into the layout.
+PrintDialogResult PageResultOf(const CellLayout& layout);
+void StorePageResult(CellLayout& layout, const PrintDialogResult& result);
+
+// The preview window of a report over `parent`, modal, its messages in the
+// language's words (null: Spanish).
+void ShowReportPreview(const report::Report& report, const Language* language, QWidget* parent);
+// The end of an interactive print: the report laid out under the busy
+// cursor, then given to `preview`, or shown in the preview window when that
+// is empty. Nothing is shown when no report was made.
+void RenderAndPreview(const std::function<std::unique_ptr<report::Report>()>& render, const Language* language,
+                      QWidget* parent, const std::function<void(const report::Report&)>& preview);
 
 // The print-selection dialog as the interactive road sees it: shown with
 // the layout's page values, it answers OK (true) with the values typed.

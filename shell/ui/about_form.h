@@ -1,12 +1,14 @@
 #pragma once
 
 // "Acerca de": the program's name and version, the school centre and the
-// centre's identifier in the attendance product.
+// centre's identifier in the attendance product; typing a word in it shows
+// a hidden picture.
 
 #include <string>
 
 #include <QDialog>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -19,13 +21,24 @@ public:
 
     // Fills the two information labels.
     void FormCreate(const std::string& centreName, const std::string& centreId);
+    // A key typed in the dialog (Windows-1252): the first keys typed, when
+    // they spell the dialog's word, show the hidden picture.
+    void FormKeyPress(char key);
 
     QLabel* LGenerador;
     QLabel* OvcLabel1;
     QLabel* OvcLabel3;
     QLabel* OvcLabelNombre;
     QLabel* OvcLabelIdZentaControl;
+    QLabel* Image1;   // the hidden picture
     QPushButton* BOK;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::string typed_;   // the keys collected (at most 19 at a time)
+    int keyCount_ = 0;    // keys typed since the dialog was made
 };
 
 // The centre identifier of the attendance product: [ZentaControl]

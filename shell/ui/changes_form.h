@@ -78,6 +78,8 @@ private:
 // Poner gives minus the record shown in mode 2 and the record shown in mode
 // 1; otherwise 2 No poner (or closed), 3 Alto, 6 Poner desplazadas. In mode
 // 1 the sessions the move log takes out are written to `displacedOut`.
+// "Salvar estado actual" runs `saveState`; without one, the saved-state
+// command of the main window the window is opened over.
 int ShowChangesWindow(QWidget* parent, Model& m, CombinationTable& table, ChangesState& state,
                       const IniFile* language, std::span<int32_t> displacedOut = {},
                       std::function<void()> saveState = {});

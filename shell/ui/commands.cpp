@@ -60,6 +60,12 @@ bool CommandRegistry::IsEnabled(const std::string& command) const
     return it != commands_.end() && it->second.enabled && it->second.handler;
 }
 
+bool CommandRegistry::HasHandler(const std::string& command) const
+{
+    const auto it = commands_.find(command);
+    return it != commands_.end() && static_cast<bool>(it->second.handler);
+}
+
 bool CommandRegistry::Run(const std::string& command, QObject* sender)
 {
     if (suspended_ || !IsEnabled(command))

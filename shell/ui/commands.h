@@ -44,6 +44,8 @@ public:
     // handler stays disabled).
     void Enable(const std::string& command, bool enabled = true);
     bool IsEnabled(const std::string& command) const;
+    // Whether `command` has a handler (enabled or not).
+    bool HasHandler(const std::string& command) const;
     // Runs the handler of an enabled command; false when there is none.
     bool Run(const std::string& command, QObject* sender = nullptr);
 

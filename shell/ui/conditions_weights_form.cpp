@@ -15,7 +15,10 @@
 #include "generation/weights_table.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
+#include "shell/language.h"
+#include "shell/ui/qt_host.h"
 #include "shell/ui/translate_form.h"
+#include "shell/ui/named_widgets.h"
 
 namespace zw {
 
@@ -23,10 +26,18 @@ namespace {
 
 QString Q(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
 
+// A message of the language file (Windows-1252), or its default.
+std::string LookUp(const IniFile* language, const char* key, const char* utf8Default)
+{
+    std::string text = language ? language->ReadString(MessageSection, key, "") : std::string();
+    return text.empty() ? Utf8ToCp1252(utf8Default) : text;
+}
+
 } // namespace
 
-TFormConfGenAv2::TFormConfGenAv2(QWidget* parent, WeightsTable& table, const GenerationWeights& inForce)
-    : QDialog(parent), table_(table)
+TFormConfGenAv2::TFormConfGenAv2(QWidget* parent, WeightsTable& table, const GenerationWeights& inForce,
+                                 const IniFile* language)
+    : QDialog(parent), table_(table), language_(language)
 {
     setObjectName("FormConfGenAv2");
     setWindowTitle(QString::fromUtf8("Configurar generación avanzada"));
@@ -92,8 +103,8 @@ TFormConfGenAv2::TFormConfGenAv2(QWidget* parent, WeightsTable& table, const Gen
     auto* ok = new QPushButton("&OK", this);
     ok->setObjectName("BOK");
     connect(ok, &QPushButton::clicked, this, [this] {
-        PostRow();
-        accept();
+        if (PostRow())
+            accept();
     });
 
     auto* main = new QVBoxLayout(this);
@@ -107,6 +118,7 @@ TFormConfGenAv2::TFormConfGenAv2(QWidget* parent, WeightsTable& table, const Gen
 
     PositionOnWeights(table_, inForce);
     ShowRow();
+    MarkDesignedCaptions(*this);
 }
 
 void TFormConfGenAv2::ShowRow()
@@ -136,13 +148,25 @@ bool TFormConfGenAv2::PostRow()
     row.PREFER = PREFER_->value();
     row.ALTER = ALTER_->value();
     row.PONDER = PONDER_->value();
+    if (!table_.Update(i, row)) {
+        // The edits stay on the screen, to be stored again or left.
+        TellNotStored();
+        return false;
+    }
     dirty_ = false;
-    return table_.Update(i, row);
+    return true;
+}
+
+void TFormConfGenAv2::TellNotStored()
+{
+    ShowMessageBox(this, LookUp(language_, "SPesosNoGuardados", "No se ha podido guardar la configuración."),
+                   LookUp(language_, "SAtencion", "Atención"), MessageButtons::Ok, MessageIcon::Warning);
 }
 
 void TFormConfGenAv2::Navigate(int how)
 {
-    PostRow();
+    if (!PostRow())
+        return;
     const int n = table_.RowCount();
     if (n == 0)
         return;
@@ -154,8 +178,10 @@ void TFormConfGenAv2::Navigate(int how)
 
 void TFormConfGenAv2::InsertRow()
 {
-    PostRow();
-    table_.Append(WeightsRow{});
+    if (!PostRow())
+        return;
+    if (!table_.Append(WeightsRow{}))
+        TellNotStored();
     ShowRow();
 }
 
@@ -164,14 +190,17 @@ void TFormConfGenAv2::DeleteRow()
     const int i = table_.CurrentIndex();
     if (i < 0)
         return;
-    table_.Remove(i);
+    if (!table_.Remove(i)) {
+        TellNotStored();
+        return;
+    }
     ShowRow();
 }
 
 GenerationWeights RunWeightsDialog(QWidget* parent, WeightsTable& table, const GenerationWeights& inForce,
                                    const IniFile* language)
 {
-    TFormConfGenAv2 dialog(parent, table, inForce);
+    TFormConfGenAv2 dialog(parent, table, inForce, language);
     if (language)
         TranslateForm(dialog, *language);
     dialog.exec();

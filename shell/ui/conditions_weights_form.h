@@ -15,15 +15,20 @@ class QSpinBox;
 
 namespace zw {
 
+class IniFile;
 class WeightsTable;
 
 class TFormConfGenAv2 : public QDialog {
     Q_OBJECT
 public:
     // Opens on the first row holding `inForce`, else on the first row.
-    TFormConfGenAv2(QWidget* parent, WeightsTable& table, const GenerationWeights& inForce);
+    // `language` gives the messages (null: Spanish).
+    TFormConfGenAv2(QWidget* parent, WeightsTable& table, const GenerationWeights& inForce,
+                    const IniFile* language = nullptr);
 
-    // Stores the edits into the current row (OK).
+    // Stores the edits into the current row (OK, and before moving to
+    // another row). False when the row could not be stored: that is told,
+    // the edits stay on the screen and the dialog stays where it is.
     bool PostRow();
     void Navigate(int how);   // 0 first, 1 prior, 2 next, 3 last
     void InsertRow();
@@ -31,8 +36,10 @@ public:
 
 private:
     void ShowRow();
+    void TellNotStored();
 
     WeightsTable& table_;
+    const IniFile* language_;
     QPlainTextEdit* DESCRIP_;
     QSpinBox *HUECOS_, *PROHIB_, *PREFER_, *ALTER_, *PONDER_;
     bool dirty_ = false;
@@ -41,6 +48,6 @@ private:
 // Opens the dialog modally over `parent`, translated, and returns the weights
 // of the row current when it closes.
 GenerationWeights RunWeightsDialog(QWidget* parent, WeightsTable& table, const GenerationWeights& inForce,
-                                   const class IniFile* language);
+                                   const IniFile* language);
 
 } // namespace zw

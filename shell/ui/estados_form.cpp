@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "shell/ui/named_widgets.h"
+#include "model/host.h"
 #include "model/saved_states.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
@@ -50,6 +51,7 @@ TFormEstados::TFormEstados(TMainForm& main) : QDialog(&main), main_(main)
     connect(BBorrar, &QPushButton::clicked, this, &TFormEstados::BBorrarClick);
     connect(BBorrartodos, &QPushButton::clicked, this, &TFormEstados::BBorrartodosClick);
     FormCreate();
+    MarkDesignedCaptions(*this);
 }
 
 void TFormEstados::FormCreate()
@@ -75,8 +77,8 @@ void TFormEstados::BRecuperarClick()
     const int number = SelectedNumber();
     if (number == 0)
         return;
-    RestoreStateCommand(main_, number);
-    accept();
+    if (RestoreStateCommand(main_, number) == 1)
+        accept();
 }
 
 void TFormEstados::BBorrarClick()
@@ -84,14 +86,28 @@ void TFormEstados::BBorrarClick()
     const int number = SelectedNumber();
     if (number == 0)
         return;
-    DeleteStates(main_.program.app.CurrentDataFile, number);
-    delete ListBoxEstados->currentItem();
+    if (DeleteStates(main_.program.app.CurrentDataFile, number) > 0) {
+        delete ListBoxEstados->currentItem();
+        return;
+    }
+    TellNotDeleted();
 }
 
 void TFormEstados::BBorrartodosClick()
 {
     DeleteStates(main_.program.app.CurrentDataFile, -1);
-    ListBoxEstados->clear();
+    // The list shows what is left on disk: a state that could not be
+    // deleted keeps its line.
+    FormCreate();
+    if (ListBoxEstados->count() > 0)
+        TellNotDeleted();
+}
+
+void TFormEstados::TellNotDeleted()
+{
+    Host& host = main_.host();
+    host.ShowMessage(MessageText(host, "SEstadoNoBorrado", "No se ha podido borrar el estado."),
+                     CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
 }
 
 } // namespace zw

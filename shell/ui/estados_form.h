@@ -22,6 +22,8 @@ public:
     void FormCreate();
     // Restores the selected state and closes the dialog when it was read.
     void BRecuperarClick();
+    // Delete the selected state, or every state; a line goes only with its
+    // file, and a state that could not be deleted is told.
     void BBorrarClick();
     void BBorrartodosClick();
     // The number of the selected line; 0 when none is selected.
@@ -35,6 +37,8 @@ public:
     QPushButton* BBorrartodos;
 
 private:
+    void TellNotDeleted();
+
     TMainForm& main_;
 };
 

@@ -58,6 +58,7 @@ public:
         if (main_.MarcoDatos)
             main_.MarcoDatos->setFocus();
     }
+    void ShowDataAgain(Model&) override;
 
 private:
     TMainForm& main_;
@@ -82,23 +83,12 @@ void ShowDataAgain(TMainForm& main)
     main.UpdateCaption();
 }
 
+void MainSolutionServices::ShowDataAgain(Model&) { zw::ShowDataAgain(main_); }
+
 void ExtensionRefused(TMainForm& main)
 {
-    main.host().ShowMessage(MessageText(main.host(), "SExtension", "La extensi\xF3n debe ser ") + " 'DAT'",
+    main.host().ShowMessage(MessageText(main.host(), "SExtension", "La extensión debe ser ") + " 'DAT'",
                             CaptionAtencion(main.host()), MessageButtons::Ok, MessageIcon::Error);
-}
-
-// True when the file's header would be accepted by the reader; when not,
-// the reader is asked anyway so that it tells the user why (it changes
-// nothing for a refused header).
-bool HeaderAccepted(TMainForm& main, const std::string& path)
-{
-    const std::optional<std::string> bytes = ReadWholeFile(path);
-    DataFileHeader header;
-    if (bytes && ScanDataFileHeader(*bytes, header) == HeaderCheck::Accepted)
-        return true;
-    Leer(main.model(), path);
-    return false;
 }
 
 // After a data file was read: the frames and the solution.
@@ -117,12 +107,12 @@ void ShowReadDataSet(TMainForm& main)
         main.MarcoDatos->setFocus();
 }
 
-// Reads `path` in place of the current data set: the header is checked
-// before anything is closed; a read that fails shows the data set that
-// stayed in memory again.
+// Reads `path` in place of the current data set: the file is checked
+// before anything is closed; a read that fails all the same shows the data
+// set that stayed in memory again.
 bool ReadInPlace(TMainForm& main, const std::string& path)
 {
-    if (!HeaderAccepted(main, path))
+    if (!DataFileAccepted(main.model(), path))
         return false;
     CloseWhatShowsTheData(main);
     if (!Leer(main.model(), path)) {
@@ -196,6 +186,8 @@ void FileNew(TMainForm& main)
     main.ShowDataFrame(0);
     main.OpenSolutionFrame();
     main.UpdateCaption();
+    main.ShowAutoReorganize(p.settings.AutoReorganize != 0);
+    main.SizePanelsOfNewDataSet();
 }
 
 bool FileOpen(TMainForm& main)
@@ -228,6 +220,7 @@ bool SaveDataAs(TMainForm& main)
     Program& p = main.program;
     if (!m.DataLoaded)
         return false;
+    main.CommitDataFrame();
     SplitCurrentDataFile(p.app);
     FileDialogRequest request;
     request.save = true;
@@ -271,6 +264,14 @@ bool OpenRecentFile(TMainForm& main, const std::string& path)
     if (!ReadInPlace(main, path))
         return false;
     p.settings.DataFolder = ExtractFilePath(path);
+    ShowReadDataSet(main);
+    return true;
+}
+
+bool ReadDataFileInPlace(TMainForm& main, const std::string& path)
+{
+    if (!ReadInPlace(main, path))
+        return false;
     ShowReadDataSet(main);
     return true;
 }

@@ -46,6 +46,11 @@ bool FileOpen(TMainForm& main);
 bool SaveDataAs(TMainForm& main);
 // Reads the data file `path` of the recent-files list. True when read.
 bool OpenRecentFile(TMainForm& main, const std::string& path);
+// Reads the data file `path` in place of the current data set without
+// asking to save it first (the caller has asked), and shows it as an open
+// does. True when read; a refused file leaves the data set and its windows
+// as they were.
+bool ReadDataFileInPlace(TMainForm& main, const std::string& path);
 // Throws the solution away and prepares a new one; 1 when prepared.
 int NewSolutionCommand(TMainForm& main);
 // Saves the next free saved state; the result of the save.

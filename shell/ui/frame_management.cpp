@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QSplitter>
 
+#include "model/host.h"
 #include "model/session_plans.h"
+#include "platform/codepage.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 #include "tables/copy_resources.h"
@@ -164,17 +166,28 @@ void TMainForm::OpenSolutionFrame()
         frame->setParent(PanelSol);
         PanelSol->layout()->addWidget(frame);
     }
+    if (slot > 0) {
+        // A further frame bears the first one's name and its number, and
+        // its caption is looked up under that whole name.
+        frame->setObjectName(QString("MarcoSoluc_%1").arg(slot));
+        frame->setParent(this, Qt::Window);
+        frame->setWindowTitle(QString::fromStdString(Cp1252ToUtf8(
+            FormattedMessage(*host_, "SMarcoSoluciones", "Soluciones %d", slot))));
+        // The further windows open cascaded over the main window's work
+        // area, below its menu and tool bars.
+        const QRect area = centralWidget() ? QRect(centralWidget()->mapToGlobal(QPoint(0, 0)), centralWidget()->size())
+                                           : geometry();
+        const int step = 28 * ((slot - 1) % 8);
+        frame->resize(std::max(480, std::min(900, area.width() - step)),
+                      std::max(320, std::min(560, area.height() - step)));
+        frame->move(area.topLeft() + QPoint(step, step));
+    }
     if (const IniFile* language = program.app.LanguageFile.File())
         TranslateForm(*frame, *language);
     frame->TranslateTexts();
     frame->Tag = slot;
     SlotInUse[static_cast<size_t>(slot)] = 1;
     MarcoSoluc = frame;
-    if (slot > 0) {
-        frame->setParent(this, Qt::Window);
-        frame->setWindowTitle(QString::fromUtf8("Soluciones %1").arg(slot));
-        frame->resize(900, 560);
-    }
     frame->show();
     frame->RefreshStatsPanel();
     FrameActivated(frame);
@@ -189,6 +202,14 @@ void TMainForm::SolutionFrameClosed(SolutionFrame* frame)
     }
     if (MarcoSoluc == frame)
         MarcoSoluc = nullptr;
+}
+
+void TMainForm::RefreshSolutionFrames()
+{
+    for (size_t slot = 0; slot < ListaMarcoSoluc.size(); ++slot) {
+        if (SlotInUse[slot] && ListaMarcoSoluc[slot])
+            ListaMarcoSoluc[slot]->TimetableChanged();
+    }
 }
 
 bool TMainForm::SolutionFrameOpen()
@@ -296,12 +317,21 @@ void TMainForm::FrameActivated(QWidget* frame)
         ShowPanel(PanelSBSoluc, false);
         ShowPanel(PanelSBDatos, true);
     }
+    UpdatePrintCommand();
+}
+
+void TMainForm::UpdatePrintCommand()
+{
+    if (PrintAvailable)
+        commands_.Enable("FilePrint", PrintAvailable());
 }
 
 void TMainForm::FocusChanged(QWidget* old, QWidget* now)
 {
     // Entering the solution panel checks the data the data frame edited.
     Model& m = program.model;
+    // The page or grid the print command follows may have changed.
+    UpdatePrintCommand();
     const bool intoSolutionPanel = now && PanelSol->isAncestorOf(now) && !(old && PanelSol->isAncestorOf(old));
     if (intoSolutionPanel && MarcoDatos && MarcoDatos->parentWidget() == PanelDat && m.DataLoaded && m.ChecksEnabled)
         program.generation.CheckAllData(m);

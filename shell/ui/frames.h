@@ -58,6 +58,7 @@ public:
     virtual void RunFilterDialog() {}
     virtual void MBuscarClick() {}
     virtual void MEnviaraDepartClick() {}
+    virtual void MDuplicarLineaClick() {}
     // Numbers the rows of the current table 1, 2, 3 ... in its order.
     virtual void RenumberRows() {}
     virtual void HideFindDialog() {}
@@ -82,7 +83,9 @@ private:
 };
 
 // A solution frame: slot 0 docked in the main window's PanelSol, slots 1 to
-// 9 windows of their own; objectName "MarcoSoluc"; its Tag is its slot.
+// 9 windows of their own; objectName "MarcoSoluc" ("MarcoSoluc_<slot>" in
+// slots 1 to 9, all translated from the section "Soluciones"); its Tag is
+// its slot.
 // Closing it frees it and its slot.
 class SolutionFrame : public QFrame {
     Q_OBJECT
@@ -128,6 +131,9 @@ public:
     virtual void FrameActivated() {}
     // The frame closes: forget what it held (the selected session).
     virtual void FrameClosing() {}
+    // The timetable in memory changed outside the frame (a run ended, the
+    // sessions were regenerated): the frame shows it again.
+    virtual void TimetableChanged() {}
 
 protected:
     void closeEvent(QCloseEvent* event) override;

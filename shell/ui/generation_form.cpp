@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -111,6 +113,55 @@ private:
     TFormGenerar& form_;
 };
 
+SliderScale::SliderScale(QSlider* slider, QWidget* parent) : QWidget(parent), slider_(slider)
+{
+    slider_->installEventFilter(this);
+}
+
+int SliderScale::CentreOf(int value) const
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider_);
+    option.orientation = slider_->orientation();
+    option.minimum = slider_->minimum();
+    option.maximum = slider_->maximum();
+    option.sliderPosition = value;
+    option.sliderValue = value;
+    option.singleStep = slider_->singleStep();
+    option.pageStep = slider_->pageStep();
+    option.tickPosition = slider_->tickPosition();
+    option.tickInterval = slider_->tickInterval();
+    option.upsideDown = slider_->invertedAppearance() != (slider_->layoutDirection() == Qt::RightToLeft);
+    option.subControls = QStyle::SC_SliderHandle | QStyle::SC_SliderGroove;
+    const QRect handle = slider_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider_);
+    const QPoint inSlider(handle.center().x(), 0);
+    return mapFromGlobal(slider_->mapToGlobal(inSlider)).x();
+}
+
+QSize SliderScale::sizeHint() const
+{
+    return {slider_->sizeHint().width(), fontMetrics().height() + 2};
+}
+
+void SliderScale::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics fm = fontMetrics();
+    for (int v = slider_->minimum(); v <= slider_->maximum(); ++v) {
+        const QString text = QString::number(v);
+        const int w = fm.horizontalAdvance(text);
+        p.drawText(CentreOf(v) - w / 2, fm.ascent() + 1, text);
+    }
+}
+
+bool SliderScale::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == slider_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
 TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, GenerationWindowContext& context)
     : QDialog(parent), m_(m), run_(run), context_(context)
 {
@@ -183,7 +234,8 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
     TrackBarPotencia_->setTickInterval(1);
     power->addWidget(TrackBarPotencia_, 0, 1);
     power->addWidget(labPot_ = Figure(this, "labPot"), 0, 2);
-    auto* scale = Label(this, "LEscala", "  1        2        3       4        5        6 ");
+    auto* scale = new SliderScale(TrackBarPotencia_, this);
+    scale->setObjectName("LEscala");
     power->addWidget(scale, 1, 1);
     right->addLayout(power);
 
@@ -273,10 +325,10 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
     main->addLayout(top, 1);
     main->addLayout(buttons);
 
-    connect(BGenerar_, &QPushButton::clicked, this, &TFormGenerar::Generate);
-    connect(BParar_, &QPushButton::clicked, this, &TFormGenerar::Stop);
-    connect(BSigSes_, &QPushButton::clicked, this, &TFormGenerar::Skip);
-    connect(BSalir_, &QPushButton::clicked, this, &TFormGenerar::Leave);
+    connect(BGenerar_, &QPushButton::clicked, this, &TFormGenerar::BGenerarClick);
+    connect(BParar_, &QPushButton::clicked, this, &TFormGenerar::BPararClick);
+    connect(BSigSes_, &QPushButton::clicked, this, &TFormGenerar::BSigSesClick);
+    connect(BSalir_, &QPushButton::clicked, this, &TFormGenerar::BSalirClick);
     connect(CBGenAvanzada_, &QCheckBox::toggled, this, &TFormGenerar::AdvancedToggled);
     connect(TreeCondiciones_, &QTreeWidget::itemChanged, this, &TFormGenerar::TreeItemChanged);
     connect(BConfGenAv_, &QPushButton::clicked, this, &TFormGenerar::OpenWeightsDialog);
@@ -291,7 +343,7 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName("Timer1");
     Timer1_->setInterval(1000);
-    connect(Timer1_, &QTimer::timeout, this, &TFormGenerar::TimerTick);
+    connect(Timer1_, &QTimer::timeout, this, &TFormGenerar::Timer1Timer);
     Timer1_->start();
 
     for (int32_t g : context_.groupRows) {
@@ -303,6 +355,7 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
             rows_.push_back(g);
     }
     ShowWeightsRow();
+    MarkDesignedCaptions(*this, {OvcClockSesion_, OvcClockTotal_});
 }
 
 TFormGenerar::~TFormGenerar()
@@ -317,7 +370,7 @@ TFormGenerar* CurrentGenerationForm() { return g_form; }
 
 WeightsTable* TFormGenerar::Weights()
 {
-    if (context_.weights)
+    if (context_.weights && !weightsCopied_)
         return context_.weights;
     if (!ownWeights_)
         ownWeights_ = std::make_unique<MemoryWeightsTable>();
@@ -476,7 +529,24 @@ void TFormGenerar::OpenWeightsDialog()
 void TFormGenerar::ApplyPreset(const WizardPresetChoice& choice)
 {
     GenerationControls c = Controls();
-    ApplyGenerationPreset(m_, run_, c, *Weights(), choice.preset, choice.showChanges);
+    if (!ApplyGenerationPreset(m_, run_, c, *Weights(), choice.preset, choice.showChanges)) {
+        // The table could not take the preset's row: this window runs with
+        // a copy of the table that holds it, so that the run has the
+        // preset's weights, and the user knows they were not stored.
+        WeightsTable& stored = *Weights();
+        std::vector<WeightsRow> rows;
+        for (int i = 0; i < stored.RowCount(); ++i)
+            rows.push_back(stored.Row(i));
+        ownWeights_ = std::make_unique<MemoryWeightsTable>(std::move(rows));
+        weightsCopied_ = true;
+        const GenerationPresetDef& p = GenerationPresetOf(choice.preset);
+        SelectOrAddWeights(*ownWeights_, p.weights, Utf8ToCp1252(p.description));
+        Host& host = *m_.host;
+        host.ShowMessage(MessageText(host, "SPesosAsistNoGuardados",
+                                     "No se ha podido guardar la configuración de pesos del asistente: la "
+                                     "generación la usa sin guardarla."),
+                         CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    }
     ShowControls(c);
     ShowWeightsRow();
 }
@@ -615,34 +685,57 @@ void TFormGenerar::reject()
 {
     // Closing the window while a ring is placed stops the run first.
     if (BParar_->isVisible()) {
-        Stop();
+        BPararClick();
         return;
     }
-    Leave();
+    BSalirClick();
 }
 
-void TFormGenerar::Generate()
+void TFormGenerar::BGenerarClick()
 {
+    if (runDepth_ > 0) {
+        // The run of a skipped session is still on its way out: it resumes
+        // when that run has returned.
+        resumeWaiting_ = true;
+        return;
+    }
+    ++runDepth_;
     PressGenerate(m_, run_);
+    --runDepth_;
     FlushLabels();
+    if (resumeWaiting_) {
+        resumeWaiting_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!closed_ && !run_.RunFinished && BGenerar_->isVisibleTo(this))
+                BGenerarClick();
+        });
+    }
 }
 
-void TFormGenerar::Stop() { PressStop(run_); }
+void TFormGenerar::BPararClick() { PressStop(run_); }
 
-void TFormGenerar::Skip() { PressSkip(run_); }
+void TFormGenerar::BSigSesClick() { PressSkip(run_); }
 
-void TFormGenerar::Leave()
+void TFormGenerar::BSalirClick()
 {
     PressLeave(run_);
     if (!closed_)
         Close();
 }
 
-void TFormGenerar::TimerTick()
+void TFormGenerar::Timer1Timer()
 {
     UpdateClocks();
     FlushLabels();
-    GenerationTimerTick(m_, run_);
+    // The resume runs from the event loop once this handler has returned:
+    // a timer does not fire again while its own handler runs. A run that
+    // is still reporting its failed ring is left to finish first.
+    const bool reporting = runDepth_ > 0 && run_.PauseStamp != 0;
+    if (!reporting && GenerationTimerDue(run_))
+        QTimer::singleShot(0, this, [this] {
+            if (!closed_)
+                BGenerarClick();
+        });
     FlushLabels();
 }
 

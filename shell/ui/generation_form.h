@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -72,6 +73,23 @@ struct GenerationWindowContext {
 
 class MiniMap;
 
+// The numbers under a slider: each one centred under the place the handle
+// takes at that value, whatever the style, the font and the width.
+class SliderScale : public QWidget {
+public:
+    SliderScale(QSlider* slider, QWidget* parent);
+    // The centre of `value`'s number, in this widget's coordinates.
+    int CentreOf(int value) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QSlider* slider_;
+};
+
 class TFormGenerar : public QDialog, public GenerationWindow {
     Q_OBJECT
 public:
@@ -101,12 +119,18 @@ public:
     void ApplyPreset(const WizardPresetChoice& choice);
     // The controls as the widgets hold them.
     GenerationControls Controls() const;
-    // Clicks of the buttons (tests and the timer use them too).
-    void Generate();
-    void Stop();
-    void Skip();
-    void Leave();
-    void TimerTick();
+    // The handlers of the buttons and of the one-second timer. A press of
+    // Generar while a run is still unwinding (after Saltar Sesión) starts
+    // no run inside it: it resumes once that run has returned. The timer's
+    // automatic resume runs after the timer's handler has returned, so the
+    // timer and the clocks go on during the resumed run.
+    void BGenerarClick();
+    void BPararClick();
+    void BSigSesClick();
+    void BSalirClick();
+    void Timer1Timer();
+    // A run is under way inside BGenerarClick.
+    bool RunInProgress() const { return runDepth_ > 0; }
     const std::vector<int32_t>& MiniMapRows() const { return rows_; }
 
 protected:
@@ -130,12 +154,15 @@ private:
     GenerationRun& run_;
     GenerationWindowContext& context_;
     std::unique_ptr<MemoryWeightsTable> ownWeights_;
+    bool weightsCopied_ = false;   // the run's weights come from ownWeights_, a copy of the table
     std::vector<int32_t> rows_;
     GenerationControls controls_;
     QElapsedTimer total_, session_, pump_;
     bool sessionRunning_ = false;
     bool buildingTree_ = false;
     bool closed_ = false;
+    int runDepth_ = 0;
+    bool resumeWaiting_ = false;   // Generar was pressed while a run unwound
     std::vector<std::pair<QLabel*, QString>> pendingLabels_;
 
     QLabel *labTextoGen_, *labMemDisp_, *labTotSes_, *labActSes_, *labSinColSes_, *labCombEncontradas_;

@@ -4,6 +4,7 @@
 #include "platform/dbf/dbf_cursor.h"
 #include "shell/program.h"
 #include "shell/ui/frames.h"
+#include "shell/ui/file_commands.h"
 #include "shell/ui/generation_form.h"
 #include "shell/ui/incidences_form.h"
 #include "shell/ui/main_form.h"
@@ -55,14 +56,22 @@ void RegisterGenerationWindows()
             context.preset = ActiveWizardPreset();
         StartFolderSounds sounds(program.app.StartFolder);
         context.sounds = &sounds;
-        context.saveState = [&main] { (void)main.Commands().Run("MSalvarestadoactualClick"); };
+        // The commands of the main window wait for the run: the changes
+        // window's "Salvar estado actual" calls the command itself.
+        context.saveState = [&main] { SaveStateCommand(main); };
         RunGenerationForm(&main, m, run, context);
         if (!weightsWereOpen)
             program.dm.TablaConfGen.Close();
     };
     Windows().incidencesWindow = [](TMainForm& main, const std::vector<IncidenceRow>& rows) {
-        (void)ShowIncidencesWindow(&main, rows, main.program.app.LanguageFile.File(),
-                                   [&main] { (void)main.Commands().Run("FilePrint"); });
+        // "&Imprimir" prints through the main window's print command, once
+        // the incidences list is one of its reports (it prints this list
+        // while the window shows).
+        std::function<void()> print;
+        if (main.Commands().HasHandler("FilePrint") && main.IncidencesPrintAvailable &&
+            main.IncidencesPrintAvailable())
+            print = [&main] { (void)main.Commands().Run("FilePrint"); };
+        (void)ShowIncidencesWindow(&main, rows, main.program.app.LanguageFile.File(), std::move(print));
     };
 }
 

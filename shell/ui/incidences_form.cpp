@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "shell/ui/translate_form.h"
+#include "shell/ui/named_widgets.h"
 
 namespace zw {
 
@@ -43,6 +44,8 @@ TFormIncidencias::TFormIncidencias(QWidget* parent, const std::vector<IncidenceR
     h->addWidget(printButton);
     h->addWidget(close);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // Without a print command the button waits, disabled.
+    printButton->setEnabled(static_cast<bool>(print));
     connect(printButton, &QPushButton::clicked, this, [print] {
         if (print)
             print();
@@ -70,6 +73,7 @@ TFormIncidencias::TFormIncidencias(QWidget* parent, const std::vector<IncidenceR
     main->addWidget(header);
     main->addWidget(grid_, 1);
     resize(579, 279);
+    MarkDesignedCaptions(*this);
 }
 
 void TFormIncidencias::showEvent(QShowEvent* e)

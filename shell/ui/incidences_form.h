@@ -20,8 +20,8 @@ class IniFile;
 class TFormIncidencias : public QDialog {
     Q_OBJECT
 public:
-    // `print` is the main window's print command (empty: "&Imprimir" does
-    // nothing).
+    // `print` is the main window's print command (empty: "&Imprimir" is
+    // disabled).
     TFormIncidencias(QWidget* parent, const std::vector<IncidenceRow>& rows, std::function<void()> print = {});
     ~TFormIncidencias() override;
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include "shell/settings.h"
 #include "shell/ui/cp1252_text.h"
 #include "shell/ui/fonts.h"
+#include "shell/ui/application.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/printed_texts_form.h"
 #include "shell/ui/translate_form.h"
@@ -98,6 +100,7 @@ TFormCambioIdioma2::TFormCambioIdioma2(TMainForm& main) : QDialog(&main), main_(
     connect(BSalir, &QPushButton::clicked, this, &TFormCambioIdioma2::BSalirClick);
     connect(ValueListEditor1, &QTableWidget::cellChanged, this, &TFormCambioIdioma2::RowEdited);
     FormCreate();
+    MarkDesignedCaptions(*this, {labIdioma});
 }
 
 void TFormCambioIdioma2::SetGridTitles()
@@ -216,6 +219,7 @@ void TFormCambioIdioma2::ComboBoxIdiomasChange()
     }
     CopyText(p.settings.LanguageName, chosen);
     OpenLanguage(p.app, p.settings);
+    InstallQtTranslations(*QCoreApplication::instance(), chosen);
     editor_.SetFile(LanguagePath(p.app, p.settings));
     ShowRows();
     ShowLanguageName();

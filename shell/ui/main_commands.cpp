@@ -104,7 +104,8 @@ void TMainForm::DefineCommands()
     // "OpenMergeWizard" is connected by the merging; this entry asks about
     // the current data set first (enable it with the wizard).
     c.Define("MAsistenteCombinarHorarios2Click", [this] {
-        AskSaveModified(false);
+        if (!AskSaveModified(false))
+            return;
         program.model.ChecksEnabled = 0;
         CloseChildWindows();
         program.model.ChecksEnabled = 1;
@@ -183,6 +184,7 @@ void TMainForm::DefineCommands()
         {"MFiltroClick", &DataEntryFrame::RunFilterDialog},
         {"MBuscarClick", &DataEntryFrame::MBuscarClick},
         {"MEnviaraDepartClick", &DataEntryFrame::MEnviaraDepartClick},
+        {"MDuplicarLineaClick", &DataEntryFrame::MDuplicarLineaClick},
     };
     for (const auto& [command, op] : dataCommands)
         c.Define(command, onData(op));
@@ -258,6 +260,17 @@ void TMainForm::LayoutClick(QObject* sender)
         MarcoDatos->RenumberRows();
 }
 
+void TMainForm::SizePanelsOfNewDataSet()
+{
+    Settings& s = program.settings;
+    s.InfoPanelWidth = width() - 500;
+    SetInfoPanelWidth(s.InfoPanelWidth);
+    const std::optional<int> height = LayoutSolutionHeight("SBLayout1", this->height(), PanelSBAbrir->height(), false);
+    s.SolutionPanelHeight = height.value_or(0);
+    s.LastSolutionPanelHeight = s.SolutionPanelHeight;
+    SetSolutionPanelHeight(s.SolutionPanelHeight);
+}
+
 void TMainForm::MMarcoDatosClick()
 {
     Settings& s = program.settings;
@@ -321,6 +334,9 @@ void TMainForm::MReorganizarSistemaClick()
     if (MarcoDatos)
         MarcoDatos->ShowFirstTab();
     ShowDataFrame(0);
+    RefreshSolutionFrames();
+    if (MarcoSoluc)
+        MarcoSoluc->RefreshStatsPanel();
 }
 
 // ---- Wizards, the online store and the other dialogs ---------------------------------
@@ -341,6 +357,7 @@ void TMainForm::OpenDataEntryWizard()
 
 bool TMainForm::AskSaveModified(bool cancel)
 {
+    CommitDataFrame();
     if (!program.model.DataModified)
         return true;
     const std::string question = FormattedMessage(*host_, "SArchivActModif",
@@ -351,8 +368,10 @@ bool TMainForm::AskSaveModified(bool cancel)
                                           MessageIcon::Question);
     if (answer == IDCANCEL)
         return false;
+    // A save that failed (it was shown) or a Save As left without a name
+    // stops the command: the modified data set stays rather than being lost.
     if (answer == IDYES)
-        SaveCurrentDataFile();
+        return SaveCurrentDataFile();
     return true;
 }
 
@@ -410,11 +429,28 @@ void TMainForm::MCopiaSeguridadClick()
 
 void TMainForm::OpenHelp()
 {
-    // The help file in the start folder, in the desktop's viewer; nothing
-    // when it is missing or nothing can show it.
-    const std::string path = FindPathNoCase(program.InStartFolder("zentawinp16.chm"));
-    if (!path.empty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    // The help file in the start folder, in the desktop's viewer. When it is
+    // missing, or nothing can show it, the user is told rather than left
+    // with a command that does nothing.
+    const std::string wanted = program.InStartFolder(kHelpFileName);
+    const std::string path = FindPathNoCase(wanted);
+    if (!path.empty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
+        return;
+    const std::string text =
+        path.empty() ? FormattedMessage(*host_, "SAyudaNoInstalada", "La ayuda no está instalada: falta el archivo %s.",
+                                        Utf8ToCp1252(wanted).c_str())
+                     : FormattedMessage(*host_, "SAyudaNoAbre", "No hay ningún programa que muestre la ayuda %s.",
+                                        Utf8ToCp1252(path).c_str());
+    host_->ShowMessage(text, CaptionInformacion(*host_), MessageButtons::Ok, MessageIcon::Information);
+}
+
+TMainForm* MainFormOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* main = qobject_cast<TMainForm*>(w))
+            return main;
+    }
+    return nullptr;
 }
 
 void TMainForm::ApplyScreenFont()
@@ -443,6 +479,11 @@ void TMainForm::RunGenerationWindow(Model& m, GenerationRun& run, bool applyPres
     Windows().generationWindow(*this, m, run, applyPreset);
     commands_.Suspend(false);
     generationWindowOpen_ = false;
+    // The run changed the timetable behind the open frames: they show it
+    // again, and the statistics of the active one follow.
+    RefreshSolutionFrames();
+    if (MarcoSoluc)
+        MarcoSoluc->RefreshStatsPanel();
 }
 
 void TMainForm::ShowIncidences(const std::vector<IncidenceRow>& rows)

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
@@ -28,9 +29,12 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "shell/language.h"
+#include "shell/ui/application.h"
 #include "shell/ui/caption.h"
 #include "shell/ui/fonts.h"
+#include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
+#include "shell/window_layout.h"
 #include "tables/rebuild.h"
 
 namespace zw {
@@ -50,6 +54,7 @@ QMenu* AddMenu(QWidget* parent, const char* name, const char* caption)
 {
     auto* menu = new QMenu(QString::fromUtf8(caption), parent);
     menu->setObjectName(name);
+    MarkDesigned(menu);
     if (auto* bar = qobject_cast<QMenuBar*>(parent))
         bar->addMenu(menu);
     else if (auto* up = qobject_cast<QMenu*>(parent))
@@ -103,6 +108,13 @@ TMainForm::TMainForm(Program& prog, QWidget* parent)
 {
     setObjectName("MainForm");
     setWindowTitle("Zentawin");
+    if (const QScreen* shown = screen()) {
+        const QRect free = shown->availableGeometry();
+        resize(InitialMainWindowExtent(free.width(), kComfortableMainWidth),
+               InitialMainWindowExtent(free.height(), kComfortableMainHeight));
+    } else {
+        resize(kComfortableMainWidth, kComfortableMainHeight);
+    }
     BuildPanels();
     BuildToolBar();
     BuildMenus();
@@ -147,6 +159,9 @@ void TMainForm::FormCreate()
     if (TextOf(s.LanguageName).empty())
         CopyText(s.LanguageName, DefaultLanguageName);
     OpenLanguage(app, s);
+    // Qt's own buttons and dialogs speak the interface's language.
+    if (QCoreApplication* qt = QCoreApplication::instance())
+        InstallQtTranslations(*qt, std::string(TextOf(s.LanguageName)));
     CBSincro->setChecked(s.SyncEnabled != 0);
     RecentFilesChanged();
     s.DataFolder.clear();
@@ -173,6 +188,8 @@ void TMainForm::FormCreate()
 
 TMainForm::~TMainForm()
 {
+    // Focus moves while the widgets go: nothing of this window follows it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The frames go first, while the model they show still exists.
     delete MarcoDatos.data();
     for (auto& slot : ListaMarcoSoluc)
@@ -388,6 +405,7 @@ void TMainForm::BuildMenus()
             }
             QAction* a = menu->addAction(QString::fromUtf8(e.caption));
             a->setObjectName(e.name);
+            MarkDesigned(a);
             if (e.shortcut)
                 a->setShortcut(QKeySequence(QString::fromUtf8(e.shortcut)));
             if (*e.command)
@@ -458,8 +476,8 @@ void TMainForm::BuildMenus()
                {"MPegar", "&Pegar", "MPegarClick", "Ctrl+V"},
                {"MBorrar", "&Borrar", "MBorrarClick", "Ctrl+Del"},
                sep,
-               {"MInsertar", "&Inserta línea", "MInsertarClick", "Ins"},
-               {"MDuplicarLinea", "Duplicar línea"},
+               {"MInsertar", "&Insertar línea", "MInsertarClick", "Ins"},
+               {"MDuplicarLinea", "Duplicar línea", "MDuplicarLineaClick", "Ctrl+D"},
                {"MSuprimirLinea", "&Suprimir línea", "MSuprimirLineaClick", "Ctrl+S"},
                {"MRecuperarLinea", "&Recuperar línea", "MRecuperarLineaClick", "Ctrl+R"},
                sep,
@@ -544,6 +562,7 @@ void TMainForm::AddUtilitiesAndHelp(QMenuBar* bar, bool start)
             }
             QAction* a = menu->addAction(QString::fromUtf8(e.caption));
             a->setObjectName(start ? e.startName : e.dataName);
+            MarkDesigned(a);
             commands_.AddControl(e.command, a);
         }
     };
@@ -591,6 +610,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
 {
     Model& m = program.model;
     SplitCurrentDataFile(program.app);
+    CommitDataFrame();
     // With a data set loaded under a name, the user decides about saving it;
     // the window closes only when it was saved or the user said No.
     if (!allocated_ || !m.DataLoaded || program.app.CurrentFileName.empty()) {
@@ -613,6 +633,7 @@ bool TMainForm::SaveCurrentDataFile()
     Model& m = program.model;
     if (!allocated_ || !m.DataLoaded || program.app.CurrentDataFile.empty())
         return false;
+    CommitDataFrame();
     SplitCurrentDataFile(program.app);
     if (IsAnonymousName(program.app.CurrentFileName))
         return SaveAs ? SaveAs() : false;
@@ -623,8 +644,36 @@ void TMainForm::AppIdle()
 {
     if (!allocated_)
         return;
-    lastTick_ = BackupTick(backupClock_, clock_(), program.model, program.settings, BackupPath(),
-                           generationWindowOpen_);
+    const std::string path = BackupPath();
+    lastTick_ = BackupTick(backupClock_, clock_(), program.model, program.settings, path, generationWindowOpen_);
+    if (BackupFailureToTell(backupClock_, lastTick_)) {
+        const std::string text = FormattedMessage(*host_, "SErrorRespaldo",
+                                                  "No se ha podido escribir la copia de seguridad %s.",
+                                                  Utf8ToCp1252(path).c_str());
+        host_->ShowStatus(text);
+        host_->ShowMessage(text, CaptionAtencion(*host_), MessageButtons::Ok, MessageIcon::Warning);
+    }
+}
+
+void TMainForm::CommitDataFrame()
+{
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->CommitPendingEdits();
+}
+
+void TMainForm::ReadDepartmentLines(Model&)
+{
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->ReadDepartmentLines();
+}
+
+void TMainForm::ReadDataComment(Model&)
+{
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->ReadDataComment();
 }
 
 std::string TMainForm::BackupPath() const

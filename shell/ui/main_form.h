@@ -51,6 +51,7 @@ class QToolButton;
 namespace zw {
 
 inline constexpr int SolutionSlots = 10;
+inline constexpr const char* kHelpFileName = "zentawinp16.chm";
 
 class TMainForm : public QMainWindow, public DataFileWindow, public GenerationFrames {
     Q_OBJECT
@@ -132,8 +133,19 @@ public:
     void RefreshDataFrame();
     // A solution frame closes (its close handler): its slot becomes free.
     void SolutionFrameClosed(SolutionFrame* frame);
+    // Every open solution frame shows the timetable in memory again (after
+    // a run or a regeneration changed it behind them); the statistics are
+    // the caller's.
+    void RefreshSolutionFrames();
     // A frame became the active one: the tool panels follow it.
     void FrameActivated(QWidget* frame);
+    // The print command's answers, given by the printing library when it
+    // registers "FilePrint" (null until then): whether it prints the place
+    // the user works in, and whether it prints the incidences list.
+    std::function<bool()> PrintAvailable;
+    std::function<bool()> IncidencesPrintAvailable;
+    // The print command follows the frame, page and focus the user works in.
+    void UpdatePrintCommand();
 
     // ---- Life -----------------------------------------------------------------
     // Translation, message captions, day names and caption.
@@ -157,6 +169,9 @@ public:
 
     // ---- Commands of the window --------------------------------------------
     void LayoutClick(QObject* sender);
+    // A new data set's panels: the info panel the window's width less 500,
+    // the solution panel half the window below the tool bar.
+    void SizePanelsOfNewDataSet();
     void MMarcoDatosClick();
     void SplitHorMoved();
     void SplitVertMoved();
@@ -165,9 +180,13 @@ public:
     void OpenDataEntryWizard();
     void MAsistenteGenerarClick(QObject* sender);
     void MCopiaSeguridadClick();
+    // The help file (kHelpFileName in the start folder) in the desktop's
+    // viewer; a message when it is not installed or cannot be shown.
     void OpenHelp();
     // Asks "SArchivActModif" when the data set is modified; Yes saves. False
-    // when the user cancelled (with `cancel` offered).
+    // when the user cancelled (with `cancel` offered) or the save did not
+    // happen (it failed, or Save As was left without a name): the command
+    // that asked stops.
     bool AskSaveModified(bool cancel);
     // Makes the dialog registered under `className`, translates it, shows it
     // modally and frees it; its result, or -1 when none is registered.
@@ -193,6 +212,12 @@ public:
     void ShowIncidences(const std::vector<IncidenceRow>& rows) override;
     void ShowSubjectNamesTab() override;
     void SaveCurrentData(Model&) override { SaveCurrentDataFile(); }
+    void ReadDepartmentLines(Model&) override;
+    void ReadDataComment(Model&) override;
+    // What the data frame shows reaches the model (an open editor, a row
+    // being edited, the comment): before a save and its question.
+    void CommitDataFrame();
+    bool DataFrameHoldsTables() override { return MarcoDatos != nullptr; }
 
     // ---- Data file (DataFileWindow) -------------------------------------------
     void RecentFilesChanged() override;
@@ -232,5 +257,9 @@ private:
     QHash<QWidget*, QAction*> panels_;
     QHash<QWidget*, bool> shownPanels_;
 };
+
+// The main window `widget` belongs to (itself, or the first ancestor that
+// is one); null when none.
+TMainForm* MainFormOf(QWidget* widget);
 
 } // namespace zw

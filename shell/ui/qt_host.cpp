@@ -1,6 +1,8 @@
 #include "shell/ui/qt_host.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QStatusBar>
 
@@ -15,12 +17,39 @@ QString FromCp1252(std::string_view text)
     return QString::fromStdString(Cp1252ToUtf8(text));
 }
 
+// A message box whose Yes and No keep the program's words when Qt's texts
+// are translated again while it shows.
+class AnswerBox : public QMessageBox {
+public:
+    AnswerBox(QWidget* parent, const AnswerTexts& answers) : QMessageBox(parent), answers_(answers) {}
+    void NameAnswers()
+    {
+        if (QAbstractButton* yes = button(QMessageBox::Yes); yes && !answers_.yes.empty())
+            yes->setText(FromCp1252(answers_.yes));
+        if (QAbstractButton* no = button(QMessageBox::No); no && !answers_.no.empty())
+            no->setText(FromCp1252(answers_.no));
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QMessageBox::changeEvent(event);
+        // The button box names its buttons again after this handler: the
+        // program's words go back on once it has.
+        if (event->type() == QEvent::LanguageChange)
+            QMetaObject::invokeMethod(this, [this] { NameAnswers(); }, Qt::QueuedConnection);
+    }
+
+private:
+    const AnswerTexts& answers_;
+};
+
 } // namespace
 
 int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption, MessageButtons buttons,
-                   MessageIcon icon)
+                   MessageIcon icon, const AnswerTexts& answers)
 {
-    QMessageBox box(parent);
+    AnswerBox box(parent, answers);
     box.setWindowTitle(FromCp1252(caption));
     box.setText(FromCp1252(text));
     switch (icon) {
@@ -50,6 +79,7 @@ int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view capt
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }
+    box.NameAnswers();
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {
@@ -75,7 +105,10 @@ QtHost::QtHost(const Language& language, QWidget* window, QStatusBar* statusBar)
 
 int QtHost::ShowMessage(std::string_view text, std::string_view caption, MessageButtons buttons, MessageIcon icon)
 {
-    return ShowMessageBox(window_, text, caption, buttons, icon);
+    AnswerTexts answers;
+    if (buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel)
+        answers = {Translate("SSi", "Si"), Translate("SNo", "No")};
+    return ShowMessageBox(window_, text, caption, buttons, icon, answers);
 }
 
 void QtHost::ShowStatus(std::string_view text)

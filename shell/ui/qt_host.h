@@ -12,12 +12,20 @@ class QWidget;
 
 namespace zw {
 
+// The captions of the Yes and No buttons (Windows-1252); empty: Qt's own,
+// in the language of its installed translation.
+struct AnswerTexts {
+    std::string yes, no;
+};
+
 // Shows a modal message box over `parent` (texts in Windows-1252) and
 // returns the answer: IDOK, IDYES, IDNO or IDCANCEL (closing the box
 // answers IDCANCEL, IDNO for a Yes/No question, IDOK for a plain notice).
 int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption, MessageButtons buttons,
-                   MessageIcon icon);
+                   MessageIcon icon, const AnswerTexts& answers = {});
 
+// A host over the program's language: its message boxes name the Yes and
+// No buttons with the language's "SSi" and "SNo".
 class QtHost : public LanguageHost {
 public:
     QtHost(const Language& language, QWidget* window, QStatusBar* statusBar = nullptr);

@@ -11,6 +11,7 @@
 #include "model/model.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
+#include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 
 namespace zw {
@@ -90,7 +91,15 @@ TFormAsistenteGenerar::TFormAsistenteGenerar(QWidget* parent, Model& m, int tag,
     connect(BSiguiente_, &QPushButton::clicked, this, &TFormAsistenteGenerar::Next);
     connect(BAnterior_, &QPushButton::clicked, this, &TFormAsistenteGenerar::Prior);
     connect(BCerrar_, &QPushButton::clicked, this, &QDialog::reject);
+    // The program's help, over the main window the wizard belongs to.
+    TMainForm* owner = MainFormOf(parent);
+    help->setEnabled(owner != nullptr);
+    connect(help, &QPushButton::clicked, this, [owner] {
+        if (owner)
+            owner->OpenHelp();
+    });
     resize(560, 380);
+    MarkDesignedCaptions(*this);
 }
 
 TFormAsistenteGenerar::~TFormAsistenteGenerar()

@@ -1,4 +1,5 @@
 #include "solution/ui/editar_sesion_form.h"
+#include "solution/ui/marco_soluc.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,7 +39,6 @@ QColor FromWindowsColour(int32_t c)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-constexpr int kCell = 12;   // the grid's cell, in pixels
 
 struct LineColumn {
     const char* field;
@@ -99,9 +99,15 @@ private:
 
 // The first row: a full row for a line of its own, a thin stripe for a
 // connection's pattern (in the proportions of the editor's 9 and 3).
+int ConnectionGrid::CellWidth() const { return std::max(14, fontMetrics().horizontalAdvance("WW") + 6); }
+
+int ConnectionGrid::CellHeight() const { return std::max(14, fontMetrics().height() + 4); }
+
 int ConnectionGrid::FirstRow() const
 {
-    return editing_.FirstRowHeight() * kCell / 9;
+    // The pattern row of a connection stays a thin band; a plain row is a
+    // row of cells.
+    return std::max(3, editing_.FirstRowHeight() * CellHeight() / 9);
 }
 
 ConnectionGrid::ConnectionGrid(SessionEditing& editing, QWidget* parent) : QWidget(parent), editing_(editing)
@@ -112,7 +118,7 @@ ConnectionGrid::ConnectionGrid(SessionEditing& editing, QWidget* parent) : QWidg
 QSize ConnectionGrid::sizeHint() const
 {
     const int columns = editing_.GridColumns(), rows = editing_.GridRows();
-    return {columns * (kCell + 1) + 1, FirstRow() + (rows - 1) * (kCell + 1) + 2};
+    return {columns * (CellWidth() + 1) + 1, FirstRow() + (rows - 1) * (CellHeight() + 1) + 2};
 }
 
 void ConnectionGrid::Reshape()
@@ -128,11 +134,11 @@ void ConnectionGrid::paintEvent(QPaintEvent*)
     const int columns = editing_.GridColumns(), rows = editing_.GridRows();
     int y = 1;
     for (int r = 0; r < rows; ++r) {
-        const int h = r == 0 ? FirstRow() : kCell;
+        const int h = r == 0 ? FirstRow() : CellHeight();
         for (int c = 0; c < columns; ++c) {
             const ConnectionPaint cell = editing_.PaintCell(c, r);
-            const int x = 1 + c * (kCell + 1);
-            p.fillRect(QRect(x, y, kCell + (cell.widen ? 1 : 0), h), FromWindowsColour(cell.colour));
+            const int x = 1 + c * (CellWidth() + 1);
+            p.fillRect(QRect(x, y, CellWidth() + (cell.widen ? 1 : 0), h), FromWindowsColour(cell.colour));
         }
         y += h + 1;
     }
@@ -528,8 +534,11 @@ void TFormEditarSesion1::BOtraAsigClick()
     SessionSearchFields typed;
     if (!RunSessionSearch(editing_.model(), language_, this, typed))
         return;
-    if (editing_.Search(typed.subject, typed.teacher, typed.group, typed.room, typed.duration, Reassignment()))
+    if (editing_.Search(typed.subject, typed.teacher, typed.group, typed.room, typed.duration, Reassignment())) {
         LoadEditedSession();
+        if (OnSessionFound)
+            OnSessionFound(editing_.EditorSession);
+    }
 }
 
 CellTextPage TFormEditarSesion1::TextPage() const
@@ -586,6 +595,11 @@ void OpenSessionEditor(TMainForm& main, SolutionEditor& editor, int32_t session,
     auto form = std::make_unique<TFormEditarSesion1>(editor, main.program.dm, cell, language, owner);
     form->OnHelp = [&main] { main.OpenHelp(); };
     form->BAyuda->setEnabled(true);
+    // The session found comes into view in the active frame's timetable.
+    form->OnSessionFound = [&main](int32_t s) {
+        if (auto* frame = qobject_cast<TMarcoSoluc*>(main.MarcoSoluc.data()))
+            frame->ShowSessionTimetable(s);
+    };
     if (language)
         TranslateForm(*form, *language);
     m.StoredSession = session;

@@ -46,6 +46,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A cell as wide as two letters and as high as a line of text.
+    int CellWidth() const;
+    int CellHeight() const;
     int FirstRow() const;
     SessionEditing& editing_;
 };
@@ -61,6 +64,8 @@ public:
     SessionEditing& Editing() { return editing_; }
     // What "Ayuda" opens (the button is disabled until it is set).
     std::function<void()> OnHelp;
+    // Told the session a search of "Buscar Sesión" found (nothing when unset).
+    std::function<void(int32_t)> OnSessionFound;
 
     // ---- Components --------------------------------------------------------------
     QTabWidget* PageControl;

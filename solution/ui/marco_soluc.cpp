@@ -6,12 +6,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <cstring>
 
 #include "generation/advanced.h"
@@ -21,15 +24,18 @@
 #include "model/cell_layout.h"
 #include "platform/codepage.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/translate_form.h"
 #include "solution/edit_commands.h"
 #include "solution/frame_state.h"
 #include "solution/report_tables.h"
+#include "solution/session_flags.h"
 #include "solution/stats.h"
 #include "solution/ui/buscar_sesion_form.h"
 #include "solution/ui/editar_sesion_form.h"
 #include "solution/ui/info_sesion_form.h"
 #include "solution/ui/move_check.h"
 #include "solution/ui/permutar_form.h"
+#include "solution/ui/resource_navigator.h"
 #include "solution/ui/timetable_view.h"
 
 namespace zw {
@@ -201,12 +207,7 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
     TabProfDisp = BuildReportTab(PageControlOtros, "TabProfDisp", "Prof. disp", 9);
     TabAulasDisp = BuildReportTab(PageControlOtros, "TabAulasDisp", "Aulas disp.", 10);
 
-    TabComent = new QWidget;
-    TabComent->setObjectName("TabComent");
-    auto* comentLayout = new QVBoxLayout(TabComent);
-    MemoComent = new QPlainTextEdit(TabComent);
-    MemoComent->setObjectName("MemoComent");
-    comentLayout->addWidget(MemoComent);
+    BuildCommentTab();
     PageControl->addTab(TabComent, "Comentarios");
 
     AttachShortcuts();
@@ -223,6 +224,7 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
     if (TablaProf.Active())
         TablaProf.First();
     CurrentGrid = DrawGrids[0];
+    Tools().Moves().ClearPermutation();
     main.model().StoredSession = main.model().EditedSession = main.model().CurrentSession = -1;
     Editor().SelectSession(-1);
     GridSelection& selection = Tools().Selection();
@@ -234,8 +236,13 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
         w->setVisible(bands);
 
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        // Leaving the comments stores them; showing them loads them.
+        if (commentsShown_ && PageControl->currentWidget() != TabComent)
+            TabComentExit();
         if (!activating_)
             PageControlChange();
+        if (PageControl->currentWidget() == TabComent && !commentsShown_)
+            TabComentShow();
         FillShownReport();
     });
     connect(PageControlOtros, &QTabWidget::currentChanged, this, [this] {
@@ -246,6 +253,7 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
         }
         PageControlOtrosEnter();
         FillShownReport();
+        m.UpdatePrintCommand();
     });
 }
 
@@ -291,12 +299,35 @@ QWidget* TMarcoSoluc::BuildSingleTab(int kind, const char* tab, const char* grid
     page->setObjectName(tab);
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
+    // The top panel: the resource's abbreviation and name in bold blue, the
+    // navigator with its search, and the time-frame choice.
     auto* top = new QHBoxLayout;
+    static const char* const kNames[3][3] = {{"LabelProf", "LabelNombreProf", "wwDBNavigatorProf"},
+                                             {"LabelGrup", "LabelNombreGrup", "wwDBNavigatorGrup"},
+                                             {"LabelAula", "LabelNombreAula", "wwDBNavigatorAula"}};
+    const auto k = static_cast<size_t>(kind - 1);
+    QFont bold("Arial");
+    bold.setBold(true);
+    bold.setPointSize(std::max(10, font().pointSize() + 1));
+    auto* abbrev = new QLabel(page);
+    abbrev->setObjectName(kNames[k][0]);
     auto* name = new QLabel(page);
-    name->setObjectName(kind == 1 ? "LabelProf" : kind == 2 ? "LabelGrup" : "LabelAula");
-    name->setStyleSheet("color: blue; font-weight: bold; font-family: Arial;");
+    name->setObjectName(kNames[k][1]);
+    for (QLabel* l : {abbrev, name}) {
+        l->setFont(bold);
+        l->setStyleSheet("color: blue;");
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    auto* navigator = new ResourceNavigator(kNames[k][2], [this, kind](NavigatorStep step) {
+        NavigateResource(kind, step);
+    }, page);
+    top->addWidget(abbrev);
+    top->addSpacing(12);
     top->addWidget(name, 1);
-    (kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula) = name;
+    top->addWidget(navigator);
+    (kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula) = abbrev;
+    (kind == 1 ? LabelNombreProf : kind == 2 ? LabelNombreGrup : LabelNombreAula) = name;
+    (kind == 1 ? wwDBNavigatorProf : kind == 2 ? wwDBNavigatorGrup : wwDBNavigatorAula) = navigator;
     if (kind != 2) {
         auto* label = new QLabel("Ver Marcos:", page);
         label->setObjectName(kind == 1 ? "LVerMarcosProfe" : "LVerMarcosAula");
@@ -311,6 +342,7 @@ QWidget* TMarcoSoluc::BuildSingleTab(int kind, const char* tab, const char* grid
                 ShowCurrentView();
                 RefreshStatsPanel();
             });
+        top->addSpacing(12);
         top->addWidget(label);
         top->addWidget(cb0);
         top->addWidget(cb1);
@@ -399,6 +431,124 @@ QWidget* TMarcoSoluc::BuildReportTab(QTabWidget* pages, const char* tab, const c
     v->addWidget(rg.view);
     pages->addTab(page, QString::fromUtf8(caption));
     return page;
+}
+
+void TMarcoSoluc::BuildCommentTab()
+{
+    TabComent = new QWidget;
+    TabComent->setObjectName("TabComent");
+    auto* v = new QVBoxLayout(TabComent);
+    LComentSoluc = new QLabel(QString::fromUtf8("Comentarios privados a toda la solución"), TabComent);
+    LComentSoluc->setObjectName("LComentSoluc");
+    MemoComent = new QPlainTextEdit(TabComent);
+    MemoComent->setObjectName("MemoComent");
+    MemoComent->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoComent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoComent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LComentHor = new QLabel(QString::fromUtf8("Comentarios individuales a un horario (pueden aparecer al imprimir)"),
+                            TabComent);
+    LComentHor->setObjectName("LComentHor");
+    MemoComentIndiv = new QPlainTextEdit(TabComent);
+    MemoComentIndiv->setObjectName("MemoComentIndiv");
+    LAplicar = new QLabel("Aplicar a:", TabComent);
+    LAplicar->setObjectName("LAplicar");
+    EdAplicar = new QLineEdit(TabComent);
+    EdAplicar->setObjectName("EdAplicar");
+    EdAplicar->setMaxLength(10);
+    EdAplicar->setMaximumWidth(EdAplicar->fontMetrics().horizontalAdvance(QString(14, 'W')));
+    LComentSoluc->setBuddy(MemoComent);
+    LComentHor->setBuddy(MemoComentIndiv);
+    LAplicar->setBuddy(EdAplicar);
+    v->addWidget(LComentSoluc);
+    v->addWidget(MemoComent, 3);
+    v->addWidget(LComentHor);
+    v->addWidget(MemoComentIndiv, 1);
+    auto* apply = new QHBoxLayout;
+    apply->addWidget(LAplicar);
+    apply->addWidget(EdAplicar);
+    apply->addStretch();
+    v->addLayout(apply);
+    // What is typed is stored at once, so that a save finds it; the note
+    // goes to other resources only once "Aplicar a:" is finished.
+    connect(MemoComent, &QPlainTextEdit::textChanged, this, [this] {
+        if (loadingComments_)
+            return;
+        LimitMemo(MemoComent, kSolutionCommentLimit);
+        StoreComments();
+    });
+    connect(MemoComentIndiv, &QPlainTextEdit::textChanged, this, [this] {
+        if (loadingComments_)
+            return;
+        LimitMemo(MemoComentIndiv, kResourceNoteLimit);
+        StoreComments();
+    });
+    connect(EdAplicar, &QLineEdit::editingFinished, this, [this] { StoreComments(); });
+}
+
+void TMarcoSoluc::LimitMemo(QPlainTextEdit* memo, size_t limit)
+{
+    // What does not fit is taken off before the cursor: the text just typed
+    // or pasted.
+    auto stored = [](const QString& t) { return StoredFromMemo(Utf8ToCp1252(t.toStdString()), SIZE_MAX).size(); };
+    QString text = memo->toPlainText();
+    if (stored(text) <= limit)
+        return;
+    QTextCursor cursor = memo->textCursor();
+    int at = cursor.position();
+    while (stored(text) > limit && !text.isEmpty()) {
+        const int cut = at > 0 ? at - 1 : text.size() - 1;
+        text.remove(cut, 1);
+        at = std::max(0, cut);
+    }
+    const bool loading = loadingComments_;
+    loadingComments_ = true;
+    memo->setPlainText(text);
+    cursor = memo->textCursor();
+    cursor.setPosition(std::min(at, static_cast<int>(text.size())));
+    memo->setTextCursor(cursor);
+    loadingComments_ = loading;
+}
+
+void TMarcoSoluc::TabComentShow()
+{
+    TMainForm& main = Main();
+    auto hidePanels = [&main] {
+        for (QPointer<QWidget>* w : {&main.FormDistriConex, &main.FormColorNomAsg, &main.FormInfoSesion, &main.FormPref}) {
+            if (*w)
+                (*w)->hide();
+        }
+    };
+    hidePanels();
+    Model& m = main.model();
+    const ResourceTable& table = ResourceTableShown ? *ResourceTableShown : m.Teachers;
+    const SolutionComments c = LoadSolutionComments(m, table, ResourceIndex);
+    auto q = [](const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(MemoFromStored(cp1252))); };
+    loadingComments_ = true;
+    MemoComent->setPlainText(q(c.solution));
+    MemoComentIndiv->setPlainText(q(c.note));
+    EdAplicar->setText(q(c.applyTo));
+    loadingComments_ = false;
+    commentsShown_ = true;
+    hidePanels();
+}
+
+void TMarcoSoluc::StoreComments()
+{
+    if (!commentsShown_)
+        return;
+    Model& m = Main().model();
+    const ResourceTable& table = ResourceTableShown ? *ResourceTableShown : m.Teachers;
+    auto stored = [](const QString& t, size_t limit) { return StoredFromMemo(Utf8ToCp1252(t.toStdString()), limit); };
+    StoreSolutionComments(m, table,
+                          {stored(MemoComent->toPlainText(), kSolutionCommentLimit),
+                           stored(MemoComentIndiv->toPlainText(), kResourceNoteLimit),
+                           Utf8ToCp1252(EdAplicar->text().trimmed().toStdString())});
+}
+
+void TMarcoSoluc::TabComentExit()
+{
+    StoreComments();
+    commentsShown_ = false;
 }
 
 void TMarcoSoluc::BuildMenus()
@@ -565,7 +715,7 @@ void TMarcoSoluc::ApplyToolPanel(bool timetable, bool comment)
         if (QAbstractButton* b = c.Button(name))
             b->setVisible(!comment);
     }
-    c.Enable("FilePrint", !comment);
+    Main().UpdatePrintCommand();
 }
 
 bool TMarcoSoluc::PageControlEnter()
@@ -619,13 +769,14 @@ void TMarcoSoluc::ResourceListChanged(int kind)
     if (!table.Active())
         return;
     if (kind != 2)
-        SkipPseudoRow(table);
+        SkipPseudoRow(table, stepBack_);
     std::string abrev = table.FieldByName("ABREV").AsString();
     while (!abrev.empty() && abrev.back() == ' ')
         abrev.pop_back();
     const ResourceTable& resources = kind == 1 ? m.Teachers : kind == 2 ? m.Groups : m.Rooms;
-    // Only the list of the kind on show moves the shown resource.
-    if (ViewKind == kind || ViewKind == kind + 3) {
+    // Only the list of the kind on show moves the shown resource; an
+    // overview that picked the row itself keeps its view as it is.
+    if ((ViewKind == kind || ViewKind == kind + 3) && !picking_) {
         ResourceTableShown = &resources;
         ResourceIndex = ResourceIndexOfAbbrev(resources, abrev);
         if (ResourceIndex >= resources.Count)
@@ -640,17 +791,111 @@ void TMarcoSoluc::ResourceListChanged(int kind)
 void TMarcoSoluc::ShowResourceLabel(int kind)
 {
     dbf::Cursor& table = TableOfKind(kind);
-    QLabel* label = kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula;
-    if (!label || !table.Active() || table.IsEmpty())
+    QLabel* abbrev = kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula;
+    QLabel* name = kind == 1 ? LabelNombreProf : kind == 2 ? LabelNombreGrup : LabelNombreAula;
+    if (!abbrev || !name)
         return;
-    std::string text;
-    const std::vector<std::string> fields =
-        kind == 2 ? std::vector<std::string>{"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"} : std::vector<std::string>{"ABREV", "NOMBRE"};
-    for (const std::string& f : fields) {
-        if (dbf::Field field = table.FieldByName(f))
-            text += field.AsString() + "  ";
+    if (!table.Active() || table.IsEmpty()) {
+        abbrev->clear();
+        name->clear();
+        return;
     }
-    label->setText(Text1252(text).simplified());
+    auto field = [&](const char* f) {
+        const dbf::Field x = table.FieldByName(f);
+        return x ? Text1252(x.AsString()).trimmed() : QString();
+    };
+    abbrev->setText(field("ABREV"));
+    if (kind == 2) {
+        QStringList parts;
+        for (const char* f : {"TURNO", "NIVEL", "CURSO", "GRUPO"}) {
+            const QString t = field(f);
+            if (!t.isEmpty())
+                parts << t;
+        }
+        name->setText(parts.join("  "));
+    } else {
+        name->setText(field("NOMBRE"));
+    }
+}
+
+void TMarcoSoluc::NavigateResource(int kind, NavigatorStep step)
+{
+    if (kind < 1 || kind > 3)
+        return;
+    dbf::Cursor& table = TableOfKind(kind);
+    if (!table.Active())
+        return;
+    if (step == NavigatorStep::Search) {
+        static const char* const kDialogs[3] = {"wwSearchDialogProf", "wwSearchDialogGrup", "wwSearchDialogAula"};
+        static const std::pair<const char*, const char*> kCaptions[3] = {
+            {"SBuscarProf", "Buscar profesor"}, {"SBuscarGrup", "Buscar grupo"}, {"SBuscarAula", "Buscar aula"}};
+        const std::vector<std::string> fields = kind == 2
+            ? std::vector<std::string>{"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"}
+            : std::vector<std::string>{"ABREV", "NOMBRE"};
+        TMainForm& main = Main();
+        const auto k = static_cast<size_t>(kind - 1);
+        ResourceSearchDialog dialog(main.program.dm.Engine(), table, kDialogs[k],
+                                    Text1252(MessageText(main.host(), kCaptions[k].first, kCaptions[k].second)), fields, this);
+        if (const IniFile* language = main.program.app.LanguageFile.File())
+            TranslateForm(dialog, *language);
+        if (dialog.exec() == QDialog::Accepted)
+            MoveListToId(table, dialog.PickedId());
+        return;
+    }
+    stepBack_ = step == NavigatorStep::Prior || step == NavigatorStep::Last;
+    switch (step) {
+    case NavigatorStep::First: table.First(); break;
+    case NavigatorStep::Prior: table.Prior(); break;
+    case NavigatorStep::Next: table.Next(); break;
+    case NavigatorStep::Last: table.Last(); break;
+    case NavigatorStep::Search: break;
+    }
+    stepBack_ = false;
+}
+
+void TMarcoSoluc::ShowResource(int kind, int32_t index)
+{
+    if (kind < 1 || kind > 3)
+        return;
+    const Model& m = Main().model();
+    const ResourceTable& resources = kind == 1 ? m.Teachers : kind == 2 ? m.Groups : m.Rooms;
+    if (index < 0 || index >= resources.Count || !resources.At(index))
+        return;
+    MoveListToId(TableOfKind(kind), index);
+    // An overview of the kind shows the row (the list may have stood on it
+    // already).
+    if (ViewKind == kind + 3 && TimetableTabActive()) {
+        ResourceTableShown = &resources;
+        ResourceIndex = index;
+        if (TimetableGrid* grid = CurrentTimetable()) {
+            grid->State().ResourceIndex = index;
+            grid->ShowResourceRow(index);
+        }
+    }
+}
+
+void TMarcoSoluc::ShowSessionTimetable(int32_t s)
+{
+    const Model& m = Main().model();
+    if (!TimetableTabActive() || !IsSessionIndex(m, s))
+        return;
+    const Session& x = m.Sessions[static_cast<size_t>(s)];
+    const int kind = ViewKind > 3 ? ViewKind - 3 : ViewKind;
+    const int32_t r = kind == 1 ? EffectiveTeacher(m, x) : kind == 2 ? EffectiveGroup(m, x) : EffectiveRoom(m, x);
+    if (r >= 0)
+        ShowResource(kind, r);
+}
+
+void TMarcoSoluc::TimetableChanged()
+{
+    // The painter reads the timetable as it paints; the permutation marks
+    // and the overview rows are taken again.
+    if (TimetableTabActive())
+        ShowCurrentView();
+    for (TimetableGrid* grid : DrawGrids) {
+        if (grid)
+            grid->Refresh();
+    }
 }
 
 // ---- Report grids -----------------------------------------------------------------------------
@@ -886,9 +1131,14 @@ void TMarcoSoluc::ShowCurrentView()
 
 void TMarcoSoluc::GridSelectionChanged(TimetableGrid* grid)
 {
-    // A click in an overview picks the row's resource.
-    if (grid == CurrentTimetable() && ViewKind >= 4)
-        ResourceIndex = grid->State().ResourceIndex;
+    // A click or a key in an overview picks the row's resource, which the
+    // single view of that kind then shows.
+    if (grid != CurrentTimetable() || ViewKind < 4)
+        return;
+    ResourceIndex = grid->State().ResourceIndex;
+    picking_ = true;
+    MoveListToId(TableOfKind(ViewKind), ResourceIndex);
+    picking_ = false;
 }
 
 std::optional<GridCell> TMarcoSoluc::SelectedCell() const
@@ -1049,12 +1299,14 @@ void TMarcoSoluc::EnableSolutionCommands()
          {"SpeedButtonCopiarClick", "SpeedButtonQuitarClick", "SpeedButtonPonerClick", "SpeedButtonFijarClick",
           "SpeedButtonfijartodoClick", "SpeedButtonFijarhorarioClick", "SpeedButtonMarcarClick",
           "SpeedButtonMarcartodoClick", "SpeedButtonPermutarClick", "SpeedButtonIntercambiarClick",
-          "MMoverActualClick"})
+          "MMoverActualClick", "SpeedButtonConfCeldaClick", "SpeedButtonCopiaClipClick"})
         Main().Commands().Enable(command);
 }
 
 void TMarcoSoluc::FrameClosing()
 {
+    if (commentsShown_)
+        TabComentExit();
     // The selected session is forgotten with the frame (the editor may
     // already be gone when the main window closes).
     if (SolutionTools* tools = Main().findChild<SolutionTools*>("SolutionTools", Qt::FindDirectChildrenOnly))
@@ -1097,6 +1349,7 @@ void TMarcoSoluc::changeEvent(QEvent* event)
 void RegisterSolutionFrame()
 {
     RegisterSessionSearch();
+    RegisterSolutionPrints();
     Windows().solutionFrame = [](TMainForm& main) -> SolutionFrame* {
         SolutionToolsOf(main);
         InstallSessionEditor(main);

@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
@@ -35,6 +36,8 @@ class TimetableGrid;
 class TimetableViewEvents;
 class EditCommands;
 struct GridCell;
+class ResourceNavigator;
+enum class NavigatorStep;
 
 // A report grid's table model: the title of the last sorted column is red.
 class ReportTableModel : public DbfTableModel {
@@ -65,11 +68,19 @@ public:
             *TabAulasDisp = nullptr;
     // The six timetable grids (by view kind 1..6 at index kind-1).
     std::array<TimetableGrid*, 6> DrawGrids{};
+    // The top panels of the single views: the abbreviation and the name of
+    // the resource shown, and the navigator over the frame's list.
     QLabel *LabelProf = nullptr, *LabelGrup = nullptr, *LabelAula = nullptr;
+    QLabel *LabelNombreProf = nullptr, *LabelNombreGrup = nullptr, *LabelNombreAula = nullptr;
+    ResourceNavigator *wwDBNavigatorProf = nullptr, *wwDBNavigatorGrup = nullptr, *wwDBNavigatorAula = nullptr;
     QLabel *LVerMarcosProfe = nullptr, *LVerMarcosAula = nullptr;
     QCheckBox *CBVerMarco0Prof = nullptr, *CBVerMarco1Prof = nullptr, *CBVerMarco0Aula = nullptr,
               *CBVerMarco1Aula = nullptr;
-    QPlainTextEdit* MemoComent = nullptr;
+    // The comments tab: the private comment on the whole solution, and the
+    // note of the current timetable with the abbreviations it goes to.
+    QLabel *LComentSoluc = nullptr, *LComentHor = nullptr, *LAplicar = nullptr;
+    QPlainTextEdit *MemoComent = nullptr, *MemoComentIndiv = nullptr;
+    QLineEdit* EdAplicar = nullptr;
     QMenu* PopupMenuSol = nullptr;
     QMenu* PopupMenuSinColocar = nullptr;
     QMenu* PopupMenuOtrosInformes = nullptr;
@@ -108,6 +119,25 @@ public:
     void PageControlOtrosEnter();
     // A resource list moved: the shown resource follows (kind 1..3).
     void ResourceListChanged(int kind);
+    // The navigator of a single view (kind 1..3): a step along the frame's
+    // list, or the search dialog ("Buscar profesor" ..) that moves it.
+    void NavigateResource(int kind, NavigatorStep step);
+    // Shows resource `index` of kind 1..3 (teachers, groups, rooms): the
+    // frame's list moves to it, so that the single view shows it, and an
+    // overview of that kind shows its row.
+    void ShowResource(int kind, int32_t index);
+    // The timetable on show follows session s: its teacher, group or room
+    // (as the view's kind) is shown. Nothing on a report tab.
+    void ShowSessionTimetable(int32_t s);
+    // The timetable in memory changed outside the frame (a run ended, the
+    // sessions were regenerated): the views show it again.
+    void TimetableChanged() override;
+    // The comments tab shown: the solution comment and the current
+    // resource's note are loaded. Left (or the frame closed): what the
+    // memos hold is stored, the note going to every resource of the kind
+    // whose abbreviation matches "Aplicar a:".
+    void TabComentShow();
+    void TabComentExit();
     void SetupReportGridColumns();
     void TitleButtonClick(const std::string& reportName, const std::string& field);
     void PopupMenuSolPopup();
@@ -146,6 +176,12 @@ public:
     void MPonerGenerarClick() override;
     void MMoverGenerarClick() override;
     void RefreshStatsPanel() override;
+    // The cell-layout designer on the view's layout, then the grid laid out
+    // again; the copy of the view's timetables to the clipboard
+    // (frame_printing.cpp).
+    void ConfigureCellLayout() override;
+    void CopyTimetablesToClipboard() override;
+    void CopyOverviewToClipboard() override;
 
     // ---- SolutionFrame --------------------------------------------------------------
     bool TimetableTabActive() const override;
@@ -167,6 +203,11 @@ private:
     void AddGrid(QWidget* page, int kind, const char* grid);
     QWidget* BuildReportTab(QTabWidget* pages, const char* tab, const char* caption, int index);
     void BuildMenus();
+    void BuildCommentTab();
+    // Stores the memos as they stand (while the tab is on show).
+    void StoreComments();
+    // Cuts a memo's text to what can be stored.
+    void LimitMemo(QPlainTextEdit* memo, size_t limit);
     void AttachShortcuts();
     void OpenTables();
     void ShowResourceLabel(int kind);
@@ -184,9 +225,19 @@ private:
     bool activating_ = false;
     bool following_ = false;
     bool switching_ = false;
+    // The list moves back (the pseudo-row is skipped backwards).
+    bool stepBack_ = false;
+    // An overview picked the row's resource: the list follows quietly.
+    bool picking_ = false;
+    // The comments tab is on show (its memos hold the stored texts).
+    bool commentsShown_ = false;
+    bool loadingComments_ = false;
 };
 
 // Registers the solution frame maker with the main window's makers.
 void RegisterSolutionFrame();
+// Registers the print command's reports of the frame's pages
+// (frame_printing.cpp).
+void RegisterSolutionPrints();
 
 } // namespace zw

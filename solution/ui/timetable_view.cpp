@@ -14,6 +14,7 @@
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "shell/ui/fonts.h"
+#include "printing/weekly_report.h"
 #include "solution/solution_editor.h"
 
 namespace zw {
@@ -21,6 +22,16 @@ namespace zw {
 namespace {
 
 QString FromCp1252(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+
+// Text measured with the screen's font metrics.
+class ScreenMeasure : public TextMeasure {
+public:
+    double Height(const FontRecord& font) override { return QFontMetricsF(ToQFont(font)).height(); }
+    double Width(const FontRecord& font, std::string_view text) override
+    {
+        return QFontMetricsF(ToQFont(font)).horizontalAdvance(FromCp1252(text));
+    }
+};
 
 } // namespace
 
@@ -96,6 +107,29 @@ void TimetableGrid::Relayout()
 }
 
 void TimetableGrid::Refresh() { viewport()->update(); }
+
+void TimetableGrid::ShowResourceRow(int32_t resource)
+{
+    if (IsSingleView(state_.ViewKind))
+        return;
+    const auto& rows = state_.OverviewRowList;
+    const auto at = std::find(rows.begin(), rows.end(), resource);
+    if (at == rows.end())
+        return;
+    const int row = static_cast<int>(at - rows.begin()) + 1;
+    if (row >= static_cast<int>(geometry_.RowHeights.size()))
+        return;
+    // The row lies under the fixed title row when it is in sight.
+    const int top = geometry_.RowTop(row) - geometry_.RowHeights[0];
+    const int bottom = top + geometry_.RowHeights[static_cast<size_t>(row)];
+    QScrollBar* bar = verticalScrollBar();
+    const int page = viewport()->height() - geometry_.RowHeights[0];
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + page)
+        bar->setValue(bottom - page);
+    viewport()->update();
+}
 
 void TimetableGrid::UpdateScrollBars()
 {
@@ -182,10 +216,16 @@ void TimetableGrid::PaintList(QPainter& p, const DisplayList& list, int sx, int 
                 p.setClipRect(r.intersected(paneClip));
                 if (it.back != kNoColour)
                     p.fillRect(r, ToQColor(it.back));
-                const QFont font = ToQFont(it.font);
+                // A text wider than its place is drawn smaller, then cut
+                // with an ellipsis: never cut silently.
+                std::string text = it.text;
+                FontRecord fitted;
+                ScreenMeasure measure;
+                FitText(measure, it.font, r.width(), text, fitted);
+                const QFont font = ToQFont(fitted);
                 p.setFont(font);
                 p.setPen(ToQColor(it.colour));
-                p.drawText(r.left(), r.top() + QFontMetrics(font).ascent(), FromCp1252(it.text));
+                p.drawText(r.left(), r.top() + QFontMetrics(font).ascent(), FromCp1252(text));
                 break;
             }
             }

@@ -18,6 +18,7 @@
 #include "model/model.h"
 #include "platform/codepage.h"
 #include "platform/dbf/dbf_cursor.h"
+#include "platform/dbf/dbf_format.h"
 #include "platform/dbf/dbf_engine.h"
 #include "platform/dbf_test_util.h"
 #include "tables/data_module.h"
@@ -102,6 +103,22 @@ inline std::vector<Row> ReadRows(const std::string& folder, const std::string& f
         rows.push_back(std::move(r));
     }
     return rows;
+}
+
+// A dBase IV index file of other programs with one character tag per
+// expression.
+inline std::string IndexFile(const std::vector<std::string>& expressions)
+{
+    std::string bytes(2048 + 512 * expressions.size(), '\0');
+    bytes[0] = 2;
+    bytes[28] = static_cast<char>(expressions.size());
+    for (size_t t = 0; t < expressions.size(); ++t) {
+        dbf::WriteLe32(bytes, 544 + 32 * t, static_cast<uint32_t>(4 + t));
+        bytes.replace(544 + 32 * t + 4, 3, "T" + std::to_string(t) + "X");
+        bytes[544 + 32 * t + 20] = 'C';
+        bytes.replace(2048 + 512 * t + 24, expressions[t].size(), expressions[t]);
+    }
+    return bytes;
 }
 
 class ExchangeTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +47,51 @@ TEST(ExchangeTablesMatrix, EveryTableHasItsReadersAndWriters)
     ASSERT_NE(FindExchangeTable(ExchangeFolder::Exchange, "asigt.dbf"), nullptr);
     EXPECT_EQ(RequiredFields(*FindExchangeTable(ExchangeFolder::Exchange, "asigt.dbf")),
               (std::vector<std::string>{"CASIG", "CPROF", "CGRUP", "CAULA", "HORAS", "SESIONES"}));
+}
+
+} // namespace
+} // namespace zw::testing
+
+namespace zw::testing {
+namespace {
+
+// The staged tables replace their targets together: when one cannot take
+// its place, the targets already replaced are put back and no temporary
+// file is left beside them.
+TEST(ExchangeStaging, ACommitThatFailsHalfWayChangesNothing)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/destino";
+    std::filesystem::create_directories(folder);
+    MakeTable(folder, "uno.dbf", {"ABREV"}, {{"VIEJO"}});
+    // The second target is a folder: no file can be renamed over it.
+    std::filesystem::create_directories(folder + "/dos.dbf/dentro");
+    const std::string before = dbf::testing::ReadAll(folder + "/uno.dbf");
+
+    RecordingHost host;
+    Staging st(host, dir.path());
+    dbf::TableDef def;
+    def.fields = {dbf::CharField("ABREV", 10)};
+    for (const char* name : {"uno.dbf", "dos.dbf"}) {
+        std::string staged;
+        ASSERT_TRUE(st.Create(folder + "/" + name, def, &staged));
+        OutRow row;
+        row.Set("ABREV", std::string("NUEVO"));
+        ASSERT_TRUE(st.Append(staged, {row}));
+    }
+    EXPECT_FALSE(st.Commit());
+    EXPECT_EQ(dbf::testing::ReadAll(folder + "/uno.dbf"), before);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dos.dbf", "uno.dbf"}));
+
+    // Both in place once the second can be written.
+    std::filesystem::remove_all(folder + "/dos.dbf");
+    EXPECT_TRUE(st.Commit());
+    EXPECT_EQ(ReadRows(folder, "uno.dbf").at(0).at("ABREV"), "NUEVO");
+    EXPECT_EQ(ReadRows(folder, "dos.dbf").at(0).at("ABREV"), "NUEVO");
 }
 
 } // namespace

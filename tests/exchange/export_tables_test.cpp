@@ -11,6 +11,7 @@
 #include "model/data_file.h"
 #include "model/school_builder.h"
 #include "model/text.h"
+#include "platform/dbf/dbf_format.h"
 #include "platform/files.h"
 #include "tables/copy_resources.h"
 #include "tables/copy_subject_lines.h"
@@ -201,6 +202,64 @@ TEST_F(Export2Test, CompletesTheCatalogueAndWritesSolutionAndPeriodTexts)
     EXPECT_EQ(ReadRows(Exchange(), "DIASHORAST.DBF").size(), 2u);
 }
 
+// A converter whose code field is narrower than our codes holds them cut:
+// they are compared as the field holds them, so a second export appends
+// nothing, and two codes that the field cuts to one give one row.
+TEST_F(Export2Test, CodesAreComparedAsANarrowFieldHoldsThem)
+{
+    CopyText(m.SubjectNames[0].ABREV, "MATEMA");
+    CopyText(m.SubjectNames[1].ABREV, "MATEMB");
+    WriteWorkTables();
+    ExchangeTables("55");
+    MakeTable(Exchange(), "AsigNomt.DBF", {"NOMBRE", "COD:5", "CODLARGO"}, {});
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_EQ(Exportar2(m, dm), ExchangeResult::Done) << (host.messages.empty() ? "" : host.messages.back());
+        const auto names = ReadRows(Exchange(), "AsigNomt.DBF");
+        ASSERT_EQ(names.size(), 1u) << time;
+        EXPECT_EQ(names[0].at("COD"), "MATEM");
+    }
+}
+
+// The solution table goes to the converters with the index they open it by;
+// a catalogue table that gets rows keeps its index, written again over the
+// new rows, unless a tag cannot be built, and then the table names none.
+TEST_F(Export2Test, TablesWrittenForTheConvertersKeepTheirIndexes)
+{
+    WriteWorkTables();
+    for (const char* tag : {"COD", "UPPER(COD)"}) {
+        SCOPED_TRACE(tag);
+        ExchangeTables("55");
+        const std::string names = Exchange() + "/AsigNomt.DBF";
+        std::string table = *ReadWholeFile(names);
+        table[28] = 1;
+        ASSERT_TRUE(AtomicWriteFile(names, table));
+        ASSERT_TRUE(AtomicWriteFile(Exchange() + "/AsigNomt.MDX", IndexFile({tag})));
+        ASSERT_EQ(Exportar2(m, dm), ExchangeResult::Done) << (host.messages.empty() ? "" : host.messages.back());
+
+        const auto soluc = IndexTags(*ReadWholeFile(Exchange() + "/SOLUC.MDX"));
+        ASSERT_TRUE(soluc);
+        ASSERT_EQ(soluc->size(), 2u);
+        EXPECT_EQ((*soluc)[0].def.name, "ASIG");
+        EXPECT_EQ((*soluc)[1].def.name, "PROF");
+        EXPECT_EQ(ReadWholeFile(Exchange() + "/SOLUC.DBF")->at(28), 1);
+
+        const bool rebuilt = std::string(tag) == "COD";
+        EXPECT_EQ(ReadRows(Exchange(), "AsigNomt.DBF").size(), 2u);
+        EXPECT_EQ(ReadWholeFile(names)->at(28), rebuilt ? 1 : 0);
+        EXPECT_EQ(fs::exists(Exchange() + "/AsigNomt.MDX"), rebuilt);
+        if (rebuilt) {
+            const std::string index = *ReadWholeFile(Exchange() + "/AsigNomt.MDX");
+            const auto tags = IndexTags(index);
+            ASSERT_TRUE(tags);
+            ASSERT_EQ(tags->size(), 1u);
+            EXPECT_EQ((*tags)[0].def.expression, "COD");
+            EXPECT_EQ(index[28], 1);
+        }
+        for (const auto& e : fs::directory_iterator(Exchange()))
+            EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << e.path();
+    }
+}
+
 TEST_F(Export2Test, PeriodTextsWithoutTheEndAndKeyFields)
 {
     WriteWorkTables();
@@ -266,11 +325,22 @@ TEST_F(ExampleExportTest, ExportReadsBackWithAnotherReader)
         GTEST_SKIP() << "python3-dbf is not installed";
     ASSERT_EQ(Exportar(m, dm), ExchangeResult::Done);
     const std::string folder = dm.InStartFolder("Export");
+    // Only the solution table has a production index, with the tags its
+    // readers open it by; the copies of the working tables name none.
     for (const auto& entry : fs::directory_iterator(folder)) {
-        EXPECT_NE(Lower(entry.path().extension().string()), ".mdx") << entry.path();
+        const std::string name = Lower(entry.path().filename().string());
         const std::string bytes = dbf::testing::ReadAll(entry.path().string());
         ASSERT_GT(bytes.size(), 28u);
-        EXPECT_EQ(bytes[28], '\0') << entry.path();
+        if (name == "soluc.mdx") {
+            const auto tags = IndexTags(bytes);
+            ASSERT_TRUE(tags);
+            ASSERT_EQ(tags->size(), 2u);
+            EXPECT_EQ((*tags)[0].def.expression, "ASIG");
+            EXPECT_EQ((*tags)[1].def.expression, "PROF");
+        } else {
+            EXPECT_NE(Lower(entry.path().extension().string()), ".mdx") << entry.path();
+            EXPECT_EQ(bytes[28], name == "soluc.dbf" ? '\1' : '\0') << entry.path();
+        }
     }
     const std::string script = dir.File("read.py");
     dbf::testing::WriteAll(script, kSolutionReader);

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "exchange/import_tables.h"
 #include "exchange_fixture.h"
+#include "model/data_file.h"
+#include "model/placement.h"
+#include "model/school_builder.h"
 #include "model/text.h"
+#include "platform/dbf/dbf_format.h"
+#include "platform/files.h"
 
 namespace zw::testing {
 namespace {
@@ -98,11 +106,34 @@ TEST_F(ImportTest, ABadValueWritesNothingAndReportsTheRow)
     Lines({{"MAT", "ANA", "1A", "AU1", "2", "11"}, {"LEN", "ANA", "1A", "AU1", "dos", "11"}}, false);
     m.Days = 4;
     ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Failed);
-    EXPECT_TRUE(host.Said("ASIGT.DBF, row 2, HORAS"));
+    EXPECT_TRUE(host.Said("ASIGT.DBF, fila 2, campo HORAS: \"dos\" no es un número"));
     EXPECT_TRUE(Work("NomAsg.dbf").empty());
     EXPECT_TRUE(Work("asig.dbf").empty());
     EXPECT_EQ(steps.shown, 0);
     EXPECT_EQ(m.Days, 4);
+}
+
+// A connection number is a whole number from 1 to 999: any other refuses the
+// import with its table, row and field named, and nothing is written.
+TEST_F(ImportTest, ConnectionNumbersFromOneTo999)
+{
+    Catalogue();
+    for (const char* bad : {"1000", "0", "2.5"}) {
+        SCOPED_TRACE(bad);
+        host.messages.clear();
+        Lines({{"MAT", "ANA", "1A", "AU1", "2", "11", "1"}, {"LEN", "ANA", "1A", "AU1", "2", "11", bad}});
+        ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Failed);
+        EXPECT_TRUE(host.Said("ASIGT.DBF, fila 2, campo NCONEX: no es un número de conexión de 1 a 999"));
+        EXPECT_TRUE(Work("NomAsg.dbf").empty());
+        EXPECT_TRUE(Work("asig.dbf").empty());
+        EXPECT_EQ(steps.shown, 0);
+    }
+    Lines({{"MAT", "ANA", "1A", "AU1", "2", "11", "1"}, {"LEN", "ANA", "1A", "AU1", "2", "11", "999"}});
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+    const auto lines = Work("asig.dbf");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("NCON"), "001");
+    EXPECT_EQ(lines[1].at("NCON"), "999");
 }
 
 TEST_F(ImportTest, DaysAndPeriodsInFivePasses)
@@ -164,6 +195,171 @@ TEST_F(ImportTest, CancelledParametersLeaveModelAndTablesAsTheyWere)
     EXPECT_EQ(m.SubjectNameCount, 1);
     EXPECT_TRUE(Work("NomAsg.dbf").empty());
     EXPECT_TRUE(Work("grup.dbf").empty());
+}
+
+// A code cut to the working table's width could become another record's
+// code: such an import is refused naming the table, the row and the field,
+// and nothing is written. A code exactly as wide as the field is taken.
+TEST_F(ImportTest, CodesLongerThanTheirFieldsAreRefusedAndWriteNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* said;
+    };
+    const std::string ten(10, 'M');
+    const Case cases[] = {
+        {"COD",
+         [&] {
+             MakeTable(Exchange(), "AsigNomt.DBF", {"NOMBRE", "COD", "CODLARGO"},
+                       {{"Mates 1", ten, "M1"}, {"Mates 2", "MATEMATICAS2", "M2"}});
+         },
+         "AsigNomt.DBF, fila 2, campo COD: el código \"MATEMATICAS2\" tiene más de 10 caracteres"},
+        {"group ABREV",
+         [&] {
+             MakeTable(Exchange(), "GRUPOST.DBF", {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"},
+                       {{"1ESOA-TARDE", "T", "ESO", "1", "A"}});
+         },
+         "GRUPOST.DBF, fila 1, campo ABREV"},
+        {"CPROF",
+         [&] { Lines({{"MAT", "PROFESORA12", "1A", "AU1", "2", "11"}}); },
+         "ASIGT.DBF, fila 1, campo CPROF"},
+        {"a room of CAULA",
+         [&] { Lines({{"MAT", "ANA", "1A", "AU1, LABORATORIO", "2", "11"}}); },
+         "ASIGT.DBF, fila 1, campo CAULA: el código \"LABORATORIO\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : std::filesystem::directory_iterator(Exchange()))
+            std::filesystem::remove(e.path());
+        c.make();
+        host.messages.clear();
+        steps.shown = 0;
+        m.Days = 4;
+        ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Failed);
+        EXPECT_TRUE(host.Said(c.said)) << (host.messages.empty() ? "" : host.messages[0]);
+        EXPECT_TRUE(host.Said("No se ha podido completar el intercambio de datos."));
+        for (const char* table : {"NomAsg.dbf", "grup.dbf", "prof.dbf", "asig.dbf"})
+            EXPECT_TRUE(Work(table).empty()) << table;
+        EXPECT_EQ(steps.shown, 0);
+        EXPECT_EQ(m.Days, 4);
+    }
+
+    // At the width: taken whole.
+    for (const auto& e : std::filesystem::directory_iterator(Exchange()))
+        std::filesystem::remove(e.path());
+    MakeTable(Exchange(), "AsigNomt.DBF", {"NOMBRE", "COD", "CODLARGO"}, {{"Mates 1", ten, "M1"}});
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+    EXPECT_EQ(Work("NomAsg.dbf").at(0).at("ABREV"), ten);
+}
+
+// Other texts are cut to their fields, and the import says which.
+TEST_F(ImportTest, ShortenedNamesAreNamed)
+{
+    MakeTable(Exchange(), "AsigNomt.DBF", {"NOMBRE:120", "COD", "CODLARGO"},
+              {{"Mates", "MAT", "MATEMATICAS"}, {std::string(90, 'x'), "LEN", "LEN"}});
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+    EXPECT_TRUE(host.Said("se han acortado"));
+    EXPECT_TRUE(host.Said("AsigNomt.DBF, fila 1, CODLARGO"));
+    EXPECT_TRUE(host.Said("AsigNomt.DBF, fila 2, NOMBRE"));
+    EXPECT_EQ(Work("NomAsg.dbf").at(1).at("NOMBRE"), std::string(80, 'x'));
+}
+
+// The general-parameters dialog is shown over the imported data alone; a
+// cancelled dialog gives the data set in memory back whole.
+TEST_F(ImportTest, TheParametersDialogSeesOnlyTheImportedData)
+{
+    test::SchoolBuilder b(m, 5, 6);
+    const int32_t g = b.Group("2B"), t = b.Teacher("LUIS"), r = b.Room("AU9");
+    ASSERT_EQ(b.Single(b.Assignment("FIS", g, t, r)), 0);
+    m.DataLoaded = 1;
+    m.SolutionExists = 1;
+    ASSERT_EQ(PlaceRing(m, 0, 6), 1);
+    const std::string before = DataFileImage(m);
+    const auto grid = m.Groups.Occupancy(0);
+    const std::vector<int32_t> occupied(grid.begin(), grid.end());
+    Catalogue();
+
+    struct Seen : FakeSteps {
+        bool EditGeneralParameters(Model& x) override
+        {
+            groups = x.Groups.Count;
+            names = x.SubjectNameCount;
+            lines = x.SubjectAssignmentCount;
+            days = x.Days;
+            return FakeSteps::EditGeneralParameters(x);
+        }
+        int32_t groups = -1, names = -1, lines = -1, days = -1;
+    } seen;
+    seen.cancel = true;
+    for (int importer = 0; importer < 3; ++importer) {
+        SCOPED_TRACE(importer);
+        seen.groups = seen.names = seen.lines = -1;
+        const ExchangeResult result = importer == 0   ? ImportardatosGestion(m, dm, seen)
+                                      : importer == 1 ? ImportarDatosGrupos(m, dm, seen)
+                                                      : ImportarDatosGestionP10(m, dm, seen);
+        ASSERT_EQ(result, ExchangeResult::Cancelled);
+        EXPECT_EQ(seen.groups, 0);
+        EXPECT_EQ(seen.names, 0);
+        EXPECT_EQ(seen.lines, 0);
+        EXPECT_EQ(seen.days, 5);
+        EXPECT_EQ(DataFileImage(m), before);
+        EXPECT_EQ(m.SolutionExists, 1);
+        const auto grid = m.Groups.Occupancy(0);
+        EXPECT_TRUE(std::equal(grid.begin(), grid.end(), occupied.begin()));
+    }
+}
+
+// A table is read by the fields the import uses: a memo it does not use is
+// never read, a memo it uses is read no further than the text can be used.
+// A table of 400 rows pointing at one memo of 4 MB imports at once.
+TEST_F(ImportTest, UnusedMemosAreNotReadAndUsedOnesAreBounded)
+{
+    {
+        dbf::Engine engine;
+        dbf::TableDef def;
+        def.fields = {dbf::CharField("NOMBRE", 30), dbf::CharField("COD", 10), dbf::MemoField("CODLARGO"),
+                      dbf::MemoField("NOTAS")};
+        ASSERT_TRUE(engine.CreateTable(Exchange(), "AsigNomt.DBF", def));
+        dbf::Cursor c(engine, Exchange(), "AsigNomt.DBF");
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.Append());
+        c.FieldByName("NOMBRE").SetAsString("Mates");
+        c.FieldByName("COD").SetAsString("MAT");
+        c.FieldByName("CODLARGO").SetAsString(std::string(4 << 20, 'L'));
+        c.FieldByName("NOTAS").SetAsString(std::string(4 << 20, 'n'));
+        ASSERT_TRUE(c.Post()) << c.LastError();
+    }
+    // The same record 400 times: every row points at the same memos.
+    const std::string path = FileInFolder(Exchange(), "AsigNomt.DBF");
+    std::string bytes = *ReadWholeFile(path);
+    const uint16_t headerLength = static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8;
+    const uint16_t recordLength = static_cast<uint8_t>(bytes[10]) | static_cast<uint8_t>(bytes[11]) << 8;
+    const std::string record = bytes.substr(headerLength, recordLength);
+    bytes.resize(headerLength);
+    for (int i = 0; i < 400; ++i)
+        bytes += record;
+    bytes += '\x1A';
+    dbf::WriteLe32(bytes, 4, 400);
+    ASSERT_TRUE(AtomicWriteFile(path, bytes));
+
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done) << (host.messages.empty() ? "" : host.messages[0]);
+    const auto names = Work("NomAsg.dbf");
+    ASSERT_EQ(names.size(), 400u);
+    EXPECT_EQ(names[399].at("ABREV8"), std::string(10, 'L'));
+    EXPECT_TRUE(host.Said("AsigNomt.DBF, fila 1, CODLARGO"));
+    EXPECT_TRUE(host.Said("y 392 más."));
+}
+
+// A pipe under the name of an exchange table is said to be no table, and
+// nothing is written.
+TEST_F(ImportTest, APipeInPlaceOfATableIsRefused)
+{
+    Catalogue();
+    ASSERT_EQ(::mkfifo((Exchange() + "/ASIGT.DBF").c_str(), 0600), 0);
+    ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Failed);
+    EXPECT_TRUE(host.Said("no es un archivo normal"));
+    EXPECT_TRUE(Work("NomAsg.dbf").empty());
 }
 
 TEST(OrganiserSessions, PairsWhenTheHoursExceedTheDays)
@@ -249,6 +445,29 @@ TEST_F(GroupOrganiserTest, ConnectionNumbersStopAt999)
     ASSERT_EQ(rows.size(), 1000u);
     EXPECT_EQ(rows[998].at("NCON"), "999");
     EXPECT_EQ(rows[999].at("NCON"), "5");
+}
+
+// CONEX renumbered in place keeps the group organiser's index on TNCCON and
+// the mark that names it; an index whose tag names NCON no longer holds,
+// and goes with the mark. A table the import does not write keeps its index.
+TEST_F(GroupOrganiserTest, TheIndexOfARenumberedConexStaysWhenItsKeysDo)
+{
+    for (const std::string tag : {"TNCCON", "NCON"}) {
+        SCOPED_TRACE(tag);
+        Tables({{"MESO1X", "40"}});
+        const std::string conex = FileInFolder(Exchange(), "CONEX.DBF");
+        std::string table = *ReadWholeFile(conex);
+        table[28] = 1;
+        ASSERT_TRUE(AtomicWriteFile(conex, table));
+        ASSERT_TRUE(AtomicWriteFile(Exchange() + "/CONEX.MDX", IndexFile({"UPPER(TNCC)", tag})));
+        ASSERT_TRUE(AtomicWriteFile(Exchange() + "/TIPGRUP.MDX", IndexFile({"TNCG"})));
+        ASSERT_EQ(ImportarDatosGrupos(m, dm, steps), ExchangeResult::Done);
+        EXPECT_EQ(ReadRows(Exchange(), "CONEX.DBF")[0].at("NCON"), "1");
+        const bool kept = tag == "TNCCON";
+        EXPECT_EQ(std::filesystem::exists(Exchange() + "/CONEX.MDX"), kept);
+        EXPECT_EQ(ReadWholeFile(conex)->at(28), kept ? 1 : 0);
+        EXPECT_TRUE(std::filesystem::exists(Exchange() + "/TIPGRUP.MDX"));
+    }
 }
 
 TEST_F(GroupOrganiserTest, CancelledParametersImportNothing)

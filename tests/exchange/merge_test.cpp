@@ -242,6 +242,47 @@ TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
     EXPECT_EQ(ReadMergeFileHeader(host, dir.File("old.dat"), periods), 0);
 }
 
+// A merge whose subject lines cannot be prepared (here a connection of 101
+// lines) is reported as failed, and the data set in memory comes back
+// whole, its timetable placed as it was.
+TEST_F(MergeTest, AnUnfinishedMergeGivesTheDataSetBack)
+{
+    auto crowded = std::make_unique<Model>();
+    test::SchoolBuilder c(*crowded, 5, 6);
+    const int32_t ana = c.Teacher("ANA"), au1 = c.Room("AU1");
+    for (int i = 0; i < 101; ++i) {
+        const int32_t g = c.Group(("G" + std::to_string(i)).c_str());
+        const int32_t a = c.Assignment("MAT", g, ana, au1);
+        crowded->SubjectAssignments[static_cast<size_t>(a)].NCON = 7;
+    }
+    c.Single(0);
+    crowded->LastSession = 1;
+    const std::string first = Save(*crowded, "crowded.dat");
+    const std::string second = Timetable("b.dat", "1A", "");
+
+    test::SchoolBuilder b(m, 5, 8);
+    const int32_t g = b.Group("OLD"), t = b.Teacher("PEPE"), r = b.Room("AU7");
+    ASSERT_EQ(b.Single(b.Assignment("FIS", g, t, r)), 0);
+    ASSERT_EQ(PlaceRing(m, 0, 4), 1);
+    m.DataLoaded = 1;
+    m.SolutionExists = 1;
+    m.SolutionModified = 0;
+    const std::string before = DataFileImage(m);
+    const auto grid = m.Teachers.Occupancy(0);
+    const std::vector<int32_t> occupied(grid.begin(), grid.end());
+
+    EXPECT_EQ(MergeTimetables(m, Periods(7), first, second), 0);
+    EXPECT_TRUE(host.Said("Demasiadas asignaturas conectadas"));
+    EXPECT_TRUE(host.Said("No se ha podido completar la fusión"));
+    EXPECT_EQ(DataFileImage(m), before);
+    EXPECT_EQ(m.Periods, 8);
+    EXPECT_EQ(m.SolutionExists, 1);
+    EXPECT_EQ(m.SolutionModified, 0);
+    EXPECT_EQ(m.Sessions[0].cell, 4);
+    const auto after = m.Teachers.Occupancy(0);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), occupied.begin()));
+}
+
 // ---- The example school in the morning and a copy in the afternoon ----------------------
 
 class CheckServices : public GenerationServices {

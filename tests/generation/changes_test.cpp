@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -320,6 +321,36 @@ TEST_F(ManualMove, WarningsNeverBlockAndDisplacedRingsAreLogged)
     EXPECT_EQ(log.moves[1].session, other);
     EXPECT_EQ(log.moves[1].newCell, -1);
     EXPECT_EQ(log.moves[1].formerCell, 6);
+}
+
+// Nine rings to displace are told and let through; ten block the move and
+// end the check before any is listed.
+TEST_F(ManualMove, TenSessionsToDisplaceBlockAndNineDoNot)
+{
+    const int32_t held = b.Single(b.Assignment("MAT", g, t, r));
+    const int32_t line = b.Assignment("LEN", b.Group("1B"), b.Teacher("BEA"), kNone);
+    std::vector<int32_t> others;
+    for (int i = 0; i < 10; ++i) {
+        others.push_back(b.Single(line));
+        ASSERT_EQ(PlaceSession(m, S(others.back()), others.back(), 2 * i, 1), 1);
+    }
+    m.CurrentSession = held;
+    for (const int count : {9, 10}) {
+        SCOPED_TRACE(count);
+        state = {};
+        log = {};
+        blocked = warned = 0;
+        displaced.fill(-1);
+        solution.toDisplace.assign(others.begin(), others.begin() + count);
+        Check(6);
+        const std::vector<std::string> lines = Lines();
+        const std::string excess = "[SExcesoSesDespl]Exceso de sesiones para desplazar.";
+        EXPECT_EQ(blocked, count == 10 ? 1 : 0);
+        EXPECT_EQ(state.MoveBlocked, blocked);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), excess), count == 10 ? 1 : 0);
+        // The held ring, then the rings listed to leave.
+        EXPECT_EQ(log.moveCount, count == 10 ? 1 : 1 + count);
+    }
 }
 
 TEST_F(ManualMove, FreeTextOverAnotherOfTheSameTeacherRemovesIt)

@@ -571,6 +571,23 @@ TEST_F(RunTest, MoveEditedWithoutAnotherPlaceStaysAndIsNotResumed)
     host.messages.clear();
     MoveEditedSession(m, run, s);
     EXPECT_EQ(host.messages, std::vector<std::string>{"La sesión editada no está colocada"});
+
+    // A line of several rooms goes back with the room it had, AU3 of AU2 and
+    // AU3, in that room's grid.
+    const int32_t au2 = small.Room("AU2"), au3 = small.Room("AU3");
+    const int32_t line = small.Assignment("TEC", small.Group("1B"), small.Teacher("BEA"), kSeveral);
+    small.ExtraRoom(line, 0, au2);
+    small.ExtraRoom(line, 1, au3);
+    const int32_t wide = small.Single(line);
+    FreeGrids();
+    m.Sessions[static_cast<size_t>(wide)].chosenRoom = au3;
+    ASSERT_EQ(PlaceRing(m, wide, 0), 1);
+    MoveEditedSession(m, run, wide);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(wide)].cell, 0);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(wide)].chosenRoom, au3);
+    EXPECT_EQ(m.Rooms.Occ(static_cast<size_t>(au3), 0, 0), wide);
+    EXPECT_EQ(m.Rooms.Occ(static_cast<size_t>(au2), 0, 0), kEmptyCell);
+    ExpectSound();
 }
 
 TEST_F(RunTest, PlaceDisplacedTakesFixedSessionsOfTheList)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -111,20 +113,22 @@ TEST_F(Layouts, ModelDefaultsTable)
         int width, height, orientation;
     };
     const LayoutRect z{};
+    // Abbreviations in boxes of 56 pixels, a condition code in 20.
+    const LayoutRect a1{4, 4, 60, 20}, a2{64, 4, 120, 20}, a3{124, 4, 180, 20}, c3{124, 4, 144, 20};
     const Case cases[] = {
-        {ViewTeacher, 0, {"As4", ".", "Gr", "."}, {{4, 4, 44, 20}, z, {48, 4, 88, 20}, z}, 92, 24, 0},
-        {ViewTeacher, 1, {"As4", ".", "Gr", "Au4"}, {{4, 4, 44, 20}, z, {48, 4, 88, 20}, {92, 4, 132, 20}}, 136, 24, 0},
-        {ViewTeacher, 2, {"As4", ".", "Gr", "Pref"}, {{4, 4, 44, 20}, z, {48, 4, 88, 20}, {92, 4, 112, 20}}, 116, 24, 0},
-        {ViewTeacher, 3, {"As40", ".", "Gr", "Au4"}, {{4, 4, 164, 20}, z, {4, 22, 44, 38}, {48, 22, 88, 38}}, 168, 40, 1},
+        {ViewTeacher, 0, {"As4", ".", "Gr", "."}, {a1, z, a2, z}, 124, 24, 0},
+        {ViewTeacher, 1, {"As4", ".", "Gr", "Au4"}, {a1, z, a2, a3}, 184, 24, 0},
+        {ViewTeacher, 2, {"As4", ".", "Gr", "Pref"}, {a1, z, a2, c3}, 148, 24, 0},
+        {ViewTeacher, 3, {"As40", ".", "Gr", "Au4"}, {{4, 4, 164, 20}, z, {4, 22, 60, 38}, {64, 22, 120, 38}}, 168, 40, 1},
         {ViewTeacher, 4, {"As4", ".", "Gr", "."}, {{4, 4, 84, 20}, z, {88, 4, 168, 20}, z}, 172, 24, 0},
-        {ViewGroup, 0, {"As4", "Pr4", ".", "."}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, z}, 92, 24, 0},
-        {ViewGroup, 1, {"As4", "Pr4", ".", "Au4"}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, {92, 4, 132, 20}}, 136, 24, 0},
-        {ViewGroup, 2, {"As4", "Pr4", ".", "Pref"}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, {92, 4, 112, 20}}, 116, 24, 0},
-        {ViewGroup, 3, {"As40", ".", ".", "Au4"}, {{4, 4, 164, 20}, z, z, {4, 22, 44, 38}}, 168, 40, 1},
+        {ViewGroup, 0, {"As4", "Pr4", ".", "."}, {a1, a2, z, z}, 124, 24, 0},
+        {ViewGroup, 1, {"As4", "Pr4", ".", "Au4"}, {a1, a2, z, a3}, 184, 24, 0},
+        {ViewGroup, 2, {"As4", "Pr4", ".", "Pref"}, {a1, a2, z, c3}, 148, 24, 0},
+        {ViewGroup, 3, {"As40", ".", ".", "Au4"}, {{4, 4, 164, 20}, z, z, {4, 22, 60, 38}}, 168, 40, 1},
         {ViewGroup, 4, {"As40", ".", ".", "."}, {{4, 4, 132, 20}, z, z, z}, 136, 24, 1},
-        {ViewRoom, 0, {"As4", "Pr4", ".", "."}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, z}, 92, 24, 0},
-        {ViewRoom, 1, {"As4", "Pr4", "Gr", "."}, {{4, 4, 44, 20}, {48, 4, 88, 20}, {92, 4, 132, 20}, z}, 136, 24, 0},
-        {ViewRoom, 2, {"As4", "Pr4", ".", "Pref"}, {{4, 4, 44, 20}, {48, 4, 88, 20}, z, {92, 4, 112, 20}}, 116, 24, 0},
+        {ViewRoom, 0, {"As4", "Pr4", ".", "."}, {a1, a2, z, z}, 124, 24, 0},
+        {ViewRoom, 1, {"As4", "Pr4", "Gr", "."}, {a1, a2, a3, z}, 184, 24, 0},
+        {ViewRoom, 2, {"As4", "Pr4", ".", "Pref"}, {a1, a2, z, c3}, 148, 24, 0},
         {ViewRoom, 3, {"As40", ".", ".", "Pr40"}, {{4, 4, 164, 20}, z, z, {4, 22, 164, 38}}, 168, 40, 1},
         {ViewRoom, 4, {"Pr40", ".", ".", "."}, {{4, 4, 164, 20}, z, z, z}, 168, 24, 1},
     };
@@ -208,7 +212,7 @@ TEST_F(Layouts, ImageFieldsLieAtTheirOffsets)
     ASSERT_EQ(CellLayoutBlockSize, 3132);
     EXPECT_EQ(I32At(bytes, 0), 3);
     EXPECT_EQ(I32At(bytes, 4), 24);
-    EXPECT_EQ(I32At(bytes, 8), 92);
+    EXPECT_EQ(I32At(bytes, 8), 124);
     EXPECT_EQ(I32At(bytes, 12), 80);
     EXPECT_EQ(I32At(bytes, 16), 701);
     EXPECT_STREQ(bytes.data() + 20, "As4");
@@ -217,7 +221,7 @@ TEST_F(Layouts, ImageFieldsLieAtTheirOffsets)
     EXPECT_STREQ(bytes.data() + 70, "ZWM");
     EXPECT_STREQ(bytes.data() + 70 + 5 * 10, "Log1");
     EXPECT_EQ(I32At(bytes, 172), 4);                 // cell rect 0 left
-    EXPECT_EQ(I32At(bytes, 172 + 2 * 16), 48);       // cell rect 2 left
+    EXPECT_EQ(I32At(bytes, 172 + 2 * 16), 64);       // cell rect 2 left
     EXPECT_EQ(I32At(bytes, 332 + 16 * 1), 190);      // header rect 1 left
     EXPECT_EQ(I32At(bytes, 332 + 16 * 10 + 12), 75); // header rect 10 bottom
     EXPECT_EQ(I32At(bytes, 652), 2);
@@ -304,6 +308,45 @@ TEST_F(Layouts, CutOrGarbageBlocksAreReadSafely)
     for (const ElementCode& c : g.CellCodes)
         EXPECT_EQ(CodeText(c).size(), 4u);
     EXPECT_EQ(std::strlen(g.OtherFont.face), static_cast<size_t>(FontFaceSize - 1));
+}
+
+TEST_F(Layouts, SentinelsAndDamagedSizesArePutInRangeOnLoad)
+{
+    CellLayout r = At(ViewTeacher, 0);
+    r.LineHeight = 29999;
+    r.CellWidth = -1;
+    r.HeaderWidth = 29998;
+    r.HeaderHeight = -11;
+    r.Columns = 0;
+    r.PaperWidth = std::numeric_limits<float>::quiet_NaN();
+    r.PaperHeight = 9.5f;
+    r.MarginTop = -3;
+    r.MarginLeft = 200;
+    std::string bytes;
+    WriteCellLayout(bytes, r);
+    CellLayout read;
+    ReadCellLayout(bytes, read, ViewTeacher);
+    EXPECT_EQ(read.LineHeight, MaxLayoutCoordinate);
+    EXPECT_EQ(read.CellWidth, 0);
+    EXPECT_EQ(read.HeaderWidth, MaxLayoutCoordinate);
+    EXPECT_EQ(read.HeaderHeight, 0);
+    EXPECT_EQ(read.Columns, 1);
+    EXPECT_EQ(read.PaperWidth, 210.0f);
+    EXPECT_EQ(read.PaperHeight, 297.0f);
+    EXPECT_EQ(read.MarginTop, 0.0f);
+    EXPECT_EQ(read.MarginLeft, 104.0f);
+    // Limits themselves stay.
+    r = At(ViewTeacher, 0);
+    r.Columns = MaxPageColumns;
+    r.PaperWidth = MinPaperMm;
+    r.PaperHeight = MaxPaperMm;
+    r.MarginLeft = 4;
+    r.MarginRight = 0;
+    r.LineHeight = MaxLayoutCoordinate;
+    bytes.clear();
+    WriteCellLayout(bytes, r);
+    ReadCellLayout(bytes, read, ViewTeacher);
+    EXPECT_EQ(read, r);
 }
 
 TEST(CellLayoutAccess, OutOfRangeViewOrModelGivesNull)

@@ -6,28 +6,14 @@
 #include <string>
 
 #include "model/distribution.h"
+#include "model/distribution_codes.h"
 #include "model/grids.h"
 
 using namespace zw;
+using zw::test::CodeString;
+using zw::test::Compile;
 
 namespace {
-
-std::string CodeString(const DistributionCode& code)
-{
-    std::string s;
-    for (char c : code)
-        if (c != '\0')
-            s += c;
-    return s;
-}
-
-DistributionCode Compile(const Model& m, std::string_view text)
-{
-    DistributionCode code;
-    code.fill('x');   // compiling must clear it
-    DistributionTextToCode(m, code, text);
-    return code;
-}
 
 DistributionCode CodeOf(const char* terms)
 {
@@ -123,6 +109,56 @@ TEST_F(DistributionTest, RendersNormalisedText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DistributionCodeToText(CodeOf(c.code)), c.text) << c.code;
+}
+
+// What the expression boxes show after compiling what the user typed.
+TEST_F(DistributionTest, NormalisesWhatTheUserTypes)
+{
+    struct Case { const char* typed; const char* shown; };
+    const Case cases[] = {
+        {"lx(0,2),3P(5,6),alt", "Lx(0,2),3p(5,6),Alt"},
+        {"Alt,Lx(0,1)", "Alt,Lx(0,1)"},
+        {"alt", "Alt"},
+        {"p(0,1),Alt", "p(0,1),Alt"},
+        {"p(4)", "p(0,4)"},
+        {"x(5,9)", "x(5,6)"},
+        {"B(0)", "B(1)"},
+        {"b(9)", "B(7)"},
+        {"x(0,1),b(2)", "x(0,1)\r\nB(2)"},
+        {"LI(1,2)(3,4)", "I(1,2)(3,4)"},
+        {"li(1,2)m(3,4)", "LI(1,2)M(3,4)"},
+        {"Xx(0,1) XX(0,1) X(0,1)", "Xx(0,1),Xx(0,1),x(0,1)"},
+        {"x(2,1)", "x(1,2)"},
+        {"p(0,1),x(1,2),z(2,3),o(0,1)", "p(0,1),x(1,2),z(2,3)\r\no(0,1)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DistributionCodeToText(Compile(m, c.typed)), c.shown) << c.typed;
+
+    // A count above the days of the week is an every-day term.
+    m.Days = 2;
+    EXPECT_EQ(DistributionCodeToText(Compile(m, "3x(0,2)")), "x(0,2)");
+}
+
+TEST_F(DistributionTest, TheTextOfTenLongTermsFitsThePrefColumnInWholeTerms)
+{
+    // Ten terms of the longest form render to about 120 characters; the PREF
+    // column and the expression boxes hold 80.
+    m.Days = 7;
+    m.Periods = 20;
+    std::string terms;
+    for (int i = 0; i < 10; ++i)
+        terms += "3xEW";   // 3x(10\xBD,19\xBD)
+    const DistributionCode full = CodeOf(terms.c_str());
+    ASSERT_GT(DistributionCodeToText(full).size(), 100u);
+    char column[81];
+    const size_t n = DistributionCodeToText(full, column);
+    EXPECT_LE(n, 80u);
+    // What the column keeps compiles back to the first terms of the code.
+    const DistributionCode kept = Compile(m, std::string_view(column, n));
+    const std::string keptCode = CodeString(kept);
+    ASSERT_FALSE(keptCode.empty());
+    EXPECT_EQ(keptCode, CodeString(full).substr(0, keptCode.size()));
+    EXPECT_EQ(keptCode.size() % 4, 0u);
 }
 
 TEST_F(DistributionTest, BoundedRenderingCutsAtATermBoundary)

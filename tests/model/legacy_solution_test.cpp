@@ -155,11 +155,21 @@ struct Snapshot {
     std::array<char, CommentSize> comment{};
     std::array<char, 32> header{};
     uint8_t exists = 0;
+    // What preparing the subject lines rebuilds.
+    std::vector<Connection> connections;
+    std::vector<SessionPlan> plans;
+    std::vector<int32_t> lineKeys;
+    uint8_t dataChanged = 0;
 
     explicit Snapshot(Model& m)
         : last(m.LastSession), sessions(m.Sessions), texts(m.CellTexts), textCount(m.CellTextCount),
-          comment(m.SolutionComment), header(m.FileHeader), exists(m.SolutionExists)
+          comment(m.SolutionComment), header(m.FileHeader), exists(m.SolutionExists), connections(m.Connections),
+          plans(m.SessionPlans), dataChanged(m.DataChanged)
     {
+        for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i) {
+            const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
+            lineKeys.insert(lineKeys.end(), {a.subjectName, a.group, a.teacher, a.room});
+        }
         for (auto [table, out] : {std::pair{&m.Groups, &groups}, std::pair{&m.Teachers, &teachers}, std::pair{&m.Rooms, &rooms}}) {
             for (int32_t i = 0; i < table->Count; ++i) {
                 const auto occ = table->Occupancy(static_cast<size_t>(i));
@@ -490,6 +500,11 @@ TEST_F(LegacySolution, DamagedFilesAreRefusedAndChangeNothing)
     ASSERT_TRUE(AtomicWriteFile(dir.File("CENTRO.RT1"), Companion('G', {{5, "ANA", "", "", {"antes"}}})));
     ASSERT_EQ(Read(SolutionFile('G', Sessions())), 1);
     std::filesystem::remove(dir.File("CENTRO.RT1"));
+    // A line edited since: the subject lines wait to be prepared again, and
+    // a refused file must not prepare them.
+    m.SubjectAssignments[1].NCON = 5;
+    m.SubjectAssignments[1].subjectName = kNone;
+    m.DataChanged = 1;
     const Snapshot before(m);
 
     const std::string good = SolutionFile('G', Sessions());

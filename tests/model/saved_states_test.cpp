@@ -314,12 +314,15 @@ TEST_F(SavedStatesTest, ModifiedDataAreSavedOrKeptBeforeARestore)
     ASSERT_EQ(RestoreSavedState(m, ui, 1), 1);
     EXPECT_EQ(m.Sessions[0].cell, cell);
 
-    // A state that has vanished: the windows were closed, nothing is read.
+    // A state that has vanished: it is told, and nothing closes.
     ui.calls.clear();
+    host.messages.clear();
     files.current = escuela;
     EXPECT_EQ(RestoreSavedState(m, ui, 5), 0);
-    EXPECT_EQ(ui.calls, (std::vector<std::string>{"close", "rebuild"}));
+    EXPECT_TRUE(ui.calls.empty());
+    EXPECT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(files.current, escuela);
+    EXPECT_EQ(m.Sessions[0].cell, cell);
 }
 
 // ---- New solution ------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <random>
 
 #include "dbf_test_util.h"
@@ -252,6 +254,75 @@ TEST(DbfFile, DbaseIvMemoBlocksAreReadAndWrittenInTheirOwnFormat)
     ASSERT_GE(memo.size(), 1536u);
     EXPECT_EQ(memo.substr(1024, 4), std::string("\xFF\xFF\x08\x00", 4));
     EXPECT_EQ(LastMemoAfterReopen(dir, "IV.dbf", "TEXTO"), "world");
+}
+
+// A bounded read of a memo reads no further than asked, in both memo
+// formats, and a text cut there is not taken for damage.
+TEST(DbfFile, BoundedMemoReadsStopAtTheLimit)
+{
+    TempDir dir;
+    Engine engine;
+    ASSERT_TRUE(engine.CreateTable(dir.path(), "largo", TableDef{{CharField("ABREV", 4), MemoField("TEXTO")}, {}}));
+    const std::string text(200000, 'x');
+    {
+        Cursor c(engine, dir.path(), "largo");
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.Append());
+        c.FieldByName("TEXTO").SetAsString(text + "fin");
+        ASSERT_TRUE(c.Post()) << c.LastError();
+    }
+    Engine fresh;
+    Cursor c(fresh, dir.path(), "largo");
+    ASSERT_TRUE(c.Open());
+    ASSERT_TRUE(c.First());
+    EXPECT_EQ(c.FieldByName("TEXTO").AsString(11), std::string(11, 'x'));
+    EXPECT_EQ(c.FieldByName("TEXTO").AsString(200003), text + "fin");
+    EXPECT_EQ(c.FieldByName("ABREV").AsString(0), "");
+
+    MemoFile iv;
+    iv.format = MemoFormat::Dbase4;
+    std::string bytes(1024, '\0');
+    bytes.replace(512, 4, "\xFF\xFF\x08\x00", 4);
+    WriteLe32(bytes, 516, 8 + 500);
+    bytes.replace(520, 5, "hello");
+    iv.size = bytes.size();
+    auto readAt = [](void* context, std::uint64_t offset, std::size_t n, std::string* out) {
+        const std::string& b = *static_cast<const std::string*>(context);
+        *out = b.substr(static_cast<std::size_t>(offset), n);
+        return true;
+    };
+    EXPECT_EQ(iv.Read(1, readAt, &bytes, 4), "hell");
+    EXPECT_EQ(iv.Read(1, readAt, &bytes).size(), 500u);
+}
+
+// A folder, a pipe or a device under a table's name is no table: it is said
+// so (a pipe would otherwise be opened and waited on), and a missing table
+// is said to be missing.
+TEST(DbfFile, OnlyRegularFilesOpenAsTables)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("tuberia.dbf").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.File("carpeta.dbf"));
+    std::filesystem::create_symlink("/dev/null", dir.File("disp.dbf"));
+    Engine engine;
+    struct Case {
+        std::string database, table;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {dir.path(), "tuberia", ErrorCode::NotRegular},
+        {dir.path(), "carpeta", ErrorCode::NotRegular},
+        {dir.path(), "disp", ErrorCode::NotRegular},
+        {dir.path(), "ninguna", ErrorCode::NotFound},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.table);
+        Cursor c(engine, k.database, k.table);
+        const Result r = c.Open();
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.code(), k.code);
+        EXPECT_EQ(engine.EmptyTable(k.database, k.table).code(), k.code);
+    }
 }
 
 TEST(DbfFile, Level7MemoFilesUseTheirOwnFormat)

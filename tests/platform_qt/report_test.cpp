@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
 
 #include <filesystem>
 #include <fstream>
@@ -146,6 +149,47 @@ TEST_F(ReportTest, PdfImageAndPictures)
     const std::string saved = TempPath("zw_preview_test.pdf");
     EXPECT_TRUE(preview.SavePdf(QString::fromStdString(saved)));
     std::filesystem::remove(saved);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportTest, ALandscapeSheetGoesToThePrinterOnItsSide)
+{
+    PageSetup setup;
+    setup.widthMm = 297;
+    setup.heightMm = 210;
+    Report r(setup);
+    Band b;
+    b.height = 20;
+    b.items.push_back(TextItem{QRectF(0, 0, 200, 20), QStringLiteral("Hoja apaisada")});
+    r.Add(b);
+    const QPageLayout layout = PrinterPageLayout(r);
+    EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(layout.pageSize().id(), QPageSize::A4);
+
+    // A printer that writes a PDF stands in for a real one.
+    const std::string path = TempPath("zw_printed.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path));
+    ASSERT_TRUE(PrintReport(r, printer));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(path)});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const std::string text = info.readAllStandardOutput().toStdString();
+    EXPECT_NE(text.find("Pages:           1"), std::string::npos) << text;
+    EXPECT_NE(text.find("842 x 595 pts (A4)"), std::string::npos) << text;   // wider than high
+    std::filesystem::remove(path);
+
+    // A file that cannot be written is said so and reported.
+    ReportPreview preview(r);
+    QStringList shown;
+    preview.showMessage = [&](const QString& t) { shown << t; };
+    EXPECT_FALSE(preview.SavePdf(QStringLiteral("/no/such/folder/horario")));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("No se ha podido guardar el archivo: /no/such/folder/horario.pdf"));
 }
 
 } // namespace

@@ -100,17 +100,26 @@ TEST(ClipboardCellText, NegativeSessionAndUnchosenStarTeacher)
     EXPECT_EQ(out, "MAT" + std::string(7, ' ') + "\t");
 }
 
-TEST(ClipboardCellText, SecondHalfReadsTheOddHalfSlot)
+TEST(ClipboardCellText, SecondHalfReadsTheOddHalfSlotOfItsDay)
 {
     PrintingSchool s;
     s.m.MediasHoras = 1;
     const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA");
-    s.Place(s.b.Assignment("MAT", g, t, kNone), 1, 1);    // the second half of period 1
-    s.m.Teachers[static_cast<size_t>(t)].grid[1] = 'p';
+    const int32_t line = s.b.Assignment("MAT", g, t, kNone);
+    PreferenceGrid& grid = s.m.Teachers[static_cast<size_t>(t)].grid;
     TimetableView v{ViewTeacher, t, &s.Layout(ViewTeacher, {"Pref", "Hora", "Dura"})};
-    std::string out;
-    ASSERT_EQ(Compose(s.m, v, 0, 1, 0, out, false), 1);
-    EXPECT_EQ(out, "p 08:30 [30m]\t");
+    // The second half of period 1 on Monday and on Wednesday, each day's
+    // cell with its own condition.
+    const int dayLength = 2 * s.m.Periods;
+    for (const auto& [day, code] : {std::pair{0, 'p'}, std::pair{2, 'x'}}) {
+        SCOPED_TRACE(day);
+        const int cell = day * dayLength + 1;
+        s.Place(line, cell, 1);
+        grid[static_cast<size_t>(cell)] = code;
+        std::string out;
+        ASSERT_EQ(Compose(s.m, v, day, 1, 0, out, false), 1);
+        EXPECT_EQ(out, std::string(1, code) + " 08:30 [30m]\t");
+    }
 }
 
 } // namespace
@@ -136,10 +145,13 @@ TEST(OverviewCellText, WholeTextsAndTheResultsOfALine)
     EXPECT_EQ(captions[2], "");
     EXPECT_EQ(captions[3], ".");
     EXPECT_EQ(FillOverviewCell(s.m, {ViewAllTeachers, other, &layout}, session, 0, 0, 0, captions), -1);
-    // A free cell shows its condition code alone.
+    // A free cell shows its condition code alone, that day's.
     EXPECT_EQ(FillOverviewCell(s.m, {ViewAllTeachers, t, &layout}, -1, 0, 0, 2, captions), -2);
     EXPECT_EQ(captions[3], "p");
     EXPECT_EQ(captions[0], "");
+    s.m.Teachers[static_cast<size_t>(t)].grid[static_cast<size_t>(3 * 2 * s.m.Periods + 2)] = 'x';
+    EXPECT_EQ(FillOverviewCell(s.m, {ViewAllTeachers, t, &layout}, -1, 3, 0, 2, captions), -2);
+    EXPECT_EQ(captions[3], "x");
     layout.AccumulateGroups = 1;
     EXPECT_EQ(FillOverviewCell(s.m, {ViewAllTeachers, t, &layout}, session, 0, 1, 0, captions), -2);
 }

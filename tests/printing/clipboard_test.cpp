@@ -87,8 +87,8 @@ TEST(ClipboardCopy, RangeListAndFreeTexts)
     o.from = "2";
     o.to = "4";
     EXPECT_EQ(idents(o), "T2;T3;T4;");
-    o.list = "T3, T4";     // the blank stays part of the second name
-    EXPECT_EQ(idents(o), "T3;");
+    o.list = "T3, T4";     // the names are taken without the blanks around them
+    EXPECT_EQ(idents(o), "T3;T4;");
     o.from = "x";
     o.list = "A,B";
     EXPECT_EQ(idents(o), "A;B;");

@@ -11,12 +11,7 @@ namespace {
 
 using test::PrintingSchool;
 
-// Every font's line is 16 pixels high and each character 8 wide.
-class FixedMeasure : public TextMeasure {
-public:
-    double Height(const FontRecord&) override { return 16; }
-    double Width(const FontRecord&, std::string_view text) override { return 8.0 * static_cast<double>(text.size()); }
-};
+using test::FixedMeasure;
 
 struct WeeklyFixture {
     PrintingSchool s;
@@ -63,6 +58,26 @@ TEST(WeeklyReportGeometry, LongBreaksAreShortenedByWholeHoursAndShortRowsHoldALi
     // Ten minutes give fewer pixels than a line: the row is one line high.
     EXPECT_EQ(w.RowHeight(0, 4), layout.LineHeight);
     EXPECT_EQ(w.RowHeight(0, 0), static_cast<int>(60 * ppm));
+}
+
+TEST(WeeklyReportGeometry, EachWholeHourOfABreakIsCutFromTheRowsAfterIt)
+{
+    const struct {
+        int minutes, hoursCut;
+    } cases[] = {{59, 0}, {60, 1}, {90, 1}, {119, 1}, {120, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        WeeklyFixture f(1, 2);
+        PeriodRow* rows = f.s.m.PeriodTexts[0];
+        rows[0].startMinutes = 480, rows[0].durationMinutes = 60;
+        rows[2].startMinutes = 480 + 60 + c.minutes, rows[2].durationMinutes = 60;
+        WeeklyReport w = f.Make(1, *LayoutAt(f.s.layouts, ViewTeacher, 0));
+        w.BuildTimetableGrid();
+        const double ppm = w.PixelsPerMinute();
+        const int hour = static_cast<int>(60 * ppm);
+        EXPECT_EQ(w.RowTop(0, 2), static_cast<int>(rows[2].startMinutes * ppm) - c.hoursCut * hour);
+        EXPECT_EQ(w.RowTop(0, 0), static_cast<int>(480 * ppm));
+    }
 }
 
 TEST(WeeklyReportGeometry, PeriodLabelsAndTheHoursColumn)
@@ -130,18 +145,24 @@ TEST(WeeklyReportCells, FreeRoomCellShowsItsPreferenceAlone)
 {
     WeeklyFixture f;
     const int32_t r = f.s.b.Room("LAB");
-    f.s.m.Rooms[static_cast<size_t>(r)].grid[2] = 'x';
+    // The second period on Monday and on Thursday, each with its own code.
+    PreferenceGrid& grid = f.s.m.Rooms[static_cast<size_t>(r)].grid;
+    grid[2] = 'x';
+    grid[static_cast<size_t>(3 * 2 * f.s.m.Periods + 2)] = 'z';
     CellLayout& layout = *LayoutAt(f.s.layouts, ViewRoom, 2);   // As4, Pr4 and Pref
     WeeklyReport w = f.Make(3, layout);
     w.BuildTimetableGrid();
     w.BeginRun();
     TimetableBreak brk;
     ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Room)[0], brk));
-    EXPECT_TRUE(w.Shapes()[static_cast<size_t>(w.CellBox(0, 0, 2))].on);
-    const ReportLabel& pref = w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 2, 0, 3))];
-    EXPECT_TRUE(pref.on);
-    EXPECT_EQ(pref.text, "x");
-    EXPECT_FALSE(w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 2, 0, 0))].on);
+    for (const auto& [day, code] : {std::pair{0, "x"}, std::pair{3, "z"}}) {
+        SCOPED_TRACE(day);
+        EXPECT_TRUE(w.Shapes()[static_cast<size_t>(w.CellBox(0, day, 2))].on);
+        const ReportLabel& pref = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, 2, 0, 3))];
+        EXPECT_TRUE(pref.on);
+        EXPECT_EQ(pref.text, code);
+        EXPECT_FALSE(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, 2, 0, 0))].on);
+    }
 }
 
 TEST(WeeklyReportRun, FiltersCountEveryRowAndOnePerSheetBreaks)
@@ -184,6 +205,94 @@ TEST(WeeklyReportRun, FiltersCountEveryRowAndOnePerSheetBreaks)
     EXPECT_EQ(brk, TimetableBreak::NewPage);
 }
 
+// Widths in proportion to the font size: 0.6 of a point a character.
+class SizedMeasure : public TextMeasure {
+public:
+    double Height(const FontRecord& f) override { return 1.5 * f.size; }
+    double Width(const FontRecord& f, std::string_view text) override
+    {
+        return 0.6 * f.size * static_cast<double>(text.size());
+    }
+};
+
+// A text is never cut silently: it keeps its font when it fits, takes a
+// smaller one down to the floor, and only then is cut, with an ellipsis.
+TEST(WeeklyReportCells, ElementTextsAreFittedToTheirBoxes)
+{
+    SizedMeasure measure;
+    const FontRecord ten = MakeFont("Arial", 10);
+    const struct {
+        std::string text;
+        double width;
+        int size;
+        std::string shown;
+    } cases[] = {
+        {"1ESOA", 30, 10, "1ESOA"},              // 30 pixels at 10 points: exactly in
+        {"1ESOA", 29.9, 9, "1ESOA"},             // a point smaller
+        {"2BACHB", 28.8, 8, "2BACHB"},           // 28.8 at 8 points
+        {"ABCDEFGHIJ", 36, 6, "ABCDEFGHIJ"},     // the floor, whole
+        {"ABCDEFGHIJ", 35.9, 6, "ABCDEFGH\x85"}, // past the floor: cut, with the ellipsis
+        {"ABC", 2, 6, "\x85"},
+        {"", 0, 10, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
+        std::string text = c.text;
+        FontRecord fitted;
+        FitText(measure, ten, c.width, text, fitted);
+        EXPECT_EQ(fitted.size, c.size);
+        EXPECT_EQ(text, c.shown);
+        EXPECT_EQ(FaceName(fitted), "Arial");
+    }
+    // A font already at the floor or below is only cut.
+    std::string text = "ABCDEF";
+    FontRecord fitted;
+    FitText(measure, MakeFont("Arial", 5), 10, text, fitted);
+    EXPECT_EQ(fitted.size, 5);
+    EXPECT_EQ(text, "AB\x85");
+}
+
+// The days fill the usable width of the page column beside the hours
+// column, and the cell's elements widen with them; a printed element keeps
+// its text whole in a smaller font.
+TEST(WeeklyReportGeometry, TheGridFillsTheColumnAndFitsItsTexts)
+{
+    WeeklyFixture f;
+    SizedMeasure measure;
+    const int32_t g = f.s.Group("1BACHCIENC", "B"), t = f.s.b.Teacher("ANA");
+    f.s.Place(f.s.b.Assignment("MAT", g, t, kNone), 0);
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    layout.PaperWidth = 297;                    // landscape A4
+    layout.PaperHeight = 210;
+    layout.CellFonts[2].size = 16;
+    WeeklyReportSetup setup;
+    setup.kind = 1;
+    WeeklyReport w(f.s.m, layout, f.state, setup, measure);
+    w.BuildTimetableGrid();
+    const int usable = w.UsableWidth();
+    ASSERT_EQ(usable, 1046);
+    const double right = 5 * w.DayColumnWidth() + w.HoursWidth() + 4;
+    EXPECT_LE(right, usable);
+    EXPECT_GT(right, usable - 5);
+    EXPECT_GT(w.DayColumnWidth(), layout.CellWidth + 4);
+
+    w.BeginRun();
+    TimetableBreak brk;
+    ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Teacher)[0], brk));
+    const ReportLabel& group = w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 0, 0, 2))];
+    const double scale = (w.DayColumnWidth() - 4) / layout.CellWidth;
+    EXPECT_NEAR(group.width, (layout.CellRects[2].right - layout.CellRects[2].left) * scale, 1);
+    EXPECT_EQ(group.text, "1BACHCIENC");
+    EXPECT_EQ(group.font.size, 14);
+    EXPECT_LE(measure.Width(group.font, group.text), group.width);
+
+    // A layout wider than the page keeps its cells as they are.
+    layout.CellWidth = 400;
+    WeeklyReport wide(f.s.m, layout, f.state, setup, measure);
+    wide.BuildTimetableGrid();
+    EXPECT_EQ(wide.DayColumnWidth(), 404);
+}
+
 TEST(PrintFilters, PrecedenceAndTexts)
 {
     PrintSelection s;
@@ -194,7 +303,9 @@ TEST(PrintFilters, PrecedenceAndTexts)
     s.AbbreviationList = WrapAbbreviationList("A, B   ");
     EXPECT_EQ(s.AbbreviationList, ",A, B,");
     EXPECT_TRUE(PassesPrintFilters(s, 1, "A", "Mates", true));        // the list wins over the department
-    EXPECT_FALSE(PassesPrintFilters(s, 1, "B", "Lengua", true));
+    EXPECT_TRUE(PassesPrintFilters(s, 1, "B", "Lengua", true));       // " B" names B
+    EXPECT_FALSE(PassesPrintFilters(s, 1, "AB", "Lengua", true));
+    EXPECT_FALSE(PassesPrintFilters(s, 1, "C", "Lengua", true));
     s.OnlyCurrent = true;
     s.CurrentAbbreviation = "B";
     EXPECT_TRUE(PassesPrintFilters(s, 1, "B", "", true));

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QListWidget>
@@ -8,6 +14,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +23,7 @@
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "model/saved_states.h"
+#include "model/text.h"
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -23,9 +31,13 @@
 #include "qt_app.h"
 #include "shell/file_commands.h"
 #include "shell/program.h"
+#include "shell/ui/changes_form.h"
 #include "shell/ui/estados_form.h"
+#include "shell/ui/generation_form.h"
+#include "shell/ui/generation_windows.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
+#include "tables/rebuild.h"
 
 namespace zw {
 namespace {
@@ -81,6 +93,43 @@ struct FileCommands : ::testing::Test {
     static std::string Bytes(const std::string& path) { return ReadWholeFile(path).value_or("<missing>"); }
 };
 
+// Makes a file impossible to delete while it lives: immutable when the
+// system allows it (it does for root on most file systems), else its folder
+// read-only (which stops anyone but root).
+struct Undeletable {
+    std::string file, folder;
+    bool immutable = false, readOnly = false, made = false;
+    explicit Undeletable(const std::string& path) : file(path), folder(fs::path(path).parent_path().string())
+    {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (!immutable && ::geteuid() != 0)
+            readOnly = ::chmod(folder.c_str(), 0555) == 0;
+        made = immutable || readOnly;
+    }
+    ~Undeletable()
+    {
+        if (immutable) {
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (readOnly)
+            ::chmod(folder.c_str(), 0755);
+    }
+};
+
 TEST_F(FileCommands, NewDataSetStartsFromTheDefaultsInTheLastDataFolder)
 {
     const std::string folder = dir.File("horarios");
@@ -117,6 +166,27 @@ TEST_F(FileCommands, NewDataSetStartsFromTheDefaultsInTheLastDataFolder)
     EXPECT_TRUE(fs::exists(dir.File("nuevo.DAT")));
     EXPECT_EQ(program->app.CurrentDataFile, dir.File("nuevo.DAT"));
     EXPECT_EQ(ReadLastDataFolder(program->app), dir.path());
+}
+
+// A new set shows the automatic reorganisation it starts with, and its
+// info and solution panels open.
+TEST_F(FileCommands, ANewSetShowsItsReorganisationAndOpensItsPanels)
+{
+    program->settings.AutoReorganize = 0;
+    main->ShowAutoReorganize(false);
+    main->resize(1000, 700);
+    main->show();
+    {
+        Boxes boxes;
+        FileNew(*main);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(program->settings.AutoReorganize, 1);
+    EXPECT_TRUE(main->Commands().Action("MReorganizarAutomat")->isChecked());
+    EXPECT_EQ(program->settings.InfoPanelWidth, main->width() - 500);
+    EXPECT_GT(main->PanelInfo->width(), 100);
+    EXPECT_GT(main->PanelSol->height(), 100);
+    main->hide();
 }
 
 TEST_F(FileCommands, CancellingTheSaveQuestionOfANewSetChangesNothing)
@@ -278,6 +348,205 @@ TEST_F(FileCommands, SavedStatesNumberRestoreAndDelete)
         EXPECT_FALSE(fs::exists(dir.File(std::string("Escuela") + ext))) << ext;
     EXPECT_TRUE(fs::exists(dir.File("Otro.Z01")));
     EXPECT_TRUE(fs::exists(dir.File("Escuela.ZOM")));
+}
+
+// A saved state that is missing or that the reader refuses changes
+// nothing: the data set stays on the screen and in the working tables, so
+// that reorganising and saving afterwards keep the school whole.
+TEST_F(FileCommands, ARefusedRestoreLeavesTheDataSetShownAndItsFileWhole)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    Write("Escuela.Z02", "ZENTAS-VS.00S 1 2 3\r\n garbage");
+    std::string truncated = test::SmallSchool().Bytes();
+    truncated.resize(truncated.size() / 2);
+    Write("Escuela.Z03", truncated);
+    for (int number : {1, 2, 3}) {   // missing, refused header, file ending inside a section
+        SCOPED_TRACE(number);
+        QPointer<DataEntryFrame> frame = main->MarcoDatos;
+        Boxes boxes;
+        EXPECT_EQ(RestoreStateCommand(*main, number), 0);
+        EXPECT_EQ(boxes.texts.size(), 1u);   // why it was refused
+        EXPECT_EQ(program->app.CurrentDataFile, path);
+        EXPECT_TRUE(frame && frame == main->MarcoDatos);
+        EXPECT_TRUE(main->MarcoSoluc);
+    }
+    Model& m = program->model;
+    CopyText(m.Teachers[0].names, "Profesora cambiada");
+    m.DataModified = 1;
+    {
+        Boxes boxes;
+        main->MReorganizarSistemaClick();
+        ASSERT_TRUE(main->SaveCurrentDataFile());
+    }
+    const std::string saved = Bytes(path);
+    EXPECT_EQ(saved.find("Profesora cambiada"), std::string::npos);   // the tables held the data set
+    for (const char* name : {"Ana Perez", "Luis Lopez", "Aula 1", "Laboratorio", "Matematicas", "Lengua"})
+        EXPECT_NE(saved.find(name), std::string::npos) << name;
+}
+
+// While no data frame holds the working tables (the windows were closed to
+// load another data set), the model is the data set and is not read back
+// from the emptied tables.
+TEST_F(FileCommands, TablesAreNotReadBackWhileNoDataFrameHoldsThem)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    main->CloseChildWindows();
+    ASSERT_TRUE(RebuildWorkTables(program->dm));
+    {
+        Boxes boxes;
+        main->MReorganizarSistemaClick();
+        program->model.DataModified = 1;
+        ASSERT_TRUE(main->SaveCurrentDataFile());
+    }
+    const std::string saved = Bytes(path);
+    for (const char* name : {"Ana Perez", "Luis Lopez", "Aula 1", "Laboratorio", "Matematicas", "Lengua"})
+        EXPECT_NE(saved.find(name), std::string::npos) << name;
+}
+
+// Yes to "… ha sido modificado. ¿Salvar?" with a save that fails stops the
+// command that asked: the modified data set stays, and saves once it can.
+TEST_F(FileCommands, AFailedSaveOfTheQuestionStopsTheCommand)
+{
+    const std::string other = School("Otro.DAT");
+    main->Commands().Enable("MAsistenteCombinarHorarios2Click");
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"new", [&] { FileNew(*main); }},
+        {"open", [&] { Choose(other); FileOpen(*main); }},
+        {"recent", [&] { OpenRecentFile(*main, other); }},
+        {"merge", [&] { main->Commands().Run("MAsistenteCombinarHorarios2Click"); }},
+    };
+    for (const auto& [what, command] : commands) {
+        SCOPED_TRACE(what);
+        const std::string path = School("curso/Escuela.DAT");
+        ASSERT_TRUE(Open(path));
+        Model& m = program->model;
+        CopyText(m.Teachers[0].names, "Profesora cambiada");
+        m.DataModified = 1;
+        fs::remove_all(dir.File("curso"));   // the save cannot write there
+        QPointer<DataEntryFrame> frame = main->MarcoDatos;
+        {
+            Boxes boxes(QMessageBox::Yes);
+            command();
+            EXPECT_EQ(boxes.texts.size(), 2u);   // the question and the failed save
+        }
+        EXPECT_EQ(program->app.CurrentDataFile, path);
+        EXPECT_TRUE(frame && frame == main->MarcoDatos);
+        EXPECT_TRUE(m.DataModified);
+        fs::create_directories(dir.File("curso"));
+        {
+            Boxes boxes;
+            ASSERT_TRUE(main->SaveCurrentDataFile());
+        }
+        EXPECT_NE(Bytes(path).find("Profesora cambiada"), std::string::npos);
+    }
+    // A data set without a name whose Save As is cancelled stays too.
+    {
+        Boxes boxes;
+        FileNew(*main);
+    }
+    program->model.DataModified = 1;
+    chosen.reset();
+    {
+        Boxes boxes(QMessageBox::Yes);
+        FileNew(*main);
+        EXPECT_EQ(boxes.texts.size(), 1u);   // the question only: no second new set
+    }
+    EXPECT_TRUE(program->model.DataModified);
+}
+
+// "Borrar" and "Borrar todos" take a line away only with its file; a state
+// that could not be deleted (here a folder took its name) keeps its line.
+TEST_F(FileCommands, StatesThatCannotBeDeletedKeepTheirLines)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    for (const char* ext : {".Z01", ".Z02", ".Z03"})
+        School(std::string("Escuela") + ext);
+    TFormEstados form(*main);
+    ASSERT_EQ(form.ListBoxEstados->count(), 3);
+    const auto block = [&](const char* ext) {
+        const std::string state = dir.File(std::string("Escuela") + ext);
+        fs::remove(state);
+        fs::create_directories(fs::path(state) / "dentro");
+    };
+    block(".Z02");
+    form.ListBoxEstados->setCurrentRow(1);
+    {
+        Boxes boxes;
+        form.BBorrarClick();
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    EXPECT_EQ(form.ListBoxEstados->count(), 3);
+    form.ListBoxEstados->setCurrentRow(0);
+    {
+        Boxes boxes;
+        form.BBorrarClick();
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    EXPECT_FALSE(fs::exists(dir.File("Escuela.Z01")));
+    ASSERT_EQ(form.ListBoxEstados->count(), 2);
+
+    // "Borrar todos" with a state the system refuses to delete: made
+    // immutable (as root), else its folder read-only.
+    fs::remove_all(dir.File("Escuela.Z02"));
+    School("Escuela.Z02");
+    form.FormCreate();
+    ASSERT_EQ(form.ListBoxEstados->count(), 2);   // 02, 03
+    const std::string kept = dir.File("Escuela.Z03");
+    Undeletable guard(kept);
+    if (!guard.made)
+        GTEST_SKIP() << "this system lets every file be deleted";
+    {
+        Boxes boxes;
+        form.BBorrartodosClick();
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    std::vector<SavedState> left;
+    ASSERT_TRUE(ListSavedStates(path, left));
+    EXPECT_EQ(form.ListBoxEstados->count(), static_cast<int>(left.size()));
+    EXPECT_GE(left.size(), 1u);
+    EXPECT_EQ(left.back().number, 3);
+}
+
+// "Salvar estado actual" of the changes window writes the next saved state
+// both over a manual move (no save of its own) and inside a generation run,
+// while the main window's commands wait for the run.
+TEST_F(FileCommands, TheChangesWindowSavesTheCurrentState)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    Model& m = program->model;
+    CombinationTable table;
+    const auto saveFromChanges = [&](QWidget* parent) {
+        ChangesState state;
+        state.mode = kChangesModeManualMove;
+        zw::testing::OnNextModal([](QWidget* w) {
+            w->findChild<QPushButton*>("BSalvarEstado")->click();
+            w->close();
+        });
+        ShowChangesWindow(parent, m, table, state, nullptr);
+    };
+    saveFromChanges(main.get());
+    EXPECT_TRUE(fs::exists(dir.File("Escuela.Z01")));
+
+    RegisterGenerationWindows();
+    zw::testing::OnNextModal([&](QWidget* w) {
+        auto* form = qobject_cast<TFormGenerar*>(w);
+        ASSERT_TRUE(form);
+        zw::testing::OnNextModal([](QWidget* changes) {
+            changes->findChild<QPushButton*>("BSalvarEstado")->click();
+            changes->close();
+        });
+        form->ShowChanges(m, program->run, kChangesModeCombinations);
+        form->BSalirClick();
+    });
+    {
+        Boxes boxes;
+        main->RunGenerationWindow(m, program->run, false);
+    }
+    EXPECT_TRUE(fs::exists(dir.File("Escuela.Z02")));
 }
 
 TEST_F(FileCommands, RecentFilesKeepTheNewestFirstWithoutRepeats)

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QKeyEvent>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -34,7 +36,9 @@
 #include "platform/codepage.h"
 #include "model/school_builder.h"
 #include "qt_app.h"
+#include "shell/ui/about_form.h"
 #include "shell/ui/changes_form.h"
+#include "shell/ui/conditions_weights_form.h"
 #include "shell/ui/generation_form.h"
 #include "shell/ui/incidences_form.h"
 #include "shell/ui/wizard_form.h"
@@ -85,18 +89,27 @@ struct GenerationWindowTest : ::testing::Test {
     GenerationRun run;
     MemoryIncidenceSink incidences;
     GenerationWindowContext context;
+    std::unique_ptr<WindowServices> services;
+
+    // The example school, ready for a run in the window that pauses for no
+    // time and serves the event loop at every search step.
+    WindowServices& ExampleSchoolRun()
+    {
+        EXPECT_EQ(Leer(m, ExampleSchool()), 1);
+        services = std::make_unique<WindowServices>(context);
+        run.services = services.get();
+        run.incidences = &incidences;
+        run.PauseSeconds = 0;
+        context.pumpIntervalMs = 0;
+        return *services;
+    }
 };
 
 TEST_F(GenerationWindowTest, GenerarPlacesTheExampleSchoolAndShowsIncidencesOnlyWhenThereAreRows)
 {
-    ASSERT_EQ(Leer(m, ExampleSchool()), 1);
-    WindowServices services(context);
-    run.services = &services;
-    run.incidences = &incidences;
-    run.PauseSeconds = 0;
     // The event loop is served at every search step, so that the check of
     // the running buttons below comes while the run works, however fast.
-    context.pumpIntervalMs = 0;
+    WindowServices& services = ExampleSchoolRun();
 
     bool sawRunning = false;
     OnNextModal([&](QWidget* w) {
@@ -241,6 +254,191 @@ TEST_F(GenerationWindowTest, PresetAddsItsWeightsRowOnce)
     EXPECT_EQ(weights.RowCount(), 1);
     form.ApplyPreset({GenerationPreset::Test, false});
     EXPECT_FALSE(form.findChild<QCheckBox*>("CBGenAvanzada")->isChecked());
+}
+
+// A weights table that refuses to store rows, as a full disk or a locked
+// file would.
+class RefusingWeightsTable : public MemoryWeightsTable {
+public:
+    using MemoryWeightsTable::MemoryWeightsTable;
+    bool refuse = true;
+    bool Append(const WeightsRow& row) override { return !refuse && MemoryWeightsTable::Append(row); }
+    bool Update(int i, const WeightsRow& row) override { return !refuse && MemoryWeightsTable::Update(i, row); }
+    bool Remove(int i) override { return !refuse && MemoryWeightsTable::Remove(i); }
+};
+
+class CountingHost : public Host {
+public:
+    std::vector<std::string> messages;
+    int ShowMessage(std::string_view text, std::string_view, MessageButtons, MessageIcon) override
+    {
+        messages.emplace_back(text);
+        return IDOK;
+    }
+};
+
+// A preset whose row the table cannot store runs with the preset's weights
+// all the same, and says that they were not stored.
+TEST_F(GenerationWindowTest, APresetWhoseRowCannotBeStoredRunsWithItsOwnWeights)
+{
+    CountingHost host;
+    m.host = &host;
+    RefusingWeightsTable weights({{"Otra", 1, 2, 3, 4, 5}});
+    weights.MoveTo(0);
+    context.weights = &weights;
+    TFormGenerar form(nullptr, m, run, context);
+    form.ApplyPreset({GenerationPreset::Medium2, false});
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(weights.RowCount(), 1);   // the table as it was
+    form.ReadConditions(m, run);
+    EXPECT_EQ(run.Weights, GenerationPresetOf(GenerationPreset::Medium2).weights);
+    m.host = &Host::Null();
+}
+
+// The weights dialog keeps a row it could not store on the screen: OK does
+// not close, and moving to another row does not move.
+TEST_F(GenerationWindowTest, WeightsDialogKeepsARowItCouldNotStore)
+{
+    RefusingWeightsTable weights({{"Uno", 1, 1, 1, 1, 1}, {"Dos", 2, 2, 2, 2, 2}});
+    TFormConfGenAv2 dialog(nullptr, weights, GenerationWeights{1, 1, 1, 1, 1});
+    ASSERT_EQ(weights.CurrentIndex(), 0);
+    dialog.findChild<QSpinBox*>("EdHuecos")->setValue(40);
+    int boxes = 0;
+    const auto answerBoxes = [&boxes] {
+        OnNextModal([&boxes](QWidget* w) {
+            ++boxes;
+            w->close();
+        });
+    };
+    answerBoxes();
+    dialog.Navigate(2);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(weights.CurrentIndex(), 0);
+    EXPECT_EQ(dialog.findChild<QSpinBox*>("EdHuecos")->value(), 40);
+    dialog.show();
+    answerBoxes();
+    dialog.findChild<QPushButton*>("BOK")->click();
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(weights.Row(0).HUECOS, 1);
+    weights.refuse = false;
+    dialog.findChild<QPushButton*>("BOK")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(weights.Row(0).HUECOS, 40);
+}
+
+// The timer's automatic resume runs once the timer's handler has returned,
+// so that the timer (the time limit, the clocks) goes on during the run.
+TEST_F(GenerationWindowTest, TheAutomaticResumeRunsAfterTheTimersHandler)
+{
+    TFormGenerar form(nullptr, m, run, context);
+    run.GenerationMode = "Ninguno";   // a resume that places nothing
+    run.PlacingMode = 1;
+    run.PauseSeconds = 0;
+    run.UserStopped = 0;
+    run.PauseStamp = -5;              // paused, and the pause is over
+    auto* parar = form.findChild<QPushButton*>("BParar");
+    ASSERT_TRUE(parar->isHidden());
+    form.Timer1Timer();
+    EXPECT_TRUE(parar->isHidden());   // not resumed inside the handler
+    EXPECT_EQ(run.StopRequest, 1);
+    EXPECT_EQ(run.PauseStamp, 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(parar->isHidden());  // resumed from the event loop
+}
+
+// Generar pressed while a skipped session is still unwinding starts no run
+// inside that run; the run resumes once it has returned.
+TEST_F(GenerationWindowTest, GenerarDuringASkipStartsNoRunInsideTheRun)
+{
+    ExampleSchoolRun();
+    bool pressed = false, finishedInside = true, inRun = false;
+    OnNextModal([&](QWidget* w) {
+        auto* form = qobject_cast<TFormGenerar*>(w);
+        ASSERT_NE(form, nullptr);
+        QTimer::singleShot(0, form, [&, form] {
+            inRun = form->RunInProgress();
+            form->BSigSesClick();
+            form->BGenerarClick();
+            pressed = true;
+            finishedInside = run.RunFinished != 0;
+        });
+        form->BGenerarClick();
+        auto* wait = new QTimer(form);
+        QObject::connect(wait, &QTimer::timeout, form, [&, form] {
+            if (run.RunFinished)
+                form->BSalirClick();
+        });
+        wait->start(20);
+    });
+    OpenGeneration(m, run, kModePlaceAll);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(inRun);
+    EXPECT_FALSE(finishedInside);     // the second press ran nothing there
+    EXPECT_EQ(run.RunFinished, 1);    // and the run went on after
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+}
+
+// "&Imprimir" of the incidences window works only with a print command.
+TEST_F(GenerationWindowTest, IncidencesPrintNeedsAPrintCommand)
+{
+    TFormIncidencias without(nullptr, {{1, "uno"}});
+    EXPECT_FALSE(without.findChild<QPushButton*>("BImprimir")->isEnabled());
+    int printed = 0;
+    TFormIncidencias with(nullptr, {{1, "uno"}}, [&printed] { ++printed; });
+    auto* print = with.findChild<QPushButton*>("BImprimir");
+    ASSERT_TRUE(print->isEnabled());
+    print->click();
+    EXPECT_EQ(printed, 1);
+}
+
+// The power slider's numbers stand under the handle's places, evenly.
+TEST_F(GenerationWindowTest, PowerScaleNumbersStandAtTheirValues)
+{
+    TFormGenerar form(nullptr, m, run, context);
+    form.show();
+    QApplication::processEvents();
+    auto* slider = form.findChild<QSlider*>("TrackBarPotencia");
+    auto* scale = form.findChild<SliderScale*>("LEscala");
+    ASSERT_TRUE(slider && scale);
+    const int left = scale->mapFromGlobal(slider->mapToGlobal(QPoint(0, 0))).x();
+    const int right = left + slider->width();
+    EXPECT_GE(scale->CentreOf(1), left);
+    EXPECT_LT(scale->CentreOf(1), left + slider->width() / 8);
+    EXPECT_LE(scale->CentreOf(6), right);
+    EXPECT_GT(scale->CentreOf(6), right - slider->width() / 8);
+    const int step = scale->CentreOf(2) - scale->CentreOf(1);
+    EXPECT_GT(step, 0);
+    for (int v = 2; v <= 6; ++v)
+        EXPECT_NEAR(scale->CentreOf(v) - scale->CentreOf(v - 1), step, 1) << v;
+    form.hide();
+}
+
+// The about box's word, typed first, shows the hidden picture.
+TEST(AboutBox, TheWordTypedFirstShowsThePicture)
+{
+    testing::QtApp();
+    const auto type = [](TFormAcercade& d, const std::string& keys) {
+        for (char k : keys)
+            d.FormKeyPress(k);
+    };
+    TFormAcercade right;
+    type(right, "l\xE1piz");
+    EXPECT_FALSE(right.Image1->isHidden());
+    TFormAcercade wrongFirst;
+    type(wrongFirst, "xl\xE1piz");
+    EXPECT_TRUE(wrongFirst.Image1->isHidden());
+    TFormAcercade many;
+    type(many, std::string(100, 'a') + "l\xE1piz");
+    EXPECT_TRUE(many.Image1->isHidden());
+    // Through the keyboard, with the button holding the focus.
+    TFormAcercade typed;
+    typed.show();
+    for (QChar c : QString::fromUtf8("lápiz")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(typed.BOK, &press);
+    }
+    EXPECT_TRUE(typed.Image1->isVisible());
 }
 
 TEST_F(GenerationWindowTest, ChangesWindowPagesCombinationsAndAnswers)

@@ -180,6 +180,25 @@ TEST(PrintedTextsLogic, LoadsCutsAppliesAndWritesTheWordsAndDays)
     EXPECT_FALSE(WritePrintedTexts(closed, texts));
 }
 
+// The language file the program ships: listed, usable, and read back with
+// the blanks and line breaks its texts carry.
+TEST(ShippedLanguage, IsListedAndReadsBackTheTextsTheCodeGives)
+{
+    const std::string start = ZW_SOURCE_DIR "/data/start";
+    EXPECT_EQ(ListLanguages(start), (std::vector<std::string>{"Castellano"}));
+    const std::string path = LanguageFilePath(start, DefaultLanguageName);
+    ASSERT_EQ(CheckLanguageFile(path), LanguageFileState::Usable);
+    Language language;
+    language.Open(path);
+    EXPECT_EQ(language.Translate("STrabajando", "?"), " - Trabajando . . .");   // leading blank kept
+    EXPECT_EQ(language.Translate("SMemoriaInsuf", "?"), "MEMORIA INSUFICIENTE ");
+    EXPECT_EQ(language.Translate("SAtencion", "?"), "Atenci\xF3n");
+    EXPECT_EQ(language.Translate("SNoPuedoMover", "?"), "*\\n* NO PUEDO MOVER *\\n* ");
+    EXPECT_EQ(language.TranslateSection("Datos", "LDeparProf", "?"), "Departamento:");
+    PrintedTexts texts = LoadPrintedTexts(language);
+    EXPECT_EQ(texts.days[2], "Miercoles");
+}
+
 TEST(ScreenFontSize, ReadsTheLeadingNumberOfTheSizeBox)
 {
     const std::pair<const char*, int> cases[] = {

@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "message_boxes.h"
 #include "qt_app.h"
 #include "shell/program.h"
+#include "shell/ui/application.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
 #include "shell/window_layout.h"
@@ -42,6 +45,8 @@ struct CountingDataFrame : DataEntryFrame {
 };
 struct CountingSolutionFrame : SolutionFrame {
     using SolutionFrame::SolutionFrame;
+    int statsRefreshed = 0;
+    void RefreshStatsPanel() override { ++statsRefreshed; }
 };
 
 struct MainWindow : ::testing::Test {
@@ -153,7 +158,8 @@ TEST_F(MainWindow, MenusHoldEveryEntryAndOnlyBuiltCommandsAreEnabled)
     } const edit[] = {
         {"MCortar", "Cor&tar", "Ctrl+X"},       {"MCopiar", "&Copiar", "Ctrl+C"},
         {"MPegar", "&Pegar", "Ctrl+V"},         {"MBorrar", "&Borrar", "Ctrl+Del"},
-        {"MInsertar", "&Inserta línea", "Ins"}, {"MSuprimirLinea", "&Suprimir línea", "Ctrl+S"},
+        {"MInsertar", "&Insertar línea", "Ins"}, {"MSuprimirLinea", "&Suprimir línea", "Ctrl+S"},
+        {"MDuplicarLinea", "Duplicar línea", "Ctrl+D"},
         {"MRecuperarLinea", "&Recuperar línea", "Ctrl+R"}, {"MFiltro", "&Filtro", "Ctrl+F"},
         {"MBuscar", "B&uscar", "Ctrl+U"},
     };
@@ -472,6 +478,137 @@ TEST_F(MainWindow, BackupOnAFakeClockIsACopyOnly)
     main->AppIdle();
     EXPECT_EQ(main->LastBackupTick(), BackupTickResult::NoData);
     EXPECT_FALSE(fs::exists(backup));
+}
+
+// The main window comes up at a usable size even where no window manager
+// maximises it.
+TEST_F(MainWindow, FirstSizeFillsASmallScreenAndMostOfALargeOne)
+{
+    EXPECT_EQ(InitialMainWindowExtent(800, 1024), 800);
+    EXPECT_EQ(InitialMainWindowExtent(1024, 1024), 1024);   // exactly at it
+    EXPECT_EQ(InitialMainWindowExtent(1025, 1024), 1024);   // past it: nine tenths, never less
+    EXPECT_EQ(InitialMainWindowExtent(1920, 1024), 1728);
+    EXPECT_EQ(InitialMainWindowExtent(0, 700), 700);
+    Start();
+    const QRect free = main->screen()->availableGeometry();
+    EXPECT_EQ(main->width(), InitialMainWindowExtent(free.width(), kComfortableMainWidth));
+    EXPECT_EQ(main->height(), InitialMainWindowExtent(free.height(), kComfortableMainHeight));
+}
+
+// The help commands say that the help is not installed when its file is
+// missing, rather than doing nothing.
+TEST_F(MainWindow, HelpWithoutItsFileSaysSo)
+{
+    Start();
+    for (const char* command : {"MContenidosClick", "MComoUsarClick"}) {
+        BoxAnswerer boxes;
+        ASSERT_TRUE(main->Commands().Run(command));
+        ASSERT_EQ(boxes.texts.size(), 1u) << command;
+        EXPECT_NE(boxes.texts[0].find("zentawinp16.chm"), std::string::npos);
+    }
+}
+
+// Solution frames 1 to 9 are named after the first with their number, and
+// take their caption from the language.
+TEST_F(MainWindow, FurtherSolutionFramesHaveTranslatedNumberedCaptions)
+{
+    Start([this](Program&) {
+        std::ofstream(dir.File("Castellano.IDI"), std::ios::binary)
+            << "[Soluciones]\nMarcoSoluc_2=Tercera\n[Otros]\nSMarcoSoluciones=Horario %d\n";
+    });
+    main->OpenSolutionFrame();
+    main->OpenSolutionFrame();
+    main->OpenSolutionFrame();
+    ASSERT_TRUE(main->ListaMarcoSoluc[1] && main->ListaMarcoSoluc[2]);
+    EXPECT_EQ(main->ListaMarcoSoluc[1]->objectName(), "MarcoSoluc_1");
+    EXPECT_EQ(main->ListaMarcoSoluc[1]->windowTitle(), "Horario 1");
+    EXPECT_EQ(main->ListaMarcoSoluc[2]->windowTitle(), "Tercera");
+}
+
+// The message boxes name Yes and No with the language's words, and Qt's
+// own texts come in the interface's language.
+TEST_F(MainWindow, MessageBoxesAndQtSpeakTheLanguage)
+{
+    Start([this](Program&) {
+        std::ofstream(dir.File("Castellano.IDI"), std::ios::binary) << "[Otros]\nSSi=Vale\n";
+    });
+    QStringList captions;
+    zw::testing::OnNextModal([&captions](QWidget* w) {
+        for (auto* b : w->findChildren<QAbstractButton*>())
+            captions << b->text();
+        qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(main->host().ShowMessage("?", "Advertencia", MessageButtons::YesNoCancel, MessageIcon::Question), IDNO);
+    EXPECT_TRUE(captions.contains("Vale")) << captions.join(",").toStdString();
+    EXPECT_TRUE(captions.contains("No"));
+    EXPECT_TRUE(captions.contains("&Cancelar") || captions.contains("Cancelar")) << captions.join(",").toStdString();
+    EXPECT_EQ(QtLanguageCode("Castellano"), "es");
+    EXPECT_EQ(QtLanguageCode("Catal\xE0"), "ca");
+    EXPECT_EQ(QtLanguageCode("english"), "en");
+    EXPECT_EQ(QtLanguageCode("klingon"), "es");
+    EXPECT_TRUE(InstallQtTranslations(*QCoreApplication::instance(), "english"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    EXPECT_TRUE(InstallQtTranslations(*QCoreApplication::instance(), "Castellano"));
+    EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    InstallQtTranslations(*QCoreApplication::instance(), "english");
+}
+
+// The caption carries the program's name once: no display name that the
+// desktop would add to it again.
+TEST(Application, NameIsNotAddedToTheCaptionsAgain)
+{
+    zw::testing::QtApp();
+    SetUpApplication(*QCoreApplication::instance());
+    EXPECT_EQ(QCoreApplication::applicationName(), "Zentawin");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+}
+
+// When the generation window closes, the active solution frame's
+// statistics show the run's result.
+TEST_F(MainWindow, StatisticsFollowTheGenerationWindow)
+{
+    Windows().solutionFrame = [](TMainForm& m) { return new CountingSolutionFrame(m); };
+    Windows().generationWindow = [](TMainForm&, Model&, GenerationRun&, bool) {};
+    Start();
+    Load();
+    main->OpenSolutionFrame();
+    auto* frame = dynamic_cast<CountingSolutionFrame*>(main->MarcoSoluc.data());
+    ASSERT_TRUE(frame);
+    const int before = frame->statsRefreshed;
+    main->RunGenerationWindow(program->model, program->run, false);
+    EXPECT_EQ(frame->statsRefreshed, before + 1);
+}
+
+// A copy that cannot be written is told once, on the status line and in a
+// message, and again only after a copy was written in between.
+TEST_F(MainWindow, AFailedBackupIsToldOnceUntilOneSucceeds)
+{
+    int64_t now = 1000;
+    Start();
+    main->SetClock([&] { return now; });
+    main->Backup() = BackupClock(now);
+    Load();
+    const std::string backup = dir.File("RESPALDO.DAT");
+    fs::create_directories(fs::path(backup) / "ocupado");   // a folder where the copy goes
+    BoxAnswerer boxes;
+    const auto tick = [&](BackupTickResult expected) {
+        now += 601;
+        main->AppIdle();
+        EXPECT_EQ(main->LastBackupTick(), expected);
+    };
+    tick(BackupTickResult::Failed);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("RESPALDO.DAT"), std::string::npos);
+    EXPECT_NE(main->StatusLine->currentMessage().indexOf("RESPALDO.DAT"), -1);
+    tick(BackupTickResult::Failed);
+    tick(BackupTickResult::Failed);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    fs::remove_all(backup);
+    tick(BackupTickResult::Written);
+    fs::remove(backup);
+    fs::create_directories(fs::path(backup) / "ocupado");
+    tick(BackupTickResult::Failed);
+    EXPECT_EQ(boxes.texts.size(), 2u);
 }
 
 } // namespace

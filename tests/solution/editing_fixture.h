@@ -2,12 +2,14 @@
 
 // What the editing core's tests share: a host that records its messages and
 // answers questions from a queue, a stand-in for the manual-move check that
-// asks the editor about every first piece of the held ring, a room dialog
-// that answers as told, and an image of everything a refused edit must leave
+// asks the editor about every first piece of the held ring, the same for the
+// consequences window of a permutation or a swap, a room dialog that answers
+// as told, and an image of everything a refused edit must leave
 // alone.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -20,6 +22,7 @@
 #include "model/occupancy_check.h"
 #include "model/placement.h"
 #include "model/school_builder.h"
+#include "solution/permutation.h"
 #include "solution/solution_editor.h"
 
 namespace zw::test {
@@ -97,6 +100,40 @@ public:
     }
 };
 
+// Checks every move as the manual-move check does, through the editor's
+// cell check; `alwaysWarn` stands for a warning found on every move.
+class FakeChanges : public ChangesWindow {
+public:
+    SolutionEditor* editor = nullptr;
+    int answer = 0;
+    bool alwaysWarn = false;
+    int opened = 0, shown = 0;
+    std::vector<std::string> messages;
+
+    void Open() override { ++opened; }
+    void CheckMove(Model& m, int anchor, bool& impossible, bool& warnings, int32_t* displaced) override
+    {
+        warnings = warnings || alwaysWarn;
+        WalkRing(m, m.CurrentSession, [&](int32_t k) {
+            const Session& x = m.Sessions[static_cast<size_t>(k)];
+            if (!IsRealMember(x) || x.piece != 0)
+                return true;
+            const int r = editor->CheckSessionAtCell(k, anchor, displaced);
+            const int flags = r / 256, count = r % 256;
+            if (flags & (kPartDoesNotFit | kFixedInTheWay | kNoTeacherForWildcard))
+                impossible = true;
+            warnings = warnings || flags != 0 || count > 0;
+            return !impossible;
+        });
+    }
+    void AddMessage(std::string_view text) override { messages.emplace_back(text); }
+    int Show() override
+    {
+        ++shown;
+        return answer;
+    }
+};
+
 class ScriptedRooms : public RoomChooser {
 public:
     RoomAnswer answer{true, true, -1};
@@ -113,14 +150,17 @@ public:
     }
 };
 
-// Everything an edit can change, with the moved bit left out. Capture
-// reuses the storage of the last image.
+// Everything an edit can change, with the moved bit left out: the sessions
+// (their chosen teachers and rooms too), the grids, the texts, the
+// given-groups counters and the state flags. Capture reuses the storage of
+// the last image.
 struct ModelImage {
     std::vector<Session> sessions;
     std::vector<int32_t> groups, teachers, rooms;
     std::vector<CellText> texts;
     std::vector<uint8_t> given;
     int32_t lastSession = 0;
+    std::array<uint8_t, 5> state{};
 
     ModelImage() = default;
     explicit ModelImage(const Model& m) { Capture(m); }
@@ -144,6 +184,7 @@ struct ModelImage {
         given.clear();
         for (const SubjectTeacherRow& r : m.SubjectTeacherRows)
             given.insert(given.end(), std::begin(r.given), std::end(r.given));
+        state = {m.SolutionExists, m.SolutionModified, m.DataModified, m.DataChanged, m.SessionsUpToDate};
     }
     bool operator==(const ModelImage&) const = default;
 };

@@ -306,11 +306,13 @@ TEST_F(InputTest, ARefusedCellTextGoesBackToItsCell)
     SetCellTextLine(text, 0, "GUARDIA");
     RefuseAll refuse;
     editor->SetConfirmation(&refuse);
+    m.SolutionModified = 0;
     Drag(3, 2, 4, 6);
     const int back = FindCellText(m, 3, 2, m.Teachers, ana);
     ASSERT_GE(back, 0);
     EXPECT_EQ(CellTextLine(m.CellTexts[static_cast<size_t>(back)], 0), "GUARDIA");
     EXPECT_EQ(FindCellText(m, 4, 6, m.Teachers, ana), -1);
+    EXPECT_EQ(m.SolutionModified, 0);
 
     // Accepted, it moves.
     editor->SetConfirmation(&confirmation);

@@ -137,10 +137,10 @@ TEST_F(LayoutTest, OverviewColumnsFollowTheAxisAcrossTheDays)
     b->Group("1B");
     Lay(ViewAllGroups);
     ASSERT_EQ(state.GridColumns, 5 * 6 + 1);
-    // 112 pixels an hour (cell width 92 + 20); ten minutes between days.
-    EXPECT_EQ(g.ColumnPixelsPerMinute * 60, 112.0f);
+    // 144 pixels an hour (cell width 124 + 20); ten minutes between days.
+    EXPECT_EQ(g.ColumnPixelsPerMinute * 60, 144.0f);
     EXPECT_EQ(Start(0, 0), 0);
-    EXPECT_EQ(Start(0, 12), 6 * 112 + 18);
+    EXPECT_EQ(Start(0, 12), 6 * 144 + 24);
     for (int c = 1; c < state.GridColumns; ++c) {
         int from = 0, to = 0;
         ASSERT_TRUE(g.AxisSpan(0, (c - 1) * 2, from, to));

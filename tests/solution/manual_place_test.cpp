@@ -1,6 +1,8 @@
 // Putting the held session or text into a cell, and taking what lies in a
 // cell out.
 
+#include <cstring>
+
 #include "generation/combinations.h"
 #include "solution/cell_texts.h"
 #include "solution/editing_fixture.h"
@@ -64,6 +66,46 @@ TEST_F(PlaceTest, ADeclinedOrImpossibleMoveLeavesEverythingAsItWas)
     EXPECT_EQ(Move(matA, 0, 0), kMoveRefused);
     EXPECT_TRUE(ModelImage(m) == fixed);
     EXPECT_EQ(m.CurrentSession, matA);
+}
+
+TEST_F(PlaceTest, ADeclinedMovePutsBackTheTeacherAndRoomTheCheckChose)
+{
+    // A line of several rooms and the undetermined teacher: the check gives
+    // the held session the first teacher of its row with hours left (the
+    // second column here) and a free room before it asks.
+    const int32_t g3 = b->Group("1C"), car = b->Teacher("CAR");
+    b->Room("AU2");
+    m.Teachers[static_cast<size_t>(car)].MAXHDIA = 5;
+    SubjectTeacherRow& row = m.SubjectTeacherRows[0];
+    row.id = 0;
+    row.teachers[0] = ana;
+    row.NGR[0] = row.given[0] = 1;
+    row.teachers[1] = car;
+    row.NGR[1] = 1;
+    const int32_t tec = b->Assignment("TEC", g3, kSeveral, kSeveral);
+    std::strcpy(m.SubjectAssignments[static_cast<size_t>(tec)].AULA[0], "AU*");
+    const int32_t held = b->Single(tec);
+    S(held).subjectTeacherRow = 0;
+    // 1C has LEN at the target: the move displaces it, and the user declines.
+    const int32_t busy = b->Single(b->Assignment("LEN", g3, bea, kNone));
+    Place(busy, Cell(3, 2));
+    const ModelImage before(m);
+    confirmation.answer = kMoveRefused;
+    EXPECT_EQ(Move(held, 3, 2), kMoveRefused);
+    EXPECT_EQ(rooms.asked, 1);
+    EXPECT_TRUE(ModelImage(m) == before);
+    EXPECT_EQ(S(held).chosenTeacher, kNone);
+    EXPECT_EQ(S(held).chosenRoom, kNone);
+    EXPECT_EQ(row.given[1], 0);
+    EXPECT_EQ(OccupancyFindings(m), "");
+
+    // Accepted, the same move places it under the teacher and room chosen.
+    confirmation.answer = kMovePlaceDisplaced;
+    EXPECT_EQ(Move(held, 3, 2), kMovePlaceDisplaced);
+    EXPECT_EQ(S(held).chosenTeacher, car);
+    EXPECT_EQ(S(held).chosenRoom, au1);
+    EXPECT_EQ(S(busy).cell, -1);
+    EXPECT_EQ(OccupancyFindings(m), "");
 }
 
 TEST_F(PlaceTest, AcceptedMoveDisplacesTheRingsInTheWay)

@@ -155,9 +155,11 @@ TEST_F(ReassignTest, APendingReassignmentIsPlacedBackThroughTheCheckOrNotAtAll)
     fields.teacher = "CAR";
     fields.group = "";
     EXPECT_TRUE(ReassignmentPending(m, ring, fields));
+    m.SolutionModified = 0;                   // as just saved
     const ModelImage before(m);
     EXPECT_EQ(PlaceWithPendingReassignment(*editor, ring, fields, Cell(4, 0)), kMoveRefused);
     EXPECT_TRUE(ModelImage(m) == before);
+    EXPECT_EQ(m.SolutionModified, 0);
     EXPECT_EQ(OccupancyFindings(m), "");
 
     // Without the clash it is placed where it stood, under the new teacher,
@@ -224,9 +226,13 @@ TEST_F(ReassignTest, FreeRoomTableMarksTheRoomsInUse)
     dbf::testing::TempDir dir;
     DataMod dm(dir.path());
     ASSERT_TRUE(RebuildWorkTables(dm));
-    // AU1 taken over the block, AU2 by LEN at its first period only: over
-    // the rest of the block from its second piece, AU2 is free.
+    // AU1 taken over the block, AU2 by LEN at its first period only, AU3 by
+    // FIS at its last period only: over the rest of the block from its
+    // second piece (two periods, each piece one long), AU2 is free and AU3
+    // is not.
+    const int32_t au3 = b->Room("AU3");
     Place(ring, Cell(0, 0));
+    Place(b->Single(b->Assignment("FIS", b->Group("2A"), car, au3)), Cell(0, 4));
     std::string error;
     ASSERT_TRUE(FillFreeRoomTable(dm, m, ring + 1, &error)) << error;
     dbf::Cursor& t = dm.TablaSTOcup;
@@ -236,7 +242,15 @@ TEST_F(ReassignTest, FreeRoomTableMarksTheRoomsInUse)
     for (t.First(); !t.Eof(); t.Next())
         rows.push_back(t.FieldByName("N").AsString() + "|" + t.FieldByName("ID").AsString() + "|"
                        + t.FieldByName("OCUP").AsString() + "|" + t.FieldByName("ABREV").AsString());
-    EXPECT_EQ(rows, (std::vector<std::string>{"2|1||AU2", "1|0|X|AU1"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"2|1||AU2", "1|0|X|AU1", "3|2|X|AU3"}));
+
+    // The same on a later day: a room taken only in the second period of
+    // the span is not free, one taken just after it is.
+    Place(b->Single(b->Assignment("QUI", b->Group("2B"), bea, au2)), Cell(3, 2));
+    Place(b->Single(b->Assignment("BIO", b->Group("2C"), ana, au3)), Cell(3, 4));
+    std::vector<int32_t> list;
+    EXPECT_EQ(FindFreeRooms(m, ring + 1, Cell(3, 0), 4, list), 3);
+    EXPECT_EQ(list, (std::vector<int32_t>{au1, -1, au3}));
 }
 
 } // namespace

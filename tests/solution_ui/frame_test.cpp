@@ -17,6 +17,7 @@
 #include "shell/qt_app.h"
 #include "shell/program.h"
 #include "shell/ui/main_form.h"
+#include "printing/ui/print_command.h"
 #include "solution/frame_state.h"
 #include "solution/ui/marco_soluc.h"
 #include "solution_ui/main_window_fixture.h"
@@ -61,17 +62,19 @@ TEST_F(SolutionFrameTest, TenSlotsThenOpeningDoesNothingAndClosingFreesTheSlot)
 
 TEST_F(SolutionFrameTest, ViewSwitchSetsKindAndToolPanelFollowsTheTab)
 {
-    main->Commands().Define("FilePrint", [] {});
+    RegisterPrintCommand(*main);
     TMarcoSoluc& f = Open();
+    // The print command prints every page but the comments: the single
+    // timetables are its own, the overviews and the lists the frame's.
     struct Case {
         QWidget* tab;
         int kind;
-        bool timetable, comment;
+        bool timetable, comment, print;
     };
     const Case cases[] = {
-        {f.TabProfe, 1, true, false},      {f.TabGrupos, 5, true, false},
-        {f.TabSinColocar, 5, false, false}, {f.TabComent, 5, false, true},
-        {f.TabAula, 3, true, false},
+        {f.TabProfe, 1, true, false, true},       {f.TabGrupos, 5, true, false, true},
+        {f.TabSinColocar, 5, false, false, true}, {f.TabComent, 5, false, true, false},
+        {f.TabAula, 3, true, false, true},
     };
     for (const Case& c : cases) {
         f.PageControl->setCurrentWidget(c.tab);
@@ -82,7 +85,9 @@ TEST_F(SolutionFrameTest, ViewSwitchSetsKindAndToolPanelFollowsTheTab)
         EXPECT_EQ(Visible("SpeedButtonQuitar"), c.timetable);
         EXPECT_EQ(Visible("SpeedButtonCopiaClip"), c.timetable);
         EXPECT_EQ(Visible("SpeedButtonEditar"), !c.comment);
-        EXPECT_EQ(main->Commands().IsEnabled("FilePrint"), !c.comment);
+        EXPECT_EQ(main->Commands().IsEnabled("FilePrint"), c.print);
+        EXPECT_TRUE(main->Commands().IsEnabled("SpeedButtonConfCeldaClick"));
+        EXPECT_TRUE(main->Commands().IsEnabled("SpeedButtonCopiaClipClick"));
         static const char* const kGrids[] = {"DrawGridProf", "DrawGridGrup", "DrawGridAula",
                                              "DrawGridProfes", "DrawGridGrupos", "DrawGridAulas"};
         if (c.timetable)

@@ -443,6 +443,27 @@ TEST_F(LineTableTest, ReadBackVisitsEveryRowOnceWhileKeysChange)
     }
 }
 
+TEST_F(LineTableTest, AFilteredTableIsReadWhole)
+{
+    // The grid shows the lines of A2 only: the first and the third are
+    // hidden, and still read.
+    const char* rooms[] = {"A1", "A2", "A3", "A2"};
+    for (int i = 0; i < 4; ++i)
+        Line(i, {{"AULA0", rooms[i]}});
+    dbf::Cursor& t = dm->TablaAsig;
+    ASSERT_TRUE(t.SetFilterText("AULA0='A2'"));
+    t.SetFiltered(true);
+    ASSERT_TRUE(t.First());
+    ASSERT_EQ(FieldInteger(t, "ID"), 1);
+    ASSERT_TRUE(ReadAsigTable(m, *dm, frame).ok());
+    EXPECT_EQ(m.SubjectAssignmentCount, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(L(i).id, i) << i;
+        EXPECT_EQ(TextOf(L(i).AULA[0]), std::string(rooms[i])) << i;
+        EXPECT_EQ(L(i).room, i == 3 ? 1 : i) << i;
+    }
+}
+
 TEST_F(LineTableTest, ARecordReadKeepsTheCallersFlagsAndSkipsTheNormalisationDuringChecks)
 {
     Line(0, {{"AULA2", "A2"}, {"NCON", "7"}});

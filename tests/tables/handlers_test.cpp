@@ -32,6 +32,35 @@ std::string Joined(const std::vector<std::string>& lines)
     return out;
 }
 
+// What a deletion can change in the model: the names, lines and
+// subject-teacher rows with their counts, the resource records and their
+// grids, and the sessions.
+struct DeletionImage {
+    std::vector<SubjectName> names;
+    std::vector<SubjectAssignment> lines;
+    std::vector<SubjectTeacherRow> rows;
+    std::vector<Resource> resources;
+    std::vector<int32_t> grids;
+    std::vector<Session> sessions;
+    std::vector<int32_t> counts;
+
+    explicit DeletionImage(const Model& m)
+        : names(m.SubjectNames), lines(m.SubjectAssignments), rows(m.SubjectTeacherRows),
+          sessions(m.Sessions.begin(), m.Sessions.begin() + (m.LastSession + 1)),
+          counts{m.SubjectNameCount, m.SubjectAssignmentCount, m.SubjectTeacherRowCount, m.LastSession}
+    {
+        for (const ResourceTable* t : {&m.Groups, &m.Teachers, &m.Rooms}) {
+            counts.push_back(t->Count);
+            for (int32_t i = 0; i < t->Count; ++i) {
+                resources.push_back((*t)[static_cast<size_t>(i)]);
+                const auto grid = t->Occupancy(static_cast<size_t>(i));
+                grids.insert(grids.end(), grid.begin(), grid.end());
+            }
+        }
+    }
+    bool operator==(const DeletionImage&) const = default;
+};
+
 class HandlersTest : public TablesTest {
 protected:
     void SetUp() override
@@ -319,7 +348,9 @@ TEST_F(DeleteTest, UsedGroupIsDeletedAfterYesAndItsSessionsLeaveTheTimetable)
 
     // No: nothing changes.
     host.answer = IDNO;
+    const DeletionImage before(m);
     EXPECT_FALSE(grup.Delete());
+    EXPECT_TRUE(DeletionImage(m) == before);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0], "Hay asignaturas que usan este nombre. Si lo borra, será eliminado de ellas. Puede "
                              "cambiar la abreviatura. ¿Borrar?");
@@ -494,6 +525,23 @@ TEST_F(DeleteTest, SubjectNameUsedAsActivity)
 // shown and nothing is deleted: the model, the tables and the timetable stay.
 TEST_F(DeleteTest, AFailedRewriteDeletesNothing)
 {
+    // BEA stands in two subject-teacher rows: LEN in the first column of
+    // the first row, MAT in the third column of the second.
+    auto teacherRow = [&](int32_t i, int32_t subject, const char* name, int column) {
+        SubjectTeacherRow& row = m.SubjectTeacherRows[static_cast<size_t>(i)];
+        row.id = i;
+        row.subjectName = subject;
+        CopyText(row.ASIG, name);
+        CopyText(row.PR[column], "BEA");
+        row.teachers[column] = 1;
+        row.NGR[column] = 1;
+    };
+    teacherRow(0, 1, "LEN", 0);
+    teacherRow(1, 0, "MAT", 2);
+    m.SubjectTeacherRowCount = 2;
+    ASSERT_TRUE(WriteAsigProfTable(m, *dm, frame).ok());
+    const DeletionImage before(m);
+
     // The subject-teacher table is gone: MAT stays.
     for (const auto& entry : fs::directory_iterator(dir.path()))
         if (UpperAscii(entry.path().filename().string()) == "ASIGPROF.DBF")
@@ -509,9 +557,12 @@ TEST_F(DeleteTest, AFailedRewriteDeletesNothing)
     EXPECT_EQ(m.SubjectAssignments[0].subjectName, 0);
     EXPECT_EQ(LineRow(0, "ASIG"), "MAT");
     EXPECT_EQ(m.Sessions[0].subjectName, 0);
+    EXPECT_TRUE(m.SubjectTeacherRows == before.rows);
+    EXPECT_TRUE(DeletionImage(m) == before);
 
     // The line table is held open elsewhere, so it cannot be made again: the
-    // group 1A stays, with its lines and its sessions in the timetable.
+    // group 1A stays, with its lines and its sessions in the timetable, and
+    // BEA with her lines and her subject-teacher rows.
     host.shown.clear();
     host.answer = IDYES;
     {
@@ -524,7 +575,16 @@ TEST_F(DeleteTest, AFailedRewriteDeletesNothing)
         EXPECT_EQ(host.shown[1].rfind("No se ha borrado: La tabla ", 0), 0u) << host.shown[1];
         EXPECT_NE(host.shown[1].find("en uso"), std::string::npos) << host.shown[1];
         EXPECT_EQ(grup.TableRowCount(), 3);
+        ASSERT_TRUE(GoToId(dm->TablaProf, 1));
+        EXPECT_FALSE(dm->TablaProf.Delete());
+        ASSERT_EQ(host.shown.size(), 4u);   // the question and the failure
+        EXPECT_EQ(host.shown[3].rfind("No se ha borrado: La tabla ", 0), 0u) << host.shown[3];
     }
+    EXPECT_EQ(m.Teachers[1].id, 1);
+    EXPECT_EQ(m.SubjectAssignments[1].teacher, 1);
+    EXPECT_EQ(LineRow(1, "PROF"), "BEA");
+    EXPECT_TRUE(m.SubjectTeacherRows == before.rows);
+    EXPECT_TRUE(DeletionImage(m) == before);
     EXPECT_EQ(m.Groups[0].id, 0);
     EXPECT_EQ(m.SubjectAssignments[0].group, 0);
     EXPECT_EQ(TextOf(m.SubjectAssignments[0].GRUP), "1A");

@@ -1,0 +1,422 @@
+#include "dataentry/ui/data_grid.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+
+#include "dataentry/cell_colours.h"
+#include "dataentry/grid_selection.h"
+#include "dataentry/lookups.h"
+#include "platform/codepage.h"
+#include "shell/ui/fonts.h"
+#include "tables/copy_common.h"
+#include "tables/data_module.h"
+
+namespace zw {
+
+namespace {
+
+// The field of a grid column.
+std::string FieldOf(const DbfTableModel& model, int column)
+{
+    const DbfColumn* c = model.ColumnAt(column);
+    return c ? c->field : std::string();
+}
+
+} // namespace
+
+// ---- The model --------------------------------------------------------------------------
+
+DataGridModel::DataGridModel(dbf::Cursor& cursor, DataFrameCore& core, DataGrid grid, QObject* parent)
+    : DbfTableModel(cursor, parent), core_(core), grid_(grid)
+{
+}
+
+void DataGridModel::ApplyColumns(const GridColumns& columns)
+{
+    if (columns == applied_)
+        return;
+    bool sameFields = columns.size() == applied_.size();
+    for (size_t i = 0; sameFields && i < columns.size(); ++i)
+        sameFields = columns[i].field == applied_[i].field && columns[i].readOnly == applied_[i].readOnly &&
+                     columns[i].width == applied_[i].width;
+    if (!sameFields) {
+        std::vector<DbfColumn> cs;
+        for (const GridColumn& c : columns) {
+            DbfColumn d;
+            d.field = c.field;
+            d.title = QString::fromStdString(Cp1252ToUtf8(c.title));
+            d.visible = c.visible;
+            d.width = c.width;
+            d.readOnly = c.readOnly;
+            cs.push_back(std::move(d));
+        }
+        SetColumns(std::move(cs));
+    } else {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].visible != applied_[i].visible)
+                SetColumnVisible(columns[i].field, columns[i].visible);
+            if (columns[i].title != applied_[i].title)
+                SetColumnTitle(columns[i].field, QString::fromStdString(Cp1252ToUtf8(columns[i].title)));
+        }
+    }
+    applied_ = columns;
+}
+
+QVariant DataGridModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
+        return DbfTableModel::data(index, role);
+    if (!index.isValid())
+        return {};
+    const std::string field = FieldOf(*this, index.column());
+    const std::int64_t recno = RecNoOfRow(index.row());
+    // Selected rows: white on blue, the row number column apart.
+    if (selection_ && recno >= 0 && field != "N" &&
+        std::find(selection_->begin(), selection_->end(), static_cast<uint32_t>(recno)) != selection_->end())
+        return role == Qt::BackgroundRole ? QColor(Qt::blue) : QColor(Qt::white);
+    if (grid_ == DataGrid::NomAsg || (field != "ASIG" && field != "NCON" && field != "NCONFLEX"))
+        return {};
+    const std::string text = Utf8ToCp1252(DbfTableModel::data(index, Qt::DisplayRole).toString().toStdString());
+    const std::optional<CellColours> colours = LineCellColours(core_.model(), field, text);
+    if (!colours)
+        return {};
+    const int32_t value = role == Qt::BackgroundRole ? colours->background : colours->text;
+    if (value < 0)
+        return {};
+    return ToQColor(static_cast<uint32_t>(value));
+}
+
+QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::ForegroundRole) {
+        const std::string field = FieldOf(*this, section);
+        return core_.TitleIsSortField(grid_, field) ? QColor(Qt::red) : QColor(Qt::black);
+    }
+    return DbfTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = DbfTableModel::flags(index);
+    if (allReadOnly_)
+        f &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    return f;
+}
+
+// ---- The editors -----------------------------------------------------------------------------
+
+namespace {
+
+const char* kLookupKey = "zwLookupField";
+
+// Opens the look-up of the editor's field and puts the value chosen in.
+void OpenLookup(QLineEdit* line)
+{
+    const DataGridView* grid = nullptr;
+    for (QObject* o = line->parent(); o && !grid; o = o->parent())
+        grid = qobject_cast<const DataGridView*>(o);
+    if (!grid)
+        return;
+    const std::string field = line->property(kLookupKey).toString().toStdString();
+    if (const std::optional<QString> chosen = grid->RunLookup(field, line->text())) {
+        line->setText(*chosen);
+        line->setFocus();
+    }
+}
+
+} // namespace
+
+QWidget* LookupCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    const auto* grid = qobject_cast<const DataGridView*>(this->parent());
+    const auto* model = qobject_cast<const DbfTableModel*>(index.model());
+    const std::string field = model ? FieldOf(*model, index.column()) : std::string();
+    if (line && grid && grid->OffersLookup(field)) {
+        line->setProperty(kLookupKey, QString::fromStdString(field));
+        QAction* open = line->addAction(line->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                        QLineEdit::TrailingPosition);
+        open->setObjectName("LookupButton");
+        open->setToolTip(QString::fromUtf8("Lista (F4)"));
+        QObject::connect(open, &QAction::triggered, line, [line] { OpenLookup(line); });
+        line->installEventFilter(const_cast<LookupCellDelegate*>(this));
+    }
+    return editor;
+}
+
+bool LookupCellDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+        if (auto* line = qobject_cast<QLineEdit*>(watched); line && line->property(kLookupKey).isValid()) {
+            OpenLookup(line);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+QWidget* LineCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    QWidget* editor = LookupCellDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        const auto* model = qobject_cast<const DbfTableModel*>(index.model());
+        const std::string field = model ? FieldOf(*model, index.column()) : std::string();
+        line->setProperty("zwField", QString::fromStdString(field));
+        line->installEventFilter(const_cast<LineCellDelegate*>(this));
+    }
+    return editor;
+}
+
+bool LineCellDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* line = qobject_cast<QLineEdit*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (line && text.size() == 1 && text[0].isPrint()) {
+            const std::string field = line->property("zwField").toString().toStdString();
+            const QChar ch = text[0];
+            const char typed = ch.unicode() < 128 ? static_cast<char>(ch.unicode()) : '\x01';
+            const char taken = typed == '\x01' ? (FilterLineKey(field, 'x') == 'x' ? '\x01' : 0)
+                                               : FilterLineKey(field, typed);
+            if (taken == 0)
+                return true; // dropped
+            if (taken == static_cast<char>(0xBD)) {
+                line->insert(QString(QChar(0x00BD)));
+                return true;
+            }
+        }
+    }
+    return LookupCellDelegate::eventFilter(watched, event);
+}
+
+// ---- The view ------------------------------------------------------------------------------------
+
+DataGridView::DataGridView(dbf::Cursor& cursor, DataFrameCore& core, DataGrid grid, QWidget* parent)
+    : QTableView(parent), cursor_(cursor), core_(core), grid_(grid),
+      model_(std::make_unique<DataGridModel>(cursor, core, grid))
+{
+    setObjectName(GridInfo(grid).name);
+    setModel(model_.get());
+    model_->SetSelection(&selection_);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setAlternatingRowColors(false);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    if (IsLinesGrid(grid))
+        setItemDelegate(new LineCellDelegate(this));
+    else
+        setItemDelegate(new LookupCellDelegate(this));
+
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const std::string field = FieldOf(*model_, section);
+        if (!field.empty())
+            core_.TitleButtonClick(grid_, field);
+    });
+    // The cursor's row and the view's current row follow each other.
+    connect(model_.get(), &DbfTableModel::currentRowChanged, this, [this](int row) {
+        if (syncing_ || row < 0)
+            return;
+        syncing_ = true;
+        const int column = std::max(currentIndex().column(), 0);
+        if (currentIndex().row() != row)
+            setCurrentIndex(model_->index(row, column));
+        syncing_ = false;
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex&) {
+                if (syncing_ || !now.isValid())
+                    return;
+                syncing_ = true;
+                model_->SetCurrentRow(now.row());
+                syncing_ = false;
+            });
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
+        // Rows that left the table leave the selection.
+        std::erase_if(selection_, [this](uint32_t rec) {
+            const auto& rows = cursor_.VisibleRecords();
+            return std::find(rows.begin(), rows.end(), rec) == rows.end();
+        });
+        const int row = model_->CurrentRow();
+        if (row >= 0) {
+            syncing_ = true;
+            setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)));
+            syncing_ = false;
+        }
+    });
+}
+
+void DataGridView::ClearSelection()
+{
+    selection_.clear();
+    viewport()->update();
+}
+
+bool DataGridView::IsSelected(uint32_t recno) const
+{
+    return std::find(selection_.begin(), selection_.end(), recno) != selection_.end();
+}
+
+void DataGridView::SelectRecord(uint32_t recno, bool on)
+{
+    if (on && !IsSelected(recno))
+        selection_.push_back(recno);
+    else if (!on)
+        std::erase(selection_, recno);
+    viewport()->update();
+}
+
+int32_t DataGridView::NumberOf(uint32_t recno) const
+{
+    const dbf::Field n = const_cast<dbf::Cursor&>(cursor_).FieldByName("N");
+    if (!n)
+        return 0;
+    return LeadingNumber(cursor_.ValueAt(recno, n.Index()));
+}
+
+void DataGridView::ShiftSelect(uint32_t target)
+{
+    const std::vector<uint32_t> added = ShiftClickRows(
+        cursor_.VisibleRecords(), selection_, [this](uint32_t rec) { return NumberOf(rec); }, target);
+    for (uint32_t rec : added)
+        SelectRecord(rec, true);
+}
+
+void DataGridView::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    if (grid_ == DataGrid::NomAsg)
+        return;
+    const bool entityLines = &cursor_ == &core_.dataMod().TablaAsigEstruct;
+    if (!entityLines && event->button() == Qt::LeftButton) {
+        const QModelIndex at = indexAt(event->position().toPoint());
+        const std::int64_t recno = at.isValid() ? model_->RecNoOfRow(at.row()) : -1;
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        if (mods & Qt::ControlModifier) {
+            if (recno >= 0)
+                SelectRecord(static_cast<uint32_t>(recno), !IsSelected(static_cast<uint32_t>(recno)));
+        } else if (mods & Qt::ShiftModifier) {
+            if (recno >= 0)
+                ShiftSelect(static_cast<uint32_t>(recno));
+        } else {
+            ClearSelection();
+        }
+    }
+    core_.HideUnusedColumns();
+    core_.SelectionChanged(entityLines ? 0 : static_cast<int>(selection_.size()));
+}
+
+void DataGridView::keyPressEvent(QKeyEvent* event)
+{
+    // Down from the last row adds a row (the table's new-row handler gives
+    // it its slot and number).
+    if (event->key() == Qt::Key_Down && allowInsert_ && state() != EditingState && cursor_.Active() &&
+        cursor_.State() == dbf::CursorState::Browse && model_->rowCount() > 0 &&
+        currentIndex().row() == model_->rowCount() - 1 && (model_->flags(currentIndex()) & Qt::ItemIsEditable)) {
+        const int column = currentIndex().column();
+        if (cursor_.Append()) {
+            const int row = model_->CurrentRow();
+            if (row >= 0)
+                setCurrentIndex(model_->index(row, std::max(column, 0)));
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGridView::keyReleaseEvent(QKeyEvent* event)
+{
+    QTableView::keyReleaseEvent(event);
+    if (grid_ != DataGrid::NomAsg)
+        core_.SelectionChanged(static_cast<int>(selection_.size()));
+}
+
+void DataGridView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    emit entered();
+}
+
+void DataGridView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    emit exited();
+}
+
+std::string DataGridView::CurrentField() const { return FieldOf(*model_, currentIndex().column()); }
+
+void DataGridView::SetCurrentField(const std::string& field)
+{
+    const int column = model_->ColumnOfField(field);
+    if (column < 0)
+        return;
+    const int row = std::max(currentIndex().row(), 0);
+    if (row < model_->rowCount())
+        setCurrentIndex(model_->index(row, column));
+}
+
+void DataGridView::CommitEditor()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool DataGridView::OffersLookup(const std::string& field) const
+{
+    return lookup_ && LookupOf(grid_, field).has_value();
+}
+
+std::optional<QString> DataGridView::RunLookup(const std::string& field, const QString& typed) const
+{
+    if (!OffersLookup(field))
+        return std::nullopt;
+    return lookup_(field, typed);
+}
+
+void DataGridView::ApplyColumns(const GridColumns& columns)
+{
+    model_->ApplyColumns(columns);
+    SizeColumns();
+}
+
+void DataGridView::SizeColumns()
+{
+    // Wide enough for the title's longest line and for the field's values.
+    const QFontMetrics values(font());
+    const QFontMetrics titles(horizontalHeader()->font());
+    const int average = values.horizontalAdvance(QStringLiteral("0123456789ABCDEFGHIJ")) / 20;
+    int maxTitleLines = 1;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        int titleWidth = 0;
+        const QStringList lines = title.split('\n');
+        maxTitleLines = std::max(maxTitleLines, static_cast<int>(lines.size()));
+        for (const QString& line : lines)
+            titleWidth = std::max(titleWidth, titles.horizontalAdvance(line));
+        const int chars = std::clamp(model_->ColumnWidth(c), 1, 40);
+        const int width = std::max(titleWidth + 16, chars * average + 12);
+        setColumnWidth(c, width);
+    }
+    horizontalHeader()->setMinimumHeight(titles.height() * maxTitleLines + 10);
+}
+
+} // namespace zw

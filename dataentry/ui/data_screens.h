@@ -1,0 +1,25 @@
+#pragma once
+
+// Pictures of the data-entry frame for the screens program: every page of
+// the main window's docked frame over the data set loaded, each written as
+// "MarcoDatos-<sheet>.png" into `folder`. Returns the files written.
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace zw {
+
+class TMainForm;
+
+std::vector<std::string> AddDataFrameScreens(TMainForm& main, const std::string& folder);
+
+// The windows of the data frame's editing tools over the line tab of the
+// main window's frame: the filter dialog (with a condition), the subject
+// look-up of the current line and the find window. Null without a frame.
+QWidget* MakeFilterDialogScreen(TMainForm& main);
+QWidget* MakeLookupDialogScreen(TMainForm& main);
+QWidget* MakeFindWindowScreen(TMainForm& main);
+
+} // namespace zw

@@ -1,0 +1,205 @@
+#include "exchange/network_settings.h"
+
+#include <sys/stat.h>
+
+#include "model/host.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+
+namespace zw {
+
+namespace {
+
+int Port(const IniFile& ini, const char* section, const char* key, int defaultPort)
+{
+    const int port = ini.ReadInteger(section, key, defaultPort);
+    return port >= 1 && port <= 65535 ? port : defaultPort;
+}
+
+net::Tls TlsOf(const IniFile& ini, const char* section, const char* key)
+{
+    switch (ini.ReadInteger(section, key, 1)) {
+    case 0: return net::Tls::Off;
+    case 2: return net::Tls::Required;
+    default: return net::Tls::IfOffered;
+    }
+}
+
+int Seconds(const IniFile& ini, const char* key, int defaultSeconds)
+{
+    const int s = ini.ReadInteger("Red", key, defaultSeconds);
+    return s >= 1 && s <= 3600 ? s : defaultSeconds;
+}
+
+net::Endpoint Endpoint(const NetworkSettings& s, std::string host, int port, std::string user, std::string password,
+                       net::Tls tls)
+{
+    net::Endpoint e;
+    e.host = std::move(host);
+    e.port = port;
+    e.user = std::move(user);
+    e.password = std::move(password);
+    e.tls = tls;
+    e.caFile = s.caFile;
+    e.connectSeconds = s.connectSeconds;
+    e.stallSeconds = s.stallSeconds;
+    return e;
+}
+
+} // namespace
+
+net::Endpoint NetworkSettings::Web() const
+{
+    return Endpoint(*this, webHost, httpPort, httpUser, httpPassword, https ? net::Tls::Required : net::Tls::Off);
+}
+
+net::Endpoint NetworkSettings::StoreFtp() const
+{
+    return Endpoint(*this, webHost, ftpPort, ftpUser, ftpPassword, ftpTls);
+}
+
+net::Endpoint NetworkSettings::AttendanceFtp() const
+{
+    return Endpoint(*this, attendanceFtpHost, attendanceFtpPort, attendanceFtpUser, attendanceFtpPassword,
+                    attendanceFtpTls);
+}
+
+net::Endpoint NetworkSettings::Smtp(std::string host, std::string user, std::string password) const
+{
+    return Endpoint(*this, std::move(host), smtpPort, std::move(user), std::move(password), smtpTls);
+}
+
+NetworkSettings ReadNetworkSettings(const std::string& iniPath)
+{
+    NetworkSettings s;
+    const std::string path = FindPathNoCase(iniPath);
+    if (path.empty())
+        return s;
+    const IniFile ini(path);
+    s.webHost = ini.ReadString("Nube", "Servidor", "");
+    s.https = ini.ReadBool("Nube", "HTTPS", false);
+    s.httpPort = Port(ini, "Nube", "PuertoHTTP", s.https ? 443 : 80);
+    s.httpUser = ini.ReadString("Nube", "UsuarioHTTP", "");
+    s.httpPassword = ini.ReadString("Nube", "PasswordHTTP", "");
+    s.ftpPort = Port(ini, "Nube", "PuertoFTP", 21);
+    s.ftpUser = ini.ReadString("Nube", "UsuarioFTP", "");
+    s.ftpPassword = ini.ReadString("Nube", "PasswordFTP", "");
+    s.ftpTls = TlsOf(ini, "Nube", "TLSFTP");
+    s.centreId = ini.ReadString("PSoft16", "IdCentro", "");
+
+    s.attendanceCode = ini.ReadString("ZentaControl", "IdCentroZC", "");
+    s.attendanceFtpHost = ini.ReadString("ZentaControl", "ServidorFTP", "");
+    s.attendanceFtpPort = Port(ini, "ZentaControl", "PuertoFTP", 21);
+    s.attendanceFtpUser = ini.ReadString("ZentaControl", "UsuarioFTP", "");
+    s.attendanceFtpPassword = ini.ReadString("ZentaControl", "PasswordFTP", "");
+    s.attendanceFtpTls = TlsOf(ini, "ZentaControl", "TLSFTP");
+    s.initialPassword = ini.ReadString("ZentaControl", "ClaveInicial", "");
+
+    s.smtpPort = Port(ini, "Email", "PuertoSMTP", 25);
+    s.smtpTls = TlsOf(ini, "Email", "TLS");
+
+    s.caFile = ini.ReadString("Red", "CertificadosCA", "");
+    s.connectSeconds = Seconds(ini, "EsperaConexion", 15);
+    s.stallSeconds = Seconds(ini, "EsperaDatos", 30);
+
+    const bool secrets = !s.httpPassword.empty() || !s.ftpPassword.empty() || !s.attendanceFtpPassword.empty()
+                         || !s.initialPassword.empty();
+    struct stat st {};
+    if (secrets && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::chmod(path.c_str(), st.st_mode & 0700);
+    return s;
+}
+
+namespace {
+
+// What the web scripts of both services need.
+std::string MissingWebSetting(const NetworkSettings& s)
+{
+    if (s.webHost.empty())
+        return "[Nube] Servidor";
+    if (s.httpUser.empty())
+        return "[Nube] UsuarioHTTP";
+    if (s.httpPassword.empty())
+        return "[Nube] PasswordHTTP";
+    return {};
+}
+
+} // namespace
+
+std::string MissingStoreSetting(const NetworkSettings& s)
+{
+    if (std::string missing = MissingWebSetting(s); !missing.empty())
+        return missing;
+    if (s.ftpUser.empty())
+        return "[Nube] UsuarioFTP";
+    if (s.ftpPassword.empty())
+        return "[Nube] PasswordFTP";
+    if (s.centreId.empty())
+        return "[PSoft16] IdCentro";
+    return {};
+}
+
+std::string MissingAttendanceSetting(const NetworkSettings& s)
+{
+    if (std::string missing = MissingWebSetting(s); !missing.empty())
+        return missing;
+    if (s.attendanceCode.empty())
+        return "[ZentaControl] IdCentroZC";
+    if (s.attendanceFtpHost.empty())
+        return "[ZentaControl] ServidorFTP";
+    if (s.attendanceFtpUser.empty())
+        return "[ZentaControl] UsuarioFTP";
+    if (s.attendanceFtpPassword.empty())
+        return "[ZentaControl] PasswordFTP";
+    if (s.initialPassword.empty())
+        return "[ZentaControl] ClaveInicial";
+    return {};
+}
+
+std::string NotConfiguredText(Host& host, const std::string& setting)
+{
+    return FormattedMessage(host, "SRedNoConfigurada",
+                            "El servicio no está configurado: falta %s en Zentawin.ini.", setting.c_str());
+}
+
+std::string NetFailureText(Host& host, const net::Result& r)
+{
+    std::string text;
+    switch (r.failure) {
+    case net::Failure::None:
+        return {};
+    case net::Failure::BadRequest:
+        text = MessageText(host, "SRedDatoNoValido", "un dato no se puede enviar al servidor");
+        break;
+    case net::Failure::Connect:
+        text = MessageText(host, "SRedSinConexion", "no se puede conectar con el servidor");
+        break;
+    case net::Failure::Login:
+        text = MessageText(host, "SRedUsuario", "el servidor no acepta el usuario o la contraseña");
+        break;
+    case net::Failure::Tls:
+        text = MessageText(host, "SRedTLS", "no se ha podido establecer una conexión segura con el servidor");
+        break;
+    case net::Failure::Server:
+        text = MessageText(host, "SRedErrorServidor", "el servidor ha respondido con un error");
+        break;
+    case net::Failure::Transfer:
+        text = MessageText(host, "SRedCorte", "la conexión con el servidor se ha cortado");
+        break;
+    case net::Failure::TooLarge:
+        text = MessageText(host, "SRedDemasiado", "el servidor ha enviado más datos de los esperados");
+        break;
+    case net::Failure::LocalFile:
+        text = MessageText(host, "SRedArchivoLocal", "no se ha podido escribir el archivo recibido");
+        break;
+    case net::Failure::Cancelled:
+        text = MessageText(host, "SRedCancelado", "cancelado");
+        break;
+    }
+    if (!r.detail.empty())
+        text += " (" + Utf8ToCp1252(r.detail) + ")";
+    return text;
+}
+
+} // namespace zw

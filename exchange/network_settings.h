@@ -1,0 +1,95 @@
+#pragma once
+
+// Where the online store, the attendance export and the e-mail find their
+// servers: the program-wide INI file Zentawin.ini in the start folder.
+//
+//   [Nube]          the maker's web server and its FTP store
+//   Servidor=       host of the web scripts and of the FTP store
+//   PuertoHTTP=80   HTTPS=0 (1: the scripts over HTTPS, port 443 by default)
+//   UsuarioHTTP=    PasswordHTTP=   (given only when the server asks)
+//   PuertoFTP=21    UsuarioFTP=     PasswordFTP=    TLSFTP=1
+//   [PSoft16]
+//   IdCentro=       the school's centre id in the store
+//   [ZentaControl]  the attendance product
+//   IdCentroZC=     the centre's code there
+//   ServidorFTP=    PuertoFTP=21    UsuarioFTP=     PasswordFTP=    TLSFTP=1
+//   ClaveInicial=   the teachers' first password in the attendance product
+//   [Email]
+//   PuertoSMTP=25   TLS=1
+//   [Red]
+//   CertificadosCA= a file of certificates to trust besides the system's
+//   EsperaConexion=15   EsperaDatos=30   (seconds)
+//
+// TLS values: 0 never, 1 when the server offers it (STARTTLS, AUTH TLS), 2
+// required. No host, user name or password is built in: an empty one is a
+// service that is not configured. Since the file may hold passwords, it is
+// kept readable by its owner only.
+
+#include <string>
+
+#include "platform/net.h"
+
+namespace zw {
+
+class Host;
+
+struct NetworkSettings {
+    // The maker's web server and the store's FTP server on the same host.
+    std::string webHost;
+    int httpPort = 80;
+    bool https = false;
+    std::string httpUser, httpPassword;
+    int ftpPort = 21;
+    std::string ftpUser, ftpPassword;
+    net::Tls ftpTls = net::Tls::IfOffered;
+    std::string centreId;              // [PSoft16] IdCentro
+
+    // The attendance product.
+    std::string attendanceCode;        // [ZentaControl] IdCentroZC
+    std::string attendanceFtpHost;
+    int attendanceFtpPort = 21;
+    std::string attendanceFtpUser, attendanceFtpPassword;
+    net::Tls attendanceFtpTls = net::Tls::IfOffered;
+    std::string initialPassword;       // [ZentaControl] ClaveInicial
+
+    // E-mail: the server, user and password are the e-mail dialog's.
+    int smtpPort = 25;
+    net::Tls smtpTls = net::Tls::IfOffered;
+
+    std::string caFile;
+    int connectSeconds = 15;
+    int stallSeconds = 30;
+
+    // The endpoints of the three servers.
+    net::Endpoint Web() const;
+    net::Endpoint StoreFtp() const;
+    net::Endpoint AttendanceFtp() const;
+    // The SMTP server `host` with the dialog's user name and password.
+    net::Endpoint Smtp(std::string host, std::string user, std::string password) const;
+};
+
+inline constexpr const char* kNetworkSettingsFile = "Zentawin.ini";
+
+// Reads the settings from `iniPath` (Zentawin.ini in the start folder);
+// missing keys keep their defaults, numbers out of range too. A file that
+// holds a password and can be read by others than its owner is made
+// readable by its owner only.
+NetworkSettings ReadNetworkSettings(const std::string& iniPath);
+
+// The first setting the store (web scripts and FTP), the attendance export
+// (the same web scripts and the attendance FTP) lacks, as "[Sección] Clave";
+// empty when everything it needs is set.
+std::string MissingStoreSetting(const NetworkSettings& s);
+std::string MissingAttendanceSetting(const NetworkSettings& s);
+
+// The message that a service is not configured: "El servicio no está
+// configurado: falta <setting> en Zentawin.ini." (Windows-1252).
+std::string NotConfiguredText(Host& host, const std::string& setting);
+
+// What went wrong in a transfer, in words for the user (Windows-1252): no
+// connection, user or password refused, the secure connection, the
+// server's error, a connection that broke, and the library's own words in
+// brackets.
+std::string NetFailureText(Host& host, const net::Result& r);
+
+} // namespace zw

@@ -1,0 +1,393 @@
+#include "exchange/store.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "model/data_file.h"
+#include "model/host.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/zip_archive.h"
+
+namespace zw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kListScript = "/clp16/nube/lista_nube.php";
+constexpr const char* kUploadScript = "/clp16/nube/sube.php";
+constexpr const char* kLeaveScript = "/clp16/nube/baja.php";
+constexpr const char* kRemoveScript = "/clp16/nube/borra.php";
+
+// Settings files are 110998 bytes; anything near a megabyte is not one.
+constexpr size_t kSettingsMemberLimit = 1 << 20;
+
+// The archive problems Fetch reports in StoreOutcome::detail: a code, then
+// the member's name after a blank.
+constexpr const char* kNotZip = "zip";
+constexpr const char* kUnsafe = "unsafe";
+constexpr const char* kMissing = "missing";
+constexpr const char* kLarge = "large";
+constexpr const char* kDamaged = "damaged";
+constexpr const char* kNotData = "notdata";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The file-name part of a path (either separator) without its extension.
+std::string BareName(std::string_view path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0)
+        name = name.substr(0, dot);
+    return std::string(name);
+}
+
+// A name from the list (or typed to open or delete): its file-name part
+// without extension; empty when it could not name a file of the store.
+std::string EntryName(std::string_view text)
+{
+    std::string name = BareName(Trimmed(text));
+    if (name.empty() || name.size() > kStoreNameLimit || name.front() == '.')
+        return {};
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F)
+            return {};
+    }
+    return name;
+}
+
+StoreOutcome Fail(StoreOutcome::Step step, net::Result r = {}, std::string detail = {})
+{
+    StoreOutcome o;
+    o.step = step;
+    o.net = std::move(r);
+    o.detail = std::move(detail);
+    return o;
+}
+
+StoreOutcome LocalFailure(const std::string& path, int code)
+{
+    return Fail(StoreOutcome::Step::LocalFiles, {}, path + ": " + std::strerror(code ? code : EIO));
+}
+
+bool WriteFile(const std::string& path, std::string_view bytes, int& code)
+{
+    FileError error;
+    if (AtomicWriteFile(path, bytes, error))
+        return true;
+    code = error.code;
+    return false;
+}
+
+// The largest archive a download accepts: a data file at its largest and a
+// settings file, with room for the archive's own records.
+size_t ArchiveLimit()
+{
+    return MaxDataFileSize() + kSettingsMemberLimit + (1 << 20);
+}
+
+} // namespace
+
+StoreList ParseStoreList(std::string_view reply)
+{
+    StoreList list;
+    size_t pos = 10;
+    int n = 1;
+    while (pos < reply.size() && reply[pos] >= '0' && static_cast<unsigned char>(reply[pos]) < 0x80
+           && n <= kStoreCapacity) {
+        StoreEntry e;
+        e.date = std::string(reply.substr(pos, 19));
+        const size_t pathStart = std::min(pos + 24, reply.size());
+        const size_t br = reply.find("<br", pathStart);
+        const size_t end = br == std::string_view::npos ? reply.size() : br;
+        e.name = BareName(Trimmed(reply.substr(pathStart, end - pathStart)));
+        list.entries.push_back(std::move(e));
+        ++n;
+        if (br == std::string_view::npos)
+            break;
+        pos = br + 6;
+    }
+    list.fileCount = n;
+    return list;
+}
+
+std::string StoreFileName(std::string_view folded)
+{
+    std::string text(folded);
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (c == ' ')
+            c = '_';
+    }
+    std::string name = BareName(text);
+    for (char& c : name) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!keep)
+            c = '_';
+    }
+    if (name.size() > kStoreNameLimit)
+        name.resize(kStoreNameLimit);
+    return name;
+}
+
+std::string StoreTarget(StoreScript script, std::string_view centreId, std::string_view archive)
+{
+    if (centreId.empty())
+        return {};
+    const char* path = script == StoreScript::List     ? kListScript
+                       : script == StoreScript::Upload ? kUploadScript
+                       : script == StoreScript::Leave  ? kLeaveScript
+                                                       : kRemoveScript;
+    std::string target = std::string(path) + "?cod_centro=" + net::UrlEncode(centreId);
+    if (script != StoreScript::List)
+        target += "&fichero=" + net::UrlEncode(archive);
+    return target;
+}
+
+std::string StoreFailureText(Host& host, const StoreOutcome& o)
+{
+    using Step = StoreOutcome::Step;
+    const std::string why = NetFailureText(host, o.net);
+    const std::string detail = Utf8ToCp1252(o.detail);
+    switch (o.step) {
+    case Step::None:
+        return {};
+    case Step::NotConfigured:
+        return NotConfiguredText(host, o.detail);
+    case Step::BadName:
+        return MessageText(host, "SNubeNombre", "El nombre del horario no es válido.");
+    case Step::Full:
+        return MessageText(host, "SMaxArchivosNube", "El número máximo de archivos es 20.");
+    case Step::LocalFiles:
+        return FormattedMessage(host, "SNubeLocal", "No se ha podido escribir %s.", detail.c_str());
+    case Step::Zip:
+        return FormattedMessage(host, "SNubeZip", "No se ha podido crear el archivo comprimido (%s).",
+                                detail.c_str());
+    case Step::List:
+        if (o.net.failure == net::Failure::Connect)
+            return MessageText(host, "SNoConectaNube", "No se puede conectar con la nube") + ": " + why;
+        return FormattedMessage(host, "SNubeLista", "No se puede leer la lista de horarios de la nube: %s.",
+                                why.c_str());
+    case Step::Upload:
+        return FormattedMessage(host, "SNubeSubir", "No se ha podido subir el horario a la nube: %s.", why.c_str());
+    case Step::Notice:
+        return FormattedMessage(host, "SNubeAviso", "La nube no ha registrado la operación: %s.", why.c_str());
+    case Step::Download:
+        return FormattedMessage(host, "SNubeBajar",
+                                "No se ha podido descargar el horario de la nube: %s. El horario abierto no ha "
+                                "cambiado.",
+                                why.c_str());
+    case Step::Archive: {
+        const size_t blank = o.detail.find(' ');
+        const std::string code = o.detail.substr(0, blank);
+        const std::string member = blank == std::string::npos ? std::string() : Utf8ToCp1252(o.detail.substr(blank + 1));
+        std::string what;
+        if (code == kUnsafe)
+            what = FormattedMessage(host, "SNubeZipNombre", "contiene el nombre no permitido %s", member.c_str());
+        else if (code == kMissing)
+            what = FormattedMessage(host, "SNubeZipFalta", "no contiene %s", member.c_str());
+        else if (code == kLarge)
+            what = FormattedMessage(host, "SNubeZipGrande", "%s es demasiado grande", member.c_str());
+        else if (code == kDamaged)
+            what = FormattedMessage(host, "SNubeZipDanado", "%s está dañado", member.c_str());
+        else if (code == kNotData)
+            what = FormattedMessage(host, "SNubeZipNoDatos", "%s no es un archivo de datos", member.c_str());
+        else
+            what = MessageText(host, "SNubeZipNoZip", "no es un archivo comprimido completo");
+        return FormattedMessage(host, "SNubeArchivo",
+                                "El archivo descargado de la nube no es un horario válido: %s. El horario "
+                                "abierto no ha cambiado.",
+                                what.c_str());
+    }
+    case Step::ServerDelete:
+        return FormattedMessage(host, "SNubeRetirar",
+                                "El horario se ha abierto, pero no se ha podido retirar de la nube: %s.",
+                                why.c_str());
+    }
+    return {};
+}
+
+CloudStore::CloudStore(NetworkSettings settings, std::string startFolder, net::Progress progress)
+    : settings_(std::move(settings)), progress_(std::move(progress)), ftp_(settings_.StoreFtp(), progress_)
+{
+    while (startFolder.size() > 1 && startFolder.back() == '/')
+        startFolder.pop_back();
+    folder_ = (startFolder.empty() ? std::string(".") : startFolder) + "/" + kStoreFolderName;
+}
+
+std::string CloudStore::DataPath(const std::string& name) const
+{
+    return folder_ + "/" + name + ".dat";
+}
+
+std::string CloudStore::SettingsPath(const std::string& name) const
+{
+    return folder_ + "/" + name + ".CFG";
+}
+
+std::string CloudStore::ArchivePath(const std::string& name) const
+{
+    return folder_ + "/" + name + ".zip";
+}
+
+StoreOutcome CloudStore::Notice(StoreScript script, const std::string& name)
+{
+    const std::string target = StoreTarget(script, settings_.centreId, name + ".zip");
+    if (target.empty())
+        return Fail(StoreOutcome::Step::NotConfigured, {}, "[PSoft16] IdCentro");
+    std::string reply;
+    net::Result r = net::HttpPost(settings_.Web(), target, reply, kStoreReplyLimit, progress_);
+    if (!r)
+        return Fail(StoreOutcome::Step::Notice, std::move(r));
+    return {};
+}
+
+StoreOutcome CloudStore::List(StoreList& list)
+{
+    list = {};
+    if (const std::string missing = Missing(); !missing.empty())
+        return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
+    std::string reply;
+    net::Result r = net::HttpPost(settings_.Web(), StoreTarget(StoreScript::List, settings_.centreId), reply,
+                                  kStoreReplyLimit, progress_);
+    if (!r)
+        return Fail(StoreOutcome::Step::List, std::move(r));
+    list = ParseStoreList(reply);
+    return {};
+}
+
+StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImage, std::string_view settingsImage,
+                              int listedFiles)
+{
+    if (const std::string missing = Missing(); !missing.empty())
+        return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
+    if (listedFiles > kStoreCapacity)
+        return Fail(StoreOutcome::Step::Full);
+    if (name.empty() || name != StoreFileName(name))
+        return Fail(StoreOutcome::Step::BadName);
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (ec)
+        return LocalFailure(folder_, ec.value());
+    // The local copies, as a data-file save would leave them; the data set
+    // in memory and its own file are not touched.
+    int code = 0;
+    if (!WriteFile(DataPath(name), dataImage, code))
+        return LocalFailure(DataPath(name), code);
+    if (!WriteFile(SettingsPath(name), settingsImage, code))
+        return LocalFailure(SettingsPath(name), code);
+    std::string error;
+    const std::vector<zip::Member> members = {{name + ".dat", std::string(dataImage)},
+                                              {name + ".CFG", std::string(settingsImage)}};
+    if (!zip::WriteArchive(ArchivePath(name), members, error))
+        return Fail(StoreOutcome::Step::Zip, {}, error);
+    FileError readError;
+    const std::optional<std::string> archive = ReadRegularFile(ArchivePath(name), ArchiveLimit(), &readError);
+    if (!archive)
+        return LocalFailure(ArchivePath(name), readError.code);
+    net::Result r = ftp_.Put(name + ".zip", *archive);
+    if (!r)
+        return Fail(StoreOutcome::Step::Upload, std::move(r));
+    return Notice(StoreScript::Upload, name);
+}
+
+StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
+{
+    dataFile.clear();
+    if (const std::string missing = Missing(); !missing.empty())
+        return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
+    const std::string name = EntryName(typed);
+    if (name.empty())
+        return Fail(StoreOutcome::Step::BadName);
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (ec)
+        return LocalFailure(folder_, ec.value());
+    net::Result r = ftp_.Get(name + ".zip", ArchivePath(name), ArchiveLimit());
+    if (!r)
+        return Fail(StoreOutcome::Step::Download, std::move(r));
+
+    const std::string dataMember = name + ".dat";
+    const std::string settingsMember = name + ".CFG";
+    std::vector<zip::Member> members;
+    zip::ReadResult read = zip::ReadExpectedMembers(ArchivePath(name), {dataMember, settingsMember},
+                                                    std::max(MaxDataFileSize(), kSettingsMemberLimit), members);
+    bool withSettings = true;
+    if (read.problem == zip::ReadProblem::Missing && read.name == settingsMember) {
+        // An archive without the settings file still holds the timetable.
+        withSettings = false;
+        read = zip::ReadExpectedMembers(ArchivePath(name), {dataMember}, MaxDataFileSize(), members);
+    }
+    switch (read.problem) {
+    case zip::ReadProblem::None: break;
+    case zip::ReadProblem::CannotOpen: return Fail(StoreOutcome::Step::Archive, {}, kNotZip);
+    case zip::ReadProblem::UnsafeName: return Fail(StoreOutcome::Step::Archive, {}, std::string(kUnsafe) + " " + read.name);
+    case zip::ReadProblem::Missing: return Fail(StoreOutcome::Step::Archive, {}, std::string(kMissing) + " " + read.name);
+    case zip::ReadProblem::TooLarge: return Fail(StoreOutcome::Step::Archive, {}, std::string(kLarge) + " " + read.name);
+    case zip::ReadProblem::Damaged: return Fail(StoreOutcome::Step::Archive, {}, std::string(kDamaged) + " " + read.name);
+    }
+    if (withSettings && members[1].bytes.size() > kSettingsMemberLimit)
+        return Fail(StoreOutcome::Step::Archive, {}, std::string(kLarge) + " " + settingsMember);
+    DataFileHeader header;
+    if (ScanDataFileHeader(members[0].bytes, header) != HeaderCheck::Accepted)
+        return Fail(StoreOutcome::Step::Archive, {}, std::string(kNotData) + " " + dataMember);
+
+    int code = 0;
+    if (withSettings) {
+        if (!WriteFile(SettingsPath(name), members[1].bytes, code))
+            return LocalFailure(SettingsPath(name), code);
+    } else {
+        // A settings file left by an earlier copy is not this timetable's.
+        const std::string stale = FindPathNoCase(SettingsPath(name));
+        if (!stale.empty())
+            fs::remove(stale, ec);
+    }
+    if (!WriteFile(DataPath(name), members[0].bytes, code))
+        return LocalFailure(DataPath(name), code);
+    dataFile = DataPath(name);
+    return {};
+}
+
+StoreOutcome CloudStore::Release(const std::string& typed)
+{
+    const std::string name = EntryName(typed);
+    if (name.empty())
+        return Fail(StoreOutcome::Step::BadName);
+    if (StoreOutcome o = Notice(StoreScript::Leave, name); !o.ok())
+        return o;
+    net::Result r = ftp_.Delete(name + ".zip");
+    if (!r)
+        return Fail(StoreOutcome::Step::ServerDelete, std::move(r));
+    return {};
+}
+
+StoreOutcome CloudStore::Delete(const std::string& typed)
+{
+    if (const std::string missing = Missing(); !missing.empty())
+        return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
+    const std::string name = EntryName(typed);
+    if (name.empty())
+        return Fail(StoreOutcome::Step::BadName);
+    return Notice(StoreScript::Remove, name);
+}
+
+} // namespace zw

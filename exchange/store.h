@@ -1,0 +1,132 @@
+#pragma once
+
+// The online store: up to 20 timetables of a school kept on the maker's web
+// server, each as the archive "<name>.zip" of a data file and its settings
+// file. The web scripts list the centre's archives and record uploads,
+// departures and deletions; the archives themselves travel by FTP; the
+// folder "nube" under the start folder keeps the local copies.
+//
+// What the store does, without a window:
+//   - the list reply parsed into at most 20 entries, never reading past its
+//     end;
+//   - the name a timetable is stored under, made safe for a file name, an
+//     FTP command and a URL;
+//   - a save: the data and settings images written as "<name>.dat" and
+//     "<name>.CFG" in the nube folder, zipped, uploaded, then recorded;
+//   - an open in two halves: Fetch downloads the archive, reads only the two
+//     expected members, checks the data file's header and writes them to the
+//     nube folder, all before the data set in memory is touched; Release,
+//     called only once the data file was read, records the departure and
+//     deletes the archive on the server;
+//   - a delete.
+// Every query value is percent-encoded; an empty centre id is refused.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/network_settings.h"
+#include "platform/net.h"
+
+namespace zw {
+
+class Host;
+
+inline constexpr int kStoreCapacity = 20;
+// The list reply and the names are kept to these sizes.
+inline constexpr size_t kStoreReplyLimit = 64 * 1024;
+inline constexpr size_t kStoreNameLimit = 200;
+inline constexpr const char* kStoreFolderName = "nube";
+
+struct StoreEntry {
+    std::string name;    // the archive's name without folder and extension
+    std::string date;    // as the server wrote it
+};
+
+struct StoreList {
+    std::vector<StoreEntry> entries;   // at most kStoreCapacity
+    int fileCount = 1;                 // entries + 1
+};
+
+// The list reply: the first 10 characters are skipped; then, while the next
+// character is at least '0' and below 0x80 and fewer than 20 entries were
+// read, an entry: 19 characters of date, 5 skipped, the server's path of
+// the archive up to "<br", and the next entry 6 characters after that
+// "<br". An entry without "<br" ends at the end of the reply and is the
+// last.
+StoreList ParseStoreList(std::string_view reply);
+
+// The name of the timetable a typed text (already folded by StripAccents)
+// is stored under: lower case, blanks as '_', the file-name part without
+// folder and extension, every byte that is not a letter, digit, '-' or '_'
+// as '_', at most kStoreNameLimit bytes. Empty when nothing is left.
+std::string StoreFileName(std::string_view folded);
+
+enum class StoreScript { List, Upload, Leave, Remove };
+
+// The request target of a web script ("/clp16/nube/lista_nube.php?cod_centro=…"
+// and "&fichero=<archive>" for the others), every value percent-encoded.
+// Empty when the centre id is empty.
+std::string StoreTarget(StoreScript script, std::string_view centreId, std::string_view archive = {});
+
+// How a step of the store ended.
+struct StoreOutcome {
+    enum class Step {
+        None,
+        NotConfigured,   // `detail`: the missing setting
+        BadName,         // a name that is empty once made safe
+        Full,            // 20 timetables are stored already
+        LocalFiles,      // the nube folder or a file in it could not be written (`detail`)
+        Zip,             // the archive could not be built (`detail`)
+        List,            // the list request (`net`)
+        Upload,          // the FTP upload (`net`)
+        Notice,          // the request that records an upload, a departure or a deletion (`net`)
+        Download,        // the FTP download (`net`)
+        Archive,         // the downloaded archive is not a timetable (`detail`)
+        ServerDelete,    // the FTP deletion after an open (`net`)
+    };
+    Step step = Step::None;
+    net::Result net;
+    std::string detail;
+    bool ok() const { return step == Step::None; }
+};
+
+// The message of a failed step (Windows-1252); empty for a success.
+std::string StoreFailureText(Host& host, const StoreOutcome& o);
+
+class CloudStore {
+public:
+    // `startFolder` with or without its trailing '/'.
+    CloudStore(NetworkSettings settings, std::string startFolder, net::Progress progress = {});
+
+    const NetworkSettings& Settings() const { return settings_; }
+    // The missing setting, empty when the store is configured.
+    std::string Missing() const { return MissingStoreSetting(settings_); }
+    // <start folder>/nube and the paths of a name's files in it.
+    const std::string& Folder() const { return folder_; }
+    std::string DataPath(const std::string& name) const;
+    std::string SettingsPath(const std::string& name) const;
+    std::string ArchivePath(const std::string& name) const;
+
+    StoreOutcome List(StoreList& list);
+    // `listedFiles`: the file count of the last list (entries + 1); a save
+    // is refused when it is above 20.
+    StoreOutcome Save(const std::string& name, std::string_view dataImage, std::string_view settingsImage,
+                      int listedFiles);
+    // The first half of an open: `dataFile` gets the path of the data file
+    // written in the nube folder.
+    StoreOutcome Fetch(const std::string& name, std::string& dataFile);
+    // The second half, once the data file was read.
+    StoreOutcome Release(const std::string& name);
+    StoreOutcome Delete(const std::string& name);
+
+private:
+    StoreOutcome Notice(StoreScript script, const std::string& name);
+
+    NetworkSettings settings_;
+    std::string folder_;
+    net::Progress progress_;
+    net::FtpClient ftp_;
+};
+
+} // namespace zw

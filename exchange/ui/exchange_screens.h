@@ -1,0 +1,21 @@
+#pragma once
+
+// Hooks for the screens program: the exchange windows made ready to show
+// without servers.
+
+class QWidget;
+
+namespace zw {
+
+class TMainForm;
+
+// The store's window as a save opens it, with three stored timetables
+// listed.
+QWidget* MakeNubeScreen(TMainForm& main);
+// The attendance export over the school's teachers.
+QWidget* MakeZentaControlScreen(TMainForm& main);
+// The e-mail window on its page `page` (0 teachers, 1 administration, 2
+// settings) with a message written.
+QWidget* MakeEnviarEmailScreen(TMainForm& main, int page);
+
+} // namespace zw

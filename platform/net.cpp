@@ -1,0 +1,694 @@
+#include "platform/net.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <random>
+
+#include "platform/files.h"
+
+namespace zw::net {
+
+namespace {
+
+// ---- libcurl's handles ---------------------------------------------------------------
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void Append(Slist& list, const std::string& text)
+{
+    curl_slist* grown = curl_slist_append(list.get(), text.c_str());
+    if (grown) {
+        (void)list.release();
+        list.reset(grown);
+    }
+}
+
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+Easy NewEasy()
+{
+    GlobalInit();
+    return Easy(curl_easy_init());
+}
+
+// What one transfer collects besides the library's result.
+struct Transfer {
+    std::string received;
+    size_t maxReceived = 0;
+    bool tooLarge = false;
+    std::string_view toSend;
+    size_t sent = 0;
+    const Progress* progress = nullptr;
+    bool cancelled = false;
+    char error[CURL_ERROR_SIZE] = {};
+};
+
+size_t OnWrite(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->received.size() + n > t->maxReceived) {
+        t->tooLarge = true;
+        return 0;   // stops the transfer
+    }
+    t->received.append(data, n);
+    return n;
+}
+
+size_t OnRead(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = std::min(size * count, t->toSend.size() - t->sent);
+    std::copy_n(t->toSend.data() + t->sent, n, buffer);
+    t->sent += n;
+    return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t->progress && *t->progress && !(*t->progress)()) {
+        t->cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+// The options every transfer shares: time limits, TLS, the error text and
+// the progress callback.
+void CommonOptions(CURL* c, const Endpoint& e, Transfer& t, const char* protocols)
+{
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::max(1, e.connectSeconds)));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, e.stallSeconds)));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, e.stallSeconds)));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!e.caFile.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, e.caFile.c_str());
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    if (!e.user.empty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, e.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, e.password.c_str());
+    }
+}
+
+long UseSsl(Tls tls)
+{
+    switch (tls) {
+    case Tls::Off: return CURLUSESSL_NONE;
+    case Tls::IfOffered: return CURLUSESSL_TRY;
+    case Tls::Required: return CURLUSESSL_ALL;
+    }
+    return CURLUSESSL_NONE;
+}
+
+Result Outcome(CURL* c, CURLcode code, const Transfer& t)
+{
+    Result r;
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    r.status = status;
+    if (code == CURLE_OK)
+        return r;
+    r.detail = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
+    while (!r.detail.empty() && (r.detail.back() == '\n' || r.detail.back() == '\r'))
+        r.detail.pop_back();
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
+    switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        r.failure = Failure::BadRequest;
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        r.failure = Failure::Connect;
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        r.failure = connectTime == 0 ? Failure::Connect : Failure::Transfer;
+        break;
+    case CURLE_LOGIN_DENIED:
+        r.failure = Failure::Login;
+        break;
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        r.failure = Failure::Tls;
+        break;
+    case CURLE_FILESIZE_EXCEEDED:
+        r.failure = Failure::TooLarge;
+        break;
+    case CURLE_WRITE_ERROR:
+        r.failure = t.tooLarge ? Failure::TooLarge : Failure::LocalFile;
+        break;
+    case CURLE_ABORTED_BY_CALLBACK:
+        r.failure = t.cancelled ? Failure::Cancelled : Failure::Transfer;
+        break;
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_RECURSIVE_API_CALL:
+        r.failure = Failure::Server;
+        break;
+    default:
+        // A send error after a refusal (a recipient the server does not
+        // take) is the server's word; else the connection broke.
+        r.failure = status >= 400 ? Failure::Server : Failure::Transfer;
+        break;
+    }
+    if (t.tooLarge)
+        r.failure = Failure::TooLarge;
+    return r;
+}
+
+bool IsHostChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+bool ValidPort(int port)
+{
+    return port >= 1 && port <= 65535;
+}
+
+Result CheckEndpoint(const Endpoint& e)
+{
+    if (!ValidHost(e.host))
+        return Result::Refused("host name \"" + e.host + "\"");
+    if (!ValidPort(e.port))
+        return Result::Refused("port " + std::to_string(e.port));
+    return {};
+}
+
+std::string ServerPart(const Endpoint& e)
+{
+    return e.host + ":" + std::to_string(e.port);
+}
+
+// A remote path percent-encoded component by component, '/' kept.
+std::string EncodedPath(std::string_view path)
+{
+    std::string out;
+    size_t i = 0;
+    while (i <= path.size()) {
+        const size_t j = std::min(path.find('/', i), path.size());
+        if (i > 0)
+            out += '/';
+        out += UrlEncode(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+std::pair<std::string_view, std::string_view> SplitRemote(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return {std::string_view(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(std::string_view bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = (uint32_t(uint8_t(bytes[i])) << 16) | (uint32_t(uint8_t(bytes[i + 1])) << 8)
+                           | uint8_t(bytes[i + 2]);
+        for (int s = 18; s >= 0; s -= 6)
+            out += kBase64[(v >> s) & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        out += kBase64[(v >> 18) & 63];
+        out += kBase64[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// The date of a mail header, in English whatever the locale.
+std::string MailDate()
+{
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", days[tm.tm_wday], tm.tm_mday,
+                  months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+std::string MessageId(std::string_view from)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    const size_t at = from.rfind('@');
+    const std::string domain = at == std::string_view::npos ? std::string("zentawin") : std::string(from.substr(at + 1));
+    char id[80];
+    std::snprintf(id, sizeof id, "%016llx.%lld", static_cast<unsigned long long>(random()),
+                  static_cast<long long>(std::time(nullptr)));
+    return "<" + std::string(id) + "@" + domain + ">";
+}
+
+// Line breaks of a mail body as CR LF.
+std::string CrLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- Checks ----------------------------------------------------------------------------
+
+std::string UrlEncode(std::string_view value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size() * 3);
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+            || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool ValidHost(std::string_view host)
+{
+    if (host.empty() || host.size() > 253)
+        return false;
+    if (host.front() == '[') {
+        if (host.size() < 4 || host.back() != ']')
+            return false;
+        for (const char c : host.substr(1, host.size() - 2)) {
+            const bool hexDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            if (!hexDigit && c != ':' && c != '.')
+                return false;
+        }
+        return true;
+    }
+    if (host.front() == '-' || host.front() == '.')
+        return false;
+    for (const char c : host) {
+        if (!IsHostChar(c))
+            return false;
+    }
+    return true;
+}
+
+bool ValidRemotePath(std::string_view path)
+{
+    if (path.empty() || path.size() > 1024 || path.front() == '/')
+        return false;
+    size_t i = 0;
+    while (i <= path.size()) {
+        const size_t j = std::min(path.find('/', i), path.size());
+        const std::string_view part = path.substr(i, j - i);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        for (const char ch : part) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c == 0x7F || c == '\\')
+                return false;
+        }
+        i = j + 1;
+    }
+    return true;
+}
+
+bool SafeMailAddress(std::string_view address)
+{
+    if (address.empty() || address.size() > 254)
+        return false;
+    const size_t at = address.rfind('@');
+    if (at == std::string_view::npos || at == 0 || at + 1 == address.size())
+        return false;
+    for (const char ch : address) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F)
+            return false;
+        if (std::string_view("<>()[],;:\\\"").find(ch) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+bool SafeHeaderText(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::string EncodedHeaderText(std::string_view utf8)
+{
+    bool plain = true;
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c > 0x7E)
+            plain = false;
+    }
+    if (plain && utf8.find("=?") == std::string_view::npos)
+        return std::string(utf8);
+    // Encoded words of at most 45 bytes each (60 characters of base64),
+    // never splitting a character.
+    std::string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        size_t end = std::min(i + 45, utf8.size());
+        while (end < utf8.size() && end > i + 1 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        if (!out.empty())
+            out += ' ';
+        out += "=?UTF-8?B?" + Base64(utf8.substr(i, end - i)) + "?=";
+        i = end;
+    }
+    return out;
+}
+
+// ---- HTTP ------------------------------------------------------------------------------
+
+Result HttpPost(const Endpoint& server, std::string_view target, std::string& reply, size_t maxReply,
+                const Progress& progress)
+{
+    reply.clear();
+    if (Result bad = CheckEndpoint(server); !bad)
+        return bad;
+    if (target.empty() || target.front() != '/')
+        return Result::Refused("request target");
+    for (const char ch : target) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F || c == '#')
+            return Result::Refused("request target");
+    }
+    Easy easy = NewEasy();
+    if (!easy)
+        return {Failure::Transfer, 0, "libcurl"};
+    CURL* c = easy.get();
+    Transfer t;
+    t.maxReceived = maxReply;
+    t.progress = &progress;
+    CommonOptions(c, server, t, "http,https");
+    const bool https = server.tls == Tls::Required;
+    const std::string url = std::string(https ? "https://" : "http://") + ServerPart(server) + std::string(target);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Agente");
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
+    // The whole request may take no longer than a stalled one would.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(std::max(1, server.connectSeconds + 4 * server.stallSeconds)));
+    if (!server.user.empty())
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+    Slist headers;
+    Append(headers, "Content-Type: application/x-www-form-urlencoded");
+    Append(headers, "Cache-Control: no-cache");
+    Append(headers, "Pragma: no-cache");
+    Append(headers, "Expect:");
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    const CURLcode code = curl_easy_perform(c);
+    Result r = Outcome(c, code, t);
+    if (r && r.status >= 400) {
+        r.failure = r.status == 401 ? Failure::Login : Failure::Server;
+        r.detail = "HTTP " + std::to_string(r.status);
+    }
+    if (r)
+        reply = std::move(t.received);
+    return r;
+}
+
+// ---- FTP ----------------------------------------------------------------------------------
+
+struct FtpClient::Impl {
+    Endpoint server;
+    Progress progress;
+    Easy easy;
+
+    // A fresh set of options on the handle that keeps the connection.
+    CURL* Prepare(Transfer& t, const std::string& url)
+    {
+        if (!easy)
+            easy = NewEasy();
+        if (!easy)
+            return nullptr;
+        CURL* c = easy.get();
+        curl_easy_reset(c);
+        t.progress = &progress;
+        CommonOptions(c, server, t, "ftp");
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_USE_SSL, UseSsl(server.tls));
+        curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+        return c;
+    }
+
+    std::string Url(std::string_view path) const { return "ftp://" + ServerPart(server) + "/" + EncodedPath(path); }
+
+    // FTP commands run in the folder `folder` ("" the login folder).
+    Result Commands(std::string_view folder, const std::vector<std::string>& commands)
+    {
+        Transfer t;
+        CURL* c = Prepare(t, "ftp://" + ServerPart(server) + "/" + (folder.empty() ? std::string() : EncodedPath(folder)));
+        if (!c)
+            return {Failure::Transfer, 0, "libcurl"};
+        Slist list;
+        for (const std::string& command : commands)
+            Append(list, command);
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTQUOTE, list.get());
+        return Outcome(c, curl_easy_perform(c), t);
+    }
+};
+
+FtpClient::FtpClient(Endpoint server, Progress progress) : impl_(std::make_unique<Impl>())
+{
+    impl_->server = std::move(server);
+    impl_->progress = std::move(progress);
+}
+
+FtpClient::~FtpClient() = default;
+
+Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
+{
+    if (Result bad = CheckEndpoint(impl_->server); !bad)
+        return bad;
+    if (!ValidRemotePath(remotePath))
+        return Result::Refused("file name");
+    const auto [folder, name] = SplitRemote(remotePath);
+    const std::string part = std::string(name) + ".part";
+    Transfer t;
+    t.toSend = bytes;
+    CURL* c = impl_->Prepare(t, impl_->Url(std::string(folder) + part));
+    if (!c)
+        return {Failure::Transfer, 0, "libcurl"};
+    Slist rename;
+    Append(rename, "RNFR " + part);
+    Append(rename, "RNTO " + std::string(name));
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, OnRead);
+    curl_easy_setopt(c, CURLOPT_READDATA, &t);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+    curl_easy_setopt(c, CURLOPT_POSTQUOTE, rename.get());
+    const CURLcode code = curl_easy_perform(c);
+    Result r = Outcome(c, code, t);
+    if (code == CURLE_QUOTE_ERROR) {
+        // The file arrived whole; a server that will not rename over an
+        // existing file has the old one deleted first.
+        r = impl_->Commands(folder.empty() ? std::string_view() : folder.substr(0, folder.size() - 1),
+                            {"DELE " + std::string(name), "RNFR " + part, "RNTO " + std::string(name)});
+    }
+    return r;
+}
+
+Result FtpClient::Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes)
+{
+    if (Result bad = CheckEndpoint(impl_->server); !bad)
+        return bad;
+    if (!ValidRemotePath(remotePath))
+        return Result::Refused("file name");
+    Transfer t;
+    t.maxReceived = maxBytes;
+    CURL* c = impl_->Prepare(t, impl_->Url(remotePath));
+    if (!c)
+        return {Failure::Transfer, 0, "libcurl"};
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    const CURLcode code = curl_easy_perform(c);
+    Result r = Outcome(c, code, t);
+    if (!r)
+        return r;
+    // A transfer that ended early without an error (a size the server did
+    // not announce) is caught by whoever reads the file: it is written only
+    // as it arrived.
+    FileError error;
+    if (!AtomicWriteFile(localPath, t.received, error))
+        return {Failure::LocalFile, 0, std::string(std::strerror(error.code ? error.code : EIO))};
+    return r;
+}
+
+Result FtpClient::Delete(std::string_view remotePath)
+{
+    if (Result bad = CheckEndpoint(impl_->server); !bad)
+        return bad;
+    if (!ValidRemotePath(remotePath))
+        return Result::Refused("file name");
+    const auto [folder, name] = SplitRemote(remotePath);
+    return impl_->Commands(folder.empty() ? std::string_view() : folder.substr(0, folder.size() - 1),
+                           {"DELE " + std::string(name)});
+}
+
+// ---- SMTP ---------------------------------------------------------------------------------
+
+struct SmtpClient::Impl {
+    Endpoint server;
+    Progress progress;
+    Easy easy;
+};
+
+SmtpClient::SmtpClient(Endpoint server, Progress progress) : impl_(std::make_unique<Impl>())
+{
+    impl_->server = std::move(server);
+    impl_->progress = std::move(progress);
+}
+
+SmtpClient::~SmtpClient() = default;
+
+Result SmtpClient::Send(const MailMessage& message)
+{
+    const Endpoint& server = impl_->server;
+    if (Result bad = CheckEndpoint(server); !bad)
+        return bad;
+    if (!SafeMailAddress(message.from))
+        return Result::Refused("sender address");
+    if (!SafeMailAddress(message.to))
+        return Result::Refused("recipient address");
+    if (!SafeHeaderText(message.subject))
+        return Result::Refused("subject");
+    for (const MailAttachment& a : message.attachments) {
+        if (a.fileName.empty() || !SafeHeaderText(a.fileName) || a.fileName.find('"') != std::string::npos
+            || !SafeHeaderText(a.contentType))
+            return Result::Refused("attachment name");
+    }
+    if (!impl_->easy)
+        impl_->easy = NewEasy();
+    if (!impl_->easy)
+        return {Failure::Transfer, 0, "libcurl"};
+    CURL* c = impl_->easy.get();
+    curl_easy_reset(c);
+    Transfer t;
+    t.progress = &impl_->progress;
+    t.maxReceived = 0;
+    CommonOptions(c, server, t, "smtp,smtps");
+    // Port 465 speaks TLS from the start; the others start plain and turn
+    // to TLS by STARTTLS.
+    const std::string url = std::string(server.port == 465 ? "smtps://" : "smtp://") + ServerPart(server);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_USE_SSL, server.port == 465 ? static_cast<long>(CURLUSESSL_ALL) : UseSsl(server.tls));
+    const std::string from = "<" + message.from + ">";
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
+    Slist recipients;
+    Append(recipients, "<" + message.to + ">");
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+
+    Slist headers;
+    Append(headers, "Date: " + MailDate());
+    Append(headers, "From: " + message.from);
+    Append(headers, "To: " + message.to);
+    Append(headers, "Subject: " + EncodedHeaderText(message.subject));
+    Append(headers, "Message-ID: " + MessageId(message.from));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    struct MimeDeleter {
+        void operator()(curl_mime* m) const { curl_mime_free(m); }
+    };
+    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
+    const std::string body = CrLf(message.body);
+    curl_mimepart* text = curl_mime_addpart(mime.get());
+    curl_mime_data(text, body.data(), body.size());
+    curl_mime_type(text, "text/plain; charset=UTF-8");
+    curl_mime_encoder(text, "quoted-printable");
+    for (const MailAttachment& a : message.attachments) {
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        curl_mime_data(part, a.bytes.data(), a.bytes.size());
+        curl_mime_filename(part, a.fileName.c_str());
+        curl_mime_type(part, a.contentType.empty() ? "application/octet-stream" : a.contentType.c_str());
+        curl_mime_encoder(part, "base64");
+    }
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    const CURLcode code = curl_easy_perform(c);
+    return Outcome(c, code, t);
+}
+
+} // namespace zw::net

@@ -1,0 +1,180 @@
+#pragma once
+
+// The network transfers the exchange windows need, over libcurl: one HTTP
+// POST whose parameters travel in the query string, an FTP client (passive
+// mode) that uploads, downloads and deletes files over one connection, and
+// an SMTP client that sends messages with attachments over one connection.
+//
+// - Every host, port, user name and password comes from the caller (the
+//   settings); nothing is compiled in. Passwords never reach a URL, a
+//   message or a log.
+// - TLS: STARTTLS or AUTH TLS when the server offers it, or required, or
+//   never (`Tls`); certificates are always verified, against the system's
+//   authorities and, when given, a file of the caller's.
+// - Whatever a server sends is taken with a size cap; a transfer that
+//   stalls or cannot connect ends after the endpoint's time limits.
+// - A file downloaded is written to a temporary file and renamed over the
+//   target only when it arrived whole; an upload goes to a temporary name
+//   on the server and is renamed to its own name only when it arrived whole,
+//   so that a broken transfer leaves the server's old file as it was.
+//
+// No Qt here; the user interface passes `Progress` to keep its window
+// painted during a transfer (and to cancel it).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zw::net {
+
+enum class Tls {
+    Off,         // never
+    IfOffered,   // STARTTLS (SMTP) or AUTH TLS (FTP) when the server offers it
+    Required,    // refuse a server that does not offer it; HTTPS for HTTP
+};
+
+struct Endpoint {
+    std::string host;      // a name, an IPv4 address or a bracketed IPv6 address
+    int port = 0;          // 1..65535
+    std::string user;      // empty: no login (HTTP, SMTP) or anonymous (FTP)
+    std::string password;
+    Tls tls = Tls::Off;
+    std::string caFile;    // trusted certificates besides the system's; empty: the system's only
+    int connectSeconds = 15;
+    int stallSeconds = 30; // a transfer that moves nothing for this long fails
+};
+
+// What went wrong, for the message the user sees.
+enum class Failure {
+    None,
+    BadRequest,   // refused before anything was sent: a host, name or address that may not be used
+    Connect,      // no connection (name not found, refused, timed out)
+    Login,        // user name or password refused
+    Tls,          // TLS required and not offered, or a certificate that cannot be trusted
+    Server,       // the server answered with an error (`status`)
+    Transfer,     // the connection broke or stalled during the transfer
+    TooLarge,     // the server sent more than the caller accepts
+    LocalFile,    // the downloaded file could not be written
+    Cancelled,    // the caller's progress callback asked to stop
+};
+
+struct Result {
+    Failure failure = Failure::None;
+    long status = 0;          // the HTTP status or the last FTP or SMTP reply code, 0 when none
+    std::string detail;       // the library's own words, for the message (never holds a password)
+
+    bool ok() const { return failure == Failure::None; }
+    explicit operator bool() const { return ok(); }
+    static Result Refused(std::string detail) { return {Failure::BadRequest, 0, std::move(detail)}; }
+};
+
+// Called now and then during a transfer; returning false cancels it.
+using Progress = std::function<bool()>;
+
+// ---- Checks ----------------------------------------------------------------------
+
+// Percent-encoding of a query value: every byte but the letters, digits and
+// "-._~".
+std::string UrlEncode(std::string_view value);
+
+// True when `host` may stand as the server of a URL: letters, digits, '.'
+// and '-' (a name or an IPv4 address), or an IPv6 address in brackets.
+bool ValidHost(std::string_view host);
+
+// True when `path` names a file below the login folder of an FTP server:
+// components of '/' that are neither empty, "." nor "..", with no control
+// character (CR and LF would start another command) and no backslash.
+bool ValidRemotePath(std::string_view path);
+
+// True when `address` may go into an envelope and a header: non-empty, at
+// most 254 bytes, one '@' with text on both sides, and no blank, control
+// character or any of <>()[],;:\" (which would change what the header or
+// the SMTP command says).
+bool SafeMailAddress(std::string_view address);
+
+// True when `text` holds no CR, LF or NUL (a header value that cannot start
+// another header).
+bool SafeHeaderText(std::string_view text);
+
+// ---- HTTP ------------------------------------------------------------------------
+
+// POSTs to `target` (a path with its query string, built with UrlEncode) on
+// `server`, with the header "Content-Type:
+// application/x-www-form-urlencoded" and an empty body. The user name and
+// password (when set) are given only when the server asks for them. HTTPS
+// when server.tls is Required. The reply body goes to `reply`; a reply
+// longer than `maxReply` bytes fails (TooLarge). An HTTP status of 400 or
+// more fails (Server).
+Result HttpPost(const Endpoint& server, std::string_view target, std::string& reply, size_t maxReply,
+                const Progress& progress = {});
+
+// ---- FTP -------------------------------------------------------------------------
+
+// An FTP client in passive mode. The connection is opened and the user
+// logged in by the first command, and kept for the next ones; the
+// destructor sends QUIT.
+class FtpClient {
+public:
+    explicit FtpClient(Endpoint server, Progress progress = {});
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Uploads `bytes` as `remotePath` (relative to the login folder; its
+    // folders must exist): sent as "<name>.part" and renamed when whole.
+    Result Put(std::string_view remotePath, std::string_view bytes);
+    // Downloads `remotePath` into `localPath` (replaced only when the file
+    // arrived whole); more than `maxBytes` bytes fails (TooLarge).
+    Result Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes);
+    // Deletes `remotePath` on the server.
+    Result Delete(std::string_view remotePath);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---- SMTP ------------------------------------------------------------------------
+
+struct MailAttachment {
+    std::string fileName;      // as the recipient sees it (UTF-8)
+    std::string contentType;   // "application/pdf"
+    std::string bytes;
+};
+
+struct MailMessage {
+    std::string from;          // the envelope sender and the From header
+    std::string to;            // the one recipient and the To header
+    std::string subject;       // UTF-8
+    std::string body;          // UTF-8; lines end in "\n" or "\r\n"
+    std::vector<MailAttachment> attachments;
+};
+
+// An SMTP client: the first message opens the connection (STARTTLS as
+// `tls` says, then the login when a user name is set and the server offers
+// a way to log in) and the next ones go over the same connection. The
+// destructor sends QUIT.
+class SmtpClient {
+public:
+    explicit SmtpClient(Endpoint server, Progress progress = {});
+    ~SmtpClient();
+    SmtpClient(const SmtpClient&) = delete;
+    SmtpClient& operator=(const SmtpClient&) = delete;
+
+    // Sends one message. Addresses that SafeMailAddress refuses and a
+    // subject or file name with CR or LF are refused before anything is
+    // sent (BadRequest).
+    Result Send(const MailMessage& message);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The text of a message as it goes into the MIME body of a mail: the
+// subject as an RFC 2047 encoded word when it is not plain ASCII.
+std::string EncodedHeaderText(std::string_view utf8);
+
+} // namespace zw::net

@@ -1,0 +1,269 @@
+// The online store without a window: the list reply, the stored names, the
+// request targets, the settings, and a save, list, open and delete cycle
+// against loopback FTP and web servers, with an archive that tries to
+// write outside its folder and a download cut short.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "exchange/store.h"
+#include "exchange_fixture.h"
+#include "loopback_settings.h"
+#include "model/data_file.h"
+#include "model/data_file_builder.h"
+#include "net/loopback.h"
+#include "platform/zip_archive.h"
+#include "shell/language.h"
+
+namespace zw {
+namespace {
+
+namespace fs = std::filesystem;
+using dbf::testing::ReadAll;
+using dbf::testing::WriteAll;
+using testing::LoopbackServers;
+using testing::TempDir;
+
+std::string Entry(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "horario%02d", i);
+    return std::string("2016-05-04 10:20:") + (i < 10 ? "0" : "") + std::to_string(i) + " --- /nube/77/" + name
+           + ".zip<br />";
+}
+
+TEST(StoreList, EntriesAreReadUpToTwentyAndNeverPastTheEnd)
+{
+    std::string reply = "LISTA_NUBE";
+    for (int i = 1; i <= 25; ++i)
+        reply += Entry(i);
+    StoreList list = ParseStoreList(reply);
+    ASSERT_EQ(list.entries.size(), 20u);
+    EXPECT_EQ(list.fileCount, 21);
+    EXPECT_EQ(list.entries[0].name, "horario01");
+    EXPECT_EQ(list.entries[0].date, "2016-05-04 10:20:01");
+    EXPECT_EQ(list.entries[19].name, "horario20");
+
+    reply = "LISTA_NUBE";
+    for (int i = 1; i <= 19; ++i)
+        reply += Entry(i);
+    EXPECT_EQ(ParseStoreList(reply).fileCount, 20);
+
+    struct Case {
+        std::string reply;
+        size_t entries;
+        const char* lastName;
+    };
+    const Case cases[] = {
+        {"", 0, ""},
+        {"LISTA_NUBE", 0, ""},
+        {"LISTA_NUBE <br />", 0, ""},                          // a blank: below '0'
+        {std::string("LISTA_NUBE\xE9") + Entry(1), 0, ""},     // a byte from 0x80 on
+        {"LISTA_NUBE2016-05-04", 1, ""},                       // cut inside the date
+        {"LISTA_NUBE2016-05-04 10:20:30 --- /a/b/sin_br.zip", 1, "sin_br"},
+        {"LISTA_NUBE2016-05-04 10:20:30 --- x.zip <br />" + std::string("Fin"), 2, ""},
+        {"LISTA_NUBE" + Entry(3) + "\r\n", 1, "horario03"},
+    };
+    for (const Case& c : cases) {
+        list = ParseStoreList(c.reply);
+        EXPECT_EQ(list.entries.size(), c.entries) << c.reply;
+        EXPECT_EQ(list.fileCount, static_cast<int>(c.entries) + 1) << c.reply;
+        if (!list.entries.empty()) {
+            EXPECT_EQ(list.entries.back().name, c.lastName) << c.reply;
+        }
+    }
+}
+
+TEST(StoreNames, TypedNamesBecomeSafeFileNames)
+{
+    EXPECT_EQ(StoreFileName(StripAccents("Horario \xD1" "and\xFA 1\xBA" "A.dat")), "horario_nandu_1-a");
+    struct Case {
+        const char* typed;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Curso 2016", "curso_2016"},
+        {"/home/jefe/Horario.DAT", "horario"},
+        {"..\\..\\etc\\passwd", "passwd"},
+        {"a.b.c", "a_b"},
+        {"..", "_"},
+        {"x\r\nDELE y", "x__dele_y"},
+        {"", ""},
+        {"/", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoreFileName(c.typed), c.name) << c.typed;
+    EXPECT_EQ(StoreFileName(std::string(300, 'a')).size(), kStoreNameLimit);
+}
+
+TEST(StoreNames, EveryQueryValueIsEncodedAndAnEmptyCentreRefused)
+{
+    EXPECT_EQ(StoreTarget(StoreScript::List, "77"), "/clp16/nube/lista_nube.php?cod_centro=77");
+    EXPECT_EQ(StoreTarget(StoreScript::Upload, "77&borrar=si", "a b.zip"),
+              "/clp16/nube/sube.php?cod_centro=77%26borrar%3Dsi&fichero=a%20b.zip");
+    EXPECT_EQ(StoreTarget(StoreScript::Leave, "77", "h.zip"), "/clp16/nube/baja.php?cod_centro=77&fichero=h.zip");
+    EXPECT_EQ(StoreTarget(StoreScript::Remove, "77", "h.zip"), "/clp16/nube/borra.php?cod_centro=77&fichero=h.zip");
+    EXPECT_EQ(StoreTarget(StoreScript::List, ""), "");
+    EXPECT_EQ(StoreTarget(StoreScript::Remove, "", "h.zip"), "");
+}
+
+TEST(StoreSettings, ReadFromTheIniFileWhichThenOnlyItsOwnerReads)
+{
+    TempDir dir;
+    const std::string ini = dir.File("Zentawin.ini");
+    WriteAll(ini, "[Nube]\r\nServidor=web.example.es\r\nUsuarioHTTP=w\r\nPasswordHTTP=pw\r\nPuertoFTP=2121\r\n"
+                  "UsuarioFTP=f\r\nPasswordFTP=pf\r\nTLSFTP=2\r\n[Email]\r\nPuertoSMTP=99999\r\nTLS=0\r\n");
+    ::chmod(ini.c_str(), 0644);
+    NetworkSettings s = ReadNetworkSettings(dir.File("ZENTAWIN.INI"));
+    EXPECT_EQ(s.webHost, "web.example.es");
+    EXPECT_EQ(s.httpPort, 80);
+    EXPECT_EQ(s.ftpPort, 2121);
+    EXPECT_EQ(s.ftpTls, net::Tls::Required);
+    EXPECT_EQ(s.smtpPort, 25);           // out of range: the default
+    EXPECT_EQ(s.smtpTls, net::Tls::Off);
+    EXPECT_EQ(MissingStoreSetting(s), "[PSoft16] IdCentro");
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    NetworkSettings none = ReadNetworkSettings(dir.File("missing.ini"));
+    EXPECT_EQ(MissingStoreSetting(none), "[Nube] Servidor");
+    CloudStore store(none, dir.path());
+    StoreList list;
+    const StoreOutcome o = store.List(list);
+    EXPECT_EQ(o.step, StoreOutcome::Step::NotConfigured);
+    testing::RecordingHost host;
+    EXPECT_EQ(Cp1252ToUtf8(StoreFailureText(host, o)),
+              "El servicio no está configurado: falta [Nube] Servidor en Zentawin.ini.");
+}
+
+// A store over loopback servers in a scratch start folder.
+struct StoreCycle : ::testing::Test {
+    TempDir dir;
+    LoopbackServers servers;
+    NetworkSettings settings;
+    std::string start;
+
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), testing::WebAndFtp(), error)) << error;
+        start = dir.File("start");
+        fs::create_directories(start);
+        settings = testing::LoopbackSettings(servers);
+        settings.centreId = "77&x";
+    }
+    std::string Server(const std::string& name) const { return servers.Root() + "/" + name; }
+};
+
+TEST_F(StoreCycle, SaveListOpenAndDelete)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    CloudStore store(settings, start);
+    StoreList list;
+    ASSERT_TRUE(store.List(list).ok());
+    EXPECT_TRUE(list.entries.empty());
+
+    StoreOutcome o = store.Save("horario_1", data, "ajustes", list.fileCount);
+    ASSERT_TRUE(o.ok()) << o.net.detail << o.detail;
+    EXPECT_EQ(ReadAll(start + "/nube/horario_1.dat"), data);
+    EXPECT_EQ(ReadAll(start + "/nube/horario_1.CFG"), "ajustes");
+    ASSERT_TRUE(fs::exists(Server("horario_1.zip")));
+    ASSERT_TRUE(store.Save("horario_2", data, "ajustes", 20).ok());      // 19 listed: allowed
+    EXPECT_EQ(store.Save("horario_3", data, "ajustes", 21).step, StoreOutcome::Step::Full);
+    EXPECT_FALSE(fs::exists(Server("horario_3.zip")));
+
+    ASSERT_TRUE(store.List(list).ok());
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[0].name, "horario_1");
+    EXPECT_EQ(list.fileCount, 3);
+
+    // Open: downloaded, checked and written, and nothing leaves the server
+    // until the data file has been read.
+    fs::remove(start + "/nube/horario_1.dat");
+    fs::remove(start + "/nube/horario_1.CFG");
+    std::string dataFile;
+    o = store.Fetch("horario_1", dataFile);
+    ASSERT_TRUE(o.ok()) << o.net.detail << o.detail;
+    EXPECT_EQ(dataFile, start + "/nube/horario_1.dat");
+    EXPECT_EQ(ReadAll(dataFile), data);
+    EXPECT_EQ(ReadAll(start + "/nube/horario_1.CFG"), "ajustes");
+    EXPECT_TRUE(fs::exists(Server("horario_1.zip")));
+    ASSERT_TRUE(store.Release("horario_1").ok());
+    EXPECT_FALSE(fs::exists(Server("horario_1.zip")));
+
+    ASSERT_TRUE(store.Delete("horario_2").ok());
+    EXPECT_FALSE(fs::exists(Server("horario_2.zip")));
+    ASSERT_TRUE(store.List(list).ok());
+    EXPECT_TRUE(list.entries.empty());
+
+    // What the web scripts were told, in order, with encoded values.
+    std::vector<std::string> scripts;
+    for (const std::string& r : servers.HttpRequests()) {
+        if (r.find("\"authorized\": true") == std::string::npos)
+            continue;
+        const size_t at = r.find("/clp16/nube/");
+        scripts.push_back(r.substr(at + 12, r.find('"', at) - at - 12));
+        EXPECT_NE(r.find("cod_centro=77%26x"), std::string::npos) << r;
+    }
+    const std::vector<std::string> expected = {"lista_nube.php", "sube.php",       "sube.php", "lista_nube.php",
+                                               "baja.php",       "borra.php", "lista_nube.php"};
+    EXPECT_EQ(scripts, expected);
+}
+
+TEST_F(StoreCycle, AnArchiveReachingOutsideTheFolderIsRefusedWhole)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    std::string error;
+    // Written by hand: the writer refuses such names.
+    ASSERT_TRUE(zip::WriteArchive(Server("malo.zip"), {{"malo.dat", data}, {"malo.CFG", "x"}}, error));
+    std::string bytes = ReadAll(Server("malo.zip"));
+    for (size_t at = bytes.find("malo.CFG"); at != std::string::npos; at = bytes.find("malo.CFG", at + 1))
+        bytes.replace(at, 8, "../x.CFG");
+    WriteAll(Server("malo.zip"), bytes);
+
+    CloudStore store(settings, start);
+    std::string dataFile;
+    const StoreOutcome o = store.Fetch("malo", dataFile);
+    EXPECT_EQ(o.step, StoreOutcome::Step::Archive);
+    EXPECT_EQ(o.detail, "unsafe ../x.CFG");
+    EXPECT_TRUE(dataFile.empty());
+    EXPECT_FALSE(fs::exists(start + "/nube/malo.dat"));
+    EXPECT_FALSE(fs::exists(start + "/x.CFG"));
+    EXPECT_TRUE(fs::exists(Server("malo.zip")));
+    testing::RecordingHost host;
+    EXPECT_EQ(Cp1252ToUtf8(StoreFailureText(host, o)),
+              "El archivo descargado de la nube no es un horario válido: contiene el nombre no permitido "
+              "../x.CFG. El horario abierto no ha cambiado.");
+
+    // An archive of the right names whose data file is no data file.
+    ASSERT_TRUE(zip::WriteArchive(Server("otro.zip"), {{"otro.dat", "no soy un horario"}}, error));
+    EXPECT_EQ(store.Fetch("otro", dataFile).detail, "notdata otro.dat");
+    EXPECT_FALSE(fs::exists(start + "/nube/otro.dat"));
+}
+
+TEST_F(StoreCycle, ADownloadCutShortChangesNothing)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    std::string error;
+    ASSERT_TRUE(zip::WriteArchive(dir.File("corte.zip"), {{"corte.dat", data}, {"corte.CFG", std::string(50000, 'c')}},
+                                  error));
+    const std::string archive = ReadAll(dir.File("corte.zip"));
+    WriteAll(Server("corte.zip"), archive);
+    fs::create_directories(start + "/nube");
+    WriteAll(start + "/nube/corte.dat", "la copia de antes");
+
+    CloudStore store(settings, start);
+    std::string dataFile;
+    const StoreOutcome o = store.Fetch("corte", dataFile);
+    EXPECT_EQ(o.step, StoreOutcome::Step::Download);
+    EXPECT_EQ(ReadAll(start + "/nube/corte.dat"), "la copia de antes");
+    EXPECT_EQ(ReadAll(Server("corte.zip")), archive);
+    EXPECT_EQ(servers.HttpRequests().size(), 0u);   // nothing told the server the archive left
+}
+
+} // namespace
+} // namespace zw

@@ -1,0 +1,121 @@
+// The e-mail window over the real main window, the weekly report's PDFs and
+// a loopback SMTP server: every marked teacher gets one message with the
+// PDF of his or her timetable (and of the group he or she tutors), the
+// administration one with all of them, and the texts go back into the
+// settings when the window closes.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <cstring>
+
+#include "exchange/ui/enviar_email_form.h"
+#include "exchange/ui/teacher_list.h"
+#include "exchange_window_fixture.h"
+#include "shell/message_boxes.h"
+
+namespace zw {
+namespace {
+
+struct EmailWindow : test::ExchangeWindowTest {
+    void SetUp() override
+    {
+        StartWithSmallSchool([](Model& m) {
+            std::strcpy(m.Teachers[0].EMAIL, "ana@ies.es");
+            std::strcpy(m.Teachers[1].EMAIL, "luis@ies.es");
+            std::strcpy(m.Groups[0].TUTOR(), "PER");
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        testing::LoopbackOptions o;
+        o.smtp = "auth";
+        StartServers(o);
+    }
+
+    std::unique_ptr<TFormEnviarEmail> Dialog()
+    {
+        std::unique_ptr<TFormEnviarEmail> d(
+            dynamic_cast<TFormEnviarEmail*>(Windows().dialogs.at("TFormEnviarEmail")(*main)));
+        d->EdSMTPEmailCentro->setText("127.0.0.1");
+        d->EdDireccionEmailCentro->setText("jefatura@ies.es");
+        d->EdUsuarioEmailCentro->setText("centro");
+        d->EdPasswordEmailCentro->setText("secreto-smtp");
+        return d;
+    }
+};
+
+TEST_F(EmailWindow, EveryTeacherGetsOneMessageWithTheTimetablePdf)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(main->Commands().IsEnabled("MEnviarEmailClick"));
+    auto d = Dialog();
+    ASSERT_EQ(d->Teachers().rowCount(), 2);
+    EXPECT_EQ(d->Teachers().data(d->Teachers().index(0, TeacherListModel::EMAIL)).toString(), "ana@ies.es");
+    d->EdTituloEmailProfes->setText(QString::fromUtf8("Horario del curso 2016-2017 (versión definitiva)"));
+    d->MemoTextoEmailProfes->setPlainText(QString::fromUtf8("Buenos días:\nSe adjunta su horario."));
+    testing::MessageBoxes boxes;
+    d->BEnviarProfesClick();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Mensajes enviados: 2. Sin enviar: 0.");
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+
+    const auto mails = servers.Mails();
+    ASSERT_EQ(mails.size(), 2u);
+    const std::string ana = testing::ParsedMail(servers.Log() + "/mail-1.eml");
+    EXPECT_NE(ana.find("to: ana@ies.es"), std::string::npos) << ana;
+    EXPECT_NE(ana.find("subject: Horario del curso 2016-2017 (versión definitiva)"), std::string::npos) << ana;
+    EXPECT_NE(ana.find("body: Buenos días:|Se adjunta su horario."), std::string::npos) << ana;
+    EXPECT_NE(ana.find("attachment: PER.pdf application/pdf"), std::string::npos) << ana;
+    EXPECT_NE(ana.find("attachment: 1A.pdf application/pdf"), std::string::npos) << ana;
+    const std::string luis = testing::ParsedMail(servers.Log() + "/mail-2.eml");
+    EXPECT_NE(luis.find("attachment: LOP.pdf application/pdf"), std::string::npos) << luis;
+    EXPECT_EQ(luis.find("1A.pdf"), std::string::npos) << luis;
+    for (const std::string& mail : {ana, luis}) {
+        size_t at = 0, pdfs = 0;
+        while ((at = mail.find("application/pdf", at)) != std::string::npos) {
+            ++pdfs;
+            const size_t line = mail.find('\n', at);
+            EXPECT_EQ(mail.substr(line - 5, 5), "%PDF-") << mail;
+            at = line;
+        }
+        EXPECT_GE(pdfs, 1u);
+    }
+    EXPECT_NE(mails[0].second.find("\"authenticated\": true"), std::string::npos);
+
+    // The texts are the settings' now.
+    const Model& m = program->model;
+    EXPECT_STREQ(m.SMTPEmailCentro, "127.0.0.1");
+    EXPECT_STREQ(m.TituloEmailProfes, "Horario del curso 2016-2017 (versi\xF3" "n definitiva)");
+    EXPECT_EQ(EmailBodyText(m.TextoEmailProfes), "Buenos d\xED" "as:\nSe adjunta su horario.");
+}
+
+TEST_F(EmailWindow, TheAdministrationGetsAllTimetablesAndAnUnmarkedTeacherNothing)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        auto d = Dialog();
+        d->BDesmarcaTodosClick();
+        testing::MessageBoxes boxes;
+        d->BEnviarProfesClick();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "No hay ningún profesor marcado.");
+        d->EdDireccionEmailAdmin->setText("admin@ies.es\nBcc: otro@ies.es");
+        d->BEnviarAdminClick();
+        ASSERT_EQ(boxes.texts.size(), 2u);
+        EXPECT_EQ(boxes.texts[1], "La dirección del destinatario no es válida.");
+        d->EdDireccionEmailAdmin->setText("admin@ies.es");
+        d->BEnviarAdminClick();
+        ASSERT_EQ(boxes.texts.size(), 3u);
+        EXPECT_EQ(boxes.texts[2], "Mensajes enviados: 1. Sin enviar: 0.");
+    }
+    const auto mails = servers.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string mail = testing::ParsedMail(servers.Log() + "/mail-1.eml");
+    EXPECT_NE(mail.find("to: admin@ies.es"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("attachment: Prof.pdf application/pdf"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("attachment: Grup.pdf application/pdf"), std::string::npos) << mail;
+}
+
+} // namespace
+} // namespace zw

@@ -1,0 +1,173 @@
+// The online store's window over the real main window and loopback
+// servers: a save that leaves the data set's own state alone, an open that
+// replaces the data set only once the download was read, a delete, and
+// downloads that fail and change nothing.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <filesystem>
+
+#include "exchange/ui/nube_form.h"
+#include "exchange_window_fixture.h"
+#include "platform/zip_archive.h"
+#include "shell/message_boxes.h"
+
+namespace zw {
+namespace {
+
+namespace fs = std::filesystem;
+using dbf::testing::ReadAll;
+using dbf::testing::WriteAll;
+
+struct NubeWindow : test::ExchangeWindowTest {
+    void SetUp() override
+    {
+        StartWithSmallSchool();
+        ASSERT_FALSE(HasFatalFailure());
+        StartServers(testing::WebAndFtp());
+    }
+
+    std::unique_ptr<TFormNube> Dialog(int tag)
+    {
+        auto* made = Windows().dialogs.at("TFormNube")(*main);
+        std::unique_ptr<TFormNube> d(dynamic_cast<TFormNube*>(made));
+        d->setProperty("Tag", tag);
+        d->EdNombre->setEnabled(tag == 1);
+        d->LoadList();
+        return d;
+    }
+
+    // What must not change when an open fails.
+    struct DataSetState {
+        std::string file;
+        int32_t modified = 0, teachers = 0, lastSession = 0;
+        std::vector<Session> sessions;
+        bool operator==(const DataSetState&) const = default;
+    };
+    DataSetState State() const
+    {
+        const Model& m = program->model;
+        return {program->app.CurrentDataFile, m.DataModified, m.Teachers.Count, m.LastSession,
+                std::vector<Session>(m.Sessions.begin(), m.Sessions.begin() + m.LastSession + 1)};
+    }
+};
+
+TEST_F(NubeWindow, SaveListOpenAndDeleteThroughTheWindow)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(main->Commands().IsEnabled("MSalvarhorarioenlanubeClick"));
+    Model& m = program->model;
+    const std::string ownFile = program->app.CurrentDataFile;
+    m.DataModified = 1;
+
+    {
+        auto save = Dialog(1);
+        EXPECT_EQ(save->SG->item(0, 1)->text(), "Horario");
+        EXPECT_EQ(save->EdNombre->text(), "Centro");
+        save->EdNombre->setText(QString::fromUtf8("Horario Ñandú 1ºA"));
+        ASSERT_TRUE(save->BOK->isEnabled());
+        testing::MessageBoxes boxes;
+        save->BOKClick();
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        EXPECT_EQ(save->result(), QDialog::Accepted);
+        EXPECT_EQ(save->EdNombre->text(), "Horario Nandu 1-A");
+    }
+    ASSERT_TRUE(fs::exists(Server("horario_nandu_1-a.zip")));
+    // A copy for the store: the data set keeps its file and its changes.
+    EXPECT_EQ(program->app.CurrentDataFile, ownFile);
+    EXPECT_EQ(m.DataModified, 1);
+
+    {
+        auto open = Dialog(2);
+        ASSERT_EQ(open->SG->item(1, 1)->text(), "horario_nandu_1-a");
+        EXPECT_EQ(open->SG->item(1, 0)->text(), "1");
+        EXPECT_EQ(open->SG->item(2, 1)->text(), "");
+        open->EdNombre->clear();
+        EXPECT_FALSE(open->BOK->isEnabled());
+        open->SG->setCurrentCell(1, 1);
+        open->SGClick();
+        EXPECT_EQ(open->EdNombre->text(), "horario_nandu_1-a");
+        testing::MessageBoxes boxes;
+        open->BOKClick();
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        EXPECT_EQ(open->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(program->app.CurrentDataFile, Start() + "/nube/horario_nandu_1-a.dat");
+    EXPECT_EQ(m.DataModified, 0);
+    EXPECT_EQ(m.DataLoaded, 1);
+    EXPECT_FALSE(fs::exists(Server("horario_nandu_1-a.zip")));
+    EXPECT_TRUE(fs::exists(Start() + "/nube/horario_nandu_1-a.zip"));
+
+    {
+        auto save = Dialog(1);
+        save->EdNombre->setText("otro");
+        save->BOKClick();
+    }
+    ASSERT_TRUE(fs::exists(Server("otro.zip")));
+    {
+        auto remove = Dialog(2);
+        ASSERT_EQ(remove->SG->item(1, 1)->text(), "otro");
+        remove->SG->setCurrentCell(1, 1);
+        remove->SGClick();
+        testing::MessageBoxes yes(QMessageBox::Yes);
+        remove->BBorrarClick();
+        ASSERT_EQ(yes.texts.size(), 1u);
+        EXPECT_EQ(yes.texts[0], "¿Esta usted seguro?.");
+        EXPECT_FALSE(fs::exists(Server("otro.zip")));
+        EXPECT_EQ(remove->SG->item(1, 1)->text(), "");
+        EXPECT_EQ(remove->result(), 0);   // still open
+    }
+}
+
+TEST_F(NubeWindow, AFailedOpenKeepsTheDataSetAndTheStoredArchive)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    program->model.DataModified = 1;
+    const DataSetState before = State();
+    const std::string data = test::SmallSchool().Bytes();
+    std::string error;
+    // Cut short by the server; and one whose header is fine but whose body
+    // the reader refuses.
+    ASSERT_TRUE(zip::WriteArchive(Server("corte.zip"), {{"corte.dat", data}, {"corte.CFG", std::string(60000, 'c')}}, error));
+    ASSERT_TRUE(zip::WriteArchive(Server("roto.zip"), {{"roto.dat", data.substr(0, data.size() / 2)}}, error));
+    const std::string corte = ReadAll(Server("corte.zip"));
+    const std::string roto = ReadAll(Server("roto.zip"));
+
+    for (const char* name : {"corte", "roto"}) {
+        auto open = Dialog(2);
+        open->EdNombre->setText(name);
+        testing::MessageBoxes boxes;
+        open->BOKClick();
+        ASSERT_EQ(boxes.texts.size(), 1u) << name;
+        if (std::string(name) == "corte") {
+            EXPECT_NE(boxes.texts[0].find("No se ha podido descargar el horario de la nube"), std::string::npos)
+                << boxes.texts[0];
+        }
+        EXPECT_NE(open->result(), QDialog::Accepted);
+        EXPECT_TRUE(State() == before) << name;
+    }
+    EXPECT_EQ(ReadAll(Server("corte.zip")), corte);
+    EXPECT_EQ(ReadAll(Server("roto.zip")), roto);
+    for (const std::string& r : servers.HttpRequests())
+        EXPECT_EQ(r.find("baja.php"), std::string::npos) << r;
+}
+
+TEST_F(NubeWindow, AStoreThatIsNotConfiguredSaysSo)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini", "[Nube]\nServidor=127.0.0.1\n"));
+    testing::MessageBoxes boxes;
+    auto d = Dialog(1);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "El servicio no está configurado: falta [Nube] UsuarioHTTP en Zentawin.ini.");
+    EXPECT_TRUE(d->BOK->isHidden());
+    EXPECT_TRUE(d->BBorrar->isHidden());
+    EXPECT_TRUE(servers.HttpRequests().empty());
+}
+
+} // namespace
+} // namespace zw

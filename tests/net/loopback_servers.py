@@ -1,0 +1,253 @@
+#!/usr/bin/python3
+"""Loopback servers for the network tests: an FTP server (pyftpdlib), an SMTP
+server (aiosmtpd) and the web scripts of the online store and of the
+attendance export (http.server), all on 127.0.0.1 with ports the system
+chooses.
+
+Prints one line of JSON with the ports once every server listens, then
+serves until its standard input closes or --timeout seconds pass.
+
+State and records, for the test to read:
+  --root DIR   the FTP user's login folder; the web scripts list and delete
+               the store's archives there
+  --log DIR    http.jsonl: one JSON object per HTTP request
+               mail-N.eml and mail-N.json: each message the SMTP server took
+               lista.txt (written by the test): when present, the list
+               script replies with it as it is
+
+An FTP download of a file whose name starts with "corte" sends half the
+file and then drops both connections.
+"""
+
+import argparse
+import base64
+import json
+import os
+import socket
+import ssl
+import sys
+import threading
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_ftp(args):
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import FTPServer
+    import logging
+    logging.getLogger("pyftpdlib").setLevel(logging.CRITICAL)
+
+    class Handler(FTPHandler):
+        def ftp_RETR(self, file):
+            if os.path.basename(file).startswith("corte"):
+                with open(file, "rb") as f:
+                    data = f.read()
+                handler = self
+
+                class Half:
+                    sent = False
+
+                    def more(self):
+                        if not self.sent:
+                            self.sent = True
+                            return data[: len(data) // 2]
+                        handler.close()
+                        return b""
+
+                self.push_dtp_data(Half(), isproducer=True, cmd="RETR")
+                return
+            return super().ftp_RETR(file)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.ftp_user, args.ftp_password, args.root, perm="elradfmwMT")
+    Handler.authorizer = authorizer
+    Handler.banner = "loopback ftp"
+    Handler.auth_failed_timeout = 0.1
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    thread = threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True)
+    thread.start()
+    return server.address[1]
+
+
+def start_http(args):
+    log_path = os.path.join(args.log, "http.jsonl")
+    lock = threading.Lock()
+
+    class Handler(BaseHTTPRequestHandler):
+        def log_message(self, *a):
+            pass
+
+        def reply(self, status, text, headers=()):
+            body = text.encode("latin-1")
+            self.send_response(status)
+            for k, v in headers:
+                self.send_header(k, v)
+            self.send_header("Content-Type", "text/html; charset=iso-8859-1")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def handle_any(self):
+            parsed = urllib.parse.urlsplit(self.path)
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length) if length else b""
+            authorized = True
+            if args.http_user:
+                expected = "Basic " + base64.b64encode(
+                    f"{args.http_user}:{args.http_password}".encode()).decode()
+                authorized = self.headers.get("Authorization") == expected
+            record = {
+                "method": self.command,
+                "path": parsed.path,
+                "query": parsed.query,
+                "params": urllib.parse.parse_qs(parsed.query, keep_blank_values=True),
+                "content_type": self.headers.get("Content-Type"),
+                "authorized": authorized,
+                "body": body.decode("latin-1"),
+            }
+            with lock, open(log_path, "a") as f:
+                f.write(json.dumps(record) + "\n")
+            if not authorized:
+                self.reply(401, "no", [("WWW-Authenticate", 'Basic realm="zw"')])
+                return
+            params = {k: v[-1] for k, v in record["params"].items()}
+            name = os.path.basename(params.get("fichero", ""))
+            if "falla" in parsed.path or params.get("cod_centro") == "falla":
+                self.reply(500, "error")
+            elif parsed.path.endswith("/lista_nube.php"):
+                listed = os.path.join(args.log, "lista.txt")
+                if os.path.exists(listed):
+                    with open(listed, "rb") as f:
+                        self.reply(200, f.read().decode("latin-1"))
+                    return
+                text = "LISTA_NUBE"
+                for entry in sorted(os.listdir(args.root)):
+                    if entry.endswith(".zip"):
+                        centre = params.get("cod_centro", "")
+                        text += f"2016-05-04 10:20:30 --- /nube/{centre}/{entry}<br />"
+                self.reply(200, text)
+            elif parsed.path.endswith("/borra.php"):
+                if name and os.path.exists(os.path.join(args.root, name)):
+                    os.remove(os.path.join(args.root, name))
+                self.reply(200, "OK")
+            elif parsed.path.endswith("/zcexporta.php"):
+                self.reply(200, "12 sesiones")
+            else:
+                self.reply(200, "OK")
+
+        do_POST = handle_any
+        do_GET = handle_any
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
+    return server.server_address[1]
+
+
+def start_smtp(args):
+    from aiosmtpd.controller import Controller
+    from aiosmtpd.smtp import AuthResult
+    import logging
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+
+    counter = {"n": 0}
+    lock = threading.Lock()
+
+    class Saver:
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if address.startswith("rechaza"):
+                return "550 5.1.1 no such user"
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
+
+        async def handle_DATA(self, server, session, envelope):
+            with lock:
+                counter["n"] += 1
+                n = counter["n"]
+            stem = os.path.join(args.log, f"mail-{n}")
+            with open(stem + ".eml", "wb") as f:
+                f.write(envelope.original_content or envelope.content)
+            with open(stem + ".json", "w") as f:
+                json.dump({
+                    "peer": list(session.peer),
+                    "from": envelope.mail_from,
+                    "to": envelope.rcpt_tos,
+                    "authenticated": bool(session.authenticated),
+                    "tls": session.ssl is not None,
+                }, f)
+            return "250 OK"
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (auth_data.login.decode() == args.smtp_user
+              and auth_data.password.decode() == args.smtp_password)
+        return AuthResult(success=ok, handled=False)
+
+    kwargs = {}
+    mode = args.smtp
+    if mode in ("auth", "starttls"):
+        kwargs["authenticator"] = authenticator
+        kwargs["auth_require_tls"] = mode == "starttls"
+    if mode == "starttls":
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.cert, args.key)
+        kwargs["tls_context"] = context
+        kwargs["require_starttls"] = True
+    port = free_port()
+    controller = Controller(Saver(), hostname="127.0.0.1", port=port, **kwargs)
+    controller.start()
+    return port, controller
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--root", required=True)
+    p.add_argument("--log", required=True)
+    p.add_argument("--ftp", action="store_true")
+    p.add_argument("--http", action="store_true")
+    p.add_argument("--smtp", choices=["plain", "auth", "starttls"])
+    p.add_argument("--ftp-user", default="tienda")
+    p.add_argument("--ftp-password", default="secreto-ftp")
+    p.add_argument("--http-user", default="")
+    p.add_argument("--http-password", default="")
+    p.add_argument("--smtp-user", default="centro")
+    p.add_argument("--smtp-password", default="secreto-smtp")
+    p.add_argument("--cert")
+    p.add_argument("--key")
+    p.add_argument("--timeout", type=float, default=120)
+    args = p.parse_args()
+
+    ports = {}
+    controller = None
+    if args.ftp:
+        ports["ftp"] = start_ftp(args)
+    if args.http:
+        ports["http"] = start_http(args)
+    if args.smtp:
+        ports["smtp"], controller = start_smtp(args)
+    print(json.dumps(ports), flush=True)
+
+    # Serve until the test closes our input, or the time is up.
+    done = threading.Event()
+
+    def watch_stdin():
+        try:
+            sys.stdin.read()
+        finally:
+            done.set()
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    done.wait(args.timeout)
+    if controller:
+        controller.stop()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,328 @@
+// The network layer against loopback servers: the HTTP request of the web
+// scripts, the FTP client's transfers (and a server that drops the
+// connection), and the SMTP client with and without login and STARTTLS.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/loopback.h"
+#include "platform/dbf_test_util.h"
+#include "platform/net.h"
+
+namespace zw {
+namespace {
+
+using dbf::testing::ReadAll;
+using dbf::testing::TempDir;
+using dbf::testing::WriteAll;
+using testing::LoopbackOptions;
+using testing::LoopbackServers;
+
+net::Endpoint Local(int port, std::string user = {}, std::string password = {})
+{
+    net::Endpoint e;
+    e.host = "127.0.0.1";
+    e.port = port;
+    e.user = std::move(user);
+    e.password = std::move(password);
+    e.connectSeconds = 5;
+    e.stallSeconds = 5;
+    return e;
+}
+
+TEST(NetChecks, QueryValuesAreEncodedWhole)
+{
+    EXPECT_EQ(net::UrlEncode("2016&borrar=si"), "2016%26borrar%3Dsi");
+    EXPECT_EQ(net::UrlEncode("a-b_c.d~9Z"), "a-b_c.d~9Z");
+    EXPECT_EQ(net::UrlEncode("a b/\xF1?#"), "a%20b%2F%F1%3F%23");
+    EXPECT_EQ(net::UrlEncode(""), "");
+}
+
+TEST(NetChecks, NamesThatWouldChangeACommandAreRefused)
+{
+    struct Case {
+        const char* text;
+        bool host, remote, address;
+    };
+    const Case cases[] = {
+        {"a@b.es", false, true, true},
+        {"ftp.example.es", true, true, false},
+        {"192.168.1.10", true, true, false},
+        {"[::1]", true, true, false},
+        {"html/fiexport1.xml", false, true, false},
+        {"../x.zip", false, false, false},
+        {"/x.zip", false, false, false},
+        {"a//b", false, false, false},
+        {"a\\b", false, false, false},
+        {"x.zip\r\nDELE y", false, false, false},
+        {"a@b.es\r\nRCPT TO:<c@d.es>", false, false, false},
+        {"a b@c.es", false, true, false},
+        {"<a@b.es>", false, true, false},
+        {"@b.es", false, true, false},
+        {"host/path", false, true, false},
+        {"user@host", false, true, true},
+        {"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(net::ValidHost(c.text), c.host) << c.text;
+        EXPECT_EQ(net::ValidRemotePath(c.text), c.remote) << c.text;
+        EXPECT_EQ(net::SafeMailAddress(c.text), c.address) << c.text;
+    }
+    EXPECT_TRUE(net::SafeHeaderText("Horario del curso"));
+    EXPECT_FALSE(net::SafeHeaderText("Horario\r\nBcc: x@y.es"));
+    EXPECT_FALSE(net::SafeHeaderText(std::string("a\0b", 3)));
+}
+
+struct NetServers : ::testing::Test {
+    TempDir dir;
+    LoopbackServers servers;
+
+    void Start(LoopbackOptions o)
+    {
+        std::string error;
+        ASSERT_TRUE(servers.Start(dir.File("root"), dir.File("log"), o, error)) << error;
+    }
+};
+
+TEST_F(NetServers, HttpPostSendsTheQueryAndLogsInOnlyWhenAsked)
+{
+    LoopbackOptions o;
+    o.http = true;
+    o.httpUser = "web";
+    o.httpPassword = "clave web";
+    Start(o);
+    ASSERT_FALSE(HasFatalFailure());
+
+    std::string reply;
+    const std::string target = "/clp16/zcexporta.php?idcentrozc=" + net::UrlEncode("C1") +
+                               "&curso=" + net::UrlEncode("2016&borrar=si");
+    net::Result r = net::HttpPost(Local(servers.httpPort, "web", "clave web"), target, reply, 1000);
+    ASSERT_TRUE(r) << r.detail;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(reply, "12 sesiones");
+    const std::vector<std::string> requests = servers.HttpRequests();
+    ASSERT_EQ(requests.size(), 2u);   // asked for the login, then logged in
+    EXPECT_NE(requests[0].find("\"authorized\": false"), std::string::npos);
+    EXPECT_NE(requests[1].find("\"authorized\": true"), std::string::npos);
+    EXPECT_NE(requests[1].find("\"method\": \"POST\""), std::string::npos);
+    EXPECT_NE(requests[1].find("\"content_type\": \"application/x-www-form-urlencoded\""), std::string::npos);
+    EXPECT_NE(requests[1].find("\"curso\": [\"2016&borrar=si\"]"), std::string::npos) << requests[1];
+    EXPECT_EQ(requests[1].find("\"borrar\""), std::string::npos);
+    EXPECT_NE(requests[1].find("\"body\": \"\""), std::string::npos);
+
+    r = net::HttpPost(Local(servers.httpPort, "web", "otra"), target, reply, 1000);
+    EXPECT_EQ(r.failure, net::Failure::Login);
+    r = net::HttpPost(Local(servers.httpPort, "web", "clave web"), "/falla.php", reply, 1000);
+    EXPECT_EQ(r.failure, net::Failure::Server);
+    EXPECT_EQ(r.status, 500);
+    r = net::HttpPost(Local(servers.httpPort, "web", "clave web"), target, reply, 5);
+    EXPECT_EQ(r.failure, net::Failure::TooLarge);
+    EXPECT_EQ(reply, "");
+    r = net::HttpPost(Local(servers.httpPort, "web", "clave web"), "/a b.php", reply, 1000);
+    EXPECT_EQ(r.failure, net::Failure::BadRequest);
+    EXPECT_EQ(servers.HttpRequests().size(), 8u);   // the bad target sent nothing
+}
+
+TEST_F(NetServers, NoServerIsAConnectFailure)
+{
+    std::string reply;
+    // A port nobody listens on: bound and closed again.
+    int port = 0;
+    {
+        LoopbackOptions o;
+        o.http = true;
+        Start(o);
+        ASSERT_FALSE(HasFatalFailure());
+        port = servers.httpPort;
+        servers.Stop();
+    }
+    const net::Result r = net::HttpPost(Local(port), "/x.php", reply, 100);
+    EXPECT_EQ(r.failure, net::Failure::Connect) << r.detail;
+    net::Endpoint bad = Local(port);
+    bad.host = "evil.es/x?";
+    EXPECT_EQ(net::HttpPost(bad, "/x.php", reply, 100).failure, net::Failure::BadRequest);
+}
+
+TEST_F(NetServers, FtpPutsGetsAndDeletesOverOneClient)
+{
+    LoopbackOptions o;
+    o.ftp = true;
+    Start(o);
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(servers.Root() + "/html");
+    net::FtpClient ftp(Local(servers.ftpPort, "tienda", "secreto-ftp"));
+
+    const std::string bytes(100000, 'z');
+    net::Result r = ftp.Put("html/datos.zip", bytes);
+    ASSERT_TRUE(r) << r.detail;
+    EXPECT_EQ(ReadAll(servers.Root() + "/html/datos.zip"), bytes);
+    EXPECT_FALSE(std::filesystem::exists(servers.Root() + "/html/datos.zip.part"));
+    // A second upload replaces the file.
+    ASSERT_TRUE(ftp.Put("html/datos.zip", "nuevo"));
+    EXPECT_EQ(ReadAll(servers.Root() + "/html/datos.zip"), "nuevo");
+    ASSERT_TRUE(ftp.Put("raiz.zip", bytes));
+
+    const std::string local = dir.File("bajado.zip");
+    r = ftp.Get("raiz.zip", local, 1 << 20);
+    ASSERT_TRUE(r) << r.detail;
+    EXPECT_EQ(ReadAll(local), bytes);
+    // Over the limit: refused, the local file as it was.
+    r = ftp.Get("raiz.zip", local, 1000);
+    EXPECT_EQ(r.failure, net::Failure::TooLarge);
+    EXPECT_EQ(ReadAll(local), bytes);
+
+    r = ftp.Delete("raiz.zip");
+    ASSERT_TRUE(r) << r.detail;
+    EXPECT_FALSE(std::filesystem::exists(servers.Root() + "/raiz.zip"));
+    r = ftp.Get("raiz.zip", local, 1 << 20);
+    EXPECT_EQ(r.failure, net::Failure::Server);
+    r = ftp.Put("nohay/x.zip", "x");
+    EXPECT_EQ(r.failure, net::Failure::Server);
+    EXPECT_EQ(ftp.Put("../x.zip", "x").failure, net::Failure::BadRequest);
+    EXPECT_EQ(ftp.Delete("x.zip\r\nDELE html/datos.zip").failure, net::Failure::BadRequest);
+    EXPECT_TRUE(std::filesystem::exists(servers.Root() + "/html/datos.zip"));
+
+    net::FtpClient wrong(Local(servers.ftpPort, "tienda", "otra"));
+    EXPECT_EQ(wrong.Put("y.zip", "y").failure, net::Failure::Login);
+}
+
+TEST_F(NetServers, FtpDownloadCutShortLeavesTheLocalFile)
+{
+    LoopbackOptions o;
+    o.ftp = true;
+    Start(o);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += static_cast<char>('a' + i % 26);
+    WriteAll(servers.Root() + "/corte.zip", bytes);
+    const std::string local = dir.File("corte.zip");
+    WriteAll(local, "la copia anterior");
+
+    net::FtpClient ftp(Local(servers.ftpPort, "tienda", "secreto-ftp"));
+    const net::Result r = ftp.Get("corte.zip", local, 1 << 20);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(ReadAll(local), "la copia anterior");
+    EXPECT_EQ(ReadAll(servers.Root() + "/corte.zip"), bytes);
+}
+
+net::MailMessage Message(const std::string& to)
+{
+    net::MailMessage m;
+    m.from = "jefatura@ies.es";
+    m.to = to;
+    m.subject = "Horario del curso ma\xC3\xB1" "ana";
+    m.body = "Buenos d\xC3\xAD" "as,\nel horario.\n";
+    m.attachments.push_back({"P01.pdf", "application/pdf", "%PDF-1.4 uno"});
+    m.attachments.push_back({"1A.pdf", "application/pdf", "%PDF-1.4 dos"});
+    return m;
+}
+
+TEST_F(NetServers, SmtpSendsEveryMessageOverOneConnectionWithoutLoginWhenNotOffered)
+{
+    LoopbackOptions o;
+    o.smtp = "plain";
+    Start(o);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        // A user name is set, but the server offers no login: none is tried.
+        net::SmtpClient smtp(Local(servers.smtpPort, "centro", "secreto-smtp"));
+        for (const char* to : {"ana@ies.es", "luis@ies.es", "rechaza@ies.es", "eva@ies.es"}) {
+            const net::Result r = smtp.Send(Message(to));
+            if (std::string(to) == "rechaza@ies.es") {
+                EXPECT_EQ(r.failure, net::Failure::Server);
+                EXPECT_EQ(r.status, 550);
+            } else {
+                EXPECT_TRUE(r) << r.detail;
+            }
+        }
+        net::MailMessage injected = Message("ana@ies.es");
+        injected.subject = "Horario\r\nBcc: otro@ies.es";
+        EXPECT_EQ(smtp.Send(injected).failure, net::Failure::BadRequest);
+        injected = Message("ana@ies.es\r\nRCPT TO:<otro@ies.es>");
+        EXPECT_EQ(smtp.Send(injected).failure, net::Failure::BadRequest);
+    }
+    const auto mails = servers.Mails();
+    ASSERT_EQ(mails.size(), 3u);
+    EXPECT_NE(mails[0].second.find("\"to\": [\"ana@ies.es\"]"), std::string::npos);
+    EXPECT_NE(mails[1].second.find("\"to\": [\"luis@ies.es\"]"), std::string::npos);
+    EXPECT_NE(mails[2].second.find("\"to\": [\"eva@ies.es\"]"), std::string::npos);
+    EXPECT_NE(mails[0].second.find("\"authenticated\": false"), std::string::npos);
+    // The same client port: one connection carried both messages.
+    const auto peer = [](const std::string& json) { return json.substr(json.find("\"peer\""), json.find(']') - json.find("\"peer\"")); };
+    EXPECT_EQ(peer(mails[0].second), peer(mails[1].second));
+
+    const std::string parsed = testing::ParsedMail(servers.Log() + "/mail-1.eml");
+    EXPECT_NE(parsed.find("subject: Horario del curso ma\xC3\xB1" "ana"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("from: jefatura@ies.es"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("body: Buenos d\xC3\xAD" "as,|el horario.|"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("attachment: P01.pdf application/pdf 12 %PDF-"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("attachment: 1A.pdf application/pdf 12 %PDF-"), std::string::npos) << parsed;
+}
+
+TEST_F(NetServers, SmtpLogsInWhenOfferedOnAPlainConnection)
+{
+    LoopbackOptions o;
+    o.smtp = "auth";
+    Start(o);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        net::SmtpClient smtp(Local(servers.smtpPort, "centro", "secreto-smtp"));
+        const net::Result r = smtp.Send(Message("ana@ies.es"));
+        EXPECT_TRUE(r) << r.detail;
+    }
+    {
+        net::SmtpClient smtp(Local(servers.smtpPort, "centro", "otra"));
+        EXPECT_EQ(smtp.Send(Message("luis@ies.es")).failure, net::Failure::Login);
+    }
+    const auto mails = servers.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].second.find("\"authenticated\": true"), std::string::npos);
+    EXPECT_NE(mails[0].second.find("\"tls\": false"), std::string::npos);
+}
+
+TEST_F(NetServers, SmtpTurnsToTlsWhenOfferedAndChecksTheCertificate)
+{
+    std::string cert, key;
+    ASSERT_TRUE(testing::MakeLoopbackCertificate(dir.path(), cert, key)) << "openssl (scripts/setup.sh)";
+    LoopbackOptions o;
+    o.smtp = "starttls";
+    o.cert = cert;
+    o.key = key;
+    Start(o);
+    ASSERT_FALSE(HasFatalFailure());
+    net::Endpoint e = Local(servers.smtpPort, "centro", "secreto-smtp");
+    e.tls = net::Tls::IfOffered;
+    {
+        // A certificate nobody vouches for: nothing is sent.
+        net::SmtpClient smtp(e);
+        EXPECT_EQ(smtp.Send(Message("ana@ies.es")).failure, net::Failure::Tls);
+    }
+    e.caFile = cert;
+    {
+        net::SmtpClient smtp(e);
+        const net::Result r = smtp.Send(Message("ana@ies.es"));
+        EXPECT_TRUE(r) << r.detail;
+    }
+    const auto mails = servers.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].second.find("\"tls\": true"), std::string::npos);
+    EXPECT_NE(mails[0].second.find("\"authenticated\": true"), std::string::npos);
+}
+
+TEST_F(NetServers, SmtpRequiringTlsRefusesAServerWithoutIt)
+{
+    LoopbackOptions o;
+    o.smtp = "auth";
+    Start(o);
+    ASSERT_FALSE(HasFatalFailure());
+    net::Endpoint e = Local(servers.smtpPort, "centro", "secreto-smtp");
+    e.tls = net::Tls::Required;
+    net::SmtpClient smtp(e);
+    EXPECT_EQ(smtp.Send(Message("ana@ies.es")).failure, net::Failure::Tls);
+    EXPECT_TRUE(servers.Mails().empty());
+}
+
+} // namespace
+} // namespace zw

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "model/cell_layout.h"
+#include "printing/element_designer.h"
+
+namespace zw {
+namespace {
+
+CellLayoutGrid DefaultLayouts(int periods = 6)
+{
+    CellLayoutGrid g;
+    AllCellLayoutDefaults(g, periods);
+    return g;
+}
+
+std::vector<std::string> ShownTexts(const ElementDesigner& d)
+{
+    std::vector<std::string> texts;
+    for (const DesignerElement& e : d.elements)
+        if (e.shown)
+            texts.push_back(e.text);
+    return texts;
+}
+
+TEST(HeaderDesigner, BuiltFromTheDefaultsOfTheTeacherAndTheAllGroupsPages)
+{
+    CellLayoutGrid g = DefaultLayouts();
+    HeaderTexts texts;
+    texts.centre = "IES Ejemplo";
+    HeaderDesigner teacher;
+    teacher.Build(*LayoutAt(g, ViewTeacher, 0), ViewTeacher, texts);
+    EXPECT_EQ(teacher.bandWidth, 700);
+    EXPECT_EQ(teacher.bandHeight, 80);
+    EXPECT_EQ(ShownTexts(teacher), (std::vector<std::string>{"Zentawin", "IES Ejemplo", "HORARIO - PROFESOR", "Pag: --",
+                                                             "N\xBA: --", "Abrev", "Nombre PROFESOR", "Departamento:",
+                                                             "Logo1"}));
+    EXPECT_TRUE(teacher.elements[10].grey);
+    EXPECT_EQ(teacher.elements[6].rect, (LayoutRect{270, 40, 570, 58}));
+
+    HeaderDesigner groups;
+    groups.Build(*LayoutAt(g, ViewAllGroups, 0), ViewAllGroups, texts);
+    EXPECT_EQ(groups.bandHeight, 40);
+    EXPECT_EQ(ShownTexts(groups),
+              (std::vector<std::string>{"Zentawin", "IES Ejemplo", "HORARIO x GRUPO", "Pag: --", "Logo1"}));
+
+    // A band below 10 pixels opens at 650 x 100; an unknown code is a free slot.
+    CellLayout odd = *LayoutAt(g, ViewRoom, 0);
+    odd.HeaderWidth = 9;
+    odd.HeaderHeight = 0;
+    SetCode(odd.HeaderCodes[4], "Xyz");
+    HeaderDesigner room;
+    room.Build(odd, ViewRoom, texts);
+    EXPECT_EQ(room.bandWidth, 650);
+    EXPECT_EQ(room.bandHeight, 100);
+    EXPECT_FALSE(room.elements[4].shown);
+
+    EXPECT_FALSE(HeaderButtonEnabled(8, ViewTeacher));
+    EXPECT_FALSE(HeaderButtonEnabled(9, ViewRoom));
+    EXPECT_TRUE(HeaderButtonEnabled(10, ViewGroup));
+    EXPECT_FALSE(HeaderButtonEnabled(0, ViewAllTeachers));   // the lists' font
+    EXPECT_TRUE(HeaderButtonEnabled(11, ViewAllRooms));
+}
+
+TEST(HeaderDesigner, TargetsAddingPlacingSizingDeletingAndStoring)
+{
+    CellLayoutGrid g = DefaultLayouts();
+    CellLayout layout = *LayoutAt(g, ViewTeacher, 0);
+    HeaderDesigner d;
+    d.Build(layout, ViewTeacher, HeaderTexts{});
+
+    // The band sizes only until the first placement, never below 400 x 40.
+    ASSERT_TRUE(d.Select(kBandTarget));
+    d.SizeTarget({0, 0, 300, 20});
+    EXPECT_EQ(d.bandWidth, 400);
+    EXPECT_EQ(d.bandHeight, 40);
+    d.SizeTarget({0, 0, 720, 90});
+    EXPECT_EQ(d.bandWidth, 720);
+    EXPECT_FALSE(d.Select(0));                        // the product name
+    ASSERT_TRUE(d.Select(1));                         // the centre: sized, not moved or deleted
+    const TargetRules centre = d.Rules(1);
+    EXPECT_FALSE(centre.move || centre.deletable);
+    d.MoveTarget(300, 30);
+    EXPECT_EQ(d.elements[1].rect.left, 190);
+    d.SizeTarget({190, 0, 200, 5});
+    EXPECT_EQ(d.elements[1].Width(), 100);
+    EXPECT_EQ(d.elements[1].Height(), 18);
+    EXPECT_FALSE(d.DeleteTarget());
+
+    // "Página" goes to the first free slot (7 on the teacher page).
+    ASSERT_TRUE(d.BeginAdd(4, "P\xE1gina", 50, 18));
+    EXPECT_EQ(d.pending, 7);
+    EXPECT_EQ(d.bandTag, kBandPlacing);
+    EXPECT_FALSE(d.HasTarget());
+    EXPECT_FALSE(d.Select(kBandTarget));
+    ASSERT_TRUE(d.PlaceAt(400, 60));
+    EXPECT_EQ(d.elements[7].rect, (LayoutRect{400, 60, 450, 78}));
+    EXPECT_EQ(d.bandTag, kBandIdle);
+    EXPECT_FALSE(d.Select(kBandTarget));              // no more band sizing
+    EXPECT_FALSE(d.PlaceAt(10, 10));
+
+    ASSERT_TRUE(d.Select(7));
+    d.MoveTarget(705, -4);                            // kept inside the band
+    EXPECT_EQ(d.elements[7].rect, (LayoutRect{670, 0, 720, 18}));
+    d.SizeTarget({670, 0, 672, 18});                  // at the minimum of 10
+    EXPECT_EQ(d.elements[7].Width(), 10);
+    d.SizeTarget({660, 0, 680, 18});                  // the left edge moves too
+    EXPECT_EQ(d.elements[7].rect, (LayoutRect{660, 0, 680, 18}));
+
+    // A logo takes no font; deleting the title frees its slot.
+    ASSERT_TRUE(d.Select(10));
+    EXPECT_FALSE(d.Rules(10).fontControls);
+    ASSERT_TRUE(d.Select(2));
+    const LayoutRect titleRect = d.elements[2].rect;
+    ASSERT_TRUE(d.DeleteTarget());
+    EXPECT_FALSE(d.elements[2].shown);
+
+    layout.OtherFont = MakeFont("Courier", 9);
+    d.Store(layout);
+    EXPECT_EQ(layout.HeaderWidth, 720);
+    EXPECT_EQ(CodeText(layout.HeaderCodes[7]), "Pag");
+    EXPECT_EQ(layout.HeaderRects[7], (LayoutRect{660, 0, 680, 18}));
+    EXPECT_EQ(CodeText(layout.HeaderCodes[2]), ".");
+    EXPECT_EQ(layout.HeaderRects[2], titleRect);      // a deleted element's place stays
+    EXPECT_EQ(layout.HeaderFonts[2], layout.OtherFont);
+    EXPECT_EQ(layout.HeaderRects[1].right - layout.HeaderRects[1].left, 100);
+}
+
+TEST(HeaderDesigner, TheTwentyFirstElementIsRefused)
+{
+    CellLayout layout;
+    CellLayoutDefaults(layout, ViewTeacher, LayoutAll, 6);
+    HeaderDesigner d;
+    d.Build(layout, ViewTeacher, HeaderTexts{});
+    int added = 0;
+    while (d.BeginAdd(3, "T\xEDtulo", 40, 18)) {
+        ASSERT_TRUE(d.PlaceAt(added, 0));
+        ++added;
+    }
+    EXPECT_EQ(added, HeaderElementSlots - 9);
+    EXPECT_EQ(d.pending, -1);
+    EXPECT_EQ(d.bandTag, kBandIdle);
+    EXPECT_EQ(d.FirstFreeSlot(), -1);
+}
+
+TEST(CellDesigner, LoadSnapAndTheEleventhElement)
+{
+    CellLayoutGrid g = DefaultLayouts();
+    CellLayout layout = *LayoutAt(g, ViewTeacher, 0);
+    CellDesigner d;
+    d.Load(layout);
+    EXPECT_EQ(d.bandWidth, 124);
+    EXPECT_EQ(d.bandHeight, 24);
+    EXPECT_EQ(ShownTexts(d), (std::vector<std::string>{"ASIG", "GRUPO"}));
+
+    // Moves and sizes snap to the grid of 8; the band too, at least 5 x 5.
+    ASSERT_TRUE(d.Select(2));
+    d.MoveTarget(13, 3);
+    EXPECT_EQ(d.elements[2].rect, (LayoutRect{16, 0, 72, 16}));
+    d.SizeTarget({16, 0, 60, 16});
+    EXPECT_EQ(d.elements[2].rect, (LayoutRect{16, 0, 64, 16}));
+    d.SizeTarget({16, 0, 17, 16});
+    EXPECT_EQ(d.elements[2].Width(), 5);
+    ASSERT_TRUE(d.Select(kBandTarget));
+    d.SizeTarget({0, 0, 2, 30});
+    EXPECT_EQ(d.bandWidth, 5);
+    EXPECT_EQ(d.bandHeight, 32);
+
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(d.BeginAdd(13, "AULA", 30, 16));
+        ASSERT_TRUE(d.PlaceAt(0, 0));
+    }
+    EXPECT_FALSE(d.BeginAdd(13, "AULA", 30, 16));
+    EXPECT_EQ(d.pending, -1);
+
+    CellLayout small;
+    small.CellWidth = 9;
+    small.LineHeight = 9;
+    d.Load(small);
+    EXPECT_EQ(d.bandWidth, 150);
+    EXPECT_EQ(d.bandHeight, 25);
+}
+
+TEST(CellLayoutEdit, SwitchDefaultsCommitAndCancel)
+{
+    const CellLayoutGrid original = DefaultLayouts();
+    CellLayoutGrid layouts = original;
+    std::array<int32_t, ViewKinds> models{};
+
+    CellLayoutEdit edit(layouts, ViewGroup, 0, 6);
+    CellDesigner d;
+    d.Load(edit.Current());
+    CellOptions o = CellOptionsOf(edit.Current());
+    ASSERT_TRUE(d.Select(0));
+    ASSERT_TRUE(d.DeleteTarget());
+    o.lineCount = 3;
+    edit.SwitchModel(3, d, o);
+    EXPECT_EQ(edit.Model(), 3);
+    EXPECT_EQ(d.bandWidth, 168);
+    EXPECT_EQ(o.lineCount, LayoutAt(original, ViewGroup, 3)->LineCount);
+    // Cancel: the dialog's copy goes, the layouts are as they were.
+    EXPECT_EQ(layouts, original);
+
+    // The defaults of "Modelo 4" of groups: As40 above Au4 on a 168 x 40 band, landscape.
+    edit.Current().Orientation = 0;
+    edit.Defaults(d, o);
+    EXPECT_EQ(ShownTexts(d), (std::vector<std::string>{"ASIGNATURA", "AULA"}));
+    EXPECT_EQ(d.elements[3].rect, (LayoutRect{4, 22, 60, 38}));
+    EXPECT_EQ(d.bandHeight, 40);
+    EXPECT_EQ(edit.Current().Orientation, 1);
+
+    o.firstPeriod = 5;
+    o.lastPeriod = 2;                                 // the last follows the first
+    edit.Commit(d, o, layouts, models);
+    EXPECT_EQ(models[ViewGroup - 1], 3);
+    const CellLayout& group0 = *LayoutAt(layouts, ViewGroup, 0);
+    EXPECT_EQ(CodeText(group0.CellCodes[0]), ".");    // the edit made before the switch
+    EXPECT_EQ(group0.LineCount, 3);
+    const CellLayout& group3 = *LayoutAt(layouts, ViewGroup, 3);
+    EXPECT_EQ(group3.FirstPeriod, 5);
+    EXPECT_EQ(group3.LastPeriod, 5);
+    // Other kinds untouched.
+    EXPECT_EQ(layouts[ViewTeacher - 1], original[ViewTeacher - 1]);
+    EXPECT_EQ(layouts[ViewAllGroups - 1], original[ViewAllGroups - 1]);
+}
+
+} // namespace
+} // namespace zw

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "model/cell_layout.h"
+#include "platform/codepage.h"
+#include "printing/paper_sizes.h"
+#include "printing/print_dialog.h"
+#include "printing/print_dispatch.h"
+#include "printing/print_selection.h"
+
+namespace zw {
+namespace {
+
+TEST(PaperSizes, TheTableAndTheBoxesOfARowByOrientation)
+{
+    const auto sizes = PaperSizes();
+    ASSERT_EQ(static_cast<int>(sizes.size()), PaperSizeCount);
+    EXPECT_EQ(Cp1252ToUtf8(sizes[DefaultPaperIndex].name), "A4 210 × 297");
+    EXPECT_EQ(sizes[38].name, "Cuartilla  160 \xD7 220");
+    for (int row : {40, 41, 42})
+        EXPECT_GT(sizes[static_cast<size_t>(row)].width, sizes[static_cast<size_t>(row)].height);
+
+    double w = 0, h = 0;
+    ASSERT_TRUE(PaperBoxes(DefaultPaperIndex, 1, w, h));   // A4 landscape
+    EXPECT_EQ(w, 297);
+    EXPECT_EQ(h, 210);
+    ASSERT_TRUE(PaperBoxes(DefaultPaperIndex, 0, w, h));
+    EXPECT_EQ(w, 210);
+    EXPECT_EQ(h, 297);
+    ASSERT_TRUE(PaperBoxes(40, 0, w, h));                  // Letter portrait: as the row says
+    EXPECT_EQ(w, 279);
+    EXPECT_EQ(h, 216);
+    w = h = -1;
+    EXPECT_FALSE(PaperBoxes(PaperSizeCount, 0, w, h));
+    EXPECT_FALSE(PaperBoxes(-1, 0, w, h));
+    EXPECT_EQ(w, -1);
+}
+
+TEST(PrintDialogTexts, NumbersAndSelectionBoxes)
+{
+    EXPECT_EQ(NumberText(210, ','), "210");
+    EXPECT_EQ(NumberText(12.5, ','), "12,5");
+    EXPECT_EQ(NumberText(12.5, '.'), "12.5");
+    EXPECT_EQ(NumberText(10.1f, ','), "10,1");        // the float's shortest form
+    EXPECT_EQ(*ParseDecimal("12,5"), 12.5);
+    EXPECT_EQ(*ParseDecimal(" 12.5 "), 12.5);
+    EXPECT_EQ(*ParseDecimal("-3"), -3);
+    for (const char* bad : {"", " ", "abc", "1,2,3", "12mm", ",", "1e3"})
+        EXPECT_FALSE(ParseDecimal(bad).has_value()) << bad;
+    EXPECT_EQ(*ParseWhole(" 3 "), 3);
+    EXPECT_FALSE(ParseWhole("3,5").has_value());
+    EXPECT_FALSE(ParseWhole("99999999999").has_value());
+
+    // "Desde horario nº" 3 with an empty "hasta": no range.
+    EXPECT_EQ(LeadingInteger("3"), 3);
+    EXPECT_EQ(LeadingInteger(""), 0);
+    PrintSelection s;
+    s.FirstNumber = 3;
+    s.AbbreviationList = WrapAbbreviationList("T1");
+    EXPECT_FALSE(PassesPrintFilters(s, 3, "T3", "", true));     // the list applies
+    EXPECT_TRUE(PassesPrintFilters(s, 1, "T1", "", true));
+    // A range 3-5 with a list prints 3 to 5 whatever the list says.
+    s.LastNumber = 5;
+    std::string printed;
+    for (int n = 1; n <= 7; ++n) {
+        if (PassesPrintFilters(s, n, "T" + std::to_string(n), "", true))
+            printed += std::to_string(n);
+    }
+    EXPECT_EQ(printed, "345");
+}
+
+TEST(PrintDialogTexts, PageBoxesAreCheckedInOrderAndEachRefusalNamesItsBox)
+{
+    PageBoxTexts ok{"297", "210", "2", "10", "12,5", "10", "10"};
+    const PageBoxesRead r = ReadPageBoxes(ok);
+    ASSERT_FALSE(r.error.has_value());
+    EXPECT_EQ(r.values.width, 297);
+    EXPECT_EQ(r.values.columns, 2);
+    EXPECT_EQ(r.values.marginLeft, 12.5);
+
+    struct Case {
+        PageBox box;
+        const char* text;
+        PageBoxError::Kind kind;
+    };
+    const Case cases[] = {
+        {PageBox::Width, "ancho", PageBoxError::NotANumber},
+        {PageBox::Width, "9,9", PageBoxError::OutOfRange},      // below 10 mm
+        {PageBox::Height, "5001", PageBoxError::OutOfRange},
+        {PageBox::Columns, "1,5", PageBoxError::NotWhole},
+        {PageBox::Columns, "0", PageBoxError::OutOfRange},
+        {PageBox::Columns, "21", PageBoxError::OutOfRange},
+        {PageBox::MarginTop, "-1", PageBoxError::OutOfRange},
+        {PageBox::MarginLeft, "148,5", PageBoxError::OutOfRange}, // half the width
+        {PageBox::MarginRight, "x", PageBoxError::NotANumber},
+    };
+    for (const Case& c : cases) {
+        PageBoxTexts t = ok;
+        t[c.box] = c.text;
+        const PageBoxesRead bad = ReadPageBoxes(t);
+        ASSERT_TRUE(bad.error.has_value()) << c.text;
+        EXPECT_EQ(bad.error->box, c.box) << c.text;
+        EXPECT_EQ(bad.error->kind, c.kind) << c.text;
+    }
+    // Limits themselves pass.
+    PageBoxTexts edge = ok;
+    edge.width = "10";
+    edge.height = "5000";
+    edge.columns = "20";
+    edge.marginLeft = "4,9";
+    edge.marginRight = "0";
+    EXPECT_FALSE(ReadPageBoxes(edge).error.has_value());
+}
+
+TEST(PrintDialogTexts, OkWritesTheOptionsAndADraftLosesItsColours)
+{
+    CellLayout l;
+    CellLayoutDefaults(l, ViewTeacher, LayoutAll, 6);
+    l.ColourFlags = 3;
+    EXPECT_EQ(PageBoxTextsOf(l, ',').width, "210");
+    PrintOptions o = PrintOptionsOf(l);
+    EXPECT_TRUE(o.colour);
+    o.draft = true;
+    o.onePerSheet = true;
+    PageValues p;
+    p.width = 297;
+    p.height = 210;
+    p.columns = 2;
+    p.marginLeft = 12.5;
+    StorePrintPage(l, o, -1, 1, p);
+    EXPECT_EQ(l.ColourFlags, 0);
+    EXPECT_EQ(l.Draft, 1);
+    EXPECT_EQ(l.OnePerSheet, 1);
+    EXPECT_EQ(l.PaperIndex, 0);          // no row chosen: the user's own size
+    EXPECT_EQ(l.Orientation, 1);
+    EXPECT_EQ(l.PaperWidth, 297.0f);
+    EXPECT_EQ(l.MarginLeft, 12.5f);
+    EXPECT_EQ(l.Columns, 2);
+
+    o.draft = false;
+    o.colour = true;
+    l.ColourFlags = 1;
+    StorePrintPage(l, o, 6, 0, p);
+    EXPECT_EQ(l.ColourFlags, 3);         // the screen bit stays
+    EXPECT_EQ(l.PaperIndex, 6);
+
+    const PrintDialogShown teacher = PrintDialogControls(ViewTeacher, false);
+    EXPECT_TRUE(teacher.singleOptions && teacher.fitCells && teacher.department);
+    EXPECT_FALSE(PrintDialogControls(ViewGroup, true).fitCells);
+    const PrintDialogShown all = PrintDialogControls(ViewAllTeachers, false);
+    EXPECT_TRUE(all.department);
+    EXPECT_FALSE(all.singleOptions || all.fitCells);
+    EXPECT_FALSE(PrintDialogControls(ViewAllRooms, false).department);
+}
+
+TEST(PrintDispatch, TheTableByFramePageAndFocus)
+{
+    struct Case {
+        WorkingFrame frame;
+        const char* dataPage;
+        bool errors;
+        const char* solutionPage;
+        const char* innerPage;
+        bool incidences;
+        PrintTarget target;
+    };
+    using W = WorkingFrame;
+    using T = PrintTarget;
+    const Case cases[] = {
+        {W::None, "TabProfes", false, "TabProfe", "", false, T::None},
+        {W::Data, "TabProfes", false, "", "", true, T::Incidences},     // the incidences window first
+        {W::Data, "TabProfes", true, "", "", false, T::Errors},         // then the errors grid
+        {W::Data, "TabConex", false, "", "", false, T::Connections},
+        {W::Data, "TabNomAsg", false, "", "", false, T::DataList},
+        {W::Data, "TabAsigProf", false, "", "", false, T::DataList},
+        {W::Data, "TabGrupos", false, "", "", false, T::StructureOrList},
+        {W::Data, "TabResPref", false, "", "", false, T::PreferenceCount},
+        {W::Data, "TabPGA", false, "", "", false, T::CrossTable},
+        {W::Data, "TabDepart", false, "TabProfe", "", false, T::None},
+        {W::Solution, "TabProfes", true, "TabProfe", "TabFijas", false, T::WeeklyTimetables},
+        {W::Solution, "", false, "TabAula", "", false, T::WeeklyTimetables},
+        {W::Solution, "", false, "TabGrupos", "", false, T::OverviewTimetables},
+        {W::Solution, "", false, "TabColocadas", "TabProfDisp", false, T::SessionStateList},
+        {W::Solution, "", false, "TabOtros", "TabNoAlter", false, T::SessionStateList},
+        {W::Solution, "", false, "TabComent", "TabInfHorProf", false, T::TeacherReportList},
+        {W::Solution, "", false, "TabOtros", "TabAulasDisp", false, T::TeacherReportList},
+        {W::Solution, "", false, "TabOtros", "", false, T::None},
+    };
+    for (const Case& c : cases) {
+        PrintPlace p;
+        p.frame = c.frame;
+        p.dataPage = c.dataPage;
+        p.errorsGridFocused = c.errors;
+        p.solutionPage = c.solutionPage;
+        p.innerPage = c.innerPage;
+        p.incidencesActive = c.incidences;
+        EXPECT_EQ(DispatchPrint(p), c.target) << c.dataPage << " " << c.solutionPage << " " << c.innerPage;
+    }
+}
+
+TEST(PrintDispatch, OnlyExistingReportsAreAvailable)
+{
+    PrintTargetSet existing{};
+    auto set = [&](PrintTarget t, bool on) { existing[static_cast<size_t>(t)] = on; };
+    PrintPlace teacherPage;
+    teacherPage.frame = WorkingFrame::Solution;
+    teacherPage.solutionPage = "TabProfe";
+    EXPECT_EQ(AvailablePrint(teacherPage, existing), PrintTarget::None);
+    set(PrintTarget::WeeklyTimetables, true);
+    EXPECT_EQ(AvailablePrint(teacherPage, existing), PrintTarget::WeeklyTimetables);
+
+    // The comments page prints nothing, whatever its inner page.
+    PrintPlace comments = teacherPage;
+    comments.solutionPage = "TabComent";
+    comments.innerPage = "TabFijas";
+    set(PrintTarget::SessionStateList, true);
+    EXPECT_EQ(AvailablePrint(comments, existing), PrintTarget::None);
+    comments.solutionPage = "TabOtros";
+    EXPECT_EQ(AvailablePrint(comments, existing), PrintTarget::SessionStateList);
+
+    // The teachers page of the data frame asks only when both reports exist.
+    PrintPlace teachers;
+    teachers.frame = WorkingFrame::Data;
+    teachers.dataPage = "TabProfes";
+    EXPECT_EQ(AvailablePrint(teachers, existing), PrintTarget::None);
+    set(PrintTarget::DataList, true);
+    EXPECT_EQ(AvailablePrint(teachers, existing), PrintTarget::DataList);
+    set(PrintTarget::Structure, true);
+    EXPECT_EQ(AvailablePrint(teachers, existing), PrintTarget::StructureOrList);
+    set(PrintTarget::DataList, false);
+    EXPECT_EQ(AvailablePrint(teachers, existing), PrintTarget::Structure);
+}
+
+} // namespace
+} // namespace zw

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+#include <string>
+
+#include <unistd.h>
+
+#include "generation/run.h"
+#include "model/data_file.h"
+#include "model/placement.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/dbf_test_util.h"
+#include "printing/ui/weekly_print.h"
+#include "shell/program.h"
+#include "shell/qt_app.h"
+#include "shell/settings.h"
+#include "tables/rebuild.h"
+
+namespace zw {
+namespace {
+
+// The example school opened as the program opens it, generated, and the
+// printed timetable of one of its teachers read back as text: every group
+// abbreviation of the teacher's lessons is there whole, none cut or
+// ended with an ellipsis.
+TEST(WeeklyPrint, ATeachersPrintedTimetableHoldsEveryGroupWhole)
+{
+    if (dbf::testing::RunCapture("command -v pdftotext").empty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    Model& m = program.model;
+    ASSERT_EQ(AllocateModel(m), 1);
+    SharedSettingsDefaults(m, program.settings);
+    AllCellLayoutDefaults(program.settings.CellLayouts, m.Periods);
+    ASSERT_TRUE(RebuildWorkTables(program.dm));
+    ASSERT_EQ(Leer(m, std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat"), 1);
+    ASSERT_EQ(GenerateUnattended(m, 1), 1);
+
+    PrintState state;
+    PrintContext ctx{m, program.settings, program.app, state};
+    for (int32_t t = 0; t < m.Teachers.Count; t += 11) {
+        const std::string abbreviation(TextOf(m.Teachers[static_cast<size_t>(t)].ABREV));
+        SCOPED_TRACE(abbreviation);
+        // The groups of the cells that show all their lessons (a cell
+        // shows as many as the layout has lines).
+        const CellLayout& layout = *program.settings.CurrentLayout(1);
+        std::map<int32_t, std::vector<int32_t>> cells;
+        for (int32_t i = 0; i <= m.LastSession; ++i) {
+            const Session& s = m.Sessions[static_cast<size_t>(i)];
+            if (IsRealMember(s) && s.cell >= 0 && PlacedTeacher(m, s) == t && IsRealIndex(s.group))
+                cells[s.cell].push_back(s.group);
+        }
+        std::set<std::string> groups;
+        for (const auto& [cell, inCell] : cells) {
+            if (static_cast<int32_t>(inCell.size()) > layout.LineCount)
+                continue;
+            for (int32_t group : inCell)
+                groups.insert(Cp1252ToUtf8(TextOf(m.Groups[static_cast<size_t>(group)].ABREV)));
+        }
+        ASSERT_FALSE(groups.empty());
+        const std::string pdf = dir.File(abbreviation + ".pdf");
+        ASSERT_TRUE(PrintTimetablesOfKind(ctx, 1, "," + abbreviation + ",", pdf));
+        int status = 0;
+        const std::string text = dbf::testing::RunCapture("pdftotext -enc UTF-8 '" + pdf + "' -", &status);
+        ASSERT_EQ(status, 0);
+        for (const std::string& g : groups)
+            EXPECT_NE(text.find(g), std::string::npos) << g << " in\n" << text;
+        EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
+        EXPECT_NE(text.find("08:00-09:00"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace zw

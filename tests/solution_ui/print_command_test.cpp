@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+
+#include "generation/run.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/qt/report_preview.h"
+#include "printing/ui/form_conf_celda.h"
+#include "printing/ui/form_conf_imp.h"
+#include "printing/ui/form_selec_clip.h"
+#include "printing/ui/form_selec_imprimir.h"
+#include "printing/ui/print_command.h"
+#include "shell/message_boxes.h"
+#include "shell/qt_app.h"
+#include "solution_ui/main_window_fixture.h"
+
+namespace zw {
+namespace {
+
+using zw::testing::OnNextModalOf;
+
+
+std::string PdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput().toStdString();
+}
+
+// "595 x 842" of pdfinfo's page size, and its page count.
+struct PdfInfo {
+    std::string size;
+    int pages = 0;
+};
+PdfInfo ReadPdfInfo(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    PdfInfo info;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return info;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Pages:")))
+            info.pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith(QStringLiteral("Page size:")))
+            info.size = line.mid(10).trimmed().section(QStringLiteral(" pts"), 0, 0).toStdString();
+    }
+    return info;
+}
+
+struct PrintCommandTest : test::MainWindowTest {
+    void SetUp() override
+    {
+        // A copy: the cell designer's OK saves the settings beside the data file.
+        StartWithExampleSchool();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(GenerateUnattended(program->model, 11), 1);
+        main->ShowDataFrame(0);
+        RegisterPrintCommand(*main);
+        main->OpenSolutionFrame();
+        frame = qobject_cast<TMarcoSoluc*>(main->MarcoSoluc.data());
+        ASSERT_NE(frame, nullptr);
+        frame->PageControl->setCurrentWidget(frame->TabProfe);
+    }
+    std::string Teacher(int i, bool name)
+    {
+        const Resource& r = program->model.Teachers[static_cast<size_t>(i)];
+        return Cp1252ToUtf8(name ? TextOf(r.names) : TextOf(r.ABREV));
+    }
+    TMarcoSoluc* frame = nullptr;
+};
+
+TEST_F(PrintCommandTest, TheTeachersChosenInTheDialogReachThePdfOfThePreview)
+{
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    frame->PageControl->setCurrentWidget(frame->TabComent);       // nothing to print
+    EXPECT_FALSE(entry->isEnabled());
+    frame->PageControl->setCurrentWidget(frame->TabProfe);
+    ASSERT_TRUE(entry->isEnabled());
+
+    const std::string list = Teacher(1, false) + ", " + Teacher(4, false);
+    const QString pdf = QString::fromStdString(dir.File("profesores.pdf"));
+    bool dialogShown = false, saved = false;
+    OnNextModalOf<TFormSelecImprimir>([&](TFormSelecImprimir* d) {
+        dialogShown = true;
+        d->EdAbrevHorarios->setText(QString::fromStdString(list));
+        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+            saved = preview->SavePdf(pdf);
+            preview->reject();
+        });
+        d->BOK->click();
+    });
+    entry->trigger();
+    ASSERT_TRUE(dialogShown);
+    ASSERT_TRUE(saved);
+
+    const std::string text = PdfText(pdf);
+    ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils) read nothing from " << pdf.toStdString();
+    EXPECT_NE(text.find(Teacher(1, true)), std::string::npos) << text;
+    EXPECT_NE(text.find(Teacher(4, true)), std::string::npos);
+    EXPECT_EQ(text.find(Teacher(2, true)), std::string::npos);
+    EXPECT_EQ(text.find(Teacher(0, true)), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
+{
+    frame->PageControl->setCurrentWidget(frame->TabProfes);
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_TRUE(entry->isEnabled());
+    const QString pdf = QString::fromStdString(dir.File("resumen.pdf"));
+    bool dialogShown = false, saved = false;
+    OnNextModalOf<TFormSelecImprimir>([&](TFormSelecImprimir* d) {
+        dialogShown = true;
+        EXPECT_TRUE(d->windowTitle().endsWith(QStringLiteral("Profesores"))) << d->windowTitle().toStdString();
+        d->EdDesde->setText(QStringLiteral("2"));
+        d->EdHasta->setText(QStringLiteral("3"));
+        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+            saved = preview->SavePdf(pdf);
+            preview->reject();
+        });
+        d->BOK->click();
+    });
+    entry->trigger();
+    ASSERT_TRUE(dialogShown);
+    ASSERT_TRUE(saved);
+
+    // The rows of the overview: the teachers in their list's order.
+    dbf::Cursor& list = *frame->ResourceList(1);
+    std::vector<std::string> names;
+    for (const uint32_t rec : list.VisibleRecords()) {
+        std::string abbreviation = list.ValueAt(rec, list.FieldByName("ABREV").Index());
+        std::string name = list.ValueAt(rec, list.FieldByName("NOMBRE").Index());
+        if (abbreviation != "*")
+            names.push_back(Cp1252ToUtf8(name));
+    }
+    ASSERT_GE(names.size(), 4u);
+    const PdfInfo info = ReadPdfInfo(pdf);
+    EXPECT_EQ(info.size, "595 x 842");   // the layout's A4 upright
+    EXPECT_GE(info.pages, 2);                    // the week takes several column pages
+    const std::string text = PdfText(pdf);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(text.find(names[i]) != std::string::npos, i == 1 || i == 2) << names[i];
+    EXPECT_NE(text.find("LUNES"), std::string::npos);
+    EXPECT_NE(text.find("VIERNES"), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, AListGoesThroughThePaperDialogAndCancelShowsNothing)
+{
+    frame->PageControl->setCurrentWidget(frame->TabColocadas);
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_TRUE(entry->isEnabled());
+    // Cancel: no preview comes.
+    OnNextModalOf<TFormConfImp>([](TFormConfImp* d) { d->BitBtn1->click(); });
+    entry->trigger();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<report::ReportPreview*>(w), nullptr);
+
+    const QString pdf = QString::fromStdString(dir.File("colocadas.pdf"));
+    bool saved = false;
+    OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
+        EXPECT_TRUE(d->RBA4->isChecked());
+        d->RBA3->setChecked(true);
+        d->RBHorizontal->setChecked(true);
+        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+            saved = preview->SavePdf(pdf);
+            preview->reject();
+        });
+        d->BOK->click();
+    });
+    entry->trigger();
+    ASSERT_TRUE(saved);
+    const PdfInfo info = ReadPdfInfo(pdf);
+    EXPECT_EQ(info.size, "1191 x 842");   // A3 on its side
+    EXPECT_GE(info.pages, 1);
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("Sesiones colocadas"), std::string::npos);
+    EXPECT_NE(text.find(Teacher(0, false)), std::string::npos);
+
+    // The teachers' availability of the other reports' page.
+    frame->PageControl->setCurrentWidget(frame->TabOtros);
+    frame->PageControlOtros->setCurrentWidget(frame->TabProfDisp);
+    ASSERT_TRUE(entry->isEnabled());
+    const QString availability = QString::fromStdString(dir.File("disponibilidad.pdf"));
+    saved = false;
+    OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
+        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+            saved = preview->SavePdf(availability);
+            preview->reject();
+        });
+        d->BOK->click();
+    });
+    entry->trigger();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(ReadPdfInfo(availability).size, "595 x 842");
+    const std::string disp = PdfText(availability);
+    EXPECT_NE(disp.find("Disponibilidad de horas de profesores"), std::string::npos);
+    EXPECT_NE(disp.find(Teacher(0, true)), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, TheFrameCopiesToTheClipboardAndOpensTheCellDesigner)
+{
+    QGuiApplication::clipboard()->clear();
+    OnNextModalOf<TFormSelecClip>([](TFormSelecClip* d) { d->BOK->click(); });
+    ASSERT_TRUE(main->Commands().Run("SpeedButtonCopiaClipClick"));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("ZINICIO"))) << copied.left(80).toStdString();
+
+    // "Modelo 2" chosen in the designer becomes the frame's layout.
+    Settings& s = program->settings;
+    OnNextModalOf<TFormConfCelda>([](TFormConfCelda* d) {
+        d->RBModeloCelda[1]->click();
+        d->BOK->click();
+    });
+    ASSERT_TRUE(main->Commands().Run("SpeedButtonConfCeldaClick"));
+    EXPECT_EQ(s.CellLayoutModel[ViewTeacher - 1], 1);
+    EXPECT_EQ(frame->CurrentLayout, LayoutAt(s.CellLayouts, ViewTeacher, 1));
+}
+
+// A data-entry frame with the pages the print command reads.
+class PagesDataFrame : public DataEntryFrame {
+public:
+    explicit PagesDataFrame(TMainForm& main) : DataEntryFrame(main)
+    {
+        auto* pages = new QTabWidget(this);
+        pages->setObjectName(QStringLiteral("PageControl"));
+        for (const char* name : {"TabNomAsg", "TabProfes", "TabDepart"}) {
+            auto* page = new QWidget;
+            page->setObjectName(QString::fromLatin1(name));
+            pages->addTab(page, QString::fromLatin1(name));
+        }
+    }
+};
+
+struct DataFramePrintTest : test::MainWindowTest {
+    std::vector<std::string> printed;
+    void SetUp() override
+    {
+        Start();
+        if (HasFatalFailure())
+            return;
+        Windows().dataFrame = [](TMainForm& m, bool) { return new PagesDataFrame(m); };
+        main->CreateHiddenDataFrame();
+        ASSERT_EQ(Leer(program->model, WriteSmallSchool()), 1);
+        main->ShowDataFrame(0);
+        RegisterPrintCommand(*main);
+        main->FrameActivated(main->MarcoDatos);
+    }
+    std::string WriteSmallSchool()
+    {
+        const std::string path = dir.File("Centro.DAT");
+        EXPECT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
+        return path;
+    }
+    void TearDown() override
+    {
+        for (PrintTarget t : {PrintTarget::DataList, PrintTarget::Structure})
+            PrintReports()[static_cast<size_t>(t)] = nullptr;
+        MainWindowTest::TearDown();
+    }
+    void Register(PrintTarget t, const char* name)
+    {
+        PrintReports()[static_cast<size_t>(t)] = [this, name](TMainForm&, const PrintPlace& place) {
+            printed.push_back(std::string(name) + " " + place.dataPage);
+        };
+    }
+    void Page(const char* name)
+    {
+        auto* pages = main->MarcoDatos->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+        pages->setCurrentWidget(pages->findChild<QWidget*>(QString::fromLatin1(name)));
+        main->UpdatePrintCommand();
+    }
+};
+
+TEST_F(DataFramePrintTest, TheListsWaitForTheirReportsAndTheTeachersPageAsks)
+{
+    Page("TabProfes");
+    EXPECT_FALSE(main->Commands().IsEnabled("FilePrint"));    // no list report yet
+
+    Register(PrintTarget::DataList, "lista");
+    Page("TabProfes");
+    ASSERT_TRUE(main->Commands().IsEnabled("FilePrint"));
+    {
+        zw::testing::MessageBoxes boxes(QMessageBox::Yes);      // one report: no question
+        ASSERT_TRUE(main->Commands().Run("FilePrint"));
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    Register(PrintTarget::Structure, "estructura");
+    {
+        zw::testing::MessageBoxes boxes(QMessageBox::Yes);
+        ASSERT_TRUE(main->Commands().Run("FilePrint"));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "¿Incluir lista de asignaturas?");
+    }
+    {
+        zw::testing::MessageBoxes boxes(QMessageBox::No);
+        ASSERT_TRUE(main->Commands().Run("FilePrint"));
+    }
+    Page("TabNomAsg");
+    ASSERT_TRUE(main->Commands().Run("FilePrint"));
+    Page("TabDepart");                                         // a page without a list
+    EXPECT_FALSE(main->Commands().IsEnabled("FilePrint"));
+    EXPECT_EQ(printed, (std::vector<std::string>{"lista TabProfes", "estructura TabProfes", "lista TabProfes",
+                                                 "lista TabNomAsg"}));
+}
+
+} // namespace
+} // namespace zw
