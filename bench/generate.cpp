@@ -247,9 +247,10 @@ void ReadDataSettings(Model& m, const std::string& input)
 }
 
 // Escalation: the sessions left, placed again by "PonerNoColocadas" at
-// powers 3 to 6; with a wall limit, round after round from the best result
-// with the next seed, until none is left, the wall limit is reached or a
-// signal came. The sessions left are printed after each step.
+// powers 3 to 6 (the run's generator going on from the first run); with a
+// wall limit, round after round from the best result with the next seed,
+// until none is left, the wall limit is reached or a signal came. The
+// sessions left are printed after each step.
 void Escalate(BenchRun& b, const std::string& input, uint64_t seed, int power, double wall,
               std::chrono::steady_clock::time_point t0)
 {
@@ -280,8 +281,8 @@ void Escalate(BenchRun& b, const std::string& input, uint64_t seed, int power, d
             }
             std::printf("escalation:     from the best result (%d unplaced) with seed %llu\n", best,
                         static_cast<unsigned long long>(seed + round));
+            SeedGeneration(b.run, seed + round);
         }
-        SeedGeneration(b.run, seed + round);
         for (int p = 3; p <= 6 && left() > 0 && !b.window.stopped; ++p) {
             b.run.SearchPower = static_cast<uint8_t>(p);
             b.finished = RunGenerationHeadless(*b.m, b.run, kModePlaceUnplaced, false);
