@@ -40,7 +40,10 @@
 // section first. The exit status is 0 when every session is placed, the
 // result is sound and reads back the same (and every mode of --modes
 // finished soundly); 2 when the checks refused the data (nothing is
-// written); 1 otherwise. With --compare: 0 when every pair placed the same.
+// written); 3 when the bench could not do its work (wrong options, an input
+// it cannot read, a result it cannot write, no memory); 1 otherwise
+// (sessions left, a run stopped or unsound). With --compare: 0 when every
+// pair placed the same.
 
 #include <algorithm>
 #include <chrono>
@@ -77,6 +80,12 @@
 using namespace zw;
 
 namespace {
+
+// The exit status.
+constexpr int kExitWhole = 0;     // every session placed, sound
+constexpr int kExitLeft = 1;      // sessions left, the run stopped or unsound
+constexpr int kExitRefused = 2;   // the checks before the run refused the data
+constexpr int kExitFailed = 3;    // the bench could not do its work
 
 // Messages go to the standard error; questions get their default answer,
 // and "save the modified solution?" is answered No.
@@ -377,15 +386,6 @@ int PrintChecks(Host& host, const std::vector<ErrorRow>& rows)
 
 int32_t LineOf(const Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)].assignment; }
 
-std::string LineName(const Model& m, int32_t line)
-{
-    if (line < 0 || line >= m.SubjectAssignmentCount)
-        return "?";
-    const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(line)];
-    return Cp1252ToUtf8(std::string(TextOf(a.ASIG)) + " " + std::string(TextOf(a.GRUP)) + " "
-                        + std::string(TextOf(a.PROF)));
-}
-
 // The first pieces of `count` placed rings, every `step`-th from the top
 // (the top ring itself left out); with `single`, rings of one session
 // outside connections.
@@ -595,7 +595,7 @@ int Usage()
                          "[input.dat]\n"
                          "       bench_generate --compare [--seed N] [--runs N] [--wall S] [--checks yes|no] "
                          "[input.dat ...]\n");
-    return 2;
+    return kExitFailed;
 }
 
 } // namespace
@@ -661,7 +661,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<BenchRun> first =
         LoadAndRun(host, input, mode, seed, power, limit, wall, escalate, reference);
     if (!first)
-        return 1;
+        return kExitFailed;
     Model* m = first->m.get();
     const BenchWindow& window = first->window;
     const CountingIncidences& incidences = first->incidences;
@@ -672,7 +672,7 @@ int main(int argc, char** argv)
     if (first->refused) {
         std::printf("refused by the checks: %d findings\n", findings);
         std::printf("output:         not written\n");
-        return 2;
+        return kExitRefused;
     }
 
     int placed = 0, unplaced = 0;
@@ -701,15 +701,15 @@ int main(int argc, char** argv)
     // the input's sessions are not written out as if they were one.
     if (!finished && !stopped) {
         std::printf("output:         not written (the run did not finish)\n");
-        return 1;
+        return kExitLeft;
     }
     if (!SaveDataFile(*m, output)) {
         std::fprintf(stderr, "cannot write %s\n", output.c_str());
-        return 1;
+        return kExitFailed;
     }
     auto back = std::make_unique<Model>();
     if (!AllocateModel(*back))
-        return 1;
+        return kExitFailed;
     back->host = &host;
     const bool read = Leer(*back, output) == 1;
     int placedBack = 0, unplacedBack = 0;
@@ -752,7 +752,7 @@ int main(int argc, char** argv)
             const std::unique_ptr<BenchRun> rk =
                 LoadAndRun(host, input, mode, seed + static_cast<uint64_t>(k), power, limit, 0, false, reference);
             if (!rk)
-                return 1;
+                return kExitFailed;
             times.push_back(rk->seconds);
             int p = 0, u = 0;
             Count(*rk->m, p, u);
@@ -766,5 +766,5 @@ int main(int argc, char** argv)
                     times.front(), times[times.size() / 2], times.back(), worst);
         whole = whole && worst == 0;
     }
-    return sound && whole ? 0 : 1;
+    return sound && whole ? kExitWhole : kExitLeft;
 }
