@@ -10,6 +10,7 @@
 #include "dataentry/ui/form_para_gen.h"
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
+#include "printing/ui/subject_timetable_print.h"
 #include "shell/program.h"
 #include "shell/ui/application.h"
 #include "shell/ui/generation_windows.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     zw::RegisterDataFrame();
     zw::RegisterGeneralParameters();
     zw::RegisterExchangeWindows();
+    zw::RegisterSubjectTimetable();
     zw::Program program;
     zw::TMainForm form(program);
     if (!form.ModelAllocated())
