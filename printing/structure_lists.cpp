@@ -182,6 +182,14 @@ std::vector<ColumnDef> ConnectionColumns(Host& host)
     };
 }
 
+// The label of a connection's band.
+std::string ConnectionLabel(Host& host, bool flexible)
+{
+    const std::string kind = flexible ? host.Translate("SConexionFlex", "Conexión flexible")
+                                      : host.Translate("SConexion", "Conexión");
+    return kind + Utf8ToCp1252(" nº:");
+}
+
 } // namespace
 
 EntityListSpec ConnectionListSpec(const FontRecord& screenFont, TextMeasure& measure, Host& host)
@@ -191,8 +199,7 @@ EntityListSpec ConnectionListSpec(const FontRecord& screenFont, TextMeasure& mea
     spec.font = Sized(screenFont, kTextPoints, 0);
     spec.dateOnly = true;
     const FontRecord bold = Sized(screenFont, kEntityPoints, FontBold);
-    const std::string ordinary = host.Translate("SConexion", "Conexión") + " nº:";
-    const std::string flexible = host.Translate("SConexionFlex", "Conexión flexible") + " nº:";
+    const std::string ordinary = ConnectionLabel(host, false), flexible = ConnectionLabel(host, true);
     const double labelWidth = std::max(measure.Width(bold, ordinary), measure.Width(bold, flexible)) + 4;
     spec.entityLabels = {Label({}, bold, 5, 4, labelWidth, 0),
                          Label({}, bold, 5 + labelWidth + 4, 4, measure.Width(bold, "OOOOOO"), 0)};
@@ -211,8 +218,7 @@ dbf::Result ReadConnectionList(DataMod& dm, const Model& m, Host& host, std::vec
     const std::vector<ColumnDef> columns = ConnectionColumns(host);
     const LinesByKey ordinary = ReadLines(lines, "NCON", columns, nullptr);
     const LinesByKey flexible = ReadLines(lines, "NCONFLEX", columns, nullptr);
-    const std::string ordinaryLabel = host.Translate("SConexion", "Conexión") + " nº:";
-    const std::string flexibleLabel = host.Translate("SConexionFlex", "Conexión flexible") + " nº:";
+    const std::string ordinaryLabel = ConnectionLabel(host, false), flexibleLabel = ConnectionLabel(host, true);
     const int abrev = FieldIndexes(connections, {"ABREV"}).front();
     for (std::uint32_t recno : connections.VisibleRecords()) {
         const std::string number(Trimmed(Value(connections, recno, abrev)));
