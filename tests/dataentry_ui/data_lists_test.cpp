@@ -1,6 +1,8 @@
 // The print command on the real data-entry frame over the example school:
 // the list of the page shown goes through the paper dialog to the preview,
-// whose PDF holds the page's rows, and the grid stays on its row.
+// whose PDF holds the page's rows, and the grid stays on its row. On the
+// teachers, groups and rooms pages the command first asks whether to
+// include the subject lines.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "platform/qt/report_preview.h"
 #include "printing/ui/form_conf_imp.h"
 #include "printing/ui/print_command.h"
+#include "shell/message_boxes.h"
 #include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
 #include "tables/data_module.h"
@@ -44,6 +47,7 @@ std::string RunProgram(const QString& program, const QStringList& args)
 
 struct DataListsTest : ProgramWindowTest {
     TMarcoDatos* frame = nullptr;
+    std::vector<std::string> questions;   // the message boxes of the last print
 
     void SetUp() override
     {
@@ -73,6 +77,13 @@ struct DataListsTest : ProgramWindowTest {
     // from the preview ("" when no preview came).
     std::string Print(const ListPaper& paper, const std::string& name)
     {
+        return Print(paper, name, QMessageBox::No);
+    }
+    // The same where the command asks "¿Incluir lista de asignaturas?",
+    // answered with `answer`.
+    std::string Print(const ListPaper& paper, const std::string& name, QMessageBox::StandardButton answer)
+    {
+        zw::testing::MessageBoxes question(answer);
         const QString pdf = QString::fromStdString(dir.File(name));
         bool saved = false;
         zw::testing::OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
@@ -84,6 +95,7 @@ struct DataListsTest : ProgramWindowTest {
             d->BOK->click();
         });
         EXPECT_TRUE(main->Commands().Run("FilePrint"));
+        questions = question.texts;
         if (!saved)
             return {};
         return RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -102,6 +114,8 @@ TEST_F(DataListsTest, TheTeachersPageListsTheTeachersAndTheGridKeepsItsRow)
 
     const std::string text = Print({}, "profesores.pdf");
     ASSERT_FALSE(text.empty());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "¿Incluir lista de asignaturas?");
     EXPECT_NE(text.find("Lista de profesores"), std::string::npos);
     const Model& m = program->model;
     for (int32_t t = 0; t < m.Teachers.Count; t += 7) {
@@ -109,6 +123,29 @@ TEST_F(DataListsTest, TheTeachersPageListsTheTeachersAndTheGridKeepsItsRow)
         EXPECT_NE(text.find(name), std::string::npos) << name;
     }
     EXPECT_EQ(teachers.RecNo(), row);
+    EXPECT_EQ(text.find("Sesiones"), std::string::npos) << "the plain list has no subject lines";
+}
+
+// Yes: every teacher with the subjects of the lines he gives.
+TEST_F(DataListsTest, TheTeachersWithTheirSubjectLinesWhenTheQuestionIsAnsweredYes)
+{
+    Page(DataPage::Profes);
+    const std::string text = Print({0, 1}, "estructura.pdf", QMessageBox::Yes);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("Lista de profesores"), std::string::npos);
+    EXPECT_NE(text.find("Sesiones"), std::string::npos);
+    const Model& m = program->model;
+    const SubjectAssignment* line = nullptr;
+    for (const SubjectAssignment& a : m.SubjectAssignments) {
+        if (a.id >= 0 && a.subjectName >= 0 && static_cast<size_t>(a.subjectName) < m.SubjectNames.size()
+            && !TextOf(a.PROF).empty() && TextOf(a.PROF) != "*") {
+            line = &a;
+            break;
+        }
+    }
+    ASSERT_NE(line, nullptr);
+    const std::string subject = Cp1252ToUtf8(TextOf(m.SubjectNames[static_cast<size_t>(line->subjectName)].NOMBRE));
+    EXPECT_NE(text.find(subject), std::string::npos) << subject;
 }
 
 TEST_F(DataListsTest, TheSubjectLinesOnA3LandscapeJoinTheirTitles)
