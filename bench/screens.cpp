@@ -51,6 +51,7 @@
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
+#include "printing/ui/subject_timetable_print.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/backup_form.h"
 #include "shell/ui/estados_form.h"
@@ -141,6 +142,7 @@ const Screen kScreens[] = {
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
     {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
     {"FormConfImp", [](TMainForm& m) -> QWidget* { return MakeConfImpScreen(&m); }},
+    {"FormSelecAsig", [](TMainForm& m) -> QWidget* { auto* d = new TFormSelecAsig(m); d->wwDBLookupComboDlgNomAsg->setEditText("ING"); return d; }},
 };
 
 // The language files of the scratch start folder: the one the program
