@@ -4,6 +4,7 @@
 // connections and the structure lists with their subject lines, the
 // preference count of the summary page and the cross table.
 
+#include "dataentry/cross_table.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/preference_summary_tab.h"
 #include "printing/ui/data_reports.h"
@@ -85,7 +86,35 @@ void PrintPreferenceCount(TMainForm& main, const PrintPlace&)
     RunListForm(ctx, [&](const ListPaper& paper) { return MakePreferenceCount(ctx, grid ? &*grid : nullptr, paper); });
 }
 
+// The cross table as its page shows it.
+void PrintCrossTable(TMainForm& main, const PrintPlace&)
+{
+    auto* frame = qobject_cast<TMarcoDatos*>(main.MarcoDatos.data());
+    if (!frame)
+        return;
+    const CrossTableContent content = CrossTableContentOf(frame->Core().Cross());
+    ListPrintContext ctx = ListPrintContextOf(main);
+    RunListForm(ctx, [&](const ListPaper& paper) { return MakeCrossTableReport(ctx, content, paper); });
+}
+
 } // namespace
+
+CrossTableContent CrossTableContentOf(const CrossTable& table)
+{
+    CrossTableContent c;
+    c.rowKind = static_cast<char>(table.RowKind());
+    c.columnKind = static_cast<char>(table.ColumnKind());
+    for (int32_t p = 1; p <= table.Rows(); ++p)
+        c.rows.push_back(table.Abbreviation(table.RowKind(), p));
+    for (int32_t p = 1; p <= table.Columns(); ++p)
+        c.columns.push_back(table.Abbreviation(table.ColumnKind(), p));
+    c.cell = [&table](size_t row, size_t column) {
+        if (row >= static_cast<size_t>(table.Rows()) || column >= static_cast<size_t>(table.Columns()))
+            return std::string();
+        return table.CellText(static_cast<int32_t>(row) + 1, static_cast<int32_t>(column) + 1);
+    };
+    return c;
+}
 
 void RegisterDataListPrint()
 {
@@ -94,6 +123,7 @@ void RegisterDataListPrint()
     reports[static_cast<size_t>(PrintTarget::Connections)] = PrintConnections;
     reports[static_cast<size_t>(PrintTarget::Structure)] = PrintStructure;
     reports[static_cast<size_t>(PrintTarget::PreferenceCount)] = PrintPreferenceCount;
+    reports[static_cast<size_t>(PrintTarget::CrossTable)] = PrintCrossTable;
 }
 
 } // namespace zw
