@@ -4,8 +4,8 @@
 // made when it is asked for: the weekly timetables and the overviews of
 // teachers, groups and rooms, the data lists of the data-entry frame (one
 // of them again on an A3 landscape sheet), the connections and the
-// structure lists with their subject lines, the preference count of the
-// teachers, the timetable of the subject with the most sessions, the
+// structure lists with their subject lines, the cross table of teachers
+// and groups, the preference count of the teachers, the timetable of the subject with the most sessions, the
 // session state lists, the teachers' report and the availability lists.
 // The benches that write them as PDF and picture their previews share it.
 // The main window must show its data-entry frame and hold a solution.
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dataentry/cross_table.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/preference_summary_tab.h"
 #include "model/text.h"
@@ -116,6 +117,15 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                            return MakeStructureList(*lists, kind, grid.IndexName(), {0, 1});
                        }});
     }
+    // The cross table as its page first shows it: teachers by groups.
+    out.push_back({"cuadro-cruzado", [lists, &main]() -> std::unique_ptr<report::Report> {
+                       auto* frame = qobject_cast<TMarcoDatos*>(main.MarcoDatos.data());
+                       if (!frame)
+                           return nullptr;
+                       CrossTable& cross = frame->Core().Cross();
+                       cross.Show();
+                       return MakeCrossTableReport(*lists, CrossTableContentOf(cross), {});
+                   }});
     // The preference count as the summary page shows it for the teachers.
     out.push_back({"recuento-preferencias", [lists, &m] {
                        PreferenceSummaryTab tab(m);

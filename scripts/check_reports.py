@@ -40,6 +40,8 @@ REPORTS = {
                                              "Lengua Castellana y Literatura"]),
     "estructura-grupos": (A4_LANDSCAPE, ["Lista de grupos", "group abbreviations", "teacher abbreviations"]),
     "estructura-aulas": (A4_LANDSCAPE, ["Lista de aulas", "room abbreviations"]),
+    "cuadro-cruzado": (A4, ["Cuadro de asignaturas por profesor y grupo", "teacher abbreviations",
+                            "group abbreviations"]),
     "recuento-preferencias": (A4, ["Recuento de preferencias", "LUNES", "VIERNES"]),
     "horario-asignatura": (A4_LANDSCAPE, ["HORARIO - ", "LUNES", "VIERNES", "group abbreviations"]),
     "sesiones-colocadas": (A4, ["Sesiones colocadas", "teacher abbreviations", "Reasig"]),

@@ -266,7 +266,12 @@ bool TFormSelecAsig::BOKClick()
 {
     Program& program = main_.program;
     Model& m = program.model;
-    std::string abbreviation = ToCp1252(wwDBLookupComboDlgNomAsg->currentText());
+    // The look-up takes what is typed as the abbreviation of its list that
+    // it spells, whatever the case.
+    QString typed = wwDBLookupComboDlgNomAsg->currentText();
+    if (const int item = wwDBLookupComboDlgNomAsg->findText(typed.trimmed(), Qt::MatchFixedString); item >= 0)
+        typed = wwDBLookupComboDlgNomAsg->itemText(item);
+    std::string abbreviation = ToCp1252(typed);
     while (!abbreviation.empty() && abbreviation.back() == ' ')
         abbreviation.pop_back();
     const int32_t subject = abbreviation.empty() ? kNone : FindSubjectName(m, abbreviation, -1);

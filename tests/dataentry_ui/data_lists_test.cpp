@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "dataentry/cross_table.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry_ui/program_window.h"
 #include "model/data_file.h"
@@ -69,6 +70,7 @@ struct DataListsTest : ProgramWindowTest {
     }
     void Page(DataPage p)
     {
+        frame->Core().ShowPageTab(p);
         frame->PageControl->setCurrentWidget(frame->Page(p));
         QApplication::processEvents();
         main->UpdatePrintCommand();
@@ -158,6 +160,33 @@ TEST_F(DataListsTest, TheSubjectLinesOnA3LandscapeJoinTheirTitles)
     EXPECT_NE(text.find("Aula1"), std::string::npos);
     EXPECT_EQ(text.find("Aula2") != std::string::npos, program->model.AulasAlter != 0);
     EXPECT_EQ(text.find("CUAD1"), std::string::npos);
+}
+
+// The cross table prints as its page shows it, with groups in the rows and
+// subject names in the columns: every subject's column (on as many pages
+// as they take) and the teacher of a line in its cell.
+TEST_F(DataListsTest, TheCrossTablePrintsItsKindsAndEveryColumn)
+{
+    Page(DataPage::PGA);
+    ASSERT_TRUE(main->Commands().IsEnabled("FilePrint"));
+    CrossTable& cross = frame->Core().Cross();
+    ASSERT_TRUE(cross.ChooseColumns(CrossKind::Subject));
+    ASSERT_TRUE(cross.ChooseRows(CrossKind::Group));
+    ASSERT_GT(cross.Columns(), 20) << "more columns than an A4 sheet holds";
+    std::string cell;
+    for (int32_t c = 1; c <= cross.Columns() && cell.empty(); ++c)
+        cell = cross.CellText(1, c);
+    ASSERT_FALSE(cell.empty());
+
+    const std::string text = Print({}, "cuadro.pdf");
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("Cuadro de profesores por grupo y asignatura"), std::string::npos);
+    for (int32_t c = 1; c <= cross.Columns(); ++c) {
+        const std::string subject = Cp1252ToUtf8(cross.Abbreviation(CrossKind::Subject, c));
+        EXPECT_NE(text.find(subject), std::string::npos) << subject;
+    }
+    EXPECT_NE(text.find(Cp1252ToUtf8(cross.Abbreviation(CrossKind::Group, 1))), std::string::npos);
+    EXPECT_NE(text.find(Cp1252ToUtf8(cell)), std::string::npos) << cell;
 }
 
 } // namespace
