@@ -145,6 +145,7 @@ public:
     void MDuplicarLineaClick() override;
     void RenumberRows() override;
     void HideFindDialog() override;
+    void UpdatePreferencePanel() override;
     void ShowFirstTab() override;
     void FocusFirstGrid() override;
     int ErrorSplitPosition() const override;
