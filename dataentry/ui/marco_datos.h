@@ -149,6 +149,7 @@ public:
     void MDuplicarLineaClick() override;
     void RenumberRows() override;
     void HideFindDialog() override;
+    void UpdatePreferencePanel() override;
     void ShowFirstTab() override;
     void FocusFirstGrid() override;
     int ErrorSplitPosition() const override;
