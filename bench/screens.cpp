@@ -35,6 +35,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/program_windows.h"
+#include "conditions/ui/conditions_screens.h"
 #include "dataentry/ui/data_screens.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_modif_estruct.h"
@@ -51,6 +53,7 @@
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
+#include "printing/ui/subject_timetable_print.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/backup_form.h"
 #include "shell/ui/estados_form.h"
@@ -141,6 +144,10 @@ const Screen kScreens[] = {
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
     {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
     {"FormConfImp", [](TMainForm& m) -> QWidget* { return MakeConfImpScreen(&m); }},
+    {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
+    {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
+    {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
+    {"FormSelecAsig", [](TMainForm& m) -> QWidget* { auto* d = new TFormSelecAsig(m); d->wwDBLookupComboDlgNomAsg->setEditText("ING"); return d; }},
 };
 
 // The language files of the scratch start folder: the one the program
@@ -261,16 +268,12 @@ int main(int argc, char** argv)
     int failures = 0;
     {
         QApplication app(argc, argv);
-        RegisterSolutionFrame();
-        RegisterSessionPanel();
-        RegisterGenerationWindows();
-        RegisterDataFrame();
-        RegisterGeneralParameters();
-        RegisterExchangeWindows();
+        RegisterProgramWindows();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
             return 1;
+        InstallProgramCommands(main);
         main.CreateHiddenDataFrame();
         main.resize(1280, 800);
         main.show();
@@ -330,6 +333,9 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Every page of the data-entry frame.
         for (const std::string& written : AddDataFrameScreens(main, out.string()))
+            std::printf("%s\n", fs::path(written).filename().c_str());
+        // The side panels docked beside the data-entry frame.
+        for (const std::string& written : AddSidePanelScreens(main, out.string()))
             std::printf("%s\n", fs::path(written).filename().c_str());
         // The generation windows over a run of their own on the same school.
         const std::function<void(QWidget&)> visit = [](QWidget& w) {

@@ -28,12 +28,16 @@
 //   Page pieces              hooks.showDepartTab / writeDepartmentLines /
 //                            readDepartmentLines (departments; until they are
 //                            set the department grid is read-only),
-//                            showCrossTable (cross table), showPreferenceSummary
+//                            showCrossTable and crossTableChanged (the cross
+//                            table's window), showPreferenceSummary
 //                            (preference summary), the side-panel hooks, the
 //                            filter dialog's hooks and SetFilterDialogActive.
 //   Texts                    TranslatedText(name): the dialog titles and the
 //                            texts of the search, filter and navigator dialogs
 //                            in the language's words.
+//   Cross table              Cross(): the cross table's state and edits
+//                            (dataentry/cross_table.h), which its window and
+//                            the printed cross table read.
 //   Services                 RenumberRows(), HideUnusedColumns(), LeaveDataPage(),
 //                            CheckAllData(), ReadAllTablesIntoModel(),
 //                            FilterLinesToEntity(), ApplyAsigFilter(),
@@ -61,6 +65,7 @@
 
 namespace zw {
 
+class CrossTable;
 class DataMod;
 class ValidationTables;
 class WorkingTableHandlers;
@@ -154,6 +159,9 @@ struct DataFrameHooks {
     // The cross table: the page's show and its leave (after the lines were
     // written back from the model).
     std::function<void()> showCrossTable;
+    // The cross table's state changed (its cells, current cell or panel):
+    // the window shows it again.
+    std::function<void()> crossTableChanged;
     std::function<void()> showPreferenceSummary;
     // The find window (hidden when the pages are left).
     std::function<void()> hideFindDialog;
@@ -227,6 +235,12 @@ public:
         pageVisible_[Index(p)] = true;
         Changed();
     }
+    // The data-entry wizard (dataentry/entry_wizard.h): only the tab of
+    // `page` is shown, and that page is the active one, until ShowAllPages
+    // shows every tab the options allow again.
+    void ShowOnlyPage(DataPage page);
+    void ShowAllPages();
+    bool OnlyPageShown() const { return onlyPage_ >= 0; }
     // The page control was entered or left.
     void PageControlEnter();
     void PageControlExit();
@@ -281,6 +295,14 @@ public:
     // field label ("TablaProfList.NOMBRE"), a text of the search, filter and
     // navigator dialogs ("Navigator.ConfirmDeleteMessage"). "" when none.
     const std::string& TranslatedText(std::string_view target) const;
+
+    // ---- The cross table ------------------------------------------------------
+    CrossTable& Cross() { return *cross_; }
+    const CrossTable& Cross() const { return *cross_; }
+    // After every change of the cross table: on its page cut, copy and
+    // delete follow the current cell's line and paste the cell clipboard;
+    // the window and the preference panel follow.
+    void CrossTableChanged();
 
     // ---- Commands and panels -------------------------------------------------
     EditCommandSet& Commands() { return commands_; }
@@ -435,6 +457,7 @@ private:
     ValidationTables& checks_;
     DataFrameView& view_;
     std::unique_ptr<WorkingTableHandlers> handlers_;
+    std::unique_ptr<CrossTable> cross_;
 
     DataPage page_ = DataPage::NomAsg;
     std::array<bool, kDataPageCount> pageVisible_{};
@@ -451,6 +474,8 @@ private:
     // The titles of PROF, GRUP and AULA0 before the order's mark.
     std::array<std::string, 3> lineTitles_{"Prof.", "Grupo", "Aula"};
     bool textsTranslated_ = false;
+    // The page the data-entry wizard leaves alone on show (-1: none).
+    int onlyPage_ = -1;
     bool shown_ = false;
     bool inPageChange_ = false;
     bool filterDialogActive_ = false;

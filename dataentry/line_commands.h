@@ -16,9 +16,10 @@
 // the edit commands are enabled as the command's row of the enabling table
 // says.
 //
-// The commands of the teacher-group-subject cross table (one line held in
-// memory instead of the deposit) are not here: that page enables none of
-// these commands.
+// On the teacher-group-subject cross table's page, cut, copy, paste and
+// delete act on the line of the table's current cell and hold one line in
+// memory instead of the deposit (CrossTable's cell clipboard,
+// dataentry/cross_table.h); the page enables none of the other commands.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,7 @@
 
 namespace zw {
 
+class CrossTable;
 class DataFrameCore;
 class DataMod;
 
@@ -97,9 +99,13 @@ public:
     DepositTable& Deposit() { return deposit_; }
 
 private:
+    // The cross table while its page is shown, else null.
+    CrossTable* CrossPage();
     // The table the commands act on, or null (no grid, or a table whose rows
     // cannot be read into the model here).
     dbf::Cursor* Target();
+    // Target(), or null after every command was disabled when it is empty.
+    dbf::Cursor* TargetWithRows();
     SlotTable Slots(dbf::Cursor& t);
     // The IDs of every row of `t`'s file, filtered out or not.
     std::vector<int32_t> RowIds(dbf::Cursor& t);
@@ -119,6 +125,13 @@ private:
     bool RecoverInto(dbf::Cursor& t, int32_t slot);
     void SuppressCurrent(dbf::Cursor& t, bool ask, bool* done);
     void RefuseDeposit();
+    // Puts the selected rows of `t` into the deposit in the order they were
+    // selected, and with `cut` takes them out of `t`; false when there was
+    // nothing to put or the deposit could not be made.
+    bool DepositSelection(dbf::Cursor& t, bool cut);
+    // Rows were added or taken away: the data is to be saved, checked and
+    // its sessions made again.
+    void DataChanged();
     void Changed();
 
     DataFrameCore& core_;

@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dataentry/ui/cross_table_view.h"
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/edit_tools.h"
 #include "dataentry/ui/preference_summary_tab.h"
@@ -237,6 +238,8 @@ void TMarcoDatos::BuildPages()
     new QVBoxLayout(PanelPGA);
     PanelPGA->layout()->setContentsMargins(0, 0, 0, 0);
     TabPGA->layout()->addWidget(PanelPGA);
+    CrossTableView = new TCrossTable(*this, PanelPGA);
+    PanelPGA->layout()->addWidget(CrossTableView);
 
     // The indicator of the filter dialog stays beside the combo panel, which
     // hides while the dialog's filter is on.
@@ -561,6 +564,7 @@ void TMarcoDatos::BuildPopupMenu()
                 QAction* a = sub->addAction(QString::fromUtf8(caption));
                 a->setObjectName(name);
                 a->setData(tag);
+                a->setProperty(kHandlerProperty, QString::fromUtf8(info.handler));
                 connect(a, &QAction::triggered, this, [this, tag = tag] {
                     core_->replicateKind = tag;
                     core_->Commands().Run(EditCommand::Replicate);
@@ -573,6 +577,7 @@ void TMarcoDatos::BuildPopupMenu()
             PopupMenu1->addSeparator();
         QAction* a = PopupMenu1->addAction(QString::fromUtf8(info.caption));
         a->setObjectName(info.frameItem);
+        a->setProperty(kHandlerProperty, QString::fromUtf8(info.handler));
         if (*info.shortcut)
             a->setShortcut(QKeySequence(QString::fromUtf8(info.shortcut)));
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -892,6 +897,8 @@ void TMarcoDatos::CommitEditors()
     for (DbfFieldCombo* c : combos_)
         if (c->hasFocus())
             c->Store();
+    if (CrossTableView)
+        CrossTableView->CommitPanel();
 }
 
 void TMarcoDatos::FocusGrid(DataGrid g)
@@ -1001,6 +1008,12 @@ void TMarcoDatos::HideFindDialog()
         core_->hooks.hideFindDialog();
 }
 
+void TMarcoDatos::UpdatePreferencePanel()
+{
+    if (core_->hooks.updatePreferencePanel)
+        core_->hooks.updatePreferencePanel();
+}
+
 void TMarcoDatos::ShowFirstTab() { core_->ChangePage(DataPage::NomAsg); }
 
 void TMarcoDatos::FocusFirstGrid()
@@ -1034,6 +1047,8 @@ void TMarcoDatos::ApplyScreenFont(const QFont& font)
         g->ApplyColumns(core_->Columns(g->Grid()));
     }
     MemoComent->setFont(font);
+    if (CrossTableView)
+        CrossTableView->ApplyScreenFont(font);
 }
 
 void TMarcoDatos::TranslateTexts() { core_->TranslateDataFrameTexts(); }

@@ -24,8 +24,8 @@
 //     orders, edit commands, hooks of the row changes and of the pages).
 //   - Grid(DataGrid) / CurrentGridView(): the grids, with their selection
 //     (SelectedRecords) for the line commands.
-//   - The components below by their names, the empty containers of the
-//     pages other pieces fill (PanelPGA, PanelResPref, Draw3D7), and
+//   - The components below by their names, the containers of the pages
+//     (PanelPGA with the cross table, PanelResPref, Draw3D7), and
 //     Buttons(): the frame's own buttons by handler name ("BAnadirProfesClick",
 //     "BOrdenarProfClick", ...), disabled until a handler is connected.
 //   - PopupMenu1: the pop-up menu of the grids with the edit commands.
@@ -40,6 +40,7 @@
 #include <QPointer>
 
 #include "dataentry/data_frame.h"
+#include "printing/grid_lists.h"
 #include "shell/engine_tables.h"
 #include "shell/ui/commands.h"
 #include "shell/ui/frames.h"
@@ -67,6 +68,7 @@ class DbfFieldEdit;
 class DbfNavigator;
 class DbfTableModel;
 class RowChangesUi;
+class TCrossTable;
 
 class TMarcoDatos : public DataEntryFrame, public DataFrameView, public ValidationFrame {
     Q_OBJECT
@@ -123,6 +125,8 @@ public:
     QPlainTextEdit* MemoComent = nullptr;
     // The containers other pieces fill.
     QWidget *PanelPGA = nullptr, *PanelResPref = nullptr;
+    // The cross table in PanelPGA (dataentry/ui/cross_table_view.h).
+    TCrossTable* CrossTableView = nullptr;
     QMenu* PopupMenu1 = nullptr;
     std::array<QAction*, kEditCommandCount> PopupItems{};
 
@@ -145,6 +149,7 @@ public:
     void MDuplicarLineaClick() override;
     void RenumberRows() override;
     void HideFindDialog() override;
+    void UpdatePreferencePanel() override;
     void ShowFirstTab() override;
     void FocusFirstGrid() override;
     int ErrorSplitPosition() const override;
@@ -243,5 +248,10 @@ std::vector<std::function<void(TMarcoDatos&)>>& DataFrameExtensions();
 void RegisterDataFrame();
 // Registers the print command's list of the frame's pages (data_printing.cpp).
 void RegisterDataListPrint();
+
+// What the frame's cross table shows as its printed list reads it: its two
+// kinds, the abbreviations along its rows and columns, and each cell's
+// text, read from the table when the list asks for it.
+CrossTableContent CrossTableContentOf(const CrossTable& table);
 
 } // namespace zw
