@@ -1,10 +1,12 @@
 #include "app/program_windows.h"
 
 #include "conditions/ui/side_panels.h"
+#include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/marco_datos.h"
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
+#include "printing/ui/subject_timetable_print.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "solution/ui/info_sesion_form.h"
@@ -19,9 +21,11 @@ void RegisterProgramWindows()
     RegisterSolutionFrame();
     RegisterSessionPanel();
     RegisterDataFrame();
+    RegisterDepartmentPlanning();
     RegisterGeneralParameters();
     RegisterSidePanels();
     RegisterExchangeWindows();
+    RegisterSubjectTimetable();
 }
 
 void InstallProgramCommands(TMainForm& main)
