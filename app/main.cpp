@@ -8,6 +8,7 @@
 
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_para_gen.h"
+#include "exchange/ui/exchange_commands.h"
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
 #include "shell/program.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
     zw::SolutionToolsOf(form);
     // The print command and its reports.
     zw::RegisterPrintCommand(form);
+    // The import, export and merge commands.
+    zw::RegisterExchangeCommands(form);
     form.CreateHiddenDataFrame();
     form.showMaximized();
 
