@@ -288,6 +288,7 @@ void TimetableMerge::MergeTimetableFile(const Model& f, int which)
             into = value;
     };
     if (which == 1) {
+        firstDays_ = f.Days;
         m.Days = f.Days;
         m.MaxHorasDia = f.MaxHorasDia;
         m.MinHorasDia = f.MinHorasDia;
@@ -374,6 +375,23 @@ void TimetableMerge::MergeTimetableFile(const Model& f, int which)
             int32_t j;
             if (auto it = held.find(Abrev(r.ABREV)); it != held.end()) {
                 j = it->second;
+                // A group, teacher or room both timetables share keeps the
+                // first's conditions and takes the second's in the cells
+                // only the second uses: a room's capacity there above all,
+                // without which the second's sessions would not fit again.
+                if (which == 2) {
+                    const PreferenceGrid moved = MoveGrid(r.grid, f.Days, f.Periods, offset, m.Days, m.Periods);
+                    PreferenceGrid& grid = (*into)[static_cast<size_t>(j)].grid;
+                    const int day = 2 * m.Periods;
+                    for (int c = 0; c < m.Days * day && c < GridCells; ++c) {
+                        const int e = c / day, period = c % day / 2 + 1;
+                        const bool first = e < firstDays_ && period >= periods_.StartPeriod1
+                                           && period < periods_.StartPeriod1 + periods_.FilePeriods1;
+                        const bool second = e < f.Days && period >= start && period < start + f.Periods;
+                        if (second && !first)
+                            grid[static_cast<size_t>(c)] = moved[static_cast<size_t>(c)];
+                    }
+                }
             } else {
                 j = into->Count++;
                 Resource& n = (*into)[static_cast<size_t>(j)];

@@ -84,6 +84,7 @@ private:
     Model& m_;
     MergePeriods periods_;
     std::array<bool, MaxConnections> firstOwns_{};
+    int32_t firstDays_ = 0;
     int32_t sessions_ = 0;
 };
 

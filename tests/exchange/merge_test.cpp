@@ -197,6 +197,32 @@ TEST_F(MergeTest, ASessionRunningPastTheMergedDayWaitsUnplaced)
     EXPECT_TRUE(CheckOccupancy(m).empty());
 }
 
+// Two groups share a room of capacity 2 in each timetable: the room, shared
+// by both, takes the second's capacity in the periods only the second uses,
+// and both of its sessions are placed again there.
+TEST_F(MergeTest, ASharedRoomKeepsTheCapacityOfEachTimetable)
+{
+    auto x = std::make_unique<Model>();
+    test::SchoolBuilder b(*x, 5, 6);
+    const int32_t ga = b.Group("1A"), gb = b.Group("1B");
+    const int32_t ana = b.Teacher("ANA"), luis = b.Teacher("LUIS"), gym = b.Room("GIM", '2');
+    const int32_t ef = b.Assignment("EF", ga, ana, gym);
+    const int32_t ef2 = b.Assignment("EF", gb, luis, gym);
+    for (int32_t a : {ef, ef2}) {
+        b.Sessions(a, "1", "1");
+        x->Sessions[static_cast<size_t>(b.Single(a))].cell = 1 * 12 + 2;   // Tuesday, period 2
+    }
+    const std::string file = Save(*x, "a.dat");
+    ASSERT_EQ(MergeTimetables(m, Periods(7), file, file), 1);
+    ASSERT_EQ(m.Rooms.Count, 1);
+    for (int32_t s = 0; s <= m.LastSession; ++s)
+        EXPECT_EQ(m.Sessions[s].cell, 1 * 24 + (s < 2 ? 2 : 14)) << s;
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+    const PreferenceGrid& grid = m.Rooms[0].grid;
+    EXPECT_EQ(std::string(grid.begin(), grid.begin() + 24), std::string(24, '2'));
+    EXPECT_EQ(std::string(grid.begin() + 96, grid.begin() + 120), std::string(24, '2'));
+}
+
 TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
 {
     const std::string good = Timetable("a.dat", "1A", "");
