@@ -37,6 +37,7 @@
 #include "model/data_file.h"
 #include "platform/files.h"
 #include "exchange/ui/exchange_screens.h"
+#include "exchange/ui/exchange_commands.h"
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
@@ -120,6 +121,14 @@ const Screen kScreens[] = {
     {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
     {"FormEnviarEmail-TSEmailAdmin", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 1); }},
     {"FormEnviarEmail-TSConfigEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 2); }},
+    {"FormAsistenteImportarDatos", [](TMainForm& m) { return MakeImportWizardScreen(m, 0); }},
+    {"FormAsistenteImportarDatos-Esperando", [](TMainForm& m) { return MakeImportWizardScreen(m, 1); }},
+    {"FormAsistenteImportarDatos-NoInstalado", [](TMainForm& m) { return MakeImportWizardScreen(m, 2); }},
+    {"FormAsistenteExportar", [](TMainForm& m) { return MakeExportWizardScreen(m, 0); }},
+    {"FormAsistenteExportar-NoInstalado", [](TMainForm& m) { return MakeExportWizardScreen(m, 1); }},
+    {"FormAsistenteFundirHorarios", [](TMainForm& m) { return MakeMergeWizardScreen(m, 1); }},
+    {"FormAsistenteFundirHorarios-Pagina2", [](TMainForm& m) { return MakeMergeWizardScreen(m, 2); }},
+    {"FormAsistenteFundirHorarios-Pagina3", [](TMainForm& m) { return MakeMergeWizardScreen(m, 3); }},
     {"FormSelecImprimir", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewTeacher); }},
     {"FormSelecImprimir-TabGrupos", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewAllGroups); }},
     {"FormConfCelda", [](TMainForm& m) -> QWidget* { return MakeConfCeldaScreen(m, ViewTeacher); }},
@@ -214,6 +223,7 @@ int main(int argc, char** argv)
         TMainForm main(program);
         if (!main.ModelAllocated())
             return 1;
+        RegisterExchangeCommands(main);
         main.CreateHiddenDataFrame();
         main.resize(1280, 800);
         main.show();

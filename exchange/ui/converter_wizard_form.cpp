@@ -122,9 +122,10 @@ ConverterWizardForm::ConverterWizardForm(TMainForm& main, ConverterDirection dir
         Sync();
     });
 
-    LTexto21 = NamedLabel(this, "LTexto21", QString());
+    Page2 = new QWidget(this);
+    LTexto21 = NamedLabel(Page2, "LTexto21", QString());
     LTexto21->setWordWrap(true);
-    BCarpetaImport = NamedButton(this, "BCarpetaImport", QString::fromUtf8("Importar de la carpeta Import"));
+    BCarpetaImport = NamedButton(Page2, "BCarpetaImport", QString::fromUtf8("Importar de la carpeta Import"));
 
     Draw3Dbajo = new QWidget(this);
     Draw3Dbajo->setObjectName("Draw3Dbajo");
@@ -143,14 +144,19 @@ ConverterWizardForm::ConverterWizardForm(TMainForm& main, ConverterDirection dir
     for (QPushButton* b : {BAnterior, BSiguiente, BAyuda, BCerrar})
         bottom->addWidget(b);
 
-    auto* page2 = new QHBoxLayout;
-    page2->addWidget(BCarpetaImport);
+    auto* offer = new QHBoxLayout;
+    offer->addWidget(BCarpetaImport);
+    offer->addStretch(1);
+    auto* page2 = new QVBoxLayout(Page2);
+    page2->setContentsMargins(0, 12, 0, 0);
+    page2->addWidget(LTexto21);
+    page2->addSpacing(12);
+    page2->addLayout(offer);
     page2->addStretch(1);
     auto* column = new QVBoxLayout(this);
     column->addWidget(LTexto11);
     column->addWidget(RadioGroup1, 1);
-    column->addWidget(LTexto21, 1);
-    column->addLayout(page2);
+    column->addWidget(Page2, 1);
     column->addWidget(Draw3Dbajo);
 
     connect(BSiguiente, &QPushButton::clicked, this, &ConverterWizardForm::BSiguienteClick);
@@ -230,7 +236,7 @@ void ConverterWizardForm::Sync()
     const bool first = w.PageNumber() == 1;
     LTexto11->setVisible(first);
     RadioGroup1->setVisible(first);
-    LTexto21->setVisible(!first);
+    Page2->setVisible(!first);
     LTexto21->setText(FromCp1252(w.PageText()));
     BCarpetaImport->setVisible(w.CurrentState() == ConverterWizard::State::NotInstalled
                                && w.Direction() == ConverterDirection::Import);

@@ -76,6 +76,7 @@ public:
     QRadioButton* RadioButton1 = nullptr;
     // Page 2: what happens, and the Import folder offered instead of a
     // converter that is not installed.
+    QWidget* Page2 = nullptr;
     QLabel* LTexto21 = nullptr;
     QPushButton* BCarpetaImport = nullptr;
     QWidget* Draw3Dbajo = nullptr;

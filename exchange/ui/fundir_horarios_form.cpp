@@ -202,10 +202,14 @@ void TFormAsistenteFundirHorarios::BHorario1Click(int which)
     request.folder = QString::fromStdString(main_.program.settings.DataFolder);
     request.filter = QString::fromUtf8("Archivos Zentas (*.dat *.DAT)");
     const std::optional<QString> chosen = ChooseFile(main_, request);
-    if (!chosen)
-        return;
-    files_[which == 1 ? 0 : 1] = chosen->toStdString();
-    (which == 1 ? LHorario11 : LHorario12)->setText(*chosen);
+    if (chosen)
+        SetFile(which, chosen->toStdString());
+}
+
+void TFormAsistenteFundirHorarios::SetFile(int which, const std::string& path)
+{
+    files_[which == 1 ? 0 : 1] = path;
+    (which == 1 ? LHorario11 : LHorario12)->setText(QString::fromStdString(path));
     UpdateButtons();
 }
 

@@ -47,6 +47,8 @@ public:
     void ShowMergeWizardStep();
     // Both file buttons: the open dialog starts in the data folder.
     void BHorario1Click(int which);
+    // The file of timetable `which` (1 or 2).
+    void SetFile(int which, const std::string& path);
     void EdComChange(int which);
     void BSiguienteClick();
     void BAnteriorClick();
