@@ -261,6 +261,30 @@ TEST_F(ImportExportWindow, AFailedOrCancelledImportKeepsTheDataSet)
     }
 }
 
+// A converter that is not installed here: the wizard offers the tables of
+// the Import folder instead.
+TEST_F(ImportExportWindow, TheImportFolderInPlaceOfAMissingConverter)
+{
+    const std::string import = dir.File("Import");
+    fs::create_directories(import);
+    std::error_code ec;
+    fs::remove(FindPathNoCase(import + "/PROF.DBF"), ec);   // the copy the rebuild seeded
+    MakeTable(import, "PROF.DBF", {"ABREV", "NOMBRE", "DEPART", "PREF", "MAXHDIA", "MINHDIA", "CUAD1", "CUAD2"},
+              {{"JUL", "Julia Sanz", "Letras", "", "0", "0", "", ""}});
+    WhenShown wizard("FormAsistenteImportarDatos", [](QWidget* w) {
+        auto* form = static_cast<ConverterWizardForm*>(w);
+        form->Items[8]->click();   // Sauce: no converter configured
+        Click(w, "BSiguiente");
+        EXPECT_EQ(form->Wizard().CurrentState(), ConverterWizard::State::NotInstalled);
+        Click(w, "BCarpetaImport");
+    });
+    WhenShown parameters("FormParaGen", [](QWidget* d) { Click(d, "BOK"); });
+    ImportCommand(*main);
+    ASSERT_EQ(m().Teachers.Count, 1);
+    EXPECT_EQ(TextOf(m().Teachers[0].ABREV), "JUL");
+    EXPECT_EQ(ExtractFileName(program->app.CurrentDataFile), "anonimo.dat");
+}
+
 // The export writes its tables and hands them to the converter, started by
 // its path with its arguments as given (no shell), in the start folder.
 TEST_F(ImportExportWindow, ExportStartsTheConverterWithItsArguments)
