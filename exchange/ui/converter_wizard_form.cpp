@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "exchange/ui/exchange_ui.h"
 #include "shell/file_commands.h"
 #include "shell/ui/cp1252_text.h"
 #include "shell/ui/main_form.h"
@@ -127,22 +128,8 @@ ConverterWizardForm::ConverterWizardForm(TMainForm& main, ConverterDirection dir
     LTexto21->setWordWrap(true);
     BCarpetaImport = NamedButton(Page2, "BCarpetaImport", QString::fromUtf8("Importar de la carpeta Import"));
 
-    Draw3Dbajo = new QWidget(this);
-    Draw3Dbajo->setObjectName("Draw3Dbajo");
-    Draw3Dbajo->setStyleSheet("#Draw3Dbajo { background: #dde6f0; }");
-    LTitulo = NamedLabel(Draw3Dbajo, "LTitulo", title);
-    QFont bold = LTitulo->font();
-    bold.setBold(true);
-    bold.setItalic(true);
-    LTitulo->setFont(bold);
-    BAnterior = NamedButton(Draw3Dbajo, "BAnterior", QString::fromUtf8("&Anterior"));
-    BSiguiente = NamedButton(Draw3Dbajo, "BSiguiente", QString::fromUtf8("&Siguiente"));
-    BAyuda = NamedButton(Draw3Dbajo, "BAyuda", QString::fromUtf8("A&yuda"));
-    BCerrar = NamedButton(Draw3Dbajo, "BCerrar", import ? QString::fromUtf8("Cerrar") : QString::fromUtf8("&Cerrar"));
-    auto* bottom = new QHBoxLayout(Draw3Dbajo);
-    bottom->addWidget(LTitulo, 1);
-    for (QPushButton* b : {BAnterior, BSiguiente, BAyuda, BCerrar})
-        bottom->addWidget(b);
+    Draw3Dbajo = MakeWizardBottom(this, title, import ? QString::fromUtf8("Cerrar") : QString::fromUtf8("&Cerrar"), LTitulo, BAnterior, BSiguiente,
+                                  BAyuda, BCerrar);
 
     auto* offer = new QHBoxLayout;
     offer->addWidget(BCarpetaImport);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "exchange/ui/exchange_ui.h"
 #include "model/host.h"
 #include "platform/files.h"
 #include "shell/ui/cp1252_text.h"
@@ -144,22 +145,8 @@ TFormAsistenteFundirHorarios::TFormAsistenteFundirHorarios(TMainForm& main)
     p3->addWidget(LTexto3, 0, Qt::AlignCenter);
     p3->addStretch(1);
 
-    Draw3Dbajo = new QWidget(this);
-    Draw3Dbajo->setObjectName("Draw3Dbajo");
-    Draw3Dbajo->setStyleSheet("#Draw3Dbajo { background: #dde6f0; }");
-    LTitulo = NamedLabel(Draw3Dbajo, "LTitulo", title);
-    QFont titleFont = LTitulo->font();
-    titleFont.setBold(true);
-    titleFont.setItalic(true);
-    LTitulo->setFont(titleFont);
-    BAnterior = NamedButton(Draw3Dbajo, "BAnterior", QString::fromUtf8("&Anterior"));
-    BSiguiente = NamedButton(Draw3Dbajo, "BSiguiente", QString::fromUtf8("&Siguiente"));
-    BAyuda = NamedButton(Draw3Dbajo, "BAyuda", QString::fromUtf8("A&yuda"));
-    BCerrar = NamedButton(Draw3Dbajo, "BCerrar", QString::fromUtf8("&Cerrar"));
-    auto* bottom = new QHBoxLayout(Draw3Dbajo);
-    bottom->addWidget(LTitulo, 1);
-    for (QPushButton* b : {BAnterior, BSiguiente, BAyuda, BCerrar})
-        bottom->addWidget(b);
+    Draw3Dbajo = MakeWizardBottom(this, title, QString::fromUtf8("&Cerrar"), LTitulo, BAnterior, BSiguiente,
+                                  BAyuda, BCerrar);
 
     auto* column = new QVBoxLayout(this);
     for (QFrame* page : {Draw3D1, Draw3D2, Draw3D3})

@@ -7,6 +7,7 @@
 
 #include "exchange/merge.h"
 #include "exchange_fixture.h"
+#include "placed_example.h"
 #include "generation/incidences.h"
 #include "generation/pre_generation_check.h"
 #include "generation/run.h"
@@ -311,34 +312,11 @@ TEST_F(MergeTest, AnUnfinishedMergeGivesTheDataSetBack)
 
 // ---- The example school in the morning and a copy in the afternoon ----------------------
 
-class CheckServices : public GenerationServices {
-public:
-    int SaveBackup(Model&, const std::string&) override { return 1; }
-    EntityChecks& Checks() override { return checks; }
-    InMemoryEntityChecks checks;
-};
-
 TEST_F(MergeTest, ExampleSchoolWithItsAfternoonCopyChecksReadsBackAndGenerates)
 {
-    const auto bytes = ReadWholeFile(std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat");
-    ASSERT_TRUE(bytes);
-    auto morning = std::make_unique<Model>();
-    ASSERT_EQ(AllocateModel(*morning), 1);
-    morning->host = &host;
-    ASSERT_EQ(ReadDataFileBytes(*morning, *bytes, "ejemplo.dat"), 1);
     // The example is placed once, so that both timetables bring their cells.
-    {
-        CheckServices services;
-        GenerationRun run;
-        HeadlessWindow window(*morning, run);
-        MemoryIncidenceSink incidences;
-        run.window = &window;
-        run.services = &services;
-        run.incidences = &incidences;
-        run.PauseSeconds = 0;
-        SeedGeneration(run, 1);
-        ASSERT_EQ(RunGenerationHeadless(*morning, run, kModePlaceAll, false), 1);
-    }
+    std::unique_ptr<Model> morning = PlacedExampleSchool(host);
+    ASSERT_TRUE(morning);
     const std::string first = Save(*morning, "manana.dat");
     const int32_t unplacedMorning = CountUnplacedSessions(*morning);
     // The afternoon school: the same data under other groups, teachers and rooms.
@@ -423,16 +401,7 @@ TEST_F(MergeTest, ExampleSchoolWithItsAfternoonCopyChecksReadsBackAndGenerates)
     }
 
     // And generates whole.
-    CheckServices services;
-    GenerationRun run;
-    HeadlessWindow window(m, run);
-    MemoryIncidenceSink incidences;
-    run.window = &window;
-    run.services = &services;
-    run.incidences = &incidences;
-    run.PauseSeconds = 0;
-    SeedGeneration(run, 1);
-    ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+    ASSERT_EQ(PlaceAllHeadless(m), 1);
     EXPECT_EQ(CountUnplacedSessions(m), 0);
     EXPECT_TRUE(CheckOccupancy(m).empty());
 }

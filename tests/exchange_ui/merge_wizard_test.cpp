@@ -16,11 +16,8 @@
 #include <filesystem>
 
 #include "exchange/ui/fundir_horarios_form.h"
+#include "exchange/placed_example.h"
 #include "exchange_commands_fixture.h"
-#include "generation/incidences.h"
-#include "generation/pre_generation_check.h"
-#include "generation/run.h"
-#include "generation/run_state.h"
 #include "model/data_file_builder.h"
 #include "model/occupancy_check.h"
 #include "model/placement.h"
@@ -30,13 +27,6 @@ namespace zw::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class CheckServices : public GenerationServices {
-public:
-    int SaveBackup(Model&, const std::string&) override { return 1; }
-    EntityChecks& Checks() override { return checks; }
-    InMemoryEntityChecks checks;
-};
 
 struct MergeWizard : ExchangeCommandsTest {
     std::string morning, copy, school;
@@ -48,23 +38,8 @@ struct MergeWizard : ExchangeCommandsTest {
         ExchangeCommandsTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         // The example school placed once and saved, and a copy of it.
-        auto x = std::make_unique<Model>();
-        ASSERT_EQ(AllocateModel(*x), 1);
-        const auto bytes = ReadWholeFile(ZW_SOURCE_DIR "/data/example/ejemplo.dat");
-        ASSERT_TRUE(bytes);
-        ASSERT_EQ(ReadDataFileBytes(*x, *bytes, "ejemplo.dat"), 1);
-        {
-            CheckServices services;
-            GenerationRun run;
-            HeadlessWindow window(*x, run);
-            MemoryIncidenceSink incidences;
-            run.window = &window;
-            run.services = &services;
-            run.incidences = &incidences;
-            run.PauseSeconds = 0;
-            SeedGeneration(run, 1);
-            ASSERT_EQ(RunGenerationHeadless(*x, run, kModePlaceAll, false), 1);
-        }
+        std::unique_ptr<Model> x = zw::testing::PlacedExampleSchool(Host::Null());
+        ASSERT_TRUE(x);
         for (int32_t s = 0; s <= x->LastSession; ++s) {
             if (IsRealMember(x->Sessions[s])) {
                 ++sessions;
