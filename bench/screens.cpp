@@ -1,4 +1,5 @@
 // bench_screens OUTDIR [DATAFILE]
+// bench_screens --captions FILE [DATAFILE]
 //
 // Starts the real main window offscreen in a scratch start folder, writes a
 // picture of it before any data are loaded, opens the data file (the
@@ -10,6 +11,12 @@
 //
 // A window is added with one line in kScreens: its name and how to make it
 // over the main window (the program's data set is loaded by then).
+//
+// With --captions, no picture is written: the designed captions of every
+// form it makes (shell/ui/named_widgets.h) go to FILE, an INI file with one
+// section per form as the language file has them, from which
+// scripts/language_file.py writes the forms' sections of the shipped
+// language file.
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +43,9 @@
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/codepage.h"
+#include "shell/language.h"
 #include "exchange/ui/exchange_screens.h"
 #include "exchange/ui/exchange_commands.h"
 #include "exchange/ui/exchange_ui.h"
@@ -100,9 +110,10 @@ const Screen kScreens[] = {
     {"MarcoSoluc-TabInfHorProf", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabInfHorProf"); }},
     {"MarcoSoluc-TabProfDisp", [](TMainForm& m) { return FrameOn(m, "TabOtros", "TabProfDisp"); }},
     {"MarcoSoluc-TabComent", [](TMainForm& m) { return FrameOn(m, "TabComent"); }},
-    {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { f->deleteLater(); }); return menu; }},
+    {"PopupMenuSol", [](TMainForm& m) -> QWidget* { auto* f = static_cast<TMarcoSoluc*>(FrameOn(m, "TabProfe")); f->PopupMenuSolPopup(); auto* menu = f->PopupMenuSol; menu->setParent(nullptr, Qt::Popup); QObject::connect(menu, &QObject::destroyed, f, [f] { delete f; }); return menu; }},
     {"FormEstados", [](TMainForm& m) -> QWidget* { return new TFormEstados(m); }},
     {"FormAcercade", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); return d; }},
+    {"FormAcercade-Image1", [](TMainForm& m) -> QWidget* { auto* d = new TFormAcercade(&m); d->FormCreate("IES Ejemplo", "1234"); for (char k : std::string("l\xE1piz")) d->FormKeyPress(k); return d; }},
     {"FormCambioIdioma2", [](TMainForm& m) -> QWidget* { auto* d = new TFormCambioIdioma2(m); d->ComboBoxSecciones->setCurrentText("Otros"); d->ComboBoxSeccionesChange(); d->resize(900, 480); return d; }},
     {"FormCambioIdioma", [](TMainForm& m) -> QWidget* { return new TFormCambioIdioma(m); }},
     {"FormSelecClip", [](TMainForm& m) -> QWidget* { return MakeFormSelecClipScreen(&m); }},
@@ -133,24 +144,55 @@ const Screen kScreens[] = {
     {"FormSelecImprimir-TabGrupos", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewAllGroups); }},
     {"FormConfCelda", [](TMainForm& m) -> QWidget* { return MakeConfCeldaScreen(m, ViewTeacher); }},
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
+    {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
 };
 
-// The language files of the scratch start folder: the program's language
-// and a second one for the language list.
+// The language files of the scratch start folder: the one the program
+// ships, as a new user has it, and a second one for the language list.
 void WriteSampleLanguages(const fs::path& start)
 {
-    const char* castellano = "[CambioIdioma2]\r\nFormCambioIdioma2=Cambio de idioma\r\n"
-                             "[Otros]\r\nSHorario=Horario\r\nSProfe=Profesor\r\nSGrupo=Grupo\r\nSAula=Aula\r\n"
-                             "SLunes=Lunes\r\nSMartes=Martes\r\nSMiercoles=Mi\xE9rcoles\r\nSJueves=Jueves\r\n"
-                             "SViernes=Viernes\r\nSSabado=S\xE1" "bado\r\nSDomingo=Domingo\r\n";
+    std::error_code ec;
+    fs::copy_file(ZW_SOURCE_DIR "/data/start/Castellano.IDI", start / "Castellano.IDI",
+                  fs::copy_options::overwrite_existing, ec);
     const char* english = "[CambioIdioma2]\r\nFormCambioIdioma2=Change of language\r\n"
                           "[Otros]\r\nSHorario=Timetable\r\nSProfe=Teacher\r\nSLunes=Monday\r\n";
-    AtomicWriteFile((start / "Castellano.IDI").string(), castellano);
     AtomicWriteFile((start / "English.IDI").string(), english);
+}
+
+// The designed captions of the forms made, when --captions asks for them.
+IniFile* gCaptions = nullptr;
+
+bool IsForm(const QWidget& w)
+{
+    const QString name = w.objectName();
+    return name == "MainForm" || name.startsWith("Form") || name.startsWith("Marco");
+}
+
+// The captions of `w` when it is a form, and of the forms it holds.
+void CollectCaptions(QWidget& w)
+{
+    if (IsForm(w)) {
+        const std::string section = FormSection(w.objectName().toStdString());
+        for (const auto& [key, caption] : DesignedCaptions(w)) {
+            if (caption.find('\n') != std::string::npos || gCaptions->KeyExists(section, key))
+                continue;   // a caption of several lines is not one a language file can give back
+            std::string value = Utf8ToCp1252(caption);
+            const bool blanks = !value.empty() && (value.front() == ' ' || value.back() == ' ');
+            const bool quoted = value.size() >= 2 && value.front() == value.back()
+                                && (value.front() == '"' || value.front() == '\'');
+            gCaptions->WriteString(section, key, blanks || quoted ? "\"" + value + "\"" : value);
+        }
+    }
+    for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        CollectCaptions(*child);
 }
 
 bool Save(QWidget& w, const fs::path& out, const std::string& name)
 {
+    if (gCaptions) {
+        CollectCaptions(w);
+        return true;
+    }
     w.ensurePolished();
     if (w.isWindow() && !w.isVisible())
         w.adjustSize();
@@ -193,21 +235,31 @@ void Settle()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR [DATAFILE]\n", argv[0]);
+    const bool captions = argc > 2 && std::string(argv[1]) == "--captions";
+    if (argc < 2 || (argc == 2 && std::string(argv[1]) == "--captions")) {
+        std::fprintf(stderr, "usage: %s OUTDIR [DATAFILE]\n       %s --captions FILE [DATAFILE]\n", argv[0],
+                     argv[0]);
         return 2;
     }
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const fs::path out = fs::absolute(argv[1]);
-    fs::create_directories(out);
-    gOutDir = out;
-    const std::string dataFile = fs::absolute(argc > 2 ? argv[2] : ZW_SOURCE_DIR "/data/example/ejemplo.dat").string();
-
+    IniFile captionsFile;
+    const int dataArg = captions ? 3 : 2;
     // A scratch start folder, so that the working tables and settings of a
     // real installation are left alone.
     const fs::path start = fs::temp_directory_path() / ("zw_screens_" + std::to_string(getpid()));
     fs::create_directories(start);
+    const fs::path out = captions ? start : fs::absolute(argv[1]);
+    if (captions) {
+        captionsFile.LoadFromBytes("");
+        gCaptions = &captionsFile;
+    } else {
+        fs::create_directories(out);
+    }
+    gOutDir = out;
+    const std::string dataFile =
+        fs::absolute(argc > dataArg ? argv[dataArg] : ZW_SOURCE_DIR "/data/example/ejemplo.dat").string();
+
     WriteSampleLanguages(start);
 
     int failures = 0;
@@ -271,11 +323,19 @@ int main(int argc, char** argv)
         for (const std::string& written : AddDataFrameScreens(main, out.string()))
             std::printf("%s\n", fs::path(written).filename().c_str());
         // The generation windows over a run of their own on the same school.
-        for (const std::string& written : AddGenerationScreens(out.string(), dataFile))
+        const std::function<void(QWidget&)> visit = [](QWidget& w) {
+            if (gCaptions)
+                CollectCaptions(w);
+        };
+        for (const std::string& written : AddGenerationScreens(captions ? std::string() : out.string(), dataFile, visit))
             std::printf("%s\n", fs::path(written).filename().c_str());
         program.model.DataLoaded = 0;   // nothing to ask or save on the way out
     }
     std::error_code ec;
     fs::remove_all(start, ec);
+    if (captions && !captionsFile.SaveAs(fs::absolute(argv[2]).string())) {
+        std::fprintf(stderr, "%s could not be written\n", argv[2]);
+        return 1;
+    }
     return failures ? 1 : 0;
 }

@@ -385,6 +385,8 @@ private:
     void ShowAsigPage();
     void ShowAsigProfPage();
     void ShowComentPage();
+    // A page without a data grid: no current grid or table, no command.
+    void ShowPageWithoutGrid();
     void HideSidePanels(unsigned panels);
 
     // Renumbers `t` by `order` (its index) and leaves it ordered by N.

@@ -177,21 +177,11 @@ void DataFrameCore::ShowPage(DataPage page)
         Call(hooks.showDepartTab);
         break;
     case DataPage::PGA:
-        commands_.DisableAll();
-        current_ = nullptr;
-        filterSource_ = nullptr;
-        entity_ = nullptr;
-        entityRecords_ = nullptr;
-        grid_ = DataGrid::None;
+        ShowPageWithoutGrid();
         Call(hooks.showCrossTable);
         break;
     case DataPage::ResPref:
-        commands_.DisableAll();
-        current_ = nullptr;
-        filterSource_ = nullptr;
-        entity_ = nullptr;
-        entityRecords_ = nullptr;
-        grid_ = DataGrid::None;
+        ShowPageWithoutGrid();
         Call(hooks.showPreferenceSummary);
         break;
     }
@@ -391,14 +381,19 @@ void DataFrameCore::ShowAsigProfPage()
         dm_.TablaAsigProf.SetIndex(SortOrder(SortSlot::AsigProf));
 }
 
-void DataFrameCore::ShowComentPage()
+void DataFrameCore::ShowPageWithoutGrid()
 {
+    commands_.DisableAll();
     current_ = nullptr;
     filterSource_ = nullptr;
     entity_ = nullptr;
     entityRecords_ = nullptr;
     grid_ = DataGrid::None;
-    commands_.DisableAll();
+}
+
+void DataFrameCore::ShowComentPage()
+{
+    ShowPageWithoutGrid();
     HideSidePanels(kAllSidePanels);
     view_.EnablePrint(false);
     view_.SetCommentLines(DataCommentLines(m_));

@@ -1,6 +1,7 @@
 #include "model/cell_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "model/byte_image.h"
@@ -418,6 +419,25 @@ void ClampCellLayout(CellLayout& rec)
         fit(r);
     for (LayoutRect& r : rec.HeaderRects)
         fit(r);
+    // The sizes of the designers' bands and of the printed page.
+    for (int32_t* size : {&rec.LineHeight, &rec.CellWidth, &rec.HeaderHeight, &rec.HeaderWidth})
+        *size = std::clamp(*size, 0, MaxLayoutCoordinate);
+    rec.Columns = std::clamp(rec.Columns, 1, MaxPageColumns);
+    auto paper = [](float& side, float fallback) {
+        if (!std::isfinite(side) || side < MinPaperMm || side > MaxPaperMm)
+            side = fallback;
+    };
+    paper(rec.PaperWidth, 210.0f);
+    paper(rec.PaperHeight, 297.0f);
+    auto margin = [](float& m, float side) {
+        if (!std::isfinite(m) || m < 0.0f)
+            m = 0.0f;
+        m = std::min(m, side / 2 - 1);
+    };
+    margin(rec.MarginLeft, rec.PaperWidth);
+    margin(rec.MarginRight, rec.PaperWidth);
+    margin(rec.MarginTop, rec.PaperHeight);
+    margin(rec.MarginBottom, rec.PaperHeight);
 }
 
 size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind)

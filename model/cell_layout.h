@@ -163,11 +163,19 @@ inline constexpr int32_t DefaultPaperIndex = 7;   // A4
 // many pixels each way.
 inline constexpr int32_t MaxLayoutCoordinate = 10000;
 
+// The printed page: paper of 10 to 5000 mm a side, 1 to 20 timetables
+// side by side.
+inline constexpr float MinPaperMm = 10.0f, MaxPaperMm = 5000.0f;
+inline constexpr int32_t MaxPageColumns = 20;
+
 // Brings the values that later index or size something into their ranges:
 // the lines of a cell to 1..10, the first period to 1..20 and the last to
-// the first..20, a paper index outside the paper table to A4, and every
+// the first..20, a paper index outside the paper table to A4, every
 // element rectangle inside 0..MaxLayoutCoordinate with its right and bottom
-// not before its left and top. A record in range is left as it is.
+// not before its left and top, the line height, cell width and header band
+// to 0..MaxLayoutCoordinate, the columns to 1..20, a paper side that is no
+// number or outside 10..5000 mm to A4's, and the margins to 0..less than
+// half the paper. A record in range is left as it is.
 void ClampCellLayout(CellLayout& record);
 
 // ---- Storage --------------------------------------------------------------------------

@@ -16,7 +16,8 @@
 
 namespace zw {
 
-// Answers, with the codes of the original's message boxes.
+// The answers of a message box, as numbers the callers compare against:
+// 1 OK, 2 Cancel, 6 Yes, 7 No.
 enum MessageAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class MessageIcon { Error, Warning, Question, Information };

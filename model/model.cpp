@@ -263,6 +263,7 @@ void ResetSessions(Model& m, int withCellTexts)
     }
     ClearSessionPlans(m);
     m.EditedSession = m.StoredSession = m.EditedCellText = m.StoredCellText = -1;
+    m.solution->SessionsReset(m);
 }
 
 void ClearSessionPlans(Model& m)

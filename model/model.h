@@ -209,6 +209,9 @@ struct Model {
 int AllocateModel(Model& m);
 void FreeModel(Model& m);
 void InitModel(Model& m);
+// Empties the sessions, the occupancy grids, the given-groups counts, the
+// session plans and the selection (and with `withCellTexts` the free
+// texts); the solution view hears of it through m.solution.
 void ResetSessions(Model& m, int withCellTexts);
 void ClearSessionPlans(Model& m);
 // The values of a free record: every index none (29999), grids of '.',

@@ -176,7 +176,8 @@ void WriteImage(const Resource& r, ResourceKind kind, std::span<char, ResourceIm
     WriteArea(o, 108, r.description, DescriptionFields(kind));
     o.Text(189, r.distribution);
     o.Raw(230, r.grid.data(), GridCells);
-    // 512: the occupancy reference of the original, stored as 0.
+    // 512: a memory reference in files that older versions wrote; always
+    // written as 0 and never read.
     o.I32(516, r.timeFrame);
     o.I32(520, r.reserved);
     o.Text(524, r.EMAIL);
@@ -352,7 +353,8 @@ void ReadImage(std::span<const char, DepartmentLineImageSize> bytes, DepartmentL
 void WriteImage(const Connection& r, std::span<char, ConnectionHeaderImageSize> out)
 {
     ImageOut o(out);
-    // 0 and 20: the list and grid references of the original, stored as 0.
+    // 0 and 20: memory references in files that older versions wrote;
+    // always written as 0 and never read.
     o.I32(4, r.backgroundColour);
     o.I32(8, r.fillStyle);
     o.I32(12, r.fontColour);

@@ -43,7 +43,8 @@ inline constexpr int MaxResourceNotes = MaxTeachers + MaxGroups + MaxRooms + 2;
 inline constexpr int CommentSize = 1200;
 inline constexpr int NoteSize = 300;
 
-// Spare records kept past the limit of some tables, as the original did.
+// Spare records allocated past the limit of some tables: a few slots of
+// slack after the last usable one, which the model's tables keep.
 inline constexpr int SpareRecords = 5;
 
 // ---- Condition grids and distribution codes --------------------------------
@@ -195,8 +196,8 @@ struct ConnectionCell {                   // file image: 24 bytes
     bool operator==(const ConnectionCell&) const = default;
 };
 
-// A connection header. `assignments` empty stands for the original's null
-// list; `grid` empty for no grid. The grid holds rows+1 rows of `columns`
+// A connection header. `assignments` empty stands for a connection without
+// lines; `grid` empty for no grid. The grid holds rows+1 rows of `columns`
 // cells (the last row is the pattern row) and one spare cell at the end.
 struct Connection {                       // file image of the header: 32 bytes
     std::vector<int32_t> assignments;     // in index order (no -1 terminator)
@@ -252,7 +253,7 @@ struct Session {                          // file image: 104 bytes
 
 inline constexpr int PlanLengths = 15;
 
-struct SessionPlan {                      // 56 bytes in the original
+struct SessionPlan {                      // 56 bytes as a record image
     int32_t rowNumber = 0;
     int32_t subjectTeacherRow = 0;
     int32_t sessions = 0;

@@ -344,15 +344,21 @@ void FreeSessionPlans(Model& m)
 
 namespace {
 
+bool Undetermined(int32_t t) { return t == kSeveral || t == kNone; }
+
+// A placed session of a real line taught by the teacher chosen for its
+// undetermined teacher: it gives its group to that teacher.
+bool GivesWildcardGroup(const Session& x)
+{
+    return x.assignment != kNone && x.cell != -1 && Undetermined(x.teacher) && Undetermined(x.reassignedTeacher);
+}
+
 // FillWildcardTeacher with `earlier` the first session before s of the same
-// line and chosen teacher (-1 none).
+// line and chosen teacher that gives its group (-1 none).
 void FillWildcardTeacherAfter(Model& m, int32_t s, int32_t earlier)
 {
     Session* session = SessionAt(m, s);
-    if (!session || session->assignment == kNone || session->cell == -1)
-        return;
-    auto undetermined = [](int32_t t) { return t == kSeveral || t == kNone; };
-    if (!undetermined(session->teacher) || !undetermined(session->reassignedTeacher))
+    if (!session || !GivesWildcardGroup(*session))
         return;
     if (earlier >= 0) {
         session->subjectTeacherRow = m.Sessions[static_cast<size_t>(earlier)].subjectTeacherRow;
@@ -386,7 +392,7 @@ void FillWildcardTeacher(Model& m, int32_t s)
     int32_t earlier = -1;
     for (int32_t t = 0; t < s; ++t) {
         const Session& e = m.Sessions[static_cast<size_t>(t)];
-        if (e.assignment == session->assignment && e.chosenTeacher == session->chosenTeacher) {
+        if (e.assignment == session->assignment && e.chosenTeacher == session->chosenTeacher && GivesWildcardGroup(e)) {
             earlier = t;
             break;
         }
@@ -404,11 +410,14 @@ void FillWildcardTeachers(Model& m)
 void FillEveryWildcardTeacher(Model& m)
 {
     const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
-    // The first session of each line and chosen teacher.
+    // The first session of each line and chosen teacher that gives its
+    // group: an unplaced one before it counts for nothing.
     std::unordered_map<uint64_t, int32_t> first;
     first.reserve(static_cast<size_t>(std::max<int32_t>(last + 1, 0)));
     for (int32_t s = 0; s <= last; ++s) {
         const Session& x = m.Sessions[static_cast<size_t>(s)];
+        if (!GivesWildcardGroup(x))
+            continue;
         const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x.assignment)) << 32)
                              | static_cast<uint32_t>(x.chosenTeacher);
         const auto [at, isFirst] = first.try_emplace(key, s);

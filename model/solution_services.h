@@ -26,6 +26,10 @@ public:
     virtual void ResetChangeTable(int /*mode*/) {}
     // Closes every open solution frame.
     virtual void CloseSolutionFrames() {}
+    // The sessions were emptied or are about to be numbered again (a new or
+    // opened data set, a new run, a regeneration): what the solution view
+    // keeps by session index no longer applies.
+    virtual void SessionsReset(Model&) {}
 
     // ---- What the manual move check asks of the editing core -------------
     // The hard findings of putting the session's ring piece at the cell:

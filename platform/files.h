@@ -70,7 +70,7 @@ std::string FindPathNoCase(const std::string& path);
 // Empty when a folder of it does not exist. For files about to be written.
 std::string ResolvePathForWriting(const std::string& path);
 
-// A path taken apart the way the original's file-name functions do:
+// A path taken apart into the four parts the program names files by:
 // drive ("C:" or empty), folder (with its trailing separator, may be empty),
 // name without extension, and extension (with its dot, may be empty).
 // Both '\\' and '/' separate folders.

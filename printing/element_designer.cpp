@@ -74,6 +74,43 @@ bool ElementDesigner::Select(int t)
 
 namespace {
 
+// The slots of a designer from a layout's codes, rectangles and fonts: a
+// slot whose code `tagOf` knows is a shown element.
+template <size_t N, typename TagOf>
+void LoadSlots(std::vector<DesignerElement>& elements, const std::array<ElementCode, N>& codes,
+               const std::array<LayoutRect, N>& rects, const std::array<FontRecord, N>& fonts, TagOf tagOf)
+{
+    for (size_t i = 0; i < N && i < elements.size(); ++i) {
+        DesignerElement& e = elements[i];
+        e = DesignerElement{};
+        e.tag = tagOf(CodeText(codes[i]));
+        e.font = fonts[i];
+        e.rect = rects[i];
+        e.shown = e.tag != 0;
+    }
+}
+
+// The slots into the layout: a shown element gives its code, rectangle and
+// font; a hidden one "." and the other-texts font, its rectangle staying.
+template <size_t N, typename CodeOf>
+void StoreSlots(const std::vector<DesignerElement>& elements, std::array<ElementCode, N>& codes,
+                std::array<LayoutRect, N>& rects, std::array<FontRecord, N>& fonts, const FontRecord& other,
+                CodeOf codeOf)
+{
+    for (size_t i = 0; i < N && i < elements.size(); ++i) {
+        const DesignerElement& e = elements[i];
+        const std::string_view code = e.shown ? codeOf(e.tag) : std::string_view();
+        if (!code.empty()) {
+            SetCode(codes[i], code);
+            rects[i] = e.rect;
+            fonts[i] = e.font;
+        } else {
+            SetCode(codes[i], ".");
+            fonts[i] = other;
+        }
+    }
+}
+
 int Snap(int v, int grid)
 {
     if (grid <= 1)
@@ -100,8 +137,8 @@ void ElementDesigner::SizeTarget(LayoutRect r)
         return;
     const TargetRules rules = Rules(target);
     if (target == kBandTarget) {
-        bandWidth = std::max(Snap(r.right - r.left, grid_), rules.minWidth);
-        bandHeight = std::max(Snap(r.bottom - r.top, grid_), rules.minHeight);
+        bandWidth = std::clamp(Snap(r.right - r.left, grid_), rules.minWidth, MaxLayoutCoordinate);
+        bandHeight = std::clamp(Snap(r.bottom - r.top, grid_), rules.minHeight, MaxLayoutCoordinate);
         return;
     }
     DesignerElement& e = elements[static_cast<size_t>(target)];
@@ -112,9 +149,9 @@ void ElementDesigner::SizeTarget(LayoutRect r)
     if (r.top != old.top)
         n.top = std::max(0, Snap(r.top, grid_));
     if (r.right != old.right)
-        n.right = Snap(r.right, grid_);
+        n.right = std::min(Snap(r.right, grid_), MaxLayoutCoordinate);
     if (r.bottom != old.bottom)
-        n.bottom = Snap(r.bottom, grid_);
+        n.bottom = std::min(Snap(r.bottom, grid_), MaxLayoutCoordinate);
     // The edge that moved gives way to the minimum size.
     if (n.right - n.left < rules.minWidth) {
         if (n.left != old.left)
@@ -229,14 +266,9 @@ void HeaderDesigner::Build(const CellLayout& l, int viewKind, const HeaderTexts&
     bandHeight = l.HeaderHeight < 10 ? 100 : l.HeaderHeight;
     pending = -1;
     target = kBandTarget - 1;
-    for (int i = 0; i < HeaderElementSlots; ++i) {
-        DesignerElement& e = elements[static_cast<size_t>(i)];
-        e = DesignerElement{};
-        e.tag = HeaderTag(CodeText(l.HeaderCodes[static_cast<size_t>(i)]));
+    LoadSlots(elements, l.HeaderCodes, l.HeaderRects, l.HeaderFonts, HeaderTag);
+    for (DesignerElement& e : elements) {
         e.text = HeaderLabelText(e.tag, viewKind, texts);
-        e.font = l.HeaderFonts[static_cast<size_t>(i)];
-        e.rect = l.HeaderRects[static_cast<size_t>(i)];
-        e.shown = e.tag != 0;
         e.grey = e.tag >= kHeaderLogoTag;
     }
 }
@@ -245,18 +277,7 @@ void HeaderDesigner::Store(CellLayout& l) const
 {
     l.HeaderHeight = bandHeight;
     l.HeaderWidth = bandWidth;
-    for (int i = 0; i < HeaderElementSlots; ++i) {
-        const DesignerElement& e = elements[static_cast<size_t>(i)];
-        const size_t s = static_cast<size_t>(i);
-        if (e.shown && e.tag >= 1 && e.tag <= kHeaderTags) {
-            SetCode(l.HeaderCodes[s], HeaderCode(e.tag));
-            l.HeaderRects[s] = e.rect;
-            l.HeaderFonts[s] = e.font;
-        } else {
-            SetCode(l.HeaderCodes[s], ".");
-            l.HeaderFonts[s] = l.OtherFont;
-        }
-    }
+    StoreSlots(elements, l.HeaderCodes, l.HeaderRects, l.HeaderFonts, l.OtherFont, HeaderCode);
 }
 
 TargetRules HeaderDesigner::Rules(int t) const
@@ -349,15 +370,10 @@ void CellDesigner::Load(const CellLayout& l)
     bandHeight = l.LineHeight < 10 ? 25 : l.LineHeight;
     pending = -1;
     target = kBandTarget - 1;
-    for (int i = 0; i < CellElementSlots; ++i) {
-        DesignerElement& e = elements[static_cast<size_t>(i)];
-        e = DesignerElement{};
-        e.tag = CellTag(CodeText(l.CellCodes[static_cast<size_t>(i)]));
+    LoadSlots(elements, l.CellCodes, l.CellRects, l.CellFonts, CellTag);
+    for (DesignerElement& e : elements) {
         if (e.tag > 0)
             e.text = Utf8ToCp1252(kCellButtons[static_cast<size_t>(e.tag - 1)].text);
-        e.font = l.CellFonts[static_cast<size_t>(i)];
-        e.rect = l.CellRects[static_cast<size_t>(i)];
-        e.shown = e.tag != 0;
     }
 }
 
@@ -365,18 +381,7 @@ void CellDesigner::Store(CellLayout& l) const
 {
     l.LineHeight = bandHeight;
     l.CellWidth = bandWidth;
-    for (int i = 0; i < CellElementSlots; ++i) {
-        const DesignerElement& e = elements[static_cast<size_t>(i)];
-        const size_t s = static_cast<size_t>(i);
-        if (e.shown && e.tag >= 1 && e.tag <= kCellTags) {
-            SetCode(l.CellCodes[s], CellCode(e.tag));
-            l.CellRects[s] = e.rect;
-            l.CellFonts[s] = e.font;
-        } else {
-            SetCode(l.CellCodes[s], ".");
-            l.CellFonts[s] = l.OtherFont;
-        }
-    }
+    StoreSlots(elements, l.CellCodes, l.CellRects, l.CellFonts, l.OtherFont, CellCode);
 }
 
 TargetRules CellDesigner::Rules(int t) const

@@ -154,14 +154,14 @@ PageBoxesRead ReadPageBoxes(const PageBoxTexts& texts)
         out = *v;
     };
     PageValues& p = r.values;
-    decimal(PageBox::Width, p.width, kMinPaperMm, kMaxPaperMm, false);
-    decimal(PageBox::Height, p.height, kMinPaperMm, kMaxPaperMm, false);
+    decimal(PageBox::Width, p.width, MinPaperMm, MaxPaperMm, false);
+    decimal(PageBox::Height, p.height, MinPaperMm, MaxPaperMm, false);
     if (!r.error) {
         const std::optional<int> columns = ParseWhole(texts.columns);
         if (!columns)
             refuse(PageBox::Columns, PageBoxError::NotWhole);
-        else if (*columns < 1 || *columns > kMaxPageColumns)
-            refuse(PageBox::Columns, PageBoxError::OutOfRange, 1, kMaxPageColumns);
+        else if (*columns < 1 || *columns > MaxPageColumns)
+            refuse(PageBox::Columns, PageBoxError::OutOfRange, 1, MaxPageColumns);
         else
             p.columns = *columns;
     }

@@ -56,8 +56,6 @@ struct PageValues {
 // The paper of at least 10 mm and at most 5000 mm a side, 1 to 20 columns,
 // margins from 0 to less than half the paper: what the printed page can lay
 // out as typed.
-inline constexpr double kMinPaperMm = 10, kMaxPaperMm = 5000;
-inline constexpr int kMaxPageColumns = 20;
 
 // Why a box is refused.
 struct PageBoxError {

@@ -40,22 +40,9 @@ int ClockMinutes(std::string_view t)
 
 void ValidatePrintLayout(CellLayout& l)
 {
-    auto size = [](float& v, float fallback) {
-        if (!std::isfinite(v) || v < 10.0f || v > 5000.0f)
-            v = fallback;
-    };
-    size(l.PaperWidth, 210.0f);
-    size(l.PaperHeight, 297.0f);
-    auto margin = [](float& v, float side) {
-        if (!std::isfinite(v) || v < 0.0f)
-            v = 0.0f;
-        v = std::min(v, side / 2 - 1);
-    };
-    margin(l.MarginLeft, l.PaperWidth);
-    margin(l.MarginRight, l.PaperWidth);
-    margin(l.MarginTop, l.PaperHeight);
-    margin(l.MarginBottom, l.PaperHeight);
-    l.Columns = std::clamp(l.Columns, 1, 20);
+    // The paper, margins and columns as a record read from a file gets them;
+    // then the sizes the report draws with.
+    ClampCellLayout(l);
     l.LineCount = std::clamp(l.LineCount, 1, kReportLines - 1);
     l.LineHeight = std::clamp(l.LineHeight, 1, 1000);
     l.CellWidth = std::clamp(l.CellWidth, 0, 5000);

@@ -4,22 +4,27 @@ ships, from the program's own look-ups.
 
     scripts/language_file.py            write the file
     scripts/language_file.py --check    say what is missing or stale, change nothing
-    scripts/language_file.py --forms CAPTIONS
-                                        take the forms' sections from CAPTIONS,
-                                        a file that `bench_screens --captions`
-                                        writes, instead of keeping the file's own
+    scripts/language_file.py --no-forms write it keeping the forms' sections as
+                                        they are (no build needed)
 
 A message is looked up in the code by its key and its Spanish default, both
 string literals, one after the other: `Translate("SAtencion", "Atención")`,
-`MessageText(host, "SNoHayAsig", "No hay ...")`, or a table row such as
-`{"SObl", "Obligatoria", 2}`. A message key is "S" followed by a capital
+`MessageText(host, "SNoHayAsig", "No hay ...")` (a key of any name in
+these calls), or a table row such as `{"SObl", "Obligatoria", 2}`. A message key is "S" followed by a capital
 letter or digit and at least one lower-case letter (all-capital names are
 table columns), or, in capitals, "S" followed by its own default
 ("SADVERTENCIAS", "ADVERTENCIAS"). `TranslateSection("Datos", "LDeparProf",
 "Departamento:")` names its section. Every such pair of the program's folders
 (tests and bench programs aside) goes to the file: the messages fill the
-section "Otros" whole, the other look-ups join their forms' sections, whose
-remaining keys (the captions of the forms' components) are kept as they are.
+section "Otros" whole, the other look-ups join their forms' sections.
+
+The forms' sections hold the designed captions of the forms' components
+(shell/ui/named_widgets.h), which only the running windows know: the screens
+program makes every window and lists them (`bench_screens --captions FILE`).
+The script builds and runs it in the build folder ($ZW_BUILD_DIR, else
+build/test); without a build it keeps the forms' sections as they are and
+says so. `--screens PROGRAM` names the screens program to run instead, and
+`--forms FILE` a list it already wrote.
 
 The file is Windows-1252 text, one key a line, sections and keys in
 alphabetical order and nothing else that changes between runs, so that two
@@ -31,7 +36,9 @@ the file whole again, conflict markers and all gone.
 import argparse
 import os
 import re
+import subprocess
 import sys
+import tempfile
 from collections import defaultdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -56,6 +63,9 @@ TOKEN = re.compile(
     r'|.',
     re.S)
 KEY = re.compile(r"S[A-Z0-9][A-Za-z0-9_]*")
+IDENTIFIER = re.compile(r"[A-Za-z][A-Za-z0-9_]*")
+# The look-up calls and the argument that holds their key.
+KEY_ARGUMENT = {"Translate": 0, "tr": 0, "MessageText": 1, "FormattedMessage": 1, "LookUp": 1}
 
 
 class Literal:
@@ -177,6 +187,26 @@ def lookups(errors):
                 used.update((i + 2, i + 4, i + 6))
                 if None not in (section, key, default) and default:
                     found[(section, key)][default].append(f"{rel}:{toks[i + 2].line}")
+        # Calls that look a message up whatever its key: the argument that
+        # holds the key, the default following it.
+        stack = []   # [call name, argument index] of each open parenthesis
+        for i, t in enumerate(toks):
+            if t == "(":
+                stack.append([toks[i - 1] if i > 0 and isinstance(toks[i - 1], str) else "", 0])
+            elif t == ")":
+                if stack:
+                    stack.pop()
+            elif t == "," and stack:
+                stack[-1][1] += 1
+            elif lit(i) and i not in used and stack and i + 2 < len(toks) and toks[i + 1] == "," and lit(i + 2):
+                name, arg = stack[-1]
+                if KEY_ARGUMENT.get(name) != arg:
+                    continue
+                key, default = text(i), text(i + 2)
+                if key is None or default is None or not default or not IDENTIFIER.fullmatch(key):
+                    continue
+                used.update((i, i + 2))
+                found[(MESSAGE_SECTION, key)][default].append(f"{rel}:{toks[i].line}")
         for i, t in enumerate(toks):
             if i in used or not lit(i) or not (i + 2 < len(toks) and toks[i + 1] == "," and lit(i + 2)):
                 continue
@@ -286,9 +316,42 @@ def differences(old, new):
     return out
 
 
+def captions_from(program, notes):
+    """The forms' captions that the screens program lists; None when it
+    could not run."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "captions.ini")
+        env = dict(os.environ)
+        env.setdefault("QT_QPA_PLATFORM", "offscreen")
+        run = subprocess.run([program, "--captions", out], env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True, errors="replace")
+        if run.returncode != 0 or not os.path.exists(out):
+            notes.append(f"{program} --captions failed ({run.returncode}): " + run.stderr.strip()[-2000:])
+            return None
+        with open(out, "rb") as f:
+            return parse_ini(f.read().decode("cp1252", errors="replace"))
+
+
+def built_screens_program(notes):
+    """Builds the screens program in the build folder; its path, or None."""
+    build = os.environ.get("ZW_BUILD_DIR") or os.path.join(ROOT, "build", "test")
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        notes.append(f"no configured build in {build} (set ZW_BUILD_DIR to use another)")
+        return None
+    made = subprocess.run(["cmake", "--build", build, "--target", "bench_screens"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True, errors="replace")
+    program = os.path.join(build, "bench", "bench_screens")
+    if made.returncode != 0 or not os.path.exists(program):
+        notes.append(f"bench_screens could not be built in {build}: " + made.stderr.strip()[-2000:])
+        return None
+    return program
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--check", action="store_true", help="change nothing; fail when the file is not up to date")
+    parser.add_argument("--no-forms", action="store_true", help="keep the forms' sections as they are")
+    parser.add_argument("--screens", metavar="PROGRAM", help="the screens program that lists the forms' captions")
     parser.add_argument("--forms", metavar="CAPTIONS", help="the forms' captions (from bench_screens --captions)")
     parser.add_argument("--file", default=os.path.join(ROOT, TARGET), help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -299,12 +362,24 @@ def main():
     except FileNotFoundError:
         old_bytes = b""
     old = parse_ini(old_bytes.decode("cp1252", errors="replace"))
+    notes, errors = [], []
     forms = old
     if args.forms:
         with open(args.forms, "rb") as f:
             forms = parse_ini(f.read().decode("cp1252", errors="replace"))
-
-    notes, errors = [], []
+    elif args.screens or not (args.check or args.no_forms):
+        program = args.screens or built_screens_program(notes)
+        listed = captions_from(program, notes) if program else None
+        if listed is not None:
+            forms = listed
+        elif args.check:
+            for n in notes:
+                print(n)
+            print("\nThe forms' captions could not be listed, so the forms' sections of")
+            print(f"{TARGET} could not be checked.")
+            return 1
+        else:
+            notes.append("the forms' sections were kept as they are")
     new_bytes = build(old, forms, notes, errors)
     for e in errors:
         print("error: " + e, file=sys.stderr)

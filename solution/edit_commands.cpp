@@ -45,7 +45,22 @@ void EditCommands::Apply(const GridCell& c, FlagCommand command)
 {
     if (!Valid(c))
         return;
-    command(m_, *c.table, c.index, c.layer, c.day, c.halfSlot);
+    // A room's layers are its capacity layers, not time frames: the flag
+    // commands take the layer that holds the session of the cell's frame,
+    // as copy and cut find it.
+    int layer = c.layer;
+    if (c.table->Kind() == ResourceKind::Room) {
+        const int32_t s = SessionOfGridCell(m_, c);
+        if (s < 0)
+            return;
+        for (int l = 0; l < c.table->Layers(); ++l) {
+            if (SessionInCell(m_, *c.table, c.index, l, c.day, c.halfSlot) == s) {
+                layer = l;
+                break;
+            }
+        }
+    }
+    command(m_, *c.table, c.index, layer, c.day, c.halfSlot);
     Refresh();
 }
 

@@ -17,4 +17,8 @@ const SubjectAssignment* LineOfSession(const Model& m, const Session& s);
 // member's offset), -1 when it is not placed.
 int32_t RingCellOf(const Model& m, int32_t s);
 
+// Every real member of the ring of s is placed and stands in the grids of
+// its group, teacher and room over every half-slot it covers.
+bool RingPlacedWhole(const Model& m, int32_t s);
+
 } // namespace zw

@@ -1,5 +1,6 @@
 #include "solution/frame_state.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "tables/data_module.h"
@@ -83,15 +84,43 @@ void BuildOverviewRows(dbf::Cursor& table, int32_t limit, bool skipStar, Overvie
     table.EnableControls();
 }
 
-void SkipPseudoRow(dbf::Cursor& table)
+void SkipPseudoRow(dbf::Cursor& table, bool backward)
 {
     if (!table.Active() || table.RecordCount() <= 1 || TrimmedAbrev(table) != "*")
         return;
+    if (backward) {
+        table.Prior();
+        if (table.Bof() || TrimmedAbrev(table) == "*")
+            table.Next();
+        if (TrimmedAbrev(table) == "*")
+            table.Next();
+        return;
+    }
     table.Next();
     if (table.Eof() || TrimmedAbrev(table) == "*")
         table.Prior();
     if (TrimmedAbrev(table) == "*")
         table.Prior();
+}
+
+bool MoveListToId(dbf::Cursor& table, int32_t id)
+{
+    if (!table.Active() || id < 0)
+        return false;
+    const dbf::Field current = table.FieldByName("ID");
+    if (!current)
+        return false;
+    if (!table.IsEmpty() && current.AsInteger() == id)
+        return true;
+    const int field = current.Index();
+    for (const uint32_t recno : table.VisibleRecords()) {
+        const std::string value = table.ValueAt(recno, field);
+        char* end = nullptr;
+        const long v = std::strtol(value.c_str(), &end, 10);
+        if (end != value.c_str() && v == id)
+            return table.GotoRecNo(recno);
+    }
+    return false;
 }
 
 int32_t ResourceIndexOfAbbrev(const ResourceTable& table, std::string_view abbrev)

@@ -31,9 +31,13 @@ OverviewRows& OverviewRowList();
 // pseudo-row when `skipStar`. The table's position is kept.
 void BuildOverviewRows(dbf::Cursor& table, int32_t limit, bool skipStar, OverviewRows& out);
 
-// Moves `table` off the "*" pseudo-row (forward, else back) when it has more
-// than one row.
-void SkipPseudoRow(dbf::Cursor& table);
+// Moves `table` off the "*" pseudo-row when it has more than one row:
+// forward, else back; `backward` (after a step back) the other way round.
+void SkipPseudoRow(dbf::Cursor& table, bool backward = false);
+
+// Moves `table` to the row whose ID is `id`; false, the row kept, when no
+// row it shows has it.
+bool MoveListToId(dbf::Cursor& table, int32_t id);
 
 // The first resource whose abbreviation equals `abbrev` byte for byte, or 0.
 int32_t ResourceIndexOfAbbrev(const ResourceTable& table, std::string_view abbrev);

@@ -422,7 +422,10 @@ void TimetableInput::DrawGridMouseUp(int x, int y)
         int anchorSlot = srcSlot;
         if (offset > 0 && anchorSlot - offset >= 0)
             anchorSlot -= offset;
-        PlaceRing(m, held, srcDay * DayLength(m) + anchorSlot);
+        // The ring stands where it was, counted again for its chosen
+        // teachers as the removal released it.
+        if (PlaceRing(m, held, srcDay * DayLength(m) + anchorSlot))
+            TakeWildcardTeachersOfRing(m, held);
         m.CurrentSession = m.StoredSession = -1;
         editor.SelectSession(-1);
     } else if (r == kMoveRefused && m.StoredCellText >= 0) {

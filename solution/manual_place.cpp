@@ -21,40 +21,6 @@ void ClearMovedBits(Model& m)
         m.Sessions[static_cast<size_t>(i)].flags &= static_cast<uint8_t>(~kMovedBySearch);
 }
 
-// Every real member of the ring of s is placed and stands in the grids of
-// its group, teacher and room over every half-slot it covers.
-bool RingPlacedWhole(const Model& m, int32_t s)
-{
-    bool whole = true;
-    auto ours = [&](int32_t e) { return e >= 0 && SameRing(m, e, s); };
-    WalkRing(m, s, [&](int32_t k) {
-        const Session& x = m.Sessions[static_cast<size_t>(k)];
-        if (!IsRealMember(x))
-            return true;
-        if (x.cell < 0) {
-            whole = false;
-            return false;
-        }
-        const int32_t g = PlacedGroup(m, x), t = PlacedTeacher(m, x), r = PlacedRoom(m, x);
-        const int layer = FrameLayer(x);
-        const int end = x.cell + CoveredLength(m, x);
-        for (int p = x.cell; p < end && whole; ++p) {
-            if (g >= 0 && !ours(m.Groups.Occ(static_cast<size_t>(g), layer, p)))
-                whole = false;
-            if (t >= 0 && !ours(m.Teachers.Occ(static_cast<size_t>(t), layer, p)))
-                whole = false;
-            if (r >= 0) {
-                bool found = false;
-                for (int l = 0; l < RoomLayers && !found; ++l)
-                    found = ours(m.Rooms.Occ(static_cast<size_t>(r), l, p));
-                whole = whole && found;
-            }
-        }
-        return whole;
-    });
-    return whole;
-}
-
 bool TargetInUse(const TimetableRef& target)
 {
     if (!target.table || !IsRealIndex(target.index) || !target.table->Allocated())
@@ -81,6 +47,7 @@ void SolutionEditor::RemoveFromCell(const ResourceTable& table, int32_t index, i
     }
     m.SolutionModified = 1;
     const uint8_t flags = m.Sessions[static_cast<size_t>(s)].flags;
+    ReleaseWildcardTeachersOfRing(m, s);
     UnplaceRing(m, s);
     WalkRing(m, s, [&](int32_t k) {
         Session& x = m.Sessions[static_cast<size_t>(k)];
@@ -88,7 +55,6 @@ void SolutionEditor::RemoveFromCell(const ResourceTable& table, int32_t index, i
         x.flags = flags;
         return true;
     });
-    ReleaseWildcardTeachersOfRing(m, s);
 }
 
 bool SolutionEditor::PlaceHeldText(int cell, const TimetableRef& target)
@@ -193,8 +159,10 @@ int SolutionEditor::PlaceCurrentSession(int day, int halfSlot, const TimetableRe
 
     for (int k = 0; k < kDisplacedListSize; ++k) {
         const int32_t e = DisplacementList[static_cast<size_t>(k)];
-        if (IsSessionIndex(m, e))
+        if (IsSessionIndex(m, e) && m.Sessions[static_cast<size_t>(e)].cell >= 0) {
+            ReleaseWildcardTeachersOfRing(m, e);
             UnplaceRing(m, e);
+        }
     }
     if (s >= 0) {
         // A ring that does not stand whole where the check let it go is not

@@ -8,6 +8,7 @@
 #include "model/solution_services.h"
 #include "model/text.h"
 #include "solution/edit_commands.h"
+#include "solution/editing_helpers.h"
 #include "solution/session_flags.h"
 #include "solution/snapshot.h"
 #include "solution/solution_editor.h"
@@ -40,11 +41,12 @@ void TakeOutDisplaced(Model& m, const DisplacedList& displaced)
             TakeOut(m, d);
 }
 
-// Places the ring of s with its ring cell at `anchor`; false, with the ring
-// out, when it does not stand there.
+// Places the ring of s with its ring cell at `anchor` and counts its chosen
+// teachers; false when it does not stand whole there (the caller undoes the
+// edit).
 bool PutRing(Model& m, int32_t s, int anchor)
 {
-    if (!PlaceRing(m, s, anchor))
+    if (!PlaceRing(m, s, anchor) || !RingPlacedWhole(m, s) || RingCellOf(m, s) != anchor)
         return false;
     TakeWildcardTeachersOfRing(m, s);
     return true;
@@ -62,7 +64,13 @@ void ErrorBox(Model& m, std::string_view text)
 
 } // namespace
 
-MultiMoves::MultiMoves(SolutionEditor& editor) : editor_(editor), m_(editor.model()) {}
+MultiMoves::MultiMoves(SolutionEditor& editor) : editor_(editor), m_(editor.model())
+{
+    // The listed indices name other sessions once the sessions are reset or
+    // numbered again.
+    onSessionsReset_ = std::make_shared<std::function<void()>>([this] { ClearPermutation(); });
+    editor_.AddSessionsResetListener(onSessionsReset_);
+}
 
 // ---- Permutation -----------------------------------------------------------------------
 
@@ -129,19 +137,8 @@ int MultiMoves::Permute()
         TakeOut(m_, PermutationList[static_cast<size_t>(e)].session);
     bool impossible = false, warnings = false;
     for (int e = 1; e <= n && !impossible; ++e) {
-        const int32_t s = PermutationList[static_cast<size_t>(e)].session;
         const int target = PermutationList[static_cast<size_t>(e == n ? 1 : e + 1)].cell;
-        m_.CurrentSession = s;
-        DisplacedList displaced;
-        displaced.fill(-1);
-        window_->CheckMove(m_, target, impossible, warnings, displaced.data());
-        if (impossible)
-            break;
-        TakeOutDisplaced(m_, displaced);
-        // A ring that does not stand where the check let it go is not left
-        // out of the timetable.
-        if (!PutRing(m_, s, target))
-            impossible = true;
+        CheckAndPlace(PermutationList[static_cast<size_t>(e)].session, target, impossible, warnings);
     }
     const int answer = Confirm(impossible, warnings);
     int result = kMultiDone;
@@ -172,19 +169,23 @@ void MultiMoves::ClearMovedBits()
         m_.Sessions[static_cast<size_t>(i)].flags &= static_cast<uint8_t>(~kMovedBySearch);
 }
 
-int MultiMoves::CheckEntries(std::vector<Entry>& entries, bool& impossible, bool& warnings)
+bool MultiMoves::CheckAndPlace(int32_t s, int anchor, bool& impossible, bool& warnings)
 {
-    for (Entry& e : entries) {
-        if (impossible)
-            break;
-        if (e.anchor < 0)
-            continue;
-        m_.CurrentSession = e.session;
-        DisplacedList displaced;
-        displaced.fill(-1);
-        window_->CheckMove(m_, e.anchor, impossible, warnings, displaced.data());
+    // Each ring is checked against the timetable as the rings placed before
+    // it left it, so that a ring this edit would take out again is told in
+    // the window like any other displaced ring.
+    m_.CurrentSession = s;
+    DisplacedList displaced;
+    displaced.fill(-1);
+    window_->CheckMove(m_, anchor, impossible, warnings, displaced.data());
+    if (impossible)
+        return false;
+    TakeOutDisplaced(m_, displaced);
+    if (!PutRing(m_, s, anchor)) {
+        impossible = true;
+        return false;
     }
-    return impossible;
+    return true;
 }
 
 int MultiMoves::Confirm(bool impossible, bool warnings)
@@ -192,26 +193,6 @@ int MultiMoves::Confirm(bool impossible, bool warnings)
     if (impossible)
         window_->AddMessage(ImpossibleText(m_));
     return impossible || warnings ? window_->Show() : 0;
-}
-
-bool MultiMoves::Replace(const Entry& e)
-{
-    if (e.anchor < 0)
-        return true;
-    editor_.AnyRoomChoice = -1;
-    std::vector<int32_t> members;
-    WalkRing(m_, e.session, [&](int32_t k) {
-        if (IsRealMember(m_.Sessions[static_cast<size_t>(k)]))
-            members.push_back(k);
-        return true;
-    });
-    for (int32_t k : members) {
-        DisplacedList displaced;
-        displaced.fill(-1);
-        editor_.CheckSessionAtCell(k, e.anchor, displaced.data());
-        TakeOutDisplaced(m_, displaced);
-    }
-    return PutRing(m_, e.session, e.anchor);
 }
 
 void MultiMoves::Finish(int answer)
@@ -237,26 +218,29 @@ bool MultiMoves::CarryOut(std::vector<Entry>& one, std::vector<Entry>& two, cons
 {
     window_->Open();
     ClearMovedBits();
+    editor_.AnyRoomChoice = -1;
     const SolutionSnapshot before(m_);
     for (const std::vector<Entry>* list : {&one, &two})
         for (const Entry& e : *list)
             if (e.cell >= 0)
                 TakeOut(m_, e.session);
     bool impossible = false, warnings = false;
-    for (int list = 1; list <= 2; ++list) {
+    for (int list = 1; list <= 2 && !impossible; ++list) {
         if (prepare)
             prepare(list);
-        CheckEntries(list == 1 ? one : two, impossible, warnings);
+        for (const Entry& e : list == 1 ? one : two) {
+            if (e.anchor >= 0 && !CheckAndPlace(e.session, e.anchor, impossible, warnings))
+                break;
+        }
     }
+    // Everything taken out stands again, or the window told which rings
+    // stay out; otherwise the edit is undone whole.
     answer = Confirm(impossible, warnings);
     if (impossible || answer == 2) {
         before.Restore(m_);
         Finish(0);
         return false;
     }
-    for (const std::vector<Entry>* list : {&one, &two})
-        for (const Entry& e : *list)
-            Replace(e);
     return true;
 }
 

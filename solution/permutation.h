@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,11 @@ enum MultiMoveResult : int {
 
 class MultiMoves {
 public:
+    // The permutation list is emptied whenever the editor's model resets
+    // its sessions.
     explicit MultiMoves(SolutionEditor& editor);
+    MultiMoves(const MultiMoves&) = delete;
+    MultiMoves& operator=(const MultiMoves&) = delete;
 
     Model& model() { return m_; }
 
@@ -112,12 +117,15 @@ private:
     bool Matches(const Session& s, const SwapRequest& r) const;
     bool RingListed(const std::vector<Entry>& a, const std::vector<Entry>& b, int32_t s) const;
     void ClearMovedBits();
-    int CheckEntries(std::vector<Entry>& entries, bool& impossible, bool& warnings);
+    // Checks the ring of s at `anchor` against the timetable as it stands,
+    // takes out what the check displaces and places the ring; false (with
+    // `impossible` set) when it cannot stand there.
+    bool CheckAndPlace(int32_t s, int anchor, bool& impossible, bool& warnings);
     int Confirm(bool impossible, bool warnings);
-    bool Replace(const Entry& e);
-    // Takes the listed rings out, checks each list at its anchors (after
-    // `prepare`(1 or 2)), asks, and re-places them, or puts everything back
-    // and returns false. `answer` is the user's.
+    // Takes the listed rings out, then checks and places list 1, then list 2
+    // (after `prepare`(1 or 2)), ring by ring; shows the window when a check
+    // warned or failed, and puts everything back and returns false when it
+    // failed or the user declined. `answer` is the user's.
     bool CarryOut(std::vector<Entry>& one, std::vector<Entry>& two, const std::function<void(int)>& prepare,
                   int& answer);
     void Finish(int answer);
@@ -128,6 +136,7 @@ private:
     GenerationLauncher* generation_ = nullptr;
     std::function<void(int32_t)> lineWriter_;
     std::function<void()> refresh_;
+    std::shared_ptr<std::function<void()>> onSessionsReset_;
 };
 
 } // namespace zw

@@ -8,6 +8,7 @@
 #include "model/text.h"
 #include "solution/cell_check.h"
 #include "solution/editing_helpers.h"
+#include "solution/session_flags.h"
 #include "solution/snapshot.h"
 #include "tables/data_module.h"
 
@@ -219,6 +220,9 @@ int PlaceWithPendingReassignment(SolutionEditor& editor, int32_t s, const Reassi
         flags.emplace_back(k, m.Sessions[static_cast<size_t>(k)].flags);
         return true;
     });
+    // The ring leaves with the teachers it was counted for; the placement
+    // counts it again with its new resources.
+    ReleaseWildcardTeachersOfRing(m, s);
     UnplaceRing(m, s);
     ApplyPanelReassignment(m, editor.CurrentSessionNames, s, fields);
     m.CurrentSession = s;

@@ -51,15 +51,23 @@ bool InsideTable(const ResourceTable& table, int32_t i)
     return IsRealIndex(i) && i < table.Limit() && table.Allocated();
 }
 
-// A placed real session outside the ring of s with the same line and chosen
-// teacher.
+// A session taught by the teacher chosen for its undetermined teacher (no
+// teacher of its own and none reassigned): its group counts for that
+// teacher while it is placed.
+bool CountsForChosenTeacher(const Session& x)
+{
+    return IsRealMember(x) && x.teacher >= kSeveral && x.reassignedTeacher >= kSeveral && IsRealIndex(x.chosenTeacher);
+}
+
+// A placed session outside the ring of s that counts the same line for the
+// same chosen teacher.
 bool LineCountedElsewhere(const Model& m, int32_t s)
 {
     const Session& x = m.Sessions[static_cast<size_t>(s)];
     for (int32_t i = 0; i <= m.LastSession && IsSessionIndex(m, i); ++i) {
         const Session& o = m.Sessions[static_cast<size_t>(i)];
         if (i != s && o.cell >= 0 && o.assignment == x.assignment && o.chosenTeacher == x.chosenTeacher
-            && !SameRing(m, s, i))
+            && CountsForChosenTeacher(o) && !SameRing(m, s, i))
             return true;
     }
     return false;
@@ -69,8 +77,10 @@ void ChangeGivenCount(Model& m, int32_t s, int delta)
 {
     if (!IsSessionIndex(m, s))
         return;
+    // A session counts while it is placed: it is taken once placed and
+    // released before it leaves.
     const Session& x = SessionRef(m, s);
-    if (x.teacher < kSeveral || !IsRealMember(x) || !IsRealIndex(x.chosenTeacher))
+    if (!CountsForChosenTeacher(x) || x.cell < 0)
         return;
     if (x.subjectTeacherRow < 0 || x.subjectTeacherRow >= MaxSubjectTeacherRows
         || static_cast<size_t>(x.subjectTeacherRow) >= m.SubjectTeacherRows.size())

@@ -38,10 +38,13 @@ void FixAllSessions(Model& m, const ResourceTable& table, int32_t index, int lay
 
 // The given-groups count of the chosen teacher of a wildcard-teacher session
 // in its subject-teacher row: one more (take) or one fewer (release, never
-// below 0). Nothing changes for a session with a teacher of its own, one
-// whose row or chosen teacher is not real, or when a placed session of
-// another ring has the same line and chosen teacher (a line counts once per
-// teacher).
+// below 0). Nothing changes for a session with a teacher of its own or a
+// reassigned one, one whose row or chosen teacher is not real, or when a
+// placed session of another ring counts the same line for the same chosen
+// teacher (a line counts once per teacher), or for a session that is not
+// placed. A ring is taken after it is placed and released before it leaves,
+// so that the counts stay what a recount of the placed sessions gives
+// (FillWildcardTeachers).
 void TakeWildcardTeacher(Model& m, int32_t session);
 void ReleaseWildcardTeacher(Model& m, int32_t session);
 // The same for a whole ring: once for each line and chosen teacher among its

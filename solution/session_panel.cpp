@@ -503,6 +503,9 @@ void SessionPanel::Search(const std::optional<Criteria>& criteria)
         ShownSession = -1;
     }
     m_.EditedSession = m_.StoredSession = ShownSession;
+    // The session found comes into view in the window's timetable.
+    if (found >= 0 && window_)
+        window_->ShowSessionTimetable(ShownSession);
     Refresh();
 }
 

@@ -46,6 +46,8 @@ public:
     virtual void RefreshStats() {}
     // The generation window ("PonerDesplazadas"); null: none.
     virtual GenerationLauncher* Generation() { return nullptr; }
+    // The timetable on show follows a session the search found.
+    virtual void ShowSessionTimetable(int32_t /*session*/) {}
 };
 
 // The texts of the session tab (Windows-1252).

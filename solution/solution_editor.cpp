@@ -73,6 +73,20 @@ void SolutionEditor::SetRoomChooser(RoomChooser* c) { chooser_ = c ? c : &NoChoo
 void SolutionEditor::SetChangeTable(CombinationTable* t) { changeTable_ = t ? t : ownChangeTable_.get(); }
 void SolutionEditor::SetFrameCloser(std::function<void()> close) { closeFrames_ = std::move(close); }
 
+void SolutionEditor::AddSessionsResetListener(const std::shared_ptr<std::function<void()>>& reset)
+{
+    std::erase_if(resetListeners_, [](const auto& l) { return l.expired(); });
+    resetListeners_.push_back(reset);
+}
+
+void SolutionEditor::SessionsReset(Model&)
+{
+    for (const auto& listener : resetListeners_) {
+        if (const auto reset = listener.lock())
+            (*reset)();
+    }
+}
+
 // ---- The model's seam -----------------------------------------------------------------
 
 void SolutionEditor::PurgeCellTexts(Model& m) { zw::PurgeCellTexts(m); }

@@ -188,6 +188,7 @@ public:
     int FindCellText(Model& m, int day, int halfSlot, char kindLetter, int32_t index) override;
     void ResetChangeTable(int mode) override;
     void CloseSolutionFrames() override;
+    void SessionsReset(Model& m) override;
     int CheckSessionAtCell(Model& m, int32_t session, int cell, int32_t* displaced) override;
     int CheckSessionCellPreferences(Model& m, int32_t session, int cell) override;
     int CheckCellTextPreferences(Model& m, int cell) override;
@@ -195,6 +196,9 @@ public:
 
     // What CloseSolutionFrames calls (the program's frames); null: nothing.
     void SetFrameCloser(std::function<void()> close);
+    // Calls `*reset` whenever the model's sessions are reset or numbered
+    // again, for as long as the caller keeps it.
+    void AddSessionsResetListener(const std::shared_ptr<std::function<void()>>& reset);
 
 private:
     void Describe(const std::string& longText, const std::string& shortText);
@@ -208,6 +212,7 @@ private:
     CombinationTable* changeTable_;
     std::unique_ptr<CombinationTable> ownChangeTable_;
     std::function<void()> closeFrames_;
+    std::vector<std::weak_ptr<std::function<void()>>> resetListeners_;
     // What a refused move puts back.
     std::unique_ptr<SolutionSnapshot> undo_;
 };

@@ -35,8 +35,8 @@ TableDef AvailabilityDefinition(const char* abbrev, const char* name)
     Add(def, ShortIntField("NUM"));
     Add(def, CharField(abbrev, 10));
     Add(def, CharField(name, 80));
-    // Created without a width in the original layout; the engine's
-    // default for a character field is one character.
+    // One character each: the table's layout gives these fields no width,
+    // and a character field without one holds a single character.
     for (const std::string& f : AvailabilityDayFields())
         Add(def, CharField(f, 1));
     FieldTags(def, {"NUM"});

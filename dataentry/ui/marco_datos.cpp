@@ -270,6 +270,50 @@ void TMarcoDatos::BuildPages()
     DBGridNomAsg->SetAllowInsert(true);
 }
 
+DbfFieldEdit* TMarcoDatos::PanelEdit(QWidget* panel, dbf::Cursor& table, const char* name, const char* field,
+                                     int chars, int largest)
+{
+    auto* e = new DbfFieldEdit(table, field, panel);
+    e->setObjectName(name);
+    e->setMaxLength(chars);
+    if (largest > 0)
+        e->setValidator(new QIntValidator(0, largest, e));
+    e->SetFailure([this](const std::string& m) { ShowFailure(m); });
+    edits_.push_back(e);
+    return e;
+}
+
+DbfFieldCombo* TMarcoDatos::PanelCombo(QWidget* panel, dbf::Cursor& table, const char* name, const char* field)
+{
+    auto* c = new DbfFieldCombo(table, field, panel);
+    c->setObjectName(name);
+    c->SetFailure([this](const std::string& m) { ShowFailure(m); });
+    combos_.push_back(c);
+    return c;
+}
+
+QPushButton* TMarcoDatos::PanelBar(QGridLayout* grid, int span, DbfNavigator* nav, const char* orderLabel,
+                                   std::initializer_list<std::pair<const char*, const char*>> orderButtons,
+                                   const char* orderCommand, const char* addName, const char* addCaption)
+{
+    QWidget* panel = grid->parentWidget();
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(nav);
+    bar->addSpacing(12);
+    bar->addWidget(NamedLabel(panel, orderLabel, QString::fromUtf8("Ordenar por:")));
+    for (const auto& [name, caption] : orderButtons) {
+        QPushButton* b = NamedButton(panel, name, QString::fromUtf8(caption));
+        buttons_.AddControl(orderCommand, b);
+        bar->addWidget(b);
+    }
+    bar->addStretch(1);
+    QPushButton* add = NamedButton(panel, addName, QString::fromUtf8(addCaption));
+    buttons_.AddControl(std::string(addName) + "Click", add);
+    bar->addWidget(add);
+    grid->addLayout(bar, 2, 0, 1, span);
+    return add;
+}
+
 QWidget* TMarcoDatos::BuildTeacherPanel(QWidget* page)
 {
     DataMod& dm = Main().program.dm;
@@ -277,26 +321,16 @@ QWidget* TMarcoDatos::BuildTeacherPanel(QWidget* page)
     Draw3D1 = panel;
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(6, 4, 6, 4);
-    auto edit = [&](const char* name, const char* field, int chars) {
-        auto* e = new DbfFieldEdit(dm.TablaProf, field, panel);
-        e->setObjectName(name);
-        e->setMaxLength(chars);
-        e->SetFailure([this](const std::string& m) { ShowFailure(m); });
-        edits_.push_back(e);
-        return e;
+    auto edit = [&](const char* name, const char* field, int chars, int largest = 0) {
+        return PanelEdit(panel, dm.TablaProf, name, field, chars, largest);
     };
     wwDBEditAbrevProf = edit("wwDBEditAbrevProf", "ABREV", 10);
-    wwDBEditNumProf = edit("wwDBEditNumProf", "N", 5);
-    wwDBEditNumProf->setValidator(new QIntValidator(0, 32767, wwDBEditNumProf));
+    wwDBEditNumProf = edit("wwDBEditNumProf", "N", 5, 32767);
     wwDBEditNomProf = edit("wwDBEditNomProf", "NOMBRE", 80);
-    wwDBEditMaxHProf = edit("wwDBEditMaxHProf", "MAXHDIA", 2);
-    wwDBEditMaxHProf->setValidator(new QIntValidator(0, 40, wwDBEditMaxHProf));
-    wwDBEditMinHProf = edit("wwDBEditMinHProf", "MINHDIA", 2);
-    wwDBEditMinHProf->setValidator(new QIntValidator(0, 40, wwDBEditMinHProf));
+    wwDBEditMaxHProf = edit("wwDBEditMaxHProf", "MAXHDIA", 2, 40);
+    wwDBEditMinHProf = edit("wwDBEditMinHProf", "MINHDIA", 2, 40);
     wwDBEditemailProf = edit("wwDBEditemailProf", "EMAIL", 100);
-    wwDBLookupDepartProf = new DbfFieldCombo(dm.TablaProf, "DEPART", panel);
-    wwDBLookupDepartProf->setObjectName("wwDBLookupDepartProf");
-    wwDBLookupDepartProf->SetFailure([this](const std::string& m) { ShowFailure(m); });
+    wwDBLookupDepartProf = PanelCombo(panel, dm.TablaProf, "wwDBLookupDepartProf", "DEPART");
     wwDBLookupDepartProf->SetItemsSource([&dm] {
         std::vector<std::string> items;
         dbf::Cursor& d = dm.TablaDepart;
@@ -309,7 +343,6 @@ QWidget* TMarcoDatos::BuildTeacherPanel(QWidget* page)
     });
     wwDBLookupDepartProf->setMinimumContentsLength(28);
     wwDBLookupDepartProf->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combos_.push_back(wwDBLookupDepartProf);
 
     AddField(grid, 0, 0, panel, "LAbrevProf", "Abreviatura", wwDBEditAbrevProf);
     AddField(grid, 0, 2, panel, "LNumProf", "Número", wwDBEditNumProf);
@@ -327,22 +360,11 @@ QWidget* TMarcoDatos::BuildTeacherPanel(QWidget* page)
     LBAsigProf->setMinimumWidth(220);
     grid->addWidget(LBAsigProf, 0, 8, 3, 1);
 
-    auto* bar = new QHBoxLayout;
     wwDBNavigator1 = new DbfNavigator(dm.TablaProf, "wwDBNavigator1", panel);
-    bar->addWidget(wwDBNavigator1);
-    bar->addSpacing(12);
-    bar->addWidget(NamedLabel(panel, "LOrdenarProf", QString::fromUtf8("Ordenar por:")));
-    for (auto [name, caption] : {std::pair{"BNumProf", "Número"}, std::pair{"BAbrevProf", "Abrev."},
-                                 std::pair{"BNombreProf", "Nombre"}, std::pair{"BDepartProf", "Depart."}}) {
-        QPushButton* b = NamedButton(panel, name, QString::fromUtf8(caption));
-        buttons_.AddControl("BOrdenarProfClick", b);
-        bar->addWidget(b);
-    }
-    bar->addStretch(1);
-    BAnadirProfes = NamedButton(panel, "BAnadirProfes", QString::fromUtf8("Añadir profesores (desde plantilla)"));
-    buttons_.AddControl("BAnadirProfesClick", BAnadirProfes);
-    bar->addWidget(BAnadirProfes);
-    grid->addLayout(bar, 2, 0, 1, 8);
+    BAnadirProfes = PanelBar(grid, 8, wwDBNavigator1, "LOrdenarProf",
+                             {{"BNumProf", "Número"}, {"BAbrevProf", "Abrev."}, {"BNombreProf", "Nombre"},
+                              {"BDepartProf", "Depart."}},
+                             "BOrdenarProfClick", "BAnadirProfes", "Añadir profesores (desde plantilla)");
     ConnectNavigator(wwDBNavigator1, DataPage::Profes);
     return panel;
 }
@@ -354,27 +376,18 @@ QWidget* TMarcoDatos::BuildGroupPanel(QWidget* page)
     Draw3D2 = panel;
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(6, 4, 6, 4);
-    auto edit = [&](const char* name, const char* field, int chars) {
-        auto* e = new DbfFieldEdit(dm.TablaGrup, field, panel);
-        e->setObjectName(name);
-        e->setMaxLength(chars);
-        e->SetFailure([this](const std::string& m) { ShowFailure(m); });
-        edits_.push_back(e);
-        return e;
+    auto edit = [&](const char* name, const char* field, int chars, int largest = 0) {
+        return PanelEdit(panel, dm.TablaGrup, name, field, chars, largest);
     };
     wwDBEditAbrevGrup = edit("wwDBEditAbrevGrup", "ABREV", 10);
-    wwDBEditNumGrup = edit("wwDBEditNumGrup", "N", 5);
-    wwDBEditNumGrup->setValidator(new QIntValidator(0, 32767, wwDBEditNumGrup));
+    wwDBEditNumGrup = edit("wwDBEditNumGrup", "N", 5, 32767);
     wwDBEditTurnoGrup = edit("wwDBEditTurnoGrup", "TURNO", 1);
-    wwDBEditMaxAGrup = edit("wwDBEditMaxAGrup", "MAXALUM", 4);
-    wwDBEditMaxAGrup->setValidator(new QIntValidator(0, 9999, wwDBEditMaxAGrup));
+    wwDBEditMaxAGrup = edit("wwDBEditMaxAGrup", "MAXALUM", 4, 9999);
     wwDBEditNivelGrup = edit("wwDBEditNivelGrup", "NIVEL", 5);
     wwDBEditCursoGrup = edit("wwDBEditCursoGrup", "CURSO", 3);
     wwDBEditGrupoGrup = edit("wwDBEditGrupoGrup", "GRUPO", 1);
     wwDBEditDescripGrup = edit("wwDBEditDescripGrup", "DESCRIP", 80);
-    wwDBLookupTutorGrup = new DbfFieldCombo(dm.TablaGrup, "TUTOR", panel);
-    wwDBLookupTutorGrup->setObjectName("wwDBLookupTutorGrup");
-    wwDBLookupTutorGrup->SetFailure([this](const std::string& m) { ShowFailure(m); });
+    wwDBLookupTutorGrup = PanelCombo(panel, dm.TablaGrup, "wwDBLookupTutorGrup", "TUTOR");
     wwDBLookupTutorGrup->SetItemsSource([&dm] {
         std::vector<std::string> items{std::string()};
         dbf::Cursor& t = dm.TablaProfList;
@@ -387,13 +400,9 @@ QWidget* TMarcoDatos::BuildGroupPanel(QWidget* page)
         return items;
     });
     wwDBLookupTutorGrup->setMinimumContentsLength(10);
-    combos_.push_back(wwDBLookupTutorGrup);
-    wwDBComboBandah = new DbfFieldCombo(dm.TablaGrup, "BANDAH", panel);
-    wwDBComboBandah->setObjectName("wwDBComboBandah");
+    wwDBComboBandah = PanelCombo(panel, dm.TablaGrup, "wwDBComboBandah", "BANDAH");
     wwDBComboBandah->setEditable(false);
     wwDBComboBandah->addItems({"0", "1"});
-    wwDBComboBandah->SetFailure([this](const std::string& m) { ShowFailure(m); });
-    combos_.push_back(wwDBComboBandah);
 
     AddField(grid, 0, 0, panel, "LAbrevGrup", "Abreviatura", wwDBEditAbrevGrup);
     AddField(grid, 0, 2, panel, "LNumGrup", "Número", wwDBEditNumGrup);
@@ -410,25 +419,13 @@ QWidget* TMarcoDatos::BuildGroupPanel(QWidget* page)
     grid->setColumnStretch(7, 1);
     grid->setColumnStretch(9, 2);
 
-    auto* bar = new QHBoxLayout;
     wwDBNavigator2 = new DbfNavigator(dm.TablaGrup, "wwDBNavigator2", panel);
     wwDBNavigator2->InsertButton()->setObjectName("wwNavButton7");
     wwDBNavigator2->InsertButton()->setToolTip(QString::fromUtf8("Insertar nuevo grupo"));
     wwDBNavigator2->DeleteButton()->setObjectName("wwNavButton8");
-    bar->addWidget(wwDBNavigator2);
-    bar->addSpacing(12);
-    bar->addWidget(NamedLabel(panel, "LOrdenarGrup", QString::fromUtf8("Ordenar por:")));
-    for (auto [name, caption] :
-         {std::pair{"BNumGrup", "Número"}, std::pair{"BAbrevGrup", "Abrev."}, std::pair{"BGrupGrup", "Grupo"}}) {
-        QPushButton* b = NamedButton(panel, name, QString::fromUtf8(caption));
-        buttons_.AddControl("BOrdenarGruposClick", b);
-        bar->addWidget(b);
-    }
-    bar->addStretch(1);
-    BAnadirGrupo = NamedButton(panel, "BAnadirGrupo", QString::fromUtf8("Añadir Grupo (desde plantilla)"));
-    buttons_.AddControl("BAnadirGrupoClick", BAnadirGrupo);
-    bar->addWidget(BAnadirGrupo);
-    grid->addLayout(bar, 2, 0, 1, 12);
+    BAnadirGrupo = PanelBar(grid, 12, wwDBNavigator2, "LOrdenarGrup",
+                            {{"BNumGrup", "Número"}, {"BAbrevGrup", "Abrev."}, {"BGrupGrup", "Grupo"}},
+                            "BOrdenarGruposClick", "BAnadirGrupo", "Añadir Grupo (desde plantilla)");
     ConnectNavigator(wwDBNavigator2, DataPage::Grupos);
     return panel;
 }
@@ -440,20 +437,13 @@ QWidget* TMarcoDatos::BuildRoomPanel(QWidget* page)
     Draw3D3 = panel;
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(6, 4, 6, 4);
-    auto edit = [&](const char* name, const char* field, int chars) {
-        auto* e = new DbfFieldEdit(dm.TablaAula, field, panel);
-        e->setObjectName(name);
-        e->setMaxLength(chars);
-        e->SetFailure([this](const std::string& m) { ShowFailure(m); });
-        edits_.push_back(e);
-        return e;
+    auto edit = [&](const char* name, const char* field, int chars, int largest = 0) {
+        return PanelEdit(panel, dm.TablaAula, name, field, chars, largest);
     };
     wwDBEditAbrevAula = edit("wwDBEditAbrevAula", "ABREV", 10);
-    wwDBEditNumAula = edit("wwDBEditNumAula", "N", 5);
-    wwDBEditNumAula->setValidator(new QIntValidator(0, 32767, wwDBEditNumAula));
+    wwDBEditNumAula = edit("wwDBEditNumAula", "N", 5, 32767);
     wwDBEditNomAula = edit("wwDBEditNomAula", "NOMBRE", 80);
-    wwDBEditMaxAAula = edit("wwDBEditMaxAAula", "MAXALUM", 4);
-    wwDBEditMaxAAula->setValidator(new QIntValidator(0, 9999, wwDBEditMaxAAula));
+    wwDBEditMaxAAula = edit("wwDBEditMaxAAula", "MAXALUM", 4, 9999);
     wwDBEditEdif = edit("wwDBEditEdif", "EDIFICIO", 1);
 
     AddField(grid, 0, 0, panel, "LAbrevAula", "Abreviatura", wwDBEditAbrevAula);
@@ -463,24 +453,13 @@ QWidget* TMarcoDatos::BuildRoomPanel(QWidget* page)
     AddField(grid, 1, 2, panel, "LEdifAula", "Edificio", wwDBEditEdif);
     grid->setColumnStretch(5, 1);
 
-    auto* bar = new QHBoxLayout;
     wwDBNavigator3 = new DbfNavigator(dm.TablaAula, "wwDBNavigator3", panel);
     wwDBNavigator3->InsertButton()->setObjectName("wwNavButton21");
     wwDBNavigator3->DeleteButton()->setObjectName("wwNavButton22");
-    bar->addWidget(wwDBNavigator3);
-    bar->addSpacing(12);
-    bar->addWidget(NamedLabel(panel, "LOrdenarAula", QString::fromUtf8("Ordenar por:")));
-    for (auto [name, caption] : {std::pair{"BNumAula", "Número"}, std::pair{"BNomAula", "Nombre"},
-                                 std::pair{"BAbrevAula", "Abrev."}, std::pair{"BEdifAula", "Edificio"}}) {
-        QPushButton* b = NamedButton(panel, name, QString::fromUtf8(caption));
-        buttons_.AddControl("BOrdenarAulasClick", b);
-        bar->addWidget(b);
-    }
-    bar->addStretch(1);
-    BAnadirAulas = NamedButton(panel, "BAnadirAulas", QString::fromUtf8("Añadir aulas (desde plantilla)"));
-    buttons_.AddControl("BAnadirAulasClick", BAnadirAulas);
-    bar->addWidget(BAnadirAulas);
-    grid->addLayout(bar, 2, 0, 1, 8);
+    BAnadirAulas = PanelBar(grid, 8, wwDBNavigator3, "LOrdenarAula",
+                            {{"BNumAula", "Número"}, {"BNomAula", "Nombre"}, {"BAbrevAula", "Abrev."},
+                             {"BEdifAula", "Edificio"}},
+                            "BOrdenarAulasClick", "BAnadirAulas", "Añadir aulas (desde plantilla)");
     ConnectNavigator(wwDBNavigator3, DataPage::Aulas);
     return panel;
 }

@@ -32,6 +32,8 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,7 @@
 class QAction;
 class QButtonGroup;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -185,6 +188,15 @@ private:
     QWidget* BuildRoomPanel(QWidget* page);
     QWidget* BuildConexPanel(QWidget* page);
     QWidget* BuildFilterPanel(QWidget* page);
+    // A panel's edit or combo on a field of its table (`largest` > 0: a
+    // number up to it), and its bar of navigator, ordering buttons and add
+    // button (returned) on the grid's third row.
+    DbfFieldEdit* PanelEdit(QWidget* panel, dbf::Cursor& table, const char* name, const char* field, int chars,
+                            int largest = 0);
+    DbfFieldCombo* PanelCombo(QWidget* panel, dbf::Cursor& table, const char* name, const char* field);
+    QPushButton* PanelBar(QGridLayout* grid, int span, DbfNavigator* nav, const char* orderLabel,
+                          std::initializer_list<std::pair<const char*, const char*>> orderButtons,
+                          const char* orderCommand, const char* addName, const char* addCaption);
     void BuildPopupMenu();
     DataGridView* AddGrid(QWidget* page, DataGrid g);
     void ConnectNavigator(DbfNavigator* nav, DataPage page);

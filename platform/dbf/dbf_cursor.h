@@ -1,7 +1,7 @@
 #pragma once
 
-// A cursor on a dBase table, with the behaviour of the original's
-// data-access classes: open and close, walking in the order of an index tag,
+// A cursor on a dBase table, with the behaviour the working tables' users
+// rely on: open and close, walking in the order of an index tag,
 // key searches and ranges, filters, bookmarks, field access by name, and the
 // edit cycle (append/insert, edit, post, cancel, delete) with its events.
 //

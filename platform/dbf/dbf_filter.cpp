@@ -518,7 +518,8 @@ private:
 
     static Predicate Literal(const std::string& field, CompareOp op, const std::string& value, bool quoted)
     {
-        // The partial comparison of the original's engine: 'abc*'.
+        // The partial comparison that the data files' filters rely on:
+        // 'abc*' selects the values that begin with "abc".
         if (quoted && value.size() > 1 && value.back() == '*' &&
             (op == CompareOp::Equal || op == CompareOp::NotEqual)) {
             Predicate p = Predicate::StartsWith(field, value.substr(0, value.size() - 1));

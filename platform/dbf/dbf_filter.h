@@ -76,7 +76,7 @@ struct Predicate::Node {
 // `FIELD op number` (op one of = <> != < > <= >=, the literal may also stand
 // first), `FIELD LIKE 'pattern'`, `FIELD IS [NOT] NULL`, `FIELD = NULL`,
 // AND, OR, NOT and parentheses; keywords in any case; a quote inside a
-// literal is written twice. As in the original's engine, `FIELD = 'abc*'`
+// literal is written twice. As the dBase engines do, `FIELD = 'abc*'`
 // (a trailing '*' after at least one character) selects the values that
 // begin with "abc"; a lone '*' is a plain value. An empty text matches every
 // row. Parentheses and NOTs may nest kMaxFilterNesting deep together; a text

@@ -14,6 +14,7 @@
 
 #include "platform/codepage.h"
 #include "printing/print_selection.h"
+#include "printing/ui/form_helpers.h"
 #include "printing/ui/size_control.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/named_widgets.h"
@@ -21,11 +22,6 @@
 namespace zw {
 
 namespace {
-
-QString FromCp1252(std::string_view s)
-{
-    return QString::fromStdString(Cp1252ToUtf8(s));
-}
 
 constexpr unsigned kBandHandles =
     (1u << SizeControl::Right) | (1u << SizeControl::BottomRight) | (1u << SizeControl::Bottom);
@@ -114,13 +110,7 @@ DesignerView::DesignerView(ElementDesigner& logic, QWidget* form, bool bordered,
     connect(FontSizeCombo, &QComboBox::currentTextChanged, this, &DesignerView::SizeTyped);
     connect(BBorrar, &QPushButton::clicked, this, &DesignerView::Delete);
 
-    chooseFont = [form](QFont& font) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, form);
-        if (ok)
-            font = chosen;
-        return ok;
-    };
+    chooseFont = [form](QFont& font) { return ChooseFontDialog(font, form); };
 }
 
 QPushButton* DesignerView::AddElementButton(QWidget* parent, const char* name, const QString& caption, int tag,

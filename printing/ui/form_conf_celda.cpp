@@ -17,36 +17,13 @@
 
 #include "platform/codepage.h"
 #include "printing/ui/designer_view.h"
+#include "printing/ui/form_helpers.h"
 #include "shell/language.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
 
 namespace zw {
-
-namespace {
-
-QString FromCp1252(std::string_view s)
-{
-    return QString::fromStdString(Cp1252ToUtf8(s));
-}
-
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-void ShowFontOn(QPushButton* button, const FontRecord& font)
-{
-    QFont f = ToQFont(font);
-    f.setPointSize(std::clamp(f.pointSize(), 7, 12));
-    button->setFont(f);
-    button->setToolTip(FromCp1252(FaceName(font)) + QStringLiteral(", %1").arg(font.size));
-}
-
-} // namespace
 
 QString ConfCeldaCaption(const QString& translatedCaption, int viewKind, const Language* language)
 {
@@ -193,13 +170,7 @@ TFormConfCelda::TFormConfCelda(const CellLayoutGrid& layouts, int viewKind, int 
         options_.otherFont = FromQFont(f, options_.otherFont.colour);
         ShowFontOn(BFuenteTextos, options_.otherFont);
     });
-    chooseFont = [this](QFont& font) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this);
-        if (ok)
-            font = chosen;
-        return ok;
-    };
+    chooseFont = [this](QFont& font) { return ChooseFontDialog(font, this); };
 
     // FormCreate: the current model loaded and its button selected.
     cell_.Load(edit_.Current());

@@ -13,30 +13,10 @@
 
 #include "platform/codepage.h"
 #include "printing/report_rows.h"
+#include "printing/ui/form_helpers.h"
 #include "shell/ui/translate_form.h"
 
 namespace zw {
-
-namespace {
-
-QString FromCp1252(std::string_view s)
-{
-    return QString::fromStdString(Cp1252ToUtf8(s));
-}
-
-std::string ToCp1252(const QString& s)
-{
-    return Utf8ToCp1252(s.toStdString());
-}
-
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 QString SelecClipCaptionSuffix(int viewKind)
 {

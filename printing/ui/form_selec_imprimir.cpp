@@ -23,6 +23,7 @@
 #include "printing/paper_sizes.h"
 #include "printing/report_rows.h"
 #include "printing/ui/designer_view.h"
+#include "printing/ui/form_helpers.h"
 #include "shell/language.h"
 #include "shell/settings.h"
 #include "shell/ui/fonts.h"
@@ -32,23 +33,6 @@
 namespace zw {
 
 namespace {
-
-QString FromCp1252(std::string_view s)
-{
-    return QString::fromStdString(Cp1252ToUtf8(s));
-}
-
-std::string ToCp1252(const QString& s)
-{
-    return Utf8ToCp1252(s.toStdString());
-}
-
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // A sheet of paper upright or on its side, for the orientation buttons.
 QIcon PageIcon(bool landscape)
@@ -67,16 +51,6 @@ QIcon PageIcon(bool landscape)
         p.drawLine(QPointF(sheet.left() + 4, y), QPointF(sheet.right() - 4, y));
     }
     return QIcon(pixmap);
-}
-
-// A font button shows its font's face and size in that face (not larger
-// than a readable caption).
-void ShowFontOn(QPushButton* button, const FontRecord& font)
-{
-    QFont f = ToQFont(font);
-    f.setPointSize(std::clamp(f.pointSize(), 7, 12));
-    button->setFont(f);
-    button->setToolTip(FromCp1252(FaceName(font)) + QStringLiteral(", %1").arg(font.size));
 }
 
 } // namespace
@@ -257,13 +231,7 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
     connect(BFuenteFila0, &QPushButton::clicked, this, [this] { ChooseFont(row0_); });
     connect(BFuenteColum0, &QPushButton::clicked, this, [this] { ChooseFont(column0_); });
     connect(BFuenteListados, &QPushButton::clicked, this, [this] { ChooseFont(list_); });
-    chooseFont = [this](QFont& font) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this);
-        if (ok)
-            font = chosen;
-        return ok;
-    };
+    chooseFont = [this](QFont& font) { return ChooseFontDialog(font, this); };
 
     // ---- FormCreate ------------------------------------------------------------
     header_.Build(edited_, view, setup_.headerTexts);
@@ -440,15 +408,7 @@ void TFormSelecImprimir::BOKClick()
 
 PrintDialogResult TFormSelecImprimir::Result() const
 {
-    PrintDialogResult r;
-    r.orientation = edited_.Orientation;
-    r.paperWidth = edited_.PaperWidth;
-    r.paperHeight = edited_.PaperHeight;
-    r.columns = edited_.Columns;
-    r.marginTop = edited_.MarginTop;
-    r.marginLeft = edited_.MarginLeft;
-    r.marginBottom = edited_.MarginBottom;
-    r.marginRight = edited_.MarginRight;
+    PrintDialogResult r = PageResultOf(edited_);
     r.onlyCurrent = !CBHorActual->isHidden() && CBHorActual->isChecked();
     r.from = ToCp1252(EdDesde->text());
     r.to = ToCp1252(EdHasta->text());

@@ -218,6 +218,20 @@ bool PrintTimetablesOfKind(PrintContext& ctx, int kind, std::string_view list, c
     return rep && report::WritePdf(*rep, pdfPath);
 }
 
+PrintDialogResult PageResultOf(const CellLayout& l)
+{
+    PrintDialogResult r;
+    r.orientation = l.Orientation;
+    r.paperWidth = l.PaperWidth;
+    r.paperHeight = l.PaperHeight;
+    r.columns = l.Columns;
+    r.marginTop = l.MarginTop;
+    r.marginLeft = l.MarginLeft;
+    r.marginBottom = l.MarginBottom;
+    r.marginRight = l.MarginRight;
+    return r;
+}
+
 void PrepareTimetableReport(PrintContext& ctx, PrintSelectionDialog& dialog, QWidget* parent,
                             const std::function<void(const report::Report&)>& preview)
 {
@@ -228,15 +242,7 @@ void PrepareTimetableReport(PrintContext& ctx, PrintSelectionDialog& dialog, QWi
     CellLayout* layout = ctx.settings.CurrentLayout(kind);
     if (!layout)
         return;
-    PrintDialogResult r;
-    r.orientation = layout->Orientation;
-    r.paperWidth = layout->PaperWidth;
-    r.paperHeight = layout->PaperHeight;
-    r.columns = layout->Columns;
-    r.marginTop = layout->MarginTop;
-    r.marginLeft = layout->MarginLeft;
-    r.marginBottom = layout->MarginBottom;
-    r.marginRight = layout->MarginRight;
+    PrintDialogResult r = PageResultOf(*layout);
     if (!dialog.Run(*layout, kind, r))
         return;
     ctx.state.PrintInColour = (layout->ColourFlags & 2) != 0;

@@ -73,6 +73,10 @@ struct PrintDialogResult {
     std::string from, to, list, department;   // as typed (Windows-1252)
 };
 
+// The page values of a layout as the dialog starts from them (the boxes
+// empty).
+PrintDialogResult PageResultOf(const CellLayout& layout);
+
 // The print-selection dialog as the interactive road sees it: shown with
 // the layout's page values, it answers OK (true) with the values typed.
 class PrintSelectionDialog {

@@ -10,6 +10,7 @@
 
 #include "platform/codepage.h"
 #include "platform/ini.h"
+#include "shell/ui/named_widgets.h"
 
 namespace zw {
 
@@ -92,6 +93,7 @@ TFormAcercade::TFormAcercade(QWidget* parent) : QDialog(parent)
     layout->addSpacing(8);
     layout->addWidget(BOK, 0, Qt::AlignHCenter);
     setMinimumWidth(340);
+    MarkDesignedCaptions(*this, {OvcLabelNombre, OvcLabelIdZentaControl});
 }
 
 void TFormAcercade::FormCreate(const std::string& centreName, const std::string& centreId)

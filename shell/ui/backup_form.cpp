@@ -14,6 +14,7 @@
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "shell/settings.h"
+#include "shell/ui/named_widgets.h"
 
 namespace zw {
 
@@ -54,6 +55,7 @@ TFormRespaldo::TFormRespaldo(QWidget* parent) : QDialog(parent)
     column->addLayout(form);
     column->addLayout(buttons);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    MarkDesignedCaptions(*this);
 }
 
 void TFormRespaldo::Load(const Settings& s)

@@ -337,6 +337,7 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
             saveState_();
     });
     resize(1100, 700);
+    MarkDesignedCaptions(*this);
 }
 
 TFormVerCambios::~TFormVerCambios()

@@ -18,6 +18,7 @@
 #include "shell/language.h"
 #include "shell/ui/qt_host.h"
 #include "shell/ui/translate_form.h"
+#include "shell/ui/named_widgets.h"
 
 namespace zw {
 
@@ -117,6 +118,7 @@ TFormConfGenAv2::TFormConfGenAv2(QWidget* parent, WeightsTable& table, const Gen
 
     PositionOnWeights(table_, inForce);
     ShowRow();
+    MarkDesignedCaptions(*this);
 }
 
 void TFormConfGenAv2::ShowRow()

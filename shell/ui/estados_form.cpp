@@ -51,6 +51,7 @@ TFormEstados::TFormEstados(TMainForm& main) : QDialog(&main), main_(main)
     connect(BBorrar, &QPushButton::clicked, this, &TFormEstados::BBorrarClick);
     connect(BBorrartodos, &QPushButton::clicked, this, &TFormEstados::BBorrartodosClick);
     FormCreate();
+    MarkDesignedCaptions(*this);
 }
 
 void TFormEstados::FormCreate()

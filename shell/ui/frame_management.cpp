@@ -173,7 +173,14 @@ void TMainForm::OpenSolutionFrame()
         frame->setParent(this, Qt::Window);
         frame->setWindowTitle(QString::fromStdString(Cp1252ToUtf8(
             FormattedMessage(*host_, "SMarcoSoluciones", "Soluciones %d", slot))));
-        frame->resize(900, 560);
+        // The further windows open cascaded over the main window's work
+        // area, below its menu and tool bars.
+        const QRect area = centralWidget() ? QRect(centralWidget()->mapToGlobal(QPoint(0, 0)), centralWidget()->size())
+                                           : geometry();
+        const int step = 28 * ((slot - 1) % 8);
+        frame->resize(std::max(480, std::min(900, area.width() - step)),
+                      std::max(320, std::min(560, area.height() - step)));
+        frame->move(area.topLeft() + QPoint(step, step));
     }
     if (const IniFile* language = program.app.LanguageFile.File())
         TranslateForm(*frame, *language);
@@ -195,6 +202,14 @@ void TMainForm::SolutionFrameClosed(SolutionFrame* frame)
     }
     if (MarcoSoluc == frame)
         MarcoSoluc = nullptr;
+}
+
+void TMainForm::RefreshSolutionFrames()
+{
+    for (size_t slot = 0; slot < ListaMarcoSoluc.size(); ++slot) {
+        if (SlotInUse[slot] && ListaMarcoSoluc[slot])
+            ListaMarcoSoluc[slot]->TimetableChanged();
+    }
 }
 
 bool TMainForm::SolutionFrameOpen()

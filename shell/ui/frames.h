@@ -131,6 +131,9 @@ public:
     virtual void FrameActivated() {}
     // The frame closes: forget what it held (the selected session).
     virtual void FrameClosing() {}
+    // The timetable in memory changed outside the frame (a run ended, the
+    // sessions were regenerated): the frame shows it again.
+    virtual void TimetableChanged() {}
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -355,6 +355,7 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
             rows_.push_back(g);
     }
     ShowWeightsRow();
+    MarkDesignedCaptions(*this, {OvcClockSesion_, OvcClockTotal_});
 }
 
 TFormGenerar::~TFormGenerar()

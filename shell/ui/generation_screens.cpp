@@ -33,10 +33,16 @@ public:
     int SaveBackup(Model&, const std::string&) override { return 1; }
 };
 
+const std::function<void(QWidget&)>* g_visit = nullptr;
+
 bool Save(QWidget& w, const std::string& folder, const char* name, std::vector<std::string>& written)
 {
     w.show();
     QApplication::processEvents();
+    if (g_visit && *g_visit)
+        (*g_visit)(w);
+    if (folder.empty())
+        return true;
     const std::string path = (std::filesystem::path(folder) / name).string();
     if (!w.grab().save(QString::fromStdString(path)))
         return false;
@@ -57,8 +63,13 @@ int32_t PlacedSession(const Model& m, int32_t from)
 
 } // namespace
 
-std::vector<std::string> AddGenerationScreens(const std::string& folder, const std::string& dataFile)
+std::vector<std::string> AddGenerationScreens(const std::string& folder, const std::string& dataFile,
+                                              const std::function<void(QWidget&)>& visit)
 {
+    g_visit = &visit;
+    struct Forget {
+        ~Forget() { g_visit = nullptr; }
+    } forget;
     std::vector<std::string> written;
     auto model = std::make_unique<Model>();
     Model& m = *model;

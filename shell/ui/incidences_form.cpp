@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "shell/ui/translate_form.h"
+#include "shell/ui/named_widgets.h"
 
 namespace zw {
 
@@ -72,6 +73,7 @@ TFormIncidencias::TFormIncidencias(QWidget* parent, const std::vector<IncidenceR
     main->addWidget(header);
     main->addWidget(grid_, 1);
     resize(579, 279);
+    MarkDesignedCaptions(*this);
 }
 
 void TFormIncidencias::showEvent(QShowEvent* e)

@@ -100,6 +100,7 @@ TFormCambioIdioma2::TFormCambioIdioma2(TMainForm& main) : QDialog(&main), main_(
     connect(BSalir, &QPushButton::clicked, this, &TFormCambioIdioma2::BSalirClick);
     connect(ValueListEditor1, &QTableWidget::cellChanged, this, &TFormCambioIdioma2::RowEdited);
     FormCreate();
+    MarkDesignedCaptions(*this, {labIdioma});
 }
 
 void TFormCambioIdioma2::SetGridTitles()

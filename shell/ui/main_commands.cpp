@@ -332,6 +332,9 @@ void TMainForm::MReorganizarSistemaClick()
     if (MarcoDatos)
         MarcoDatos->ShowFirstTab();
     ShowDataFrame(0);
+    RefreshSolutionFrames();
+    if (MarcoSoluc)
+        MarcoSoluc->RefreshStatsPanel();
 }
 
 // ---- Wizards, the online store and the other dialogs ---------------------------------
@@ -474,7 +477,9 @@ void TMainForm::RunGenerationWindow(Model& m, GenerationRun& run, bool applyPres
     Windows().generationWindow(*this, m, run, applyPreset);
     commands_.Suspend(false);
     generationWindowOpen_ = false;
-    // The statistics of the active solution frame follow the run.
+    // The run changed the timetable behind the open frames: they show it
+    // again, and the statistics of the active one follow.
+    RefreshSolutionFrames();
     if (MarcoSoluc)
         MarcoSoluc->RefreshStatsPanel();
 }

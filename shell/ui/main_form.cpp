@@ -32,6 +32,7 @@
 #include "shell/ui/application.h"
 #include "shell/ui/caption.h"
 #include "shell/ui/fonts.h"
+#include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
 #include "shell/window_layout.h"
 #include "tables/rebuild.h"
@@ -53,6 +54,7 @@ QMenu* AddMenu(QWidget* parent, const char* name, const char* caption)
 {
     auto* menu = new QMenu(QString::fromUtf8(caption), parent);
     menu->setObjectName(name);
+    MarkDesigned(menu);
     if (auto* bar = qobject_cast<QMenuBar*>(parent))
         bar->addMenu(menu);
     else if (auto* up = qobject_cast<QMenu*>(parent))
@@ -403,6 +405,7 @@ void TMainForm::BuildMenus()
             }
             QAction* a = menu->addAction(QString::fromUtf8(e.caption));
             a->setObjectName(e.name);
+            MarkDesigned(a);
             if (e.shortcut)
                 a->setShortcut(QKeySequence(QString::fromUtf8(e.shortcut)));
             if (*e.command)
@@ -559,6 +562,7 @@ void TMainForm::AddUtilitiesAndHelp(QMenuBar* bar, bool start)
             }
             QAction* a = menu->addAction(QString::fromUtf8(e.caption));
             a->setObjectName(start ? e.startName : e.dataName);
+            MarkDesigned(a);
             commands_.AddControl(e.command, a);
         }
     };

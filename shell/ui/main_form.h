@@ -133,6 +133,10 @@ public:
     void RefreshDataFrame();
     // A solution frame closes (its close handler): its slot becomes free.
     void SolutionFrameClosed(SolutionFrame* frame);
+    // Every open solution frame shows the timetable in memory again (after
+    // a run or a regeneration changed it behind them); the statistics are
+    // the caller's.
+    void RefreshSolutionFrames();
     // A frame became the active one: the tool panels follow it.
     void FrameActivated(QWidget* frame);
     // The print command's answers, given by the printing library when it

@@ -6,7 +6,11 @@
 
 #include <QString>
 
+#include <initializer_list>
+#include <optional>
+
 class QLabel;
+class QObject;
 class QPushButton;
 class QWidget;
 
@@ -15,5 +19,19 @@ namespace zw {
 // A push button that Enter does not press unless it is made the default.
 QPushButton* NamedButton(QWidget* parent, const char* objectName, const QString& caption);
 QLabel* NamedLabel(QWidget* parent, const char* objectName, const QString& caption);
+
+// The designed caption of a component: the text it is made with, which the
+// language file may translate, as opposed to a text the program puts there
+// at run time (a name, a count). NamedButton and NamedLabel record it; a
+// form records it for its other components with MarkDesigned, after it has
+// set their captions. The shipped language file holds the designed captions
+// of the forms (scripts/language_file.py).
+void MarkDesigned(QObject* component);
+// MarkDesigned for a whole form at the end of its making: its title and
+// every named component with a caption, except `runTime`, the components
+// whose texts the program sets as it runs (a name, a date, a count).
+void MarkDesignedCaptions(QWidget& form, std::initializer_list<const QObject*> runTime = {});
+// The caption recorded by MarkDesigned; nothing when none was.
+std::optional<QString> DesignedCaption(const QObject* component);
 
 } // namespace zw

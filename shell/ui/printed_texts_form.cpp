@@ -107,6 +107,7 @@ TFormCambioIdioma::TFormCambioIdioma(TMainForm& main) : QDialog(&main), main_(ma
         accept();
     });
     FormCreate();
+    MarkDesignedCaptions(*this);
 }
 
 void TFormCambioIdioma::FormCreate()

@@ -99,6 +99,7 @@ TFormAsistenteGenerar::TFormAsistenteGenerar(QWidget* parent, Model& m, int tag,
             owner->OpenHelp();
     });
     resize(560, 380);
+    MarkDesignedCaptions(*this);
 }
 
 TFormAsistenteGenerar::~TFormAsistenteGenerar()

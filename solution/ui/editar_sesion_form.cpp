@@ -1,4 +1,5 @@
 #include "solution/ui/editar_sesion_form.h"
+#include "solution/ui/marco_soluc.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -528,8 +529,11 @@ void TFormEditarSesion1::BOtraAsigClick()
     SessionSearchFields typed;
     if (!RunSessionSearch(editing_.model(), language_, this, typed))
         return;
-    if (editing_.Search(typed.subject, typed.teacher, typed.group, typed.room, typed.duration, Reassignment()))
+    if (editing_.Search(typed.subject, typed.teacher, typed.group, typed.room, typed.duration, Reassignment())) {
         LoadEditedSession();
+        if (OnSessionFound)
+            OnSessionFound(editing_.EditorSession);
+    }
 }
 
 CellTextPage TFormEditarSesion1::TextPage() const
@@ -586,6 +590,11 @@ void OpenSessionEditor(TMainForm& main, SolutionEditor& editor, int32_t session,
     auto form = std::make_unique<TFormEditarSesion1>(editor, main.program.dm, cell, language, owner);
     form->OnHelp = [&main] { main.OpenHelp(); };
     form->BAyuda->setEnabled(true);
+    // The session found comes into view in the active frame's timetable.
+    form->OnSessionFound = [&main](int32_t s) {
+        if (auto* frame = qobject_cast<TMarcoSoluc*>(main.MarcoSoluc.data()))
+            frame->ShowSessionTimetable(s);
+    };
     if (language)
         TranslateForm(*form, *language);
     m.StoredSession = session;

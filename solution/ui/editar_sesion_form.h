@@ -61,6 +61,8 @@ public:
     SessionEditing& Editing() { return editing_; }
     // What "Ayuda" opens (the button is disabled until it is set).
     std::function<void()> OnHelp;
+    // Told the session a search of "Buscar Sesión" found (nothing when unset).
+    std::function<void(int32_t)> OnSessionFound;
 
     // ---- Components --------------------------------------------------------------
     QTabWidget* PageControl;

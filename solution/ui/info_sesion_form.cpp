@@ -772,6 +772,7 @@ public:
         return c.has_value();
     }
     void RefreshStats() override { frame_.RefreshStatsPanel(); }
+    void ShowSessionTimetable(int32_t session) override { frame_.ShowSessionTimetable(session); }
     GenerationLauncher* Generation() override { return this; }
     void OpenGeneration(std::string_view mode) override
     {

@@ -21,15 +21,18 @@
 #include "model/cell_layout.h"
 #include "platform/codepage.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/translate_form.h"
 #include "solution/edit_commands.h"
 #include "solution/frame_state.h"
 #include "solution/report_tables.h"
+#include "solution/session_flags.h"
 #include "solution/stats.h"
 #include "solution/ui/buscar_sesion_form.h"
 #include "solution/ui/editar_sesion_form.h"
 #include "solution/ui/info_sesion_form.h"
 #include "solution/ui/move_check.h"
 #include "solution/ui/permutar_form.h"
+#include "solution/ui/resource_navigator.h"
 #include "solution/ui/timetable_view.h"
 
 namespace zw {
@@ -223,6 +226,7 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
     if (TablaProf.Active())
         TablaProf.First();
     CurrentGrid = DrawGrids[0];
+    Tools().Moves().ClearPermutation();
     main.model().StoredSession = main.model().EditedSession = main.model().CurrentSession = -1;
     Editor().SelectSession(-1);
     GridSelection& selection = Tools().Selection();
@@ -292,12 +296,35 @@ QWidget* TMarcoSoluc::BuildSingleTab(int kind, const char* tab, const char* grid
     page->setObjectName(tab);
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
+    // The top panel: the resource's abbreviation and name in bold blue, the
+    // navigator with its search, and the time-frame choice.
     auto* top = new QHBoxLayout;
+    static const char* const kNames[3][3] = {{"LabelProf", "LabelNombreProf", "wwDBNavigatorProf"},
+                                             {"LabelGrup", "LabelNombreGrup", "wwDBNavigatorGrup"},
+                                             {"LabelAula", "LabelNombreAula", "wwDBNavigatorAula"}};
+    const auto k = static_cast<size_t>(kind - 1);
+    QFont bold("Arial");
+    bold.setBold(true);
+    bold.setPointSize(std::max(10, font().pointSize() + 1));
+    auto* abbrev = new QLabel(page);
+    abbrev->setObjectName(kNames[k][0]);
     auto* name = new QLabel(page);
-    name->setObjectName(kind == 1 ? "LabelProf" : kind == 2 ? "LabelGrup" : "LabelAula");
-    name->setStyleSheet("color: blue; font-weight: bold; font-family: Arial;");
+    name->setObjectName(kNames[k][1]);
+    for (QLabel* l : {abbrev, name}) {
+        l->setFont(bold);
+        l->setStyleSheet("color: blue;");
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    auto* navigator = new ResourceNavigator(kNames[k][2], [this, kind](NavigatorStep step) {
+        NavigateResource(kind, step);
+    }, page);
+    top->addWidget(abbrev);
+    top->addSpacing(12);
     top->addWidget(name, 1);
-    (kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula) = name;
+    top->addWidget(navigator);
+    (kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula) = abbrev;
+    (kind == 1 ? LabelNombreProf : kind == 2 ? LabelNombreGrup : LabelNombreAula) = name;
+    (kind == 1 ? wwDBNavigatorProf : kind == 2 ? wwDBNavigatorGrup : wwDBNavigatorAula) = navigator;
     if (kind != 2) {
         auto* label = new QLabel("Ver Marcos:", page);
         label->setObjectName(kind == 1 ? "LVerMarcosProfe" : "LVerMarcosAula");
@@ -312,6 +339,7 @@ QWidget* TMarcoSoluc::BuildSingleTab(int kind, const char* tab, const char* grid
                 ShowCurrentView();
                 RefreshStatsPanel();
             });
+        top->addSpacing(12);
         top->addWidget(label);
         top->addWidget(cb0);
         top->addWidget(cb1);
@@ -620,13 +648,14 @@ void TMarcoSoluc::ResourceListChanged(int kind)
     if (!table.Active())
         return;
     if (kind != 2)
-        SkipPseudoRow(table);
+        SkipPseudoRow(table, stepBack_);
     std::string abrev = table.FieldByName("ABREV").AsString();
     while (!abrev.empty() && abrev.back() == ' ')
         abrev.pop_back();
     const ResourceTable& resources = kind == 1 ? m.Teachers : kind == 2 ? m.Groups : m.Rooms;
-    // Only the list of the kind on show moves the shown resource.
-    if (ViewKind == kind || ViewKind == kind + 3) {
+    // Only the list of the kind on show moves the shown resource; an
+    // overview that picked the row itself keeps its view as it is.
+    if ((ViewKind == kind || ViewKind == kind + 3) && !picking_) {
         ResourceTableShown = &resources;
         ResourceIndex = ResourceIndexOfAbbrev(resources, abrev);
         if (ResourceIndex >= resources.Count)
@@ -641,17 +670,111 @@ void TMarcoSoluc::ResourceListChanged(int kind)
 void TMarcoSoluc::ShowResourceLabel(int kind)
 {
     dbf::Cursor& table = TableOfKind(kind);
-    QLabel* label = kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula;
-    if (!label || !table.Active() || table.IsEmpty())
+    QLabel* abbrev = kind == 1 ? LabelProf : kind == 2 ? LabelGrup : LabelAula;
+    QLabel* name = kind == 1 ? LabelNombreProf : kind == 2 ? LabelNombreGrup : LabelNombreAula;
+    if (!abbrev || !name)
         return;
-    std::string text;
-    const std::vector<std::string> fields =
-        kind == 2 ? std::vector<std::string>{"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"} : std::vector<std::string>{"ABREV", "NOMBRE"};
-    for (const std::string& f : fields) {
-        if (dbf::Field field = table.FieldByName(f))
-            text += field.AsString() + "  ";
+    if (!table.Active() || table.IsEmpty()) {
+        abbrev->clear();
+        name->clear();
+        return;
     }
-    label->setText(Text1252(text).simplified());
+    auto field = [&](const char* f) {
+        const dbf::Field x = table.FieldByName(f);
+        return x ? Text1252(x.AsString()).trimmed() : QString();
+    };
+    abbrev->setText(field("ABREV"));
+    if (kind == 2) {
+        QStringList parts;
+        for (const char* f : {"TURNO", "NIVEL", "CURSO", "GRUPO"}) {
+            const QString t = field(f);
+            if (!t.isEmpty())
+                parts << t;
+        }
+        name->setText(parts.join("  "));
+    } else {
+        name->setText(field("NOMBRE"));
+    }
+}
+
+void TMarcoSoluc::NavigateResource(int kind, NavigatorStep step)
+{
+    if (kind < 1 || kind > 3)
+        return;
+    dbf::Cursor& table = TableOfKind(kind);
+    if (!table.Active())
+        return;
+    if (step == NavigatorStep::Search) {
+        static const char* const kDialogs[3] = {"wwSearchDialogProf", "wwSearchDialogGrup", "wwSearchDialogAula"};
+        static const std::pair<const char*, const char*> kCaptions[3] = {
+            {"SBuscarProf", "Buscar profesor"}, {"SBuscarGrup", "Buscar grupo"}, {"SBuscarAula", "Buscar aula"}};
+        const std::vector<std::string> fields = kind == 2
+            ? std::vector<std::string>{"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"}
+            : std::vector<std::string>{"ABREV", "NOMBRE"};
+        TMainForm& main = Main();
+        const auto k = static_cast<size_t>(kind - 1);
+        ResourceSearchDialog dialog(main.program.dm.Engine(), table, kDialogs[k],
+                                    Text1252(MessageText(main.host(), kCaptions[k].first, kCaptions[k].second)), fields, this);
+        if (const IniFile* language = main.program.app.LanguageFile.File())
+            TranslateForm(dialog, *language);
+        if (dialog.exec() == QDialog::Accepted)
+            MoveListToId(table, dialog.PickedId());
+        return;
+    }
+    stepBack_ = step == NavigatorStep::Prior || step == NavigatorStep::Last;
+    switch (step) {
+    case NavigatorStep::First: table.First(); break;
+    case NavigatorStep::Prior: table.Prior(); break;
+    case NavigatorStep::Next: table.Next(); break;
+    case NavigatorStep::Last: table.Last(); break;
+    case NavigatorStep::Search: break;
+    }
+    stepBack_ = false;
+}
+
+void TMarcoSoluc::ShowResource(int kind, int32_t index)
+{
+    if (kind < 1 || kind > 3)
+        return;
+    const Model& m = Main().model();
+    const ResourceTable& resources = kind == 1 ? m.Teachers : kind == 2 ? m.Groups : m.Rooms;
+    if (index < 0 || index >= resources.Count || !resources.At(index))
+        return;
+    MoveListToId(TableOfKind(kind), index);
+    // An overview of the kind shows the row (the list may have stood on it
+    // already).
+    if (ViewKind == kind + 3 && TimetableTabActive()) {
+        ResourceTableShown = &resources;
+        ResourceIndex = index;
+        if (TimetableGrid* grid = CurrentTimetable()) {
+            grid->State().ResourceIndex = index;
+            grid->ShowResourceRow(index);
+        }
+    }
+}
+
+void TMarcoSoluc::ShowSessionTimetable(int32_t s)
+{
+    const Model& m = Main().model();
+    if (!TimetableTabActive() || !IsSessionIndex(m, s))
+        return;
+    const Session& x = m.Sessions[static_cast<size_t>(s)];
+    const int kind = ViewKind > 3 ? ViewKind - 3 : ViewKind;
+    const int32_t r = kind == 1 ? EffectiveTeacher(m, x) : kind == 2 ? EffectiveGroup(m, x) : EffectiveRoom(m, x);
+    if (r >= 0)
+        ShowResource(kind, r);
+}
+
+void TMarcoSoluc::TimetableChanged()
+{
+    // The painter reads the timetable as it paints; the permutation marks
+    // and the overview rows are taken again.
+    if (TimetableTabActive())
+        ShowCurrentView();
+    for (TimetableGrid* grid : DrawGrids) {
+        if (grid)
+            grid->Refresh();
+    }
 }
 
 // ---- Report grids -----------------------------------------------------------------------------
@@ -887,9 +1010,14 @@ void TMarcoSoluc::ShowCurrentView()
 
 void TMarcoSoluc::GridSelectionChanged(TimetableGrid* grid)
 {
-    // A click in an overview picks the row's resource.
-    if (grid == CurrentTimetable() && ViewKind >= 4)
-        ResourceIndex = grid->State().ResourceIndex;
+    // A click or a key in an overview picks the row's resource, which the
+    // single view of that kind then shows.
+    if (grid != CurrentTimetable() || ViewKind < 4)
+        return;
+    ResourceIndex = grid->State().ResourceIndex;
+    picking_ = true;
+    MoveListToId(TableOfKind(ViewKind), ResourceIndex);
+    picking_ = false;
 }
 
 std::optional<GridCell> TMarcoSoluc::SelectedCell() const

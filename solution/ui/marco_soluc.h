@@ -35,6 +35,8 @@ class TimetableGrid;
 class TimetableViewEvents;
 class EditCommands;
 struct GridCell;
+class ResourceNavigator;
+enum class NavigatorStep;
 
 // A report grid's table model: the title of the last sorted column is red.
 class ReportTableModel : public DbfTableModel {
@@ -65,7 +67,11 @@ public:
             *TabAulasDisp = nullptr;
     // The six timetable grids (by view kind 1..6 at index kind-1).
     std::array<TimetableGrid*, 6> DrawGrids{};
+    // The top panels of the single views: the abbreviation and the name of
+    // the resource shown, and the navigator over the frame's list.
     QLabel *LabelProf = nullptr, *LabelGrup = nullptr, *LabelAula = nullptr;
+    QLabel *LabelNombreProf = nullptr, *LabelNombreGrup = nullptr, *LabelNombreAula = nullptr;
+    ResourceNavigator *wwDBNavigatorProf = nullptr, *wwDBNavigatorGrup = nullptr, *wwDBNavigatorAula = nullptr;
     QLabel *LVerMarcosProfe = nullptr, *LVerMarcosAula = nullptr;
     QCheckBox *CBVerMarco0Prof = nullptr, *CBVerMarco1Prof = nullptr, *CBVerMarco0Aula = nullptr,
               *CBVerMarco1Aula = nullptr;
@@ -108,6 +114,19 @@ public:
     void PageControlOtrosEnter();
     // A resource list moved: the shown resource follows (kind 1..3).
     void ResourceListChanged(int kind);
+    // The navigator of a single view (kind 1..3): a step along the frame's
+    // list, or the search dialog ("Buscar profesor" ..) that moves it.
+    void NavigateResource(int kind, NavigatorStep step);
+    // Shows resource `index` of kind 1..3 (teachers, groups, rooms): the
+    // frame's list moves to it, so that the single view shows it, and an
+    // overview of that kind shows its row.
+    void ShowResource(int kind, int32_t index);
+    // The timetable on show follows session s: its teacher, group or room
+    // (as the view's kind) is shown. Nothing on a report tab.
+    void ShowSessionTimetable(int32_t s);
+    // The timetable in memory changed outside the frame (a run ended, the
+    // sessions were regenerated): the views show it again.
+    void TimetableChanged() override;
     void SetupReportGridColumns();
     void TitleButtonClick(const std::string& reportName, const std::string& field);
     void PopupMenuSolPopup();
@@ -190,6 +209,10 @@ private:
     bool activating_ = false;
     bool following_ = false;
     bool switching_ = false;
+    // The list moves back (the pseudo-row is skipped backwards).
+    bool stepBack_ = false;
+    // An overview picked the row's resource: the list follows quietly.
+    bool picking_ = false;
 };
 
 // Registers the solution frame maker with the main window's makers.

@@ -1,11 +1,14 @@
 #include "solution/ui/timetable_screens.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <memory>
 
 #include "shell/settings.h"
 #include "solution/solution_editor.h"
+#include "shell/ui/main_form.h"
+#include "solution/ui/resource_navigator.h"
 #include "solution/ui/timetable_view.h"
 
 namespace zw {
@@ -43,6 +46,15 @@ QWidget* MakeTimetableScreen(Model& m, Settings& settings, int viewKind, QWidget
     if (!IsViewKind(viewKind))
         viewKind = ViewTeacher;
     return new TimetableScreen(m, settings, viewKind, parent);
+}
+
+QWidget* MakeResourceSearchScreen(TMainForm& main)
+{
+    auto* dialog = new ResourceSearchDialog(main.program.dm.Engine(), main.program.dm.TablaProf, "wwSearchDialogProf",
+                                            "Buscar profesor", {"ABREV", "NOMBRE"});
+    dialog->EdBuscar->setText("FYQ");
+    dialog->SearchFor("FYQ");
+    return dialog;
 }
 
 } // namespace zw

@@ -11,7 +11,12 @@ namespace zw {
 
 struct Model;
 struct Settings;
+class TMainForm;
 
 QWidget* MakeTimetableScreen(Model& m, Settings& settings, int viewKind, QWidget* parent = nullptr);
+
+// "Buscar profesor" over the data module's teacher list, with a few letters
+// typed.
+QWidget* MakeResourceSearchScreen(TMainForm& main);
 
 } // namespace zw

@@ -108,6 +108,29 @@ void TimetableGrid::Relayout()
 
 void TimetableGrid::Refresh() { viewport()->update(); }
 
+void TimetableGrid::ShowResourceRow(int32_t resource)
+{
+    if (IsSingleView(state_.ViewKind))
+        return;
+    const auto& rows = state_.OverviewRowList;
+    const auto at = std::find(rows.begin(), rows.end(), resource);
+    if (at == rows.end())
+        return;
+    const int row = static_cast<int>(at - rows.begin()) + 1;
+    if (row >= static_cast<int>(geometry_.RowHeights.size()))
+        return;
+    // The row lies under the fixed title row when it is in sight.
+    const int top = geometry_.RowTop(row) - geometry_.RowHeights[0];
+    const int bottom = top + geometry_.RowHeights[static_cast<size_t>(row)];
+    QScrollBar* bar = verticalScrollBar();
+    const int page = viewport()->height() - geometry_.RowHeights[0];
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + page)
+        bar->setValue(bottom - page);
+    viewport()->update();
+}
+
 void TimetableGrid::UpdateScrollBars()
 {
     const QSize size = viewport()->size();

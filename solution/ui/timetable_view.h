@@ -45,6 +45,9 @@ public:
     void Relayout();
     // Repaints after the timetable changed.
     void Refresh();
+    // An overview scrolls its row of `resource` into sight (nothing when
+    // the resource has no row or a single view is shown).
+    void ShowResourceRow(int32_t resource);
 
     TimetableViewState& State() { return state_; }
     const GridGeometry& Geometry() const { return geometry_; }

@@ -50,11 +50,13 @@ TEST_F(FrameTest, EveryPageMakesItsGridAndTablesCurrent)
         EXPECT_EQ(core->CurrentTable(), c.table);
         EXPECT_EQ(core->EntityTable(), c.entity);
         EXPECT_EQ(core->EntityRecords(), c.records);
-        if (c.table)
+        if (c.table) {
             EXPECT_TRUE(c.table->Active());
+        }
         // The grid names the table the page makes current.
-        if (c.grid != DataGrid::None)
+        if (c.grid != DataGrid::None) {
             EXPECT_EQ(&core->TableOfGrid(c.grid), c.table);
+        }
     }
 }
 

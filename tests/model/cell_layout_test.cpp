@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -306,6 +308,45 @@ TEST_F(Layouts, CutOrGarbageBlocksAreReadSafely)
     for (const ElementCode& c : g.CellCodes)
         EXPECT_EQ(CodeText(c).size(), 4u);
     EXPECT_EQ(std::strlen(g.OtherFont.face), static_cast<size_t>(FontFaceSize - 1));
+}
+
+TEST_F(Layouts, SentinelsAndDamagedSizesArePutInRangeOnLoad)
+{
+    CellLayout r = At(ViewTeacher, 0);
+    r.LineHeight = 29999;
+    r.CellWidth = -1;
+    r.HeaderWidth = 29998;
+    r.HeaderHeight = -11;
+    r.Columns = 0;
+    r.PaperWidth = std::numeric_limits<float>::quiet_NaN();
+    r.PaperHeight = 9.5f;
+    r.MarginTop = -3;
+    r.MarginLeft = 200;
+    std::string bytes;
+    WriteCellLayout(bytes, r);
+    CellLayout read;
+    ReadCellLayout(bytes, read, ViewTeacher);
+    EXPECT_EQ(read.LineHeight, MaxLayoutCoordinate);
+    EXPECT_EQ(read.CellWidth, 0);
+    EXPECT_EQ(read.HeaderWidth, MaxLayoutCoordinate);
+    EXPECT_EQ(read.HeaderHeight, 0);
+    EXPECT_EQ(read.Columns, 1);
+    EXPECT_EQ(read.PaperWidth, 210.0f);
+    EXPECT_EQ(read.PaperHeight, 297.0f);
+    EXPECT_EQ(read.MarginTop, 0.0f);
+    EXPECT_EQ(read.MarginLeft, 104.0f);
+    // Limits themselves stay.
+    r = At(ViewTeacher, 0);
+    r.Columns = MaxPageColumns;
+    r.PaperWidth = MinPaperMm;
+    r.PaperHeight = MaxPaperMm;
+    r.MarginLeft = 4;
+    r.MarginRight = 0;
+    r.LineHeight = MaxLayoutCoordinate;
+    bytes.clear();
+    WriteCellLayout(bytes, r);
+    ReadCellLayout(bytes, read, ViewTeacher);
+    EXPECT_EQ(read, r);
 }
 
 TEST(CellLayoutAccess, OutOfRangeViewOrModelGivesNull)

@@ -27,6 +27,7 @@
 #include "shell/ui/caption.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/qt_host.h"
+#include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
 
 using namespace zw;
@@ -141,6 +142,55 @@ TEST_F(FormTranslation, MainWindowReadsMenuAndFramesShareSoluciones)
     TranslateForm(frame, file.string());
     EXPECT_EQ(day->text(), "Day");
     EXPECT_EQ(frame.windowTitle(), "Solución 3");
+}
+
+// A form translates the components it owns: a frame docked in it is
+// another form, with its own section, even where names repeat.
+TEST_F(FormTranslation, AFormInsideAnotherKeepsItsOwnCaptions)
+{
+    QMainWindow main;
+    main.setObjectName("MainForm");
+    auto* menu = main.menuBar()->addMenu("&Archivo");
+    menu->setObjectName("MArchivo");
+    auto* frame = new QWidget(&main);
+    frame->setObjectName("MarcoSoluc");
+    auto* popup = new QMenu(frame);
+    auto* copy = popup->addAction("C&opiar");
+    copy->setObjectName("MArchivo");   // a name the main menu uses too
+    auto* day = Make<QLabel>(frame, "LDia", "Día");
+    TranslateForm(main, file.string());
+    EXPECT_EQ(menu->title(), "&File");
+    EXPECT_EQ(copy->text(), "C&opiar");
+    EXPECT_EQ(day->text(), "Día");
+    TranslateForm(*frame, file.string());
+    EXPECT_EQ(day->text(), "Day");
+}
+
+// The captions a form is made with, and only those, are the ones the
+// shipped language file holds for it.
+TEST(DesignedCaptions, AreTheMadeCaptionsOfTheFormsOwnComponents)
+{
+    zw::testing::QtApp();
+    QDialog form;
+    form.setObjectName("FormPrueba");
+    form.setWindowTitle("Prueba");
+    NamedButton(&form, "BAceptar", "&Aceptar");
+    auto* count = NamedLabel(&form, "LCuenta", "Sesiones:");
+    auto* name = Make<QLabel>(&form, "LNombre", "nombre del centro");
+    auto* check = Make<QCheckBox>(&form, "CBUno", "Opción uno");
+    Make<QLabel>(&form, "LVacio", "");
+    Make<QToolButton>(&form, "SBRapido", "Rápido");
+    auto* inner = new QWidget(&form);
+    inner->setObjectName("FormInterior");
+    NamedLabel(inner, "LInterior", "Dentro");
+    MarkDesignedCaptions(form, {name});
+    count->setText("Sesiones: 12");   // what the program shows later changes nothing
+    check->setText("Otra");
+    using Captions = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(DesignedCaptions(form), (Captions{{"BAceptar", "&Aceptar"},
+                                                {"CBUno", "Opción uno"},
+                                                {"FormPrueba", "Prueba"},
+                                                {"LCuenta", "Sesiones:"}}));
 }
 
 TEST_F(FormTranslation, NamelessFormOrMissingFileKeepsEverything)

@@ -2,8 +2,9 @@
 
 // What the editing core's tests share: a host that records its messages and
 // answers questions from a queue, a stand-in for the manual-move check that
-// asks the editor about every first piece of the held ring, a room dialog
-// that answers as told, and an image of everything a refused edit must leave
+// asks the editor about every first piece of the held ring, the same for the
+// consequences window of a permutation or a swap, a room dialog that answers
+// as told, and an image of everything a refused edit must leave
 // alone.
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "model/occupancy_check.h"
 #include "model/placement.h"
 #include "model/school_builder.h"
+#include "solution/permutation.h"
 #include "solution/solution_editor.h"
 
 namespace zw::test {
@@ -93,6 +95,40 @@ public:
         });
         if (!impossible && !warnings)
             return kMovePlaced;
+        ++shown;
+        return answer;
+    }
+};
+
+// Checks every move as the manual-move check does, through the editor's
+// cell check; `alwaysWarn` stands for a warning found on every move.
+class FakeChanges : public ChangesWindow {
+public:
+    SolutionEditor* editor = nullptr;
+    int answer = 0;
+    bool alwaysWarn = false;
+    int opened = 0, shown = 0;
+    std::vector<std::string> messages;
+
+    void Open() override { ++opened; }
+    void CheckMove(Model& m, int anchor, bool& impossible, bool& warnings, int32_t* displaced) override
+    {
+        warnings = warnings || alwaysWarn;
+        WalkRing(m, m.CurrentSession, [&](int32_t k) {
+            const Session& x = m.Sessions[static_cast<size_t>(k)];
+            if (!IsRealMember(x) || x.piece != 0)
+                return true;
+            const int r = editor->CheckSessionAtCell(k, anchor, displaced);
+            const int flags = r / 256, count = r % 256;
+            if (flags & (kPartDoesNotFit | kFixedInTheWay | kNoTeacherForWildcard))
+                impossible = true;
+            warnings = warnings || flags != 0 || count > 0;
+            return !impossible;
+        });
+    }
+    void AddMessage(std::string_view text) override { messages.emplace_back(text); }
+    int Show() override
+    {
         ++shown;
         return answer;
     }

@@ -10,6 +10,7 @@
 #include "solution/editing_fixture.h"
 #include "solution/permutation.h"
 #include "solution/report_tables.h"
+#include "solution/session_flags.h"
 #include "tables/copy_subject_lines.h"
 #include "tables/data_frame_services.h"
 #include "tables/data_module.h"
@@ -17,43 +18,10 @@
 
 using namespace zw;
 using zw::test::EditingTest;
+using zw::test::FakeChanges;
 using zw::test::OccupancyFindings;
 
 namespace {
-
-// Checks every move as the manual-move check does, through the editor's
-// cell check; `alwaysWarn` stands for a warning found on every move.
-class FakeChanges : public ChangesWindow {
-public:
-    SolutionEditor* editor = nullptr;
-    int answer = 0;
-    bool alwaysWarn = false;
-    int opened = 0, shown = 0;
-    std::vector<std::string> messages;
-
-    void Open() override { ++opened; }
-    void CheckMove(Model& m, int anchor, bool& impossible, bool& warnings, int32_t* displaced) override
-    {
-        warnings = warnings || alwaysWarn;
-        WalkRing(m, m.CurrentSession, [&](int32_t k) {
-            const Session& x = m.Sessions[static_cast<size_t>(k)];
-            if (!IsRealMember(x) || x.piece != 0)
-                return true;
-            const int r = editor->CheckSessionAtCell(k, anchor, displaced);
-            const int flags = r / 256, count = r % 256;
-            if (flags & (kPartDoesNotFit | kFixedInTheWay | kNoTeacherForWildcard))
-                impossible = true;
-            warnings = warnings || flags != 0 || count > 0;
-            return !impossible;
-        });
-    }
-    void AddMessage(std::string_view text) override { messages.emplace_back(text); }
-    int Show() override
-    {
-        ++shown;
-        return answer;
-    }
-};
 
 class FakeGeneration : public GenerationLauncher {
 public:
@@ -187,6 +155,18 @@ TEST_F(MultiMovesTest, MarkingListsNineRingsAndUnmarksARingByAnyMember)
     EXPECT_EQ(m.SolutionModified, 1);
 }
 
+TEST_F(MultiMovesTest, TheListIsEmptiedWithTheSessions)
+{
+    // A new data set, a new run or a regeneration numbers the sessions
+    // again: the listed indices would name other sessions.
+    const int32_t a = PlacedSingle(mat, 0, 0), c = PlacedSingle(len, 1, 0);
+    moves->MarkForPermutation(a, S(a).cell);
+    moves->MarkForPermutation(c, S(c).cell);
+    ASSERT_EQ(moves->ListedCount(), 2);
+    ResetSessions(m, 0);
+    EXPECT_EQ(moves->ListedCount(), 0);
+}
+
 // ---- Swap of cells, days and periods --------------------------------------------------------------
 
 TEST_F(MultiMovesTest, SwappingTwoDaysOfATeacherKeepsTheHalfSlots)
@@ -230,6 +210,49 @@ TEST_F(MultiMovesTest, SwappingTwoPeriodsOnEveryDayKeepsEachSessionOnItsDay)
     EXPECT_EQ(S(y).cell, Cell(2, 8));
     EXPECT_EQ(S(z).cell, Cell(4, 4));
     EXPECT_EQ(changes.shown, 0);
+}
+
+TEST_F(MultiMovesTest, ABlockStraddlingTwoSwappedPeriodsIsToldOrTheSwapIsUndone)
+{
+    // ANA teaches 1A a block over periods 2 and 3 and 1B in period 4;
+    // swapping periods 3 and 4 of Monday sends the block over periods 3 and
+    // 4 and the 1B session to period 3: one of them must leave.
+    const int32_t ana1B = b->Assignment("LEN", g2, ana, kNone);
+    const int32_t block = b->Block(mat, 2);
+    Place(block, Cell(0, 2));
+    const int32_t single = PlacedSingle(ana1B, 0, 6);
+    SwapRequest r;
+    r.day1 = r.day2 = 0;
+    r.hour1 = 2;
+    r.hour2 = 3;
+    struct Case {
+        int answer;
+        int result;
+    };
+    for (const Case c : {Case{2, kMultiUndone}, Case{6, kMultiDone}, Case{0, kMultiDone}}) {
+        SCOPED_TRACE(c.answer);
+        changes.answer = c.answer;
+        changes.shown = 0;
+        generation.modes.clear();
+        const std::string before = DataFileImage(m);
+        EXPECT_EQ(moves->SwapCommand(1, r), c.result);
+        // The window told what stays out.
+        EXPECT_EQ(changes.shown, 1);
+        if (c.result == kMultiUndone) {
+            EXPECT_EQ(DataFileImage(m), before);
+            continue;
+        }
+        EXPECT_EQ(generation.modes, c.answer == 6 ? std::vector<std::string>{"PonerDesplazadas"}
+                                                  : std::vector<std::string>{});
+        EXPECT_EQ(S(single).cell, Cell(0, 4));
+        EXPECT_EQ(S(block).cell, -1);
+        EXPECT_EQ(S(block + 1).cell, -1);
+        EXPECT_EQ(OccupancyFindings(m), "");
+        // Back as it was for the next answer.
+        editor->RemoveFromCell(m.Teachers, ana, 0, 0, 4);
+        Place(block, Cell(0, 2));
+        Place(single, Cell(0, 6));
+    }
 }
 
 TEST_F(MultiMovesTest, SwapRequestsThatNameNoTwoBandsChangeNothing)
@@ -437,6 +460,30 @@ TEST_F(MultiMovesTest, EditorAndGenerationEntryPoints)
     EXPECT_EQ(S(x).flags, kFixed);
     commands->Fix(TeacherCell(ana, 0, 40));   // outside the day: nothing
     EXPECT_EQ(S(x).flags, kFixed);
+}
+
+TEST_F(MultiMovesTest, FixAndMarkOnARoomCellTakeTheSessionOfTheCellsTimeFrame)
+{
+    // The evening group's session came first into the room: it holds the
+    // room's first capacity layer.
+    m.UsarBandas = 1;
+    const int32_t evening = b->Group("2N", 1);
+    const int32_t lab = b->Room("LAB", '2');
+    const int32_t y = PlacedSingle(b->Assignment("LAB", evening, bea, lab), 0, 0);
+    const int32_t x = PlacedSingle(b->Assignment("LAB", g1, ana, lab), 0, 0);
+    ASSERT_EQ(S(y).timeFrame, 1);
+    ASSERT_EQ(SessionInCell(m, m.Rooms, lab, 0, 0, 0), y);
+    commands->Fix({&m.Rooms, lab, 0, 0, 0});
+    EXPECT_EQ(S(x).flags, kFixed);
+    EXPECT_EQ(S(y).flags, 0);
+    commands->Mark({&m.Rooms, lab, 1, 0, 0});
+    EXPECT_EQ(S(y).flags, kMarked);
+    EXPECT_EQ(S(x).flags, kFixed);
+    commands->MarkTimetable({&m.Rooms, lab, 0, 0, 0});   // x is not marked: nothing of the room is
+    EXPECT_EQ(S(x).flags, 0);
+    EXPECT_EQ(S(y).flags, 0);
+    commands->Fix({&m.Rooms, lab, 1, 0, 2});   // an empty cell
+    EXPECT_EQ(S(y).flags, 0);
 }
 
 TEST_F(MultiMovesTest, TheSessionOfARoomCellFollowsTheTimeFrame)

@@ -9,6 +9,7 @@
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "model/ring_split.h"
+#include "model/session_plans.h"
 #include "model/text.h"
 #include "solution/cell_texts.h"
 #include "solution/reassignment.h"
@@ -119,6 +120,7 @@ TEST(RandomEdits, TheExampleSchoolStaysSoundAndRefusalsChangeNothing)
                 ASSERT_TRUE((after.Capture(m), after == before)) << "refused move at step " << step;
                 if (from >= 0) {
                     ASSERT_EQ(PlaceRing(m, s, from), 1) << "drag back at step " << step;
+                    TakeWildcardTeachersOfRing(m, s);
                 }
             } else {
                 ++placed;
@@ -179,6 +181,16 @@ TEST(RandomEdits, TheExampleSchoolStaysSoundAndRefusalsChangeNothing)
         }
         const std::string findings = OccupancyFindings(m);
         ASSERT_EQ(findings, "") << what << " at step " << step;
+        // The given-groups counts are what a recount of the placed sessions
+        // gives.
+        std::vector<uint8_t> given;
+        for (const SubjectTeacherRow& r : m.SubjectTeacherRows)
+            given.insert(given.end(), std::begin(r.given), std::end(r.given));
+        FillWildcardTeachers(m);
+        std::vector<uint8_t> recount;
+        for (const SubjectTeacherRow& r : m.SubjectTeacherRows)
+            recount.insert(recount.end(), std::begin(r.given), std::end(r.given));
+        ASSERT_EQ(given, recount) << what << " at step " << step;
     }
     EXPECT_GT(placed, steps / 10);
     EXPECT_GT(refused, steps / 20);

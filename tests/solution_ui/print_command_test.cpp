@@ -2,20 +2,26 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <filesystem>
 #include <string>
 
 #include "generation/run.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/qt/report_preview.h"
+#include "printing/ui/form_conf_celda.h"
+#include "printing/ui/form_selec_clip.h"
 #include "printing/ui/form_selec_imprimir.h"
 #include "printing/ui/print_command.h"
+#include "shell/message_boxes.h"
 #include "solution_ui/main_window_fixture.h"
 
 namespace zw {
@@ -49,7 +55,11 @@ std::string PdfText(const QString& path)
 struct PrintCommandTest : test::MainWindowTest {
     void SetUp() override
     {
-        StartWith(std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat");
+        // A copy: the cell designer's OK saves the settings beside the data file.
+        const std::string source = std::string(ZW_SOURCE_DIR) + "/data/example/";
+        for (const char* name : {"ejemplo.dat", "ejemplo.CFG"})
+            std::filesystem::copy_file(source + name, dir.File(name));
+        StartWith(dir.File("ejemplo.dat"));
         if (HasFatalFailure())
             return;
         ASSERT_EQ(GenerateUnattended(program->model, 11), 1);
@@ -100,6 +110,112 @@ TEST_F(PrintCommandTest, TheTeachersChosenInTheDialogReachThePdfOfThePreview)
     EXPECT_NE(text.find(Teacher(4, true)), std::string::npos);
     EXPECT_EQ(text.find(Teacher(2, true)), std::string::npos);
     EXPECT_EQ(text.find(Teacher(0, true)), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, TheFrameCopiesToTheClipboardAndOpensTheCellDesigner)
+{
+    QGuiApplication::clipboard()->clear();
+    OnNextModalOf<TFormSelecClip>([](TFormSelecClip* d) { d->BOK->click(); });
+    ASSERT_TRUE(main->Commands().Run("SpeedButtonCopiaClipClick"));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("ZINICIO"))) << copied.left(80).toStdString();
+
+    // "Modelo 2" chosen in the designer becomes the frame's layout.
+    Settings& s = program->settings;
+    OnNextModalOf<TFormConfCelda>([](TFormConfCelda* d) {
+        d->RBModeloCelda[1]->click();
+        d->BOK->click();
+    });
+    ASSERT_TRUE(main->Commands().Run("SpeedButtonConfCeldaClick"));
+    EXPECT_EQ(s.CellLayoutModel[ViewTeacher - 1], 1);
+    EXPECT_EQ(frame->CurrentLayout, LayoutAt(s.CellLayouts, ViewTeacher, 1));
+}
+
+// A data-entry frame with the pages the print command reads.
+class PagesDataFrame : public DataEntryFrame {
+public:
+    explicit PagesDataFrame(TMainForm& main) : DataEntryFrame(main)
+    {
+        auto* pages = new QTabWidget(this);
+        pages->setObjectName(QStringLiteral("PageControl"));
+        for (const char* name : {"TabNomAsg", "TabProfes", "TabDepart"}) {
+            auto* page = new QWidget;
+            page->setObjectName(QString::fromLatin1(name));
+            pages->addTab(page, QString::fromLatin1(name));
+        }
+    }
+};
+
+struct DataFramePrintTest : test::MainWindowTest {
+    std::vector<std::string> printed;
+    void SetUp() override
+    {
+        Start();
+        if (HasFatalFailure())
+            return;
+        Windows().dataFrame = [](TMainForm& m, bool) { return new PagesDataFrame(m); };
+        main->CreateHiddenDataFrame();
+        ASSERT_EQ(Leer(program->model, WriteSmallSchool()), 1);
+        main->ShowDataFrame(0);
+        RegisterPrintCommand(*main);
+        main->FrameActivated(main->MarcoDatos);
+    }
+    std::string WriteSmallSchool()
+    {
+        const std::string path = dir.File("Centro.DAT");
+        EXPECT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
+        return path;
+    }
+    void TearDown() override
+    {
+        for (PrintTarget t : {PrintTarget::DataList, PrintTarget::Structure})
+            PrintReports()[static_cast<size_t>(t)] = nullptr;
+        MainWindowTest::TearDown();
+    }
+    void Register(PrintTarget t, const char* name)
+    {
+        PrintReports()[static_cast<size_t>(t)] = [this, name](TMainForm&, const PrintPlace& place) {
+            printed.push_back(std::string(name) + " " + place.dataPage);
+        };
+    }
+    void Page(const char* name)
+    {
+        auto* pages = main->MarcoDatos->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+        pages->setCurrentWidget(pages->findChild<QWidget*>(QString::fromLatin1(name)));
+        main->UpdatePrintCommand();
+    }
+};
+
+TEST_F(DataFramePrintTest, TheListsWaitForTheirReportsAndTheTeachersPageAsks)
+{
+    Page("TabProfes");
+    EXPECT_FALSE(main->Commands().IsEnabled("FilePrint"));    // no list report yet
+
+    Register(PrintTarget::DataList, "lista");
+    Page("TabProfes");
+    ASSERT_TRUE(main->Commands().IsEnabled("FilePrint"));
+    {
+        zw::testing::MessageBoxes boxes(QMessageBox::Yes);      // one report: no question
+        ASSERT_TRUE(main->Commands().Run("FilePrint"));
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    Register(PrintTarget::Structure, "estructura");
+    {
+        zw::testing::MessageBoxes boxes(QMessageBox::Yes);
+        ASSERT_TRUE(main->Commands().Run("FilePrint"));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "¿Incluir lista de asignaturas?");
+    }
+    {
+        zw::testing::MessageBoxes boxes(QMessageBox::No);
+        ASSERT_TRUE(main->Commands().Run("FilePrint"));
+    }
+    Page("TabNomAsg");
+    ASSERT_TRUE(main->Commands().Run("FilePrint"));
+    Page("TabDepart");                                         // a page without a list
+    EXPECT_FALSE(main->Commands().IsEnabled("FilePrint"));
+    EXPECT_EQ(printed, (std::vector<std::string>{"lista TabProfes", "estructura TabProfes", "lista TabProfes",
+                                                 "lista TabNomAsg"}));
 }
 
 } // namespace
