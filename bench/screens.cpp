@@ -48,6 +48,7 @@
 #include "shell/language.h"
 #include "exchange/ui/exchange_screens.h"
 #include "exchange/ui/exchange_commands.h"
+#include "bench/all_reports.h"
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
@@ -145,6 +146,7 @@ const Screen kScreens[] = {
     {"FormConfCelda", [](TMainForm& m) -> QWidget* { return MakeConfCeldaScreen(m, ViewTeacher); }},
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
     {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
+    {"FormConfImp", [](TMainForm& m) -> QWidget* { return MakeConfImpScreen(&m); }},
 };
 
 // The language files of the scratch start folder: the one the program
@@ -313,6 +315,20 @@ int main(int argc, char** argv)
             w->show();
             Settle();
             failures += !Save(*w, out, s.name);
+            w->close();
+            delete w;
+        }
+        // A page of every printed report, in its preview (whose captions
+        // the preview above has given).
+        for (const NamedReport& r : gCaptions ? std::vector<NamedReport>() : AllReports(main)) {
+            std::unique_ptr<report::Report> rep = r.make();
+            if (!rep || rep->PageCount() == 0)
+                continue;
+            QWidget* w = MakeReportScreen(main, std::move(rep));
+            w->resize(1000, 760);
+            w->show();
+            Settle();
+            failures += !Save(*w, out, "ReportPreview-" + r.name);
             w->close();
             delete w;
         }

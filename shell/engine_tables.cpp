@@ -176,11 +176,26 @@ bool DbfValidationTables::RowIds(WorkingTable table, std::vector<int32_t>& ids)
     if (open) {
         ControlsSuspended off(c);
         const bool posted = PostPending(c);
-        if (frame_->CurrentTable() == &structures && posted)
+        const bool byAbbreviation = frame_->CurrentTable() == &structures;
+        if (byAbbreviation && posted)
             (void)c.SetIndex("ASIG");
         else if (posted)
             c.Refresh();
-        ids = VisibleIds(c);
+        if (!c.Filtered()) {
+            ids = VisibleIds(c);
+        } else {
+            // A line filter is dropped when the lines are found in error:
+            // every line is numbered, in the order the frame then numbers
+            // them, so that a finding names the row the user will see.
+            std::string order = byAbbreviation ? std::string("ASIG") : frame_->SubjectLineOrder();
+            if (order.empty())
+                order = c.IndexName();
+            dbf::Cursor own(dm_.Engine(), c.DatabaseName(), c.TableName());
+            if (dbf::Result r = own.Open(); r && own.SetIndex(order))
+                ids = VisibleIds(own);
+            else
+                ids = VisibleIds(c);
+        }
     }
     if (structuresOpen)
         structures.EnableControls();

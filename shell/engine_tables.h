@@ -38,6 +38,9 @@ public:
     virtual void SubjectLinesChecked(bool /*linesInError*/) {}
     // Shows the tab of the subject-teacher rows when it is hidden.
     virtual void ShowTeacherAssignmentsTab() {}
+    // The order (an index of asig.dbf) in which the frame numbers the
+    // subject lines when it shows them whole; "" keeps the table's own.
+    virtual std::string SubjectLineOrder() { return {}; }
 
     static ValidationFrame& Null();
 };

@@ -30,6 +30,7 @@
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/preference_summary_tab.h"
 #include "dataentry/ui/record_panel.h"
+#include "dataentry/ui/row_changes_ui.h"
 #include "model/host.h"
 #include "platform/codepage.h"
 #include "platform/dbf/dbf_filter.h"
@@ -86,6 +87,7 @@ void RegisterDataFrame()
     Windows().dataFrame = [](TMainForm& main, bool readTables) -> DataEntryFrame* {
         return new TMarcoDatos(main, readTables);
     };
+    RegisterDataListPrint();
 }
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -143,6 +145,7 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
+    rowChanges_ = std::make_unique<RowChangesUi>(*this);
     RunExtensions();
     core_->FormCreate(readTables ? 1 : 0);
     StateChanged();
@@ -151,6 +154,7 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
 TMarcoDatos::~TMarcoDatos()
 {
     disconnect(focusConnection_);
+    rowChanges_.reset();
     // The widgets go before the core their models and edits refer to.
     for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         delete w;

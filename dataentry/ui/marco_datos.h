@@ -65,6 +65,7 @@ class DbfFieldCombo;
 class DbfFieldEdit;
 class DbfNavigator;
 class DbfTableModel;
+class RowChangesUi;
 
 class TMarcoDatos : public DataEntryFrame, public DataFrameView, public ValidationFrame {
     Q_OBJECT
@@ -75,6 +76,9 @@ public:
     ~TMarcoDatos() override;
 
     DataFrameCore& Core() { return *core_; }
+    // The row-change handlers, the line grids' cell rules and the error
+    // list (dataentry/ui/row_changes_ui.h).
+    RowChangesUi& RowChanges() { return *rowChanges_; }
     CommandRegistry& Buttons() { return buttons_; }
 
     // ---- Components -----------------------------------------------------------
@@ -170,6 +174,7 @@ public:
     const dbf::Cursor* CurrentTable() override { return core_->CurrentTable(); }
     void SubjectLinesChecked(bool linesInError) override;
     void ShowTeacherAssignmentsTab() override;
+    std::string SubjectLineOrder() override { return core_->SortOrder(SortSlot::Asig); }
 
     // Frame activation: focus came into the frame from the rest of the
     // program, or left it for another frame.
@@ -214,6 +219,7 @@ private:
     void RunExtensions();
 
     std::unique_ptr<DataFrameCore> core_;
+    std::unique_ptr<RowChangesUi> rowChanges_;
     CommandRegistry buttons_;
     std::unique_ptr<DbfTableModel> errorsModel_;
     std::vector<DbfFieldEdit*> edits_;
@@ -230,5 +236,7 @@ std::vector<std::function<void(TMarcoDatos&)>>& DataFrameExtensions();
 
 // Registers the data-entry frame's maker with the main window's makers.
 void RegisterDataFrame();
+// Registers the print command's list of the frame's pages (data_printing.cpp).
+void RegisterDataListPrint();
 
 } // namespace zw

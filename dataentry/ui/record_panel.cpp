@@ -1,6 +1,7 @@
 #include "dataentry/ui/record_panel.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -27,14 +28,15 @@ std::string RowValue(dbf::Cursor& c, const std::string& field)
     return v;
 }
 
-// Stores `value` into the current row's field and posts it; the failure's
-// message when the table refused it.
-std::string StoreValue(dbf::Cursor& c, const std::string& field, const std::string& value)
+// Stores `value` into the current row's field and posts it. Nothing when it
+// was stored; the failure's message when the table refused it, empty when a
+// handler of the table refused it, gave the row back and said why itself.
+std::optional<std::string> StoreValue(dbf::Cursor& c, const std::string& field, const std::string& value)
 {
     if (!c.Active() || (c.RecNo() < 0 && c.State() != dbf::CursorState::Insert))
-        return {};
+        return std::nullopt;
     if (RowValue(c, field) == value)
-        return {};
+        return std::nullopt;
     if (!c.Edit())
         return c.LastError();
     const dbf::Field f = c.FieldByName(field);
@@ -45,11 +47,13 @@ std::string StoreValue(dbf::Cursor& c, const std::string& field, const std::stri
         return why.empty() ? "the value does not fit the field " + field : why;
     }
     if (!c.Post()) {
+        if (c.State() == dbf::CursorState::Browse)
+            return std::string();
         const std::string why = c.LastError();
         c.Cancel();
         return why;
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -84,12 +88,12 @@ bool DbfFieldEdit::Store()
     if (storing_ || !isModified())
         return true;
     storing_ = true;
-    const std::string why = StoreValue(cursor_, field_, Ansi(text().trimmed()));
+    const std::optional<std::string> why = StoreValue(cursor_, field_, Ansi(text().trimmed()));
     storing_ = false;
     Reload();
-    if (!why.empty() && failure_)
-        failure_(why);
-    return why.empty();
+    if (why && !why->empty() && failure_)
+        failure_(*why);
+    return !why;
 }
 
 void DbfFieldEdit::focusOutEvent(QFocusEvent* event)
@@ -129,11 +133,11 @@ bool DbfFieldCombo::Store()
 {
     if (loading_)
         return true;
-    const std::string why = StoreValue(cursor_, field_, Ansi(currentText().trimmed()));
+    const std::optional<std::string> why = StoreValue(cursor_, field_, Ansi(currentText().trimmed()));
     Reload();
-    if (!why.empty() && failure_)
-        failure_(why);
-    return why.empty();
+    if (why && !why->empty() && failure_)
+        failure_(*why);
+    return !why;
 }
 
 void DbfFieldCombo::showPopup()

@@ -1,6 +1,9 @@
 #include "printing/ui/form_helpers.h"
 
 #include <QFontDialog>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <algorithm>
@@ -35,6 +38,24 @@ bool ChooseFontDialog(QFont& font, QWidget* parent)
     if (ok)
         font = chosen;
     return ok;
+}
+
+QIcon SheetIcon(bool landscape)
+{
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF sheet = landscape ? QRectF(3, 9, 34, 24) : QRectF(9, 3, 24, 34);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(sheet);
+    p.setPen(QPen(Qt::darkGray, 1));
+    for (int i = 1; i <= 4; ++i) {
+        const double y = sheet.top() + i * sheet.height() / 5.5;
+        p.drawLine(QPointF(sheet.left() + 4, y), QPointF(sheet.right() - 4, y));
+    }
+    return QIcon(pixmap);
 }
 
 } // namespace zw

@@ -12,6 +12,7 @@
 #include "model/cell_layout.h"
 
 class QFont;
+class QIcon;
 class QPushButton;
 class QWidget;
 
@@ -35,5 +36,8 @@ void ShowFontOn(QPushButton* button, const FontRecord& font);
 // The font dialog over `parent`, started on `font`: true with the font
 // chosen, false when cancelled.
 bool ChooseFontDialog(QFont& font, QWidget* parent);
+
+// A sheet of paper upright or on its side, for the orientation buttons.
+QIcon SheetIcon(bool landscape);
 
 } // namespace zw

@@ -32,29 +32,6 @@
 
 namespace zw {
 
-namespace {
-
-// A sheet of paper upright or on its side, for the orientation buttons.
-QIcon PageIcon(bool landscape)
-{
-    QPixmap pixmap(40, 40);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF sheet = landscape ? QRectF(3, 9, 34, 24) : QRectF(9, 3, 24, 34);
-    p.setPen(QPen(Qt::black, 1.5));
-    p.setBrush(Qt::white);
-    p.drawRect(sheet);
-    p.setPen(QPen(Qt::darkGray, 1));
-    for (int i = 1; i <= 4; ++i) {
-        const double y = sheet.top() + i * sheet.height() / 5.5;
-        p.drawLine(QPointF(sheet.left() + 4, y), QPointF(sheet.right() - 4, y));
-    }
-    return QIcon(pixmap);
-}
-
-} // namespace
-
 TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSetup setup, QWidget* parent)
     : QDialog(parent), edited_(layout), setup_(std::move(setup))
 {
@@ -174,8 +151,8 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
     auto* orientation = new QHBoxLayout(RGOrienta);
     RBVertical = Named(new QRadioButton(RGOrienta), "RBVertical");
     RBHorizontal = Named(new QRadioButton(RGOrienta), "RBHorizontal");
-    RBVertical->setIcon(PageIcon(false));
-    RBHorizontal->setIcon(PageIcon(true));
+    RBVertical->setIcon(SheetIcon(false));
+    RBHorizontal->setIcon(SheetIcon(true));
     for (QRadioButton* r : {RBVertical, RBHorizontal}) {
         r->setIconSize(QSize(32, 32));
         orientation->addWidget(r);

@@ -10,6 +10,7 @@
 #include "shell/ui/incidences_form.h"
 #include "shell/ui/main_form.h"
 #include "printing/ui/form_selec_imprimir.h"
+#include "printing/ui/list_print.h"
 
 namespace zw {
 
@@ -145,6 +146,13 @@ void RegisterPrintCommand(TMainForm& main)
     PrintReport& weekly = PrintReports()[static_cast<size_t>(PrintTarget::WeeklyTimetables)];
     if (!weekly)
         weekly = PrintWeeklyTimetables;
+    // The two lists the command prints whatever frame is registered.
+    PrintReport& incidences = PrintReports()[static_cast<size_t>(PrintTarget::Incidences)];
+    if (!incidences)
+        incidences = [](TMainForm& m, const PrintPlace&) { PrintIncidencesList(m); };
+    PrintReport& errors = PrintReports()[static_cast<size_t>(PrintTarget::Errors)];
+    if (!errors)
+        errors = [](TMainForm& m, const PrintPlace&) { PrintErrorsList(m); };
     (void)MainPrintState(main);
     main.Commands().Define("FilePrint", [&main] { FilePrint(main); });
     main.PrintAvailable = [&main] {

@@ -4,6 +4,7 @@
 
 #include "platform/qt/report_preview.h"
 #include "printing/ui/form_conf_celda.h"
+#include "printing/ui/form_conf_imp.h"
 #include "printing/ui/form_selec_clip.h"
 #include "printing/ui/form_selec_imprimir.h"
 #include "printing/ui/print_command.h"
@@ -43,6 +44,20 @@ QDialog* MakeConfCeldaScreen(TMainForm& main, int viewKind)
         return nullptr;
     return new TFormConfCelda(s.CellLayouts, viewKind, s.CellLayoutModel[static_cast<size_t>(viewKind - 1)],
                               main.model().Periods, &main.program.app.LanguageFile, &main);
+}
+
+QDialog* MakeConfImpScreen(QWidget* parent)
+{
+    return new TFormConfImp(parent);
+}
+
+QDialog* MakeReportScreen(TMainForm& main, std::unique_ptr<report::Report> report)
+{
+    if (!report)
+        return nullptr;
+    auto* preview = new report::ReportPreview(*report, &main);
+    new ReportHolder(std::move(report), preview);
+    return preview;
 }
 
 QDialog* MakeReportPreviewScreen(TMainForm& main, const std::string& pdfPath)

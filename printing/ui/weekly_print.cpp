@@ -25,12 +25,6 @@ QString Text(std::string_view cp1252)
     return QString::fromStdString(Cp1252ToUtf8(cp1252));
 }
 
-QFont ReportFontOf(const FontRecord& f)
-{
-    return report::ReportFont(Text(FaceName(f)), f.size, f.style & FontBold, f.style & FontItalic,
-                              f.style & FontUnderline, f.style & FontStrikeOut);
-}
-
 QColor ColourOf(uint32_t colour)
 {
     return ToQColor(colour);
@@ -44,7 +38,48 @@ Qt::BrushStyle BrushOf(int style)
     return kStyles[std::clamp(style, 0, 7)];
 }
 
-report::TextItem TextOfLabel(const ReportLabel& l)
+
+
+
+std::string Translated(const PrintContext& ctx, std::string_view key, std::string_view utf8Default)
+{
+    return ctx.language ? ctx.language->Translate(key, utf8Default) : Utf8ToCp1252(utf8Default);
+}
+
+// The detail band of the timetable the report has just filled.
+void FillBand(const WeeklyReport& w, const std::array<QImage, 4>& logos, report::Band& band)
+{
+    band.height = w.BandHeight();
+    std::vector<std::pair<int, report::Item>> items;
+    for (const ReportShape& s : w.Shapes())
+        if (s.on)
+            items.emplace_back(s.z, ReportBoxItem(s));
+    for (const ReportLabel& l : w.Labels())
+        if (l.on && (l.opaque || !l.text.empty()))
+            items.emplace_back(l.z, ReportTextItem(l));
+    for (int p = 0; p < HeaderPartCount; ++p) {
+        const ReportLabel& h = w.Header(static_cast<HeaderPart>(p));
+        if (!h.on)
+            continue;
+        if (p >= HeaderLogo1) {
+            const QImage& image = logos[static_cast<size_t>(p - HeaderLogo1)];
+            if (!image.isNull())
+                items.emplace_back(5, report::ImageItem{QRectF(h.left, h.top, h.width, h.height), image});
+            continue;
+        }
+        report::TextItem t = ReportTextItem(h);
+        t.rect.setWidth(std::max(t.rect.width(), 0.0));
+        t.pageNumber = p == HeaderPage;
+        items.emplace_back(5, std::move(t));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [z, item] : items)
+        band.items.push_back(std::move(item));
+}
+
+} // namespace
+
+report::TextItem ReportTextItem(const ReportLabel& l)
 {
     report::TextItem t;
     t.rect = QRectF(l.left, l.top, std::max(0.0, l.width), std::max(0.0, l.height));
@@ -56,7 +91,7 @@ report::TextItem TextOfLabel(const ReportLabel& l)
     return t;
 }
 
-report::BoxItem BoxOfShape(const ReportShape& s)
+report::BoxItem ReportBoxItem(const ReportShape& s)
 {
     report::BoxItem b;
     b.rect = QRectF(s.left, s.top, std::max(0.0, s.width), std::max(0.0, s.height));
@@ -67,9 +102,7 @@ report::BoxItem BoxOfShape(const ReportShape& s)
     return b;
 }
 
-// The logos logo1 .. logo4 of the start folder (JPEG, else BMP); a missing
-// or damaged file gives no picture.
-std::array<QImage, 4> LoadLogos(const AppState& app)
+std::array<QImage, 4> LoadTimetableLogos(const AppState& app)
 {
     std::array<QImage, 4> logos;
     for (int i = 0; i < 4; ++i) {
@@ -85,43 +118,11 @@ std::array<QImage, 4> LoadLogos(const AppState& app)
     return logos;
 }
 
-std::string Translated(const PrintContext& ctx, std::string_view key, std::string_view utf8Default)
+QFont ReportFontOf(const FontRecord& f)
 {
-    return ctx.language ? ctx.language->Translate(key, utf8Default) : Utf8ToCp1252(utf8Default);
+    return report::ReportFont(Text(FaceName(f)), f.size, f.style & FontBold, f.style & FontItalic,
+                              f.style & FontUnderline, f.style & FontStrikeOut);
 }
-
-// The detail band of the timetable the report has just filled.
-void FillBand(const WeeklyReport& w, const std::array<QImage, 4>& logos, report::Band& band)
-{
-    band.height = w.BandHeight();
-    std::vector<std::pair<int, report::Item>> items;
-    for (const ReportShape& s : w.Shapes())
-        if (s.on)
-            items.emplace_back(s.z, BoxOfShape(s));
-    for (const ReportLabel& l : w.Labels())
-        if (l.on && (l.opaque || !l.text.empty()))
-            items.emplace_back(l.z, TextOfLabel(l));
-    for (int p = 0; p < HeaderPartCount; ++p) {
-        const ReportLabel& h = w.Header(static_cast<HeaderPart>(p));
-        if (!h.on)
-            continue;
-        if (p >= HeaderLogo1) {
-            const QImage& image = logos[static_cast<size_t>(p - HeaderLogo1)];
-            if (!image.isNull())
-                items.emplace_back(5, report::ImageItem{QRectF(h.left, h.top, h.width, h.height), image});
-            continue;
-        }
-        report::TextItem t = TextOfLabel(h);
-        t.rect.setWidth(std::max(t.rect.width(), 0.0));
-        t.pageNumber = p == HeaderPage;
-        items.emplace_back(5, std::move(t));
-    }
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [z, item] : items)
-        band.items.push_back(std::move(item));
-}
-
-} // namespace
 
 double QtTextMeasure::Height(const FontRecord& font)
 {
@@ -172,7 +173,7 @@ std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int ki
     auto rep = std::make_unique<report::Report>(page);
     rep->SetTitle(QStringLiteral("Horarios"));
 
-    const std::array<QImage, 4> logos = LoadLogos(ctx.app);
+    const std::array<QImage, 4> logos = LoadTimetableLogos(ctx.app);
     size_t next = 0;
     w.BeginRun();
     report::DetailRun run;
@@ -194,7 +195,7 @@ std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int ki
         for (const ReportLabel& l : w.SubLabels()) {
             if (!l.on)
                 continue;
-            report::TextItem t = TextOfLabel(l);
+            report::TextItem t = ReportTextItem(l);
             t.wrap = l.height > w.SubBandHeight() / 2;
             band.items.push_back(std::move(t));
         }

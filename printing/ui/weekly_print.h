@@ -45,6 +45,16 @@ struct PrintContext {
     Host* host = nullptr;                 // the print dialog's messages; null: none shown
 };
 
+// The report layer's font of a font record (its colour is apart).
+QFont ReportFontOf(const FontRecord& font);
+
+// A label or a shape of a timetable report as a report item.
+report::TextItem ReportTextItem(const ReportLabel& label);
+report::BoxItem ReportBoxItem(const ReportShape& shape);
+// The timetable logos "logo1" to "logo4" of the start folder (".jpg",
+// else ".bmp"); a missing or damaged file gives a null picture.
+std::array<QImage, 4> LoadTimetableLogos(const AppState& app);
+
 // Text measurement with the report layer's fonts.
 class QtTextMeasure : public TextMeasure {
 public:

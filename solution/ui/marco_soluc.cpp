@@ -1226,6 +1226,7 @@ void TMarcoSoluc::changeEvent(QEvent* event)
 void RegisterSolutionFrame()
 {
     RegisterSessionSearch();
+    RegisterSolutionPrints();
     Windows().solutionFrame = [](TMainForm& main) -> SolutionFrame* {
         SolutionToolsOf(main);
         InstallSessionEditor(main);

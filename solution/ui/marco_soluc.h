@@ -217,5 +217,8 @@ private:
 
 // Registers the solution frame maker with the main window's makers.
 void RegisterSolutionFrame();
+// Registers the print command's reports of the frame's pages
+// (frame_printing.cpp).
+void RegisterSolutionPrints();
 
 } // namespace zw

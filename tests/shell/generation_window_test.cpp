@@ -89,18 +89,27 @@ struct GenerationWindowTest : ::testing::Test {
     GenerationRun run;
     MemoryIncidenceSink incidences;
     GenerationWindowContext context;
+    std::unique_ptr<WindowServices> services;
+
+    // The example school, ready for a run in the window that pauses for no
+    // time and serves the event loop at every search step.
+    WindowServices& ExampleSchoolRun()
+    {
+        EXPECT_EQ(Leer(m, ExampleSchool()), 1);
+        services = std::make_unique<WindowServices>(context);
+        run.services = services.get();
+        run.incidences = &incidences;
+        run.PauseSeconds = 0;
+        context.pumpIntervalMs = 0;
+        return *services;
+    }
 };
 
 TEST_F(GenerationWindowTest, GenerarPlacesTheExampleSchoolAndShowsIncidencesOnlyWhenThereAreRows)
 {
-    ASSERT_EQ(Leer(m, ExampleSchool()), 1);
-    WindowServices services(context);
-    run.services = &services;
-    run.incidences = &incidences;
-    run.PauseSeconds = 0;
     // The event loop is served at every search step, so that the check of
     // the running buttons below comes while the run works, however fast.
-    context.pumpIntervalMs = 0;
+    WindowServices& services = ExampleSchoolRun();
 
     bool sawRunning = false;
     OnNextModal([&](QWidget* w) {
@@ -342,12 +351,7 @@ TEST_F(GenerationWindowTest, TheAutomaticResumeRunsAfterTheTimersHandler)
 // inside that run; the run resumes once it has returned.
 TEST_F(GenerationWindowTest, GenerarDuringASkipStartsNoRunInsideTheRun)
 {
-    ASSERT_EQ(Leer(m, ExampleSchool()), 1);
-    WindowServices services(context);
-    run.services = &services;
-    run.incidences = &incidences;
-    run.PauseSeconds = 0;
-    context.pumpIntervalMs = 0;
+    ExampleSchoolRun();
     bool pressed = false, finishedInside = true, inRun = false;
     OnNextModal([&](QWidget* w) {
         auto* form = qobject_cast<TFormGenerar*>(w);

@@ -64,16 +64,16 @@ TEST_F(SolutionFrameTest, ViewSwitchSetsKindAndToolPanelFollowsTheTab)
 {
     RegisterPrintCommand(*main);
     TMarcoSoluc& f = Open();
-    // The print command prints the single timetables; the lists and the
-    // overviews are reports of their own, not registered here.
+    // The print command prints every page but the comments: the single
+    // timetables are its own, the overviews and the lists the frame's.
     struct Case {
         QWidget* tab;
         int kind;
         bool timetable, comment, print;
     };
     const Case cases[] = {
-        {f.TabProfe, 1, true, false, true},       {f.TabGrupos, 5, true, false, false},
-        {f.TabSinColocar, 5, false, false, false}, {f.TabComent, 5, false, true, false},
+        {f.TabProfe, 1, true, false, true},       {f.TabGrupos, 5, true, false, true},
+        {f.TabSinColocar, 5, false, false, true}, {f.TabComent, 5, false, true, false},
         {f.TabAula, 3, true, false, true},
     };
     for (const Case& c : cases) {

@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/qt/report_preview.h"
 #include "printing/ui/form_conf_celda.h"
+#include "printing/ui/form_conf_imp.h"
 #include "printing/ui/form_selec_clip.h"
 #include "printing/ui/form_selec_imprimir.h"
 #include "printing/ui/print_command.h"
@@ -52,6 +53,27 @@ std::string PdfText(const QString& path)
     return p.readAllStandardOutput().toStdString();
 }
 
+// "595 x 842" of pdfinfo's page size, and its page count.
+struct PdfInfo {
+    std::string size;
+    int pages = 0;
+};
+PdfInfo ReadPdfInfo(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    PdfInfo info;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return info;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Pages:")))
+            info.pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith(QStringLiteral("Page size:")))
+            info.size = line.mid(10).trimmed().section(QStringLiteral(" pts"), 0, 0).toStdString();
+    }
+    return info;
+}
+
 struct PrintCommandTest : test::MainWindowTest {
     void SetUp() override
     {
@@ -83,7 +105,7 @@ TEST_F(PrintCommandTest, TheTeachersChosenInTheDialogReachThePdfOfThePreview)
     QAction* entry = main->Commands().Action("MImprimir");
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isEnabled());
-    frame->PageControl->setCurrentWidget(frame->TabSinColocar);   // a list: not built here
+    frame->PageControl->setCurrentWidget(frame->TabComent);       // nothing to print
     EXPECT_FALSE(entry->isEnabled());
     frame->PageControl->setCurrentWidget(frame->TabProfe);
     ASSERT_TRUE(entry->isEnabled());
@@ -110,6 +132,101 @@ TEST_F(PrintCommandTest, TheTeachersChosenInTheDialogReachThePdfOfThePreview)
     EXPECT_NE(text.find(Teacher(4, true)), std::string::npos);
     EXPECT_EQ(text.find(Teacher(2, true)), std::string::npos);
     EXPECT_EQ(text.find(Teacher(0, true)), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
+{
+    frame->PageControl->setCurrentWidget(frame->TabProfes);
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_TRUE(entry->isEnabled());
+    const QString pdf = QString::fromStdString(dir.File("resumen.pdf"));
+    bool dialogShown = false, saved = false;
+    OnNextModalOf<TFormSelecImprimir>([&](TFormSelecImprimir* d) {
+        dialogShown = true;
+        EXPECT_TRUE(d->windowTitle().endsWith(QStringLiteral("Profesores"))) << d->windowTitle().toStdString();
+        d->EdDesde->setText(QStringLiteral("2"));
+        d->EdHasta->setText(QStringLiteral("3"));
+        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+            saved = preview->SavePdf(pdf);
+            preview->reject();
+        });
+        d->BOK->click();
+    });
+    entry->trigger();
+    ASSERT_TRUE(dialogShown);
+    ASSERT_TRUE(saved);
+
+    // The rows of the overview: the teachers in their list's order.
+    dbf::Cursor& list = *frame->ResourceList(1);
+    std::vector<std::string> names;
+    for (const uint32_t rec : list.VisibleRecords()) {
+        std::string abbreviation = list.ValueAt(rec, list.FieldByName("ABREV").Index());
+        std::string name = list.ValueAt(rec, list.FieldByName("NOMBRE").Index());
+        if (abbreviation != "*")
+            names.push_back(Cp1252ToUtf8(name));
+    }
+    ASSERT_GE(names.size(), 4u);
+    const PdfInfo info = ReadPdfInfo(pdf);
+    EXPECT_EQ(info.size, "595 x 842");   // the layout's A4 upright
+    EXPECT_GE(info.pages, 2);                    // the week takes several column pages
+    const std::string text = PdfText(pdf);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(text.find(names[i]) != std::string::npos, i == 1 || i == 2) << names[i];
+    EXPECT_NE(text.find("LUNES"), std::string::npos);
+    EXPECT_NE(text.find("VIERNES"), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, AListGoesThroughThePaperDialogAndCancelShowsNothing)
+{
+    frame->PageControl->setCurrentWidget(frame->TabColocadas);
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_TRUE(entry->isEnabled());
+    // Cancel: no preview comes.
+    OnNextModalOf<TFormConfImp>([](TFormConfImp* d) { d->BitBtn1->click(); });
+    entry->trigger();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<report::ReportPreview*>(w), nullptr);
+
+    const QString pdf = QString::fromStdString(dir.File("colocadas.pdf"));
+    bool saved = false;
+    OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
+        EXPECT_TRUE(d->RBA4->isChecked());
+        d->RBA3->setChecked(true);
+        d->RBHorizontal->setChecked(true);
+        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+            saved = preview->SavePdf(pdf);
+            preview->reject();
+        });
+        d->BOK->click();
+    });
+    entry->trigger();
+    ASSERT_TRUE(saved);
+    const PdfInfo info = ReadPdfInfo(pdf);
+    EXPECT_EQ(info.size, "1191 x 842");   // A3 on its side
+    EXPECT_GE(info.pages, 1);
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("Sesiones colocadas"), std::string::npos);
+    EXPECT_NE(text.find(Teacher(0, false)), std::string::npos);
+
+    // The teachers' availability of the other reports' page.
+    frame->PageControl->setCurrentWidget(frame->TabOtros);
+    frame->PageControlOtros->setCurrentWidget(frame->TabProfDisp);
+    ASSERT_TRUE(entry->isEnabled());
+    const QString availability = QString::fromStdString(dir.File("disponibilidad.pdf"));
+    saved = false;
+    OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
+        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+            saved = preview->SavePdf(availability);
+            preview->reject();
+        });
+        d->BOK->click();
+    });
+    entry->trigger();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(ReadPdfInfo(availability).size, "595 x 842");
+    const std::string disp = PdfText(availability);
+    EXPECT_NE(disp.find("Disponibilidad de horas de profesores"), std::string::npos);
+    EXPECT_NE(disp.find(Teacher(0, true)), std::string::npos);
 }
 
 TEST_F(PrintCommandTest, TheFrameCopiesToTheClipboardAndOpensTheCellDesigner)

@@ -1,0 +1,163 @@
+// Every printed report of a school as a PDF, with the pages and the time
+// each took: the weekly timetables and the overviews of teachers, groups
+// and rooms, the data lists of the data-entry frame, the session state
+// lists, the teachers' report and the availability lists, and the subject
+// lines once more on an A3 landscape sheet. For checking by hand and with
+// pdfinfo and pdftotext.
+//
+//   bench_print_reports [-o folder] [input.dat]
+//
+// Without an input file it uses the example school data/example/ejemplo.dat,
+// generated first (seed 11) when it holds no solution. The PDFs go to the
+// output folder (default: the temporary folder); a list without rows is
+// named and skipped. Beside them, names.txt lists the school's teachers
+// (abbreviation and name), groups and rooms, one a line, tab-separated and
+// in UTF-8, for checking what the PDFs hold. Exit status 0 when every report
+// with rows was written.
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/all_reports.h"
+#include "generation/run.h"
+#include "model/data_file.h"
+#include "model/placement.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/qt/report.h"
+#include "printing/ui/print_command.h"
+#include "shell/program.h"
+#include "shell/ui/main_form.h"
+#include "solution/ui/marco_soluc.h"
+#include "tables/rebuild.h"
+
+namespace fs = std::filesystem;
+using namespace zw;
+
+namespace {
+
+std::string DefaultInput()
+{
+    const fs::path local = "data/example/ejemplo.dat";
+    if (fs::exists(local))
+        return local.string();
+    return (fs::path(__FILE__).parent_path().parent_path() / local).string();
+}
+
+int PlacedSessions(const Model& m)
+{
+    int placed = 0;
+    for (int32_t i = 0; i <= m.LastSession; ++i)
+        placed += IsRealMember(m.Sessions[static_cast<size_t>(i)]) && m.Sessions[static_cast<size_t>(i)].cell >= 0;
+    return placed;
+}
+
+struct Writer {
+    fs::path out;
+    int failures = 0;
+
+    // Makes one report and writes it as `name`.pdf.
+    void Write(const std::string& name, const std::function<std::unique_ptr<report::Report>()>& make)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::unique_ptr<report::Report> rep = make();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const std::string path = (out / (name + ".pdf")).string();
+        if (!rep) {
+            std::printf("%-32s NOT MADE\n", name.c_str());
+            ++failures;
+            return;
+        }
+        if (rep->PageCount() == 0) {
+            std::printf("%-32s no rows, no pages\n", name.c_str());
+            return;
+        }
+        const bool written = report::WritePdf(*rep, path);
+        const auto size = written ? fs::file_size(path) : 0;
+        const QSizeF mm(rep->Setup().widthMm, rep->Setup().heightMm);
+        std::printf("%-32s %4d pages  %5.0f x %-5.0f mm  %7.3f s  %9llu bytes  %s\n", name.c_str(), rep->PageCount(),
+                    mm.width(), mm.height(), s, static_cast<unsigned long long>(size),
+                    written ? path.c_str() : "NOT WRITTEN");
+        failures += !written;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string input, outDir = fs::temp_directory_path().string();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-o" && i + 1 < argc)
+            outDir = argv[++i];
+        else if (!a.empty() && a[0] != '-')
+            input = a;
+        else {
+            std::fprintf(stderr, "usage: bench_print_reports [-o folder] [input.dat]\n");
+            return 2;
+        }
+    }
+    if (input.empty())
+        input = DefaultInput();
+    input = fs::absolute(input).string();
+    fs::create_directories(outDir);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // A start folder of its own, so that a real installation is left alone.
+    const fs::path start = fs::temp_directory_path() / ("zw_reports_" + std::to_string(getpid()));
+    fs::create_directories(start);
+    int failures = 0;
+    {
+        QApplication app(argc, argv);
+        RegisterSolutionFrame();
+        RegisterDataFrame();
+        Program program(start.string());
+        TMainForm main(program);
+        if (!main.ModelAllocated())
+            return 1;
+        RegisterPrintCommand(main);
+        main.CreateHiddenDataFrame();
+        Model& m = program.model;
+        RebuildWorkTables(program.dm);
+        if (!Leer(m, input)) {
+            std::fprintf(stderr, "cannot read %s\n", input.c_str());
+            return 1;
+        }
+        if (PlacedSessions(m) == 0 && GenerateUnattended(m, 11) != 1)
+            std::fprintf(stderr, "the school could not be generated whole\n");
+        main.ShowDataFrame(0);
+        main.OpenSolutionFrame();
+        std::printf("school: %s, %d days x %d periods, %d teachers, %d groups, %d rooms, %d of %d sessions placed\n",
+                    input.c_str(), m.Days, m.Periods, m.Teachers.Count, m.Groups.Count, m.Rooms.Count,
+                    PlacedSessions(m), m.LastSession + 1);
+
+        std::string names;
+        for (const auto& [kind, table] : {std::pair{"teacher", &m.Teachers}, {"group", &m.Groups}, {"room", &m.Rooms}}) {
+            for (int32_t i = 0; i < table->Count; ++i) {
+                const Resource& r = (*table)[static_cast<size_t>(i)];
+                names += std::string(kind) + "\t" + Cp1252ToUtf8(TextOf(r.ABREV)) + "\t" + Cp1252ToUtf8(TextOf(r.names)) + "\n";
+            }
+        }
+        if (!AtomicWriteFile((fs::path(outDir) / "names.txt").string(), names))
+            std::fprintf(stderr, "names.txt could not be written\n");
+
+        Writer w{outDir};
+        for (const NamedReport& r : AllReports(main))
+            w.Write(r.name, r.make);
+        failures = w.failures;
+        m.DataLoaded = 0;   // nothing to ask or save on the way out
+    }
+    std::error_code ec;
+    fs::remove_all(start, ec);
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,180 @@
+#include "printing/list_report.h"
+
+#include <algorithm>
+
+#include "platform/dbf/dbf_cursor.h"
+#include "printing/weekly_report.h"
+
+namespace zw {
+
+ListSheetSize ListSheetSizeOf(const ListPaper& paper)
+{
+    ListSheetSize s = paper.sheet == 1 ? ListSheetSize{297, 420} : ListSheetSize{210, 297};
+    if (paper.orientation == 1)
+        std::swap(s.widthMm, s.heightMm);
+    return s;
+}
+
+int ListBandWidth(const ListPaper& paper)
+{
+    const ListSheetSize s = ListSheetSizeOf(paper);
+    return std::max(0, static_cast<int>(MmToReportPixels(s.widthMm - 2 * kListMarginMm)));
+}
+
+bool ClipToBand(ListLabel& label, double bandWidth)
+{
+    if (label.left >= bandWidth || label.width <= 0)
+        return false;
+    if (label.left + label.width > bandWidth)
+        label.width = bandWidth - label.left;
+    return true;
+}
+
+void FitListLabel(TextMeasure& measure, ListLabel& label)
+{
+    if (label.wrap || label.text.find('\n') != std::string::npos)
+        return;
+    FontRecord fitted;
+    FitText(measure, label.font, label.width, label.text, fitted);
+    label.font = fitted;
+}
+
+ListHeading LayOutListHeading(const ListHeadingTexts& t, double bandWidth)
+{
+    ListHeading h;
+    constexpr double kTextLeft = kListLogoWidth + 15;
+    constexpr double kRightWidth = 170;
+    const double textWidth = std::max(0.0, bandWidth - kTextLeft - kRightWidth - 10);
+    FontRecord small = t.font;
+    small.size = 8;
+    small.style = 0;
+
+    h.title.text = t.title;
+    h.title.font = t.font;
+    h.title.font.size = 12;
+    h.title.font.style = FontBold;
+    h.title.left = kTextLeft;
+    h.title.top = 6;
+    h.title.width = textWidth;
+    h.title.height = 24;
+
+    h.centre.text = t.centre;
+    h.centre.font = t.font;
+    h.centre.font.size = 10;
+    h.centre.font.style = 0;
+    h.centre.left = kTextLeft;
+    h.centre.top = 36;
+    h.centre.width = textWidth;
+    h.centre.height = 20;
+
+    const double right = std::max(0.0, bandWidth - kRightWidth);
+    h.dateTime.text = t.dateTime;
+    h.dateTime.font = small;
+    h.dateTime.left = right;
+    h.dateTime.top = 6;
+    h.dateTime.width = kRightWidth;
+    h.dateTime.height = 16;
+    h.dateTime.rightAligned = true;
+
+    h.product.text = std::string(kListProductLabel);
+    h.product.font = small;
+    h.product.left = right;
+    h.product.top = 24;
+    h.product.width = kRightWidth;
+    h.product.height = 16;
+    h.product.rightAligned = true;
+    return h;
+}
+
+std::vector<std::string> ColumnFields(const ListSpec& spec)
+{
+    std::vector<std::string> fields;
+    fields.reserve(spec.columns.size());
+    for (const ListColumn& c : spec.columns)
+        fields.push_back(c.field);
+    return fields;
+}
+
+ListRows ReadListRows(dbf::Cursor& table, const std::vector<std::string>& fields)
+{
+    ListRows rows;
+    if (!table.Active())
+        return rows;
+    std::vector<int> index(fields.size(), -1);
+    std::vector<bool> logical(fields.size(), false);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        for (int f = 0; f < table.FieldCount(); ++f) {
+            if (dbf::SameName(table.FieldDefAt(f).name, fields[i])) {
+                index[i] = f;
+                logical[i] = table.FieldDefAt(f).type == dbf::FieldType::Logical;
+                break;
+            }
+        }
+    }
+    const std::vector<std::uint32_t> records = table.VisibleRecords();
+    rows.reserve(records.size());
+    for (std::uint32_t recno : records) {
+        std::vector<std::string> row(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (index[i] < 0)
+                continue;
+            std::string text = table.ValueAt(recno, index[i]);
+            if (logical[i])
+                text = text == "True" ? "X" : "";
+            row[i] = std::move(text);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<ListField> TableListFields(dbf::Cursor& table)
+{
+    std::vector<ListField> fields;
+    if (!table.Active())
+        return fields;
+    for (int f = 0; f < table.FieldCount(); ++f) {
+        const auto& def = table.FieldDefAt(f);
+        ListField field;
+        field.name = def.name;
+        field.label = def.name;
+        field.width = def.type == dbf::FieldType::Character ? def.width : 10;
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+void ApplyColumnList(std::vector<ListField>& fields, const std::vector<ColumnListLine>& lines)
+{
+    std::vector<ListField> listed;
+    std::vector<bool> taken(fields.size(), false);
+    for (const ColumnListLine& line : lines) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (taken[i] || !dbf::SameName(fields[i].name, line.field))
+                continue;
+            ListField f = fields[i];
+            if (line.width > 0)
+                f.width = line.width;
+            if (!line.title.empty())
+                f.label = line.title;
+            listed.push_back(std::move(f));
+            taken[i] = true;
+            break;
+        }
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!taken[i])
+            listed.push_back(std::move(fields[i]));
+    }
+    fields = std::move(listed);
+}
+
+std::string JoinedLabel(std::string_view label)
+{
+    std::string text(label);
+    if (const size_t tilde = text.find('~'); tilde != std::string::npos)
+        text.erase(tilde, 1);
+    return text;
+}
+
+} // namespace zw

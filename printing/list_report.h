@@ -1,0 +1,156 @@
+#pragma once
+
+// The frame every printed list shares, without its widgets: the sheet the
+// paper dialog chooses (A4 or A3, upright or on its side) and the page it
+// gives, the heading of the page (logo, title, centre, date and time, the
+// product label), and what a list is made of: a page-header band whose
+// bottom holds the column titles, and one detail band per row whose data
+// texts stand under them.
+//
+// A list Part fills a `ListSpec` (its title, band heights, columns) and the
+// rows (`ListRows`, the display texts of the fields of each record); the
+// user interface (printing/ui/list_print.h) turns both into report pages.
+// Lists with bands of their own (master and detail, grids) use the sheet and
+// the heading and lay their bands themselves.
+//
+// Positions are report pixels (1/96 inch) from the band's top left; texts
+// are Windows-1252.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/cell_layout.h"
+
+namespace zw {
+
+class TextMeasure;
+
+namespace dbf {
+class Cursor;
+}
+
+// ---- The sheet -------------------------------------------------------------------------
+
+// The paper dialog's choice ("Tamaño de hoja", "Orientación").
+struct ListPaper {
+    int sheet = 0;                        // 0 A4, 1 A3
+    int orientation = 0;                  // 0 portrait, 1 landscape
+    bool operator==(const ListPaper&) const = default;
+};
+
+// The sheet in millimetres, turned for landscape.
+struct ListSheetSize {
+    double widthMm = 210, heightMm = 297;
+};
+ListSheetSize ListSheetSizeOf(const ListPaper& paper);
+
+// Every list has margins of 10 mm on all four sides.
+inline constexpr double kListMarginMm = 10;
+// The width of the bands of a list on that sheet, whole pixels.
+int ListBandWidth(const ListPaper& paper);
+
+// ---- Labels ------------------------------------------------------------------------------
+
+// A text of a band: its box, caption ("\r\n" breaks a line) and font.
+struct ListLabel {
+    double left = 0, top = 0, width = 0, height = 0;
+    std::string text;
+    FontRecord font;
+    bool rightAligned = false;
+    bool wrap = false;                    // word wrap inside the box
+};
+
+// The label cut at the right edge of a band `bandWidth` wide: a label that
+// starts at or past the edge is dropped (false), one that crosses it ends
+// there.
+bool ClipToBand(ListLabel& label, double bandWidth);
+// A one-line label whose text is wider than its box: a smaller font, else
+// the text cut with an ellipsis (FitText); wrapped and two-line labels
+// stay as they are.
+void FitListLabel(TextMeasure& measure, ListLabel& label);
+
+// ---- The heading -------------------------------------------------------------------------
+
+// The product label of every heading.
+inline constexpr std::string_view kListProductLabel = "ZentaWin P16";
+// The logo's box at the top left of the heading.
+inline constexpr double kListLogoWidth = 65, kListLogoHeight = 72;
+
+struct ListHeadingTexts {
+    std::string title;                    // bold
+    std::string centre;                   // the centre's name (may be empty)
+    std::string dateTime;                 // "dd/mm/yyyy hh:mm" as printed
+    FontRecord font;                      // the report's font
+};
+
+// The labels of the heading in a header band `bandWidth` wide: the title
+// and the centre beside the logo, the date and time and the product label
+// at the right. The logo's box is {0, 0, kListLogoWidth, kListLogoHeight}.
+struct ListHeading {
+    ListLabel title, centre, dateTime, product;
+};
+ListHeading LayOutListHeading(const ListHeadingTexts& texts, double bandWidth);
+
+// ---- Columns and rows --------------------------------------------------------------------
+
+// A column: its title on the page-header band and the data text of the
+// field on the detail band (its text is the field's display text of each
+// row).
+struct ListColumn {
+    std::string field;
+    ListLabel title;
+    ListLabel data;
+};
+
+struct ListSpec {
+    std::string title;                    // the heading's title
+    FontRecord font;                      // the report's font
+    double headerHeight = 99;             // the page-header band, a line along its bottom
+    double detailHeight = 20;
+    bool lineUnderDetail = false;         // a line along the bottom of every row
+    std::vector<ListColumn> columns;
+};
+
+// The display texts of the rows, one per column, in the table's order.
+using ListRows = std::vector<std::vector<std::string>>;
+
+// The records `table` shows (its index order, range and filter) as rows of
+// the fields named (an unknown field gives empty texts). The table is not
+// moved: its current record and its grids stay as they are. A logical
+// field prints "X" when true and nothing otherwise.
+ListRows ReadListRows(dbf::Cursor& table, const std::vector<std::string>& fields);
+std::vector<std::string> ColumnFields(const ListSpec& spec);
+
+// ---- Field metadata ----------------------------------------------------------------------
+
+// A field as a list reads it: its name, display label ("~" breaks a grid
+// title into two lines) and display width in characters.
+struct ListField {
+    std::string name;
+    std::string label;
+    int width = 0;
+};
+
+// The fields of a table in its field order: the label is the name, the
+// width the size of a text field and 10 for a number.
+std::vector<ListField> TableListFields(dbf::Cursor& table);
+
+// A line of a grid's column list.
+struct ColumnListLine {
+    std::string field;
+    int width = 0;                        // 0: the field keeps its width
+    std::string title;                    // empty: the field keeps its label
+};
+
+// Applies a grid's column list: the fields it names come first, in its
+// order, with its widths and titles; the others follow in their former
+// order. Lines naming no field of the list are passed over.
+void ApplyColumnList(std::vector<ListField>& fields, const std::vector<ColumnListLine>& lines);
+
+// A display label as one printed line: the first "~" removed, its two parts
+// run together ("Nivel~CFlex" prints NivelCFlex).
+std::string JoinedLabel(std::string_view label);
+
+} // namespace zw

@@ -1,0 +1,254 @@
+#include "printing/solution_lists.h"
+
+#include <algorithm>
+#include <array>
+
+#include "model/host.h"
+#include "model/text.h"
+#include "printing/weekly_report.h"
+
+namespace zw {
+
+namespace {
+
+constexpr SessionListInfo kSessionLists[] = {
+    {"sincolocar", "TabSinColocar", "TablaSinColocar", "SSesSinColoc", "Sesiones sin colocar"},
+    {"colocadas", "TabColocadas", "TablaColocadas", "SSesColocadas", "Sesiones colocadas"},
+    {"libres", "TabLibres", "TablaReasig", "SSesReasig", "Sesiones reasignadas"},
+    {"marcadas", "TabMarcadas", "TablaMarcadas", "SSesMarcadas", "Sesiones marcadas"},
+    {"fijas", "TabFijas", "TablaFijas", "SSesFijadas", "Sesiones fijadas"},
+    {"nopref", "TabNoPrefer", "TablaNoPref", "SSesNoPref", "Sesiones que no cumplen preferencias"},
+    {"noprohib", "TabNoProhib", "TablaNoProhib", "SSesNoProhib", "Sesiones que no cumplen prohibiciones"},
+    {"noalter", "TabNoAlter", "TablaNoAlter", "SSesNoAlter", "Sesiones que no cumplen alternancia"},
+};
+
+constexpr ResourceListInfo kResourceLists[] = {
+    {ResourceListKind::TeacherReport, "TabInfHorProf", "infoprof", "TablaInfoProf", "SInfoProf",
+     "Informe de horarios de profesores"},
+    {ResourceListKind::TeacherAvailability, "TabProfDisp", "profdisp", "TablaProfDisp", "SProfDisp",
+     "Disponibilidad de horas de profesores"},
+    {ResourceListKind::RoomAvailability, "TabAulasDisp", "aulasdisp", "TablaAulasDisp", "SAulasDisp",
+     "Disponibilidad de horas de aulas"},
+};
+
+constexpr char kDayLetters[] = "LMXJVSD";
+
+} // namespace
+
+// ---- Session state lists ------------------------------------------------------------------
+
+std::optional<SessionListInfo> SessionListOf(std::string_view reportName)
+{
+    for (const SessionListInfo& l : kSessionLists)
+        if (l.reportName == reportName)
+            return l;
+    return std::nullopt;
+}
+
+std::string_view SessionListPage(std::string_view outerPage, std::string_view innerPage)
+{
+    // The two lists of the outer pages, else the inner page's list.
+    const std::string_view page =
+        outerPage == "TabSinColocar" || outerPage == "TabColocadas" ? outerPage : innerPage;
+    for (const SessionListInfo& l : kSessionLists)
+        if (l.page == page)
+            return l.reportName;
+    return {};
+}
+
+ListSpec SessionListSpec(const SessionListInfo& list, const FontRecord& font, Host& host)
+{
+    struct Column {
+        std::string_view field;
+        double titleLeft, titleTop;
+        double boxWidth, boxHeight;       // 0: one line
+        double dataLeft, dataWidth;
+    };
+    static constexpr Column kColumns[] = {
+        {"NUM", 0, 94, 0, 0, 2, 41},       {"ASIG", 44, 94, 0, 0, 43, 55},   {"PROF", 97, 94, 0, 0, 97, 55},
+        {"PROFR", 153, 80, 51, 31, 152, 55}, {"GRUP", 207, 94, 0, 0, 207, 55}, {"GRUPR", 262, 80, 51, 31, 262, 55},
+        {"AULA", 317, 94, 0, 0, 317, 55},  {"AULAR", 372, 78, 50, 35, 372, 55}, {"SESION", 427, 94, 0, 0, 426, 41},
+        {"TIPO", 475, 94, 0, 0, 474, 41},  {"CON", 523, 94, 0, 0, 522, 41},   {"CONFLEX", 571, 94, 0, 0, 573, 41},
+        {"NIVELCON", 619, 94, 0, 0, 618, 28}, {"DIAHORA", 657, 94, 0, 0, 654, 71},
+    };
+    const std::string teacher = host.Translate("SProf", "Prof."), group = host.Translate("SGrup", "Grup."),
+                      room = host.Translate("SAula", "Aula"), reassigned = host.Translate("SReasig", "Reasig");
+    const std::string titles[] = {
+        host.Translate("SNum", "Nº"),
+        host.Translate("SAsig", "Asig."),
+        teacher,
+        teacher + " " + reassigned,
+        group,
+        group + " " + reassigned,
+        room,
+        room + " " + reassigned,
+        host.Translate("SSesiones", "Sesiones"),
+        host.Translate("STipo", "Tipo"),
+        host.Translate("SConexion", "Conexión"),
+        host.Translate("SCon", "Con") + host.Translate("SFlex", "Flex"),
+        host.Translate("SNivel", "Nivel"),
+        host.Translate("SDia", "Día") + " (" + host.Translate("SHora", "Hora") + ")",
+    };
+
+    ListSpec spec;
+    spec.title = host.Translate(list.titleKey, list.titleDefault);
+    spec.font = font;
+    spec.headerHeight = 114;
+    spec.detailHeight = 20;
+    const FontRecord data = MakeFont("Arial", 7);
+    constexpr size_t n = std::size(kColumns);
+    for (size_t i = 0; i < n; ++i) {
+        const Column& c = kColumns[i];
+        ListColumn col;
+        col.field = std::string(c.field);
+        col.title.text = titles[i];
+        col.title.font = font;
+        col.title.left = c.titleLeft;
+        col.title.top = c.titleTop;
+        if (c.boxWidth > 0) {
+            col.title.width = c.boxWidth;
+            col.title.height = c.boxHeight;
+            col.title.wrap = true;
+        } else {
+            // Up to the next title, the last as wide as its data text.
+            const double next = i + 1 < n ? kColumns[i + 1].titleLeft : c.dataLeft + c.dataWidth;
+            col.title.width = std::max(10.0, next - c.titleLeft - 2);
+            col.title.height = spec.headerHeight - c.titleTop - 2;
+        }
+        col.data.font = data;
+        col.data.left = c.dataLeft;
+        col.data.top = 0;
+        col.data.width = c.dataWidth;
+        col.data.height = 17;
+        spec.columns.push_back(std::move(col));
+    }
+    return spec;
+}
+
+// ---- Teachers' report and availability ---------------------------------------------------
+
+std::optional<ResourceListInfo> ResourceListOf(std::string_view innerPage)
+{
+    for (const ResourceListInfo& l : kResourceLists)
+        if (l.page == innerPage)
+            return l;
+    return std::nullopt;
+}
+
+const ResourceListInfo& ResourceListInfoOf(ResourceListKind kind)
+{
+    for (const ResourceListInfo& l : kResourceLists)
+        if (l.kind == kind)
+            return l;
+    return kResourceLists[0];
+}
+
+std::vector<ListField> ResourceListFields(ResourceListKind kind)
+{
+    std::vector<ListField> fields;
+    switch (kind) {
+    case ResourceListKind::TeacherReport:
+        fields = {{"NUM", "Num", 5},         {"PROF", "Prof", 14},         {"NOMPROF", "Nombre", 50},
+                  {"PUESTAS", "Puestas", 8}, {"SINPONER", "Sin~Poner", 9}, {"HUECOS", "Huecos", 8},
+                  {"PERMANEN", "Permanencia", 13}, {"HDISPEXT", "Horas~Disponibles", 10}, {"MAXMIN", "Max/Min", 14}};
+        return fields;
+    case ResourceListKind::TeacherAvailability:
+        fields = {{"NUM", "Num", 4}, {"PROF", "Prof", 14}, {"NOMPROF", "Nombre", 50}};
+        break;
+    case ResourceListKind::RoomAvailability:
+        fields = {{"NUM", "N\xBA", 4}, {"AULA", "Aula", 14}, {"NOMAULA", "Nombre", 30}};
+        break;
+    }
+    for (int d = 0; d < MaxDays; ++d) {
+        for (int p = 1; p <= MaxPeriods; ++p) {
+            const std::string letter(1, kDayLetters[d]), period = std::to_string(p);
+            fields.push_back({letter + period, letter + "~" + period, 2});
+        }
+    }
+    return fields;
+}
+
+ListSpec ResourceListSpec(ResourceListKind kind, const std::vector<ListField>& fields, const Model& m,
+                          const FontRecord& screenFont, TextMeasure& measure, Host& host)
+{
+    const bool availability = kind != ResourceListKind::TeacherReport;
+    const ResourceListInfo& info = ResourceListInfoOf(kind);
+    ListSpec spec;
+    spec.title = host.Translate(info.titleKey, info.titleDefault);
+    spec.font = screenFont;
+    if (availability)
+        spec.font = MakeFont("Arial", 8);
+    spec.headerHeight = 100;
+    spec.detailHeight = 20;
+    spec.lineUnderDetail = availability;
+
+    const double h = measure.Height(screenFont);
+    const double w = std::max(1.0, measure.Width(screenFont, "O"));
+    FontRecord tiny = spec.font;
+    tiny.size = 4;
+    const double h4 = measure.Height(tiny);
+    FontRecord dayData = spec.font;
+    dayData.size = 6;
+    const int days = std::clamp(m.Days, 1, MaxDays), periods = std::clamp(m.Periods, 1, MaxPeriods);
+
+    double x = 5;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const ListField& f = fields[i];
+        const bool dayField = availability && i >= 3;
+        std::string periodText;
+        if (dayField) {
+            const std::string_view label = f.label;
+            const size_t day = std::string_view(kDayLetters).find(label.empty() ? '?' : label[0]);
+            periodText = std::string(label.size() > 2 ? label.substr(2, 2) : std::string_view());
+            const int period = std::atoi(periodText.c_str());
+            if (day == std::string_view::npos || static_cast<int>(day) >= days || period < 1 || period > periods)
+                continue;
+        }
+        int c = f.width;
+        if (kind == ResourceListKind::TeacherReport && i >= 3)
+            c = 8;
+        if (dayField)
+            c = 10;
+        c = std::min(c, 20);
+
+        ListColumn col;
+        col.field = f.name;
+        col.title.font = spec.font;
+        col.title.left = x;
+        col.data.font = spec.font;
+        col.data.left = x;
+        col.data.top = 2;
+        col.data.width = c * w;
+        col.data.height = h;
+        if (dayField) {
+            col.title.font = tiny;
+            col.data.font = dayData;
+            const size_t tilde = f.label.find('~');
+            const std::string after = tilde == std::string::npos ? f.label : f.label.substr(tilde + 1);
+            if (periodText == "1") {
+                const int day = static_cast<int>(std::string_view(kDayLetters).find(f.label[0]));
+                col.title.top = spec.headerHeight - 2 * h4 - 2;
+                col.title.height = 2 * h4;
+                col.title.width = 100;
+                col.title.text = std::string(TextOf(m.DayNames[day])) + "\r\n" + after;
+            } else {
+                col.title.top = spec.headerHeight - h4 - 2;
+                col.title.height = h4;
+                col.title.width = 10;
+                col.title.text = after;
+            }
+        } else {
+            col.title.top = spec.headerHeight - h - 2;
+            col.title.height = h;
+            col.title.width = c * w;
+            col.title.text = JoinedLabel(f.label);
+        }
+        x = dayField ? x + 8 : static_cast<int>(x + col.title.width);
+        if (f.name == "NOMPROF" || f.name == "NOMAULA")
+            col.title.text = host.Translate("SNombre", "Nombre");
+        spec.columns.push_back(std::move(col));
+    }
+    return spec;
+}
+
+} // namespace zw

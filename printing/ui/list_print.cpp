@@ -1,0 +1,243 @@
+#include "printing/ui/list_print.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+#include "model/model.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/qt/report_preview.h"
+#include "printing/ui/form_conf_imp.h"
+#include "printing/ui/weekly_print.h"
+#include "shell/file_commands.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "shell/ui/about_form.h"
+#include "shell/ui/incidences_form.h"
+#include "shell/ui/main_form.h"
+#include "tables/data_module.h"
+#include "tables/incidences_table.h"
+
+namespace zw {
+
+namespace {
+
+QString Text(std::string_view cp1252)
+{
+    return QString::fromStdString(Cp1252ToUtf8(cp1252));
+}
+
+// The report of a list shown to the user.
+void Show(ListPrintContext& ctx, const report::Report& rep)
+{
+    if (ctx.preview) {
+        ctx.preview(rep);
+        return;
+    }
+    report::ReportPreview window(rep, ctx.parent);
+    Host& host = ctx.host;
+    window.translate = [&host](const char* key, const char* utf8Default) {
+        return QString::fromStdString(Cp1252ToUtf8(host.Translate(key, utf8Default)));
+    };
+    window.exec();
+}
+
+} // namespace
+
+ListPrintContext ListPrintContextOf(TMainForm& main)
+{
+    Program& p = main.program;
+    ListPrintContext ctx(p.model, p.dm, main.host());
+    ctx.startFolder = p.app.StartFolder;
+    ctx.centreName = ReadCentreName(ProgramIniPath(p.app));
+    ctx.screenFont = p.settings.ScreenFont;
+    ctx.language = p.app.LanguageFile.File();
+    ctx.parent = &main;
+    return ctx;
+}
+
+// ---- The frame ---------------------------------------------------------------------------
+
+QImage LoadListLogo(const std::string& startFolder)
+{
+    std::string folder = startFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    for (const char* name : {"logozw.jpg", "logozw.bmp"}) {
+        QImage image = report::LoadPicture(QString::fromStdString(FindPathNoCase(folder + name)));
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
+report::PageSetup ListPageSetup(const ListPaper& paper)
+{
+    const ListSheetSize size = ListSheetSizeOf(paper);
+    report::PageSetup setup;
+    setup.widthMm = size.widthMm;
+    setup.heightMm = size.heightMm;
+    setup.marginTopMm = setup.marginLeftMm = setup.marginBottomMm = setup.marginRightMm = kListMarginMm;
+    setup.columns = 1;
+    return setup;
+}
+
+report::TextItem ListTextItem(const ListLabel& l)
+{
+    report::TextItem t;
+    t.rect = QRectF(l.left, l.top, std::max(0.0, l.width), std::max(0.0, l.height));
+    QString text = Text(l.text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.text = text;
+    FontRecord font = l.font;
+    t.font = ReportFontOf(font);
+    t.colour = Qt::black;
+    t.align = (l.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    t.wrap = l.wrap;
+    return t;
+}
+
+ListHeadingTexts ListHeadingTextsOf(const ListPrintContext& ctx, std::string title)
+{
+    ListHeadingTexts t;
+    t.title = std::move(title);
+    t.centre = ctx.centreName;
+    const QDateTime when = ctx.printed.isValid() ? ctx.printed : QDateTime::currentDateTime();
+    t.dateTime = Utf8ToCp1252(when.toString(QStringLiteral("dd/MM/yyyy  HH:mm")).toStdString());
+    t.font = ctx.screenFont;
+    return t;
+}
+
+void AddListHeading(report::Band& band, const ListHeadingTexts& texts, const QImage& logo, double width)
+{
+    if (!logo.isNull())
+        band.items.push_back(report::ImageItem{QRectF(0, 0, kListLogoWidth, kListLogoHeight), logo});
+    const ListHeading h = LayOutListHeading(texts, width);
+    for (ListLabel label : {h.title, h.centre, h.dateTime, h.product}) {
+        if (ClipToBand(label, width) && !label.text.empty())
+            band.items.push_back(ListTextItem(label));
+    }
+}
+
+std::unique_ptr<report::Report> RenderListReport(const ListSpec& spec, const ListRows& rows, const ListPaper& paper,
+                                                 const ListHeadingTexts& heading, const QImage& logo)
+{
+    auto rep = std::make_unique<report::Report>(ListPageSetup(paper));
+    rep->SetTitle(Text(spec.title));
+    const double width = ListBandWidth(paper);
+    ListHeadingTexts texts = heading;
+    texts.title = spec.title;
+    QtTextMeasure measure;
+    std::vector<ListLabel> titles;
+    for (const ListColumn& c : spec.columns) {
+        ListLabel title = c.title;
+        if (!ClipToBand(title, width) || title.text.empty())
+            continue;
+        FitListLabel(measure, title);
+        titles.push_back(std::move(title));
+    }
+    rep->SetPageHeader([spec, titles, texts, logo, width](report::Band& band, int) {
+        band.height = spec.headerHeight;
+        AddListHeading(band, texts, logo, width);
+        for (const ListLabel& title : titles)
+            band.items.push_back(ListTextItem(title));
+        band.items.push_back(report::LineItem{QPointF(0, spec.headerHeight - 1), QPointF(width, spec.headerHeight - 1)});
+    });
+    for (const std::vector<std::string>& row : rows) {
+        report::Band band;
+        band.height = spec.detailHeight;
+        for (size_t i = 0; i < spec.columns.size() && i < row.size(); ++i) {
+            ListLabel data = spec.columns[i].data;
+            data.text = row[i];
+            if (!ClipToBand(data, width) || data.text.empty())
+                continue;
+            FitListLabel(measure, data);
+            band.items.push_back(ListTextItem(data));
+        }
+        if (spec.lineUnderDetail)
+            band.items.push_back(report::LineItem{QPointF(0, spec.detailHeight - 1), QPointF(width, spec.detailHeight - 1)});
+        rep->Add(band);
+    }
+    return rep;
+}
+
+bool RunListForm(ListPrintContext& ctx, const ListMaker& make)
+{
+    const std::optional<ListPaper> paper = ctx.choosePaper ? ctx.choosePaper() : RunConfImp(ctx.language, ctx.parent);
+    if (!paper)
+        return false;
+    QCoreApplication::processEvents();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<report::Report> rep = make(*paper);
+    QGuiApplication::restoreOverrideCursor();
+    if (rep)
+        Show(ctx, *rep);
+    return true;
+}
+
+// ---- The lists ---------------------------------------------------------------------------
+
+std::unique_ptr<report::Report> MakeDataList(ListPrintContext& ctx, DataListKind kind, dbf::Cursor& table,
+                                             const std::vector<ColumnListLine>& columnList, const ListPaper& paper)
+{
+    std::vector<ListField> fields = TableListFields(table);
+    std::vector<ColumnListLine> lines = columnList;
+    if (lines.empty())
+        lines = kind == DataListKind::Errors       ? ErrorsColumnList()
+                : kind == DataListKind::Incidences ? IncidencesColumnList()
+                                                   : DataListColumnList(kind);
+    ApplyColumnList(fields, lines);
+    const std::vector<DataListColumn> columns = DataListColumns(kind, fields, ctx.m.AulasAlter != 0, ctx.host);
+    QtTextMeasure measure;
+    const ListSpec spec = DataListSpec(kind, columns, ctx.screenFont, measure, ctx.host);
+    const ListRows rows = ReadListRows(table, ColumnFields(spec));
+    return RenderListReport(spec, rows, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+}
+
+std::unique_ptr<report::Report> MakeSessionList(ListPrintContext& ctx, const SessionListInfo& list,
+                                                dbf::Cursor& table, const ListPaper& paper)
+{
+    const ListSpec spec = SessionListSpec(list, ctx.screenFont, ctx.host);
+    const ListRows rows = ReadListRows(table, ColumnFields(spec));
+    return RenderListReport(spec, rows, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+}
+
+std::unique_ptr<report::Report> MakeResourceList(ListPrintContext& ctx, ResourceListKind kind, dbf::Cursor& table,
+                                                 const ListPaper& paper)
+{
+    QtTextMeasure measure;
+    const ListSpec spec = ResourceListSpec(kind, ResourceListFields(kind), ctx.m, ctx.screenFont, measure, ctx.host);
+    const ListRows rows = ReadListRows(table, ColumnFields(spec));
+    return RenderListReport(spec, rows, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+}
+
+void PrintIncidencesList(TMainForm& main)
+{
+    ListPrintContext ctx = ListPrintContextOf(main);
+    // The dialogs stand over the incidences window, which is modal.
+    if (TFormIncidencias* window = CurrentIncidencesForm())
+        ctx.parent = window;
+    RunListForm(ctx, [&](const ListPaper& paper) -> std::unique_ptr<report::Report> {
+        IncidencesTable incidences(ctx.dm);
+        if (!incidences.Open())
+            return nullptr;
+        auto rep = MakeDataList(ctx, DataListKind::Incidences, incidences.Cursor(), {}, paper);
+        incidences.Close();
+        return rep;
+    });
+}
+
+void PrintErrorsList(TMainForm& main)
+{
+    ListPrintContext ctx = ListPrintContextOf(main);
+    dbf::Cursor& table = ctx.dm.TablaErrores;
+    RunListForm(ctx, [&](const ListPaper& paper) -> std::unique_ptr<report::Report> {
+        if (!table.Active() && !table.Open())
+            return nullptr;
+        return MakeDataList(ctx, DataListKind::Errors, table, {}, paper);
+    });
+}
+
+} // namespace zw

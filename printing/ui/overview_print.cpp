@@ -1,0 +1,158 @@
+#include "printing/ui/overview_print.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/qt/report_preview.h"
+#include "shell/language.h"
+#include "shell/settings.h"
+
+namespace zw {
+
+namespace {
+
+void AddItems(report::Band& band, const std::vector<ReportLabel>& labels, const std::vector<ReportShape>& shapes)
+{
+    std::vector<std::pair<int, report::Item>> items;
+    for (const ReportShape& s : shapes)
+        if (s.on)
+            items.emplace_back(s.z, ReportBoxItem(s));
+    for (const ReportLabel& l : labels)
+        if (l.on && (l.opaque || !l.text.empty()))
+            items.emplace_back(l.z, ReportTextItem(l));
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [z, item] : items)
+        band.items.push_back(std::move(item));
+}
+
+} // namespace
+
+std::unique_ptr<report::Report> RenderOverviewTimetables(PrintContext& ctx, int viewKind, CellLayout& layout,
+                                                         const std::vector<int32_t>& rows,
+                                                         OverviewPrintSelection& selection)
+{
+    if (viewKind < ViewAllTeachers || viewKind > ViewAllRooms)
+        return nullptr;
+    ValidatePrintLayout(layout);
+    report::PageSetup page;
+    page.widthMm = layout.PaperWidth;
+    page.heightMm = layout.PaperHeight;
+    page.marginTopMm = layout.MarginTop;
+    page.marginLeftMm = layout.MarginLeft;
+    page.marginBottomMm = layout.MarginBottom;
+    page.marginRightMm = layout.MarginRight;
+    page.columns = 1;   // the report prints in one column
+    auto rep = std::make_unique<report::Report>(page);
+    rep->SetTitle(QStringLiteral("Horarios"));
+
+    const Settings& s = ctx.settings;
+    OverviewReportSetup setup;
+    setup.viewKind = viewKind;
+    setup.rows = rows;
+    setup.teacherFrames = ctx.teacherFrames;
+    setup.roomFrames = ctx.roomFrames;
+    setup.centreName = ctx.centreName;
+    setup.timetableWord = std::string(TextOf(s.TimetableWord));
+    setup.kindWord = std::string(TextOf(viewKind == ViewAllTeachers ? s.TeacherWord
+                                        : viewKind == ViewAllGroups ? s.GroupWord
+                                                                    : s.RoomWord));
+    QtTextMeasure measure;
+    OverviewReport overview(ctx.m, layout, selection, std::move(setup), measure, rep->ColumnWidth());
+    overview.Build();
+
+    const std::array<QImage, 4> logos = LoadTimetableLogos(ctx.app);
+    int columnPage = 0;
+    rep->SetPageHeader([&](report::Band& band, int) {
+        band.height = overview.HeaderBandHeight();
+        for (int p = 0; p < OverviewHeaderParts; ++p) {
+            const ReportLabel& h = overview.HeaderPart(static_cast<OverviewHeaderPart>(p));
+            if (!h.on)
+                continue;
+            if (p >= OverviewLogo1) {
+                const QImage& image = logos[static_cast<size_t>(p - OverviewLogo1)];
+                if (!image.isNull())
+                    band.items.push_back(report::ImageItem{QRectF(h.left, h.top, h.width, h.height), image});
+                continue;
+            }
+            report::TextItem t = ReportTextItem(h);
+            t.pageNumber = p == OverviewPage;
+            band.items.push_back(std::move(t));
+        }
+        AddItems(band, overview.ColumnHeaderLabels(columnPage), {});
+    });
+
+    // Every row for the first columns, then every row again for the next.
+    for (int p = 0; p < overview.ColumnPageCount(); ++p) {
+        overview.BeginColumnPage();
+        bool first = true;
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            if (!overview.DetailBeforePrint(row, p))
+                continue;
+            report::Band band;
+            band.height = overview.DetailBandHeight();
+            AddItems(band, overview.Labels(), overview.Shapes());
+            if (first && rep->PageCount() > 0) {
+                columnPage = p;
+                rep->NewPage();
+            }
+            columnPage = p;
+            first = false;
+            rep->Add(band);
+        }
+    }
+    // The pages are laid: the header's references go no further.
+    rep->SetPageHeader({});
+    return rep;
+}
+
+void PrintTimetables(PrintContext& ctx, int viewKind, const std::vector<int32_t>& rows,
+                     PrintSelectionDialog& dialog, QWidget* parent,
+                     const std::function<void(const report::Report&)>& preview)
+{
+    if (viewKind < ViewAllTeachers || viewKind > ViewAllRooms)
+        return;
+    CellLayout* layout = ctx.settings.CurrentLayout(viewKind);
+    if (!layout)
+        return;
+    OverviewPrintSelection selection;
+    PrintDialogResult r = PageResultOf(*layout);
+    if (!dialog.Run(*layout, viewKind, r))
+        return;
+    selection.PrintInColour = (layout->ColourFlags & 2) != 0;
+    layout->Orientation = r.orientation;
+    layout->PaperWidth = static_cast<float>(r.paperWidth);
+    layout->PaperHeight = static_cast<float>(r.paperHeight);
+    layout->Columns = r.columns;
+    layout->MarginTop = static_cast<float>(r.marginTop);
+    layout->MarginLeft = static_cast<float>(r.marginLeft);
+    layout->MarginBottom = static_cast<float>(r.marginBottom);
+    layout->MarginRight = static_cast<float>(r.marginRight);
+    selection.FirstNumber = LeadingInteger(r.from);
+    selection.LastNumber = LeadingInteger(r.to);
+    selection.AbbreviationList = WrapAbbreviationList(r.list);
+    selection.DepartmentFilter = viewKind == ViewAllTeachers ? TrimmedSelectionText(r.department) : std::string();
+    QCoreApplication::processEvents();
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto rep = RenderOverviewTimetables(ctx, viewKind, *layout, rows, selection);
+    QGuiApplication::restoreOverrideCursor();
+    if (!rep)
+        return;
+    if (preview) {
+        preview(*rep);
+        return;
+    }
+    report::ReportPreview window(*rep, parent);
+    if (const Language* language = ctx.language) {
+        window.translate = [language](const char* key, const char* utf8Default) {
+            return QString::fromStdString(Cp1252ToUtf8(language->Translate(key, utf8Default)));
+        };
+    }
+    window.exec();
+}
+
+} // namespace zw

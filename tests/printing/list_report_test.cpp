@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/host.h"
+#include "platform/dbf_test_util.h"
+#include "printing/data_lists.h"
+#include "printing/list_report.h"
+#include "printing/print_dispatch.h"
+#include "printing/printing_fixture.h"
+#include "printing/solution_lists.h"
+#include "printing/weekly_report.h"
+#include "tables/data_module.h"
+#include "tables/rebuild.h"
+#include "tables/schema.h"
+
+namespace zw {
+namespace {
+
+// Every line 16 pixels high, every character 8 wide ("O" too).
+class FixedMeasure : public TextMeasure {
+public:
+    double Height(const FontRecord&) override { return 16; }
+    double Width(const FontRecord&, std::string_view text) override { return 8.0 * static_cast<double>(text.size()); }
+};
+
+// A language file with a few keys; the others keep their defaults.
+class TableHost : public Host {
+public:
+    std::map<std::string, std::string> texts;
+    std::string Translate(std::string_view key, std::string_view utf8Default) override
+    {
+        const auto it = texts.find(std::string(key));
+        return it != texts.end() ? it->second : Host::Translate(key, utf8Default);
+    }
+};
+
+// The fields of a working table as a list reads them from its file.
+std::vector<ListField> FieldsOf(const dbf::TableDef& def)
+{
+    std::vector<ListField> fields;
+    for (const dbf::FieldDef& f : def.fields)
+        fields.push_back({f.name, f.name, f.type == dbf::FieldType::Character ? f.width : 10});
+    return fields;
+}
+
+std::vector<std::string> Names(const std::vector<DataListColumn>& columns)
+{
+    std::vector<std::string> names;
+    for (const DataListColumn& c : columns)
+        names.push_back(c.field);
+    return names;
+}
+
+const DataListColumn& Column(const std::vector<DataListColumn>& columns, const std::string& field)
+{
+    for (const DataListColumn& c : columns)
+        if (c.field == field)
+            return c;
+    static const DataListColumn none;
+    return none;
+}
+
+TEST(ListFrame, SheetsAndTheirBands)
+{
+    EXPECT_DOUBLE_EQ(ListSheetSizeOf({0, 0}).widthMm, 210);
+    EXPECT_DOUBLE_EQ(ListSheetSizeOf({0, 0}).heightMm, 297);
+    EXPECT_DOUBLE_EQ(ListSheetSizeOf({1, 1}).widthMm, 420);   // A3 on its side
+    EXPECT_DOUBLE_EQ(ListSheetSizeOf({1, 1}).heightMm, 297);
+    EXPECT_EQ(ListBandWidth({0, 0}), 718);                    // 190 mm
+    EXPECT_EQ(ListBandWidth({1, 1}), static_cast<int>(400 / 25.4 * 96));
+
+    // A label is cut at the band's edge, or dropped past it.
+    ListLabel l;
+    l.left = 700;
+    l.width = 40;
+    EXPECT_TRUE(ClipToBand(l, 718));
+    EXPECT_DOUBLE_EQ(l.width, 18);
+    l.left = 718;
+    EXPECT_FALSE(ClipToBand(l, 718));
+}
+
+TEST(ListFrame, ColumnListsComeFirstAndLabelsJoinAtTheTilde)
+{
+    std::vector<ListField> fields = {{"N", "N", 10}, {"ID", "ID", 10}, {"ABREV", "ABREV", 10}, {"NOMBRE", "NOMBRE", 80}};
+    ApplyColumnList(fields, {{"NOMBRE", 40, "Nombre"}, {"NADA", 3, "x"}, {"ABREV", 0, ""}});
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[0].name, "NOMBRE");
+    EXPECT_EQ(fields[0].width, 40);
+    EXPECT_EQ(fields[0].label, "Nombre");
+    EXPECT_EQ(fields[1].name, "ABREV");   // keeps its width and label
+    EXPECT_EQ(fields[1].width, 10);
+    EXPECT_EQ(fields[1].label, "ABREV");
+    EXPECT_EQ(fields[2].name, "N");       // the others in their former order
+    EXPECT_EQ(fields[3].name, "ID");
+
+    EXPECT_EQ(JoinedLabel("Nivel~CFlex"), "NivelCFlex");
+    EXPECT_EQ(JoinedLabel("Sin~Poner"), "SinPoner");
+    EXPECT_EQ(JoinedLabel("a~b~c"), "ab~c");
+    EXPECT_EQ(JoinedLabel("Nombre"), "Nombre");
+}
+
+TEST(ListFrame, RowsFollowTheTablesOrderAndFilterAndLeaveItWhereItWas)
+{
+    dbf::testing::TempDir dir;
+    DataMod dm(dir.path());
+    ASSERT_TRUE(RebuildWorkTables(dm));
+    dbf::Cursor& rooms = dm.TablaAula;
+    ASSERT_TRUE(rooms.Open());
+    for (auto [abrev, building, pupils] : {std::tuple{"LAB", "B", 20}, {"AU1", "A", 30}, {"GYM", "", 60}}) {
+        ASSERT_TRUE(rooms.Append());
+        rooms.FieldByName("ABREV").SetAsString(abrev);
+        rooms.FieldByName("EDIFICIO").SetAsString(building);
+        rooms.FieldByName("MAXALUM").SetAsInteger(pupils);
+        ASSERT_TRUE(rooms.Post());
+    }
+    ASSERT_TRUE(rooms.SetIndex("ABREV"));
+    ASSERT_TRUE(rooms.SetFilter(dbf::Predicate::Not(dbf::Predicate::IsNull("EDIFICIO"))));
+    rooms.SetFiltered(true);
+    ASSERT_TRUE(rooms.Last());
+    const std::int64_t current = rooms.RecNo();
+
+    const ListRows rows = ReadListRows(rooms, {"ABREV", "MAXALUM", "NOTHING"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"AU1", "30", ""}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"LAB", "20", ""}));
+    EXPECT_EQ(rooms.RecNo(), current);
+
+    // The fields as the file has them: a number is 10 wide.
+    const std::vector<ListField> fields = TableListFields(rooms);
+    ASSERT_GE(fields.size(), 6u);
+    EXPECT_EQ(fields[2].name, "ABREV");
+    EXPECT_EQ(fields[2].width, 10);
+    EXPECT_EQ(fields[0].name, "N");
+    EXPECT_EQ(fields[0].width, 10);
+}
+
+TEST(DataLists, ThePlaceChoosesTheList)
+{
+    PrintPlace p;
+    p.frame = WorkingFrame::Data;
+    p.dataPage = "TabProfes";
+    EXPECT_EQ(DataListOf(p), DataListKind::Teachers);
+    p.errorsGridFocused = true;
+    EXPECT_EQ(DataListOf(p), DataListKind::Errors);
+    p.incidencesActive = true;   // the incidences window wins over the focus
+    EXPECT_EQ(DataListOf(p), DataListKind::Incidences);
+    p = {};
+    p.frame = WorkingFrame::Data;
+    for (auto [page, kind] : {std::pair{"TabNomAsg", DataListKind::SubjectNames}, {"TabAsig", DataListKind::SubjectLines},
+                              {"TabGrupos", DataListKind::Groups}, {"TabAulas", DataListKind::Rooms},
+                              {"TabAsigProf", DataListKind::TeacherSubjects}}) {
+        p.dataPage = page;
+        EXPECT_EQ(DataListOf(p), kind) << page;
+    }
+    p.dataPage = "TabConex";
+    EXPECT_FALSE(DataListOf(p));
+    p.frame = WorkingFrame::Solution;
+    p.dataPage = "TabProfes";
+    EXPECT_FALSE(DataListOf(p));
+}
+
+TEST(DataLists, SubjectLinesShowOneRoomWithoutAlternativeRoomsAndJoinTheirTitles)
+{
+    TableHost host;
+    std::vector<ListField> fields = FieldsOf(AsigDefinition());
+    // The data-entry grid's list: widths and titles of the frame.
+    ApplyColumnList(fields, {{"N", 4, "N\xBA"}, {"MARCA", 5, "Marca"}, {"NALUM", 4, "N\xBA~Alum"},
+                             {"NIVELCON", 4, "Nivel~CFlex"}, {"NCONFLEX", 4, "Conex~Flex"}});
+    const std::vector<DataListColumn> off = DataListColumns(DataListKind::SubjectLines, fields, false, host);
+    const std::vector<std::string> names = Names(off);
+    for (const char* gone : {"AULA1", "AULA2", "AULA3", "AULA4", "PREF", "ID", "N2", "PROFN", "GRUPN", "AULAN",
+                             "CUAD1", "CUAD2"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), gone), 0) << gone;
+    EXPECT_EQ(names.front(), "N");
+    EXPECT_EQ(names[1], "MARCA");
+    EXPECT_EQ(Column(off, "AULA0").title, "Aula1");
+    EXPECT_EQ(Column(off, "NIVELCON").title, "NivelCFlex");   // its label, joined
+    EXPECT_EQ(Column(off, "NALUM").title, "Alum");            // the list's own title
+    EXPECT_EQ(Column(off, "NCONFLEX").title, "ConexFlex");
+    EXPECT_EQ(Column(off, "SESICON").title, "SesionesCon");
+    EXPECT_EQ(Column(off, "EDIFICIO").width, 3);              // one character, at least three
+
+    const std::vector<DataListColumn> on = DataListColumns(DataListKind::SubjectLines, fields, true, host);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Column(on, "AULA" + std::to_string(i)).title, "Aula" + std::to_string(i + 1));
+
+    // Translated keys are joined as the language gives them.
+    host.texts = {{"SConex", "Conn"}, {"SFlex", "Flx"}, {"SAula", "Room"}};
+    const std::vector<DataListColumn> english = DataListColumns(DataListKind::SubjectLines, fields, false, host);
+    EXPECT_EQ(Column(english, "NCONFLEX").title, "ConnFlx");
+    EXPECT_EQ(Column(english, "AULA0").title, "Room1");
+}
+
+TEST(DataLists, ResourceListsTakeTheirOwnColumnListsAndWidths)
+{
+    Host& host = Host::Null();
+    struct Case {
+        DataListKind kind;
+        dbf::TableDef def;
+        std::vector<std::string> columns;
+    };
+    const Case cases[] = {
+        {DataListKind::Teachers, ProfDefinition(), {"ABREV", "NOMBRE", "MAXHDIA", "MINHDIA", "DEPART", "EMAIL"}},
+        {DataListKind::Groups, GrupDefinition(),
+         {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "MAXALUM", "DESCRIP", "TUTOR", "BANDAH"}},
+        {DataListKind::Rooms, AulaDefinition(), {"ABREV", "NOMBRE", "MAXALUM", "EDIFICIO"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ListField> fields = FieldsOf(c.def);
+        ApplyColumnList(fields, DataListColumnList(c.kind));
+        const std::vector<DataListColumn> columns = DataListColumns(c.kind, fields, false, host);
+        EXPECT_EQ(Names(columns), c.columns);
+        EXPECT_EQ(Column(columns, "ABREV").width, 12);        // whatever the column list says
+        EXPECT_EQ(Column(columns, "ABREV").title, "Abrev");
+    }
+    std::vector<ListField> groups = FieldsOf(GrupDefinition());
+    ApplyColumnList(groups, DataListColumnList(DataListKind::Groups));
+    const std::vector<DataListColumn> g = DataListColumns(DataListKind::Groups, groups, false, host);
+    EXPECT_EQ(Column(g, "NIVEL").width, 7);
+    EXPECT_EQ(Column(g, "BANDAH").width, 3);
+    EXPECT_EQ(Column(g, "TURNO").title, "Turno");
+    EXPECT_EQ(Column(g, "DESCRIP").title, "DESCRIP");           // no list names it: the field's name
+    std::vector<ListField> rooms = FieldsOf(AulaDefinition());
+    ApplyColumnList(rooms, DataListColumnList(DataListKind::Rooms));
+    EXPECT_EQ(Column(DataListColumns(DataListKind::Rooms, rooms, false, host), "EDIFICIO").width, 3);
+
+    // The teachers' subjects keep NIVEL at its own width.
+    std::vector<ListField> rows = FieldsOf(AsigProfDefinition());
+    ApplyColumnList(rows, {{"N", 3, ""}, {"ASIG", 12, ""}, {"NIVEL", 5, "Nivel"}});
+    const std::vector<DataListColumn> t = DataListColumns(DataListKind::TeacherSubjects, rows, false, host);
+    EXPECT_EQ(Column(t, "NIVEL").width, 5);
+    EXPECT_EQ(Column(t, "N").width, 3);
+    EXPECT_EQ(Names(t).back(), "NGR10");
+}
+
+TEST(DataLists, ColumnsStandSideBySideFromFivePixels)
+{
+    FixedMeasure measure;
+    const std::vector<DataListColumn> columns = {{"ABREV", "Abrev", 12}, {"NOMBRE", "Nombre", 40}};
+    const ListSpec spec = DataListSpec(DataListKind::Rooms, columns, MakeFont("Arial", 8), measure, Host::Null());
+    EXPECT_EQ(spec.title, "Lista de aulas");
+    ASSERT_EQ(spec.columns.size(), 2u);
+    // "O" is 8 wide: a character is 6.
+    EXPECT_DOUBLE_EQ(spec.columns[0].title.left, 5);
+    EXPECT_DOUBLE_EQ(spec.columns[0].title.width, 72);
+    EXPECT_DOUBLE_EQ(spec.columns[1].title.left, 77);
+    EXPECT_DOUBLE_EQ(spec.columns[1].data.left, 77);
+    EXPECT_DOUBLE_EQ(spec.columns[1].data.width, 240);
+    EXPECT_DOUBLE_EQ(spec.columns[0].title.top, 99 - 16 - 2);
+    EXPECT_DOUBLE_EQ(spec.columns[0].data.top, 2);
+}
+
+TEST(SessionLists, ThePageChoosesTheListAndTheTitlesFollowTheLanguage)
+{
+    EXPECT_EQ(SessionListPage("TabColocadas", "TabFijas"), "colocadas");
+    EXPECT_EQ(SessionListPage("TabOtros", "TabFijas"), "fijas");
+    EXPECT_EQ(SessionListPage("TabComent", "TabLibres"), "libres");
+    EXPECT_EQ(SessionListPage("TabOtros", "TabInfHorProf"), "");
+    ASSERT_TRUE(SessionListOf("libres"));
+    EXPECT_EQ(SessionListOf("libres")->table, "TablaReasig");
+    EXPECT_FALSE(SessionListOf("infoprof"));
+
+    TableHost host;
+    const ListSpec spec = SessionListSpec(*SessionListOf("colocadas"), MakeFont("Arial", 8), host);
+    EXPECT_EQ(spec.title, "Sesiones colocadas");
+    ASSERT_EQ(spec.columns.size(), 14u);
+    EXPECT_EQ(spec.columns[3].field, "PROFR");
+    EXPECT_EQ(spec.columns[3].title.text, "Prof. Reasig");
+    EXPECT_TRUE(spec.columns[3].title.wrap);
+    EXPECT_EQ(spec.columns[11].title.text, "ConFlex");
+    EXPECT_EQ(spec.columns[13].field, "DIAHORA");
+    EXPECT_DOUBLE_EQ(spec.columns[13].data.left, 654);
+    EXPECT_DOUBLE_EQ(spec.columns[13].data.width, 71);
+
+    host.texts = {{"SProf", "Teacher"}, {"SReasig", "reassigned"}};
+    EXPECT_EQ(SessionListSpec(*SessionListOf("fijas"), MakeFont("Arial", 8), host).columns[3].title.text,
+              "Teacher reassigned");
+}
+
+// The day-and-period columns of an availability list.
+std::vector<const ListColumn*> DayColumns(const ListSpec& spec)
+{
+    std::vector<const ListColumn*> out;
+    for (size_t i = 3; i < spec.columns.size(); ++i)
+        out.push_back(&spec.columns[i]);
+    return out;
+}
+
+TEST(ResourceLists, AvailabilityTakesTheDaysAndPeriodsInUse)
+{
+    FixedMeasure measure;
+    for (auto [days, periods, columns] : {std::tuple{5, 6, 30}, {7, 20, 140}, {1, 1, 1}}) {
+        test::PrintingSchool s(days, periods);
+        const ListSpec spec = ResourceListSpec(ResourceListKind::TeacherAvailability,
+                                               ResourceListFields(ResourceListKind::TeacherAvailability), s.m,
+                                               MakeFont("Arial", 8), measure, Host::Null());
+        const std::vector<const ListColumn*> day = DayColumns(spec);
+        ASSERT_EQ(static_cast<int>(day.size()), columns) << days << " x " << periods;
+        for (size_t i = 1; i < day.size(); ++i)
+            EXPECT_DOUBLE_EQ(day[i]->title.left - day[i - 1]->title.left, 8);
+        EXPECT_TRUE(spec.lineUnderDetail);
+        if (days == 5) {
+            EXPECT_EQ(day.front()->field, "L1");
+            EXPECT_EQ(day.back()->field, "V6");
+            EXPECT_EQ(day[6]->field, "M1");
+            EXPECT_EQ(day[6]->title.text, "MARTES\r\n1");   // the day's name over period 1
+            EXPECT_DOUBLE_EQ(day[6]->title.width, 100);
+            EXPECT_EQ(day[7]->title.text, "2");
+            EXPECT_DOUBLE_EQ(day[7]->title.width, 10);
+            EXPECT_EQ(day[7]->data.font.size, 6);
+        }
+    }
+}
+
+TEST(ResourceLists, NamesAreAtMostTwentyCharactersAndFiguresEight)
+{
+    FixedMeasure measure;
+    test::PrintingSchool s;
+    TableHost host;
+    host.texts = {{"SNombre", "Name"}};
+    const ListSpec report = ResourceListSpec(ResourceListKind::TeacherReport,
+                                             ResourceListFields(ResourceListKind::TeacherReport), s.m,
+                                             MakeFont("Arial", 8), measure, host);
+    ASSERT_EQ(report.columns.size(), 9u);
+    EXPECT_FALSE(report.lineUnderDetail);
+    EXPECT_DOUBLE_EQ(report.columns[0].title.width, 5 * 8);     // NUM 5
+    EXPECT_DOUBLE_EQ(report.columns[2].title.width, 20 * 8);    // NOMPROF 50, at most 20
+    EXPECT_EQ(report.columns[2].title.text, "Name");
+    for (size_t i = 3; i < report.columns.size(); ++i)
+        EXPECT_DOUBLE_EQ(report.columns[i].title.width, 8 * 8) << report.columns[i].field;
+    EXPECT_EQ(report.columns[4].title.text, "SinPoner");
+    EXPECT_EQ(report.columns[7].title.text, "HorasDisponibles");
+
+    const ListSpec rooms = ResourceListSpec(ResourceListKind::RoomAvailability,
+                                            ResourceListFields(ResourceListKind::RoomAvailability), s.m,
+                                            MakeFont("Arial", 8), measure, host);
+    EXPECT_EQ(rooms.columns[1].field, "AULA");
+    EXPECT_DOUBLE_EQ(rooms.columns[2].title.width, 20 * 8);     // NOMAULA 30, at most 20
+    EXPECT_EQ(rooms.font.size, 8);
+    EXPECT_EQ(std::string(FaceName(rooms.font)), "Arial");
+}
+
+} // namespace
+} // namespace zw
