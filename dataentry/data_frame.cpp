@@ -323,8 +323,10 @@ void DataFrameCore::DisableEditCommands()
 
 void DataFrameCore::SelectionChanged(int rows)
 {
-    // The subject-name grid keeps no selection.
-    if (grid_ == DataGrid::NomAsg || grid_ == DataGrid::None)
+    // The subject-name grid keeps no selection; the department grid takes
+    // line commands once the department lines can be read row by row.
+    if (grid_ == DataGrid::NomAsg || grid_ == DataGrid::None ||
+        (grid_ == DataGrid::AsigDepart && !hooks.readDepartmentRecord))
         rows = 0;
     EnableForSelection(commands_, rows, current_ == &dm_.TablaAsigEstruct);
     Changed();
@@ -332,6 +334,8 @@ void DataFrameCore::SelectionChanged(int rows)
 
 void DataFrameCore::LinesGridEntered()
 {
+    if (page_ == DataPage::Depart && !hooks.readDepartmentRecord)
+        return;
     EnableForGridEntry(commands_, page_);
     Changed();
 }
@@ -345,7 +349,7 @@ void DataFrameCore::AsigGridEntered()
         Changed();
         return;
     }
-    if (dm_.TablaAsig.Filtered()) {
+    if (ComboFilterApplied()) {
         flags_.filterPanelVisible = true;
         commands_.Set(C::Filter, false);
     } else {

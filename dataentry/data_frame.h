@@ -141,9 +141,16 @@ struct DataFrameHooks {
     // restored around a read of the lines; the look-up combos bound to the
     // rewritten line table.
     std::function<void()> clearFilterDialog, saveAndClearFilterDialog, restoreFilterDialog, bindLineLookups;
+    // The filter dialog's conditions applied to the line table again (after
+    // the combo filter found nothing to apply).
+    std::function<void()> applyFilterDialog;
     // Departments: the page's show, the model's department lines into
     // AsigDepart.DBF and back.
     std::function<void()> showDepartTab, writeDepartmentLines, readDepartmentLines;
+    // Department line `slot` from the current row of AsigDepart.DBF into the
+    // model (the line commands' paste and recover). Until it is set the line
+    // commands leave the department grid alone.
+    std::function<void(int32_t slot)> readDepartmentRecord;
     // The cross table: the page's show and its leave (after the lines were
     // written back from the model).
     std::function<void()> showCrossTable;
@@ -278,6 +285,12 @@ public:
     // ---- Commands and panels -------------------------------------------------
     EditCommandSet& Commands() { return commands_; }
     const EditCommandSet& Commands() const { return commands_; }
+    // The commands' state changed (their enabling, after a command): the
+    // window shows it.
+    void CommandsChanged() { Changed(); }
+    // The replicate command's kind: 1 every teacher, 2 every group (the
+    // item chosen sets it before the command runs).
+    int replicateKind = 1;
     void DisableEditCommands();
     // The selection of the current grid holds `rows` rows.
     void SelectionChanged(int rows);
@@ -294,10 +307,14 @@ public:
     void ApplyAsigFilter();
     // A filter combo changed.
     void LineFilterChanged();
+    // The five filter combos of the line tab emptied.
+    void ClearLineFilterTexts();
     // The line tab's filter dialog holds conditions (it then hides the
     // filter panel).
     bool FilterDialogActive() const { return filterDialogActive_; }
     void SetFilterDialogActive(bool active);
+    // The line table holds the combo filter (filtered, not by the dialog).
+    bool ComboFilterApplied() const;
 
     // ---- Read-back and checks ---------------------------------------------------
     // Every working table into the model (before a generation, on a

@@ -130,7 +130,7 @@ void DataFrameCore::PageControlChange()
         } else {
             commands_.Set(C::Filter, true);
             flags_.filterPanelVisible = true;
-            if (dm_.TablaAsig.Filtered())
+            if (ComboFilterApplied())
                 commands_.Set(C::Filter, false);
             else if (filterDialogActive_)
                 flags_.filterPanelVisible = false;
@@ -331,7 +331,7 @@ void DataFrameCore::ShowAsigPage()
     using C = EditCommand;
     commands_.DisableAll();
     EnableForPage(commands_, DataPage::Asig, m_.NoNuevosNomasgProfGrupAula != 0);
-    commands_.Set(C::Filter, !m_.SubjectLineErrors && !dm_.TablaAsig.Filtered());
+    commands_.Set(C::Filter, !m_.SubjectLineErrors && !ComboFilterApplied());
     flags_.filterButtonEnabled = filterDialogActive_;
 
     // The filter combos list the names in use.
@@ -410,8 +410,12 @@ void DataFrameCore::ApplyAsigFilter()
         texts[i] = view_.LineFilterText(static_cast<LineFilter>(i));
     const ComboFilter f = BuildComboFilter(m_, texts);
     t->SetFiltered(false);
-    if (!f.any)
+    if (!f.any) {
+        // The filter dialog's conditions, when it holds some, filter again.
+        if (filterDialogActive_)
+            Call(hooks.applyFilterDialog);
         return;
+    }
     Call(hooks.clearFilterDialog);
     filterDialogActive_ = false;
     commands_.Set(EditCommand::Filter, false);
@@ -428,10 +432,18 @@ void DataFrameCore::LineFilterChanged()
     ApplyAsigFilter();
     if (current_ == &dm_.TablaAsig)
         RenumberTable(dm_.TablaAsig, SortOrder(SortSlot::Asig));
-    if (dm_.TablaAsig.Filtered())
+    if (ComboFilterApplied())
         commands_.Set(EditCommand::Filter, false);
     Changed();
 }
+
+void DataFrameCore::ClearLineFilterTexts()
+{
+    for (size_t i = 0; i < 5; ++i)
+        view_.SetLineFilterText(static_cast<LineFilter>(i), {});
+}
+
+bool DataFrameCore::ComboFilterApplied() const { return dm_.TablaAsig.Filtered() && !filterDialogActive_; }
 
 void DataFrameCore::SetFilterDialogActive(bool active)
 {

@@ -52,23 +52,9 @@
 #include <vector>
 
 #include "dataentry/data_frame.h"
+#include "tables/copy_common.h"
 
 namespace zw {
-
-// Sets a variable to a value for the life of the object and then gives it
-// back the value it had.
-template <class T>
-class ScopedValue {
-public:
-    ScopedValue(T& variable, T value) : variable_(variable), saved_(variable) { variable_ = value; }
-    ~ScopedValue() { variable_ = saved_; }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-
-private:
-    T& variable_;
-    T saved_;
-};
 
 // What the handlers, the cell rules and the error list ask of the window.
 // The default does nothing (tests fake it).

@@ -196,7 +196,7 @@ void DataFrameCore::ReadBackSortedRows(dbf::Cursor& t)
         if (otherOpen)
             EnsureOpen(other);
         zw::CheckSubjectLines(m_, checks_);
-        if (&t == &dm_.TablaAsig && t.Filtered())
+        if (&t == &dm_.TablaAsig && ComboFilterApplied())
             commands_.Set(EditCommand::Filter, false);
     } else if (&t == &dm_.TablaNomAsg) {
         walk(MaxSubjectNames, [&](int32_t id) { ReadNomAsgRecord(m_, dm_, *this, id); });

@@ -39,50 +39,37 @@ void FitListLabel(TextMeasure& measure, ListLabel& label)
     label.font = fitted;
 }
 
+namespace {
+
+ListLabel HeadingLabel(std::string text, FontRecord font, int size, uint8_t style, double left, double top, double width,
+                       double height, bool right)
+{
+    ListLabel l;
+    l.text = std::move(text);
+    l.font = font;
+    l.font.size = size;
+    l.font.style = style;
+    l.left = left;
+    l.top = top;
+    l.width = width;
+    l.height = height;
+    l.rightAligned = right;
+    return l;
+}
+
+} // namespace
+
 ListHeading LayOutListHeading(const ListHeadingTexts& t, double bandWidth)
 {
-    ListHeading h;
     constexpr double kTextLeft = kListLogoWidth + 15;
     constexpr double kRightWidth = 170;
     const double textWidth = std::max(0.0, bandWidth - kTextLeft - kRightWidth - 10);
-    FontRecord small = t.font;
-    small.size = 8;
-    small.style = 0;
-
-    h.title.text = t.title;
-    h.title.font = t.font;
-    h.title.font.size = 12;
-    h.title.font.style = FontBold;
-    h.title.left = kTextLeft;
-    h.title.top = 6;
-    h.title.width = textWidth;
-    h.title.height = 24;
-
-    h.centre.text = t.centre;
-    h.centre.font = t.font;
-    h.centre.font.size = 10;
-    h.centre.font.style = 0;
-    h.centre.left = kTextLeft;
-    h.centre.top = 36;
-    h.centre.width = textWidth;
-    h.centre.height = 20;
-
     const double right = std::max(0.0, bandWidth - kRightWidth);
-    h.dateTime.text = t.dateTime;
-    h.dateTime.font = small;
-    h.dateTime.left = right;
-    h.dateTime.top = 6;
-    h.dateTime.width = kRightWidth;
-    h.dateTime.height = 16;
-    h.dateTime.rightAligned = true;
-
-    h.product.text = std::string(kListProductLabel);
-    h.product.font = small;
-    h.product.left = right;
-    h.product.top = 24;
-    h.product.width = kRightWidth;
-    h.product.height = 16;
-    h.product.rightAligned = true;
+    ListHeading h;
+    h.title = HeadingLabel(t.title, t.font, 12, FontBold, kTextLeft, 6, textWidth, 24, false);
+    h.centre = HeadingLabel(t.centre, t.font, 10, 0, kTextLeft, 36, textWidth, 20, false);
+    h.dateTime = HeadingLabel(t.dateTime, t.font, 8, 0, right, 6, kRightWidth, 16, true);
+    h.product = HeadingLabel(std::string(kProductLabel), t.font, 8, 0, right, 24, kRightWidth, 16, true);
     return h;
 }
 
@@ -167,6 +154,23 @@ void ApplyColumnList(std::vector<ListField>& fields, const std::vector<ColumnLis
             listed.push_back(std::move(fields[i]));
     }
     fields = std::move(listed);
+}
+
+std::string JoinedRooms(const std::vector<std::string>& rooms)
+{
+    std::string joined;
+    for (std::string_view room : rooms) {
+        while (!room.empty() && room.front() == ' ')
+            room.remove_prefix(1);
+        while (!room.empty() && room.back() == ' ')
+            room.remove_suffix(1);
+        if (room.empty())
+            continue;
+        if (!joined.empty())
+            joined += ' ';
+        joined += room;
+    }
+    return joined;
 }
 
 std::string JoinedLabel(std::string_view label)

@@ -73,8 +73,6 @@ void FitListLabel(TextMeasure& measure, ListLabel& label);
 
 // ---- The heading -------------------------------------------------------------------------
 
-// The product label of every heading.
-inline constexpr std::string_view kListProductLabel = "ZentaWin P16";
 // The logo's box at the top left of the heading.
 inline constexpr double kListLogoWidth = 65, kListLogoHeight = 72;
 
@@ -148,6 +146,10 @@ struct ColumnListLine {
 // order, with its widths and titles; the others follow in their former
 // order. Lines naming no field of the list are passed over.
 void ApplyColumnList(std::vector<ListField>& fields, const std::vector<ColumnListLine>& lines);
+
+// The rooms of a subject line as one text: each name without the blanks
+// around it, the names that are there joined by one blank ("AULA2 AULA3").
+std::string JoinedRooms(const std::vector<std::string>& rooms);
 
 // A display label as one printed line: the first "~" removed, its two parts
 // run together ("Nivel~CFlex" prints NivelCFlex).

@@ -55,7 +55,7 @@ struct OverviewReport::Cell {
     std::vector<ReportLabel> texts;
 };
 
-OverviewReport::OverviewReport(const Model& m, CellLayout& layout, OverviewPrintSelection& selection,
+OverviewReport::OverviewReport(Model& m, CellLayout& layout, OverviewPrintSelection& selection,
                                OverviewReportSetup setup, TextMeasure& measure, double bandWidth)
     : m_(m), layout_(layout), sel_(selection), setup_(std::move(setup)), measure_(measure), bandWidth_(bandWidth)
 {
@@ -226,41 +226,13 @@ void OverviewReport::Build()
     headerHeight_ = L.HeaderHeight + (setup_.viewKind == ViewAllTeachers ? 3 : 4) * h2_;
     for (auto& h : header_)
         h = ReportLabel{};
-    ReportLabel& product = header_[OverviewProduct];
-    product.text = "ZentaWin P16";
-    product.left = 80;
-    product.top = 1;
-    product.font = L.Column0Font;
-    product.font.size = 8;
-    product.on = true;
-    ReportLabel& centre = header_[OverviewCentre];
-    centre.text = setup_.centreName;
-    centre.left = 190;
-    centre.top = 1;
-    centre.font = L.Column0Font;
-    centre.font.style = FontBold;
-    centre.on = true;
+    DefaultHeaderLabels(header_[OverviewProduct], header_[OverviewCentre], setup_.centreName);
     header_[OverviewTitle].text = setup_.timetableWord + " x " + setup_.kindWord;
     header_[OverviewPage].text = "P.: ";
-    static constexpr std::pair<std::string_view, OverviewHeaderPart> kParts[] = {
-        {"ZWM", OverviewProduct}, {"Cen", OverviewCentre}, {"Tit", OverviewTitle}, {"Pag", OverviewPage},
-        {"Log1", OverviewLogo1},  {"Log2", OverviewLogo2}, {"Log3", OverviewLogo3}, {"Log4", OverviewLogo4},
-    };
-    for (int i = 0; i < HeaderElementSlots; ++i) {
-        const std::string_view code = CodeText(L.HeaderCodes[static_cast<size_t>(i)]);
-        for (const auto& [name, part] : kParts) {
-            if (code != name)
-                continue;
-            const LayoutRect& r = L.HeaderRects[static_cast<size_t>(i)];
-            ReportLabel& h = header_[part];
-            h.left = r.left + 5;
-            h.top = r.top;
-            h.width = std::max(0, r.right - r.left);
-            h.height = std::max(0, r.bottom - r.top);
-            h.font = L.HeaderFonts[static_cast<size_t>(i)];
-            h.on = true;
-        }
-    }
+    PlaceHeaderElements(L, {{"ZWM", &header_[OverviewProduct]}, {"Cen", &header_[OverviewCentre]},
+                            {"Tit", &header_[OverviewTitle]},   {"Pag", &header_[OverviewPage]},
+                            {"Log1", &header_[OverviewLogo1]},  {"Log2", &header_[OverviewLogo2]},
+                            {"Log3", &header_[OverviewLogo3]},  {"Log4", &header_[OverviewLogo4]}});
     for (int p = 0; p < OverviewHeaderParts; ++p) {
         ReportLabel& h = header_[static_cast<size_t>(p)];
         if (p < OverviewLogo1) {
@@ -383,7 +355,7 @@ int OverviewReport::CellTextAt(int day, int h) const
 {
     if (resource_ < 0 || !m_.solution)
         return -1;
-    const int ct = m_.solution->FindCellText(const_cast<Model&>(m_), day, h, Table().KindLetter(), resource_);
+    const int ct = m_.solution->FindCellText(m_, day, h, Table().KindLetter(), resource_);
     return ct >= 0 && ct < static_cast<int>(m_.CellTexts.size()) ? ct : -1;
 }
 
@@ -576,26 +548,8 @@ void OverviewReport::DrawCell(int page, int d, int h, int f)
     const int here = d * std::clamp(m_.Periods, 1, MaxPeriods) * 2 + h;
     std::set<int32_t> filled;
     auto walk = [&](int32_t start) {
-        int32_t lowest = start;
-        WalkRing(m_, start, [&](int32_t k) {
-            lowest = std::min(lowest, k);
-            return true;
-        });
-        bool stop = false;
-        WalkRing(m_, lowest, [&](int32_t k) {
-            const Session& s = m_.Sessions[static_cast<size_t>(k)];
-            if (!IsRealMember(s) || s.cell < 0 || here < s.cell || here >= s.cell + std::max<int>(s.length, 1) ||
-                filled.count(k))
-                return true;
-            const int result = FillCell(cell, k, d, line, h, f);
-            if (result == 1) {
-                filled.insert(k);
-                ++line;
-            }
-            stop = result == -2;
-            return !stop && line < lineCount;
-        });
-        return !stop;
+        return FillRingLines(m_, start, here, filled, line, lineCount,
+                             [&](int32_t k, int l) { return FillCell(cell, k, d, l, h, f); });
     };
     if (session >= 0) {
         if (kind == ResourceKind::Group) {

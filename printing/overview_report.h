@@ -66,7 +66,7 @@ enum OverviewHeaderPart : int {
 class OverviewReport {
 public:
     // `bandWidth`: the usable width of the page, pixels.
-    OverviewReport(const Model& m, CellLayout& layout, OverviewPrintSelection& selection, OverviewReportSetup setup,
+    OverviewReport(Model& m, CellLayout& layout, OverviewPrintSelection& selection, OverviewReportSetup setup,
                    TextMeasure& measure, double bandWidth);
 
     // Lays the report out once: measurements, the first and last period
@@ -121,7 +121,7 @@ private:
     int FillCell(Cell& cell, int32_t session, int day, int line, int h, int f);
     void Emit(const Cell& cell);
 
-    const Model& m_;
+    Model& m_;
     CellLayout& layout_;
     OverviewPrintSelection& sel_;
     OverviewReportSetup setup_;

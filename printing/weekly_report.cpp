@@ -18,9 +18,6 @@ constexpr uint32_t kSilver = 0xC0C0C0;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kDarkRed = 0x000080;   // 0x00BBGGRR
 
-// The product label of the header.
-constexpr const char* kProductLabel = "ZentaWin P16";
-
 int Trunc(double v)
 {
     return static_cast<int>(v);
@@ -148,6 +145,65 @@ int WeeklyReport::MakeShape(double left, double top, double width, double height
     return static_cast<int>(shapes_.size()) - 1;
 }
 
+// ---- The page header ------------------------------------------------------------------------
+
+void DefaultHeaderLabels(ReportLabel& product, ReportLabel& centre, const std::string& centreName)
+{
+    product.text = std::string(kProductLabel);
+    product.left = 80;
+    product.top = 1;
+    product.font.size = 8;
+    product.on = true;
+    centre.text = centreName;
+    centre.left = 190;
+    centre.font.style = FontBold;
+    centre.on = true;
+}
+
+void PlaceHeaderElements(const CellLayout& layout, std::initializer_list<HeaderPlacement> parts)
+{
+    for (int i = 0; i < HeaderElementSlots; ++i) {
+        const std::string_view code = CodeText(layout.HeaderCodes[static_cast<size_t>(i)]);
+        for (const HeaderPlacement& part : parts) {
+            if (code != part.code || !part.label)
+                continue;
+            const LayoutRect& r = layout.HeaderRects[static_cast<size_t>(i)];
+            ReportLabel& h = *part.label;
+            h.left = r.left + 5;
+            h.top = r.top;
+            h.width = std::max(0, r.right - r.left);
+            h.height = std::max(0, r.bottom - r.top);
+            h.font = layout.HeaderFonts[static_cast<size_t>(i)];
+            h.on = true;
+        }
+    }
+}
+
+bool FillRingLines(const Model& m, int32_t start, int cell, std::set<int32_t>& filled, int& lines, int limit,
+                   const std::function<int(int32_t session, int line)>& fill)
+{
+    int32_t lowest = start;
+    WalkRing(m, start, [&](int32_t k) {
+        lowest = std::min(lowest, k);
+        return true;
+    });
+    bool stop = false;
+    WalkRing(m, lowest, [&](int32_t k) {
+        const Session& x = m.Sessions[static_cast<size_t>(k)];
+        if (!IsRealMember(x) || x.cell < 0 || cell < x.cell || cell >= x.cell + std::max<int>(x.length, 1) ||
+            filled.count(k))
+            return true;
+        const int result = fill(k, lines);
+        if (result == 1) {
+            filled.insert(k);
+            ++lines;
+        }
+        stop = result == -2;
+        return !stop && lines < limit;
+    });
+    return !stop;
+}
+
 // ---- Fitting a text to its box ---------------------------------------------------------------
 
 void FitText(TextMeasure& measure, const FontRecord& font, double width, std::string& text, FontRecord& fitted)
@@ -267,36 +323,14 @@ void WeeklyReport::BuildTimetableGrid()
     // The header: parts placed by the layout's header elements.
     for (auto& h : header_)
         h = ReportLabel{};
-    header_[HeaderProduct].text = kProductLabel;
-    header_[HeaderProduct].left = 80;
-    header_[HeaderProduct].top = 1;
-    header_[HeaderProduct].font.size = 8;
-    header_[HeaderProduct].on = true;
-    header_[HeaderCentre].text = setup_.centreName;
-    header_[HeaderCentre].left = 190;
-    header_[HeaderCentre].font.style = FontBold;
-    header_[HeaderCentre].on = true;
-    static constexpr std::pair<std::string_view, HeaderPart> kParts[] = {
-        {"ZWM", HeaderProduct}, {"Cen", HeaderCentre}, {"Tit", HeaderTitle}, {"Pag", HeaderPage},
-        {"Num", HeaderNumber}, {"Abr", HeaderAbbreviation}, {"Nom", HeaderName}, {"TNCG", HeaderTNCG},
-        {"Dep", HeaderDepartment}, {"Tut", HeaderTutor}, {"Log1", HeaderLogo1}, {"Log2", HeaderLogo2},
-        {"Log3", HeaderLogo3}, {"Log4", HeaderLogo4},
-    };
-    for (int i = 0; i < HeaderElementSlots; ++i) {
-        const std::string_view code = CodeText(L.HeaderCodes[static_cast<size_t>(i)]);
-        for (const auto& [name, part] : kParts) {
-            if (code != name)
-                continue;
-            const LayoutRect& r = L.HeaderRects[static_cast<size_t>(i)];
-            ReportLabel& h = header_[part];
-            h.left = r.left + 5;
-            h.top = r.top;
-            h.width = std::max(0, r.right - r.left);
-            h.height = std::max(0, r.bottom - r.top);
-            h.font = L.HeaderFonts[static_cast<size_t>(i)];
-            h.on = true;
-        }
-    }
+    DefaultHeaderLabels(header_[HeaderProduct], header_[HeaderCentre], setup_.centreName);
+    PlaceHeaderElements(L, {{"ZWM", &header_[HeaderProduct]},     {"Cen", &header_[HeaderCentre]},
+                            {"Tit", &header_[HeaderTitle]},       {"Pag", &header_[HeaderPage]},
+                            {"Num", &header_[HeaderNumber]},      {"Abr", &header_[HeaderAbbreviation]},
+                            {"Nom", &header_[HeaderName]},        {"TNCG", &header_[HeaderTNCG]},
+                            {"Dep", &header_[HeaderDepartment]},  {"Tut", &header_[HeaderTutor]},
+                            {"Log1", &header_[HeaderLogo1]},      {"Log2", &header_[HeaderLogo2]},
+                            {"Log3", &header_[HeaderLogo3]},      {"Log4", &header_[HeaderLogo4]}});
     for (auto& h : header_) {
         if (h.width <= 0)
             h.width = usableWidth_ - h.left;
@@ -697,28 +731,7 @@ void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
     const int cell = d * m_.Periods * 2 + r;
     std::set<int32_t> filled;
     auto walk = [&](int32_t start) {
-        // From the ring member with the smallest index.
-        int32_t lowest = start;
-        WalkRing(m_, start, [&](int32_t k) {
-            lowest = std::min(lowest, k);
-            return true;
-        });
-        bool stop = false;
-        WalkRing(m_, lowest, [&](int32_t k) {
-            const Session& x = m_.Sessions[static_cast<size_t>(k)];
-            if (!IsRealMember(x) || x.cell < 0 || cell < x.cell || cell >= x.cell + std::max<int>(x.length, 1) ||
-                filled.count(k))
-                return true;
-            const int res = FillReportCell(k, d, L, r);
-            if (res == 1) {
-                filled.insert(k);
-                ++L;
-            }
-            if (res == -2)
-                stop = true;
-            return !stop && L < limit;
-        });
-        return !stop;
+        return FillRingLines(m_, start, cell, filled, L, limit, [&](int32_t k, int line) { return FillReportCell(k, d, line, r); });
     };
     if (setup_.kind == 3 && session >= 0) {
         for (int l = 0; l < RoomLayers && L < limit; ++l) {

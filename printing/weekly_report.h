@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +83,32 @@ struct ReportShape {
     bool on = false;
     int z = 0;
 };
+
+// The product label of every printed page's header.
+inline constexpr std::string_view kProductLabel = "ZentaWin P16";
+
+// The product and centre labels where a page header has them unless the
+// layout's header elements place them elsewhere.
+void DefaultHeaderLabels(ReportLabel& product, ReportLabel& centre, const std::string& centreName);
+
+// A page-header label and the header element code that places it.
+struct HeaderPlacement {
+    std::string_view code;
+    ReportLabel* label;
+};
+// For every header element of the layout whose code is one of `parts`
+// (compared exactly), that label takes the element's rectangle (its left
+// moved 5 pixels right) and font and is switched on.
+void PlaceHeaderElements(const CellLayout& layout, std::initializer_list<HeaderPlacement> parts);
+
+// The lines of a printed cell taken by one ring: its members walked once
+// round from the one with the smallest index; each real member placed over
+// `cell` and not yet in `filled` goes to `fill` with the next free line
+// (`lines`), which answers 1 when it took the line, -1 when the member is
+// not the row's resource's, -2 when the cell is to take no more. The walk
+// ends when `lines` reaches `limit`. False when a fill answered -2.
+bool FillRingLines(const Model& m, int32_t start, int cell, std::set<int32_t>& filled, int& lines, int limit,
+                   const std::function<int(int32_t session, int line)>& fill);
 
 // The parts of the page header.
 enum HeaderPart : int {

@@ -368,15 +368,46 @@ SolutionComments LoadSolutionComments(Model& m, const ResourceTable& table, int3
     return c;
 }
 
+std::string MemoFromStored(std::string_view stored)
+{
+    std::string out;
+    out.reserve(stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '\r') {
+            out += '\n';
+            if (i + 1 < stored.size() && stored[i + 1] == '\n')
+                ++i;
+        } else {
+            out += stored[i];
+        }
+    }
+    return out;
+}
+
+std::string StoredFromMemo(std::string_view memo, size_t limit)
+{
+    std::string out;
+    out.reserve(std::min(limit, memo.size() * 2));
+    for (char c : memo) {
+        if (c == '\r')
+            continue;
+        const size_t len = c == '\n' ? 2 : 1;
+        if (out.size() + len > limit)
+            break;
+        out += c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1);
+    }
+    return out;
+}
+
 void StoreSolutionComments(Model& m, const ResourceTable& table, const SolutionComments& c)
 {
     const std::array<char, CommentSize> oldComment = m.SolutionComment;
     const std::vector<ResourceNote> oldNotes = m.ResourceNotes;
 
     m.SolutionComment.fill(0);
-    std::memcpy(m.SolutionComment.data(), c.solution.data(), std::min<size_t>(c.solution.size(), 1190));
+    std::memcpy(m.SolutionComment.data(), c.solution.data(), std::min(c.solution.size(), kSolutionCommentLimit));
     m.NoteBuffer.fill(0);
-    std::memcpy(m.NoteBuffer.data(), c.note.data(), std::min<size_t>(c.note.size(), NoteSize - 1));
+    std::memcpy(m.NoteBuffer.data(), c.note.data(), std::min(c.note.size(), kResourceNoteLimit));
     const std::string pattern = c.applyTo.substr(0, 10);
     if (const ResourceTable* t = KindTable(m, table)) {
         for (int32_t i = 0; i < std::min(t->Count, t->Limit()); ++i) {

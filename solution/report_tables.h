@@ -117,4 +117,13 @@ SolutionComments LoadSolutionComments(Model& m, const ResourceTable& table, int3
 // stored changed.
 void StoreSolutionComments(Model& m, const ResourceTable& table, const SolutionComments& c);
 
+// The limits of the two texts as stored (line breaks count two).
+inline constexpr size_t kSolutionCommentLimit = 1190;
+inline constexpr size_t kResourceNoteLimit = NoteSize - 1;
+// A stored text as a memo shows it (line breaks "\n"), and a memo's text as
+// it is stored (line breaks "\r\n", cut to `limit` characters without
+// splitting a line break).
+std::string MemoFromStored(std::string_view stored);
+std::string StoredFromMemo(std::string_view memo, size_t limit);
+
 } // namespace zw

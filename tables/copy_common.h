@@ -19,18 +19,26 @@ namespace zw {
 
 class DataMod;
 
-// Raises a state word for the life of the object and then gives it back the
-// value it had, so that a word a caller raised stays raised.
-class ScopedFlag {
+// Sets a variable to a value for the life of the object and then gives it
+// back the value it had, on every way out of the scope.
+template <class T>
+class ScopedValue {
 public:
-    explicit ScopedFlag(int32_t& flag) : flag_(flag), saved_(flag) { flag_ = 1; }
-    ~ScopedFlag() { flag_ = saved_; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
+    ScopedValue(T& variable, T value) : variable_(variable), saved_(variable) { variable_ = value; }
+    ~ScopedValue() { variable_ = saved_; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
 
 private:
-    int32_t& flag_;
-    int32_t saved_;
+    T& variable_;
+    T saved_;
+};
+
+// Raises a state word for the life of the object and then gives it back the
+// value it had, so that a word a caller raised stays raised.
+class ScopedFlag : public ScopedValue<int32_t> {
+public:
+    explicit ScopedFlag(int32_t& flag) : ScopedValue(flag, 1) {}
 };
 
 // Keeps a cursor's data-aware controls disabled for the life of the object.

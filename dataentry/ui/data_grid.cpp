@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
 
 #include "dataentry/cell_colours.h"
 #include "dataentry/grid_selection.h"
+#include "dataentry/lookups.h"
 #include "platform/codepage.h"
 #include "shell/ui/fonts.h"
 #include "tables/copy_common.h"
@@ -107,12 +110,64 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const
     return f;
 }
 
-// ---- The editor of a line cell ----------------------------------------------------------------
+// ---- The editors -----------------------------------------------------------------------------
+
+namespace {
+
+const char* kLookupKey = "zwLookupField";
+
+// Opens the look-up of the editor's field and puts the value chosen in.
+void OpenLookup(QLineEdit* line)
+{
+    const DataGridView* grid = nullptr;
+    for (QObject* o = line->parent(); o && !grid; o = o->parent())
+        grid = qobject_cast<const DataGridView*>(o);
+    if (!grid)
+        return;
+    const std::string field = line->property(kLookupKey).toString().toStdString();
+    if (const std::optional<QString> chosen = grid->RunLookup(field, line->text())) {
+        line->setText(*chosen);
+        line->setFocus();
+    }
+}
+
+} // namespace
+
+QWidget* LookupCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    const auto* grid = qobject_cast<const DataGridView*>(this->parent());
+    const auto* model = qobject_cast<const DbfTableModel*>(index.model());
+    const std::string field = model ? FieldOf(*model, index.column()) : std::string();
+    if (line && grid && grid->OffersLookup(field)) {
+        line->setProperty(kLookupKey, QString::fromStdString(field));
+        QAction* open = line->addAction(line->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                        QLineEdit::TrailingPosition);
+        open->setObjectName("LookupButton");
+        open->setToolTip(QString::fromUtf8("Lista (F4)"));
+        QObject::connect(open, &QAction::triggered, line, [line] { OpenLookup(line); });
+        line->installEventFilter(const_cast<LookupCellDelegate*>(this));
+    }
+    return editor;
+}
+
+bool LookupCellDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+        if (auto* line = qobject_cast<QLineEdit*>(watched); line && line->property(kLookupKey).isValid()) {
+            OpenLookup(line);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
 
 QWidget* LineCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
 {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = LookupCellDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         const auto* model = qobject_cast<const DbfTableModel*>(index.model());
         const std::string field = model ? FieldOf(*model, index.column()) : std::string();
@@ -142,7 +197,7 @@ bool LineCellDelegate::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return QStyledItemDelegate::eventFilter(watched, event);
+    return LookupCellDelegate::eventFilter(watched, event);
 }
 
 // ---- The view ------------------------------------------------------------------------------------
@@ -165,6 +220,8 @@ DataGridView::DataGridView(dbf::Cursor& cursor, DataFrameCore& core, DataGrid gr
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     if (IsLinesGrid(grid))
         setItemDelegate(new LineCellDelegate(this));
+    else
+        setItemDelegate(new LookupCellDelegate(this));
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const std::string field = FieldOf(*model_, section);
@@ -321,6 +378,18 @@ void DataGridView::CommitEditor()
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+bool DataGridView::OffersLookup(const std::string& field) const
+{
+    return lookup_ && LookupOf(grid_, field).has_value();
+}
+
+std::optional<QString> DataGridView::RunLookup(const std::string& field, const QString& typed) const
+{
+    if (!OffersLookup(field))
+        return std::nullopt;
+    return lookup_(field, typed);
 }
 
 void DataGridView::ApplyColumns(const GridColumns& columns)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,21 @@ private:
     bool allReadOnly_ = false;
 };
 
-// The editor of a line cell takes only the characters its field allows.
-class LineCellDelegate : public QStyledItemDelegate {
+// The editor of a cell whose field has a look-up list offers it: a button
+// at its end, or F4, opens the list, and the value chosen is put in.
+class LookupCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The editor of a line cell takes only the characters its field allows.
+class LineCellDelegate : public LookupCellDelegate {
+    Q_OBJECT
+public:
+    using LookupCellDelegate::LookupCellDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
@@ -79,6 +90,12 @@ public:
     void SetCurrentField(const std::string& field);
     // The editor open in the grid writes its value into the row.
     void CommitEditor();
+    // Opens the look-up list of `field` over the editor's text and answers
+    // the value chosen (UTF-8), or nothing. Without one no cell offers a list.
+    using LookupRunner = std::function<std::optional<QString>(const std::string& field, const QString& typed)>;
+    void SetLookupRunner(LookupRunner runner) { lookup_ = std::move(runner); }
+    bool OffersLookup(const std::string& field) const;
+    std::optional<QString> RunLookup(const std::string& field, const QString& typed) const;
 
 signals:
     // Focus came into the grid (or left it).
@@ -104,6 +121,7 @@ private:
     std::vector<uint32_t> selection_;
     bool allowInsert_ = true;
     bool syncing_ = false;
+    LookupRunner lookup_;
 };
 
 } // namespace zw

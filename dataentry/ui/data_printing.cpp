@@ -42,10 +42,8 @@ void PrintDataFrameList(TMainForm& main, const PrintPlace& place)
     auto* frame = qobject_cast<TMarcoDatos*>(main.MarcoDatos.data());
     const std::vector<ColumnListLine> columns = FrameColumnList(frame, *kind);
     ListPrintContext ctx = ListPrintContextOf(main);
-    RunListForm(ctx, [&](const ListPaper& paper) -> std::unique_ptr<report::Report> {
-        if (!table->Active() && !table->Open())
-            return nullptr;
-        return MakeDataList(ctx, *kind, *table, columns, paper);
+    RunTableList(ctx, *table, [&](dbf::Cursor& t, const ListPaper& paper) {
+        return MakeDataList(ctx, *kind, t, columns, paper);
     });
 }
 

@@ -3,10 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPixmap>
+#include <QLineEdit>
 #include <QTabWidget>
 
+#include "dataentry/ui/edit_tools.h"
+#include "dataentry/ui/filter_dialog.h"
+#include "dataentry/ui/form_buscar.h"
+#include "dataentry/ui/lookup_dialog.h"
 #include "dataentry/ui/marco_datos.h"
 #include "shell/ui/main_form.h"
+#include "platform/codepage.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
 
@@ -20,7 +26,66 @@ void Settle()
         QApplication::processEvents();
 }
 
+// The main window's frame on its line tab, on a line with a group.
+TMarcoDatos* OnLines(TMainForm& main)
+{
+    auto* frame = qobject_cast<TMarcoDatos*>(main.MarcoDatos.data());
+    if (!frame)
+        return nullptr;
+    DataFrameCore& core = frame->Core();
+    core.ChangePage(DataPage::Asig);
+    if (core.TakeLinesPageRequest())
+        core.ChangePage(DataPage::Asig);
+    dbf::Cursor& lines = core.dataMod().TablaAsig;
+    if (lines.Active())
+        for (uint32_t rec : RowSnapshot(lines))
+            if (lines.GotoRecNo(rec) && !FieldText(lines, "GRUP").empty())
+                break;
+    frame->EditTools().SetSelectedField("ASIG");
+    Settle();
+    return frame;
+}
+
 } // namespace
+
+QWidget* MakeFilterDialogScreen(TMainForm& main)
+{
+    TMarcoDatos* frame = OnLines(main);
+    if (!frame)
+        return nullptr;
+    // The dialog edits conditions that outlive it.
+    static FilterConditions conditions;
+    conditions.Clear();
+    FilterCondition c;
+    c.field = "ASIG";
+    c.value = "MAT or LEN";
+    conditions.Set(c);
+    TFilterDialogAsig* d = frame->EditTools().MakeFilterDialog(conditions, &main);
+    d->SelectField("ASIG");
+    return d;
+}
+
+QWidget* MakeLookupDialogScreen(TMainForm& main)
+{
+    TMarcoDatos* frame = OnLines(main);
+    if (!frame)
+        return nullptr;
+    const std::optional<LookupSpec> spec = LookupOf(DataGrid::Asig, "ASIG");
+    const std::string typed = FieldText(frame->Core().dataMod().TablaAsig, "ASIG");
+    return frame->EditTools().MakeLookupDialog(*spec, QString::fromStdString(Cp1252ToUtf8(typed)), &main);
+}
+
+QWidget* MakeFindWindowScreen(TMainForm& main)
+{
+    TMarcoDatos* frame = OnLines(main);
+    if (!frame)
+        return nullptr;
+    frame->EditTools().MBuscarClick();
+    TFormBuscar* w = frame->EditTools().FindWindow();
+    w->TextoBuscar->setText(QString::fromUtf8("MAT"));
+    w->TextoReemplazar->setText(QString::fromUtf8("MATE"));
+    return w;
+}
 
 std::vector<std::string> AddDataFrameScreens(TMainForm& main, const std::string& folder)
 {

@@ -7,10 +7,19 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace zw {
 
 class TMainForm;
 
 std::vector<std::string> AddDataFrameScreens(TMainForm& main, const std::string& folder);
+
+// The windows of the data frame's editing tools over the line tab of the
+// main window's frame: the filter dialog (with a condition), the subject
+// look-up of the current line and the find window. Null without a frame.
+QWidget* MakeFilterDialogScreen(TMainForm& main);
+QWidget* MakeLookupDialogScreen(TMainForm& main);
+QWidget* MakeFindWindowScreen(TMainForm& main);
 
 } // namespace zw

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include "dataentry/ui/data_grid.h"
+#include "dataentry/ui/edit_tools.h"
 #include "dataentry/ui/preference_summary_tab.h"
 #include "dataentry/ui/record_panel.h"
 #include "dataentry/ui/row_changes_ui.h"
@@ -146,6 +147,7 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
     rowChanges_ = std::make_unique<RowChangesUi>(*this);
+    editTools_ = std::make_unique<DataEditTools>(*this);
     RunExtensions();
     core_->FormCreate(readTables ? 1 : 0);
     StateChanged();
@@ -154,6 +156,7 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
 TMarcoDatos::~TMarcoDatos()
 {
     disconnect(focusConnection_);
+    editTools_.reset();
     rowChanges_.reset();
     // The widgets go before the core their models and edits refer to.
     for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -235,7 +238,12 @@ void TMarcoDatos::BuildPages()
     PanelPGA->layout()->setContentsMargins(0, 0, 0, 0);
     TabPGA->layout()->addWidget(PanelPGA);
 
-    TabAsig->layout()->addWidget(BuildFilterPanel(TabAsig));
+    // The indicator of the filter dialog stays beside the combo panel, which
+    // hides while the dialog's filter is on.
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(BuildFilterPanel(TabAsig), 1);
+    filterRow->addWidget(DBGridAsigIButton, 0, Qt::AlignRight);
+    static_cast<QVBoxLayout*>(TabAsig->layout())->addLayout(filterRow);
     DBGridAsig = AddGrid(TabAsig, DataGrid::Asig);
     DBGridAsigDeProf = AddGrid(TabAsigProf, DataGrid::AsigDeProf);
     TabConex->layout()->addWidget(BuildConexPanel(TabConex));
@@ -522,14 +530,20 @@ QWidget* TMarcoDatos::BuildFilterPanel(QWidget* page)
     CBAulaFiltro = combo("LAulaFiltro", "Aula:", "CBAulaFiltro");
     CBConexFiltro = combo("LConexFiltro", "Conex:", "CBConexFiltro");
     row->addStretch(1);
-    DBGridAsigIButton = new QToolButton(panel);
+    DBGridAsigIButton = new QToolButton(page);
     DBGridAsigIButton->setObjectName("DBGridAsigIButton");
     DBGridAsigIButton->setText(QString::fromUtf8("Filtro"));
     DBGridAsigIButton->setToolTip(QString::fromUtf8("Filtro desactivado"));
     DBGridAsigIButton->setEnabled(false);
     DBGridAsigIButton->hide();
-    connect(DBGridAsigIButton, &QToolButton::clicked, this, [this] { RunFilterDialog(); });
-    row->addWidget(DBGridAsigIButton);
+    // The button belongs to the grid: a click enters it first.
+    connect(DBGridAsigIButton, &QToolButton::clicked, this, [this] {
+        if (DBGridAsig && !DBGridAsig->hasFocus())
+            DBGridAsig->setFocus();
+        if (DBGridAsig && !DBGridAsig->hasFocus())
+            core_->AsigGridEntered();
+        RunFilterDialog();
+    });
     return panel;
 }
 
@@ -548,8 +562,8 @@ void TMarcoDatos::BuildPopupMenu()
                 a->setObjectName(name);
                 a->setData(tag);
                 connect(a, &QAction::triggered, this, [this, tag = tag] {
+                    core_->replicateKind = tag;
                     core_->Commands().Run(EditCommand::Replicate);
-                    (void)tag;
                 });
             }
             PopupItems[static_cast<size_t>(info.command)] = sub->menuAction();
@@ -738,8 +752,9 @@ void TMarcoDatos::StateChanged()
     Draw3D8->setVisible(f.filterPanelVisible);
     DBGridAsigIButton->setEnabled(f.filterButtonEnabled);
     DBGridAsigIButton->setVisible(f.filterButtonEnabled);
-    DBGridAsigIButton->setToolTip(f.filterButtonEnabled ? QString::fromUtf8("Filtro activado")
-                                                        : QString::fromUtf8("Filtro desactivado"));
+    Host& host = Main().host();
+    DBGridAsigIButton->setToolTip(Ui(f.filterButtonEnabled ? host.Translate("SFiltAct", "Filtro activado")
+                                                           : host.Translate("SFiltDesAct", "Filtro desactivado")));
     DBGridConex->setEnabled(f.conexGridEnabled);
     wwDBComboBandah->setVisible(f.timeFrameBoxVisible);
     LGrupMarco->setVisible(f.timeFrameBoxVisible);

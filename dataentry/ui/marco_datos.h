@@ -60,6 +60,7 @@ class QToolButton;
 
 namespace zw {
 
+class DataEditTools;
 class DataGridView;
 class DbfFieldCombo;
 class DbfFieldEdit;
@@ -79,6 +80,9 @@ public:
     // The row-change handlers, the line grids' cell rules and the error
     // list (dataentry/ui/row_changes_ui.h).
     RowChangesUi& RowChanges() { return *rowChanges_; }
+    // The line commands, the filter dialog, find and replace and the grids'
+    // look-up lists.
+    DataEditTools& EditTools() { return *editTools_; }
     CommandRegistry& Buttons() { return buttons_; }
 
     // ---- Components -----------------------------------------------------------
@@ -220,6 +224,7 @@ private:
 
     std::unique_ptr<DataFrameCore> core_;
     std::unique_ptr<RowChangesUi> rowChanges_;
+    std::unique_ptr<DataEditTools> editTools_;
     CommandRegistry buttons_;
     std::unique_ptr<DbfTableModel> errorsModel_;
     std::vector<DbfFieldEdit*> edits_;

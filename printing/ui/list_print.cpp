@@ -177,6 +177,15 @@ bool RunListForm(ListPrintContext& ctx, const ListMaker& make)
     return true;
 }
 
+bool RunTableList(ListPrintContext& ctx, dbf::Cursor& table, const TableListMaker& make)
+{
+    return RunListForm(ctx, [&](const ListPaper& paper) -> std::unique_ptr<report::Report> {
+        if (!table.Active() && !table.Open())
+            return nullptr;
+        return make(table, paper);
+    });
+}
+
 // ---- The lists ---------------------------------------------------------------------------
 
 std::unique_ptr<report::Report> MakeDataList(ListPrintContext& ctx, DataListKind kind, dbf::Cursor& table,
@@ -232,10 +241,7 @@ void PrintIncidencesList(TMainForm& main)
 void PrintErrorsList(TMainForm& main)
 {
     ListPrintContext ctx = ListPrintContextOf(main);
-    dbf::Cursor& table = ctx.dm.TablaErrores;
-    RunListForm(ctx, [&](const ListPaper& paper) -> std::unique_ptr<report::Report> {
-        if (!table.Active() && !table.Open())
-            return nullptr;
+    RunTableList(ctx, ctx.dm.TablaErrores, [&](dbf::Cursor& table, const ListPaper& paper) {
         return MakeDataList(ctx, DataListKind::Errors, table, {}, paper);
     });
 }

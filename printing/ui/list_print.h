@@ -87,6 +87,10 @@ std::unique_ptr<report::Report> RenderListReport(const ListSpec& spec, const Lis
 // nothing made, when the dialog was cancelled.
 using ListMaker = std::function<std::unique_ptr<report::Report>(const ListPaper&)>;
 bool RunListForm(ListPrintContext& ctx, const ListMaker& make);
+// The list form of a list over `table`, which is opened when it is closed
+// (no report when it cannot be).
+using TableListMaker = std::function<std::unique_ptr<report::Report>(dbf::Cursor&, const ListPaper&)>;
+bool RunTableList(ListPrintContext& ctx, dbf::Cursor& table, const TableListMaker& make);
 
 // ---- The lists ---------------------------------------------------------------------------
 

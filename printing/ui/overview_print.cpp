@@ -1,14 +1,10 @@
 #include "printing/ui/overview_print.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <algorithm>
 
 #include "model/text.h"
-#include "platform/codepage.h"
-#include "platform/qt/report_preview.h"
-#include "shell/language.h"
 #include "shell/settings.h"
 
 namespace zw {
@@ -123,36 +119,15 @@ void PrintTimetables(PrintContext& ctx, int viewKind, const std::vector<int32_t>
     if (!dialog.Run(*layout, viewKind, r))
         return;
     selection.PrintInColour = (layout->ColourFlags & 2) != 0;
-    layout->Orientation = r.orientation;
-    layout->PaperWidth = static_cast<float>(r.paperWidth);
-    layout->PaperHeight = static_cast<float>(r.paperHeight);
-    layout->Columns = r.columns;
-    layout->MarginTop = static_cast<float>(r.marginTop);
-    layout->MarginLeft = static_cast<float>(r.marginLeft);
-    layout->MarginBottom = static_cast<float>(r.marginBottom);
-    layout->MarginRight = static_cast<float>(r.marginRight);
+    StorePageResult(*layout, r);
     selection.FirstNumber = LeadingInteger(r.from);
     selection.LastNumber = LeadingInteger(r.to);
     selection.AbbreviationList = WrapAbbreviationList(r.list);
     selection.DepartmentFilter = viewKind == ViewAllTeachers ? TrimmedSelectionText(r.department) : std::string();
     QCoreApplication::processEvents();
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto rep = RenderOverviewTimetables(ctx, viewKind, *layout, rows, selection);
-    QGuiApplication::restoreOverrideCursor();
-    if (!rep)
-        return;
-    if (preview) {
-        preview(*rep);
-        return;
-    }
-    report::ReportPreview window(*rep, parent);
-    if (const Language* language = ctx.language) {
-        window.translate = [language](const char* key, const char* utf8Default) {
-            return QString::fromStdString(Cp1252ToUtf8(language->Translate(key, utf8Default)));
-        };
-    }
-    window.exec();
+    RenderAndPreview([&] { return RenderOverviewTimetables(ctx, viewKind, *layout, rows, selection); }, ctx.language,
+                     parent, preview);
 }
 
 } // namespace zw

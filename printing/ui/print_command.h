@@ -4,9 +4,11 @@
 // button, and the incidences window's "&Imprimir"): it prints the page the
 // user works on, through the report that the dispatch table names
 // (printing/print_dispatch.h). The weekly timetables of a solution window's
-// teacher, group or room page are the command's own; every other report
-// registers its runner in PrintReports(), and the command stays disabled on
-// a page whose report is not registered.
+// teacher, group or room page and the incidences and errors lists are the
+// command's own; every other report registers its runner in PrintReports()
+// (the data-entry frame its data lists, the solution frame its overviews and
+// report pages), and the command stays disabled on a page whose report is
+// not registered.
 
 #include <array>
 #include <functional>

@@ -247,14 +247,7 @@ void PrepareTimetableReport(PrintContext& ctx, PrintSelectionDialog& dialog, QWi
     if (!dialog.Run(*layout, kind, r))
         return;
     ctx.state.PrintInColour = (layout->ColourFlags & 2) != 0;
-    layout->Orientation = r.orientation;
-    layout->PaperWidth = static_cast<float>(r.paperWidth);
-    layout->PaperHeight = static_cast<float>(r.paperHeight);
-    layout->Columns = r.columns;
-    layout->MarginTop = static_cast<float>(r.marginTop);
-    layout->MarginLeft = static_cast<float>(r.marginLeft);
-    layout->MarginRight = static_cast<float>(r.marginRight);
-    layout->MarginBottom = static_cast<float>(r.marginBottom);
+    StorePageResult(*layout, r);
     PrintSelection& sel = ctx.state.Selection;
     sel.OnlyCurrent = r.onlyCurrent;
     sel.FirstNumber = LeadingInteger(r.from);
@@ -265,17 +258,39 @@ void PrepareTimetableReport(PrintContext& ctx, PrintSelectionDialog& dialog, QWi
     QCoreApplication::processEvents();
 
     ctx.state.CurrentPrintLayout = layout;
+    RenderAndPreview([&] { return RenderWeeklyTimetables(ctx, kind, *layout); }, ctx.language, parent, preview);
+}
+
+void RenderAndPreview(const std::function<std::unique_ptr<report::Report>()>& render, const Language* language,
+                      QWidget* parent, const std::function<void(const report::Report&)>& preview)
+{
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto rep = RenderWeeklyTimetables(ctx, kind, *layout);
+    std::unique_ptr<report::Report> rep = render();
     QGuiApplication::restoreOverrideCursor();
     if (!rep)
         return;
-    if (preview) {
+    if (preview)
         preview(*rep);
-        return;
-    }
-    report::ReportPreview window(*rep, parent);
-    if (const Language* language = ctx.language) {
+    else
+        ShowReportPreview(*rep, language, parent);
+}
+
+void StorePageResult(CellLayout& layout, const PrintDialogResult& r)
+{
+    layout.Orientation = r.orientation;
+    layout.PaperWidth = static_cast<float>(r.paperWidth);
+    layout.PaperHeight = static_cast<float>(r.paperHeight);
+    layout.Columns = r.columns;
+    layout.MarginTop = static_cast<float>(r.marginTop);
+    layout.MarginLeft = static_cast<float>(r.marginLeft);
+    layout.MarginRight = static_cast<float>(r.marginRight);
+    layout.MarginBottom = static_cast<float>(r.marginBottom);
+}
+
+void ShowReportPreview(const report::Report& report, const Language* language, QWidget* parent)
+{
+    report::ReportPreview window(report, parent);
+    if (language) {
         window.translate = [language](const char* key, const char* utf8Default) {
             return QString::fromStdString(Cp1252ToUtf8(language->Translate(key, utf8Default)));
         };

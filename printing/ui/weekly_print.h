@@ -84,8 +84,18 @@ struct PrintDialogResult {
 };
 
 // The page values of a layout as the dialog starts from them (the boxes
-// empty).
+// empty), and the values the dialog gave back written into the layout.
 PrintDialogResult PageResultOf(const CellLayout& layout);
+void StorePageResult(CellLayout& layout, const PrintDialogResult& result);
+
+// The preview window of a report over `parent`, modal, its messages in the
+// language's words (null: Spanish).
+void ShowReportPreview(const report::Report& report, const Language* language, QWidget* parent);
+// The end of an interactive print: the report laid out under the busy
+// cursor, then given to `preview`, or shown in the preview window when that
+// is empty. Nothing is shown when no report was made.
+void RenderAndPreview(const std::function<std::unique_ptr<report::Report>()>& render, const Language* language,
+                      QWidget* parent, const std::function<void(const report::Report&)>& preview);
 
 // The print-selection dialog as the interactive road sees it: shown with
 // the layout's page values, it answers OK (true) with the values typed.

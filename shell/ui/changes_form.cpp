@@ -1,6 +1,8 @@
 #include "shell/ui/changes_form.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,7 +38,6 @@ TFormVerCambios* g_form = nullptr;
 
 QString Q(std::string_view cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
 
-constexpr int kColumnWidth = 32, kFirstColumnWidth = 18, kFirstRowHeight = 16;
 
 QColor Bgr(int32_t colour)
 {
@@ -63,13 +64,22 @@ class ResourceWeekGrid : public QWidget {
 public:
     ResourceWeekGrid(QWidget* parent, Model& m, const CombinationRecord& record, ResourceKind kind,
                      int32_t index)
-        : QWidget(parent), m_(m), record_(record), kind_(kind), index_(index)
+        : QWidget(parent), m_(m), record_(record), kind_(kind), index_(index), font_("Arial")
     {
-        rowHeight_ = m.MediasHoras ? 24 : 12;
-        const int width = m.Days * kColumnWidth + 28;
-        const int height = (12 + 1) * m.Periods + 21 + (m.MediasHoras ? m.Periods * 12 : 0);
-        setFixedSize(std::max(width, kFirstColumnWidth + m.Days * kColumnWidth + 1),
-                     std::max(height, kFirstRowHeight + m.Periods * (rowHeight_ + 1) + 1));
+        // The headings and the subjects are sized to their texts: whole day
+        // names, whole period labels, and a subject abbreviation per cell.
+        font_.setPointSize(8);
+        const QFontMetrics fm(font_);
+        firstRowHeight_ = fm.height() + 4;
+        rowHeight_ = (fm.height() + 2) * (m.MediasHoras ? 2 : 1);
+        columnWidth_ = std::max(32, fm.horizontalAdvance("MMMMM") + 12);
+        for (int d = 0; d < m.Days && d < MaxDays; ++d)
+            columnWidth_ = std::max(columnWidth_, fm.horizontalAdvance(DayName(d)) + 8);
+        firstColumnWidth_ = 18;
+        for (int r = 0; r < m.Periods; ++r)
+            firstColumnWidth_ = std::max(firstColumnWidth_, fm.horizontalAdvance(PeriodLabel(r)) + 8);
+        setFixedSize(firstColumnWidth_ + m.Days * columnWidth_ + 1,
+                     firstRowHeight_ + m.Periods * (rowHeight_ + 1) + 1);
     }
 
 protected:
@@ -77,33 +87,26 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
-        QFont f("Arial");
-        f.setPointSize(7);
-        p.setFont(f);
+        p.setFont(font_);
         const ResourceTable& table = TableOf(m_, kind_);
         const Resource* resource = table.At(index_);
         if (!resource)
             return;
         const int perDay = m_.HalfSlotsPerDay();
         // Headings: day names and period labels.
-        p.fillRect(0, 0, width(), kFirstRowHeight, QColor(0xD4, 0xD0, 0xC8));
-        p.fillRect(0, 0, kFirstColumnWidth, height(), QColor(0xD4, 0xD0, 0xC8));
-        for (int d = 0; d < m_.Days && d < MaxDays; ++d) {
-            const std::string_view name = TextOf(m_.DayNames[d]);
-            p.drawText(QRect(kFirstColumnWidth + d * kColumnWidth + 3, 0, kColumnWidth - 3, kFirstRowHeight),
-                       Qt::AlignVCenter, name.empty() ? QString::number(d + 1) : Q(name.substr(0, 4)));
-        }
-        for (int r = 0; r < m_.Periods; ++r) {
-            const int row = 2 * r;
-            const std::string_view label =
-                row < PeriodRowsPerFrame ? TextOf(m_.PeriodTexts[0][row].secondLabel) : std::string_view();
-            p.drawText(QRect(3, kFirstRowHeight + r * (rowHeight_ + 1), kFirstColumnWidth - 3, rowHeight_),
-                       Qt::AlignVCenter, label.empty() ? QString::number(r + 1) : Q(label));
-        }
+        p.fillRect(0, 0, width(), firstRowHeight_, QColor(0xD4, 0xD0, 0xC8));
+        p.fillRect(0, 0, firstColumnWidth_, height(), QColor(0xD4, 0xD0, 0xC8));
+        const QFontMetrics fm(font_);
+        for (int d = 0; d < m_.Days && d < MaxDays; ++d)
+            p.drawText(QRect(firstColumnWidth_ + d * columnWidth_ + 3, 0, columnWidth_ - 3, firstRowHeight_),
+                       Qt::AlignVCenter, fm.elidedText(DayName(d), Qt::ElideRight, columnWidth_ - 4));
+        for (int r = 0; r < m_.Periods; ++r)
+            p.drawText(QRect(3, firstRowHeight_ + r * (rowHeight_ + 1), firstColumnWidth_ - 3, rowHeight_),
+                       Qt::AlignVCenter, PeriodLabel(r));
         for (int d = 0; d < m_.Days; ++d) {
             for (int r = 0; r < m_.Periods; ++r) {
-                const QRect cell(kFirstColumnWidth + d * kColumnWidth, kFirstRowHeight + r * (rowHeight_ + 1),
-                                 kColumnWidth - 1, rowHeight_);
+                const QRect cell(firstColumnWidth_ + d * columnWidth_, firstRowHeight_ + r * (rowHeight_ + 1),
+                                 columnWidth_ - 1, rowHeight_);
                 const int h0 = d * perDay + 2 * r;
                 if (!m_.MediasHoras) {
                     DrawHalf(p, cell, *resource, h0, -1);
@@ -121,14 +124,27 @@ protected:
         // Grid lines.
         p.setPen(QColor(0x80, 0x80, 0x80));
         for (int d = 0; d <= m_.Days; ++d)
-            p.drawLine(kFirstColumnWidth + d * kColumnWidth - 1, 0, kFirstColumnWidth + d * kColumnWidth - 1,
-                       kFirstRowHeight + m_.Periods * (rowHeight_ + 1));
+            p.drawLine(firstColumnWidth_ + d * columnWidth_ - 1, 0, firstColumnWidth_ + d * columnWidth_ - 1,
+                       firstRowHeight_ + m_.Periods * (rowHeight_ + 1));
         for (int r = 0; r <= m_.Periods; ++r)
-            p.drawLine(0, kFirstRowHeight + r * (rowHeight_ + 1) - 1, kFirstColumnWidth + m_.Days * kColumnWidth,
-                       kFirstRowHeight + r * (rowHeight_ + 1) - 1);
+            p.drawLine(0, firstRowHeight_ + r * (rowHeight_ + 1) - 1, firstColumnWidth_ + m_.Days * columnWidth_,
+                       firstRowHeight_ + r * (rowHeight_ + 1) - 1);
     }
 
 private:
+    QString DayName(int d) const
+    {
+        const std::string_view name = d < MaxDays ? TextOf(m_.DayNames[d]) : std::string_view();
+        return name.empty() ? QString::number(d + 1) : Q(name);
+    }
+    QString PeriodLabel(int r) const
+    {
+        const int row = 2 * r;
+        const std::string_view label =
+            row < PeriodRowsPerFrame ? TextOf(m_.PeriodTexts[0][row].secondLabel) : std::string_view();
+        return label.empty() ? QString::number(r + 1) : Q(label);
+    }
+
     int32_t SessionAt(int h) const
     {
         if (h < 0 || h >= GridCells)
@@ -201,7 +217,8 @@ private:
     const CombinationRecord& record_;
     ResourceKind kind_;
     int32_t index_;
-    int rowHeight_;
+    QFont font_;
+    int rowHeight_ = 12, firstRowHeight_ = 16, columnWidth_ = 32, firstColumnWidth_ = 18;
 };
 
 TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& table, ChangesState& state)
@@ -444,7 +461,7 @@ void TFormVerCambios::Actualiza()
             caption->setStyleSheet("color: blue;");
             auto* grid = new ResourceWeekGrid(page, m_, Shown(), kinds[k], index);
             grid->setProperty("caption", QVariant::fromValue<QObject*>(caption));
-            caption->setFixedSize(grid->width(), 16);
+            caption->setFixedSize(grid->width(), caption->sizeHint().height());
             grids_[k].push_back(grid);
         }
         delete scroll_[k]->takeWidget();
@@ -469,10 +486,11 @@ void TFormVerCambios::LayoutGrids()
             const int row = static_cast<int>(n) / perRow, col = static_cast<int>(n) % perRow;
             const int left = (gw + 5) * col + 5;
             auto* caption = qobject_cast<QLabel*>(grids_[k][n]->property("caption").value<QObject*>());
-            grids_[k][n]->move(left, (gh + 20) * row + 20);
+            const int ch = caption ? caption->height() + 4 : 20;
+            grids_[k][n]->move(left, (gh + ch + 4) * row + ch + 2);
             if (caption)
-                caption->move(left, (gh + 20) * row + 2);
-            bottom = std::max(bottom, (gh + 20) * row + 20 + gh);
+                caption->move(left, (gh + ch + 4) * row + 2);
+            bottom = std::max(bottom, (gh + ch + 4) * row + ch + 2 + gh);
             right = std::max(right, left + gw);
         }
         page->resize(right + 5, bottom + 5);
@@ -525,7 +543,18 @@ int ShowChangesWindow(QWidget* parent, Model& m, CombinationTable& table, Change
             TranslateForm(form, *language);
         form.PrepareShow(displacedOut);
         host.SetBusy(false);
-        form.setWindowState(form.windowState() | Qt::WindowMaximized);
+        // A sensible size on the screen it opens on, over its parent.
+        const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect room = screen->availableGeometry();
+            form.resize(std::min(form.width(), room.width() - 40), std::min(form.height(), room.height() - 60));
+            const QPoint centre = parent ? parent->window()->geometry().center() : room.center();
+            QRect placed(QPoint(0, 0), form.size());
+            placed.moveCenter(centre);
+            placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
+            placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+            form.move(placed.topLeft());
+        }
         result = ChangesResult(state, form.exec());
     }
     host.ShowStatus("");

@@ -52,13 +52,7 @@ TFormBuscarSesion::TFormBuscarSesion(Model& m, QWidget* owner) : QDialog(owner)
                            wwDBLookupComboDlgAulas})
         box->setEditText({});
 
-    BOK = new QPushButton("OK", this);
-    BOK->setObjectName("BOK");
-    BOK->setDefault(true);
-    BCancelar = new QPushButton("Cancelar", this);
-    BCancelar->setObjectName("BCancelar");
-    connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = OkCancelRow(this, BOK, BCancelar);
 
     auto* grid = new QGridLayout;
     const std::pair<QLabel*, QWidget*> rows[] = {{LAsig, wwDBLookupComboDlgNomAsg},
@@ -74,10 +68,6 @@ TFormBuscarSesion::TFormBuscarSesion(Model& m, QWidget* owner) : QDialog(owner)
         ++r;
     }
     grid->setColumnStretch(1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BOK);
-    buttons->addWidget(BCancelar);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LBuscar);
     layout->addLayout(grid);

@@ -39,7 +39,6 @@ QColor FromWindowsColour(int32_t c)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-constexpr int kCell = 12;   // the grid's cell, in pixels
 
 struct LineColumn {
     const char* field;
@@ -100,9 +99,15 @@ private:
 
 // The first row: a full row for a line of its own, a thin stripe for a
 // connection's pattern (in the proportions of the editor's 9 and 3).
+int ConnectionGrid::CellWidth() const { return std::max(14, fontMetrics().horizontalAdvance("WW") + 6); }
+
+int ConnectionGrid::CellHeight() const { return std::max(14, fontMetrics().height() + 4); }
+
 int ConnectionGrid::FirstRow() const
 {
-    return editing_.FirstRowHeight() * kCell / 9;
+    // The pattern row of a connection stays a thin band; a plain row is a
+    // row of cells.
+    return std::max(3, editing_.FirstRowHeight() * CellHeight() / 9);
 }
 
 ConnectionGrid::ConnectionGrid(SessionEditing& editing, QWidget* parent) : QWidget(parent), editing_(editing)
@@ -113,7 +118,7 @@ ConnectionGrid::ConnectionGrid(SessionEditing& editing, QWidget* parent) : QWidg
 QSize ConnectionGrid::sizeHint() const
 {
     const int columns = editing_.GridColumns(), rows = editing_.GridRows();
-    return {columns * (kCell + 1) + 1, FirstRow() + (rows - 1) * (kCell + 1) + 2};
+    return {columns * (CellWidth() + 1) + 1, FirstRow() + (rows - 1) * (CellHeight() + 1) + 2};
 }
 
 void ConnectionGrid::Reshape()
@@ -129,11 +134,11 @@ void ConnectionGrid::paintEvent(QPaintEvent*)
     const int columns = editing_.GridColumns(), rows = editing_.GridRows();
     int y = 1;
     for (int r = 0; r < rows; ++r) {
-        const int h = r == 0 ? FirstRow() : kCell;
+        const int h = r == 0 ? FirstRow() : CellHeight();
         for (int c = 0; c < columns; ++c) {
             const ConnectionPaint cell = editing_.PaintCell(c, r);
-            const int x = 1 + c * (kCell + 1);
-            p.fillRect(QRect(x, y, kCell + (cell.widen ? 1 : 0), h), FromWindowsColour(cell.colour));
+            const int x = 1 + c * (CellWidth() + 1);
+            p.fillRect(QRect(x, y, CellWidth() + (cell.widen ? 1 : 0), h), FromWindowsColour(cell.colour));
         }
         y += h + 1;
     }

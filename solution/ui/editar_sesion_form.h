@@ -46,6 +46,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A cell as wide as two letters and as high as a line of text.
+    int CellWidth() const;
+    int CellHeight() const;
     int FirstRow() const;
     SessionEditing& editing_;
 };

@@ -67,11 +67,7 @@ void PrintSessionStateList(TMainForm& main, const PrintPlace& place)
     if (!table)
         return;
     ListPrintContext ctx = ListPrintContextOf(main);
-    RunListForm(ctx, [&](const ListPaper& paper) -> std::unique_ptr<report::Report> {
-        if (!table->Active() && !table->Open())
-            return nullptr;
-        return MakeSessionList(ctx, *list, *table, paper);
-    });
+    RunTableList(ctx, *table, [&](dbf::Cursor& t, const ListPaper& paper) { return MakeSessionList(ctx, *list, t, paper); });
 }
 
 // The teachers' report or an availability list of the inner page shown.
@@ -82,11 +78,7 @@ void PrintResourceList(TMainForm& main, const PrintPlace& place)
     if (!table)
         return;
     ListPrintContext ctx = ListPrintContextOf(main);
-    RunListForm(ctx, [&](const ListPaper& paper) -> std::unique_ptr<report::Report> {
-        if (!table->Active() && !table->Open())
-            return nullptr;
-        return MakeResourceList(ctx, list->kind, *table, paper);
-    });
+    RunTableList(ctx, *table, [&](dbf::Cursor& t, const ListPaper& paper) { return MakeResourceList(ctx, list->kind, t, paper); });
 }
 
 } // namespace

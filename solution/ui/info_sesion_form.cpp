@@ -127,11 +127,14 @@ public:
         setObjectName("DGConex");
         setMinimumHeight(40);
     }
-    static constexpr int kCell = 14, kLine = 2;
+    static constexpr int kLine = 2, kBand = 3;
 
+    // A cell holds two letters of a subject below the placed mark.
+    int CellWidth() const { return std::max(14, fontMetrics().horizontalAdvance("WW") + 6); }
+    int CellHeight() const { return std::max(14, fontMetrics().height() + kBand + 2); }
     int RowHeight(int row) const
     {
-        return row == 0 ? (panel_.Grid.connection ? 3 : kCell) : kCell;
+        return row == 0 ? (panel_.Grid.connection ? 3 : CellHeight()) : CellHeight();
     }
     int RowTop(int row) const
     {
@@ -143,7 +146,7 @@ public:
     bool CellAtPoint(QPoint p, int& column, int& row) const
     {
         const ConexGridShape& g = panel_.Grid;
-        column = (p.x() - kLine) / (kCell + kLine);
+        column = (p.x() - kLine) / (CellWidth() + kLine);
         for (row = 0; row < g.rows; ++row) {
             const int top = RowTop(row);
             if (p.y() >= top && p.y() < top + RowHeight(row) + kLine)
@@ -161,11 +164,11 @@ protected:
         if (!g.visible)
             return;
         // The grid lines are black over the cells in use only.
-        p.fillRect(QRect(0, 0, kLine + g.columns * (kCell + kLine), RowTop(g.rows)), Qt::black);
+        p.fillRect(QRect(0, 0, kLine + g.columns * (CellWidth() + kLine), RowTop(g.rows)), Qt::black);
         for (int row = 0; row < g.rows; ++row) {
             for (int col = 0; col < g.columns; ++col) {
                 const ConexCell c = panel_.CellAt(col, row);
-                const QRect own(kLine + col * (kCell + kLine), RowTop(row), kCell, RowHeight(row));
+                const QRect own(kLine + col * (CellWidth() + kLine), RowTop(row), CellWidth(), RowHeight(row));
                 QRect r = own;
                 if (c.widen)
                     r.setRight(r.right() + kLine);
@@ -173,14 +176,12 @@ protected:
                 if (!c.text.empty()) {
                     p.setPen(Colour(c.font));
                     p.setClipRect(r);
-                    QFont f = font();
-                    f.setPixelSize(9);
-                    p.setFont(f);
-                    p.drawText(r.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, Q(c.text));
+                    p.setFont(font());
+                    p.drawText(r.adjusted(2, kBand, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Q(c.text));
                     p.setClipping(false);
                 }
                 if (c.placed) {
-                    p.fillRect(QRect(own.left(), own.top(), own.width(), 3), Qt::white);
+                    p.fillRect(QRect(own.left(), own.top(), own.width(), kBand), Qt::white);
                     p.setPen(Qt::red);
                     p.drawLine(own.left(), own.top() + 1, own.right(), own.top() + 1);
                 }

@@ -1,6 +1,9 @@
 #include "solution/ui/lookup_fields.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLineEdit>
 
 #include "model/model.h"
@@ -94,6 +97,22 @@ std::string FieldText(const QComboBox& box)
 void SetFieldText(QComboBox& box, std::string_view bytes)
 {
     box.setEditText(FromAnsi(bytes));
+}
+
+QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel, int okResult, int cancelResult)
+{
+    ok = new QPushButton("OK", dialog);
+    ok->setObjectName("BOK");
+    ok->setDefault(true);
+    cancel = new QPushButton("Cancelar", dialog);
+    cancel->setObjectName("BCancelar");
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, okResult] { dialog->done(okResult); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, cancelResult] { dialog->done(cancelResult); });
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 } // namespace zw

@@ -4,6 +4,7 @@
 // offers the abbreviations of the subject names, teachers, groups or rooms
 // (the full name beside each), or the reusable line texts; what is typed is
 // taken as it stands. Texts cross between Windows-1252 and QString here.
+// Beside them, the OK and Cancel row the session windows' dialogs share.
 
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@
 #include <QString>
 
 class QComboBox;
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace zw {
@@ -35,5 +39,11 @@ void FillTextField(QComboBox& box, dbf::Cursor& texts);
 // list.
 std::string FieldText(const QComboBox& box);
 void SetFieldText(QComboBox& box, std::string_view bytes);
+
+// The buttons BOK "OK" (the default) and BCancelar "Cancelar" of `dialog`,
+// right-aligned in the row returned; they close it with `okResult` and
+// `cancelResult`.
+QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel, int okResult = 1,
+                         int cancelResult = 0);
 
 } // namespace zw

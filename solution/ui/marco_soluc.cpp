@@ -6,12 +6,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <cstring>
 
 #include "generation/advanced.h"
@@ -204,12 +207,7 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
     TabProfDisp = BuildReportTab(PageControlOtros, "TabProfDisp", "Prof. disp", 9);
     TabAulasDisp = BuildReportTab(PageControlOtros, "TabAulasDisp", "Aulas disp.", 10);
 
-    TabComent = new QWidget;
-    TabComent->setObjectName("TabComent");
-    auto* comentLayout = new QVBoxLayout(TabComent);
-    MemoComent = new QPlainTextEdit(TabComent);
-    MemoComent->setObjectName("MemoComent");
-    comentLayout->addWidget(MemoComent);
+    BuildCommentTab();
     PageControl->addTab(TabComent, "Comentarios");
 
     AttachShortcuts();
@@ -238,8 +236,13 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
         w->setVisible(bands);
 
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        // Leaving the comments stores them; showing them loads them.
+        if (commentsShown_ && PageControl->currentWidget() != TabComent)
+            TabComentExit();
         if (!activating_)
             PageControlChange();
+        if (PageControl->currentWidget() == TabComent && !commentsShown_)
+            TabComentShow();
         FillShownReport();
     });
     connect(PageControlOtros, &QTabWidget::currentChanged, this, [this] {
@@ -428,6 +431,124 @@ QWidget* TMarcoSoluc::BuildReportTab(QTabWidget* pages, const char* tab, const c
     v->addWidget(rg.view);
     pages->addTab(page, QString::fromUtf8(caption));
     return page;
+}
+
+void TMarcoSoluc::BuildCommentTab()
+{
+    TabComent = new QWidget;
+    TabComent->setObjectName("TabComent");
+    auto* v = new QVBoxLayout(TabComent);
+    LComentSoluc = new QLabel(QString::fromUtf8("Comentarios privados a toda la solución"), TabComent);
+    LComentSoluc->setObjectName("LComentSoluc");
+    MemoComent = new QPlainTextEdit(TabComent);
+    MemoComent->setObjectName("MemoComent");
+    MemoComent->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoComent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoComent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LComentHor = new QLabel(QString::fromUtf8("Comentarios individuales a un horario (pueden aparecer al imprimir)"),
+                            TabComent);
+    LComentHor->setObjectName("LComentHor");
+    MemoComentIndiv = new QPlainTextEdit(TabComent);
+    MemoComentIndiv->setObjectName("MemoComentIndiv");
+    LAplicar = new QLabel("Aplicar a:", TabComent);
+    LAplicar->setObjectName("LAplicar");
+    EdAplicar = new QLineEdit(TabComent);
+    EdAplicar->setObjectName("EdAplicar");
+    EdAplicar->setMaxLength(10);
+    EdAplicar->setMaximumWidth(EdAplicar->fontMetrics().horizontalAdvance(QString(14, 'W')));
+    LComentSoluc->setBuddy(MemoComent);
+    LComentHor->setBuddy(MemoComentIndiv);
+    LAplicar->setBuddy(EdAplicar);
+    v->addWidget(LComentSoluc);
+    v->addWidget(MemoComent, 3);
+    v->addWidget(LComentHor);
+    v->addWidget(MemoComentIndiv, 1);
+    auto* apply = new QHBoxLayout;
+    apply->addWidget(LAplicar);
+    apply->addWidget(EdAplicar);
+    apply->addStretch();
+    v->addLayout(apply);
+    // What is typed is stored at once, so that a save finds it; the note
+    // goes to other resources only once "Aplicar a:" is finished.
+    connect(MemoComent, &QPlainTextEdit::textChanged, this, [this] {
+        if (loadingComments_)
+            return;
+        LimitMemo(MemoComent, kSolutionCommentLimit);
+        StoreComments();
+    });
+    connect(MemoComentIndiv, &QPlainTextEdit::textChanged, this, [this] {
+        if (loadingComments_)
+            return;
+        LimitMemo(MemoComentIndiv, kResourceNoteLimit);
+        StoreComments();
+    });
+    connect(EdAplicar, &QLineEdit::editingFinished, this, [this] { StoreComments(); });
+}
+
+void TMarcoSoluc::LimitMemo(QPlainTextEdit* memo, size_t limit)
+{
+    // What does not fit is taken off before the cursor: the text just typed
+    // or pasted.
+    auto stored = [](const QString& t) { return StoredFromMemo(Utf8ToCp1252(t.toStdString()), SIZE_MAX).size(); };
+    QString text = memo->toPlainText();
+    if (stored(text) <= limit)
+        return;
+    QTextCursor cursor = memo->textCursor();
+    int at = cursor.position();
+    while (stored(text) > limit && !text.isEmpty()) {
+        const int cut = at > 0 ? at - 1 : text.size() - 1;
+        text.remove(cut, 1);
+        at = std::max(0, cut);
+    }
+    const bool loading = loadingComments_;
+    loadingComments_ = true;
+    memo->setPlainText(text);
+    cursor = memo->textCursor();
+    cursor.setPosition(std::min(at, static_cast<int>(text.size())));
+    memo->setTextCursor(cursor);
+    loadingComments_ = loading;
+}
+
+void TMarcoSoluc::TabComentShow()
+{
+    TMainForm& main = Main();
+    auto hidePanels = [&main] {
+        for (QPointer<QWidget>* w : {&main.FormDistriConex, &main.FormColorNomAsg, &main.FormInfoSesion, &main.FormPref}) {
+            if (*w)
+                (*w)->hide();
+        }
+    };
+    hidePanels();
+    Model& m = main.model();
+    const ResourceTable& table = ResourceTableShown ? *ResourceTableShown : m.Teachers;
+    const SolutionComments c = LoadSolutionComments(m, table, ResourceIndex);
+    auto q = [](const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(MemoFromStored(cp1252))); };
+    loadingComments_ = true;
+    MemoComent->setPlainText(q(c.solution));
+    MemoComentIndiv->setPlainText(q(c.note));
+    EdAplicar->setText(q(c.applyTo));
+    loadingComments_ = false;
+    commentsShown_ = true;
+    hidePanels();
+}
+
+void TMarcoSoluc::StoreComments()
+{
+    if (!commentsShown_)
+        return;
+    Model& m = Main().model();
+    const ResourceTable& table = ResourceTableShown ? *ResourceTableShown : m.Teachers;
+    auto stored = [](const QString& t, size_t limit) { return StoredFromMemo(Utf8ToCp1252(t.toStdString()), limit); };
+    StoreSolutionComments(m, table,
+                          {stored(MemoComent->toPlainText(), kSolutionCommentLimit),
+                           stored(MemoComentIndiv->toPlainText(), kResourceNoteLimit),
+                           Utf8ToCp1252(EdAplicar->text().trimmed().toStdString())});
+}
+
+void TMarcoSoluc::TabComentExit()
+{
+    StoreComments();
+    commentsShown_ = false;
 }
 
 void TMarcoSoluc::BuildMenus()
@@ -1184,6 +1305,8 @@ void TMarcoSoluc::EnableSolutionCommands()
 
 void TMarcoSoluc::FrameClosing()
 {
+    if (commentsShown_)
+        TabComentExit();
     // The selected session is forgotten with the frame (the editor may
     // already be gone when the main window closes).
     if (SolutionTools* tools = Main().findChild<SolutionTools*>("SolutionTools", Qt::FindDirectChildrenOnly))

@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
@@ -75,7 +76,11 @@ public:
     QLabel *LVerMarcosProfe = nullptr, *LVerMarcosAula = nullptr;
     QCheckBox *CBVerMarco0Prof = nullptr, *CBVerMarco1Prof = nullptr, *CBVerMarco0Aula = nullptr,
               *CBVerMarco1Aula = nullptr;
-    QPlainTextEdit* MemoComent = nullptr;
+    // The comments tab: the private comment on the whole solution, and the
+    // note of the current timetable with the abbreviations it goes to.
+    QLabel *LComentSoluc = nullptr, *LComentHor = nullptr, *LAplicar = nullptr;
+    QPlainTextEdit *MemoComent = nullptr, *MemoComentIndiv = nullptr;
+    QLineEdit* EdAplicar = nullptr;
     QMenu* PopupMenuSol = nullptr;
     QMenu* PopupMenuSinColocar = nullptr;
     QMenu* PopupMenuOtrosInformes = nullptr;
@@ -127,6 +132,12 @@ public:
     // The timetable in memory changed outside the frame (a run ended, the
     // sessions were regenerated): the views show it again.
     void TimetableChanged() override;
+    // The comments tab shown: the solution comment and the current
+    // resource's note are loaded. Left (or the frame closed): what the
+    // memos hold is stored, the note going to every resource of the kind
+    // whose abbreviation matches "Aplicar a:".
+    void TabComentShow();
+    void TabComentExit();
     void SetupReportGridColumns();
     void TitleButtonClick(const std::string& reportName, const std::string& field);
     void PopupMenuSolPopup();
@@ -192,6 +203,11 @@ private:
     void AddGrid(QWidget* page, int kind, const char* grid);
     QWidget* BuildReportTab(QTabWidget* pages, const char* tab, const char* caption, int index);
     void BuildMenus();
+    void BuildCommentTab();
+    // Stores the memos as they stand (while the tab is on show).
+    void StoreComments();
+    // Cuts a memo's text to what can be stored.
+    void LimitMemo(QPlainTextEdit* memo, size_t limit);
     void AttachShortcuts();
     void OpenTables();
     void ShowResourceLabel(int kind);
@@ -213,6 +229,9 @@ private:
     bool stepBack_ = false;
     // An overview picked the row's resource: the list follows quietly.
     bool picking_ = false;
+    // The comments tab is on show (its memos hold the stored texts).
+    bool commentsShown_ = false;
+    bool loadingComments_ = false;
 };
 
 // Registers the solution frame maker with the main window's makers.

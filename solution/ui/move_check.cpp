@@ -19,6 +19,7 @@
 #include "shell/ui/changes_form.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
+#include "solution/ui/lookup_fields.h"
 
 namespace zw {
 
@@ -160,18 +161,7 @@ TFormSelecAula::TFormSelecAula(QWidget* parent, const RoomRequest& request) : QD
     pick->addWidget(CBAula, 1);
     v->addLayout(pick);
 
-    auto* buttons = new QHBoxLayout;
-    BOK = new QPushButton("OK", this);
-    BOK->setObjectName("BOK");
-    BOK->setDefault(true);
-    BCancelar = new QPushButton("Cancelar", this);
-    BCancelar->setObjectName("BCancelar");
-    buttons->addStretch(1);
-    buttons->addWidget(BOK);
-    buttons->addWidget(BCancelar);
-    v->addLayout(buttons);
-    connect(BOK, &QPushButton::clicked, this, [this] { done(1); });
-    connect(BCancelar, &QPushButton::clicked, this, [this] { done(2); });
+    v->addLayout(OkCancelRow(this, BOK, BCancelar, 1, 2));
 
     CBCualquiera->setChecked(request.anyTicked);
     connect(CBCualquiera, &QCheckBox::clicked, this, [this] { CBCualquieraClick(); });

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/dbf_table_model.h"
+#include "solution/ui/lookup_fields.h"
 
 namespace zw {
 
@@ -101,13 +102,7 @@ ResourceSearchDialog::ResourceSearchDialog(dbf::Engine& engine, const dbf::Curso
     const int charWidth = Grid->fontMetrics().averageCharWidth();
     for (int c = 0; c < model_->columnCount(); ++c)
         Grid->setColumnWidth(c, std::max(6, std::min(30, model_->ColumnWidth(c))) * charWidth + 12);
-    BOK = new QPushButton("OK", this);
-    BOK->setObjectName("BOK");
-    BOK->setDefault(true);
-    BCancelar = new QPushButton("Cancelar", this);
-    BCancelar->setObjectName("BCancelar");
-    connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = OkCancelRow(this, BOK, BCancelar);
     connect(Grid, &QTableView::doubleClicked, this, &QDialog::accept);
     connect(EdBuscar, &QLineEdit::textEdited, this, [this](const QString& t) { SearchFor(t); });
     connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -116,10 +111,6 @@ ResourceSearchDialog::ResourceSearchDialog(dbf::Engine& engine, const dbf::Curso
     auto* top = new QHBoxLayout;
     top->addWidget(LBuscar);
     top->addWidget(EdBuscar, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BOK);
-    buttons->addWidget(BCancelar);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(Grid, 1);

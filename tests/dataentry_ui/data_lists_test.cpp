@@ -10,14 +10,13 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "dataentry/ui/marco_datos.h"
+#include "dataentry_ui/program_window.h"
 #include "model/data_file.h"
 #include "model/text.h"
 #include "platform/codepage.h"
@@ -25,7 +24,6 @@
 #include "platform/qt/report_preview.h"
 #include "printing/ui/form_conf_imp.h"
 #include "printing/ui/print_command.h"
-#include "shell/program.h"
 #include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
 #include "tables/data_module.h"
@@ -34,21 +32,6 @@ namespace zw::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename T>
-void OnNextModalOf(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
-}
 
 std::string RunProgram(const QString& program, const QStringList& args)
 {
@@ -59,42 +42,26 @@ std::string RunProgram(const QString& program, const QStringList& args)
     return p.readAllStandardOutput().toStdString();
 }
 
-struct DataListsTest : ::testing::Test {
-    dbf::testing::TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
+struct DataListsTest : ProgramWindowTest {
     TMarcoDatos* frame = nullptr;
 
     void SetUp() override
     {
         if (dbf::testing::RunCapture("command -v pdftotext").empty())
             GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterDataFrame();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
-        main->CreateHiddenDataFrame();
+        Start([] { RegisterDataFrame(); });
+        if (HasFatalFailure())
+            return;
         const std::string file = dir.File("ejemplo.dat");
         fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
         fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", dir.File("ejemplo.CFG"));
         ASSERT_EQ(Leer(program->model, file), 1);
-        main->resize(1200, 800);
         main->show();
         main->ShowDataFrame(0);
         RegisterPrintCommand(*main);
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
         ASSERT_NE(frame, nullptr);
         QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        if (program)
-            program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
     }
     void Page(DataPage p)
     {
@@ -108,9 +75,9 @@ struct DataListsTest : ::testing::Test {
     {
         const QString pdf = QString::fromStdString(dir.File(name));
         bool saved = false;
-        OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
+        zw::testing::OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
             d->SetPaper(paper);
-            OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+            zw::testing::OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
                 saved = preview->SavePdf(pdf);
                 preview->reject();
             });

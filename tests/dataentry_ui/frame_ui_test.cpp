@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include "dataentry/ui/data_grid.h"
+#include "grid_cells.h"
+#include "program_window.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/record_panel.h"
 #include "generation/run.h"
@@ -58,15 +60,7 @@ struct FrameUiTest : ::testing::Test {
         main = std::make_unique<TMainForm>(*program);
         ASSERT_TRUE(main->ModelAllocated());
         main->CreateHiddenDataFrame();
-        // A copy of the example school, so that saving writes nothing of the
-        // sources.
-        file = dir.File("ejemplo.dat");
-        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
-        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", dir.File("ejemplo.CFG"));
-        ASSERT_EQ(Leer(program->model, file), 1);
-        main->resize(1200, 800);
-        main->show();
-        main->ShowDataFrame(0);
+        file = ShowExampleSchool(*main, dir);
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
         ASSERT_NE(frame, nullptr);
         QApplication::processEvents();
@@ -104,31 +98,6 @@ struct FrameUiTest : ::testing::Test {
         edit->insert(text); // QTest types ASCII only
         edit->setModified(true);
         QTest::keyClick(edit, Qt::Key_Return);
-    }
-    // Opens the editor of a cell of a grid and types into it.
-    QLineEdit* EditCell(DataGridView* grid, int row, const std::string& field, const QString& text)
-    {
-        const QModelIndex at = grid->Model().index(row, grid->Model().ColumnOfField(field));
-        grid->setFocus();
-        grid->setCurrentIndex(at);
-        grid->edit(at);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
-        if (!editor)
-            return nullptr;
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        return editor;
-    }
-    int RowOf(DataGridView* grid, int32_t id)
-    {
-        dbf::Cursor& c = grid->Cursor();
-        const int idField = c.FieldByName("ID").Index();
-        for (int r = 0; r < grid->Model().rowCount(); ++r) {
-            const int64_t rec = grid->Model().RecNoOfRow(r);
-            if (rec >= 0 && LeadingNumber(c.ValueAt(static_cast<uint32_t>(rec), idField)) == id)
-                return r;
-        }
-        return -1;
     }
 };
 
@@ -236,11 +205,11 @@ TEST_F(FrameUiTest, TheFrameSitsInTheDataPanelWithItsPagesAndMenus)
     QTest::mouseClick(frame->wwDBNavigator1->InsertButton(), Qt::LeftButton);
     EXPECT_EQ(m().Teachers.Count, before + 1);
     EXPECT_EQ(FieldInteger(dm().TablaProf, "ID"), before);
-    // The edit commands have no handler yet: their controls are off.
-    for (const char* item : {"MCortar", "MBuscar", "MInsertar"}) {
+    // Nothing is selected: the commands on a selection are off.
+    for (const char* item : {"MCortar", "MCopiar", "MPegar", "MBorrar"}) {
         EXPECT_FALSE(main->Commands().Action(item)->isEnabled()) << item;
     }
-    // Handlers make the enabled ones work.
+    // A handler does the work of an enabled command.
     bool searched = false;
     frame->Core().Commands().SetHandler(EditCommand::Search, [&] { searched = true; });
     Page(DataPage::Asig);

@@ -5,16 +5,37 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <QApplication>
 
 #include "platform/dbf_test_util.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
 #include "shell/ui/frames.h"
+#include "model/data_file.h"
 #include "shell/ui/main_form.h"
 
 namespace zw::test {
+
+// A copy of the example school (so that saving writes nothing of the
+// sources) read into the program and shown in its window with the
+// data-entry frame; the copy's path.
+inline std::string ShowExampleSchool(TMainForm& main, const dbf::testing::TempDir& dir)
+{
+    const std::string file = dir.File("ejemplo.dat");
+    std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
+    std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", dir.File("ejemplo.CFG"));
+    EXPECT_EQ(Leer(main.program.model, file), 1);
+    main.resize(1200, 800);
+    main.show();
+    main.ShowDataFrame(0);
+    QApplication::processEvents();
+    return file;
+}
 
 struct ProgramWindowTest : ::testing::Test {
     dbf::testing::TempDir dir;

@@ -24,6 +24,7 @@
 #include "dataentry/ui/record_panel.h"
 #include "dataentry/ui/row_changes_ui.h"
 #include "generation/run.h"
+#include "grid_cells.h"
 #include "generation/run_state.h"
 #include "model/data_file.h"
 #include "model/text.h"
@@ -57,13 +58,7 @@ struct RowChangesUiTest : ProgramWindowTest {
                 return d;
             };
         });
-        const std::string file = dir.File("ejemplo.dat");
-        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
-        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", dir.File("ejemplo.CFG"));
-        ASSERT_EQ(Leer(program->model, file), 1);
-        main->resize(1200, 800);
-        main->show();
-        main->ShowDataFrame(0);
+        ShowExampleSchool(*main, dir);
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
         ASSERT_NE(frame, nullptr);
         QApplication::processEvents();
@@ -77,27 +72,10 @@ struct RowChangesUiTest : ProgramWindowTest {
         QApplication::processEvents();
         ASSERT_EQ(frame->Core().ActivePage(), p);
     }
-    int RowOf(DataGridView* grid, int32_t id)
-    {
-        dbf::Cursor& c = grid->Cursor();
-        const int idField = c.FieldByName("ID").Index();
-        for (int r = 0; r < grid->Model().rowCount(); ++r) {
-            const int64_t rec = grid->Model().RecNoOfRow(r);
-            if (rec >= 0 && LeadingNumber(c.ValueAt(static_cast<uint32_t>(rec), idField)) == id)
-                return r;
-        }
-        return -1;
-    }
     void TypeCell(DataGridView* grid, int row, const std::string& field, const QString& text)
     {
-        const QModelIndex at = grid->Model().index(row, grid->Model().ColumnOfField(field));
-        grid->setFocus();
-        grid->setCurrentIndex(at);
-        grid->edit(at);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+        QLineEdit* editor = EditCell(grid, row, field, text);
         ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
@@ -279,6 +257,40 @@ TEST_F(RowChangesUiTest, ALineBrokenWhileTheLinesAreFilteredIsLedToOnceTheyShowW
     DoubleClickError(row);
     EXPECT_EQ(FieldInteger(dm().TablaAsig, "ID"), line);
     EXPECT_EQ(frame->DBGridAsig->CurrentField(), "GRUP");
+}
+
+TEST_F(RowChangesUiTest, MovingTheCurrentCellFillsThePlaceholderAndTheSessions)
+{
+    Page(DataPage::Asig);
+    DataGridView* grid = frame->DBGridAsig;
+    dbf::Cursor& lines = dm().TablaAsig;
+    const int32_t id = FieldInteger(lines, "ID");
+    {
+        ScopedFlag bulk(dm().BulkLoad);
+        RowWriter w(lines);
+        w.Edit();
+        w.Text("ASIG", ".");
+        w.Post();
+        ASSERT_TRUE(w.ok());
+    }
+    const int row = RowOf(grid, id);
+    ASSERT_GE(row, 0);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->Model().index(row, grid->Model().ColumnOfField("ASIG")));
+    grid->setCurrentIndex(grid->Model().index(row, grid->Model().ColumnOfField("GRUP")));
+    QApplication::processEvents();
+    EXPECT_EQ(FieldInteger(lines, "ID"), id);
+    EXPECT_EQ(FieldText(lines, "ASIG"), "-");
+    EXPECT_EQ(grid->Model().data(grid->Model().index(row, grid->Model().ColumnOfField("ASIG"))).toString(), "-");
+    EXPECT_EQ(dm().CurrentLineNumber, FieldInteger(lines, "N"));
+
+    // Hours without sessions get the default pattern.
+    TypeCell(grid, row, "NHORAS", "4");
+    TypeCell(grid, RowOf(grid, id), "SESI", "");
+    EXPECT_EQ(FieldText(lines, "SESI"), "");
+    grid->setCurrentIndex(grid->Model().index(RowOf(grid, id), grid->Model().ColumnOfField("TIPO")));
+    QApplication::processEvents();
+    EXPECT_EQ(FieldText(lines, "SESI"), "1111");
 }
 
 } // namespace

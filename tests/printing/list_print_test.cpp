@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QRadioButton>
 #include <QPushButton>
-#include <QTimer>
 
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "shell/program.h"
 #include "shell/qt_app.h"
 #include "tables/data_module.h"
+#include "tables/incidences_table.h"
 #include "tables/rebuild.h"
 
 namespace zw {
@@ -25,16 +25,10 @@ namespace {
 // Runs `act` on the paper dialog once it is shown modally.
 void OnPaperDialog(std::function<void(TFormConfImp*)> act)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = CurrentConfImpForm(); d && d->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
+    testing::OnNextModalOf<TFormConfImp>([act](TFormConfImp* d) {
+        EXPECT_EQ(CurrentConfImpForm(), d);
+        act(d);
     });
-    timer->start();
 }
 
 // The texts of a report's first page.
@@ -176,6 +170,39 @@ TEST_F(ListPrintTest, AnEmptyTableGivesNoPagesAndTheLogoIsTheJpegWhenThereIsOne)
     for (const report::Item& item : rep->Pages()[0].items)
         images += std::holds_alternative<report::ImageItem>(item);
     EXPECT_EQ(images, 1);
+}
+
+TEST_F(ListPrintTest, TheIncidencesAndErrorsListsPrintTheirTextsUnderTheirGridsTitles)
+{
+    ListPrintContext ctx = Context();
+    IncidencesTable incidences(program->dm);
+    ASSERT_TRUE(incidences.AddIncidence(7, "No se pudo colocar MAT de 1A"));
+    auto rep = MakeDataList(ctx, DataListKind::Incidences, incidences.Cursor(), {}, {});
+    ASSERT_EQ(rep->PageCount(), 1);
+    std::vector<std::string> texts = PageTexts(*rep);
+    EXPECT_TRUE(Holds(texts, "Lista de incidencias"));
+    EXPECT_TRUE(Holds(texts, "Advertencias"));
+    EXPECT_TRUE(Holds(texts, "No se pudo colocar MAT de 1A"));
+    EXPECT_FALSE(Holds(texts, "7"));   // NASIG is left out
+    incidences.Close();
+
+    dbf::Cursor& errors = program->dm.TablaErrores;
+    ASSERT_TRUE(errors.Open());
+    ASSERT_TRUE(errors.Append());
+    errors.FieldByName("TEXTO").SetAsString("Falta el profesor");
+    errors.FieldByName("TABLA").SetAsString("Asignaturas");
+    errors.FieldByName("LINEA").SetAsInteger(12);
+    ASSERT_TRUE(errors.Post());
+    // The text is 150 characters wide: on an upright A4 sheet the other
+    // columns lie past the page's edge; on an A3 on its side they fit.
+    rep = MakeDataList(ctx, DataListKind::Errors, errors, {}, {});
+    texts = PageTexts(*rep);
+    EXPECT_TRUE(Holds(texts, "Falta el profesor"));
+    EXPECT_FALSE(Holds(texts, "Asignaturas"));
+    rep = MakeDataList(ctx, DataListKind::Errors, errors, {}, {1, 1});
+    texts = PageTexts(*rep);
+    for (const char* t : {"Errores", ".", "TABLA", "LINEA", "ITEM", "Falta el profesor", "Asignaturas", "12"})
+        EXPECT_TRUE(Holds(texts, t)) << t;
 }
 
 } // namespace

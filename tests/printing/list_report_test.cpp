@@ -19,12 +19,7 @@
 namespace zw {
 namespace {
 
-// Every line 16 pixels high, every character 8 wide ("O" too).
-class FixedMeasure : public TextMeasure {
-public:
-    double Height(const FontRecord&) override { return 16; }
-    double Width(const FontRecord&, std::string_view text) override { return 8.0 * static_cast<double>(text.size()); }
-};
+using test::FixedMeasure;
 
 // A language file with a few keys; the others keep their defaults.
 class TableHost : public Host {
@@ -100,6 +95,10 @@ TEST(ListFrame, ColumnListsComeFirstAndLabelsJoinAtTheTilde)
     EXPECT_EQ(JoinedLabel("Sin~Poner"), "SinPoner");
     EXPECT_EQ(JoinedLabel("a~b~c"), "ab~c");
     EXPECT_EQ(JoinedLabel("Nombre"), "Nombre");
+
+    // Rooms stand apart, however the table pads them.
+    EXPECT_EQ(JoinedRooms({"AULA1 ", "", " AULA2", "AULA3", "AULA4"}), "AULA1 AULA2 AULA3 AULA4");
+    EXPECT_EQ(JoinedRooms({"  ", ""}), "");
 }
 
 TEST(ListFrame, RowsFollowTheTablesOrderAndFilterAndLeaveItWhereItWas)

@@ -14,12 +14,7 @@ namespace {
 
 using test::PrintingSchool;
 
-// Every line 16 pixels high, every character 8 wide.
-class FixedMeasure : public TextMeasure {
-public:
-    double Height(const FontRecord&) override { return 16; }
-    double Width(const FontRecord&, std::string_view text) override { return 8.0 * static_cast<double>(text.size()); }
-};
+using test::FixedMeasure;
 
 // Finds the cell texts the way the solution view does.
 class CellTextFinder : public SolutionServices {

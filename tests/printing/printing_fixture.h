@@ -11,8 +11,16 @@
 #include "model/placement.h"
 #include "model/school_builder.h"
 #include "model/text.h"
+#include "printing/weekly_report.h"
 
 namespace zw::test {
+
+// Every font's line is 16 pixels high and each character 8 wide.
+class FixedMeasure : public TextMeasure {
+public:
+    double Height(const FontRecord&) override { return 16; }
+    double Width(const FontRecord&, std::string_view text) override { return 8.0 * static_cast<double>(text.size()); }
+};
 
 struct PrintingSchool {
     std::unique_ptr<Model> model = std::make_unique<Model>();

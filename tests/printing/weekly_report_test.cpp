@@ -11,12 +11,7 @@ namespace {
 
 using test::PrintingSchool;
 
-// Every font's line is 16 pixels high and each character 8 wide.
-class FixedMeasure : public TextMeasure {
-public:
-    double Height(const FontRecord&) override { return 16; }
-    double Width(const FontRecord&, std::string_view text) override { return 8.0 * static_cast<double>(text.size()); }
-};
+using test::FixedMeasure;
 
 struct WeeklyFixture {
     PrintingSchool s;

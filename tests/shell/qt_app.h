@@ -38,4 +38,20 @@ inline void OnNextModal(std::function<void(QWidget*)> act)
     timer->start();
 }
 
+// Runs `act` on the next modal window of type T once it is shown.
+template <typename T>
+void OnNextModalOf(std::function<void(T*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
 } // namespace zw::testing

@@ -96,7 +96,10 @@ TEST_F(EditorWindowTest, ALineOfItsOwnDrawsOneColumnPerPeriodOrHalfPeriod)
         WriteLines();
         auto f = Show(s);
         EXPECT_EQ(f->Editing().GridColumns(), c.columns) << c.nhoras;
-        EXPECT_EQ(f->DGConex->width(), c.columns * 13 + 1);
+        // One cell per column, each wide enough for two letters.
+        const int cell = (f->DGConex->width() - 1) / c.columns - 1;
+        EXPECT_EQ(f->DGConex->width(), c.columns * (cell + 1) + 1);
+        EXPECT_GE(cell, f->DGConex->fontMetrics().horizontalAdvance("WW"));
         EXPECT_EQ(f->PageControl->currentWidget(), f->TabSesion);
         EXPECT_EQ(Rows(*f), 1);   // the session's own line
         EXPECT_EQ(f->DBGridAsig->model()->columnCount(), 11);   // no flexible-connection columns

@@ -32,7 +32,7 @@ struct FrameEditTest : test::MainWindowTest {
 
     void SetUp() override
     {
-        StartWith(std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat");
+        StartWithExampleSchool();
         if (HasFatalFailure())
             return;
         Model& m = program->model;

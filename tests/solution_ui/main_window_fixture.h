@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,15 @@ struct MainWindowTest : ::testing::Test {
             return;
         main->CreateHiddenDataFrame();
         ASSERT_EQ(Leer(program->model, path), 1);
+    }
+    // Makes the window and reads a copy of the example school made in the
+    // scratch folder, so that whatever a test saves beside it stays there.
+    void StartWithExampleSchool()
+    {
+        const std::string source = std::string(ZW_SOURCE_DIR) + "/data/example/";
+        for (const char* name : {"ejemplo.dat", "ejemplo.CFG"})
+            std::filesystem::copy_file(source + name, dir.File(name), std::filesystem::copy_options::overwrite_existing);
+        StartWith(dir.File("ejemplo.dat"));
     }
     // Makes the window over the tests' small school, written as Centro.DAT
     // in the scratch folder, and shows the data frame.

@@ -23,26 +23,14 @@
 #include "printing/ui/form_selec_imprimir.h"
 #include "printing/ui/print_command.h"
 #include "shell/message_boxes.h"
+#include "shell/qt_app.h"
 #include "solution_ui/main_window_fixture.h"
 
 namespace zw {
 namespace {
 
-// Runs `act` on the next modal window of type T, from the event loop.
-template <typename T>
-void OnNextModalOf(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
-}
+using zw::testing::OnNextModalOf;
+
 
 std::string PdfText(const QString& path)
 {
@@ -78,10 +66,7 @@ struct PrintCommandTest : test::MainWindowTest {
     void SetUp() override
     {
         // A copy: the cell designer's OK saves the settings beside the data file.
-        const std::string source = std::string(ZW_SOURCE_DIR) + "/data/example/";
-        for (const char* name : {"ejemplo.dat", "ejemplo.CFG"})
-            std::filesystem::copy_file(source + name, dir.File(name));
-        StartWith(dir.File("ejemplo.dat"));
+        StartWithExampleSchool();
         if (HasFatalFailure())
             return;
         ASSERT_EQ(GenerateUnattended(program->model, 11), 1);

@@ -1,0 +1,191 @@
+#include "dataentry/find_replace.h"
+
+#include <algorithm>
+#include <set>
+
+#include "dataentry/data_frame.h"
+#include "model/host.h"
+#include "platform/dbf/dbf_filter.h"
+#include "tables/copy_common.h"
+#include "tables/data_module.h"
+
+namespace zw {
+
+namespace {
+
+// The fields the program numbers or keys itself.
+bool OwnField(const std::string& field)
+{
+    return dbf::SameName(field, "N") || dbf::SameName(field, "N2") || dbf::SameName(field, "ID");
+}
+
+} // namespace
+
+bool TextMatches(std::string_view value, std::string_view searched, bool wholeValue, bool ignoreCase)
+{
+    std::string v(value), s(searched);
+    if (ignoreCase) {
+        v = dbf::UpperCp1252(v);
+        s = dbf::UpperCp1252(s);
+    }
+    if (wholeValue)
+        return v == s;
+    return v.find(s) != std::string::npos;
+}
+
+FindReplace::FindReplace(DataFrameCore& core, GridAccess& grid) : core_(core), grid_(grid) {}
+
+dbf::Cursor* FindReplace::Table() const
+{
+    dbf::Cursor* t = core_.CurrentTable();
+    return core_.CurrentGrid() != DataGrid::None && t && t->Active() ? t : nullptr;
+}
+
+std::string FindReplace::SearchedField() const
+{
+    dbf::Cursor* t = Table();
+    if (!t)
+        return {};
+    const std::string field = grid_.SelectedField();
+    return !field.empty() && t->FieldByName(field) ? field : std::string();
+}
+
+std::string FindReplace::Caption() const
+{
+    std::string caption = core_.model().host->Translate("SBuscar", "Buscar");
+    const std::string field = grid_.SelectedField();
+    if (core_.CurrentGrid() == DataGrid::None || field.empty())
+        return caption;
+    for (const GridColumn& c : core_.Columns(core_.CurrentGrid())) {
+        if (!dbf::SameName(c.field, field))
+            continue;
+        std::string title = c.title;
+        std::replace(title.begin(), title.end(), '~', ' ');
+        caption += " " + title;
+        break;
+    }
+    return caption;
+}
+
+bool FindReplace::FindNextMatch()
+{
+    dbf::Cursor* t = Table();
+    const std::string field = SearchedField();
+    if (!t || field.empty() || t->RecNo() < 0)
+        return false;
+    if (!t->FlushBuffers()) {
+        core_.Report(t->LastResult());
+        return false;
+    }
+    bool found = false;
+    {
+        ControlsOff off(*t);
+        while (options.up ? t->Prior() : t->Next()) {
+            if (TextMatches(FieldText(*t, field), options.searched, options.wholeValue, options.ignoreCase)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    // The grid shows the row and the column.
+    grid_.SetSelectedField("EDIFICIO");
+    grid_.SetSelectedField(field);
+    return found;
+}
+
+bool FindReplace::Find()
+{
+    if (FindNextMatch())
+        return true;
+    Host& h = *core_.model().host;
+    h.ShowMessage(MessageText(h, "SFinalLista", "Se ha llegado al final de la lista"), CaptionAtencion(h),
+                  MessageButtons::Ok, MessageIcon::Information);
+    return false;
+}
+
+bool FindReplace::Replaceable(const std::string& field) const
+{
+    if (field.empty() || OwnField(field))
+        return false;
+    for (const GridColumn& c : core_.Columns(core_.CurrentGrid()))
+        if (dbf::SameName(c.field, field))
+            return !c.readOnly;
+    return false;
+}
+
+bool FindReplace::ReplaceCurrent(const std::string& field, bool report)
+{
+    dbf::Cursor& t = *Table();
+    Host& h = *core_.model().host;
+    // The replacement takes the characters typing would let in.
+    std::string text;
+    if (IsLinesGrid(core_.CurrentGrid())) {
+        for (char ch : options.replacement)
+            if (const char taken = FilterLineKey(field, ch); taken != 0 && taken != '\b')
+                text += taken;
+    } else {
+        text = options.replacement;
+    }
+    const dbf::Field f = t.FieldByName(field);
+    if (!t.Edit() || !f.SetAsString(text)) {
+        const std::string reason = t.LastError();
+        if (t.State() == dbf::CursorState::Edit)
+            t.Cancel();
+        if (report)
+            h.ShowMessage(MessageText(h, "SErrValor", "No se ha podido guardar el valor:") + "\n" + reason,
+                          CaptionAtencion(h), MessageButtons::Ok, MessageIcon::Error);
+        return false;
+    }
+    // Posted as typed: the row handlers carry a rename or refuse it (and
+    // then say why themselves).
+    if (!t.Post()) {
+        if (t.State() != dbf::CursorState::Browse)
+            t.Cancel();
+        return false;
+    }
+    return true;
+}
+
+bool FindReplace::RefuseColumn(const std::string& field) const
+{
+    if (Replaceable(field))
+        return false;
+    Host& h = *core_.model().host;
+    h.ShowMessage(MessageText(h, "SColumnaFija", "Los valores de esta columna no se pueden reemplazar."),
+                  CaptionAtencion(h), MessageButtons::Ok, MessageIcon::Information);
+    return true;
+}
+
+bool FindReplace::Replace()
+{
+    dbf::Cursor* t = Table();
+    const std::string field = SearchedField();
+    if (!t || t->RecNo() < 0 || RefuseColumn(field))
+        return false;
+    return ReplaceCurrent(field, true);
+}
+
+int FindReplace::ReplaceAll()
+{
+    dbf::Cursor* t = Table();
+    const std::string field = SearchedField();
+    if (!t || t->RecNo() < 0 || RefuseColumn(field))
+        return 0;
+    // Each row is replaced once, even when the replacement still matches
+    // and the row comes round again.
+    std::set<int64_t> done;
+    int replaced = 0;
+    while (FindNextMatch()) {
+        if (!done.insert(t->RecNo()).second)
+            continue;
+        if (!ReplaceCurrent(field, replaced == 0))
+            break;
+        ++replaced;
+    }
+    Host& h = *core_.model().host;
+    h.ShowMessage(FormattedMessage(h, "SReemplazados", "Se han reemplazado %d valores.", replaced),
+                  CaptionAtencion(h), MessageButtons::Ok, MessageIcon::Information);
+    return replaced;
+}
+
+} // namespace zw

@@ -1,0 +1,95 @@
+#pragma once
+
+// The look-up lists of the data grids without their window: which list a
+// field of a grid picks its value from (subject names, activities, teachers,
+// groups, rooms), the columns it shows, and how the subject look-up narrows
+// its list to the subjects of the line's level and course: from the level
+// and course table a converter leaves in the exchange folder (MatIB.dbf),
+// or, with its second button, from the subject names' own level (DENIVEL)
+// and course (DECURSO). Every narrowing is a structured predicate.
+//
+// The lists are read through cursors of their own, so that narrowing a
+// list never filters the tables the frame's grids and combos show.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dataentry/data_pages.h"
+#include "platform/dbf/dbf_cursor.h"
+#include "platform/dbf/dbf_filter.h"
+
+namespace zw {
+
+class DataFrameCore;
+
+enum class LookupKind { Subject, DepartSubject, Activity, Teacher, Group, Room };
+
+// A look-up of a grid field: the dialog's name (objectName, and the key of
+// its translated title) and the list's kind.
+struct LookupSpec {
+    std::string dialog;
+    LookupKind kind = LookupKind::Subject;
+};
+// The look-up that a field of a grid offers, or nothing.
+std::optional<LookupSpec> LookupOf(DataGrid grid, const std::string& field);
+
+// The rows a look-up list shows: its fields and, for each row, their values
+// (Windows-1252).
+struct LookupRows {
+    std::vector<std::string> fields;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// The state of one look-up while its dialog is open.
+class Lookup {
+public:
+    // The core must outlive it.
+    Lookup(DataFrameCore& core, LookupSpec spec);
+    ~Lookup();
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+
+    const LookupSpec& Spec() const { return spec_; }
+    // The look-up is entered: the list and its filter for the current row
+    // of the frame's current table.
+    void Enter();
+    // "Todo": every row of the list.
+    void ShowAll();
+    // "Niv<-->NivCur": the subject names of the level and of its course or of
+    // none, then of the level and its course alone, in turns.
+    void ToggleLevelCourse();
+
+    // The texts of the two buttons of the subject look-ups ("" hidden).
+    const std::string& Button1() const { return button1_; }
+    const std::string& Button2() const { return button2_; }
+    // The list now comes from the level and course table.
+    bool FromLevelCourseTable() const { return fromMatIB_; }
+    const std::string& Group() const { return group_; }
+    const std::string& Level() const { return level_; }
+    const std::string& Course() const { return course_; }
+    int Tag() const { return tag_; }
+
+    // The rows of the list as it is now, in its order.
+    LookupRows Rows();
+    // The column titles of the list's fields (Rows().fields), in the
+    // language's words.
+    std::vector<std::string> Titles(const std::vector<std::string>& fields) const;
+
+private:
+    dbf::Cursor* List();
+    void OpenList(const char* table);
+    void LevelCourseFromGroup();
+    void Filter(const dbf::Predicate& p);
+
+    DataFrameCore& core_;
+    LookupSpec spec_;
+    std::unique_ptr<dbf::Cursor> list_;
+    bool fromMatIB_ = false;
+    std::string button1_, button2_;
+    std::string group_, level_, course_;
+    int tag_ = 0;
+};
+
+} // namespace zw

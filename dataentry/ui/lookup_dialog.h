@@ -1,0 +1,47 @@
+#pragma once
+
+// The look-up dialog of a grid field (wwDBLookupComboDlgNomAsg and its
+// siblings): the rows of the field's list with their columns, a search box
+// that narrows them as the user types, the two buttons of the subject
+// look-ups ("Todo", "Niv<-->NivCur") when the list can be narrowed, OK and
+// Cancel. Its logic is dataentry/lookups.h.
+
+#include <string>
+
+#include <QDialog>
+
+#include "dataentry/lookups.h"
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace zw {
+
+class DataFrameCore;
+
+class TLookupDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Enters the look-up for the current row of the frame's current table;
+    // `typed` (UTF-8) is what the cell holds.
+    TLookupDialog(DataFrameCore& core, const LookupSpec& spec, const QString& typed, QWidget* parent = nullptr);
+
+    QLineEdit* EditBuscar = nullptr;
+    QTableWidget* Lista = nullptr;
+    QPushButton *UserButton1 = nullptr, *UserButton2 = nullptr;
+
+    // The abbreviation of the row chosen (UTF-8), empty when none.
+    QString Chosen() const;
+    Lookup& Logic() { return lookup_; }
+
+private:
+    void Fill();
+    void Narrow();
+
+    DataFrameCore& core_;
+    Lookup lookup_;
+    QString typed_;
+};
+
+} // namespace zw

@@ -1,0 +1,481 @@
+// The line commands over the example school: what each command does to the
+// rows of the current table and to the model's slots, the deposit they move
+// rows through, the commands enabled after each, and the refusals that
+// change nothing (a deposit of another table's shape, no free slot left).
+
+#include <algorithm>
+#include <set>
+
+#include "dataentry/deposit.h"
+#include "dataentry/line_commands.h"
+#include "frame_fixture.h"
+#include "model/lookup.h"
+#include "tables/copy_subject_lines.h"
+
+namespace zw::test {
+namespace {
+
+using C = EditCommand;
+
+class FakeGrid : public GridAccess {
+public:
+    std::vector<uint32_t> SelectedRecords() override { return selection; }
+    void ClearSelection() override { selection.clear(); }
+    void SetSelectedField(const std::string& f) override { field = f; }
+    std::string SelectedField() override { return field; }
+    void Repaint() override { ++repaints; }
+    std::vector<uint32_t> selection;
+    std::string field = "ASIG";
+    int repaints = 0;
+};
+
+// One row of a table, every field as text.
+using Row = std::vector<std::string>;
+
+struct LineCommandsTest : FrameTest {
+    FakeGrid grid;
+    std::unique_ptr<LineCommands> commands;
+
+    void StartOn(DataPage page)
+    {
+        StartWithExample();
+        commands = std::make_unique<LineCommands>(*core, grid);
+        commands->InstallHandlers();
+        core->ChangePage(page);
+    }
+    void TearDown() override
+    {
+        commands.reset();
+        FrameTest::TearDown();
+    }
+    dbf::Cursor& Lines() { return dm->TablaAsig; }
+
+    std::set<C> Enabled()
+    {
+        std::set<C> on;
+        for (const EditCommandInfo& info : DataEditCommands())
+            if (core->Commands().Enabled(info.command))
+                on.insert(info.command);
+        return on;
+    }
+    // Every row of a table in its order, every field.
+    std::vector<Row> AllRows(dbf::Cursor& c)
+    {
+        std::vector<Row> rows;
+        for (uint32_t rec : RowSnapshot(c)) {
+            Row r;
+            for (int i = 0; i < c.FieldCount(); ++i)
+                r.push_back(c.ValueAt(rec, i));
+            rows.push_back(std::move(r));
+        }
+        return rows;
+    }
+    Row Current(dbf::Cursor& c)
+    {
+        Row r;
+        for (int i = 0; i < c.FieldCount(); ++i)
+            r.push_back(c.ValueAt(static_cast<uint32_t>(c.RecNo()), i));
+        return r;
+    }
+    // A row without the fields the commands give anew (N, ID) and the ones
+    // the line's read writes back.
+    Row Contents(dbf::Cursor& c, const Row& r, const std::set<std::string>& also = {})
+    {
+        Row out;
+        for (int i = 0; i < c.FieldCount(); ++i) {
+            const std::string name = c.FieldDefAt(i).name;
+            // The numbers of the teacher, group and room the line's read
+            // writes back are left out.
+            if (name != "N" && name != "N2" && name != "ID" && name != "PROFN" && name != "GRUPN" &&
+                name != "AULAN" && !also.contains(name))
+                out.push_back(r[static_cast<size_t>(i)]);
+        }
+        return out;
+    }
+    int FieldIndex(dbf::Cursor& c, const char* name) { return c.FieldByName(name).Index(); }
+    int32_t IdOf(dbf::Cursor& c, uint32_t rec) { return LeadingNumber(c.ValueAt(rec, FieldIndex(c, "ID"))); }
+    int32_t NOf(dbf::Cursor& c, uint32_t rec) { return LeadingNumber(c.ValueAt(rec, FieldIndex(c, "N"))); }
+    // The record number at a position of the table's order.
+    uint32_t At(dbf::Cursor& c, size_t position) { return RowSnapshot(c).at(position); }
+
+    // The model's lines as records.
+    std::vector<SubjectAssignment> ModelLines() { return m.SubjectAssignments; }
+    // Every slot taken but the `free` lowest of those now free.
+    void FillLineSlots(int32_t free)
+    {
+        int32_t left = free;
+        for (int32_t i = 0; i < MaxSubjectAssignments; ++i) {
+            SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
+            if (a.id != kNone)
+                continue;
+            if (left > 0) {
+                --left;
+                continue;
+            }
+            a.id = i;
+            CopyText(a.ASIG, "X");
+        }
+        m.SubjectAssignmentCount = MaxSubjectAssignments;
+    }
+};
+
+// ---- The deposit ----------------------------------------------------------------------------------
+
+TEST_F(FrameTest, TheDepositTakesTheShapeByPositionNotByName)
+{
+    auto make = [this](const char* name, std::vector<dbf::FieldDef> fields) {
+        dbf::TableDef def;
+        def.fields = std::move(fields);
+        EXPECT_TRUE(dm->Engine().CreateTable(dm->Database.name, name, def));
+        auto c = std::make_unique<dbf::Cursor>(dm->Engine(), dm->Database.name, name);
+        EXPECT_TRUE(c->Open());
+        return c;
+    };
+    auto a = make("shapea", {dbf::CharField("ABREV", 10), dbf::ShortIntField("N")});
+    auto renamed = make("shapeb", {dbf::CharField("OTRO", 10), dbf::ShortIntField("M")});
+    auto wider = make("shapec", {dbf::CharField("ABREV", 11), dbf::ShortIntField("N")});
+    auto retyped = make("shaped", {dbf::CharField("ABREV", 10), dbf::CharField("N", 6)});
+    EXPECT_TRUE(SameShape(*a, *renamed));
+    EXPECT_FALSE(SameShape(*a, *wider));
+    EXPECT_FALSE(SameShape(*a, *retyped));
+
+    DepositTable deposit(dm->Engine());
+    EXPECT_FALSE(deposit.Matches(*a)); // no file yet
+    ASSERT_TRUE(a->Append());
+    a->FieldByName("ABREV").SetAsString("O'Neil");
+    a->FieldByName("N").SetAsInteger(7);
+    ASSERT_TRUE(a->Post());
+    ASSERT_TRUE(deposit.Prepare(*a));
+    ASSERT_TRUE(deposit.Append(*a));
+    EXPECT_TRUE(deposit.Matches(*renamed));
+    EXPECT_FALSE(deposit.Matches(*wider));
+    // A row passes by position into a table whose names differ.
+    deposit.Table()->GotoRecNo(deposit.Rows().front());
+    ASSERT_TRUE(renamed->Append());
+    ASSERT_TRUE(CopyRowValues(*deposit.Table(), *renamed));
+    ASSERT_TRUE(renamed->Post());
+    EXPECT_EQ(FieldText(*renamed, "OTRO"), "O'Neil");
+    EXPECT_EQ(FieldInteger(*renamed, "M"), 7);
+    // The file stays for the next run; another shape makes it again, empty.
+    deposit.Close();
+    DepositTable later(dm->Engine());
+    EXPECT_TRUE(later.Matches(*a));
+    ASSERT_TRUE(later.Prepare(*wider));
+    EXPECT_TRUE(later.Rows().empty());
+    EXPECT_TRUE(later.Matches(*wider));
+}
+
+TEST_F(LineCommandsTest, APasteFromADepositOfAnotherTableIsRefusedAndChangesNothing)
+{
+    StartOn(DataPage::AsigProf);
+    dm->TablaAsigProf.First();
+    grid.selection = {static_cast<uint32_t>(dm->TablaAsigProf.RecNo())};
+    core->SelectionChanged(1);
+    commands->CopyRows();
+    ASSERT_EQ(commands->Deposit().Rows().size(), 1u);
+
+    core->ChangePage(DataPage::Asig);
+    Lines().First();
+    const auto rows = AllRows(Lines());
+    const auto lines = ModelLines();
+    const int32_t count = m.SubjectAssignmentCount;
+    host.shown.clear();
+    EXPECT_FALSE(commands->DepositMatchesTable());
+    commands->PasteRows();
+    commands->RecoverRows();
+    EXPECT_EQ(AllRows(Lines()), rows);
+    EXPECT_EQ(ModelLines(), lines);
+    EXPECT_EQ(m.SubjectAssignmentCount, count);
+    ASSERT_EQ(host.shown.size(), 2u);
+    EXPECT_NE(host.shown[0].find("otra estructura"), std::string::npos);
+}
+
+// ---- Cut, copy, paste, delete ---------------------------------------------------------------------
+
+TEST_F(LineCommandsTest, CutLinesComeBackBeforeTheLinePastedOnWithNewSlotsAndCanBePastedAgain)
+{
+    StartOn(DataPage::Asig);
+    dbf::Cursor& t = Lines();
+    const size_t before = RowSnapshot(t).size();
+    // Three lines from the middle, selected out of order.
+    grid.selection = {At(t, 12), At(t, 10), At(t, 11)};
+    std::vector<Row> cut;
+    std::vector<int32_t> cutIds;
+    for (uint32_t rec : grid.selection) {
+        t.GotoRecNo(rec);
+        cut.push_back(Contents(t, Current(t)));
+        cutIds.push_back(IdOf(t, rec));
+    }
+    t.GotoRecNo(At(t, 0));
+    core->SelectionChanged(3);
+    EXPECT_TRUE(core->Commands().Enabled(C::Cut));
+
+    m.DataModified = 0;
+    commands->CutRows();
+    EXPECT_EQ(RowSnapshot(t).size(), before - 3);
+    for (int32_t id : cutIds)
+        EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(id)].id, kNone) << id;
+    EXPECT_TRUE(grid.selection.empty());
+    EXPECT_EQ(m.DataModified, 1);
+    std::set<C> on = Enabled();
+    EXPECT_TRUE(on.contains(C::Paste));
+    for (C c : {C::Cut, C::Copy, C::Recover, C::SendToDepart})
+        EXPECT_FALSE(on.contains(c)) << static_cast<int>(c);
+
+    // Pasted on the line at position 20: the three come back before it, in
+    // the order they were selected, with its N.
+    const uint32_t anchor = At(t, 20);
+    t.GotoRecNo(anchor);
+    const int32_t n = NOf(t, anchor);
+    const Row anchorRow = Contents(t, Current(t));
+    commands->PasteRows();
+    EXPECT_EQ(RowSnapshot(t).size(), before);
+    std::set<int32_t> ids;
+    for (size_t i = 0; i < 3; ++i) {
+        const uint32_t rec = At(t, 20 + i);
+        t.GotoRecNo(rec);
+        EXPECT_EQ(Contents(t, Current(t)), cut[i]) << i;
+        EXPECT_EQ(NOf(t, rec), n);
+        const int32_t id = IdOf(t, rec);
+        ids.insert(id);
+        ASSERT_TRUE(id >= 0 && id < MaxSubjectAssignments);
+        // Read into its slot at once.
+        EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(id)].id, id);
+        EXPECT_EQ(TextOf(m.SubjectAssignments[static_cast<size_t>(id)].ASIG), FieldText(t, "ASIG"));
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    t.GotoRecNo(At(t, 23));
+    EXPECT_EQ(Contents(t, Current(t)), anchorRow);
+    EXPECT_TRUE(core->Commands().Enabled(C::Paste));
+
+    // Again: three more, with three slots more.
+    t.GotoRecNo(At(t, 0));
+    commands->PasteRows();
+    EXPECT_EQ(RowSnapshot(t).size(), before + 3);
+    std::set<int32_t> all;
+    for (uint32_t rec : RowSnapshot(t))
+        all.insert(IdOf(t, rec));
+    EXPECT_EQ(all.size(), before + 3) << "every row keeps a slot of its own";
+}
+
+TEST_F(LineCommandsTest, CopyKeepsTheRowsAndTheSelectionAndDeleteFreesTheSlots)
+{
+    StartOn(DataPage::Asig);
+    dbf::Cursor& t = Lines();
+    const auto rows = AllRows(t);
+    grid.selection = {At(t, 3), At(t, 4)};
+    core->SelectionChanged(2);
+    t.GotoRecNo(At(t, 7));
+    core->Commands().Set(C::Recover, true);
+    commands->CopyRows();
+    EXPECT_EQ(AllRows(t), rows);
+    EXPECT_EQ(grid.selection.size(), 2u);
+    EXPECT_EQ(t.RecNo(), At(t, 7));
+    EXPECT_EQ(commands->Deposit().Rows().size(), 2u);
+    EXPECT_TRUE(Enabled().contains(C::Paste));
+    EXPECT_FALSE(Enabled().contains(C::Recover));
+
+    const int32_t a = IdOf(t, At(t, 3)), b = IdOf(t, At(t, 4));
+    m.DataModified = 0;
+    commands->DeleteRows();
+    EXPECT_EQ(RowSnapshot(t).size(), rows.size() - 2);
+    EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(a)].id, kNone);
+    EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(b)].id, kNone);
+    EXPECT_EQ(m.DataModified, 1);
+    EXPECT_TRUE(grid.selection.empty());
+    const std::set<C> on = Enabled();
+    for (C c : {C::Cut, C::Copy, C::Paste, C::Recover, C::SendToDepart})
+        EXPECT_FALSE(on.contains(c)) << static_cast<int>(c);
+    EXPECT_TRUE(on.contains(C::Insert));
+}
+
+// ---- Insert, suppress, recover, duplicate -----------------------------------------------------------
+
+TEST_F(LineCommandsTest, AnInsertedLineTakesThePlaceOfTheLineItWasInsertedBefore)
+{
+    StartOn(DataPage::Asig);
+    dbf::Cursor& t = Lines();
+    const uint32_t anchor = At(t, 5);
+    t.GotoRecNo(anchor);
+    const int32_t n = NOf(t, anchor);
+    grid.field = "ASIG";
+    commands->InsertRow();
+    ASSERT_EQ(t.State(), dbf::CursorState::Insert);
+    EXPECT_EQ(grid.field, "EDIFICIO");
+    EXPECT_EQ(FieldInteger(t, "N"), n);
+    t.FieldByName("ASIG").SetAsString("NUEVA");
+    ASSERT_TRUE(t.Post());
+    EXPECT_EQ(FieldText(t, "ASIG"), "NUEVA");
+    EXPECT_EQ(t.RecNo(), At(t, 5));
+    EXPECT_EQ(NOf(t, At(t, 6)), n + 1);
+}
+
+TEST_F(LineCommandsTest, ASuppressedLineIsRecoveredElsewhereWithANewSlot)
+{
+    StartOn(DataPage::Asig);
+    dbf::Cursor& t = Lines();
+    const uint32_t rec = At(t, 2);
+    t.GotoRecNo(rec);
+    const Row contents = Contents(t, Current(t));
+    const int32_t id = IdOf(t, rec);
+    const size_t before = RowSnapshot(t).size();
+    commands->SuppressRows(true);
+    EXPECT_EQ(RowSnapshot(t).size(), before - 1);
+    EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(id)].id, kNone);
+    EXPECT_TRUE(Enabled().contains(C::Recover));
+    EXPECT_TRUE(host.shown.empty()) << "a line is suppressed without a question";
+
+    const uint32_t anchor = At(t, 30);
+    t.GotoRecNo(anchor);
+    const int32_t n = NOf(t, anchor);
+    commands->RecoverRows();
+    EXPECT_EQ(RowSnapshot(t).size(), before);
+    const uint32_t back = At(t, 30);
+    t.GotoRecNo(back);
+    EXPECT_EQ(Contents(t, Current(t)), contents);
+    EXPECT_EQ(NOf(t, back), n);
+    const int32_t newId = IdOf(t, back);
+    EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(newId)].id, newId);
+    // Only the first deposit row comes back, once per recover.
+    commands->RecoverRows();
+    EXPECT_EQ(RowSnapshot(t).size(), before + 1);
+}
+
+TEST_F(LineCommandsTest, ASubjectNameInUseIsSuppressedOnlyAfterTheQuestion)
+{
+    StartOn(DataPage::NomAsg);
+    dbf::Cursor& t = dm->TablaNomAsg;
+    const int32_t lineName = m.SubjectAssignments[0].subjectName;
+    ASSERT_TRUE(GoTo(t, "ABREV", std::string(TextOf(m.SubjectNames[static_cast<size_t>(lineName)].ABREV))));
+    const auto rows = AllRows(t);
+    const auto names = m.SubjectNames;
+    host.answer = IDNO;
+    commands->SuppressRows(true);
+    EXPECT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(AllRows(t), rows);
+    EXPECT_EQ(m.SubjectNames, names);
+
+    host.answer = IDYES;
+    commands->SuppressRows(true);
+    EXPECT_EQ(RowSnapshot(t).size(), rows.size() - 1);
+    EXPECT_EQ(m.SubjectNames[static_cast<size_t>(lineName)].id, kNone);
+    EXPECT_EQ(m.SubjectAssignments[0].subjectName, kNone) << "the lines let go of the name";
+    EXPECT_FALSE(Enabled().contains(C::Recover)) << "a subject name is not recovered";
+}
+
+TEST_F(LineCommandsTest, ADuplicatedLineIsTwoLinesWithNewSlots)
+{
+    StartOn(DataPage::Asig);
+    dbf::Cursor& t = Lines();
+    const uint32_t rec = At(t, 4);
+    t.GotoRecNo(rec);
+    const Row contents = Contents(t, Current(t));
+    const int32_t id = IdOf(t, rec);
+    const size_t before = RowSnapshot(t).size();
+    commands->DuplicateRow();
+    EXPECT_EQ(RowSnapshot(t).size(), before + 1);
+    std::set<int32_t> ids;
+    for (size_t i : {size_t{4}, size_t{5}}) {
+        const uint32_t r = At(t, i);
+        t.GotoRecNo(r);
+        EXPECT_EQ(Contents(t, Current(t)), contents) << i;
+        ids.insert(IdOf(t, r));
+    }
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_FALSE(ids.contains(id));
+    for (int32_t i : ids)
+        EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(i)].id, i);
+    EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(id)].id, kNone);
+}
+
+// ---- Replicate ------------------------------------------------------------------------------------
+
+TEST_F(LineCommandsTest, ALineReplicatedToEveryTeacherGoesToEachOtherTeacherOnce)
+{
+    StartOn(DataPage::Asig);
+    dbf::Cursor& t = Lines();
+    // A line of a real teacher.
+    for (uint32_t rec : RowSnapshot(t)) {
+        t.GotoRecNo(rec);
+        if (FindResourceByName(m, m.Teachers, FieldText(t, "PROF"), -1) < kSeveral)
+            break;
+    }
+    const std::string own = FieldText(t, "PROF");
+    // The teacher and its number are the copy's own.
+    const std::set<std::string> teacher{"PROF"};
+    const Row contents = Contents(t, Current(t), teacher);
+    int teachers = 0;
+    for (int32_t i = 0; i < m.Teachers.Count; ++i)
+        teachers += m.Teachers[static_cast<size_t>(i)].id < kSeveral;
+    ASSERT_GT(teachers, 20);
+    const size_t before = RowSnapshot(t).size();
+    const int32_t n = FieldInteger(t, "N");
+    commands->ReplicateRow(1);
+    ASSERT_EQ(RowSnapshot(t).size(), before + static_cast<size_t>(teachers - 1));
+    // The new lines: one per other teacher, the rest of the line as it was.
+    std::multiset<std::string> named;
+    for (uint32_t rec : RowSnapshot(t)) {
+        t.GotoRecNo(rec);
+        if (Contents(t, Current(t), teacher) == contents && FieldText(t, "PROF") != own) {
+            named.insert(FieldText(t, "PROF"));
+            EXPECT_EQ(FieldInteger(t, "N"), n);
+            const int32_t id = FieldInteger(t, "ID");
+            EXPECT_EQ(TextOf(m.SubjectAssignments[static_cast<size_t>(id)].PROF), FieldText(t, "PROF"));
+        }
+    }
+    EXPECT_EQ(named.size(), static_cast<size_t>(teachers - 1));
+    EXPECT_EQ(std::set<std::string>(named.begin(), named.end()).size(), named.size());
+    EXPECT_FALSE(named.contains(own));
+}
+
+// ---- No free slot -----------------------------------------------------------------------------------
+
+TEST_F(LineCommandsTest, WithoutFreeSlotsEveryAddingCommandSaysSoAndChangesNothing)
+{
+    StartOn(DataPage::Asig);
+    dbf::Cursor& t = Lines();
+    grid.selection = {At(t, 0), At(t, 1), At(t, 2)};
+    core->SelectionChanged(3);
+    commands->CopyRows();
+    t.GotoRecNo(At(t, 5));
+
+    // Two slots free: three rows do not fit, and no command adds a row.
+    FillLineSlots(2);
+    const auto rows = AllRows(t);
+    const auto lines = ModelLines();
+    host.shown.clear();
+    commands->PasteRows();
+    commands->ReplicateRow(2);
+    EXPECT_EQ(AllRows(t), rows);
+    EXPECT_EQ(ModelLines(), lines);
+    EXPECT_EQ(m.SubjectAssignmentCount, MaxSubjectAssignments);
+    ASSERT_EQ(host.shown.size(), 2u);
+    EXPECT_NE(host.shown[0].find("No caben"), std::string::npos);
+
+    // Exactly one free: an insert and a recover fit; a duplicate (two) does
+    // not, and the line it would have taken stays.
+    FillLineSlots(1);
+    const auto one = AllRows(t);
+    host.shown.clear();
+    commands->DuplicateRow();
+    EXPECT_EQ(AllRows(t), one);
+    EXPECT_EQ(host.shown.size(), 1u);
+    commands->InsertRow();
+    EXPECT_EQ(t.State(), dbf::CursorState::Insert);
+    t.Cancel();
+
+    // None free (the model at its 10000 lines): insert is refused too.
+    FillLineSlots(0);
+    const auto none = AllRows(t);
+    const auto full = ModelLines();
+    host.shown.clear();
+    commands->InsertRow();
+    commands->DuplicateRow();
+    EXPECT_EQ(t.State(), dbf::CursorState::Browse);
+    EXPECT_EQ(AllRows(t), none);
+    EXPECT_EQ(ModelLines(), full);
+    EXPECT_EQ(host.shown.size(), 2u);
+}
+
+} // namespace
+} // namespace zw::test

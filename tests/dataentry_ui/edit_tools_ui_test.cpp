@@ -1,0 +1,240 @@
+// The editing tools of the real data-entry frame in the real main window over
+// the example school, driven offscreen: the line commands run from the main
+// window's edit menu and the frame's pop-up menu, the find window follows
+// the grid's column, and the look-up and filter dialogs put what is chosen
+// into the cell and the lines.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "dataentry/ui/data_grid.h"
+#include "dataentry/ui/edit_tools.h"
+#include "dataentry/ui/filter_dialog.h"
+#include "dataentry/ui/form_buscar.h"
+#include "dataentry/ui/lookup_dialog.h"
+#include "dataentry/ui/marco_datos.h"
+#include "model/data_file.h"
+#include "platform/codepage.h"
+#include "platform/dbf_test_util.h"
+#include "shell/program.h"
+#include "shell/qt_app.h"
+#include "shell/ui/main_form.h"
+#include "shell/message_boxes.h"
+#include "tables/copy_common.h"
+#include "tables/data_module.h"
+
+namespace zw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct EditToolsUiTest : ::testing::Test {
+    dbf::testing::TempDir dir;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<TMainForm> main;
+    TMarcoDatos* frame = nullptr;
+
+    void SetUp() override
+    {
+        zw::testing::QtApp();
+        Windows() = {};
+        RegisterDataFrame();
+        program = std::make_unique<Program>(dir.path());
+        main = std::make_unique<TMainForm>(*program);
+        ASSERT_TRUE(main->ModelAllocated());
+        main->CreateHiddenDataFrame();
+        const std::string file = dir.File("ejemplo.dat");
+        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
+        ASSERT_EQ(Leer(program->model, file), 1);
+        main->resize(1200, 800);
+        main->show();
+        main->ShowDataFrame(0);
+        frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
+        ASSERT_NE(frame, nullptr);
+        QApplication::processEvents();
+        frame->PageControl->setCurrentWidget(frame->Page(DataPage::Asig));
+        QApplication::processEvents();
+        ASSERT_EQ(frame->Core().ActivePage(), DataPage::Asig);
+    }
+    void TearDown() override
+    {
+        if (program)
+            program->model.DataLoaded = 0;
+        main.reset();
+        program.reset();
+        Windows() = {};
+    }
+    DataGridView* Grid() { return frame->DBGridAsig; }
+    dbf::Cursor& Lines() { return program->dm.TablaAsig; }
+    void ClickRow(int row, Qt::KeyboardModifiers mods)
+    {
+        const QRect cell = Grid()->visualRect(Grid()->Model().index(row, Grid()->Model().ColumnOfField("GRUP")));
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, mods, cell.center());
+    }
+    // Runs `answer` on the modal dialog that `open` shows.
+    template <class Dialog>
+    void WithModal(const std::function<void()>& open, const std::function<void(Dialog&)>& answer)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            seen = true;
+            answer(*d);
+        });
+        open();
+        EXPECT_TRUE(seen);
+    }
+};
+
+TEST_F(EditToolsUiTest, CutAndPasteRunFromTheEditMenuAndReplicateFromThePopUp)
+{
+    const int rows = Grid()->Model().rowCount();
+    ClickRow(2, Qt::ControlModifier);
+    ClickRow(3, Qt::ControlModifier);
+    QAction* cut = main->Commands().Action("MCortar");
+    QAction* paste = main->Commands().Action("MPegar");
+    ASSERT_TRUE(cut->isEnabled());
+    EXPECT_FALSE(paste->isEnabled());
+    main->Commands().Run("MCortarClick");
+    QApplication::processEvents();
+    EXPECT_EQ(Grid()->Model().rowCount(), rows - 2);
+    EXPECT_FALSE(cut->isEnabled());
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_TRUE(main->Commands().Button("SpeedButtonPega")->isEnabled());
+    EXPECT_TRUE(frame->PopupItems[static_cast<size_t>(EditCommand::Paste)]->isEnabled());
+    ClickRow(10, Qt::NoModifier);
+    main->Commands().Run("MPegarClick");
+    QApplication::processEvents();
+    EXPECT_EQ(Grid()->Model().rowCount(), rows);
+
+    // The pop-up's "En todos los grupos": the line goes to every other group.
+    ClickRow(0, Qt::NoModifier);
+    int groups = 0;
+    for (int32_t i = 0; i < program->model.Groups.Count; ++i)
+        groups += program->model.Groups[static_cast<size_t>(i)].id < kSeveral;
+    auto* item = frame->findChild<QAction*>("MReplicarLineaGrupos");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(frame->PopupItems[static_cast<size_t>(EditCommand::Replicate)]->isEnabled());
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Grid()->Model().rowCount(), rows + groups - 1);
+}
+
+TEST_F(EditToolsUiTest, TheFindWindowFollowsTheColumnAndHidesWithThePage)
+{
+    Grid()->setFocus();
+    Grid()->SetCurrentField("ASIG");
+    main->Commands().Run("MBuscarClick");
+    QApplication::processEvents();
+    TFormBuscar* w = frame->EditTools().FindWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Buscar Asig.");
+    Grid()->SetCurrentField("PROF");
+    EXPECT_EQ(w->windowTitle(), "Buscar Prof.");
+
+    // Closing only hides it; the next search shows it as it was left.
+    w->TextoBuscar->setText("XYZ");
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    main->Commands().Run("MBuscarClick");
+    EXPECT_EQ(frame->EditTools().FindWindow(), w);
+    EXPECT_EQ(w->TextoBuscar->text(), "XYZ");
+    frame->PageControl->setCurrentWidget(frame->Page(DataPage::NomAsg));
+    QApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(EditToolsUiTest, TheLookUpPutsTheSubjectChosenIntoTheCell)
+{
+    DataGridView* grid = Grid();
+    const QModelIndex at = grid->Model().index(1, grid->Model().ColumnOfField("ASIG"));
+    grid->setFocus();
+    grid->setCurrentIndex(at);
+    grid->edit(at);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+    ASSERT_NE(editor, nullptr);
+    QAction* button = editor->findChild<QAction*>("LookupButton");
+    ASSERT_NE(button, nullptr);
+    QString chosen;
+    WithModal<TLookupDialog>([&] { button->trigger(); },
+                             [&](TLookupDialog& d) {
+                                 EXPECT_EQ(d.objectName(), "wwDBLookupComboDlgNomAsg");
+                                 ASSERT_GT(d.Lista->rowCount(), 3);
+                                 d.Lista->selectRow(3);
+                                 chosen = d.Chosen();
+                                 d.accept();
+                             });
+    EXPECT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(editor->text(), chosen);
+    // A cell without a list offers none.
+    const QModelIndex hours = grid->Model().index(1, grid->Model().ColumnOfField("NHORAS"));
+    grid->setCurrentIndex(hours);
+    grid->edit(hours);
+    auto* plain = qobject_cast<QLineEdit*>(grid->indexWidget(hours));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->findChild<QAction*>("LookupButton"), nullptr);
+}
+
+TEST_F(EditToolsUiTest, TheFilterDialogFiltersTheLinesAndHidesTheComboPanel)
+{
+    zw::testing::MessageBoxes notices;
+    Lines().First();
+    const std::string group = FieldText(Lines(), "GRUP");
+    const int all = Grid()->Model().rowCount();
+    Grid()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(main->Commands().Action("MFiltro")->isEnabled());
+    WithModal<TFilterDialogAsig>([&] { main->Commands().Run("MFiltroClick"); },
+                                 [&](TFilterDialogAsig& d) {
+                                     d.SelectField("GRUP");
+                                     d.RBExacta->setChecked(true);
+                                     // As typed (QTest types ASCII only).
+                                     const QString typed = QString::fromStdString(Cp1252ToUtf8(group));
+                                     d.EditValor->setText(typed);
+                                     emit d.EditValor->textEdited(typed);
+                                     d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                                 });
+    QApplication::processEvents();
+    EXPECT_EQ(notices.texts, (std::vector<std::string>{"Filtro activado"}));
+    EXPECT_FALSE(frame->Draw3D8->isVisible());
+    EXPECT_TRUE(frame->DBGridAsigIButton->isEnabled());
+    const int shown = Grid()->Model().rowCount();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, all);
+    const int column = Grid()->Model().ColumnOfField("GRUP");
+    for (int r = 0; r < shown; ++r)
+        EXPECT_EQ(Grid()->Model().data(Grid()->Model().index(r, column)).toString().toStdString(),
+                  Cp1252ToUtf8(group));
+
+    // "Otra búsqueda" empties it: the lines and the panel come back.
+    WithModal<TFilterDialogAsig>([&] { QTest::mouseClick(frame->DBGridAsigIButton, Qt::LeftButton); },
+                                 [&](TFilterDialogAsig& d) {
+                                     d.BOtraBusqueda->click();
+                                     d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                                 });
+    QApplication::processEvents();
+    EXPECT_EQ(notices.texts.back(), "Filtro desactivado");
+    EXPECT_TRUE(frame->Draw3D8->isVisible());
+    EXPECT_EQ(Grid()->Model().rowCount(), all);
+}
+
+} // namespace
+} // namespace zw::test

@@ -1,0 +1,48 @@
+#pragma once
+
+// Reaching the cells of a data grid from a test: the row that shows a
+// record, and an editor opened on a cell with text typed into it.
+
+#include <cstdint>
+#include <string>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "dataentry/ui/data_grid.h"
+#include "tables/copy_common.h"
+
+namespace zw::test {
+
+// The row of `grid` that shows the record whose ID is `id`; -1 when none.
+inline int RowOf(DataGridView* grid, int32_t id)
+{
+    dbf::Cursor& c = grid->Cursor();
+    const int idField = c.FieldByName("ID").Index();
+    for (int r = 0; r < grid->Model().rowCount(); ++r) {
+        const int64_t rec = grid->Model().RecNoOfRow(r);
+        if (rec >= 0 && LeadingNumber(c.ValueAt(static_cast<uint32_t>(rec), idField)) == id)
+            return r;
+    }
+    return -1;
+}
+
+// Opens the editor of a cell and types into it (an empty text empties it);
+// null when no editor opened.
+inline QLineEdit* EditCell(DataGridView* grid, int row, const std::string& field, const QString& text)
+{
+    const QModelIndex at = grid->Model().index(row, grid->Model().ColumnOfField(field));
+    grid->setFocus();
+    grid->setCurrentIndex(at);
+    grid->edit(at);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+    if (!editor)
+        return nullptr;
+    editor->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    return editor;
+}
+
+} // namespace zw::test
