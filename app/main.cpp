@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "conditions/ui/side_panels.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "exchange/ui/exchange_commands.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     zw::RegisterSessionPanel();
     zw::RegisterDataFrame();
     zw::RegisterGeneralParameters();
+    zw::RegisterSidePanels();
     zw::RegisterExchangeWindows();
     zw::Program program;
     zw::TMainForm form(program);

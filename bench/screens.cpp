@@ -35,6 +35,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "conditions/ui/conditions_screens.h"
+#include "conditions/ui/side_panels.h"
 #include "dataentry/ui/data_screens.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_modif_estruct.h"
@@ -150,6 +152,9 @@ const Screen kScreens[] = {
     {"ReportPreview", [](TMainForm& m) -> QWidget* { return MakeReportPreviewScreen(m, (gOutDir / "ReportPreview.pdf").string()); }},
     {"wwSearchDialogProf", [](TMainForm& m) { return MakeResourceSearchScreen(m); }},
     {"FormConfImp", [](TMainForm& m) -> QWidget* { return MakeConfImpScreen(&m); }},
+    {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
+    {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
+    {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
 };
 
 // The language files of the scratch start folder: the one the program
@@ -276,6 +281,7 @@ int main(int argc, char** argv)
         RegisterDataFrame();
         RegisterGeneralParameters();
         RegisterExchangeWindows();
+        RegisterSidePanels();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
@@ -340,6 +346,9 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Every page of the data-entry frame.
         for (const std::string& written : AddDataFrameScreens(main, out.string()))
+            std::printf("%s\n", fs::path(written).filename().c_str());
+        // The side panels docked beside the data-entry frame.
+        for (const std::string& written : AddSidePanelScreens(main, out.string()))
             std::printf("%s\n", fs::path(written).filename().c_str());
         // The generation windows over a run of their own on the same school.
         const std::function<void(QWidget&)> visit = [](QWidget& w) {

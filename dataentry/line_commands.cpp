@@ -151,6 +151,16 @@ dbf::Cursor* LineCommands::Target()
     return t;
 }
 
+dbf::Cursor* LineCommands::TargetWithRows()
+{
+    dbf::Cursor* t = Target();
+    if (t && t->IsEmpty()) {
+        core_.DisableEditCommands();
+        return nullptr;
+    }
+    return t;
+}
+
 SlotTable LineCommands::Slots(dbf::Cursor& t) { return SlotTableOf(dm_, &t); }
 
 std::vector<int32_t> LineCommands::RowIds(dbf::Cursor& t)
@@ -279,45 +289,51 @@ bool LineCommands::DepositMatchesTable()
     return t && deposit_.Matches(*t);
 }
 
-void LineCommands::CutRows()
+bool LineCommands::DepositSelection(dbf::Cursor& t, bool cut)
 {
-    dbf::Cursor* t = Target();
-    if (!t)
-        return;
-    if (t->IsEmpty()) {
-        core_.DisableEditCommands();
-        return;
-    }
     const std::vector<uint32_t> selected = view_.SelectedRecords();
     if (selected.empty() || !OpenDepositTable())
-        return;
-    const dbf::Bookmark mark = t->GetBookmark();
-    bool cut = false;
-    {
-        ControlsOff off(*t);
-        for (uint32_t rec : selected) {
-            if (!t->GotoRecNo(rec))
-                continue;
-            if (const dbf::Result r = deposit_.Append(*t); !r) {
-                core_.Report(r);
-                break;
-            }
-            // The delete handler frees the row's model slot.
-            if (t->Delete())
-                cut = true;
+        return false;
+    const dbf::Bookmark mark = t.GetBookmark();
+    ControlsOff off(t);
+    bool deleted = false;
+    for (uint32_t rec : selected) {
+        if (!t.GotoRecNo(rec))
+            continue;
+        if (const dbf::Result r = deposit_.Append(t); !r) {
+            core_.Report(r);
+            break;
         }
-        view_.ClearSelection();
-        if (mark.empty() || !t->GotoBookmark(mark))
-            t->First();
+        // The delete handler frees the row's model slot.
+        if (cut && t.Delete())
+            deleted = true;
     }
+    if (cut)
+        view_.ClearSelection();
+    if ((mark.empty() || !t.GotoBookmark(mark)) && cut)
+        t.First();
+    if (deleted)
+        DataChanged();
+    return true;
+}
+
+void LineCommands::DataChanged()
+{
+    m_.DataModified = 1;
+    dm_.EditsPendingCheck = 1;
+    dm_.EditsPendingRebuild = 1;
+}
+
+void LineCommands::CutRows()
+{
+    dbf::Cursor* t = TargetWithRows();
+    if (!t)
+        return;
+    if (!DepositSelection(*t, true))
+        return;
     EditCommandSet& set = core_.Commands();
     set.Enable({C::Paste});
     set.Disable({C::Cut, C::Copy, C::Recover, C::SendToDepart});
-    if (cut) {
-        m_.DataModified = 1;
-        dm_.EditsPendingCheck = 1;
-        dm_.EditsPendingRebuild = 1;
-    }
     view_.Repaint();
     Changed();
 }
@@ -325,25 +341,8 @@ void LineCommands::CutRows()
 void LineCommands::CopyRows()
 {
     dbf::Cursor* t = Target();
-    if (!t)
+    if (!t || !DepositSelection(*t, false))
         return;
-    const std::vector<uint32_t> selected = view_.SelectedRecords();
-    if (selected.empty() || !OpenDepositTable())
-        return;
-    const dbf::Bookmark mark = t->GetBookmark();
-    {
-        ControlsOff off(*t);
-        for (uint32_t rec : selected) {
-            if (!t->GotoRecNo(rec))
-                continue;
-            if (const dbf::Result r = deposit_.Append(*t); !r) {
-                core_.Report(r);
-                break;
-            }
-        }
-        if (!mark.empty())
-            t->GotoBookmark(mark);
-    }
     core_.Commands().Enable({C::Paste});
     core_.Commands().Disable({C::Recover});
     Changed();
@@ -379,24 +378,17 @@ void LineCommands::PasteRows()
         }
     }
     core_.Commands().Enable({C::Paste});
-    if (pasted) {
-        m_.DataModified = 1;
-        dm_.EditsPendingCheck = 1;
-        dm_.EditsPendingRebuild = 1;
-    }
+    if (pasted)
+        DataChanged();
     view_.Repaint();
     Changed();
 }
 
 void LineCommands::DeleteRows()
 {
-    dbf::Cursor* t = Target();
+    dbf::Cursor* t = TargetWithRows();
     if (!t)
         return;
-    if (t->IsEmpty()) {
-        core_.DisableEditCommands();
-        return;
-    }
     bool deleted = false;
     {
         ControlsOff off(*t);
@@ -406,11 +398,8 @@ void LineCommands::DeleteRows()
         view_.ClearSelection();
         t->First();
     }
-    if (deleted) {
-        m_.DataModified = 1;
-        dm_.EditsPendingCheck = 1;
-        dm_.EditsPendingRebuild = 1;
-    }
+    if (deleted)
+        DataChanged();
     if (t->IsEmpty()) {
         core_.DisableEditCommands();
     } else {
@@ -496,23 +485,16 @@ void LineCommands::SuppressCurrent(dbf::Cursor& t, bool ask, bool* done)
         AsignaClav(m_);
     if (s != SlotTable::SubjectNames)
         core_.Commands().Enable({C::Recover});
-    if (*done) {
-        m_.DataModified = 1;
-        dm_.EditsPendingCheck = 1;
-        dm_.EditsPendingRebuild = 1;
-    }
+    if (*done)
+        DataChanged();
     Changed();
 }
 
 void LineCommands::SuppressRows(bool ask)
 {
-    dbf::Cursor* t = Target();
-    if (!t)
+    dbf::Cursor* t = TargetWithRows();
+    if (!t || !HasRow(*t))
         return;
-    if (t->IsEmpty() || !HasRow(*t)) {
-        core_.DisableEditCommands();
-        return;
-    }
     bool done = false;
     SuppressCurrent(*t, ask, &done);
 }
@@ -533,11 +515,8 @@ bool LineCommands::RecoverInto(dbf::Cursor& t, int32_t slot)
     }
     if (core_.CurrentGrid() == DataGrid::Conex)
         AsignaClav(m_);
-    if (recovered) {
-        m_.DataModified = 1;
-        dm_.EditsPendingCheck = 1;
-        dm_.EditsPendingRebuild = 1;
-    }
+    if (recovered)
+        DataChanged();
     view_.Repaint();
     Changed();
     return recovered;
@@ -625,11 +604,8 @@ void LineCommands::ReplicateRow(int kind)
         if (!mark.empty())
             t->GotoBookmark(mark);
     }
-    if (replicated) {
-        m_.DataModified = 1;
-        dm_.EditsPendingCheck = 1;
-        dm_.EditsPendingRebuild = 1;
-    }
+    if (replicated)
+        DataChanged();
     view_.Repaint();
     Changed();
 }

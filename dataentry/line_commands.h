@@ -100,6 +100,8 @@ private:
     // The table the commands act on, or null (no grid, or a table whose rows
     // cannot be read into the model here).
     dbf::Cursor* Target();
+    // Target(), or null after every command was disabled when it is empty.
+    dbf::Cursor* TargetWithRows();
     SlotTable Slots(dbf::Cursor& t);
     // The IDs of every row of `t`'s file, filtered out or not.
     std::vector<int32_t> RowIds(dbf::Cursor& t);
@@ -119,6 +121,13 @@ private:
     bool RecoverInto(dbf::Cursor& t, int32_t slot);
     void SuppressCurrent(dbf::Cursor& t, bool ask, bool* done);
     void RefuseDeposit();
+    // Puts the selected rows of `t` into the deposit in the order they were
+    // selected, and with `cut` takes them out of `t`; false when there was
+    // nothing to put or the deposit could not be made.
+    bool DepositSelection(dbf::Cursor& t, bool cut);
+    // Rows were added or taken away: the data is to be saved, checked and
+    // its sessions made again.
+    void DataChanged();
     void Changed();
 
     DataFrameCore& core_;

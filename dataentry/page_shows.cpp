@@ -111,6 +111,7 @@ void DataFrameCore::PageControlChange()
     case DataPage::Profes:
     case DataPage::Grupos:
     case DataPage::Aulas:
+    case DataPage::Asig:
     case DataPage::PGA: Call(hooks.updatePreferencePanel); break;
     case DataPage::Conex: Call(hooks.showConexPanel); break;
     default: break;

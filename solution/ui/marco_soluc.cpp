@@ -24,6 +24,7 @@
 #include "model/cell_layout.h"
 #include "platform/codepage.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
 #include "solution/edit_commands.h"
 #include "solution/frame_state.h"
@@ -255,6 +256,9 @@ TMarcoSoluc::TMarcoSoluc(TMainForm& main, QWidget* parent)
         FillShownReport();
         m.UpdatePrintCommand();
     });
+    // The captions the language file translates; the top panels show the
+    // resource on show.
+    MarkDesignedCaptions(*this, {LabelProf, LabelNombreProf, LabelGrup, LabelNombreGrup, LabelAula, LabelNombreAula});
 }
 
 TMarcoSoluc::~TMarcoSoluc()

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/dbf_table_model.h"
+#include "shell/ui/named_widgets.h"
 #include "solution/ui/lookup_fields.h"
 
 namespace zw {
@@ -62,7 +63,6 @@ ResourceSearchDialog::ResourceSearchDialog(dbf::Engine& engine, const dbf::Curso
     : QDialog(parent), cursor_(engine, list.DatabaseName(), list.TableName(), list.IndexName()), fields_(fields)
 {
     setObjectName(name);
-    setWindowTitle(caption);
     cursor_.Open();
     // The "*" rows of the undetermined teacher and of several rooms are no
     // timetable to show.
@@ -130,6 +130,10 @@ ResourceSearchDialog::ResourceSearchDialog(dbf::Engine& engine, const dbf::Curso
         width += Grid->columnWidth(c);
     resize(std::max(420, std::min(760, width)), 440);
     EdBuscar->setFocus();
+    // The rest is translated by name; the title is the caller's, looked up
+    // by its message key.
+    MarkDesignedCaptions(*this);
+    setWindowTitle(caption);
 }
 
 ResourceSearchDialog::~ResourceSearchDialog()

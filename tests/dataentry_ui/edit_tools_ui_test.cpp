@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -29,11 +28,8 @@
 #include "dataentry/ui/form_buscar.h"
 #include "dataentry/ui/lookup_dialog.h"
 #include "dataentry/ui/marco_datos.h"
-#include "model/data_file.h"
 #include "platform/codepage.h"
-#include "platform/dbf_test_util.h"
-#include "shell/program.h"
-#include "shell/qt_app.h"
+#include "program_window.h"
 #include "shell/ui/main_form.h"
 #include "shell/message_boxes.h"
 #include "tables/copy_common.h"
@@ -42,43 +38,18 @@
 namespace zw::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct EditToolsUiTest : ::testing::Test {
-    dbf::testing::TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
+struct EditToolsUiTest : ProgramWindowTest {
     TMarcoDatos* frame = nullptr;
 
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterDataFrame();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
-        main->CreateHiddenDataFrame();
-        const std::string file = dir.File("ejemplo.dat");
-        fs::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
-        ASSERT_EQ(Leer(program->model, file), 1);
-        main->resize(1200, 800);
-        main->show();
-        main->ShowDataFrame(0);
+        Start([] { RegisterDataFrame(); });
+        ShowExampleSchool(*main, dir);
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
         ASSERT_NE(frame, nullptr);
-        QApplication::processEvents();
         frame->PageControl->setCurrentWidget(frame->Page(DataPage::Asig));
         QApplication::processEvents();
         ASSERT_EQ(frame->Core().ActivePage(), DataPage::Asig);
-    }
-    void TearDown() override
-    {
-        if (program)
-            program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
     }
     DataGridView* Grid() { return frame->DBGridAsig; }
     dbf::Cursor& Lines() { return program->dm.TablaAsig; }
