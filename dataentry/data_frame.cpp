@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "dataentry/cross_table.h"
 #include "generation/validation.h"
 #include "model/host.h"
 #include "model/session_plans.h"
@@ -53,6 +54,8 @@ DataFrameCore::DataFrameCore(Model& m, DataMod& dm, ValidationTables& checks, Da
 {
     pageVisible_.fill(true);
     handlers_ = std::make_unique<WorkingTableHandlers>(m_, dm_, *this);
+    cross_ = std::make_unique<CrossTable>(m_, dm_);
+    cross_->changed = [this] { CrossTableChanged(); };
     SetUpColumns();
     WatchTables();
 }
@@ -125,6 +128,7 @@ void DataFrameCore::FormCreate(int mode)
     dm_.Repositioning = 0;
     current_ = nullptr;
     commentLoaded_ = false;
+    cross_->EndDrag();
     {
         BusyIndication busy(*m_.host);
         for (dbf::Cursor* c : {&dm_.TablaAsigProf, &dm_.TablaConex, &dm_.TablaDepart})
@@ -416,6 +420,21 @@ void DataFrameCore::RefreshPreferencePanel()
     if (dm_.LoadingTables || dm_.CheckingTables)
         return;
     Call(hooks.refreshPreferencePanel);
+}
+
+void DataFrameCore::CrossTableChanged()
+{
+    if (page_ == DataPage::PGA) {
+        const bool line = cross_->CurrentLine() != kNone;
+        commands_.Set(EditCommand::Cut, line);
+        commands_.Set(EditCommand::Copy, line);
+        commands_.Set(EditCommand::Delete, line);
+        commands_.Set(EditCommand::Paste, cross_->ClipboardHoldsLine());
+    }
+    Call(hooks.crossTableChanged);
+    if (page_ == DataPage::PGA)
+        RefreshPreferencePanel();
+    Changed();
 }
 
 void DataFrameCore::ShowConnectionsGrid(bool show)

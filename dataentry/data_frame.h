@@ -28,12 +28,16 @@
 //   Page pieces              hooks.showDepartTab / writeDepartmentLines /
 //                            readDepartmentLines (departments; until they are
 //                            set the department grid is read-only),
-//                            showCrossTable (cross table), showPreferenceSummary
+//                            showCrossTable and crossTableChanged (the cross
+//                            table's window), showPreferenceSummary
 //                            (preference summary), the side-panel hooks, the
 //                            filter dialog's hooks and SetFilterDialogActive.
 //   Texts                    TranslatedText(name): the dialog titles and the
 //                            texts of the search, filter and navigator dialogs
 //                            in the language's words.
+//   Cross table              Cross(): the cross table's state and edits
+//                            (dataentry/cross_table.h), which its window and
+//                            the printed cross table read.
 //   Services                 RenumberRows(), HideUnusedColumns(), LeaveDataPage(),
 //                            CheckAllData(), ReadAllTablesIntoModel(),
 //                            FilterLinesToEntity(), ApplyAsigFilter(),
@@ -61,6 +65,7 @@
 
 namespace zw {
 
+class CrossTable;
 class DataMod;
 class ValidationTables;
 class WorkingTableHandlers;
@@ -154,6 +159,9 @@ struct DataFrameHooks {
     // The cross table: the page's show and its leave (after the lines were
     // written back from the model).
     std::function<void()> showCrossTable;
+    // The cross table's state changed (its cells, current cell or panel):
+    // the window shows it again.
+    std::function<void()> crossTableChanged;
     std::function<void()> showPreferenceSummary;
     // The find window (hidden when the pages are left).
     std::function<void()> hideFindDialog;
@@ -281,6 +289,14 @@ public:
     // field label ("TablaProfList.NOMBRE"), a text of the search, filter and
     // navigator dialogs ("Navigator.ConfirmDeleteMessage"). "" when none.
     const std::string& TranslatedText(std::string_view target) const;
+
+    // ---- The cross table ------------------------------------------------------
+    CrossTable& Cross() { return *cross_; }
+    const CrossTable& Cross() const { return *cross_; }
+    // After every change of the cross table: on its page cut, copy and
+    // delete follow the current cell's line and paste the cell clipboard;
+    // the window and the preference panel follow.
+    void CrossTableChanged();
 
     // ---- Commands and panels -------------------------------------------------
     EditCommandSet& Commands() { return commands_; }
@@ -435,6 +451,7 @@ private:
     ValidationTables& checks_;
     DataFrameView& view_;
     std::unique_ptr<WorkingTableHandlers> handlers_;
+    std::unique_ptr<CrossTable> cross_;
 
     DataPage page_ = DataPage::NomAsg;
     std::array<bool, kDataPageCount> pageVisible_{};

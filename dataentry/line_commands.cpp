@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dataentry/cross_table.h"
 #include "dataentry/data_frame.h"
 #include "model/host.h"
 #include "model/session_plans.h"
@@ -159,6 +160,11 @@ dbf::Cursor* LineCommands::TargetWithRows()
         return nullptr;
     }
     return t;
+}
+
+CrossTable* LineCommands::CrossPage()
+{
+    return core_.ActivePage() == DataPage::PGA ? &core_.Cross() : nullptr;
 }
 
 SlotTable LineCommands::Slots(dbf::Cursor& t) { return SlotTableOf(dm_, &t); }
@@ -326,6 +332,10 @@ void LineCommands::DataChanged()
 
 void LineCommands::CutRows()
 {
+    if (CrossTable* cross = CrossPage()) {
+        cross->CutCell();
+        return;
+    }
     dbf::Cursor* t = TargetWithRows();
     if (!t)
         return;
@@ -340,6 +350,10 @@ void LineCommands::CutRows()
 
 void LineCommands::CopyRows()
 {
+    if (CrossTable* cross = CrossPage()) {
+        cross->CopyCell();
+        return;
+    }
     dbf::Cursor* t = Target();
     if (!t || !DepositSelection(*t, false))
         return;
@@ -350,6 +364,10 @@ void LineCommands::CopyRows()
 
 void LineCommands::PasteRows()
 {
+    if (CrossTable* cross = CrossPage()) {
+        cross->PasteCell();
+        return;
+    }
     dbf::Cursor* t = Target();
     if (!t)
         return;
@@ -386,6 +404,10 @@ void LineCommands::PasteRows()
 
 void LineCommands::DeleteRows()
 {
+    if (CrossTable* cross = CrossPage()) {
+        cross->DeleteCell();
+        return;
+    }
     dbf::Cursor* t = TargetWithRows();
     if (!t)
         return;

@@ -16,9 +16,10 @@
 // the edit commands are enabled as the command's row of the enabling table
 // says.
 //
-// The commands of the teacher-group-subject cross table (one line held in
-// memory instead of the deposit) are not here: that page enables none of
-// these commands.
+// On the teacher-group-subject cross table's page, cut, copy, paste and
+// delete act on the line of the table's current cell and hold one line in
+// memory instead of the deposit (CrossTable's cell clipboard,
+// dataentry/cross_table.h); the page enables none of the other commands.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,7 @@
 
 namespace zw {
 
+class CrossTable;
 class DataFrameCore;
 class DataMod;
 
@@ -97,6 +99,8 @@ public:
     DepositTable& Deposit() { return deposit_; }
 
 private:
+    // The cross table while its page is shown, else null.
+    CrossTable* CrossPage();
     // The table the commands act on, or null (no grid, or a table whose rows
     // cannot be read into the model here).
     dbf::Cursor* Target();

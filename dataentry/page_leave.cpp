@@ -78,6 +78,7 @@ void DataFrameCore::LeaveDataPage()
             LeaveLinesPage(nullptr, SortSlot::Asig, true, false);
             break;
         case DataPage::PGA:
+            view_.CommitEditors();
             Report(WriteAsigTable(m_, dm_, *this));
             RenumberTable(dm_.TablaAsig, SortOrder(SortSlot::Asig));
             AsignaClav(m_);

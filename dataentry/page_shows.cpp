@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "dataentry/data_frame.h"
+#include "dataentry/cross_table.h"
 #include "dataentry/line_filters.h"
 #include "model/session_plans.h"
 #include "model/text.h"
@@ -179,6 +180,7 @@ void DataFrameCore::ShowPage(DataPage page)
         break;
     case DataPage::PGA:
         ShowPageWithoutGrid();
+        cross_->Show();
         Call(hooks.showCrossTable);
         break;
     case DataPage::ResPref:

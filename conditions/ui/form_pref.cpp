@@ -381,7 +381,7 @@ void TFormPref::BuildBlock(PrefBlock b, const char* panelName, const char* nameL
     column->addWidget(w.box);
     column->addWidget(w.grid, 0, Qt::AlignLeft);
     column->addStretch(1);
-    w.panel->setMinimumWidth(190);
+    w.panel->setMinimumWidth(150);
     w.panel->hide();
 
     connect(w.box, &ExpressionBox::entered, this, [this, b] {
@@ -413,7 +413,7 @@ void TFormPref::SizePreferenceGrids()
     for (PrefBlock b : kPrefBlocks) {
         Grid(b)->SizeToWeek();
         Box(b)->setVisible(expressions);
-        Panel(b)->setMinimumWidth(std::max(190, Grid(b)->width() + 8));
+        Panel(b)->setMinimumWidth(std::max(150, Grid(b)->width() + 8));
     }
     BAsistente->setVisible(expressions);
 }

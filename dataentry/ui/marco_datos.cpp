@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dataentry/ui/cross_table_view.h"
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/edit_tools.h"
 #include "dataentry/ui/preference_summary_tab.h"
@@ -237,6 +238,8 @@ void TMarcoDatos::BuildPages()
     new QVBoxLayout(PanelPGA);
     PanelPGA->layout()->setContentsMargins(0, 0, 0, 0);
     TabPGA->layout()->addWidget(PanelPGA);
+    CrossTableView = new TCrossTable(*this, PanelPGA);
+    PanelPGA->layout()->addWidget(CrossTableView);
 
     // The indicator of the filter dialog stays beside the combo panel, which
     // hides while the dialog's filter is on.
@@ -892,6 +895,8 @@ void TMarcoDatos::CommitEditors()
     for (DbfFieldCombo* c : combos_)
         if (c->hasFocus())
             c->Store();
+    if (CrossTableView)
+        CrossTableView->CommitPanel();
 }
 
 void TMarcoDatos::FocusGrid(DataGrid g)
@@ -1034,6 +1039,8 @@ void TMarcoDatos::ApplyScreenFont(const QFont& font)
         g->ApplyColumns(core_->Columns(g->Grid()));
     }
     MemoComent->setFont(font);
+    if (CrossTableView)
+        CrossTableView->ApplyScreenFont(font);
 }
 
 void TMarcoDatos::TranslateTexts() { core_->TranslateDataFrameTexts(); }

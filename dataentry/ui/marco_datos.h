@@ -24,8 +24,8 @@
 //     orders, edit commands, hooks of the row changes and of the pages).
 //   - Grid(DataGrid) / CurrentGridView(): the grids, with their selection
 //     (SelectedRecords) for the line commands.
-//   - The components below by their names, the empty containers of the
-//     pages other pieces fill (PanelPGA, PanelResPref, Draw3D7), and
+//   - The components below by their names, the containers of the pages
+//     (PanelPGA with the cross table, PanelResPref, Draw3D7), and
 //     Buttons(): the frame's own buttons by handler name ("BAnadirProfesClick",
 //     "BOrdenarProfClick", ...), disabled until a handler is connected.
 //   - PopupMenu1: the pop-up menu of the grids with the edit commands.
@@ -67,6 +67,7 @@ class DbfFieldEdit;
 class DbfNavigator;
 class DbfTableModel;
 class RowChangesUi;
+class TCrossTable;
 
 class TMarcoDatos : public DataEntryFrame, public DataFrameView, public ValidationFrame {
     Q_OBJECT
@@ -123,6 +124,8 @@ public:
     QPlainTextEdit* MemoComent = nullptr;
     // The containers other pieces fill.
     QWidget *PanelPGA = nullptr, *PanelResPref = nullptr;
+    // The cross table in PanelPGA (dataentry/ui/cross_table_view.h).
+    TCrossTable* CrossTableView = nullptr;
     QMenu* PopupMenu1 = nullptr;
     std::array<QAction*, kEditCommandCount> PopupItems{};
 

@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-#include <string>
-
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
@@ -18,44 +14,28 @@
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/record_panel.h"
 #include "generation/run.h"
-#include "model/data_file.h"
-#include "platform/dbf_test_util.h"
-#include "shell/program.h"
-#include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
 #include "tables/data_module.h"
+#include "dataentry_ui/program_window.h"
 
 namespace zw::test {
 
-struct SchoolWindowTest : ::testing::Test {
-    dbf::testing::TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
+struct SchoolWindowTest : ProgramWindowTest {
     TMarcoDatos* frame = nullptr;
 
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
         DataFrameExtensions().clear();
-        RegisterDataFrame();
-        RegisterSidePanels();
-        Windows().generationWindow = [](TMainForm&, Model& m, GenerationRun& run, bool) {
-            RunGenerationHeadless(m, run, run.GenerationMode, false);
-        };
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
-        main->CreateHiddenDataFrame();
-        const std::string file = dir.File("ejemplo.dat");
-        std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
-        std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", dir.File("ejemplo.CFG"));
-        ASSERT_EQ(Leer(program->model, file), 1);
-        main->resize(1280, 800);
-        main->show();
+        Start([] {
+            RegisterDataFrame();
+            RegisterSidePanels();
+            Windows().generationWindow = [](TMainForm&, Model& m, GenerationRun& run, bool) {
+                RunGenerationHeadless(m, run, run.GenerationMode, false);
+            };
+        });
+        ShowExampleSchool(*main, dir);
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        main->ShowDataFrame(0);
         main->SizePanelsOfNewDataSet();
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
         ASSERT_NE(frame, nullptr);
@@ -63,11 +43,7 @@ struct SchoolWindowTest : ::testing::Test {
     }
     void TearDown() override
     {
-        if (program)
-            program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
+        ProgramWindowTest::TearDown();
         DataFrameExtensions().clear();
     }
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -182,6 +183,69 @@ TEST_F(SidePanelsTest, ThePanelsFollowThePagesAndTheRows)
     Page(DataPage::Conex);
     EXPECT_TRUE(pref()->isHidden());
     EXPECT_TRUE(colours->isHidden());
+}
+
+TEST_F(SidePanelsTest, TheColourSampleFollowsTheSubjectNamesAndItsPickerReachesTheModel)
+{
+    Page(DataPage::NomAsg);
+    auto* colours = qobject_cast<TFormColorNomAsg*>(main->FormColorNomAsg.data());
+    ASSERT_NE(colours, nullptr);
+    dbf::Cursor& names = dm().TablaNomAsg;
+    // Another subject name whose colour differs from the one shown.
+    const int32_t shown = colours->ShapeMuestraSolido->BrushColour();
+    bool other = false;
+    for (uint32_t rec : RowSnapshot(names))
+        if (names.GotoRecNo(rec) && LeadingNumber(FieldText(names, "COLORFONDO")) != shown) {
+            other = true;
+            break;
+        }
+    ASSERT_TRUE(other);
+    frame->Core().DataChanged({DataSource::NomAsg, DataChangeKind::Moved});
+    EXPECT_EQ(colours->ShapeMuestraSolido->BrushColour(), LeadingNumber(FieldText(names, "COLORFONDO")));
+
+    const int32_t id = FieldInteger(names, "ID");
+    colours->runPicker = [](TFormColor& picker) {
+        picker.SetChoice({0x123456, 0x00FF00, 6});
+        return 1;
+    };
+    QTest::mouseClick(colours->BColorAsig, Qt::LeftButton);
+    const SubjectName& name = m().SubjectNames[static_cast<size_t>(id)];
+    EXPECT_EQ(name.COLORFONDO, 0x123456);
+    EXPECT_EQ(name.COLORFUENT, 0x00FF00);
+    EXPECT_EQ(name.ESTILOFOND, 6);
+    EXPECT_EQ(colours->ShapeMuestra->Style(), 6);
+    EXPECT_EQ(colours->ShapeMuestraSolido->Style(), 0);
+}
+
+TEST_F(SidePanelsTest, ANewTeachersEmptyLinesGridGetsALineWhenEntered)
+{
+    Page(DataPage::Profes);
+    const int32_t before = m().SubjectAssignmentCount;
+    QTest::mouseClick(frame->wwDBNavigator1->InsertButton(), Qt::LeftButton);
+    QLineEdit* abbreviation = frame->wwDBEditAbrevProf;
+    abbreviation->setFocus();
+    abbreviation->selectAll();
+    abbreviation->insert("NUEVO");
+    abbreviation->setModified(true);
+    QTest::keyClick(abbreviation, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(FieldText(dm().TablaProf, "ABREV"), "NUEVO");
+    frame->Core().RefreshPreferencePanel();
+    EXPECT_EQ(Name(PrefBlock::Teacher), "NUEVO");
+    ASSERT_EQ(frame->DBGridAsigProf->Model().rowCount(), 0);
+
+    frame->DBGridAsigProf->setFocus();
+    QApplication::processEvents();
+    dbf::Cursor& lines = dm().TablaAsigEstruct;
+    EXPECT_EQ(lines.State(), dbf::CursorState::Insert);
+    EXPECT_EQ(FieldText(lines, "PROF"), "NUEVO");
+    EXPECT_EQ(frame->DBGridAsigProf->Model().rowCount(), 1);
+    // Left untouched, the new line goes again and the model keeps its lines.
+    frame->wwDBEditNomProf->setFocus();
+    QApplication::processEvents();
+    lines.First();
+    EXPECT_EQ(frame->DBGridAsigProf->Model().rowCount(), 0);
+    EXPECT_EQ(m().SubjectAssignmentCount, before);
 }
 
 TEST_F(SidePanelsTest, TheSubjectLinePageShowsTheRoomOfTheColumnWithAlternativeRooms)
