@@ -35,8 +35,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/program_windows.h"
 #include "conditions/ui/conditions_screens.h"
-#include "conditions/ui/side_panels.h"
 #include "dataentry/ui/data_screens.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_modif_estruct.h"
@@ -49,7 +49,6 @@
 #include "platform/codepage.h"
 #include "shell/language.h"
 #include "exchange/ui/exchange_screens.h"
-#include "exchange/ui/exchange_commands.h"
 #include "bench/all_reports.h"
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
@@ -275,18 +274,12 @@ int main(int argc, char** argv)
     int failures = 0;
     {
         QApplication app(argc, argv);
-        RegisterSolutionFrame();
-        RegisterSessionPanel();
-        RegisterGenerationWindows();
-        RegisterDataFrame();
-        RegisterGeneralParameters();
-        RegisterExchangeWindows();
-        RegisterSidePanels();
+        RegisterProgramWindows();
         Program program(start.string());
         TMainForm main(program);
         if (!main.ModelAllocated())
             return 1;
-        RegisterExchangeCommands(main);
+        InstallProgramCommands(main);
         main.CreateHiddenDataFrame();
         main.resize(1280, 800);
         main.show();

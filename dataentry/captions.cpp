@@ -278,8 +278,9 @@ void DataFrameCore::TranslateDataFrameTexts()
     text("DBGridProfesDepart.NOMBRE", tr("SProfe", "Profesor"));
 
     // The option switches.
-    pageVisible_[Index(DataPage::PGA)] = m_.PrGrAs != 0;
-    pageVisible_[Index(DataPage::AsigProf)] = m_.ProfIndet != 0;
+    pageVisible_[Index(DataPage::PGA)] = m_.PrGrAs != 0 && (onlyPage_ < 0 || onlyPage_ == static_cast<int>(DataPage::PGA));
+    pageVisible_[Index(DataPage::AsigProf)] =
+        m_.ProfIndet != 0 && (onlyPage_ < 0 || onlyPage_ == static_cast<int>(DataPage::AsigProf));
     flags_.teacherSummaryVisible = m_.ProfIndet != 0;
     HideUnusedColumns();
     flags_.noNewRecords = m_.NoNuevosNomasgProfGrupAula != 0;

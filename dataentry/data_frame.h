@@ -235,6 +235,12 @@ public:
         pageVisible_[Index(p)] = true;
         Changed();
     }
+    // The data-entry wizard (dataentry/entry_wizard.h): only the tab of
+    // `page` is shown, and that page is the active one, until ShowAllPages
+    // shows every tab the options allow again.
+    void ShowOnlyPage(DataPage page);
+    void ShowAllPages();
+    bool OnlyPageShown() const { return onlyPage_ >= 0; }
     // The page control was entered or left.
     void PageControlEnter();
     void PageControlExit();
@@ -468,6 +474,8 @@ private:
     // The titles of PROF, GRUP and AULA0 before the order's mark.
     std::array<std::string, 3> lineTitles_{"Prof.", "Grupo", "Aula"};
     bool textsTranslated_ = false;
+    // The page the data-entry wizard leaves alone on show (-1: none).
+    int onlyPage_ = -1;
     bool shown_ = false;
     bool inPageChange_ = false;
     bool filterDialogActive_ = false;

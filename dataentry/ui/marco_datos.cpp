@@ -564,6 +564,7 @@ void TMarcoDatos::BuildPopupMenu()
                 QAction* a = sub->addAction(QString::fromUtf8(caption));
                 a->setObjectName(name);
                 a->setData(tag);
+                a->setProperty(kHandlerProperty, QString::fromUtf8(info.handler));
                 connect(a, &QAction::triggered, this, [this, tag = tag] {
                     core_->replicateKind = tag;
                     core_->Commands().Run(EditCommand::Replicate);
@@ -576,6 +577,7 @@ void TMarcoDatos::BuildPopupMenu()
             PopupMenu1->addSeparator();
         QAction* a = PopupMenu1->addAction(QString::fromUtf8(info.caption));
         a->setObjectName(info.frameItem);
+        a->setProperty(kHandlerProperty, QString::fromUtf8(info.handler));
         if (*info.shortcut)
             a->setShortcut(QKeySequence(QString::fromUtf8(info.shortcut)));
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);

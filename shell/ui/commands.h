@@ -24,6 +24,11 @@ class QObject;
 
 namespace zw {
 
+// The dynamic property that names the handler a frame's own menu item runs
+// ("MCopiarClick"), for the listing of every command of the program; the
+// main window's controls are named by their command in the registry.
+inline constexpr const char* kHandlerProperty = "handler";
+
 class CommandRegistry {
 public:
     // The handler receives the control that was triggered.

@@ -562,6 +562,7 @@ void TMarcoSoluc::BuildMenus()
         const char* caption;
         const char* shortcut;
         void (SolutionFrame::*handler)();
+        const char* handlerName;
     };
     auto build = [this](const char* name, std::initializer_list<Item> items) {
         auto* menu = new QMenu(this);
@@ -571,6 +572,7 @@ void TMarcoSoluc::BuildMenus()
             a->setObjectName(it.name);
             a->setShortcut(QKeySequence(QString::fromUtf8(it.shortcut)));
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            a->setProperty(kHandlerProperty, QString::fromUtf8(it.handlerName));
             if (it.handler) {
                 auto h = it.handler;
                 connect(a, &QAction::triggered, this, [this, h] { (this->*h)(); });
@@ -580,32 +582,32 @@ void TMarcoSoluc::BuildMenus()
         return menu;
     };
     PopupMenuSol = build("PopupMenuSol", {
-        {"MCopiar", "C&opiar", "Ctrl+C", &SolutionFrame::MCopiarClick},
-        {"MQuitar", "&Cortar (Quitar)", "Ctrl+X", &SolutionFrame::MQuitarClick},
-        {"MPoner", "&Pegar (Poner)", "Ctrl+V", &SolutionFrame::MPonerClick},
-        {"MEditar", "&Editar", "Ctrl+E", &SolutionFrame::MEditarClick},
-        {"MFijar", "&Fijar", "Ctrl+F", &SolutionFrame::MFijarClick},
-        {"MFijarTodo", "Fijar &todo", "Ctrl+T", &SolutionFrame::MFijartodoClick},
-        {"MFijarHorario", "Fijar &horario", "Ctrl+H", &SolutionFrame::MFijarhorarioClick},
-        {"MMarcar", "&Marcar", "Ctrl+M", &SolutionFrame::MMarcarClick},
-        {"MMarcarTodo", "Marcar t&odo", "Ctrl+O", &SolutionFrame::MMarcartodoClick},
-        {"MPermutar", "Perm&utar", "Ctrl+U", &SolutionFrame::MPermutarClick},
-        {"MIntercambiar", "&Intercambiar", "Ctrl+I", &SolutionFrame::MIntercambiarClick},
-        {"MConfigurarcelda", "Conf. &celda", "Ctrl+D", &SolutionFrame::ConfigureCellLayout},
-        {"MMoverGenerar", "Mover (&Generar)", "Ctrl+G", &SolutionFrame::MMoverGenerarClick},
-        {"MAsistenteMoverGenerar2", "&Asistente (Generar)", "Ctrl+A", nullptr},
+        {"MCopiar", "C&opiar", "Ctrl+C", &SolutionFrame::MCopiarClick, "MCopiarClick"},
+        {"MQuitar", "&Cortar (Quitar)", "Ctrl+X", &SolutionFrame::MQuitarClick, "MQuitarClick"},
+        {"MPoner", "&Pegar (Poner)", "Ctrl+V", &SolutionFrame::MPonerClick, "MPonerClick"},
+        {"MEditar", "&Editar", "Ctrl+E", &SolutionFrame::MEditarClick, "MEditarClick"},
+        {"MFijar", "&Fijar", "Ctrl+F", &SolutionFrame::MFijarClick, "MFijarClick"},
+        {"MFijarTodo", "Fijar &todo", "Ctrl+T", &SolutionFrame::MFijartodoClick, "MFijartodoClick"},
+        {"MFijarHorario", "Fijar &horario", "Ctrl+H", &SolutionFrame::MFijarhorarioClick, "MFijarhorarioClick"},
+        {"MMarcar", "&Marcar", "Ctrl+M", &SolutionFrame::MMarcarClick, "MMarcarClick"},
+        {"MMarcarTodo", "Marcar t&odo", "Ctrl+O", &SolutionFrame::MMarcartodoClick, "MMarcartodoClick"},
+        {"MPermutar", "Perm&utar", "Ctrl+U", &SolutionFrame::MPermutarClick, "MPermutarClick"},
+        {"MIntercambiar", "&Intercambiar", "Ctrl+I", &SolutionFrame::MIntercambiarClick, "MIntercambiarClick"},
+        {"MConfigurarcelda", "Conf. &celda", "Ctrl+D", &SolutionFrame::ConfigureCellLayout, "MConfCeldaClick"},
+        {"MMoverGenerar", "Mover (&Generar)", "Ctrl+G", &SolutionFrame::MMoverGenerarClick, "MMoverGenerarClick"},
+        {"MAsistenteMoverGenerar2", "&Asistente (Generar)", "Ctrl+A", nullptr, "MAsistenteMoverGenerarClick"},
     });
     PopupMenuSinColocar = build("PopupMenuSinColocar", {
-        {"MCopiar1", "&Copiar", "Ctrl+C", &SolutionFrame::MCopiar1Click},
-        {"MEditar2", "&Editar", "Ctrl+E", &SolutionFrame::MEditar2Click},
-        {"MPonerGenerar", "&Poner (Generar)", "Ctrl+G", &SolutionFrame::MPonerGenerarClick},
-        {"MAsistentePonerGenerar", "&Asistente (Generar)", "Ctrl+A", nullptr},
+        {"MCopiar1", "&Copiar", "Ctrl+C", &SolutionFrame::MCopiar1Click, "MCopiar1Click"},
+        {"MEditar2", "&Editar", "Ctrl+E", &SolutionFrame::MEditar2Click, "MEditar2Click"},
+        {"MPonerGenerar", "&Poner (Generar)", "Ctrl+G", &SolutionFrame::MPonerGenerarClick, "MPonerGenerarClick"},
+        {"MAsistentePonerGenerar", "&Asistente (Generar)", "Ctrl+A", nullptr, "MAsistentePonerGenerarClick"},
     });
     PopupMenuOtrosInformes = build("PopupMenuOtrosInformes", {
-        {"MCopiar2", "&Copiar", "Ctrl+C", &SolutionFrame::MCopiar1Click},
-        {"MEditar1", "&Editar", "Ctrl+E", &SolutionFrame::MEditar2Click},
-        {"MMoverGenerar1", "&Mover (Generar)", "Ctrl+G", &SolutionFrame::MMoverGenerarClick},
-        {"MAsistenteMoverGenerar", "&Asistente (Generar)", "Ctrl+A", nullptr},
+        {"MCopiar2", "&Copiar", "Ctrl+C", &SolutionFrame::MCopiar1Click, "MCopiar1Click"},
+        {"MEditar1", "&Editar", "Ctrl+E", &SolutionFrame::MEditar2Click, "MEditar2Click"},
+        {"MMoverGenerar1", "&Mover (Generar)", "Ctrl+G", &SolutionFrame::MMoverGenerarClick, "MMoverGenerarClick"},
+        {"MAsistenteMoverGenerar", "&Asistente (Generar)", "Ctrl+A", nullptr, "MAsistenteMoverGenerarClick"},
     });
     ConnectWizardEntries(Main(), {PopupMenuSol, PopupMenuSinColocar, PopupMenuOtrosInformes});
     // The three menus share their keys: each menu's keys act in the grids

@@ -1,0 +1,38 @@
+#include "app/program_windows.h"
+
+#include "conditions/ui/side_panels.h"
+#include "dataentry/ui/form_para_gen.h"
+#include "dataentry/ui/marco_datos.h"
+#include "exchange/ui/exchange_commands.h"
+#include "exchange/ui/exchange_ui.h"
+#include "printing/ui/print_command.h"
+#include "shell/ui/generation_windows.h"
+#include "shell/ui/main_form.h"
+#include "solution/ui/info_sesion_form.h"
+#include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
+
+namespace zw {
+
+void RegisterProgramWindows()
+{
+    RegisterGenerationWindows();
+    RegisterSolutionFrame();
+    RegisterSessionPanel();
+    RegisterDataFrame();
+    RegisterGeneralParameters();
+    RegisterSidePanels();
+    RegisterExchangeWindows();
+}
+
+void InstallProgramCommands(TMainForm& main)
+{
+    // The solution editor with its windows, installed on the model.
+    SolutionToolsOf(main);
+    // The print command and its reports.
+    RegisterPrintCommand(main);
+    // The import, export and merge commands.
+    RegisterExchangeCommands(main);
+}
+
+} // namespace zw

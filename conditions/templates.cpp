@@ -1,0 +1,296 @@
+#include "conditions/templates.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "model/host.h"
+#include "platform/ascii.h"
+#include "platform/dbf/dbf_engine.h"
+#include "platform/dbf/dbf_filter.h"
+#include "platform/files.h"
+#include "tables/copy_common.h"
+#include "tables/data_module.h"
+
+namespace zw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using dbf::CharField;
+using dbf::FloatField;
+using dbf::IndexDef;
+using dbf::IntegerField;
+
+std::vector<IndexDef> Tags(std::initializer_list<const char*> fields)
+{
+    std::vector<IndexDef> tags;
+    for (const char* f : fields)
+        tags.push_back(IndexDef{f, f, false});
+    return tags;
+}
+
+// The five cursors of the template database.
+std::vector<dbf::Cursor*> TemplateCursors(DataMod& dm)
+{
+    return {&dm.TablaNomAsgPl, &dm.TablaNomAsgPlList, &dm.TablaNivCurPl, &dm.TablaNivCurPlList,
+            &dm.TablaAsigCurPl};
+}
+
+// The extension of a file name in capitals ("" none).
+std::string UpperExtension(const fs::path& p) { return UpperAscii(p.extension().string()); }
+
+} // namespace
+
+// ---- The three tables ------------------------------------------------------------
+
+dbf::TableDef NomAsgPlDefinition()
+{
+    return {{FloatField("N"), CharField("ABREV", 4), CharField("ABREV8", 8), CharField("NOMBRE", 40),
+             FloatField("POND"), CharField("COLORFUENT", 10), CharField("COLORFONDO", 10), FloatField("ESTILOFOND")},
+            Tags({"N", "ABREV", "ABREV8", "NOMBRE"})};
+}
+
+dbf::TableDef NivCurPlDefinition()
+{
+    return {{CharField("NIVCUR", 8), CharField("NIVEL", 5), CharField("CURSO", 3)}, Tags({"NIVCUR"})};
+}
+
+dbf::TableDef AsigCurPlDefinition()
+{
+    return {{IntegerField("N"), CharField("NIVCUR", 8), CharField("ABREV", 4), CharField("BLOQUE", 1),
+             CharField("NHORAS", 3), CharField("SESIONES", 28)},
+            Tags({"ABREV", "NIVCUR", "N", "BLOQUE", "NHORAS", "SESIONES"})};
+}
+
+dbf::Result CreateTemplateTables(dbf::Engine& engine, const std::string& folder)
+{
+    const std::pair<std::string_view, dbf::TableDef> tables[] = {{kNomAsgPlTable, NomAsgPlDefinition()},
+                                                                 {kNivCurPlTable, NivCurPlDefinition()},
+                                                                 {kAsigCurPlTable, AsigCurPlDefinition()}};
+    for (const auto& [name, def] : tables)
+        if (dbf::Result r = engine.CreateTable(folder, name, def); !r)
+            return r;
+    return {};
+}
+
+// ---- Folders and names -----------------------------------------------------------
+
+std::string TemplatesFolder(const std::string& startFolder)
+{
+    const std::string wanted = (fs::path(startFolder) / std::string(kTemplatesFolderName)).string();
+    const std::string found = FindPathNoCase(wanted);
+    std::error_code ec;
+    return !found.empty() && fs::is_directory(found, ec) ? found : wanted;
+}
+
+std::vector<std::string> TemplateNames(const std::string& startFolder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(TemplatesFolder(startFolder), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_directory(kind) || it->is_symlink(kind))
+            continue;
+        const std::string name = it->path().filename().string();
+        if (CheckTemplateName(name) == TemplateNameCheck::Ok)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string TemplateFolder(const std::string& startFolder, std::string_view name)
+{
+    if (CheckTemplateName(name) != TemplateNameCheck::Ok)
+        return {};
+    const std::string found = FindPathNoCase((fs::path(TemplatesFolder(startFolder)) / std::string(name)).string());
+    std::error_code ec;
+    return !found.empty() && fs::is_directory(found, ec) ? found : std::string();
+}
+
+TemplateNameCheck CheckTemplateName(std::string_view name)
+{
+    if (name.empty())
+        return TemplateNameCheck::Empty;
+    if (name.size() > kMaxTemplateName)
+        return TemplateNameCheck::TooLong;
+    if (name == "." || name == ".." || name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
+        return TemplateNameCheck::NotPlain;
+    for (unsigned char c : name)
+        if (c < 0x20)
+            return TemplateNameCheck::NotPlain;
+    // Blanks at either end would not survive the settings files.
+    if (name.front() == ' ' || name.back() == ' ')
+        return TemplateNameCheck::NotPlain;
+    return TemplateNameCheck::Ok;
+}
+
+std::string TemplateNameMessage(Host& host, TemplateNameCheck check)
+{
+    switch (check) {
+    case TemplateNameCheck::Ok: return {};
+    case TemplateNameCheck::Empty: return MessageText(host, "SPlantillaSinNombre", "Escriba el nombre de la plantilla.");
+    case TemplateNameCheck::TooLong:
+        return FormattedMessage(host, "SPlantillaNombreLargo",
+                                "El nombre de una plantilla tiene como máximo %d caracteres.",
+                                static_cast<int>(kMaxTemplateName));
+    case TemplateNameCheck::NotPlain:
+        return MessageText(host, "SPlantillaNombreMal",
+                           "El nombre de una plantilla no puede llevar los caracteres / \\ : ni ser . o ..");
+    }
+    return {};
+}
+
+std::string ChooseTemplate(const std::vector<std::string>& names, std::string_view current)
+{
+    if (std::find(names.begin(), names.end(), current) != names.end())
+        return std::string(current);
+    return names.empty() ? std::string() : names.front();
+}
+
+dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& startFolder,
+                           const std::string& name)
+{
+    if (const TemplateNameCheck check = CheckTemplateName(name); check != TemplateNameCheck::Ok)
+        return dbf::Result::Fail(TemplateNameMessage(host, check));
+    const std::string base = TemplatesFolder(startFolder);
+    std::error_code ec;
+    if (!fs::is_directory(base, ec) && !fs::create_directories(base, ec))
+        return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCreada",
+                                                  "No se ha podido crear la carpeta de la plantilla %s: %s",
+                                                  (fs::path(base) / name).string().c_str(), ec.message().c_str()));
+    if (!TemplateFolder(startFolder, name).empty())
+        return dbf::Result::Fail(FormattedMessage(host, "SPlantillaExiste", "La plantilla %s ya existe.", name.c_str()));
+    const fs::path folder = fs::path(base) / name;
+    if (!fs::create_directory(folder, ec)) {
+        if (!ec)
+            return dbf::Result::Fail(
+                FormattedMessage(host, "SPlantillaExiste", "La plantilla %s ya existe.", name.c_str()));
+        return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCreada",
+                                                  "No se ha podido crear la carpeta de la plantilla %s: %s",
+                                                  folder.string().c_str(), ec.message().c_str()));
+    }
+    // The tables first, then their index files.
+    std::vector<fs::path> sources;
+    for (const char* ext : {".DBF", ".MDX"}) {
+        std::vector<fs::path> found;
+        for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kind;
+            if (it->is_regular_file(kind) && UpperExtension(it->path()) == ext)
+                found.push_back(it->path());
+        }
+        std::sort(found.begin(), found.end());
+        sources.insert(sources.end(), found.begin(), found.end());
+    }
+    dbf::Result r;
+    bool anyTable = false;
+    for (const fs::path& source : sources) {
+        anyTable = anyTable || UpperExtension(source) == ".DBF";
+        const fs::path target = folder / source.filename();
+        if (!FindPathNoCase(target.string()).empty())
+            continue;
+        r = dbf::CopyFileBytes(target.string(), source.string());
+        if (!r)
+            break;
+    }
+    if (r && !anyTable)
+        r = CreateTemplateTables(engine, folder.string());
+    if (!r) {
+        fs::remove_all(folder, ec);
+        return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCopiada",
+                                                  "No se han podido copiar las tablas de la plantilla %s: %s",
+                                                  name.c_str(), r.message().c_str()));
+    }
+    return {};
+}
+
+// ---- Opening a template ------------------------------------------------------------
+
+void CloseTemplate(DataMod& dm)
+{
+    for (dbf::Cursor* c : TemplateCursors(dm))
+        c->Close();
+}
+
+dbf::Result OpenTemplate(DataMod& dm, const std::string& name)
+{
+    CloseTemplate(dm);
+    const std::string folder = TemplateFolder(dm.StartFolder, name);
+    if (folder.empty())
+        return dbf::Result::Fail("the template " + name + " does not exist");
+    dm.SetDatabaseFolder(dm.DatabasePlanti, folder);
+    // The tags the program works with; other programs' index files are
+    // never read.
+    dbf::Engine& e = dm.Engine();
+    e.DeclareIndexes(dm.DatabasePlanti.name, kNomAsgPlTable, NomAsgPlDefinition().indexes);
+    e.DeclareIndexes(dm.DatabasePlanti.name, kNivCurPlTable, NivCurPlDefinition().indexes);
+    e.DeclareIndexes(dm.DatabasePlanti.name, kAsigCurPlTable, AsigCurPlDefinition().indexes);
+    for (dbf::Cursor* c : TemplateCursors(dm)) {
+        if (dbf::Result r = c->Open(); !r) {
+            CloseTemplate(dm);
+            return r;
+        }
+    }
+    return {};
+}
+
+// ---- Editing --------------------------------------------------------------------------
+
+dbf::Result RenumberTemplateRows(DataMod& dm, dbf::Cursor& t)
+{
+    if (!t.Active())
+        return {};
+    if (!t.FlushBuffers())
+        return t.LastResult();
+    ScopedFlag loading(dm.LoadingTables);
+    ControlsOff off(t);
+    const dbf::Bookmark mark = t.GetBookmark();
+    dbf::Result result;
+    int32_t n = 1;
+    for (uint32_t rec : RowSnapshot(t)) {
+        if (!t.GotoRecNo(rec))
+            continue;
+        RowWriter w(t);
+        w.Edit();
+        w.Number("N", n++);
+        w.Post();
+        if (result)
+            result = w.Result("a template row could not be numbered");
+    }
+    if (dbf::Result r = t.SetIndex("N"); !r && result)
+        result = r;
+    if (!mark.empty() && t.BookmarkValid(mark))
+        t.GotoBookmark(mark);
+    else
+        t.First();
+    return result;
+}
+
+dbf::Result ShowCourseSubjects(DataMod& dm, const std::string& course)
+{
+    dbf::Cursor& t = dm.TablaAsigCurPl;
+    if (!t.Active())
+        return {};
+    if (!t.FlushBuffers())
+        return t.LastResult();
+    t.SetFiltered(false);
+    if (dbf::Result r = t.SetFilter(dbf::Predicate::Equals("NIVCUR", course)); !r)
+        return r;
+    t.SetFiltered(true);
+    t.First();
+    return RenumberTemplateRows(dm, t);
+}
+
+std::string TemplateSortKey(const dbf::Cursor& t, std::string_view field)
+{
+    return fs::path(t.TableName()).stem().string() + std::string(field);
+}
+
+bool SameSortKey(std::string_view a, std::string_view b)
+{
+    return !a.empty() && dbf::UpperCp1252(a) == dbf::UpperCp1252(b);
+}
+
+} // namespace zw

@@ -1,0 +1,85 @@
+#include "dataentry/entry_wizard.h"
+
+#include <algorithm>
+
+#include "dataentry/data_frame.h"
+#include "tables/copy_common.h"
+#include "tables/data_module.h"
+
+namespace zw {
+
+namespace {
+
+constexpr EntryWizardStep kSteps[kEntryWizardSteps] = {
+    {1, "LTextoNomAsg", "Escriba las abreviaturas y los nombres de todas las asignaturas que vaya a usar.",
+     DataPage::NomAsg, 1032},
+    {2, "LTextoProfes", "Complete la ficha de todos los profesores, incluyendo las preferencias.", DataPage::Profes,
+     1033},
+    {3, "LTextoGrupos", "Complete la ficha de todos los grupos, incluyendo las preferencias.", DataPage::Grupos,
+     1034},
+    {4, "LTextoAulas", "Complete la ficha de todas las aulas, incluyendo las preferencias.", DataPage::Aulas, 1035},
+    {5, "LTextoDepart",
+     "Escriba asignaturas de los departamentos. Consulte la ayuda para elegir entre las distintas vías posibles",
+     DataPage::Depart, 1036},
+    {6, "LTextoAsig", "Escriba una línea para cada asignatura de cada grupo.", DataPage::Asig, 1038},
+    {7, "LTextoConex", "Revise las conexiones.", DataPage::Conex, 1040},
+    {8, "LTextoProfes2", "Revise las horas de todos los profesores, comprobando las sumas.", DataPage::Profes, 1033},
+    {9, "LTextoGrupos2", "Revise las horas de todos los grupos, comprobando las sumas.", DataPage::Grupos, 1034},
+    {10, "LTextoAulas2", "Revise las horas de todas las aulas, comprobando las sumas.", DataPage::Aulas, 1035},
+};
+
+} // namespace
+
+std::span<const EntryWizardStep> EntryWizardSteps() { return kSteps; }
+
+const EntryWizardStep& EntryWizardStepAt(int step)
+{
+    return kSteps[static_cast<size_t>(std::clamp(step, 1, kEntryWizardSteps) - 1)];
+}
+
+bool EntryWizardState::Previous()
+{
+    if (step_ <= 1)
+        return false;
+    --step_;
+    return true;
+}
+
+bool EntryWizardState::Next()
+{
+    if (step_ >= kEntryWizardSteps)
+        return false;
+    ++step_;
+    return true;
+}
+
+void ShowEntryWizardStep(DataFrameCore& core, int step) { core.ShowOnlyPage(EntryWizardStepAt(step).page); }
+
+void RestoreDataTabsAfterWizard(DataFrameCore& core) { core.ShowAllPages(); }
+
+// ---- The frame's side ---------------------------------------------------------------------
+
+void DataFrameCore::ShowOnlyPage(DataPage page)
+{
+    // The page is entered while its tab still shows, then the others go;
+    // the table handlers stay idle while the tabs change.
+    onlyPage_ = static_cast<int>(page);
+    pageVisible_[Index(page)] = true;
+    ChangePage(page);
+    ScopedFlag bulk(dm_.LoadingTables);
+    for (const DataPageInfo& info : DataPages())
+        pageVisible_[Index(info.page)] = info.page == page;
+    Changed();
+}
+
+void DataFrameCore::ShowAllPages()
+{
+    onlyPage_ = -1;
+    ScopedFlag bulk(dm_.LoadingTables);
+    pageVisible_.fill(true);
+    pageVisible_[Index(DataPage::PGA)] = m_.PrGrAs != 0;
+    pageVisible_[Index(DataPage::AsigProf)] = m_.ProfIndet != 0;
+    Changed();
+}
+
+} // namespace zw

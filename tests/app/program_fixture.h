@@ -1,0 +1,83 @@
+#pragma once
+
+// The whole program in a scratch start folder: every window registered and
+// every command installed as main() does (app/program_windows.h), the main
+// window shown offscreen.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+
+#include "app/program_windows.h"
+#include "platform/dbf_test_util.h"
+#include "shell/program.h"
+#include "shell/qt_app.h"
+#include "shell/ui/file_commands.h"
+#include "shell/ui/frames.h"
+#include "shell/ui/main_form.h"
+
+namespace zw::test {
+
+// Lets the event loop run the work the windows posted.
+inline void Settle(int rounds = 5)
+{
+    for (int i = 0; i < rounds; ++i)
+        QApplication::processEvents();
+}
+
+struct ProgramTest : ::testing::Test {
+    dbf::testing::TempDir dir;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<TMainForm> main;
+
+    // Makes the program over the start folder `start` (the scratch folder
+    // by default) and shows its main window, as main() does.
+    void Start(const std::string& start = {})
+    {
+        zw::testing::QtApp();
+        Windows() = {};
+        RegisterProgramWindows();
+        program = std::make_unique<Program>(start.empty() ? dir.path() : start);
+        main = std::make_unique<TMainForm>(*program);
+        ASSERT_TRUE(main->ModelAllocated());
+        InstallProgramCommands(*main);
+        main->CreateHiddenDataFrame();
+        main->resize(1280, 860);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        main->FormActivate();
+        Settle();
+    }
+
+    // Opens a copy of the example school (so that whatever is saved stays in
+    // the scratch folder) as the open command does; the copy's path.
+    std::string OpenExampleSchool()
+    {
+        const std::string file = dir.File("ejemplo.dat");
+        std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", dir.File("ejemplo.CFG"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(ReadDataFileInPlace(*main, file));
+        Settle();
+        return file;
+    }
+
+    // Ends the program as a user who has answered the closing question.
+    void Quit()
+    {
+        if (program)
+            program->model.DataLoaded = 0;
+        main.reset();
+        program.reset();
+        Windows() = {};
+    }
+
+    void TearDown() override { Quit(); }
+};
+
+} // namespace zw::test

@@ -1,0 +1,168 @@
+// The curriculum templates: their folders and names, creating one from the
+// base tables, opening one through the template database, and the row
+// numbering of the editor.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conditions/templates.h"
+#include "conditions_fixture.h"
+#include "tables/handlers.h"
+
+namespace zw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TemplateNames, OnlyPlainShortNamesMayNameAFolder)
+{
+    const struct {
+        std::string name;
+        TemplateNameCheck check;
+    } cases[] = {
+        {"FP", TemplateNameCheck::Ok},
+        {std::string(40, 'a'), TemplateNameCheck::Ok},
+        {std::string(41, 'a'), TemplateNameCheck::TooLong},
+        {"", TemplateNameCheck::Empty},
+        {"..", TemplateNameCheck::NotPlain},
+        {".", TemplateNameCheck::NotPlain},
+        {"../FP", TemplateNameCheck::NotPlain},
+        {"a\\b", TemplateNameCheck::NotPlain},
+        {"C:FP", TemplateNameCheck::NotPlain},
+        {" FP", TemplateNameCheck::NotPlain},
+        {"ESO y Bachillerato", TemplateNameCheck::Ok},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckTemplateName(c.name), c.check) << c.name;
+    EXPECT_EQ(ChooseTemplate({"A", "B"}, "B"), "B");
+    EXPECT_EQ(ChooseTemplate({"A", "B"}, "C"), "A");
+    EXPECT_EQ(ChooseTemplate({}, "C"), "");
+}
+
+TEST_F(TemplatesTest, TheFoldersAreFoundWhateverTheCaseOfTheirNames)
+{
+    // The templates folder written in capitals, a template in lower case.
+    fs::rename(dir.File("plantillas"), dir.File("PLANTILLAS"));
+    fs::create_directory(dir.File("PLANTILLAS/fp"));
+    EXPECT_EQ(TemplatesFolder(dir.path()), dir.File("PLANTILLAS"));
+    EXPECT_EQ(TemplateNames(dir.path()), (std::vector<std::string>{"fp", "general"}));
+    EXPECT_EQ(TemplateFolder(dir.path(), "FP"), dir.File("PLANTILLAS/fp"));
+    EXPECT_EQ(TemplateFolder(dir.path(), "../PLANTILLAS"), "");
+    ASSERT_TRUE(OpenTemplate(*dm, "GENERAL"));
+    EXPECT_EQ(dm->DatabasePlanti.folder, dir.File("PLANTILLAS/general"));
+    EXPECT_TRUE(dm->TablaNivCurPl.FindKey("ESO1"));
+    EXPECT_GT(dm->TablaAsigCurPl.RecordCount(), 0);
+}
+
+TEST_F(TemplatesTest, ANewTemplateIsACopyOfTheBaseTables)
+{
+    ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "FP"));
+    EXPECT_EQ(TemplateNames(dir.path()), (std::vector<std::string>{"FP", "general"}));
+    for (const char* table : {"NomAsgpl.dbf", "NivCurPl.dbf", "AsigCurPl.DBF"})
+        EXPECT_EQ(dbf::testing::ReadAll(dir.File("plantillas/FP/") + table),
+                  dbf::testing::ReadAll(dir.File("plantillas/") + table));
+    ASSERT_TRUE(OpenTemplate(*dm, "FP"));
+    EXPECT_TRUE(dm->TablaNomAsgPl.Active());
+
+    // Again: refused with a message, the template as it was.
+    const std::string before = dbf::testing::ReadAll(dir.File("plantillas/FP/NivCurPl.dbf"));
+    dbf::Result again = CreateTemplate(dm->Engine(), host, dir.path(), "fp");
+    EXPECT_FALSE(again);
+    EXPECT_NE(again.message().find("ya existe"), std::string::npos);
+    EXPECT_EQ(dbf::testing::ReadAll(dir.File("plantillas/FP/NivCurPl.dbf")), before);
+
+    // A name that would leave the templates folder creates nothing.
+    for (const char* name : {"../fuera", "..", "a/b", ""}) {
+        EXPECT_FALSE(CreateTemplate(dm->Engine(), host, dir.path(), name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("fuera")));
+    EXPECT_EQ(TemplateNames(dir.path()).size(), 2u);
+}
+
+TEST_F(TemplatesTest, WithoutBaseTablesANewTemplateStartsEmpty)
+{
+    for (const char* table : {"NomAsgpl.dbf", "NivCurPl.dbf", "AsigCurPl.DBF"})
+        fs::remove(dir.File("plantillas/") + table);
+    ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "Nueva"));
+    ASSERT_TRUE(OpenTemplate(*dm, "Nueva"));
+    EXPECT_TRUE(dm->TablaNomAsgPl.IsEmpty());
+    EXPECT_TRUE(dm->TablaAsigCurPl.FieldByName("SESIONES"));
+}
+
+TEST_F(TemplatesTest, ATemplateWhoseTablesAreMissingIsNotOpened)
+{
+    fs::create_directory(dir.File("plantillas/rota"));
+    EXPECT_FALSE(OpenTemplate(*dm, "rota"));
+    EXPECT_FALSE(dm->TablaNomAsgPl.Active());
+    EXPECT_FALSE(OpenTemplate(*dm, "ninguna"));
+}
+
+TEST_F(TemplatesTest, RowsAreNumberedInTheOrderShownAndInsertedRowsSortBesideTheCurrentOne)
+{
+    DataFrameServices frame;
+    WorkingTableHandlers handlers(m, *dm, frame);
+    ASSERT_TRUE(OpenTemplate(*dm, "general"));
+    dbf::Cursor& names = dm->TablaNomAsgPl;
+
+    // Sorted by name: N follows the names.
+    ASSERT_TRUE(names.SetIndex("NOMBRE"));
+    ASSERT_TRUE(RenumberTemplateRows(*dm, names));
+    EXPECT_EQ(names.IndexName(), "N");
+    std::vector<std::string> byN;
+    for (uint32_t rec : RowSnapshot(names)) {
+        names.GotoRecNo(rec);
+        byN.push_back(FieldText(names, "NOMBRE"));
+    }
+    EXPECT_TRUE(std::is_sorted(byN.begin(), byN.end()));
+    ASSERT_TRUE(names.First());
+    EXPECT_EQ(FieldInteger(names, "N"), 1);
+
+    // A new row takes the N of the row it was inserted at, and its colours.
+    names.First();
+    names.Next();
+    names.Next(); // row 3
+    dm->TemplateRowN = FieldInteger(names, "N");
+    ASSERT_TRUE(names.Insert());
+    EXPECT_EQ(FieldInteger(names, "N"), 3);
+    EXPECT_EQ(FieldText(names, "COLORFONDO"), std::to_string(PaletteColour(m, 3)));
+    EXPECT_EQ(FieldInteger(names, "ESTILOFOND"), 4);
+    ASSERT_TRUE(names.FieldByName("ABREV").SetAsString("NUE"));
+    ASSERT_TRUE(names.Post());
+    ASSERT_TRUE(RenumberTemplateRows(*dm, names));
+    std::vector<int32_t> numbers;
+    for (uint32_t rec : RowSnapshot(names)) {
+        names.GotoRecNo(rec);
+        numbers.push_back(FieldInteger(names, "N"));
+    }
+    for (size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], static_cast<int32_t>(i + 1));
+
+    // The course subjects show one course, numbered 1..n within it.
+    ASSERT_TRUE(ShowCourseSubjects(*dm, "BACH2"));
+    dbf::Cursor& subjects = dm->TablaAsigCurPl;
+    EXPECT_GT(subjects.RecordCount(), 5);
+    int32_t n = 0;
+    for (uint32_t rec : RowSnapshot(subjects)) {
+        subjects.GotoRecNo(rec);
+        EXPECT_EQ(FieldText(subjects, "NIVCUR"), "BACH2");
+        EXPECT_EQ(FieldInteger(subjects, "N"), ++n);
+    }
+    // A quote in a course value is compared, not parsed.
+    ASSERT_TRUE(ShowCourseSubjects(*dm, "x' OR '1'='1"));
+    EXPECT_EQ(subjects.RecordCount(), 0);
+}
+
+TEST(TemplateSortKey, NamesTheTableAndTheFieldWithoutRegardToCase)
+{
+    dbf::Engine e;
+    dbf::Cursor t(e, "ZentasPl", "NomAsgpl.dbf");
+    EXPECT_EQ(TemplateSortKey(t, "NOMBRE"), "NomAsgplNOMBRE");
+    EXPECT_TRUE(SameSortKey("NOMASGPLnombre", "NomAsgplNOMBRE"));
+    EXPECT_FALSE(SameSortKey("", ""));
+}
+
+} // namespace
+} // namespace zw::test
