@@ -6,6 +6,7 @@
 #include "exchange/ui/exchange_commands.h"
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
+#include "printing/ui/subject_timetable_print.h"
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/main_form.h"
 #include "solution/ui/info_sesion_form.h"
@@ -23,6 +24,7 @@ void RegisterProgramWindows()
     RegisterGeneralParameters();
     RegisterSidePanels();
     RegisterExchangeWindows();
+    RegisterSubjectTimetable();
 }
 
 void InstallProgramCommands(TMainForm& main)

@@ -53,6 +53,7 @@
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
+#include "printing/ui/subject_timetable_print.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/backup_form.h"
 #include "shell/ui/estados_form.h"
@@ -154,6 +155,7 @@ const Screen kScreens[] = {
     {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
     {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
     {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
+    {"FormSelecAsig", [](TMainForm& m) -> QWidget* { auto* d = new TFormSelecAsig(m); d->wwDBLookupComboDlgNomAsg->setEditText("ING"); return d; }},
 };
 
 // The language files of the scratch start folder: the one the program

@@ -1008,6 +1008,12 @@ void TMarcoDatos::HideFindDialog()
         core_->hooks.hideFindDialog();
 }
 
+void TMarcoDatos::UpdatePreferencePanel()
+{
+    if (core_->hooks.updatePreferencePanel)
+        core_->hooks.updatePreferencePanel();
+}
+
 void TMarcoDatos::ShowFirstTab() { core_->ChangePage(DataPage::NomAsg); }
 
 void TMarcoDatos::FocusFirstGrid()

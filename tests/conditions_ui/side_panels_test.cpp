@@ -151,6 +151,14 @@ TEST_F(SidePanelsTest, ThePanelsFollowThePagesAndTheRows)
     EXPECT_TRUE(Name(PrefBlock::Line).empty());
     EXPECT_TRUE(pref()->Panel(PrefBlock::Line)->isHidden());
 
+    // A window over the frame that hid the panels (the incidences list's
+    // print) hands them back to the page and its row.
+    SidePanelsOf(*frame)->HideSidePanels(kAllSidePanels);
+    EXPECT_TRUE(pref()->isHidden());
+    static_cast<DataEntryFrame*>(frame)->UpdatePreferencePanel();
+    EXPECT_TRUE(Shown(pref()));
+    EXPECT_EQ(Name(PrefBlock::Group), first);
+
     // Departments: the editor is neither filled nor shown.
     Page(DataPage::Depart);
     EXPECT_TRUE(pref()->isHidden());
