@@ -1,6 +1,7 @@
 #include "app/program_windows.h"
 
 #include "conditions/ui/side_panels.h"
+#include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/marco_datos.h"
 #include "exchange/ui/exchange_commands.h"
@@ -21,6 +22,7 @@ void RegisterProgramWindows()
     RegisterSolutionFrame();
     RegisterSessionPanel();
     RegisterDataFrame();
+    RegisterDepartmentPlanning();
     RegisterGeneralParameters();
     RegisterSidePanels();
     RegisterExchangeWindows();
