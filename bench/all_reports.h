@@ -3,21 +3,29 @@
 // Every printed report of the data set a main window holds, by name, each
 // made when it is asked for: the weekly timetables and the overviews of
 // teachers, groups and rooms, the data lists of the data-entry frame (one
-// of them again on an A3 landscape sheet), the session state lists, the
-// teachers' report and the availability lists. The benches that write
-// them as PDF and picture their previews share it. The main window must
-// show its data-entry frame and hold a solution.
+// of them again on an A3 landscape sheet), the connections and the
+// structure lists with their subject lines, the cross table of teachers
+// and groups, the preference count of the teachers, the timetable of the subject with the most sessions, the
+// session state lists, the teachers' report and the availability lists.
+// The benches that write them as PDF and picture their previews share it.
+// The main window must show its data-entry frame and hold a solution.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dataentry/cross_table.h"
 #include "dataentry/ui/marco_datos.h"
+#include "dataentry/ui/preference_summary_tab.h"
+#include "model/text.h"
 #include "platform/qt/report.h"
+#include "printing/subject_timetable.h"
+#include "printing/ui/data_reports.h"
 #include "printing/ui/list_print.h"
 #include "printing/ui/overview_print.h"
 #include "printing/ui/print_command.h"
+#include "printing/ui/subject_timetable_print.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "shell/ui/main_form.h"
@@ -94,6 +102,57 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                            return MakeDataList(*lists, l.kind, *table, columns(l.grid), l.paper);
                        }});
     }
+    // The entities with their subject lines.
+    out.push_back({"conexiones", [lists] { return MakeConnectionList(*lists, {}); }});
+    static const std::pair<StructureKind, const char*> kStructures[] = {
+        {StructureKind::Teachers, "estructura-profesores"},
+        {StructureKind::Groups, "estructura-grupos"},
+        {StructureKind::Rooms, "estructura-aulas"},
+    };
+    for (const auto& [kind, name] : kStructures) {
+        out.push_back({name, [lists, kind = kind, &program] {
+                           const dbf::Cursor& grid = kind == StructureKind::Teachers ? program.dm.TablaProf
+                                                     : kind == StructureKind::Groups ? program.dm.TablaGrup
+                                                                                     : program.dm.TablaAula;
+                           return MakeStructureList(*lists, kind, grid.IndexName(), {0, 1});
+                       }});
+    }
+    // The cross table as its page first shows it: teachers by groups.
+    out.push_back({"cuadro-cruzado", [lists, &main]() -> std::unique_ptr<report::Report> {
+                       auto* frame = qobject_cast<TMarcoDatos*>(main.MarcoDatos.data());
+                       if (!frame)
+                           return nullptr;
+                       CrossTable& cross = frame->Core().Cross();
+                       cross.Show();
+                       return MakeCrossTableReport(*lists, CrossTableContentOf(cross), {});
+                   }});
+    // The preference count as the summary page shows it for the teachers.
+    out.push_back({"recuento-preferencias", [lists, &m] {
+                       PreferenceSummaryTab tab(m);
+                       tab.TabResPrefShow();
+                       tab.BResPrefClick(3);
+                       const GridSnapshot grid = GridSnapshotOf(*tab.SGResPref);
+                       return MakePreferenceCount(*lists, &grid, {});
+                   }});
+    // The timetable of the subject name with the most placed sessions.
+    out.push_back({"horario-asignatura", [lists, &program, &m]() -> std::unique_ptr<report::Report> {
+                       std::vector<int> placed(m.SubjectNames.size());
+                       for (int32_t i = 0; i <= m.LastSession; ++i) {
+                           const Session& s = m.Sessions[static_cast<size_t>(i)];
+                           if (s.cell >= 0 && s.subjectName >= 0 && static_cast<size_t>(s.subjectName) < placed.size())
+                               ++placed[static_cast<size_t>(s.subjectName)];
+                       }
+                       const auto most = std::max_element(placed.begin(), placed.end());
+                       if (most == placed.end() || *most == 0)
+                           return nullptr;
+                       const auto subject = static_cast<int32_t>(most - placed.begin());
+                       const SubjectTimetable timetable = BuildSubjectTimetable(m, subject);
+                       if (!WriteSubjectTimetableTable(program.dm.Engine(), timetable))
+                           return nullptr;
+                       return MakeSubjectTimetableReport(
+                           *lists, std::string(TextOf(m.SubjectNames[static_cast<size_t>(subject)].NOMBRE)),
+                           timetable.largestCount, std::string(TextOf(program.settings.TimetableWord)));
+                   }});
     out.push_back({"lista-incidencias", [lists, &program]() -> std::unique_ptr<report::Report> {
                        IncidencesTable incidences(program.dm);
                        if (!incidences.Open())

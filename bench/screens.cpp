@@ -55,6 +55,7 @@
 #include "exchange/ui/exchange_ui.h"
 #include "shell/program.h"
 #include "printing/ui/printing_screens.h"
+#include "printing/ui/subject_timetable_print.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/backup_form.h"
 #include "shell/ui/estados_form.h"
@@ -139,6 +140,14 @@ const Screen kScreens[] = {
     {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
     {"FormEnviarEmail-TSEmailAdmin", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 1); }},
     {"FormEnviarEmail-TSConfigEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 2); }},
+    {"FormAsistenteImportarDatos", [](TMainForm& m) { return MakeImportWizardScreen(m, 0); }},
+    {"FormAsistenteImportarDatos-Esperando", [](TMainForm& m) { return MakeImportWizardScreen(m, 1); }},
+    {"FormAsistenteImportarDatos-NoInstalado", [](TMainForm& m) { return MakeImportWizardScreen(m, 2); }},
+    {"FormAsistenteExportar", [](TMainForm& m) { return MakeExportWizardScreen(m, 0); }},
+    {"FormAsistenteExportar-NoInstalado", [](TMainForm& m) { return MakeExportWizardScreen(m, 1); }},
+    {"FormAsistenteFundirHorarios", [](TMainForm& m) { return MakeMergeWizardScreen(m, 1); }},
+    {"FormAsistenteFundirHorarios-Pagina2", [](TMainForm& m) { return MakeMergeWizardScreen(m, 2); }},
+    {"FormAsistenteFundirHorarios-Pagina3", [](TMainForm& m) { return MakeMergeWizardScreen(m, 3); }},
     {"FormSelecImprimir", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewTeacher); }},
     {"FormSelecImprimir-TabGrupos", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewAllGroups); }},
     {"FormConfCelda", [](TMainForm& m) -> QWidget* { return MakeConfCeldaScreen(m, ViewTeacher); }},
@@ -154,6 +163,8 @@ const Screen kScreens[] = {
     {"FormAnadirAulas", [](TMainForm& m) { return MakeBulkResourcesScreen(m, true); }},
     {"FormAnadirGrupo", [](TMainForm& m) { return MakeAddGroupScreen(m); }},
     {"FormAsistenteEntrarDatos", [](TMainForm& m) -> QWidget* { return new TFormAsistenteEntrarDatos(m); }},
+    {"FormDistriConex", [](TMainForm& m) { return MakeConnectionPanelScreen(m); }},
+    {"FormSelecAsig", [](TMainForm& m) -> QWidget* { auto* d = new TFormSelecAsig(m); d->wwDBLookupComboDlgNomAsg->setEditText("ING"); return d; }},
 };
 
 // The language files of the scratch start folder: the one the program

@@ -39,22 +39,28 @@ void FitListLabel(TextMeasure& measure, ListLabel& label)
     label.font = fitted;
 }
 
+ListLabel MakeListLabel(std::string text, const FontRecord& font, double left, double top, double width, double height,
+                        bool rightAligned)
+{
+    ListLabel l;
+    l.text = std::move(text);
+    l.font = font;
+    l.left = left;
+    l.top = top;
+    l.width = width;
+    l.height = height;
+    l.rightAligned = rightAligned;
+    return l;
+}
+
 namespace {
 
 ListLabel HeadingLabel(std::string text, FontRecord font, int size, uint8_t style, double left, double top, double width,
                        double height, bool right)
 {
-    ListLabel l;
-    l.text = std::move(text);
-    l.font = font;
-    l.font.size = size;
-    l.font.style = style;
-    l.left = left;
-    l.top = top;
-    l.width = width;
-    l.height = height;
-    l.rightAligned = right;
-    return l;
+    font.size = size;
+    font.style = style;
+    return MakeListLabel(std::move(text), font, left, top, width, height, right);
 }
 
 } // namespace
@@ -113,6 +119,67 @@ ListRows ReadListRows(dbf::Cursor& table, const std::vector<std::string>& fields
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+namespace {
+
+double ColumnLeft(const ListColumn& c)
+{
+    return std::min(c.title.left, c.data.left);
+}
+
+double ColumnRight(const ListColumn& c)
+{
+    return std::max(c.title.left + c.title.width, c.data.left + c.data.width);
+}
+
+} // namespace
+
+std::vector<ListColumnPage> ListColumnPages(const ListSpec& spec, size_t fixed, double bandWidth)
+{
+    const size_t n = spec.columns.size();
+    fixed = std::min(fixed, n);
+    ListColumnPage base;
+    for (size_t i = 0; i < fixed; ++i) {
+        base.columns.push_back(i);
+        base.shifts.push_back(0);
+    }
+    std::vector<ListColumnPage> pages;
+    if (fixed == n) {
+        pages.push_back(std::move(base));
+        return pages;
+    }
+    const double start = ColumnLeft(spec.columns[fixed]);
+    constexpr double kTolerance = 1e-6;
+    size_t i = fixed;
+    while (i < n) {
+        ListColumnPage page = base;
+        const double shift = start - ColumnLeft(spec.columns[i]);
+        const size_t first = i;
+        for (; i < n; ++i) {
+            if (i > first && ColumnRight(spec.columns[i]) + shift > bandWidth + kTolerance)
+                break;
+            page.columns.push_back(i);
+            page.shifts.push_back(shift);
+        }
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+ListSpec ColumnPageSpec(const ListSpec& spec, const ListColumnPage& page)
+{
+    ListSpec out = spec;
+    out.columns.clear();
+    for (size_t k = 0; k < page.columns.size() && k < page.shifts.size(); ++k) {
+        if (page.columns[k] >= spec.columns.size())
+            continue;
+        ListColumn c = spec.columns[page.columns[k]];
+        c.title.left += page.shifts[k];
+        c.data.left += page.shifts[k];
+        out.columns.push_back(std::move(c));
+    }
+    return out;
 }
 
 std::vector<ListField> TableListFields(dbf::Cursor& table)

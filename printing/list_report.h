@@ -16,7 +16,9 @@
 // Positions are report pixels (1/96 inch) from the band's top left; texts
 // are Windows-1252.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,10 @@ struct ListLabel {
     bool rightAligned = false;
     bool wrap = false;                    // word wrap inside the box
 };
+
+// A label of `text` in `font` in its box.
+ListLabel MakeListLabel(std::string text, const FontRecord& font, double left, double top, double width, double height,
+                        bool rightAligned = false);
 
 // The label cut at the right edge of a band `bandWidth` wide: a label that
 // starts at or past the edge is dropped (false), one that crosses it ends
@@ -120,6 +126,29 @@ using ListRows = std::vector<std::vector<std::string>>;
 // field prints "X" when true and nothing otherwise.
 ListRows ReadListRows(dbf::Cursor& table, const std::vector<std::string>& fields);
 std::vector<std::string> ColumnFields(const ListSpec& spec);
+
+// Rows read when they are printed: `rows` of them, `text(row, column)` the
+// text of a column of the spec (a grid may be too large to copy whole).
+struct ListCells {
+    size_t rows = 0;
+    std::function<std::string(size_t row, size_t column)> text;
+};
+
+// ---- Columns continued on further pages --------------------------------------------------
+
+// One page of columns of a list wider than its band. The leading `fixed`
+// columns (the row titles) stand on every column page where the spec puts
+// them; the others follow in order, as many as fit: the first of a page
+// where the first of them stands in the spec, each next one as far from it
+// as in the spec. A column too wide for a page of its own still gets one
+// (cut at the edge), so that every column is printed.
+struct ListColumnPage {
+    std::vector<size_t> columns;          // spec.columns indexes, the fixed ones first
+    std::vector<double> shifts;           // what each one's left moves by
+};
+std::vector<ListColumnPage> ListColumnPages(const ListSpec& spec, size_t fixed, double bandWidth);
+// The spec of one column page: its columns, moved.
+ListSpec ColumnPageSpec(const ListSpec& spec, const ListColumnPage& page);
 
 // ---- Field metadata ----------------------------------------------------------------------
 

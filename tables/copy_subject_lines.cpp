@@ -67,6 +67,17 @@ int32_t NumberOf(const ResourceTable& table, int32_t index)
     return r ? r->N : kNone;
 }
 
+// The numbers (N) of the line's teacher, group and room, by which the
+// lines sort "(num)": several teachers or rooms write the several-sentinel.
+void WriteResourceNumbers(RowWriter& w, Model& m, const SubjectAssignment& a)
+{
+    w.Number("PROFN", TextOf(a.PROF).starts_with('*') ? kSeveral
+                      : IsRealIndex(a.teacher)        ? NumberOf(m.Teachers, a.teacher)
+                                                      : kNone);
+    w.Number("GRUPN", IsRealIndex(a.group) ? NumberOf(m.Groups, a.group) : kNone);
+    w.Number("AULAN", WrittenRoomNumber(m, a));
+}
+
 std::string OneCharacter(uint8_t c) { return c ? std::string(1, static_cast<char>(c)) : std::string(); }
 
 int16_t InRangeOrNone(int32_t value, int32_t low, int32_t high)
@@ -86,9 +97,7 @@ void Normalise(Model& m, DataMod& dm, dbf::Cursor& t, int32_t id)
         return;
     for (int i = 0; i < 5; ++i)
         w.Text(kRoomFields[i], TextOf(a->AULA[i]));
-    w.Number("GRUPN", a->group);
-    w.Number("PROFN", a->teacher);
-    w.Number("AULAN", a->room);
+    WriteResourceNumbers(w, m, *a);
     if (a->NCON != kNone && FieldText(t, "NCON") != ConnectionText(a->NCON))
         w.Text("NCON", ConnectionText(a->NCON));
     if (a->NCONFLEX != kNone && FieldText(t, "NCONFLEX") != ConnectionText(a->NCONFLEX))
@@ -231,11 +240,7 @@ dbf::Result WriteAsigTable(Model& m, DataMod& dm, DataFrameServices& frame)
             SplitGrid(m, a.grid, cuad1, cuad2);
             w.Text("CUAD1", cuad1);
             w.Text("CUAD2", cuad2);
-            w.Number("PROFN", TextOf(a.PROF).starts_with('*') ? kSeveral
-                              : IsRealIndex(a.teacher)        ? NumberOf(m.Teachers, a.teacher)
-                                                              : kNone);
-            w.Number("GRUPN", IsRealIndex(a.group) ? NumberOf(m.Groups, a.group) : kNone);
-            w.Number("AULAN", WrittenRoomNumber(m, a));
+            WriteResourceNumbers(w, m, a);
             w.Boolean("MARCA", a.MARCA != 0);
             w.Post();
         }

@@ -9,10 +9,13 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/edit_tools.h"
 #include "dataentry/ui/filter_dialog.h"
 #include "dataentry/ui/form_asistente_entrar_datos.h"
 #include "dataentry/ui/form_buscar.h"
+#include "dataentry/ui/form_color.h"
+#include "dataentry/ui/form_distri_conex.h"
 #include "dataentry/ui/lookup_dialog.h"
 #include "dataentry/ui/marco_datos.h"
 #include "shell/ui/main_form.h"
@@ -91,6 +94,25 @@ QWidget* MakeFindWindowScreen(TMainForm& main)
     return w;
 }
 
+QWidget* MakeConnectionPanelScreen(TMainForm& main)
+{
+    auto* w = new TFormDistriConex(main);
+    const Model& m = main.model();
+    for (int32_t c = 1; c <= 999 && static_cast<size_t>(c) < m.Connections.size(); ++c) {
+        const Connection& k = m.Connections[static_cast<size_t>(c)];
+        if (k.kind != 0 && !k.grid.empty() && k.rows > 0) {
+            w->SelectConnection(c);
+            w->ShapeMuestraConex->SetBrush(k.backgroundColour, k.fillStyle);
+            w->ShapeMuestraSolidoConex->SetBrush(k.backgroundColour, 0);
+            w->ShapeMuestraConex->SetTextColour(k.fontColour);
+            w->ShapeMuestraSolidoConex->SetTextColour(k.fontColour);
+            break;
+        }
+    }
+    w->resize(420, 360);
+    return w;
+}
+
 std::vector<std::string> AddDataFrameScreens(TMainForm& main, const std::string& folder)
 {
     std::vector<std::string> written;
@@ -110,6 +132,13 @@ std::vector<std::string> AddDataFrameScreens(TMainForm& main, const std::string&
         core.ChangePage(info.page);
         if (core.TakeLinesPageRequest())
             core.ChangePage(info.page);
+        // The department shown with its lines, gathered from its teachers'
+        // subject lines and marked active.
+        if (info.page == DataPage::Depart)
+            if (auto* departs = frame->findChild<DepartPanel*>()) {
+                departs->Planning().BReconstruirDepartClick();
+                departs->Planning().BMarcarDepartClick();
+            }
         // A real teacher or room rather than the row of the undetermined ones.
         if (dbf::Cursor* entity = core.EntityTable();
             entity && entity->Active() && FieldText(*entity, "ABREV") == "*")

@@ -40,6 +40,7 @@
 #include <QPointer>
 
 #include "dataentry/data_frame.h"
+#include "printing/grid_lists.h"
 #include "shell/engine_tables.h"
 #include "shell/ui/commands.h"
 #include "shell/ui/frames.h"
@@ -148,6 +149,7 @@ public:
     void MDuplicarLineaClick() override;
     void RenumberRows() override;
     void HideFindDialog() override;
+    void UpdatePreferencePanel() override;
     void ShowFirstTab() override;
     void FocusFirstGrid() override;
     int ErrorSplitPosition() const override;
@@ -249,5 +251,10 @@ void RegisterDataFrame();
 void ConnectResourceOrdering(TMarcoDatos& frame);
 // Registers the print command's list of the frame's pages (data_printing.cpp).
 void RegisterDataListPrint();
+
+// What the frame's cross table shows as its printed list reads it: its two
+// kinds, the abbreviations along its rows and columns, and each cell's
+// text, read from the table when the list asks for it.
+CrossTableContent CrossTableContentOf(const CrossTable& table);
 
 } // namespace zw

@@ -19,6 +19,7 @@
 #include "exchange/ui/teacher_list.h"
 #include "model/text.h"
 #include "printing/report_rows.h"
+#include "printing/ui/print_command.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/file_commands.h"
 #include "shell/ui/about_form.h"
@@ -31,11 +32,13 @@ namespace zw {
 
 namespace {
 
-// The weekly report's unattended road, over the program's data.
+// The weekly report's unattended road, over the program's data. The
+// timetables come out as the print command last printed them (in colour
+// only once a print dialog asked for it).
 class WeeklyPdfs final : public TimetablePdfs {
 public:
     explicit WeeklyPdfs(TMainForm& main)
-        : ctx_{main.program.model, main.program.settings, main.program.app, state_, &main.program.dm,
+        : ctx_{main.program.model, main.program.settings, main.program.app, MainPrintState(main), &main.program.dm,
                &main.program.app.LanguageFile, 0, {}, {true, true}, {true, true},
                ReadCentreName(ProgramIniPath(main.program.app))}
     {
@@ -48,7 +51,6 @@ public:
     }
 
 private:
-    PrintState state_;
     PrintContext ctx_;
 };
 

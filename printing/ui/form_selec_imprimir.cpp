@@ -253,7 +253,8 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
     const std::string word = kind == ResourceKind::Group  ? Translate("SGrupos", "Grupos")
                              : kind == ResourceKind::Room ? Translate("SAulas", "Aulas")
                                                           : Translate("SProfes", "Profesores");
-    setWindowTitle(windowTitle() + QStringLiteral(" ") + FromCp1252(word));
+    setWindowTitle(windowTitle() + QStringLiteral(" ") + FromCp1252(Translate("SHorario", "Horario")) +
+                   QStringLiteral(" ") + FromCp1252(word));
     LModeloCelda->setText(FromCp1252(Translate("LModeloCelda", "Modelo de celda")) +
                           QStringLiteral(" %1").arg(std::clamp(setup_.model, 0, CellLayoutModels - 1) + 1));
     resize(1000, 580);

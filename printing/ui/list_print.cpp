@@ -121,12 +121,17 @@ void AddListHeading(report::Band& band, const ListHeadingTexts& texts, const QIm
     }
 }
 
-std::unique_ptr<report::Report> RenderListReport(const ListSpec& spec, const ListRows& rows, const ListPaper& paper,
-                                                 const ListHeadingTexts& heading, const QImage& logo)
+namespace {
+
+// Lays `rows` rows of `spec` on `rep` under a page header of their own (the
+// heading, the column titles, a line along the bottom), on a new page when
+// `newPage` and there are rows; `text(row, i)` is the text of column i.
+// Columns that pass the band's right edge are cut there.
+void AddListSection(report::Report& rep, const ListSpec& spec, size_t rows,
+                    const std::function<std::string(size_t, size_t)>& text, const ListHeadingTexts& heading,
+                    const QImage& logo, bool newPage)
 {
-    auto rep = std::make_unique<report::Report>(ListPageSetup(paper));
-    rep->SetTitle(Text(spec.title));
-    const double width = ListBandWidth(paper);
+    const double width = rep.ColumnWidth();
     ListHeadingTexts texts = heading;
     texts.title = spec.title;
     QtTextMeasure measure;
@@ -138,27 +143,69 @@ std::unique_ptr<report::Report> RenderListReport(const ListSpec& spec, const Lis
         FitListLabel(measure, title);
         titles.push_back(std::move(title));
     }
-    rep->SetPageHeader([spec, titles, texts, logo, width](report::Band& band, int) {
+    rep.SetPageHeader([spec, titles, texts, logo, width](report::Band& band, int) {
         band.height = spec.headerHeight;
         AddListHeading(band, texts, logo, width);
         for (const ListLabel& title : titles)
             band.items.push_back(ListTextItem(title));
         band.items.push_back(report::LineItem{QPointF(0, spec.headerHeight - 1), QPointF(width, spec.headerHeight - 1)});
     });
-    for (const std::vector<std::string>& row : rows) {
+    if (rows == 0)
+        return;
+    if (newPage)
+        rep.NewPage();
+    for (size_t row = 0; row < rows; ++row) {
         report::Band band;
         band.height = spec.detailHeight;
-        for (size_t i = 0; i < spec.columns.size() && i < row.size(); ++i) {
+        for (size_t i = 0; i < spec.columns.size(); ++i) {
             ListLabel data = spec.columns[i].data;
-            data.text = row[i];
-            if (!ClipToBand(data, width) || data.text.empty())
+            data.text = text(row, i);
+            if (data.text.empty() || !ClipToBand(data, width))
                 continue;
             FitListLabel(measure, data);
             band.items.push_back(ListTextItem(data));
         }
         if (spec.lineUnderDetail)
             band.items.push_back(report::LineItem{QPointF(0, spec.detailHeight - 1), QPointF(width, spec.detailHeight - 1)});
-        rep->Add(band);
+        rep.Add(band);
+    }
+}
+
+std::unique_ptr<report::Report> NewListReport(const ListSpec& spec, const ListPaper& paper)
+{
+    auto rep = std::make_unique<report::Report>(ListPageSetup(paper));
+    rep->SetTitle(Text(spec.title));
+    return rep;
+}
+
+} // namespace
+
+std::unique_ptr<report::Report> RenderListReport(const ListSpec& spec, const ListRows& rows, const ListPaper& paper,
+                                                 const ListHeadingTexts& heading, const QImage& logo)
+{
+    auto rep = NewListReport(spec, paper);
+    AddListSection(*rep, spec, rows.size(),
+                   [&rows](size_t row, size_t column) {
+                       return column < rows[row].size() ? rows[row][column] : std::string();
+                   },
+                   heading, logo, false);
+    return rep;
+}
+
+std::unique_ptr<report::Report> RenderColumnPagedList(const ListSpec& spec, size_t fixed, const ListCells& cells,
+                                                      const ListPaper& paper, const ListHeadingTexts& heading,
+                                                      const QImage& logo)
+{
+    auto rep = NewListReport(spec, paper);
+    if (!cells.text)
+        return rep;
+    for (const ListColumnPage& page : ListColumnPages(spec, fixed, ListBandWidth(paper))) {
+        const ListSpec pageSpec = ColumnPageSpec(spec, page);
+        AddListSection(*rep, pageSpec, cells.rows,
+                       [&cells, &page](size_t row, size_t column) {
+                           return column < page.columns.size() ? cells.text(row, page.columns[column]) : std::string();
+                       },
+                       heading, logo, rep->PageCount() > 0);
     }
     return rep;
 }

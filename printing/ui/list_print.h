@@ -82,6 +82,14 @@ void AddListHeading(report::Band& band, const ListHeadingTexts& texts, const QIm
 std::unique_ptr<report::Report> RenderListReport(const ListSpec& spec, const ListRows& rows, const ListPaper& paper,
                                                  const ListHeadingTexts& heading, const QImage& logo);
 
+// The report of a list that may be wider than its band: its columns go on
+// column pages (ListColumnPages), each printing every row under the
+// heading and its own column titles, the leading `fixed` columns on each;
+// every column page starts a page. No rows: no pages.
+std::unique_ptr<report::Report> RenderColumnPagedList(const ListSpec& spec, size_t fixed, const ListCells& cells,
+                                                      const ListPaper& paper, const ListHeadingTexts& heading,
+                                                      const QImage& logo);
+
 // The list form as the print command runs it: the paper dialog, then the
 // report that `make` lays out on the sheet chosen, previewed. False, with
 // nothing made, when the dialog was cancelled.

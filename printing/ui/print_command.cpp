@@ -149,7 +149,12 @@ void RegisterPrintCommand(TMainForm& main)
     // The two lists the command prints whatever frame is registered.
     PrintReport& incidences = PrintReports()[static_cast<size_t>(PrintTarget::Incidences)];
     if (!incidences)
-        incidences = [](TMainForm& m, const PrintPlace&) { PrintIncidencesList(m); };
+        incidences = [](TMainForm& m, const PrintPlace&) {
+            PrintIncidencesList(m);
+            // The data frame's docked editor follows its page again.
+            if (DataEntryFrame* data = m.MarcoDatos)
+                data->UpdatePreferencePanel();
+        };
     PrintReport& errors = PrintReports()[static_cast<size_t>(PrintTarget::Errors)];
     if (!errors)
         errors = [](TMainForm& m, const PrintPlace&) { PrintErrorsList(m); };

@@ -62,6 +62,10 @@ public:
     // Numbers the rows of the current table 1, 2, 3 ... in its order.
     virtual void RenumberRows() {}
     virtual void HideFindDialog() {}
+    // The docked side panels follow the current page and row again (after a
+    // window over the frame, such as the incidences list's print, took the
+    // focus away from it).
+    virtual void UpdatePreferencePanel() {}
     // The first tab (subject names) becomes the active one.
     virtual void ShowFirstTab() {}
     // The subject-names grid receives the focus.

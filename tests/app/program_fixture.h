@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QTest>
 
 #include "app/program_windows.h"
 #include "platform/dbf_test_util.h"
@@ -48,8 +49,17 @@ struct ProgramTest : ::testing::Test {
         main->CreateHiddenDataFrame();
         main->resize(1280, 860);
         main->show();
-        QApplication::setActiveWindow(main.get());
+        Activate();
         main->FormActivate();
+        Settle();
+    }
+
+    // Makes the main window the active one again (after a dialog, say), so
+    // that focus moves as a user's clicks move it.
+    void Activate()
+    {
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
         Settle();
     }
 

@@ -1,6 +1,8 @@
 // The print command on the real data-entry frame over the example school:
 // the list of the page shown goes through the paper dialog to the preview,
-// whose PDF holds the page's rows, and the grid stays on its row.
+// whose PDF holds the page's rows, and the grid stays on its row. On the
+// teachers, groups and rooms pages the command first asks whether to
+// include the subject lines.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "dataentry/cross_table.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry_ui/program_window.h"
 #include "model/data_file.h"
@@ -24,6 +27,7 @@
 #include "platform/qt/report_preview.h"
 #include "printing/ui/form_conf_imp.h"
 #include "printing/ui/print_command.h"
+#include "shell/message_boxes.h"
 #include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
 #include "tables/data_module.h"
@@ -44,6 +48,7 @@ std::string RunProgram(const QString& program, const QStringList& args)
 
 struct DataListsTest : ProgramWindowTest {
     TMarcoDatos* frame = nullptr;
+    std::vector<std::string> questions;   // the message boxes of the last print
 
     void SetUp() override
     {
@@ -65,6 +70,7 @@ struct DataListsTest : ProgramWindowTest {
     }
     void Page(DataPage p)
     {
+        frame->Core().ShowPageTab(p);
         frame->PageControl->setCurrentWidget(frame->Page(p));
         QApplication::processEvents();
         main->UpdatePrintCommand();
@@ -73,6 +79,13 @@ struct DataListsTest : ProgramWindowTest {
     // from the preview ("" when no preview came).
     std::string Print(const ListPaper& paper, const std::string& name)
     {
+        return Print(paper, name, QMessageBox::No);
+    }
+    // The same where the command asks "¿Incluir lista de asignaturas?",
+    // answered with `answer`.
+    std::string Print(const ListPaper& paper, const std::string& name, QMessageBox::StandardButton answer)
+    {
+        zw::testing::MessageBoxes question(answer);
         const QString pdf = QString::fromStdString(dir.File(name));
         bool saved = false;
         zw::testing::OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
@@ -84,6 +97,7 @@ struct DataListsTest : ProgramWindowTest {
             d->BOK->click();
         });
         EXPECT_TRUE(main->Commands().Run("FilePrint"));
+        questions = question.texts;
         if (!saved)
             return {};
         return RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -102,6 +116,8 @@ TEST_F(DataListsTest, TheTeachersPageListsTheTeachersAndTheGridKeepsItsRow)
 
     const std::string text = Print({}, "profesores.pdf");
     ASSERT_FALSE(text.empty());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "¿Incluir lista de asignaturas?");
     EXPECT_NE(text.find("Lista de profesores"), std::string::npos);
     const Model& m = program->model;
     for (int32_t t = 0; t < m.Teachers.Count; t += 7) {
@@ -109,6 +125,29 @@ TEST_F(DataListsTest, TheTeachersPageListsTheTeachersAndTheGridKeepsItsRow)
         EXPECT_NE(text.find(name), std::string::npos) << name;
     }
     EXPECT_EQ(teachers.RecNo(), row);
+    EXPECT_EQ(text.find("Sesiones"), std::string::npos) << "the plain list has no subject lines";
+}
+
+// Yes: every teacher with the subjects of the lines he gives.
+TEST_F(DataListsTest, TheTeachersWithTheirSubjectLinesWhenTheQuestionIsAnsweredYes)
+{
+    Page(DataPage::Profes);
+    const std::string text = Print({0, 1}, "estructura.pdf", QMessageBox::Yes);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("Lista de profesores"), std::string::npos);
+    EXPECT_NE(text.find("Sesiones"), std::string::npos);
+    const Model& m = program->model;
+    const SubjectAssignment* line = nullptr;
+    for (const SubjectAssignment& a : m.SubjectAssignments) {
+        if (a.id >= 0 && a.subjectName >= 0 && static_cast<size_t>(a.subjectName) < m.SubjectNames.size()
+            && !TextOf(a.PROF).empty() && TextOf(a.PROF) != "*") {
+            line = &a;
+            break;
+        }
+    }
+    ASSERT_NE(line, nullptr);
+    const std::string subject = Cp1252ToUtf8(TextOf(m.SubjectNames[static_cast<size_t>(line->subjectName)].NOMBRE));
+    EXPECT_NE(text.find(subject), std::string::npos) << subject;
 }
 
 TEST_F(DataListsTest, TheSubjectLinesOnA3LandscapeJoinTheirTitles)
@@ -121,6 +160,33 @@ TEST_F(DataListsTest, TheSubjectLinesOnA3LandscapeJoinTheirTitles)
     EXPECT_NE(text.find("Aula1"), std::string::npos);
     EXPECT_EQ(text.find("Aula2") != std::string::npos, program->model.AulasAlter != 0);
     EXPECT_EQ(text.find("CUAD1"), std::string::npos);
+}
+
+// The cross table prints as its page shows it, with groups in the rows and
+// subject names in the columns: every subject's column (on as many pages
+// as they take) and the teacher of a line in its cell.
+TEST_F(DataListsTest, TheCrossTablePrintsItsKindsAndEveryColumn)
+{
+    Page(DataPage::PGA);
+    ASSERT_TRUE(main->Commands().IsEnabled("FilePrint"));
+    CrossTable& cross = frame->Core().Cross();
+    ASSERT_TRUE(cross.ChooseColumns(CrossKind::Subject));
+    ASSERT_TRUE(cross.ChooseRows(CrossKind::Group));
+    ASSERT_GT(cross.Columns(), 20) << "more columns than an A4 sheet holds";
+    std::string cell;
+    for (int32_t c = 1; c <= cross.Columns() && cell.empty(); ++c)
+        cell = cross.CellText(1, c);
+    ASSERT_FALSE(cell.empty());
+
+    const std::string text = Print({}, "cuadro.pdf");
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("Cuadro de profesores por grupo y asignatura"), std::string::npos);
+    for (int32_t c = 1; c <= cross.Columns(); ++c) {
+        const std::string subject = Cp1252ToUtf8(cross.Abbreviation(CrossKind::Subject, c));
+        EXPECT_NE(text.find(subject), std::string::npos) << subject;
+    }
+    EXPECT_NE(text.find(Cp1252ToUtf8(cross.Abbreviation(CrossKind::Group, 1))), std::string::npos);
+    EXPECT_NE(text.find(Cp1252ToUtf8(cell)), std::string::npos) << cell;
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST(FormSelecImprimir, HeaderDesignerPaperBoxesAndAnOkThatWritesAllOrNothing)
     TFormSelecImprimir d(original, setup);
     d.show();
     DesignerView& v = *d.Designer();
-    EXPECT_EQ(d.windowTitle(), QStringLiteral("Selección Profesores"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Selección Horario Profesores"));
     EXPECT_EQ(d.LModeloCelda->text(), QStringLiteral("Modelo de celda 1"));
     EXPECT_EQ(ShownLabels(v), 9);
     EXPECT_EQ(v.PanelCelda->size(), QSize(700, 80));
@@ -211,7 +211,7 @@ TEST(FormSelecImprimir, OverviewPagesAndCancelLeaveTheLayoutAsItWas)
     OnNextModal([](QWidget* w) {
         auto* d = qobject_cast<TFormSelecImprimir*>(w);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("Selección Grupos"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Selección Horario Grupos"));
         for (QWidget* hidden : std::initializer_list<QWidget*>{d->CBHorActual, d->CBComentarios, d->CBListaProf,
                                                               d->CBUnoSolo, d->CBAjustarCeldas, d->EdDepart})
             EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();

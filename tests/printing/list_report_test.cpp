@@ -20,17 +20,7 @@ namespace zw {
 namespace {
 
 using test::FixedMeasure;
-
-// A language file with a few keys; the others keep their defaults.
-class TableHost : public Host {
-public:
-    std::map<std::string, std::string> texts;
-    std::string Translate(std::string_view key, std::string_view utf8Default) override
-    {
-        const auto it = texts.find(std::string(key));
-        return it != texts.end() ? it->second : Host::Translate(key, utf8Default);
-    }
-};
+using test::TableHost;
 
 // The fields of a working table as a list reads them from its file.
 std::vector<ListField> FieldsOf(const dbf::TableDef& def)

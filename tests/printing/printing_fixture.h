@@ -3,10 +3,12 @@
 // A small placed school for the printing tests: the model, its cell layouts
 // and helpers to place rings and name groups.
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "model/cell_layout.h"
+#include "model/host.h"
 #include "model/model.h"
 #include "model/placement.h"
 #include "model/school_builder.h"
@@ -20,6 +22,17 @@ class FixedMeasure : public TextMeasure {
 public:
     double Height(const FontRecord&) override { return 16; }
     double Width(const FontRecord&, std::string_view text) override { return 8.0 * static_cast<double>(text.size()); }
+};
+
+// A language file with a few keys; the others keep their defaults.
+class TableHost : public Host {
+public:
+    std::map<std::string, std::string> texts;
+    std::string Translate(std::string_view key, std::string_view utf8Default) override
+    {
+        const auto it = texts.find(std::string(key));
+        return it != texts.end() ? it->second : Host::Translate(key, utf8Default);
+    }
 };
 
 struct PrintingSchool {

@@ -397,7 +397,7 @@ TEST_F(LineTableTest, RoomsAreClosedUpAndConnectionNumbersNormalised)
     EXPECT_EQ(L(1).NALUM, 0);
     EXPECT_EQ(RowText(1, "NCON"), "0"); // left as typed
     EXPECT_EQ(RowText(1, "NCONFLEX"), "000");
-    EXPECT_EQ(RowText(1, "AULAN"), "1"); // the index, not the N
+    EXPECT_EQ(RowText(1, "AULAN"), std::to_string(m.Rooms[1].N)); // the N, as the writer puts it
 
     // A pattern names several rooms; a group pattern and an unknown teacher
     // name none.
@@ -505,6 +505,33 @@ TEST_F(LineTableTest, ARecordReadKeepsTheCallersFlagsAndSkipsTheNormalisationDur
     for (int32_t id : {-1, kSeveral, kNone, MaxSubjectAssignments})
         ReadAsigRecord(m, *dm, frame, id);
     EXPECT_EQ(m.SubjectAssignmentCount, 1);
+}
+
+TEST_F(LineTableTest, AnEditedLineTakesTheNumbersTheTableWriterGivesIt)
+{
+    // Numbers apart from the slots, so that a slot written for a number shows.
+    for (ResourceTable* t : {&m.Teachers, &m.Groups, &m.Rooms})
+        for (int32_t i = 0; i < t->Count; ++i)
+            (*t)[static_cast<size_t>(i)].N = 40 + i;
+    Line(0, {{"PROF", "ANA"}, {"GRUP", "1A"}, {"AULA0", "A3"}});
+    Line(1, {{"PROF", "*ANA"}, {"GRUP", "1A"}, {"AULA0", "A2"}, {"AULA1", "A4"}});
+    const char* fields[] = {"PROFN", "GRUPN", "AULAN"};
+    auto numbers = [&](int id) {
+        std::vector<std::string> out;
+        for (const char* f : fields)
+            out.push_back(RowText(id, f));
+        return out;
+    };
+    dbf::Cursor& t = dm->TablaAsig;
+    ASSERT_TRUE(t.First());
+    for (int id = 0; id < 2; ++id, t.Next())
+        ReadAsigRecord(m, *dm, frame, id);
+    const std::string several = std::to_string(kSeveral);
+    EXPECT_EQ(numbers(0), (std::vector<std::string>{"40", "40", "42"}));
+    EXPECT_EQ(numbers(1), (std::vector<std::string>{several, "40", several}));
+    ASSERT_TRUE(WriteAsigTable(m, *dm, frame).ok());
+    EXPECT_EQ(numbers(0), (std::vector<std::string>{"40", "40", "42"}));
+    EXPECT_EQ(numbers(1), (std::vector<std::string>{several, "40", several}));
 }
 
 TEST_F(LineTableTest, EmptyTableAndSessionPlanRows)

@@ -1,0 +1,158 @@
+#include "printing/grid_lists.h"
+
+#include <algorithm>
+
+#include "model/host.h"
+#include "printing/weekly_report.h"
+
+namespace zw {
+
+namespace {
+
+// The caption of the list forms, their title when they have no other.
+constexpr const char* kListCaption = "Listado";
+
+ListLabel Label(const FontRecord& font, double left, double top, double width, double height)
+{
+    return MakeListLabel({}, font, left, top, width, height);
+}
+
+struct CrossTitle {
+    char rows, columns;
+    const char* key;
+    const char* text;
+};
+constexpr CrossTitle kCrossTitles[] = {
+    {'P', 'G', "SAsigProfGrup", "Cuadro de asignaturas por profesor y grupo"},
+    {'P', 'A', "SGrupProfAsig", "Cuadro de grupos por profesor y asignatura"},
+    {'G', 'P', "SAsigGrupProf", "Cuadro de asignaturas por grupo y profesor"},
+    {'G', 'A', "SProfGrupAsig", "Cuadro de profesores por grupo y asignatura"},
+    {'A', 'P', "SGrupAsigProf", "Cuadro de grupos por asignatura y profesor"},
+    {'A', 'G', "SProfAsigGrup", "Cuadro de profesores por asignatura y grupo"},
+};
+
+} // namespace
+
+// ---- The cross table -------------------------------------------------------------------
+
+std::string CrossTableTitle(char rowKind, char columnKind, Host& host)
+{
+    for (const CrossTitle& t : kCrossTitles) {
+        if (t.rows == rowKind && t.columns == columnKind)
+            return host.Translate(t.key, t.text);
+    }
+    return kListCaption;
+}
+
+ListSpec CrossTableSpec(const CrossTableContent& content, const FontRecord& font, TextMeasure& measure, Host& host)
+{
+    ListSpec spec;
+    spec.title = CrossTableTitle(content.rowKind, content.columnKind, host);
+    spec.font = font;
+    spec.headerHeight = 95;
+    spec.detailHeight = 20;
+    const double h = measure.Height(font);
+    const double o = measure.Width(font, "O");
+    const double w = 4 * o;
+    ListColumn rowTitles;
+    rowTitles.data = Label(font, 0, 2, w, h);
+    spec.columns.push_back(std::move(rowTitles));
+    double x = 5 * o;
+    for (const std::string& abbreviation : content.columns) {
+        ListColumn c;
+        c.title = Label(font, x, spec.headerHeight - h - 2, w, h);
+        c.title.text = abbreviation;
+        c.data = Label(font, x, 2, w, h);
+        spec.columns.push_back(std::move(c));
+        x += w;
+    }
+    return spec;
+}
+
+ListCells CrossTableCells(const CrossTableContent& content)
+{
+    ListCells cells;
+    cells.rows = content.rows.size();
+    cells.text = [&content](size_t row, size_t column) -> std::string {
+        if (row >= content.rows.size())
+            return {};
+        if (column == 0)
+            return content.rows[row];
+        if (column > content.columns.size() || !content.cell)
+            return {};
+        return content.cell(row, column - 1);
+    };
+    return cells;
+}
+
+// ---- The preference count ---------------------------------------------------------------
+
+const std::string& GridSnapshot::At(int row, int column) const
+{
+    static const std::string kEmpty;
+    if (row < 0 || column < 0 || row >= rows || column >= columns)
+        return kEmpty;
+    const size_t i = static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
+    return i < cells.size() ? cells[i] : kEmpty;
+}
+
+int LastGridRowToPrint(const GridSnapshot& grid)
+{
+    int last = 0;
+    for (int row = 0; row < grid.rows; ++row) {
+        if (!grid.At(row, 0).empty())
+            last = row;
+    }
+    return last;
+}
+
+namespace {
+
+constexpr int kNarrowestColumn = 3;
+
+int ColumnWidth(const GridSnapshot& grid, int column)
+{
+    return column >= 0 && static_cast<size_t>(column) < grid.widths.size() ? grid.widths[static_cast<size_t>(column)]
+                                                                           : 0;
+}
+
+} // namespace
+
+ListSpec PreferenceCountSpec(const GridSnapshot* grid, const FontRecord& font, TextMeasure& measure, Host& host)
+{
+    ListSpec spec;
+    spec.title = grid ? host.Translate("SRecPref", "Recuento de preferencias") : std::string(kListCaption);
+    spec.font = font;
+    spec.headerHeight = 99;
+    spec.detailHeight = 20;
+    if (!grid)
+        return spec;
+    const double h = measure.Height(font);
+    double x = 5;
+    for (int c = 0; c < grid->columns; ++c) {
+        const int w = std::max(kNarrowestColumn, ColumnWidth(*grid, c));
+        ListColumn col;
+        col.title = Label(font, x, spec.headerHeight - h - 2, w, h);
+        col.data = Label(font, x, 2, w, h);
+        if (ColumnWidth(*grid, c) >= kNarrowestColumn)
+            col.title.text = grid->At(0, c);
+        spec.columns.push_back(std::move(col));
+        x += w;
+    }
+    return spec;
+}
+
+ListCells PreferenceCountCells(const GridSnapshot& grid)
+{
+    ListCells cells;
+    cells.rows = static_cast<size_t>(LastGridRowToPrint(grid));
+    cells.text = [&grid](size_t row, size_t column) -> std::string {
+        const int c = static_cast<int>(column);
+        if (ColumnWidth(grid, c) < kNarrowestColumn)
+            return {};
+        return grid.At(static_cast<int>(row) + 1, c);
+    };
+    return cells;
+}
+
+} // namespace zw

@@ -1,0 +1,135 @@
+#include "printing/ui/data_reports.h"
+
+#include <QTableWidget>
+
+#include "model/host.h"
+#include "platform/codepage.h"
+#include "printing/ui/weekly_print.h"
+
+namespace zw {
+
+std::unique_ptr<report::Report> RenderEntityList(const EntityListSpec& spec, const std::vector<EntityListEntry>& entries,
+                                                 const ListPaper& paper, const ListHeadingTexts& heading,
+                                                 const QImage& logo)
+{
+    auto rep = std::make_unique<report::Report>(ListPageSetup(paper));
+    rep->SetTitle(QString::fromStdString(Cp1252ToUtf8(spec.title)));
+    const double width = rep->ColumnWidth();
+    ListHeadingTexts texts = heading;
+    texts.title = spec.title;
+    if (spec.dateOnly)
+        texts.dateTime = texts.dateTime.substr(0, texts.dateTime.find(' '));
+    rep->SetPageHeader([spec, texts, logo, width](report::Band& band, int) {
+        band.height = spec.headerHeight;
+        AddListHeading(band, texts, logo, width);
+        band.items.push_back(report::LineItem{QPointF(0, spec.headerHeight - 1), QPointF(width, spec.headerHeight - 1)});
+    });
+
+    QtTextMeasure measure;
+    std::vector<ListLabel> titles;
+    for (const ListColumn& c : spec.columns) {
+        ListLabel title = c.title;
+        if (!title.text.empty() && ClipToBand(title, width)) {
+            FitListLabel(measure, title);
+            titles.push_back(std::move(title));
+        }
+    }
+    auto addLine = [&](report::Band& band, const std::vector<std::string>& line, double top) {
+        for (size_t i = 0; i < spec.columns.size() && i < line.size(); ++i) {
+            ListLabel data = spec.columns[i].data;
+            data.text = line[i];
+            data.top += top;
+            if (data.text.empty() || !ClipToBand(data, width))
+                continue;
+            FitListLabel(measure, data);
+            band.items.push_back(ListTextItem(data));
+        }
+    };
+    for (const EntityListEntry& e : entries) {
+        // The entity's band keeps its first line with it.
+        report::Band band;
+        band.height = spec.entityHeight + (e.lines.empty() ? 0 : spec.lineHeight);
+        for (size_t i = 0; i < spec.entityLabels.size() && i < e.texts.size(); ++i) {
+            ListLabel label = spec.entityLabels[i];
+            label.text = e.texts[i];
+            if (label.text.empty() || !ClipToBand(label, width))
+                continue;
+            FitListLabel(measure, label);
+            band.items.push_back(ListTextItem(label));
+        }
+        for (const ListLabel& title : titles)
+            band.items.push_back(ListTextItem(title));
+        band.items.push_back(report::LineItem{QPointF(0, spec.entityHeight - 1), QPointF(width, spec.entityHeight - 1)});
+        if (!e.lines.empty())
+            addLine(band, e.lines.front(), spec.entityHeight);
+        rep->Add(band);
+        for (size_t l = 1; l < e.lines.size(); ++l) {
+            report::Band line;
+            line.height = spec.lineHeight;
+            addLine(line, e.lines[l], 0);
+            rep->Add(line);
+        }
+    }
+    return rep;
+}
+
+std::unique_ptr<report::Report> MakeConnectionList(ListPrintContext& ctx, const ListPaper& paper)
+{
+    QtTextMeasure measure;
+    const EntityListSpec spec = ConnectionListSpec(ctx.screenFont, measure, ctx.host);
+    std::vector<EntityListEntry> entries;
+    if (!ReadConnectionList(ctx.dm, ctx.m, ctx.host, entries))
+        return nullptr;
+    return RenderEntityList(spec, entries, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+}
+
+std::unique_ptr<report::Report> MakeStructureList(ListPrintContext& ctx, StructureKind kind, const std::string& index,
+                                                  const ListPaper& paper)
+{
+    QtTextMeasure measure;
+    const EntityListSpec spec = StructureListSpec(kind, ctx.screenFont, measure, ctx.host);
+    std::vector<EntityListEntry> entries;
+    if (!ReadStructureList(ctx.dm, kind, index, entries))
+        return nullptr;
+    return RenderEntityList(spec, entries, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+}
+
+std::unique_ptr<report::Report> MakePreferenceCount(ListPrintContext& ctx, const GridSnapshot* grid,
+                                                    const ListPaper& paper)
+{
+    QtTextMeasure measure;
+    const ListSpec spec = PreferenceCountSpec(grid, ctx.screenFont, measure, ctx.host);
+    ListCells cells;
+    if (grid)
+        cells = PreferenceCountCells(*grid);
+    return RenderColumnPagedList(spec, 1, cells, paper, ListHeadingTextsOf(ctx, spec.title),
+                                 LoadListLogo(ctx.startFolder));
+}
+
+std::unique_ptr<report::Report> MakeCrossTableReport(ListPrintContext& ctx, const CrossTableContent& content,
+                                                     const ListPaper& paper)
+{
+    QtTextMeasure measure;
+    const ListSpec spec = CrossTableSpec(content, ctx.screenFont, measure, ctx.host);
+    return RenderColumnPagedList(spec, 1, CrossTableCells(content), paper, ListHeadingTextsOf(ctx, spec.title),
+                                 LoadListLogo(ctx.startFolder));
+}
+
+GridSnapshot GridSnapshotOf(const QTableWidget& grid)
+{
+    GridSnapshot s;
+    s.rows = grid.rowCount();
+    s.columns = grid.columnCount();
+    s.cells.reserve(static_cast<size_t>(s.rows) * static_cast<size_t>(s.columns));
+    for (int r = 0; r < s.rows; ++r) {
+        for (int c = 0; c < s.columns; ++c) {
+            const QTableWidgetItem* item = grid.item(r, c);
+            s.cells.push_back(item ? Utf8ToCp1252(item->text().toStdString()) : std::string());
+        }
+    }
+    for (int c = 0; c < s.columns; ++c)
+        s.widths.push_back(grid.isColumnHidden(c) ? 0 : grid.columnWidth(c));
+    return s;
+}
+
+} // namespace zw
