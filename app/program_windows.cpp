@@ -3,6 +3,7 @@
 #include "conditions/ui/side_panels.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/marco_datos.h"
+#include "exchange/ui/config_red_form.h"
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
 #include "printing/ui/subject_timetable_print.h"
@@ -32,6 +33,8 @@ void InstallProgramCommands(TMainForm& main)
     SolutionToolsOf(main);
     // The print command and its reports.
     RegisterPrintCommand(main);
+    // The network settings in both "Utilidades" menus.
+    InstallNetworkSettingsCommand(main);
 }
 
 } // namespace zw

@@ -151,7 +151,8 @@ const Expect kExpected[] = {
     {"inicio", "MenuInicio",
      "MArchivo0 MNuevosdatos0 MAbrirDatos0 MAbrirhorariodesdelanube0 MAsistentes0 MAsistenteEntrarDatos1 "
      "MAsistenteCombinarHorarios1 MImportarDatos0 MSalir MUtilidades0 MFuente0 MCopiaSeguridad0 MCambioIdioma0 "
-     "MCambioTextosImpHorarios0 MConfigurarplantillas0 MAyuda0 MContenidos0 MComoUsarAyuda0 MAcercaDe0",
+     "MCambioTextosImpHorarios0 MConfigurarplantillas0 MConfigurarRed0 MAyuda0 MContenidos0 MComoUsarAyuda0 "
+     "MAcercaDe0",
      Want::On},
     {"inicio", "MenuInicio", "MImprimir0", Want::Off},
     {"inicio", "PanelSBAbrir", "SpeedButton4 SpeedButton8", Want::On},
@@ -167,7 +168,7 @@ const Expect kExpected[] = {
      "MGenerar MAsistenteGenerar MPoner MPonerTodas MPonerNoColocadas MPonerEditada MPonerActual MPonerAsigMarcadas "
      "MMover MMoverNoCondic MMoverMarcadas MMoverEditada MMoverActual MReorganizarSistema MReorganizarAutomat "
      "MSoluciones MMarcoSoluciones MNuevaSol MSalvarestadoactual MRecuperarEstadosAnteriores MHorarioAsignat "
-     "MUtilidades MFuente MCopiaSeguridad MCambioIdioma MCambioTextosImpHorarios MConfigurarPlantillas "
+     "MUtilidades MFuente MCopiaSeguridad MCambioIdioma MCambioTextosImpHorarios MConfigurarPlantillas MConfigurarRed "
      "MAyuda MContenidos MComoUsar MAcercaDe",
      Want::On},
     {"*", "PanelSBAbrir", "SpeedButton4 SpeedButton8", Want::On},
