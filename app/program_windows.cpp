@@ -1,9 +1,11 @@
 #include "app/program_windows.h"
 
 #include "conditions/ui/side_panels.h"
+#include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/marco_datos.h"
 #include "exchange/ui/config_red_form.h"
+#include "exchange/ui/exchange_commands.h"
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
 #include "printing/ui/subject_timetable_print.h"
@@ -21,6 +23,7 @@ void RegisterProgramWindows()
     RegisterSolutionFrame();
     RegisterSessionPanel();
     RegisterDataFrame();
+    RegisterDepartmentPlanning();
     RegisterGeneralParameters();
     RegisterSidePanels();
     RegisterExchangeWindows();
@@ -35,6 +38,8 @@ void InstallProgramCommands(TMainForm& main)
     RegisterPrintCommand(main);
     // The network settings in both "Utilidades" menus.
     InstallNetworkSettingsCommand(main);
+    // The import, export and merge commands.
+    RegisterExchangeCommands(main);
 }
 
 } // namespace zw

@@ -14,22 +14,36 @@
 //     --checks yes|no  the answer to the question before a full run (yes)
 //     --wall SECONDS   stops the run as Parar does after that long (SIGINT
 //                   and SIGTERM too); the figures and the result reached
-//                   are written, the exit status is 1
+//                   are written
 //     --escalate    after the run, "PonerNoColocadas" at powers 3 to 6
-//                   while sessions are left (and the wall limit allows),
-//                   the figure printed after each step
+//                   while sessions are left, the sessions left printed after
+//                   each step; with --wall, after power 6 it starts again
+//                   at power 3 from the best result with the next seed, until
+//                   every session is placed or the wall limit is reached
+//     --reference   the search at its old costs (the run's reference
+//                   switch): the same decisions, the time of before
 //     --modes       then every mode on the result, each after setting up what
 //                   it acts on (sessions taken out, a line or sessions marked,
 //                   the edited or stored session): the rings it acted on,
 //                   the sessions it moved or placed, the marks lost and the
 //                   occupancy check
 //     -o FILE       the result (default <temp dir>/zentawin_generado.dat)
+//   bench_generate --compare [--seed N] [--runs N] [--wall S] [--checks yes|no] [input.dat ...]
+//                 "PonerTodas" at powers 2 to 6 with the reference switch
+//                 and without, in one process: times, ratios and whether
+//                 the placements are the same
 //
 // Without an input file it uses the example school data/example/ejemplo.dat.
 // A pause after a ring that found no place is not waited out. Day names and
 // period texts come from the data file's settings file, as in the program.
-// The exit status is 0 when the run finished and its result is sound and
-// reads back the same; a run the checks refused writes no result.
+// The findings of the checks before the run are printed, the count of each
+// section first. The exit status is 0 when every session is placed, the
+// result is sound and reads back the same (and every mode of --modes
+// finished soundly); 2 when the checks refused the data (nothing is
+// written); 3 when the bench could not do its work (wrong options, an input
+// it cannot read, a result it cannot write, no memory); 1 otherwise
+// (sessions left, a run stopped or unsound). With --compare: 0 when every
+// pair placed the same.
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +56,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "generation/describe.h"
 #include "generation/incidences.h"
@@ -63,6 +80,12 @@
 using namespace zw;
 
 namespace {
+
+// The exit status.
+constexpr int kExitWhole = 0;     // every session placed, sound
+constexpr int kExitLeft = 1;      // sessions left, the run stopped or unsound
+constexpr int kExitRefused = 2;   // the checks before the run refused the data
+constexpr int kExitFailed = 3;    // the bench could not do its work
 
 // Messages go to the standard error; questions get their default answer,
 // and "save the modified solution?" is answered No.
@@ -146,12 +169,15 @@ private:
 };
 
 // No backup copy: the bench writes its own result.
-// The errors the checks before the run found are kept to be printed.
+// The errors the checks before the run found are kept to be printed; a
+// preparation they refused shows the data frame.
 class BenchServices : public GenerationServices {
 public:
     int SaveBackup(Model&, const std::string&) override { return 1; }
     EntityChecks& Checks() override { return checks; }
+    void ShowDataFrame() override { refused = true; }
     InMemoryEntityChecks checks;
+    bool refused = false;
 };
 
 class CountingIncidences : public MemoryIncidenceSink {};
@@ -206,6 +232,10 @@ struct BenchRun {
     CountingIncidences incidences;
     int finished = 0;
     double seconds = 0;
+    // The findings of the checks before the first run (with a full run,
+    // the capacity tests'), and whether they refused the data.
+    std::vector<ErrorRow> checkRows;
+    bool refused = false;
 };
 
 // Reads `input` and runs `mode` on it with the seed; null (with a message)
@@ -223,6 +253,61 @@ void ReadDataSettings(Model& m, const std::string& input)
     app.CurrentDataFile = input;
     SplitCurrentDataFile(app);
     (void)LoadSettings(m, settings, app, DataSettings);
+}
+
+// Escalation: the sessions left, placed again by "PonerNoColocadas" at
+// powers 3 to 6 (the run's generator going on from the first run); with a
+// wall limit, round after round from the best result with the next seed,
+// until none is left, the wall limit is reached or a signal came. The
+// sessions left are printed after each step.
+void Escalate(BenchRun& b, const std::string& input, uint64_t seed, int power, double wall,
+              std::chrono::steady_clock::time_point t0)
+{
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+    auto left = [&] {
+        int placed = 0, unplaced = 0;
+        Count(*b.m, placed, unplaced);
+        return unplaced;
+    };
+    int best = left();
+    std::printf("escalation:     after power %d (seed %llu): %d unplaced, %.3f s%s\n", power,
+                static_cast<unsigned long long>(seed), best, elapsed(), b.window.stopped ? " (stopped)" : "");
+    // The best result so far, to start the next round from.
+    const std::string bestFile =
+        (std::filesystem::temp_directory_path() / ("zentawin_escalation_" + std::to_string(getpid()) + ".dat"))
+            .string();
+    bool bestSaved = false;
+    for (uint64_t round = 0; best > 0 && !b.window.stopped; ++round) {
+        if (round > 0) {
+            if (wall <= 0)
+                break;   // without a wall limit: one round
+            if (left() > best && bestSaved) {
+                if (Leer(*b.m, bestFile) != 1) {
+                    std::fprintf(stderr, "cannot read back %s\n", bestFile.c_str());
+                    break;
+                }
+                ReadDataSettings(*b.m, input);
+            }
+            std::printf("escalation:     from the best result (%d unplaced) with seed %llu\n", best,
+                        static_cast<unsigned long long>(seed + round));
+            SeedGeneration(b.run, seed + round);
+        }
+        for (int p = 3; p <= 6 && left() > 0 && !b.window.stopped; ++p) {
+            b.run.SearchPower = static_cast<uint8_t>(p);
+            b.finished = RunGenerationHeadless(*b.m, b.run, kModePlaceUnplaced, false);
+            const int now = left();
+            std::printf("escalation:     after power %d (seed %llu): %d unplaced, %.3f s%s\n", p,
+                        static_cast<unsigned long long>(seed + round), now, elapsed(),
+                        b.window.stopped ? " (stopped)" : "");
+            std::fflush(stdout);
+            if (now < best) {
+                best = now;
+                bestSaved = now > 0 && wall > 0 && SaveDataFile(*b.m, bestFile);
+            }
+        }
+    }
+    std::error_code gone;
+    std::filesystem::remove(bestFile, gone);
 }
 
 std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const std::string& mode,
@@ -252,41 +337,54 @@ std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const
     const auto t0 = std::chrono::steady_clock::now();
     b->window.start = t0;
     b->finished = RunGenerationHeadless(*b->m, b->run, mode, false);
-    // Escalation: the sessions left, placed again at rising powers, until
-    // none is left, the wall limit is reached or a signal came.
-    for (int p = 3; escalate && p <= 6; ++p) {
-        int placed = 0, unplaced = 0;
-        Count(*b->m, placed, unplaced);
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("escalation:     after power %d: %d unplaced, %.3f s%s\n", p == 3 ? power : p - 1, unplaced, t,
-                    b->window.stopped ? " (stopped)" : "");
-        if (unplaced == 0 || b->window.stopped)
-            break;
-        b->run.SearchPower = static_cast<uint8_t>(p);
-        b->finished = RunGenerationHeadless(*b->m, b->run, kModePlaceUnplaced, false);
-        if (p == 6) {
-            Count(*b->m, placed, unplaced);
-            std::printf("escalation:     after power 6: %d unplaced, %.3f s%s\n", unplaced,
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
-                        b->window.stopped ? " (stopped)" : "");
-        }
-    }
+    b->checkRows = b->services.checks.Rows;
+    b->refused = b->services.refused;
+    if (escalate && !b->refused)
+        Escalate(*b, input, seed, power, wall, t0);
     b->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return b;
+}
+
+// The findings of the checks: each section's heading with the count of the
+// findings under it (the standard output), then every finding with its
+// section and row (the standard error). Returns the count of findings.
+int PrintChecks(Host& host, const std::vector<ErrorRow>& rows)
+{
+    const std::string headings[] = {ErrorsHeading(host), WarningsHeading(host)};
+    auto isHeading = [&](const ErrorRow& r) {
+        return r.table.empty() && r.line < 0 && (r.text == headings[0] || r.text == headings[1]);
+    };
+    std::vector<std::pair<std::string, int>> sections;
+    int findings = 0;
+    for (const ErrorRow& r : rows) {
+        if (isHeading(r)) {
+            sections.push_back({r.text, 0});
+            continue;
+        }
+        ++findings;
+        if (sections.empty())
+            sections.push_back({"", 0});
+        ++sections.back().second;
+        std::fprintf(stderr, "[check] %s%s%s\n", Cp1252ToUtf8(r.text).c_str(), r.table.empty() ? "" : " | ",
+                     r.table.empty() ? ""
+                                     : (r.table + (r.line >= 0 ? " row " + std::to_string(r.line + 1) : "")).c_str());
+    }
+    if (!sections.empty()) {
+        std::string line;
+        for (auto [heading, count] : sections) {
+            if (!heading.empty() && heading.back() == ':')
+                heading.pop_back();
+            line += (line.empty() ? "" : ", ") + Cp1252ToUtf8(heading.empty() ? "(no heading)" : heading) + ": "
+                    + std::to_string(count);
+        }
+        std::printf("checks:         %s\n", line.c_str());
+    }
+    return findings;
 }
 
 // ---- The other modes on the result of a full run --------------------------------
 
 int32_t LineOf(const Model& m, int32_t i) { return m.Sessions[static_cast<size_t>(i)].assignment; }
-
-std::string LineName(const Model& m, int32_t line)
-{
-    if (line < 0 || line >= m.SubjectAssignmentCount)
-        return "?";
-    const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(line)];
-    return Cp1252ToUtf8(std::string(TextOf(a.ASIG)) + " " + std::string(TextOf(a.GRUP)) + " "
-                        + std::string(TextOf(a.PROF)));
-}
 
 // The first pieces of `count` placed rings, every `step`-th from the top
 // (the top ring itself left out); with `single`, rings of one session
@@ -493,10 +591,11 @@ int CompareLevels(Host& host, const std::vector<std::string>& inputs, uint64_t s
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [--runs N] "
-                         "[--checks yes|no] [--wall S] [--escalate] [--modes] [-o out.dat] [input.dat]\n"
+                         "[--checks yes|no] [--wall S] [--escalate] [--reference] [--modes] [-o out.dat] "
+                         "[input.dat]\n"
                          "       bench_generate --compare [--seed N] [--runs N] [--wall S] [--checks yes|no] "
                          "[input.dat ...]\n");
-    return 2;
+    return kExitFailed;
 }
 
 } // namespace
@@ -506,7 +605,7 @@ int main(int argc, char** argv)
     std::string input, output, mode = kModePlaceAll;
     uint64_t seed = 1;
     int limit = 0, power = 2, runs = 1;
-    bool modes = false, escalate = false, checks = true, compare = false;
+    bool modes = false, escalate = false, checks = true, compare = false, reference = false;
     std::vector<std::string> inputs;
     double wall = 0;
     for (int i = 1; i < argc; ++i) {
@@ -529,6 +628,8 @@ int main(int argc, char** argv)
             escalate = true;
         else if (a == "--compare")
             compare = true;
+        else if (a == "--reference")
+            reference = true;
         else if (a == "--wall" && (v = next()))
             wall = std::atof(v);
         else if (a == "--checks" && (v = next()) && (std::string(v) == "yes" || std::string(v) == "no"))
@@ -557,22 +658,26 @@ int main(int argc, char** argv)
             inputs.push_back(input);
         return CompareLevels(host, inputs, seed, runs, wall);
     }
-    const std::unique_ptr<BenchRun> first = LoadAndRun(host, input, mode, seed, power, limit, wall, escalate);
+    const std::unique_ptr<BenchRun> first =
+        LoadAndRun(host, input, mode, seed, power, limit, wall, escalate, reference);
     if (!first)
-        return 1;
+        return kExitFailed;
     Model* m = first->m.get();
     const BenchWindow& window = first->window;
-    const BenchServices& services = first->services;
     const CountingIncidences& incidences = first->incidences;
     const int finished = first->finished;
     const double seconds = first->seconds;
 
-    for (const ErrorRow& row : services.checks.Rows)
-        std::fprintf(stderr, "[check] %s %s %d\n", Cp1252ToUtf8(row.text).c_str(), row.table.c_str(), row.line + 1);
+    const int findings = PrintChecks(host, first->checkRows);
+    if (first->refused) {
+        std::printf("refused by the checks: %d findings\n", findings);
+        std::printf("output:         not written\n");
+        return kExitRefused;
+    }
 
     int placed = 0, unplaced = 0;
     Count(*m, placed, unplaced);
-    const std::vector<std::string> findings = CheckOccupancy(*m);
+    const std::vector<std::string> occupancy = CheckOccupancy(*m);
     const uint64_t print = Fingerprint(*m);
 
     std::printf("input:          %s\n", input.c_str());
@@ -580,30 +685,31 @@ int main(int argc, char** argv)
                 Cp1252ToUtf8(std::string(TextOf(m->DayNames[0]))).c_str(),
                 Cp1252ToUtf8(std::string(TextOf(m->DayNames[std::clamp(m->Days, 1, MaxDays) - 1]))).c_str(),
                 m->Periods);
-    std::printf("mode:           %s, seed %llu, power %d, limit %d min per ring\n", mode.c_str(),
-                static_cast<unsigned long long>(seed), power, limit);
+    std::printf("mode:           %s, seed %llu, power %d, limit %d min per ring%s\n", mode.c_str(),
+                static_cast<unsigned long long>(seed), power, limit,
+                reference ? ", search at its old costs (reference)" : "");
     const bool stopped = first->window.stopped;
     std::printf("sessions:       %d (%d placed, %d unplaced)%s\n", placed + unplaced, placed, unplaced,
                 finished ? "" : stopped ? ", run stopped (wall limit or signal)" : ", run not finished");
     std::printf("rings tried:    %ld (%ld found no place)\n", window.ringsTried, window.ringsFailed);
     std::printf("incidences:     %zu\n", incidences.Rows().size());
     std::printf("time:           %.3f s\n", seconds);
-    std::printf("occupancy:      %s\n", findings.empty() ? "sound" : findings.front().c_str());
+    std::printf("occupancy:      %s\n", occupancy.empty() ? "sound" : occupancy.front().c_str());
     std::printf("fingerprint:    %016llx\n", static_cast<unsigned long long>(print));
 
     // A run the checks refused (or that did not get going) has no result:
     // the input's sessions are not written out as if they were one.
     if (!finished && !stopped) {
         std::printf("output:         not written (the run did not finish)\n");
-        return 1;
+        return kExitLeft;
     }
     if (!SaveDataFile(*m, output)) {
         std::fprintf(stderr, "cannot write %s\n", output.c_str());
-        return 1;
+        return kExitFailed;
     }
     auto back = std::make_unique<Model>();
     if (!AllocateModel(*back))
-        return 1;
+        return kExitFailed;
     back->host = &host;
     const bool read = Leer(*back, output) == 1;
     int placedBack = 0, unplacedBack = 0;
@@ -617,7 +723,8 @@ int main(int argc, char** argv)
         if (IsRealMember(s) && s.cell == -1)
             std::printf("unplaced:       %5d %s\n", i, Cp1252ToUtf8(DescribeSession(*m, i)).c_str());
     }
-    bool sound = findings.empty() && same && finished;
+    bool sound = occupancy.empty() && same && finished;
+    bool whole = unplaced == 0;
 
     // Every mode on the result, one after the other.
     if (modes) {
@@ -633,6 +740,7 @@ int main(int argc, char** argv)
                         f.onChosen ? "" : " (NOT ALL OF THE CHOSEN LINE)", f.changed, f.unplaced, f.marksLost, t,
                         f.occupancy.c_str());
             sound = sound && f.finished && f.onChosen && f.marksLost == 0 && f.occupancy == "sound";
+            whole = whole && f.unplaced == 0;
         }
     }
 
@@ -642,20 +750,21 @@ int main(int argc, char** argv)
         int worst = unplaced;
         for (int k = 1; k < runs; ++k) {
             const std::unique_ptr<BenchRun> rk =
-                LoadAndRun(host, input, mode, seed + static_cast<uint64_t>(k), power, limit);
+                LoadAndRun(host, input, mode, seed + static_cast<uint64_t>(k), power, limit, 0, false, reference);
             if (!rk)
-                return 1;
+                return kExitFailed;
             times.push_back(rk->seconds);
             int p = 0, u = 0;
             Count(*rk->m, p, u);
             worst = std::max(worst, u);
-            sound = sound && CheckOccupancy(*rk->m).empty();
+            sound = sound && CheckOccupancy(*rk->m).empty() && !rk->refused;
         }
         std::sort(times.begin(), times.end());
         std::printf("runs:           %d (seeds %llu..%llu): time min %.3f s, median %.3f s, max %.3f s; "
                     "at most %d unplaced\n",
                     runs, static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed + runs - 1),
                     times.front(), times[times.size() / 2], times.back(), worst);
+        whole = whole && worst == 0;
     }
-    return sound ? 0 : 1;
+    return sound && whole ? kExitWhole : kExitLeft;
 }

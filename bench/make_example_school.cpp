@@ -3,7 +3,7 @@
 // departments, twenty-eight rooms and about five hundred subject lines of a
 // normal year, and writes it as a data file of the current format.
 //
-//   bench_make_example_school [--sections N] [output.dat]
+//   bench_make_example_school [--hard] [--sections N] [output.dat]
 //                                  (default data/example/ejemplo.dat)
 //
 // Beside the data file it writes the data file's settings file (same name,
@@ -15,6 +15,17 @@
 // one staff of N times the teachers shared by all of them: the large school
 // of the generation benchmark (N = 12: 240 groups, 540 teachers, 336 rooms,
 // about 11,700 sessions). It is made at bench time and not checked in.
+//
+// With --hard (4 sections unless --sections says otherwise) the school is
+// near its capacity, the hard school of the generation benchmark: four
+// fifths of the teachers in the departments of three or more, each teacher
+// away the last three periods of one day, no split rooms (the halves and
+// the extra option classes take the special rooms), the Religión blocks of
+// 1º and 2º ESO one connection and those of 3º and 4º ESO another, and the
+// English splits of the same group letter in 1º, 2º and 3º ESO one
+// connection across the courses. The default search power leaves about
+// sixty to a hundred sessions; powers 4 to 6 are needed. Also made at bench
+// time and not checked in.
 //
 // The school:
 // - 5 days of 6 periods, a break after the third period;
@@ -242,7 +253,11 @@ class SchoolMaker {
 public:
     // `sections` copies of the school's groups and rooms share one staff of
     // `sections` times the teachers (1: the example school itself).
-    explicit SchoolMaker(Model& m, int sections = 1) : m_(m), sections_(std::max(1, sections)) {}
+    // `hard`: the hard school of the benchmark (see Tune).
+    explicit SchoolMaker(Model& m, int sections = 1, bool hard = false)
+        : m_(m), sections_(std::max(1, sections)), hard_(hard)
+    {
+    }
 
     void Make()
     {
@@ -255,7 +270,10 @@ public:
         m_.MinHorasDia = 1;
         RecomputeBlocks(m_);
         m_.LastSession = -1;
-        if (sections_ == 1)
+        if (hard_)
+            CopyText(m_.DataComment, W("Centro difícil de ejemplo: " + std::to_string(sections_)
+                                       + " secciones de 20 grupos, al límite de profesores y aulas."));
+        else if (sections_ == 1)
             CopyText(m_.DataComment, W("IES de ejemplo: 20 grupos de ESO y Bachillerato, 45 profesores, 28 aulas."));
         else
             CopyText(m_.DataComment, W("Centro grande de ejemplo: " + std::to_string(sections_)
@@ -272,12 +290,15 @@ public:
         for (int section = 0; section < sections_; ++section) {
             sfx_ = Suffix(section);
             cursoSfx_ = CursoSuffix(section);
+            joined_.clear();
             for (size_t c = 0; c < kCourses.size(); ++c)
                 AddCourse(kCourses[c], c, section);
         }
         sfx_.clear();
         cursoSfx_.clear();
         AddConditions();
+        if (hard_)
+            AddHardConditions();
         // The header's options say what the data use: the undetermined
         // teacher, flexible connections, preference expressions.
         for (int i = 0; i < m_.SubjectAssignmentCount; ++i)
@@ -357,7 +378,7 @@ private:
     {
         int k = 0;
         for (const Department& d : kDepartments) {
-            for (int j = 0; j < d.teachers * sections_; ++j, ++k) {
+            for (int j = 0; j < DepartmentSize(d); ++j, ++k) {
                 const int32_t i = m_.Teachers.Count++;
                 Resource r = NewResource(i);
                 const std::string abrev = d.prefix + std::to_string(j + 1);
@@ -434,8 +455,10 @@ private:
         AddRoom(std::string("TALLER") + sfx_, "Taller de Tecnología", '.', 24);
         AddRoom(std::string("MUSICA") + sfx_, "Aula de Música", '.', 30);
         AddRoom(std::string("INFO") + sfx_, "Aula de Informática", '.', 25);
-        AddRoom(std::string("DES1") + sfx_, "Aula de desdoble 1", '.', 20);
-        AddRoom(std::string("DES2") + sfx_, "Aula de desdoble 2", '.', 20);
+        if (!hard_) {
+            AddRoom(std::string("DES1") + sfx_, "Aula de desdoble 1", '.', 20);
+            AddRoom(std::string("DES2") + sfx_, "Aula de desdoble 2", '.', 20);
+        }
     }
 
     // The least loaded teacher of the department, who takes `hours` more.
@@ -560,11 +583,21 @@ private:
         }
 
         for (const Block& b : c.blocks) {
-            const int16_t connection = static_cast<int16_t>(++connections_);
+            // In the hard school the Religión blocks of a section's 1º and
+            // 2º ESO are one connection, and those of 3º and 4º ESO
+            // another: every class of both courses at once.
+            Joined own;
+            Joined& joined = hard_ && c.nivel == "ESO" && b.options.front().subject == "REL"
+                                 ? joined_[c.curso <= "2" ? "REL12" : "REL34"]
+                                 : own;
+            if (joined.connection == 0)
+                joined.connection = static_cast<int16_t>(++connections_);
+            const int16_t connection = joined.connection;
             // The classes of the block: a teacher and a room each. Special
             // rooms first, then the course's own rooms, then the other
             // special rooms.
-            std::vector<int32_t> usedRooms, usedTeachers;
+            std::vector<int32_t>& usedRooms = joined.rooms;
+            std::vector<int32_t>& usedTeachers = joined.teachers;
             struct Class {
                 std::string subject;
                 int32_t teacher, room;
@@ -588,8 +621,7 @@ private:
                     // Else the least used of the split rooms and the special rooms
                     // other than the laboratories, free in the block.
                     if (room < 0) {
-                        for (const char* name : {"DES1", "DES2", "INFO", "TALLER", "MUSICA"}) {
-                            const int32_t r = SectionRoom(name);
+                        for (const int32_t r : SpareRooms()) {
                             if (std::find(usedRooms.begin(), usedRooms.end(), r) == usedRooms.end()
                                 && (room < 0 || roomLoad_[r] < roomLoad_[room]))
                                 room = r;
@@ -634,10 +666,21 @@ private:
 
         for (const Split& sp : c.splits) {
             for (int g = 0; g < c.groups; ++g) {
-                const int16_t connection = static_cast<int16_t>(++connections_);
+                // In the hard school the English splits of the same group
+                // letter in 1º, 2º and 3º ESO are one connection: the six
+                // halves at once, across the courses.
+                Joined own;
+                Joined& joined = hard_ && sp.a == "ING"
+                                     ? joined_["ING" + std::to_string(g)]
+                                     : own;
+                if (joined.connection == 0)
+                    joined.connection = static_cast<int16_t>(++connections_);
+                const int16_t connection = joined.connection;
                 const int32_t group = firstGroup + g;
-                const int32_t ta = TeacherFor(subjectDept_.at(sp.a), Hours(sp.sesi));
-                const int32_t tb = TeacherFor(subjectDept_.at(sp.b), Hours(sp.sesi), {ta});
+                const int32_t ta = TeacherFor(subjectDept_.at(sp.a), Hours(sp.sesi), joined.teachers);
+                joined.teachers.push_back(ta);
+                const int32_t tb = TeacherFor(subjectDept_.at(sp.b), Hours(sp.sesi), joined.teachers);
+                joined.teachers.push_back(tb);
                 const std::string& specialA = subjectBlockRoom_.at(sp.a);
                 const std::string& specialB = subjectBlockRoom_.at(sp.b);
                 const int32_t ra = specialA.empty() ? homeRoom_[static_cast<size_t>(group)] : SectionRoom(specialA);
@@ -653,12 +696,14 @@ private:
                 else if (ra != home)
                     rb = home;
                 if (rb < 0) {
-                    for (const char* name : {"DES1", "DES2", "INFO", "TALLER", "MUSICA"}) {
-                        const int32_t r = SectionRoom(name);
-                        if (rb < 0 || roomLoad_[r] < roomLoad_[rb])
+                    for (const int32_t r : SpareRooms()) {
+                        if (std::find(joined.rooms.begin(), joined.rooms.end(), r) == joined.rooms.end()
+                            && (rb < 0 || roomLoad_[r] < roomLoad_[rb]))
                             rb = r;
                     }
                 }
+                joined.rooms.push_back(ra);
+                joined.rooms.push_back(rb);
                 inBlock_ = true;
                 for (const auto& [subject, teacher, room] :
                      {std::tuple{sp.a, ta, ra}, std::tuple{sp.b, tb, rb}}) {
@@ -676,6 +721,47 @@ private:
     }
 
     void Code(DistributionCode& code, const std::string& text) { DistributionTextToCode(m_, code, W(text)); }
+
+    // Teachers of a department: its share of each section; in the hard
+    // school four fifths of it in the departments of three or more.
+    int DepartmentSize(const Department& d) const
+    {
+        const int n = d.teachers * sections_;
+        if (!hard_ || d.teachers < 3)
+            return n;
+        return std::max(1, (n * 4 + 2) / 5);
+    }
+
+    // The rooms of the section that take a class without a room of its
+    // own: the split rooms (not in the hard school) and the special rooms
+    // other than the laboratories.
+    std::vector<int32_t> SpareRooms() const
+    {
+        std::vector<int32_t> rooms;
+        for (const char* name : {"DES1", "DES2", "INFO", "TALLER", "MUSICA"}) {
+            const auto it = roomIndex_.find(name + sfx_);
+            if (it != roomIndex_.end())
+                rooms.push_back(it->second);
+        }
+        return rooms;
+    }
+
+    // The hard school's teachers are away the last three periods of one day
+    // a week each, the days spread over the staff. The mornings stay open,
+    // so no connection loses a whole day and the checks before a run pass.
+    void AddHardConditions()
+    {
+        const int day = m_.HalfSlotsPerDay();
+        constexpr int kPeriodsAway = 3;
+        for (int t = 0; t < m_.Teachers.Count; ++t) {
+            Resource& r = m_.Teachers[static_cast<size_t>(t)];
+            const int d = (t * 7 + t / 3) % m_.Days;
+            for (int p = m_.Periods - kPeriodsAway; p < m_.Periods; ++p) {
+                r.grid[static_cast<size_t>(d * day + 2 * p)] = 'x';
+                r.grid[static_cast<size_t>(d * day + 2 * p + 1)] = 'x';
+            }
+        }
+    }
 
     Resource& TeacherNamed(const std::string& abrev)
     {
@@ -746,6 +832,14 @@ private:
     std::vector<int> load_;
     int connections_ = 0;
     int sections_ = 1;
+    bool hard_ = false;
+    // Connections of a section that join blocks or splits of several
+    // courses: the connection and the teachers and rooms it already takes.
+    struct Joined {
+        int16_t connection = 0;
+        std::vector<int32_t> teachers, rooms;
+    };
+    std::map<std::string, Joined> joined_;
     std::string sfx_;        // suffix of the rooms and groups of the section being made
     std::string cursoSfx_;   // and of its groups' course field
 };
@@ -791,16 +885,21 @@ bool SaveSchoolSettings(Model& m, const std::string& dataFile)
 int main(int argc, char** argv)
 {
     std::string out = "data/example/ejemplo.dat";
-    int sections = 1;
+    int sections = 0;
+    bool hard = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--sections" && i + 1 < argc)
             sections = std::atoi(argv[++i]);
+        else if (a == "--hard")
+            hard = true;
         else
             out = a;
     }
+    if (sections == 0)
+        sections = hard ? 4 : 1;
     if (sections < 1 || sections > 20) {
-        std::fprintf(stderr, "usage: bench_make_example_school [--sections N (1..20)] [output.dat]\n");
+        std::fprintf(stderr, "usage: bench_make_example_school [--hard] [--sections N (1..20)] [output.dat]\n");
         return 2;
     }
     Model m;
@@ -808,7 +907,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "out of memory\n");
         return 1;
     }
-    SchoolMaker maker(m, sections);
+    SchoolMaker maker(m, sections, hard);
     maker.Make();
     if (!SaveDataFile(m, out)) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());

@@ -4,6 +4,7 @@
 
 #include "dataentry/data_frame.h"
 #include "model/host.h"
+#include "platform/ascii.h"
 #include "tables/data_module.h"
 
 namespace zw {
@@ -11,15 +12,6 @@ namespace zw {
 namespace {
 
 using dbf::Predicate;
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string Trimmed(std::string_view s)
 {
@@ -37,7 +29,7 @@ std::string Trimmed(std::string_view s)
 std::vector<std::vector<std::string>> SmartTerms(const std::string& value)
 {
     std::vector<std::vector<std::string>> groups(1);
-    const std::string lower = Lower(value);
+    const std::string lower = LowerAscii(value);
     size_t start = 0, i = 0;
     bool split = true;
     auto close = [&](size_t end) {
@@ -74,7 +66,7 @@ std::vector<std::vector<std::string>> SmartTerms(const std::string& value)
 
 Predicate TermPredicate(const FilterCondition& c, const std::string& term, bool numeric)
 {
-    if (Lower(term) == "null")
+    if (LowerAscii(term) == "null")
         return Predicate::IsNull(c.field);
     if (numeric)
         return Predicate::Equals(c.field, term);

@@ -333,6 +333,9 @@ void DataFrameCore::SelectionChanged(int rows)
         (grid_ == DataGrid::AsigDepart && !hooks.readDepartmentRecord))
         rows = 0;
     EnableForSelection(commands_, rows, current_ == &dm_.TablaAsigEstruct);
+    // Only the rows of a subject-line grid are subject lines to send.
+    if (current_ != &dm_.TablaAsig && current_ != &dm_.TablaAsigEstruct)
+        commands_.Set(EditCommand::SendToDepart, false);
     Changed();
 }
 

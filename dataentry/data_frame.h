@@ -25,7 +25,8 @@
 //                            posted row read into its model slot, the lines of
 //                            the record panel's entity shown again; it carries
 //                            no rename into the records that repeat a name).
-//   Page pieces              hooks.showDepartTab / writeDepartmentLines /
+//   Page pieces              hooks.showDepartTab (the department page shown
+//                            anew) / writeDepartmentLines /
 //                            readDepartmentLines (departments; until they are
 //                            set the department grid is read-only),
 //                            showCrossTable and crossTableChanged (the cross
@@ -405,6 +406,8 @@ public:
 
     // The errors table emptied (DataErrors cleared).
     void ClearErrorsTable();
+    // The errors table and the walks of the data checks.
+    ValidationTables& Checks() { return checks_; }
     // What a table write or read could not do, shown to the user.
     void Report(const dbf::Result& r);
 

@@ -1,6 +1,7 @@
 #include "dataentry/lookups.h"
 
 #include "dataentry/data_frame.h"
+#include "dataentry/depart_lines.h"
 #include "model/host.h"
 #include "model/lookup.h"
 #include "model/text.h"
@@ -75,6 +76,11 @@ std::optional<LookupSpec> LookupOf(DataGrid grid, const std::string& field)
     }
     if (grid == DataGrid::AsigDepart && field == "ASIG")
         return spec("wwDBLookupComboDlgNomAsg2", LookupKind::DepartSubject);
+    // One look-up serves the ten teacher columns of a department line.
+    if (grid == DataGrid::AsigDepart)
+        for (int i = 1; i <= 10; ++i)
+            if (field == "PR" + std::to_string(i))
+                return spec("wwDBLookupComboDlgProfes3", LookupKind::Teacher);
     return std::nullopt;
 }
 
@@ -128,6 +134,11 @@ void Lookup::Enter()
     tag_ = 0;
     if (spec_.kind == LookupKind::Activity) {
         Filter(Predicate::Equals("ACTIV", "1"));
+        return;
+    }
+    // The departments tab offers the teachers of the department shown.
+    if (spec_.kind == LookupKind::Teacher && core_.ActivePage() == DataPage::Depart) {
+        Filter(Predicate::Equals("DEPART", CurrentDepartment(dm)));
         return;
     }
     if (spec_.kind != LookupKind::Subject && spec_.kind != LookupKind::DepartSubject)

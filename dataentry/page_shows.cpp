@@ -159,8 +159,9 @@ void DataFrameCore::ShowPage(DataPage page)
     case DataPage::Asig: ShowAsigPage(); break;
     case DataPage::AsigProf: ShowAsigProfPage(); break;
     case DataPage::Coment: ShowComentPage(); break;
-    case DataPage::Depart:
-        if (grid_ != DataGrid::AsigDepart) {
+    case DataPage::Depart: {
+        const bool anew = grid_ != DataGrid::AsigDepart;
+        if (anew) {
             commands_.DisableAll();
             EnsureOpen(dm_.TablaAsigDepart);
             EnsureOpen(dm_.TablaDepart);
@@ -176,8 +177,10 @@ void DataFrameCore::ShowPage(DataPage page)
             }
         }
         view_.EnablePrint(false);
-        Call(hooks.showDepartTab);
+        if (anew)
+            Call(hooks.showDepartTab);
         break;
+    }
     case DataPage::PGA:
         ShowPageWithoutGrid();
         cross_->Show();

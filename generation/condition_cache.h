@@ -15,11 +15,13 @@
 // reference runs) every call computes it afresh into the caller's scratch
 // grid.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "model/model.h"
 #include "model/records.h"
 
 namespace zw {
@@ -38,6 +40,13 @@ struct SessionFact {
     int16_t piece = 0;
     uint8_t length = 0;
     uint8_t TIPO = 0;
+};
+
+// What the members a ring walk passes hold, as one bit per value modulo 64:
+// a bit clear says no member holds that value; a bit set says nothing.
+struct RingMarks {
+    uint64_t lines = 0;      // the assignments of every member, fillers too
+    uint64_t subjects = 0;   // the subject names of the real members
 };
 
 // WalkRing over the facts: the same members in the same order.
@@ -72,15 +81,61 @@ public:
     const PreferenceGrid& LineConditions(const Model& m, int32_t line, PreferenceGrid& scratch) const;
     // The facts of sessions 0..LastSession while armed and the sessions are
     // as the facts were taken (null otherwise). Taken at the first call.
-    const std::vector<SessionFact>* Sessions(const Model& m) const;
+    const std::vector<SessionFact>* Sessions(const Model& m) const
+    {
+        if (armed_ && !sessions_.empty() && sessions_.size() == FactCount(m))
+            return &sessions_;
+        return TakeSessions(m);
+    }
     // The session records moved (their links, lines or lengths changed).
-    void ForgetSessions() { sessions_.clear(); }
+    void ForgetSessions()
+    {
+        sessions_.clear();
+        rings_.clear();
+        marks_.clear();
+        starts_.clear();
+    }
+    // With the facts: for each session, the smallest member of the closed
+    // ring its walk meets (its own ring, or the one its links lead into);
+    // -1 when its walk ends at a link outside the sessions. Two sessions
+    // whose walks meet the same closed ring have the same entry. Null while
+    // disarmed.
+    const std::vector<int32_t>* Rings(const Model& m) const
+    {
+        const std::vector<SessionFact>* facts = Sessions(m);
+        if (!facts)
+            return nullptr;
+        if (rings_.size() != facts->size() || facts->empty())
+            TakeRings(*facts);
+        return &rings_;
+    }
+    // With the rings: true when every session with a ring is on it (no
+    // links lead into a ring from outside); then the sessions of a ring are
+    // exactly those with its entry.
+    bool RingsClosed(const Model& m) const { return Rings(m) && !tails_; }
+    // With the rings: for each session, what the members its walk passes
+    // hold (RingMarks). Null while disarmed.
+    const std::vector<RingMarks>* Marks(const Model& m) const { return Rings(m) ? &marks_ : nullptr; }
+    // With the rings: for each session of a closed ring, its ring's start
+    // (RingStartMember) as walked from it; -1 for the others. Null while
+    // disarmed.
+    const std::vector<int32_t>* Starts(const Model& m) const { return Rings(m) ? &starts_ : nullptr; }
 
     // The resource's grid with its code stamped on it (mode 1).
     const PreferenceGrid& ResourceConditions(const Model& m, const ResourceTable& table, int32_t index,
                                              PreferenceGrid& scratch) const;
 
 private:
+    // The sessions a ring walk may visit: those IsSessionIndex accepts.
+    static std::size_t FactCount(const Model& m)
+    {
+        return static_cast<std::size_t>(std::max<int32_t>(
+            0, std::min<int32_t>({m.LastSession + 1, MaxSessions, static_cast<int32_t>(m.Sessions.size())})));
+    }
+    const std::vector<SessionFact>* TakeSessions(const Model& m) const;
+    void TakeRings(const std::vector<SessionFact>& facts) const;
+    void TakeStarts(const std::vector<SessionFact>& facts, const int32_t* cycle, std::size_t n) const;
+
     struct Grids {
         std::vector<PreferenceGrid> grids;
         std::vector<uint8_t> filled;
@@ -98,6 +153,10 @@ private:
     mutable Grids lines_;
     mutable Grids resources_[3];   // groups, teachers, rooms
     mutable std::vector<SessionFact> sessions_;
+    mutable std::vector<int32_t> rings_;
+    mutable std::vector<RingMarks> marks_;
+    mutable std::vector<int32_t> starts_;
+    mutable bool tails_ = false;
 };
 
 } // namespace zw

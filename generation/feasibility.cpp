@@ -87,9 +87,12 @@ int PondOf(const Model& m, const Session& s)
 bool MovedOrFixed(const Session& s) { return (s.flags & (kFixed | kMovedBySearch)) != 0; }
 
 // The occupant of a grid entry: a session index in use, else -1.
-int32_t Occupant(const Model& m, const ResourceTable& t, int32_t r, int layer, int cell)
+inline int32_t Occupant(const Model& m, const ResourceTable& t, int32_t r, int layer, int cell)
 {
-    if (r < 0 || r >= t.Limit() || layer < 0 || layer >= t.Layers() || cell < 0 || cell >= GridCells)
+    // Negative values wrap to large ones: one comparison per bound.
+    if (static_cast<uint32_t>(r) >= static_cast<uint32_t>(t.Limit())
+        || static_cast<uint32_t>(layer) >= static_cast<uint32_t>(t.Layers())
+        || static_cast<uint32_t>(cell) >= static_cast<uint32_t>(GridCells))
         return -1;
     const int32_t x = t.Occ(static_cast<size_t>(r), layer, cell);
     return IsSessionIndex(m, x) ? x : -1;
@@ -506,37 +509,44 @@ namespace {
 
 // AddDisplacedRing read from the packed facts: the same ring start (the real
 // member of smallest offset and piece, the first on ties) and the same test
-// of the list's first ten entries.
-int AddDisplacedRingFromFacts(const std::vector<SessionFact>& facts, DisplacedList& list, int32_t session)
+// of the list's first ten entries. With the run's rings and starts, an
+// entry of another ring is passed over and the start is looked up.
+int AddDisplacedRingFromFacts(const std::vector<SessionFact>& facts, const std::vector<int32_t>* rings,
+                              const std::vector<int32_t>* starts, DisplacedList& list, int32_t session)
 {
     const int32_t count = static_cast<int32_t>(facts.size());
     if (session < 0 || session >= count)
         return 0;
-    auto real = [&](int32_t k) {
-        const int32_t a = facts[static_cast<size_t>(k)].assignment;
-        return a >= 0 && a < MaxSubjectAssignments;
-    };
-    int32_t f = -1;
-    int position = 0;
-    WalkFacts(facts, session, [&](int32_t k) {
-        if (real(k)) {
-            const SessionFact& x = facts[static_cast<size_t>(k)];
-            if (f < 0 || x.ringOffset + x.piece < position) {
-                f = k;
-                position = x.ringOffset + x.piece;
+    int32_t f = starts && static_cast<size_t>(session) < starts->size() ? (*starts)[static_cast<size_t>(session)] : -1;
+    if (f < 0) {
+        auto real = [&](int32_t k) {
+            const int32_t a = facts[static_cast<size_t>(k)].assignment;
+            return a >= 0 && a < MaxSubjectAssignments;
+        };
+        int position = 0;
+        WalkFacts(facts, session, [&](int32_t k) {
+            if (real(k)) {
+                const SessionFact& x = facts[static_cast<size_t>(k)];
+                if (f < 0 || x.ringOffset + x.piece < position) {
+                    f = k;
+                    position = x.ringOffset + x.piece;
+                }
             }
-        }
-        return true;
-    });
-    if (f < 0)
-        f = session;
+            return true;
+        });
+        if (f < 0)
+            f = session;
+    }
+    // Every session the walk from `session` passes meets the ring it meets.
+    const bool byRings = rings && rings->size() == facts.size();
     const bool single = facts[static_cast<size_t>(session)].next == session;
     for (int k = 0; k < 10; ++k) {
         const int32_t e = list[static_cast<size_t>(k)];
         if (e < 0)
             continue;
         bool same = e == session;
-        if (!same && !single && e < count)
+        if (!same && !single && e < count
+            && (!byRings || (*rings)[static_cast<size_t>(e)] == (*rings)[static_cast<size_t>(session)]))
             WalkFacts(facts, session, [&](int32_t j) {
                 same = j == e;
                 return !same;
@@ -571,8 +581,11 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
     if (s < 0 || s >= GridCells || L < 0)
         return kOutsideDayOrBreak;
     const std::vector<SessionFact>* facts = run.ReferenceSearch ? nullptr : run.Conditions.Sessions(m);
+    const std::vector<RingMarks>* marks = facts ? run.Conditions.Marks(m) : nullptr;
+    const std::vector<int32_t>* rings = facts ? run.Conditions.Rings(m) : nullptr;
+    const std::vector<int32_t>* starts = facts ? run.Conditions.Starts(m) : nullptr;
     auto addDisplaced = [&](int32_t x) {
-        return facts ? AddDisplacedRingFromFacts(*facts, list, x) : AddDisplacedRing(m, list, x);
+        return facts ? AddDisplacedRingFromFacts(*facts, rings, starts, list, x) : AddDisplacedRing(m, list, x);
     };
 
     // An equal session already there.
@@ -580,7 +593,8 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
         auto equivalent = [&](const ResourceTable& table, int32_t res) {
             for (int layer = 0; layer < 2; ++layer) {
                 const int32_t x = Occupant(m, table, res, layer, s);
-                if (x >= 0 && SessionRef(m, x).piece == S.piece && RingsMatch(m, run, x, si))
+                if (x >= 0 && SessionRef(m, x).piece == S.piece && !LinesMissing(marks, x, si)
+                    && (facts ? RingsMatch(*facts, marks, x, si) : RingsMatch(m, run, x, si)))
                     return true;
             }
             return false;
@@ -643,6 +657,10 @@ int CheckCellConflicts(Model& m, GenerationRun& run, int32_t si, int32_t c, Disp
                            && group == S.group && S.TIPO != 'B' && !(S.TIPO == 'G' && tipo == 'G');
                 };
                 if (facts) {
+                    // Only a ring with a real member of the subject can hold it.
+                    if (marks && static_cast<size_t>(x) < marks->size()
+                        && ((*marks)[static_cast<size_t>(x)].subjects >> (static_cast<uint32_t>(S.subjectName) & 63) & 1) == 0)
+                        continue;
                     WalkFacts(*facts, x, [&](int32_t j) {
                         const SessionFact& y = (*facts)[static_cast<size_t>(j)];
                         found = same(y.assignment, y.subjectName, y.group, y.TIPO);
@@ -1239,6 +1257,78 @@ int CheckWeighting(Model& m, const GenerationRun& run, int32_t si, int32_t c, in
 
 // ---- CheckCellForRing -----------------------------------------------------------------------
 
+namespace {
+
+// The placing modes: each member with a room of its own holds it for its
+// teacher and lends it to the members of the ring with several rooms taught
+// by the same teacher at the same offset; the ring's teachers carry its
+// pupils (TeacherRingLoad). Only the room choice of this test reads the
+// holders and loads, and every test clears what the last one set before it
+// sets its own: a ring without a member of several rooms sets nothing (the
+// reference run sets them all the same, walking the whole ring for every
+// member).
+void LendRingRooms(Model& m, GenerationRun& run, int32_t ring)
+{
+    std::vector<int32_t>& several = run.Search.severalRooms;
+    several.clear();
+    if (!run.ReferenceSearch) {
+        WalkRing(m, ring, [&](int32_t j) {
+            const Session& q = SessionRef(m, j);
+            if (IsRealMember(q) && q.room == kSeveral)
+                several.push_back(j);
+            return true;
+        });
+        if (several.empty())
+            return;
+    }
+    auto giveRoom = [&](const Session& mb, int32_t j) {
+        Session& q = SessionRef(m, j);
+        if (IsRealMember(q) && q.room == kSeveral && q.ringOffset == mb.ringOffset
+            && ((IsRealIndex(mb.teacher) && q.teacher == mb.teacher)
+                || (IsRealIndex(mb.chosenTeacher) && q.chosenTeacher == mb.chosenTeacher)))
+            q.chosenRoom = mb.room;
+        return true;
+    };
+    WalkRing(m, ring, [&](int32_t i) {
+        const Session& mb = SessionRef(m, i);
+        const int32_t mt = OwnOrChosenTeacher(mb);
+        if (!IsRealMember(mb) || !IsRealIndex(mb.room) || mt == kNone)
+            return true;
+        if (RoomChoice* rc = ChoiceOf(run, mb.room)) {
+            rc->holder = mt;
+            run.HeldRooms.push_back(mb.room);
+        }
+        if (run.ReferenceSearch) {
+            WalkRing(m, ring, [&](int32_t j) { return giveRoom(mb, j); });
+        } else {
+            for (int32_t j : several)
+                giveRoom(mb, j);
+        }
+        return true;
+    });
+    if (run.ReferenceSearch) {
+        std::fill(run.TeacherRingLoad.begin(), run.TeacherRingLoad.end(), 0);
+    } else {
+        for (int32_t k : run.LoadedTeachers) {
+            if (k >= 0 && k < static_cast<int32_t>(run.TeacherRingLoad.size()))
+                run.TeacherRingLoad[static_cast<size_t>(k)] = 0;
+        }
+    }
+    run.LoadedTeachers.clear();
+    WalkRing(m, ring, [&](int32_t i) {
+        const Session& mb = SessionRef(m, i);
+        const int32_t mt = OwnOrChosenTeacher(mb);
+        if (IsRealMember(mb) && mt >= 0 && mt < static_cast<int32_t>(run.TeacherRingLoad.size())) {
+            run.TeacherRingLoad[static_cast<size_t>(mt)] += mb.NALUM;
+            run.LoadedTeachers.push_back(mt);
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+
 int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, int W, int A, int C, int P,
                      DisplacedList& list)
 {
@@ -1258,46 +1348,8 @@ int CheckCellForRing(Model& m, GenerationRun& run, int32_t ring, int32_t cell, i
     run.HeldRoomsKnown = true;
     run.window->ShowMemoryUse(run);
 
-    if (run.PlacingMode == 1) {
-        WalkRing(m, ring, [&](int32_t i) {
-            const Session& mb = SessionRef(m, i);
-            const int32_t mt = OwnOrChosenTeacher(mb);
-            if (!IsRealMember(mb) || !IsRealIndex(mb.room) || mt == kNone)
-                return true;
-            if (RoomChoice* rc = ChoiceOf(run, mb.room)) {
-                rc->holder = mt;
-                run.HeldRooms.push_back(mb.room);
-            }
-            WalkRing(m, ring, [&](int32_t j) {
-                Session& q = SessionRef(m, j);
-                if (IsRealMember(q) && q.room == kSeveral && q.ringOffset == mb.ringOffset
-                    && ((IsRealIndex(mb.teacher) && q.teacher == mb.teacher)
-                        || (IsRealIndex(mb.chosenTeacher) && q.chosenTeacher == mb.chosenTeacher)))
-                    q.chosenRoom = mb.room;
-                return true;
-            });
-            return true;
-        });
-        if (run.ReferenceSearch) {
-            std::fill(run.TeacherRingLoad.begin(), run.TeacherRingLoad.end(), 0);
-        } else {
-            for (int32_t k : run.LoadedTeachers) {
-                if (k >= 0 && k < static_cast<int32_t>(run.TeacherRingLoad.size()))
-                    run.TeacherRingLoad[static_cast<size_t>(k)] = 0;
-            }
-        }
-        run.LoadedTeachers.clear();
-        WalkRing(m, ring, [&](int32_t i) {
-            const Session& mb = SessionRef(m, i);
-            const int32_t mt = OwnOrChosenTeacher(mb);
-            if (IsRealMember(mb) && mt >= 0 && mt < static_cast<int32_t>(run.TeacherRingLoad.size()))
-            {
-                run.TeacherRingLoad[static_cast<size_t>(mt)] += mb.NALUM;
-                run.LoadedTeachers.push_back(mt);
-            }
-            return true;
-        });
-    }
+    if (run.PlacingMode == 1)
+        LendRingRooms(m, run, ring);
 
     bool failed = false, displacing = false;
     WalkRing(m, ring, [&](int32_t i) {

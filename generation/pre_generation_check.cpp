@@ -278,7 +278,7 @@ int CapacityTests(Model& m, GenerationRun& run, EntityChecks& checks, const Assi
 {
     m.host->ShowStatus(m.host->Translate("STrabajando", " - Trabajando . . ."));
     m.host->SetBusy(true);
-    checks.AddDataError(m, MessageText(*m.host, "SADVERTENCIAS", "ADVERTENCIAS"), "", -1, -1);
+    checks.AddDataError(m, WarningsHeading(*m.host), "", -1, -1);
     m.DataErrors = 0;
 
     FreeCellsTest(m, checks, m.Groups, ResourceKind::Group, run.GroupLoads, weights.GroupWeights, "SHueHorGrup",
@@ -315,7 +315,7 @@ int CheckDataBeforeGeneration(Model& m, GenerationRun& run, EntityChecks& checks
         m.DataErrors = 0;
         return 0;
     }
-    checks.AddDataError(m, MessageText(*m.host, "SErrores", "ERRORES:"), "", -1, -1);
+    checks.AddDataError(m, ErrorsHeading(*m.host), "", -1, -1);
 
     bool error = false;
     if (m.SubjectAssignmentCount < 1) {
@@ -376,6 +376,10 @@ int CheckDataBeforeGeneration(Model& m, GenerationRun& run, EntityChecks& checks
     }
     return m.DataErrors ? 0 : 1;
 }
+
+std::string ErrorsHeading(Host& host) { return MessageText(host, "SErrores", "ERRORES:"); }
+
+std::string WarningsHeading(Host& host) { return MessageText(host, "SADVERTENCIAS", "ADVERTENCIAS"); }
 
 // ---- The errors table in memory ---------------------------------------------
 

@@ -87,6 +87,12 @@ public:
     std::vector<ErrorRow> Rows;
 };
 
+// The headings of the two sections the check writes to the errors table
+// (rows without a table or a row of their own): "ERRORES:" and
+// "ADVERTENCIAS", as translated.
+std::string ErrorsHeading(Host& host);
+std::string WarningsHeading(Host& host);
+
 // The line ids of the subject lines 0 .. count-1 in the order of their
 // subject abbreviations (byte order; equal ones keep their line order).
 std::vector<int32_t> SubjectLinesByAbbreviation(const Model& m);

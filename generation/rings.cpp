@@ -1,5 +1,7 @@
 #include "generation/rings.h"
 
+#include <algorithm>
+
 #include "generation/run_state.h"
 #include "model/model.h"
 #include "model/placement.h"
@@ -32,17 +34,25 @@ bool RingsMatch(const Model& m, const GenerationRun& run, int32_t a, int32_t b)
     const std::vector<SessionFact>* facts = run.ReferenceSearch ? nullptr : run.Conditions.Sessions(m);
     if (!facts)
         return RingsMatch(m, a, b);
-    const int32_t count = static_cast<int32_t>(facts->size());
+    return RingsMatch(*facts, run.Conditions.Marks(m), a, b);
+}
+
+bool RingsMatch(const std::vector<SessionFact>& facts, const std::vector<RingMarks>* marks, int32_t a, int32_t b)
+{
+    const int32_t count = static_cast<int32_t>(facts.size());
     if (a < 0 || a >= count || b < 0 || b >= count)
         return false;
     if (a == b)
         return true;
+    // A line of a's ring that no member of b's ring has: no match.
+    if (LinesMissing(marks, a, b))
+        return false;
     bool all = true;
-    WalkFacts(*facts, a, [&](int32_t i) {
-        const SessionFact& x = (*facts)[static_cast<size_t>(i)];
+    WalkFacts(facts, a, [&](int32_t i) {
+        const SessionFact& x = facts[static_cast<size_t>(i)];
         bool found = false;
-        WalkFacts(*facts, b, [&](int32_t j) {
-            const SessionFact& y = (*facts)[static_cast<size_t>(j)];
+        WalkFacts(facts, b, [&](int32_t j) {
+            const SessionFact& y = facts[static_cast<size_t>(j)];
             found = y.assignment == x.assignment && y.length == x.length;
             return !found;
         });

@@ -24,6 +24,32 @@ const Session& SessionRef(const Model& m, int32_t i) { return m.Sessions[static_
 
 int CandidateListMemory(const Model& m) { return 4 * m.Days * m.Periods; }
 
+// Places a ring and takes it out with the run's scratch memory and its
+// knowledge of the rings (the reference search does as the model does by
+// default).
+void KnowRings(const Model& m, GenerationRun& run)
+{
+    RingScratch& w = run.Search.placement;
+    w.rings = run.Conditions.Rings(m);
+    w.ringsClosed = w.rings && run.Conditions.RingsClosed(m);
+}
+
+int Put(Model& m, GenerationRun& run, int32_t ring, int32_t cell)
+{
+    if (run.ReferenceSearch)
+        return PlaceRing(m, ring, cell);
+    KnowRings(m, run);
+    return PlaceRing(m, ring, cell, run.Search.placement);
+}
+
+int32_t TakeOut(Model& m, GenerationRun& run, int32_t ring)
+{
+    if (run.ReferenceSearch)
+        return UnplaceRing(m, ring);
+    KnowRings(m, run);
+    return UnplaceRing(m, ring, run.Search.placement);
+}
+
 // ---- Ring-in-tree index --------------------------------------------------------
 
 void CountRing(const Model& m, GenerationRun& run, int32_t ring, int delta)
@@ -147,7 +173,7 @@ void UnplaceTreeRings(Model& m, GenerationRun& run, SearchTreeNode* node)
 {
     for (SearchEntry& e : node->entries) {
         if (e.ring >= 0 && e.newCell != -1) {
-            UnplaceRing(m, e.ring);
+            TakeOut(m, run, e.ring);
             run.window->RepaintMiniMap();
         }
         if (e.child)
@@ -160,7 +186,7 @@ void RestoreTreeRings(Model& m, GenerationRun& run, SearchTreeNode* node)
     for (SearchEntry& e : node->entries) {
         if (e.ring >= 0 && e.formerCell != -1) {
             RestoreChoices(m, e.ring);
-            PlaceRing(m, e.ring, e.formerCell);
+            Put(m, run, e.ring, e.formerCell);
             UnmarkRingMoved(m, e.ring);
             RestoreUserFlags(m, run, e.ring);
             run.window->RepaintMiniMap();
@@ -486,13 +512,13 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
             if (n == 0) {
                 if (advanced && depth == run.TopDepth) {
                     e.newCell = cell;
-                    if (PlaceRing(m, e.ring, cell)) {
+                    if (Put(m, run, e.ring, cell)) {
                         RecordCombination(m, run, node);
-                        UnplaceRing(m, e.ring);
+                        TakeOut(m, run, e.ring);
                     }
                     continue;
                 }
-                if (!PlaceRing(m, e.ring, cell))
+                if (!Put(m, run, e.ring, cell))
                     continue;   // the grids refused what the tests allowed: next cell
                 e.newCell = cell;
                 run.window->RepaintMiniMap();
@@ -519,12 +545,12 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
                 if (ce.ring < 0)
                     continue;
                 SaveUserFlags(m, run, ce.ring);
-                ce.formerCell = UnplaceRing(m, ce.ring);
+                ce.formerCell = TakeOut(m, run, ce.ring);
                 run.window->RepaintMiniMap();
                 SaveChoices(m, ce.ring);
             }
             int r = 0;
-            if (PlaceRing(m, e.ring, cell)) {
+            if (Put(m, run, e.ring, cell)) {
                 run.window->RepaintMiniMap();
                 MarkRingMoved(m, e.ring);
                 NoteRingMarked(m, run, e.ring);
@@ -541,7 +567,7 @@ int SearchDisplacements(Model& m, GenerationRun& run, SearchTreeNode* node, int 
                 done = true;
                 break;
             }
-            UnplaceRing(m, e.ring);
+            TakeOut(m, run, e.ring);
             UnmarkRingMoved(m, e.ring);
             run.window->RepaintMiniMap();
             UndoSearchNode(m, run, child);

@@ -11,6 +11,8 @@
 #include <deque>
 #include <vector>
 
+#include "model/placement.h"
+
 namespace zw {
 
 struct SearchTreeNode;
@@ -69,6 +71,10 @@ public:
     // refusal (depth 0) and whose ring has no room or teacher left to
     // choose: the test may stop at the first ring it would displace.
     bool quickRefusal = false;
+    // The scratch memory of placing rings and taking them out.
+    RingScratch placement;
+    // The members with several rooms of the ring whose cell is tested.
+    std::vector<int32_t> severalRooms;
 
 private:
     std::deque<SearchTreeNode> nodes_;

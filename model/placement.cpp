@@ -1,6 +1,7 @@
 #include "model/placement.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "model/grids.h"
 #include "model/time_frames.h"
@@ -157,10 +158,11 @@ bool HeldBySameRing(const Model& m, int32_t v, int32_t index)
 }
 
 // Writes `index` into one group or teacher entry: free or held by the same
-// ring. False when another ring holds it.
-bool TakeEntry(const Model& m, int32_t& entry, int32_t index)
+// ring (`held` answers for an entry in use). False when another ring holds it.
+template <typename Held>
+bool TakeEntry(int32_t& entry, int32_t index, Held&& held)
 {
-    if (entry < 0 || HeldBySameRing(m, entry, index)) {
+    if (entry < 0 || held(entry)) {
         entry = index;
         return true;
     }
@@ -170,7 +172,8 @@ bool TakeEntry(const Model& m, int32_t& entry, int32_t index)
 // Writes `index` into a capacity layer of room r at position p. `capacity`
 // is the room's capacity over the member's span. False when no layer may take
 // it.
-bool TakeRoomLayer(Model& m, int32_t r, int p, int32_t index, int frame, int capacity)
+template <typename Held>
+bool TakeRoomLayer(Model& m, int32_t r, int p, int32_t index, int frame, int capacity, Held&& heldBySameRing)
 {
     ResourceTable& rooms = m.Rooms;
     const size_t ri = static_cast<size_t>(r);
@@ -180,7 +183,7 @@ bool TakeRoomLayer(Model& m, int32_t r, int p, int32_t index, int frame, int cap
         const int layers = std::min(capacity, RoomLayers);
         for (int l = 0; l < layers; ++l) {
             int32_t& e = rooms.Occ(ri, l, p);
-            if (e < 0 || HeldBySameRing(m, e, index)) {
+            if (e < 0 || heldBySameRing(e)) {
                 e = index;
                 return true;
             }
@@ -203,7 +206,7 @@ bool TakeRoomLayer(Model& m, int32_t r, int p, int32_t index, int frame, int cap
     const int held = framesMeet ? occupied : perFrame[frame];
     for (int l = 0; l < RoomLayers; ++l) {
         int32_t& e = rooms.Occ(ri, l, p);
-        if ((e >= 0 && HeldBySameRing(m, e, index)) || (e < 0 && held < capacity)) {
+        if ((e >= 0 && heldBySameRing(e)) || (e < 0 && held < capacity)) {
             e = index;
             return true;
         }
@@ -211,9 +214,9 @@ bool TakeRoomLayer(Model& m, int32_t r, int p, int32_t index, int frame, int cap
     return false;
 }
 
-} // namespace
-
-int PlaceSession(Model& m, Session& session, int32_t index, int32_t c, int strict)
+// PlaceSession, with `held` telling the entries of the member's own ring.
+template <typename Held>
+int PlaceMember(Model& m, Session& session, int32_t index, int32_t c, int strict, Held&& held)
 {
     if (index < 0 || !IsSessionIndex(m, index))
         return 0;
@@ -234,20 +237,123 @@ int PlaceSession(Model& m, Session& session, int32_t index, int32_t c, int stric
     const int capacity = r >= 0 ? RoomCapacityAt(m, m.Rooms[static_cast<size_t>(r)].grid, memberCell, length) : 0;
 
     for (int p = memberCell; p < memberCell + length; ++p) {
-        if (g >= 0 && !TakeEntry(m, m.Groups.Occ(static_cast<size_t>(g), frame, p), index) && strict) {
+        if (g >= 0 && !TakeEntry(m.Groups.Occ(static_cast<size_t>(g), frame, p), index, held) && strict) {
             UnplaceRing(m, index);
             return 0;
         }
-        if (t >= 0 && !TakeEntry(m, m.Teachers.Occ(static_cast<size_t>(t), frame, p), index) && strict) {
+        if (t >= 0 && !TakeEntry(m.Teachers.Occ(static_cast<size_t>(t), frame, p), index, held) && strict) {
             UnplaceRing(m, index);
             return 0;
         }
-        if (r >= 0 && !TakeRoomLayer(m, r, p, index, frame, capacity) && strict) {
+        if (r >= 0 && !TakeRoomLayer(m, r, p, index, frame, capacity, held) && strict) {
             UnplaceRing(m, index);
             return 0;
         }
     }
     return 1;
+}
+
+// Walks the ring from i into w.members; true when the walk came back to i.
+bool CollectClosedRing(const Model& m, int32_t i, RingScratch& w)
+{
+    w.members.clear();
+    bool closed = false;
+    WalkRing(m, i, [&](int32_t k) {
+        w.members.push_back(k);
+        closed = m.Sessions[static_cast<size_t>(k)].next == i;
+        return true;
+    });
+    return closed;
+}
+
+// Whether a grid entry belongs to the closed ring in w.members, as
+// HeldBySameRing answers it for any member: the walk from the entry meets
+// the ring exactly when it reaches every member (it goes round the whole ring
+// within the walk's bound). By the caller's rings when they cover the
+// sessions and agree with the members, else by walking each ring met once
+// and giving every session the walk passes the same answer (its own walk
+// follows the same links).
+class HeldByRing {
+public:
+    HeldByRing(const Model& m, RingScratch& w, int32_t i) : m_(m), w_(w)
+    {
+        last_ = std::min<int32_t>({m.LastSession, MaxSessions - 1, static_cast<int32_t>(m.Sessions.size()) - 1});
+        if (w.rings && w.rings->size() == static_cast<size_t>(last_) + 1) {
+            rings_ = w.rings->data();
+            ringId_ = rings_[i];
+            for (int32_t k : w.members) {
+                if (rings_[k] != ringId_)
+                    ringId_ = -1;
+            }
+            if (ringId_ < 0)
+                rings_ = nullptr;
+        }
+        if (rings_) {
+            // Only the members themselves can hold the ring: none outside
+            // the range of their indices.
+            if (w.ringsClosed) {
+                const auto [lo, hi] = std::minmax_element(w.members.begin(), w.members.end());
+                low_ = static_cast<uint32_t>(*lo);
+                span_ = static_cast<uint32_t>(*hi - *lo);
+            }
+            return;
+        }
+        if (w.answer.size() < m.Sessions.size())
+            w.answer.resize(m.Sessions.size(), 0);
+        if (++w.call >= 0x7fffffffu) {
+            std::fill(w.answer.begin(), w.answer.end(), 0);
+            w.call = 1;
+        }
+        yes_ = 2 * w.call + 1;
+        for (int32_t k : w.members)
+            w.answer[static_cast<size_t>(k)] = yes_;
+    }
+
+    // False for entries that cannot hold the ring (negative ones included);
+    // true says nothing.
+    bool MayHold(int32_t e) const { return static_cast<uint32_t>(e) - low_ <= span_; }
+
+    // e is not negative.
+    bool operator()(int32_t e)
+    {
+        if (e > last_)
+            return false;
+        if (rings_)
+            return rings_[e] == ringId_;
+        uint32_t a = w_.answer[static_cast<size_t>(e)];
+        if (a >> 1 == w_.call)
+            return a == yes_;
+        w_.path.clear();
+        a = 2 * w_.call;
+        WalkRing(m_, e, [&](int32_t k) {
+            const uint32_t known = w_.answer[static_cast<size_t>(k)];
+            if (known >> 1 == w_.call) {
+                a = known;
+                return false;
+            }
+            w_.path.push_back(k);
+            return true;
+        });
+        for (int32_t k : w_.path)
+            w_.answer[static_cast<size_t>(k)] = a;
+        return a == yes_;
+    }
+
+private:
+    const Model& m_;
+    RingScratch& w_;
+    int32_t last_ = -1;   // entries above name no session in use
+    const int32_t* rings_ = nullptr;
+    int32_t ringId_ = -1;
+    uint32_t yes_ = 0;
+    uint32_t low_ = 0, span_ = 0x7fffffffu;
+};
+
+} // namespace
+
+int PlaceSession(Model& m, Session& session, int32_t index, int32_t c, int strict)
+{
+    return PlaceMember(m, session, index, c, strict, [&](int32_t e) { return HeldBySameRing(m, e, index); });
 }
 
 int PlaceRing(Model& m, int32_t i, int32_t c)
@@ -264,6 +370,26 @@ int PlaceRing(Model& m, int32_t i, int32_t c)
         strict = 0;
         return true;
     });
+    m.SolutionModified = 1;
+    return result;
+}
+
+int PlaceRing(Model& m, int32_t i, int32_t c, RingScratch& w)
+{
+    const int32_t start = RingStartMember(m, i);
+    if (start < 0 || !CollectClosedRing(m, start, w))
+        return PlaceRing(m, i, c);
+    HeldByRing held(m, w, start);
+    int result = 1;
+    int strict = 1;
+    for (int32_t k : w.members) {
+        Session& s = m.Sessions[static_cast<size_t>(k)];
+        if (IsRealMember(s) && !PlaceMember(m, s, k, c, strict, held)) {
+            result = 0;
+            break;
+        }
+        strict = 0;
+    }
     m.SolutionModified = 1;
     return result;
 }
@@ -316,6 +442,20 @@ void FreeRoomEntries(Model& m, int32_t room, int32_t index)
     }
 }
 
+// The resources whose grids a removal of `session` looks through: the one
+// the removal rule names and, when it differs, the one the placement used.
+struct RemovalResources {
+    std::array<int32_t, 2> groups, teachers, rooms;
+};
+
+RemovalResources RemovalResourcesOf(const Model& m, const Session& session)
+{
+    auto pair = [](int32_t x, int32_t placed) { return std::array<int32_t, 2>{x, placed != x ? placed : -1}; };
+    return {pair(UnplacedGroup(m, session), PlacedGroup(m, session)),
+            pair(UnplacedTeacher(m, session), PlacedTeacher(m, session)),
+            pair(UnplacedRoom(m, session), PlacedRoom(m, session))};
+}
+
 } // namespace
 
 int32_t UnplaceSession(Model& m, Session& session, int32_t index, int32_t cell)
@@ -328,18 +468,16 @@ int32_t UnplaceSession(Model& m, Session& session, int32_t index, int32_t cell)
     // it differs, under the one a placement would have used (a reassigned
     // record that was not in use when the session was placed): no entry is
     // left behind either way.
-    const int32_t g = UnplacedGroup(m, session), pg = PlacedGroup(m, session);
-    for (int32_t x : {g, pg != g ? pg : -1}) {
+    const RemovalResources res = RemovalResourcesOf(m, session);
+    for (int32_t x : res.groups) {
         if (x >= 0)
             FreeRingEntries(m, m.Groups, x, frame, index);
     }
-    const int32_t t = UnplacedTeacher(m, session), pt = PlacedTeacher(m, session);
-    for (int32_t x : {t, pt != t ? pt : -1}) {
+    for (int32_t x : res.teachers) {
         if (x >= 0)
             FreeRingEntries(m, m.Teachers, x, frame, index);
     }
-    const int32_t r = UnplacedRoom(m, session), pr = PlacedRoom(m, session);
-    for (int32_t x : {r, pr != r ? pr : -1}) {
+    for (int32_t x : res.rooms) {
         if (x >= 0)
             FreeRoomEntries(m, x, index);
     }
@@ -355,6 +493,110 @@ int32_t UnplaceRing(Model& m, int32_t i)
             result = UnplaceSession(m, s, k, result);
         return true;
     });
+    m.SolutionModified = 1;
+    return result;
+}
+
+int32_t UnplaceRing(Model& m, int32_t i, RingScratch& w)
+{
+    if (!CollectClosedRing(m, i, w))
+        return UnplaceRing(m, i);
+    HeldByRing held(m, w, i);
+    // Each grid once: a second look finds none of the ring's entries left.
+    if (++w.look >= 0xffffffffu) {
+        for (std::vector<uint32_t>& v : w.looked)
+            std::fill(v.begin(), v.end(), 0);
+        w.look = 1;
+    }
+    auto firstLook = [&](int kind, int32_t x, int layer) {
+        std::vector<uint32_t>& looked = w.looked[static_cast<size_t>(kind)];
+        const size_t key = static_cast<size_t>(x) * TimeFrames + static_cast<size_t>(layer);
+        if (looked.size() <= key)
+            looked.resize(key + 1, 0);
+        if (looked[key] == w.look)
+            return false;
+        looked[key] = w.look;
+        return true;
+    };
+
+    const int used = UsedCells(m);
+    auto freeRow = [&](int32_t* row) {
+        int32_t seen = -1;
+        bool same = false;
+        for (int p = 0; p < used; ++p) {
+            const int32_t e = row[p];
+            if (!held.MayHold(e))
+                continue;
+            if (e != seen) {
+                seen = e;
+                same = held(e);
+            }
+            if (same)
+                row[p] = kEmptyCell;
+        }
+    };
+    // A room's layers move down where one held the ring.
+    auto freeRoom = [&](int32_t x) {
+        std::array<int32_t*, RoomLayers> rows;
+        for (int l = 0; l < RoomLayers; ++l)
+            rows[static_cast<size_t>(l)] = &m.Rooms.Occ(static_cast<size_t>(x), l, 0);
+        std::array<uint64_t, (GridCells + 63) / 64> marked{};
+        bool any = false;
+        for (const int32_t* row : rows) {
+            int32_t all = -1;   // most layers of most rooms are empty: every entry negative
+            for (int p = 0; p < used; ++p)
+                all &= row[p];
+            for (int p = 0; all >= 0 && p < used; ++p) {
+                if (held.MayHold(row[p]) && held(row[p])) {
+                    marked[static_cast<size_t>(p) / 64] |= uint64_t{1} << (p % 64);
+                    any = true;
+                }
+            }
+        }
+        for (size_t word = 0; any && word < marked.size(); ++word) {
+            for (uint64_t bits = marked[word]; bits != 0; bits &= bits - 1) {
+                const int p = static_cast<int>(word * 64) + std::countr_zero(bits);
+                int kept = 0;
+                for (int l = 0; l < RoomLayers; ++l) {
+                    const int32_t e = rows[static_cast<size_t>(l)][p];
+                    if (held.MayHold(e) && held(e))
+                        continue;
+                    if (kept != l)
+                        rows[static_cast<size_t>(kept)][p] = e;
+                    ++kept;
+                }
+                for (int l = kept; l < RoomLayers; ++l)
+                    rows[static_cast<size_t>(l)][p] = kEmptyCell;
+            }
+        }
+    };
+
+    int32_t result = -1;
+    for (int32_t k : w.members) {
+        Session& s = m.Sessions[static_cast<size_t>(k)];
+        if (!IsRealMember(s))
+            continue;
+        result = result == -1 ? s.cell : result;
+        s.cell = -1;
+        s.flags = 0;
+        const int frame = FrameLayer(s);
+        const RemovalResources res = RemovalResourcesOf(m, s);
+        for (int kind = 0; kind < 2; ++kind) {
+            ResourceTable& table = kind == 0 ? m.Groups : m.Teachers;
+            for (int32_t x : kind == 0 ? res.groups : res.teachers) {
+                if (x < 0)
+                    continue;
+                if (firstLook(kind, x, 0))
+                    freeRow(&table.Occ(static_cast<size_t>(x), 0, 0));
+                if (frame != 0 && firstLook(kind, x, frame))
+                    freeRow(&table.Occ(static_cast<size_t>(x), frame, 0));
+            }
+        }
+        for (int32_t x : res.rooms) {
+            if (x >= 0 && firstLook(2, x, 0))
+                freeRoom(x);
+        }
+    }
     m.SolutionModified = 1;
     return result;
 }

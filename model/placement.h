@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "model/model.h"
 
@@ -108,6 +109,33 @@ int PlaceSession(Model& m, Session& session, int32_t index, int32_t c, int stric
 // Returns the former cell of the first placed real member met walking from i,
 // -1 when none was placed.
 int32_t UnplaceRing(Model& m, int32_t i);
+
+// What PlaceRing and UnplaceRing may keep from one call to the next for a
+// caller that places rings and takes them out again and again (the
+// generation's search). With it, the ring of each grid entry met is walked
+// once per call instead of once per entry (not at all with `rings`), and a
+// removal looks through each grid once however many members name it; the
+// grids and sessions come out exactly as without it. A ring whose links do
+// not close is handled as without it.
+struct RingScratch {
+    // Per session: 2 x the call that answered whether its walk reaches the
+    // ring being placed or taken out, + 1 when it does.
+    std::vector<uint32_t> answer;
+    uint32_t call = 0;
+    std::vector<int32_t> members, path;
+    // Per table (groups, teachers, rooms), per record and layer: the call
+    // of UnplaceRing that last looked through that grid.
+    std::array<std::vector<uint32_t>, 3> looked;
+    uint32_t look = 0;
+    // Optional, kept true to the links by the caller: for each session in
+    // use the smallest member of the closed ring its walk meets, -1 none.
+    const std::vector<int32_t>* rings = nullptr;
+    // With `rings`: no session outside a ring has its ring's entry (no link
+    // leads into a ring from outside).
+    bool ringsClosed = false;
+};
+int PlaceRing(Model& m, int32_t i, int32_t c, RingScratch& scratch);
+int32_t UnplaceRing(Model& m, int32_t i, RingScratch& scratch);
 
 // Takes one member out: its cell becomes -1 and its flags 0, and every grid
 // entry of its ring under its group, teacher and room is freed (room layers

@@ -12,6 +12,8 @@ namespace zw {
 // ASCII letters a-z to A-Z; every other byte as it is.
 char UpperAscii(char c);
 std::string UpperAscii(std::string_view s);
+// ASCII letters A-Z to a-z; every other byte as it is.
+std::string LowerAscii(std::string_view s);
 
 // True when `a` and `b` are equal with the ASCII letters compared without
 // regard to case.

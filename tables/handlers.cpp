@@ -389,8 +389,21 @@ bool WorkingTableHandlers::TablaAsigDepartNewRecord(dbf::Cursor& c)
     pendingPost_ = nullptr;
     if (dm_.LoadingTables)
         return true;
+    // A row becomes a model line only once it names a subject; until then
+    // its ID holds the slot, so that two new rows never share one.
+    std::vector<bool> held(static_cast<size_t>(MaxDepartmentLines), false);
+    {
+        dbf::Cursor all(dm_.Engine(), c.DatabaseName(), c.TableName());
+        if (all.Open())
+            if (const dbf::Field id = all.FieldByName("ID"))
+                for (uint32_t rec : all.VisibleRecords()) {
+                    const int32_t n = LeadingNumber(all.ValueAt(rec, id.Index()));
+                    if (n >= 0 && n < MaxDepartmentLines)
+                        held[static_cast<size_t>(n)] = true;
+                }
+    }
     const int32_t slot = FirstFree(Limited(MaxDepartmentLines, m_.DepartmentLines.size()), [&](int32_t i) {
-        return m_.DepartmentLines[static_cast<size_t>(i)].id == kNone;
+        return m_.DepartmentLines[static_cast<size_t>(i)].id == kNone && !held[static_cast<size_t>(i)];
     });
     if (slot < 0)
         return Abandon(c);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/edit_tools.h"
 #include "dataentry/ui/filter_dialog.h"
 #include "dataentry/ui/form_buscar.h"
@@ -106,6 +107,13 @@ std::vector<std::string> AddDataFrameScreens(TMainForm& main, const std::string&
         core.ChangePage(info.page);
         if (core.TakeLinesPageRequest())
             core.ChangePage(info.page);
+        // The department shown with its lines, gathered from its teachers'
+        // subject lines and marked active.
+        if (info.page == DataPage::Depart)
+            if (auto* departs = frame->findChild<DepartPanel*>()) {
+                departs->Planning().BReconstruirDepartClick();
+                departs->Planning().BMarcarDepartClick();
+            }
         // A real teacher or room rather than the row of the undetermined ones.
         if (dbf::Cursor* entity = core.EntityTable();
             entity && entity->Active() && FieldText(*entity, "ABREV") == "*")

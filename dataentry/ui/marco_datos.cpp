@@ -33,6 +33,7 @@
 #include "dataentry/ui/preference_summary_tab.h"
 #include "dataentry/ui/record_panel.h"
 #include "dataentry/ui/row_changes_ui.h"
+#include "dataentry/ui/search_dialog.h"
 #include "model/host.h"
 #include "platform/codepage.h"
 #include "platform/dbf/dbf_filter.h"
@@ -633,55 +634,7 @@ void TMarcoDatos::NavigatorMoved(DataPage page)
 
 void TMarcoDatos::SearchRecord(dbf::Cursor& table, const char* dialog)
 {
-    if (!table.Active() || table.IsEmpty())
-        return;
-    QDialog d(this);
-    d.setObjectName(dialog);
-    std::string title = core_->TranslatedText(dialog);
-    d.setWindowTitle(title.empty() ? QString::fromUtf8("Buscar") : Ui(title));
-    auto* column = new QVBoxLayout(&d);
-    auto* typed = new QLineEdit(&d);
-    typed->setObjectName("EditBuscar");
-    auto* list = new QListWidget(&d);
-    list->setObjectName("ListaBuscar");
-    column->addWidget(NamedLabel(&d, "LBuscarPor", Ui(core_->TranslatedText("SearchDialog.SearchCharLabel"))));
-    column->addWidget(typed);
-    column->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
-
-    const int abrev = table.FieldByName("ABREV").Index();
-    const dbf::Field nameField = table.FieldByName("NOMBRE");
-    const int name = nameField ? nameField.Index() : -1;
-    const std::vector<uint32_t> rows = RowSnapshot(table);
-    auto fill = [&] {
-        list->clear();
-        const std::string wanted = dbf::UpperCp1252(Ansi(typed->text().trimmed()));
-        for (uint32_t rec : rows) {
-            std::string a = table.ValueAt(rec, abrev);
-            while (!a.empty() && a.back() == ' ')
-                a.pop_back();
-            std::string n = name >= 0 ? table.ValueAt(rec, name) : std::string();
-            while (!n.empty() && n.back() == ' ')
-                n.pop_back();
-            if (!wanted.empty() && dbf::UpperCp1252(a).find(wanted) != 0 &&
-                dbf::UpperCp1252(n).find(wanted) == std::string::npos)
-                continue;
-            auto* item = new QListWidgetItem(Ui(n.empty() ? a : a + "  -  " + n), list);
-            item->setData(Qt::UserRole, static_cast<qulonglong>(rec));
-        }
-        if (list->count() > 0)
-            list->setCurrentRow(0);
-    };
-    connect(typed, &QLineEdit::textChanged, &d, fill);
-    fill();
-    d.resize(420, 360);
-    if (d.exec() != QDialog::Accepted || !list->currentItem())
-        return;
-    if (table.GotoRecNo(static_cast<uint32_t>(list->currentItem()->data(Qt::UserRole).toULongLong())))
+    if (RunSearchDialog(this, *core_, table, dialog, QString::fromUtf8("Buscar"), "ABREV", "NOMBRE"))
         NavigatorMoved(core_->ActivePage());
 }
 

@@ -92,7 +92,8 @@ TEST_F(FrameTest, ThePageCommandsFollowThePageAndTheSelection)
           C::SendToDepart}},
         {DataPage::AsigProf, {C::Search, C::Suppress, C::Insert, C::Duplicate},
          {C::Search, C::Suppress, C::Insert, C::Duplicate},
-         {C::Search, C::Suppress, C::Insert, C::Duplicate, C::Cut, C::Copy, C::Delete, C::SendToDepart}},
+         // Its rows are no subject lines to send to the departments.
+         {C::Search, C::Suppress, C::Insert, C::Duplicate, C::Cut, C::Copy, C::Delete}},
         {DataPage::Conex, none, {C::Suppress, C::Insert, C::Duplicate}, {C::Suppress, C::Insert, C::Duplicate}},
         {DataPage::Coment, none, none, none},
     };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "generation/feasibility.h"
@@ -182,4 +184,130 @@ TEST_F(KeptTest, ADepthZeroSearchPlacesAsTheFullTestDoes)
         UnplaceRing(m, x);
     }
     ExpectSound();
+}
+
+// The rings the run keeps with the facts (which ring each session's walk
+// meets, what its members hold, where it starts) answer as walks over the
+// records do: closed rings, blocks, fillers, a session whose link leads into
+// a ring and a chain that leaves the sessions; and they are taken afresh
+// when the records move.
+TEST_F(KeptTest, KeptRingsAnswerAsWalksOverTheRecords)
+{
+    const int32_t a1 = Line("REL", g, ana, au1), a2 = Line("ALT", h, bea, au2), a3 = Line("MAT", g, ana, au1);
+    FreeGrids();
+    const int32_t connection = b.Ring({{a1, 2, 0, 0}, {a2, 2, 1, 0}, {kNone, 2, 0, 0}, {a3, 2, 0, 0}});
+    b.Block(a3, 3);
+    b.Single(a2);
+    const int32_t chain = b.Ring({{a1, 2, 0, 0}, {a2, 2, 0, 0}});
+    S(chain + 1).next = 900;   // leaves the sessions
+    const int32_t tail = b.Single(a3);
+    S(tail).next = connection + 2;   // leads into the connection
+
+    auto closedWalk = [&](int32_t k) {
+        bool closed = false;
+        WalkRing(m, k, [&](int32_t j) {
+            closed = S(j).next == k;
+            return true;
+        });
+        return closed;
+    };
+    auto expectAsWalks = [&] {
+        const std::vector<int32_t>& rings = *run.Conditions.Rings(m);
+        const std::vector<RingMarks>& marks = *run.Conditions.Marks(m);
+        const std::vector<int32_t>& starts = *run.Conditions.Starts(m);
+        ASSERT_EQ(rings.size(), static_cast<size_t>(m.LastSession) + 1);
+        for (int32_t k = 0; k <= m.LastSession; ++k) {
+            SCOPED_TRACE(k);
+            const bool closed = closedWalk(k);
+            EXPECT_EQ(starts[static_cast<size_t>(k)], closed ? RingStartMember(m, k) : -1);
+            for (int32_t e = 0; e <= m.LastSession && closed; ++e)
+                EXPECT_EQ(rings[static_cast<size_t>(e)] == rings[static_cast<size_t>(k)], SameRing(m, e, k) == 1) << e;
+            RingMarks walked;
+            WalkRing(m, k, [&](int32_t j) {
+                walked.lines |= uint64_t{1} << (static_cast<uint32_t>(S(j).assignment) & 63);
+                if (IsRealMember(S(j)))
+                    walked.subjects |= uint64_t{1} << (static_cast<uint32_t>(S(j).subjectName) & 63);
+                return true;
+            });
+            EXPECT_EQ(marks[static_cast<size_t>(k)].lines, walked.lines);
+            EXPECT_EQ(marks[static_cast<size_t>(k)].subjects, walked.subjects);
+        }
+    };
+    run.Conditions.Arm(true);
+    expectAsWalks();
+    EXPECT_EQ((*run.Conditions.Rings(m))[static_cast<size_t>(chain)], -1);
+    EXPECT_FALSE(run.Conditions.RingsClosed(m));
+
+    // The records move: the tail becomes a ring of its own and the chain
+    // closes.
+    S(tail).next = tail;
+    S(chain + 1).next = chain;
+    run.Conditions.ForgetSessions();
+    expectAsWalks();
+    EXPECT_TRUE(run.Conditions.RingsClosed(m));
+    // A session more: the facts and rings are taken again.
+    b.Single(a1);
+    expectAsWalks();
+    run.Conditions.Arm(false);
+    EXPECT_EQ(run.Conditions.Rings(m), nullptr);
+}
+
+// The cell tests give the same answers, displaced lists and chosen rooms
+// with the kept rings as without them (the reference run), also for rings
+// that lend no room, tested between rings that do, and where the occupants
+// are of a connection, a block, a ring of fillers and a session leading
+// into a ring.
+TEST_F(KeptTest, CellTestsAnswerAsTheReferenceRunDoes)
+{
+    const int32_t lab = b.Room("LAB");
+    const int32_t cl = b.Teacher("CAR");
+    const int32_t lend = Line("FIS", g, ana, lab);
+    const int32_t any = Line("QUI", h, ana, kSeveral);
+    b.ExtraRoom(any, 1, au2);
+    std::strcpy(m.SubjectAssignments[static_cast<size_t>(any)].AULA[0], "AU1");
+    const int32_t a1 = Line("REL", g, bea, au1), a2 = Line("ALT", h, cl, au2), a3 = Line("MAT", g, cl, au2);
+    FreeGrids();
+    const int32_t lender = b.Ring({{lend, 2, 0, 0}, {any, 2, 0, 0}});
+    const int32_t chooser = b.Single(any);
+    const int32_t plainRing = b.Ring({{a1, 2, 0, 0}, {a2, 2, 0, 0}});
+    const int32_t connection = b.Ring({{a3, 2, 0, 0}, {a2, 2, 1, 0}, {kNone, 2, 0, 0}});
+    const int32_t block = b.Block(a1, 2);
+    const int32_t tail = b.Single(a3);
+    S(tail).next = connection;
+    ASSERT_EQ(PlaceRing(m, connection, Cell(1, 0)), 1);
+    ASSERT_EQ(PlaceRing(m, block, Cell(2, 4)), 1);
+    m.Groups.Occ(static_cast<size_t>(g), 0, Cell(3, 2)) = tail;
+
+    struct Seen {
+        int result;
+        DisplacedList list;
+        std::vector<int32_t> rooms;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen[2];
+    for (bool reference : {true, false}) {
+        run.ReferenceSearch = reference;
+        run.Conditions.Forget();
+        run.Conditions.Arm(!reference);
+        for (int32_t k = 0; k <= m.LastSession; ++k)
+            S(k).chosenRoom = kNone;
+        for (int cell = 0; cell < 60; cell += 2) {
+            for (int32_t ring : {plainRing, lender, plainRing, chooser, tail}) {
+                Seen x;
+                x.result = CheckCellForRing(m, run, ring, cell, 0, 0, 0, 1, x.list);
+                for (int32_t k = 0; k <= m.LastSession; ++k)
+                    x.rooms.push_back(S(k).chosenRoom);
+                seen[reference ? 0 : 1].push_back(x);
+            }
+        }
+    }
+    run.Conditions.Arm(false);
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t k = 0; k < seen[0].size(); ++k)
+        EXPECT_TRUE(seen[0][k] == seen[1][k]) << k;
+    // The cases are there: a refusal, a displacement and a room lent.
+    auto any_of = [&](auto pred) { return std::any_of(seen[1].begin(), seen[1].end(), pred); };
+    EXPECT_TRUE(any_of([](const Seen& x) { return x.result == kCellImpossible; }));
+    EXPECT_TRUE(any_of([](const Seen& x) { return x.result >= 1 && x.result <= 9; }));
+    EXPECT_TRUE(any_of([&](const Seen& x) { return x.rooms[static_cast<size_t>(lender) + 1] == lab; }));
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -1033,6 +1034,28 @@ public:
 };
 
 } // namespace
+
+// The search at its old costs (the reference switch) and as it is makes the
+// same decisions: every session at the same cell with the same teacher, room
+// and flags, at a power that displaces rings.
+TEST(ExampleSchool, TheReferenceSearchMakesTheSameDecisions)
+{
+    std::vector<std::array<int32_t, 4>> placed[2];
+    for (int k = 0; k < 2; ++k) {
+        Model m;
+        GenerationRun run;
+        QuietServices quiet;
+        run.ReferenceSearch = k == 0;
+        run.SearchPower = 4;
+        PlaceExampleSchool(m, run, quiet, 3);
+        for (int32_t i = 0; i <= m.LastSession; ++i) {
+            const Session& s = m.Sessions[static_cast<size_t>(i)];
+            placed[k].push_back({s.cell, s.chosenTeacher, s.chosenRoom, s.flags});
+        }
+        EXPECT_EQ(CountUnplacedSessions(m), 0);
+    }
+    EXPECT_EQ(placed[0], placed[1]);
+}
 
 // The modality subjects of Bachillerato are flexible connections: with the
 // other columns placed, a column taken out is re-arranged around them, and

@@ -404,6 +404,118 @@ TEST_F(PlacementTest, UnplaceClearsFlagsAndReportsTheFormerCell)
     EXPECT_SOUND(m);
 }
 
+namespace {
+
+// For each session the smallest member of the closed ring its walk meets, -1
+// when its walk leaves the sessions: what a caller keeps for RingScratch.
+std::vector<int32_t> RingsOf(const Model& m)
+{
+    std::vector<int32_t> rings(static_cast<size_t>(m.LastSession) + 1, -1);
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        std::vector<int32_t> path;
+        int32_t k = i;
+        while (IsSessionIndex(m, k) && std::find(path.begin(), path.end(), k) == path.end()) {
+            path.push_back(k);
+            k = m.Sessions[static_cast<size_t>(k)].next;
+        }
+        if (IsSessionIndex(m, k))
+            rings[static_cast<size_t>(i)] = *std::min_element(std::find(path.begin(), path.end(), k), path.end());
+    }
+    return rings;
+}
+
+// A school whose rings share groups, teachers and rooms among their members,
+// with an open chain and a session whose link leads into a ring.
+struct ScratchSchool {
+    explicit ScratchSchool(Model& m) : m(m)
+    {
+        test::SchoolBuilder b(m);
+        const int32_t g1a = b.Group("1A"), g1b = b.Group("1B");
+        const int32_t ana = b.Teacher("ANA"), bea = b.Teacher("BEA"), car = b.Teacher("CAR");
+        const int32_t au1 = b.Room("AU1"), gym = b.Room("GYM", '3');
+        // Group 1A in two classes of a connection, both in the gym.
+        connection = b.Ring({{b.Assignment("EF", g1a, ana, gym), 2, 0, 0},
+                             {b.Assignment("REL", g1a, bea, gym), 2, 0, 0},
+                             {b.Assignment("ALT", g1b, car, au1), 2, 0, 0}});
+        single = b.Single(b.Assignment("LEN", g1b, ana, au1));
+        block = b.Block(b.Assignment("MAT", g1a, bea, au1), 2);
+        open = b.Ring({{b.Assignment("ING", g1b, car, gym), 2, 0, 0}, {b.Assignment("FRA", g1a, ana, gym), 2, 0, 0}});
+        m.Sessions[static_cast<size_t>(open) + 1].next = 9999;   // a damaged link
+        tail = b.Single(b.Assignment("MUS", g1b, bea, au1));
+        m.Sessions[static_cast<size_t>(tail)].next = connection + 1;   // leads into the connection
+        gridOfTail = &m.Groups.Occ(static_cast<size_t>(g1a), 0, 40);
+        strayOfSingle = &m.Teachers.Occ(static_cast<size_t>(ana), 0, 50);
+    }
+    Model& m;
+    int32_t connection = -1, single = -1, block = -1, open = -1, tail = -1;
+    int32_t* gridOfTail = nullptr;      // an entry the tail holds, outside any placement
+    int32_t* strayOfSingle = nullptr;   // an entry of the single left outside its cells
+};
+
+} // namespace
+
+// Placing and taking out with the scratch memory leave the grids, cells and
+// flags exactly as the model's own placement does: without the rings, with
+// them, with rings that disagree with the links, and where a ring's links do
+// not close. Entries outside a ring's cells are found too.
+TEST(PlacementScratch, PlacesAndTakesOutAsWithoutIt)
+{
+    enum Variant { kWalks, kRings, kClosedRings, kStaleRings };
+    for (Variant variant : {kWalks, kRings, kClosedRings, kStaleRings}) {
+        Model plain, quick;
+        ScratchSchool a(plain), b(quick);
+        // Every ring closed (as the caller must know to say so): the tail
+        // becomes a ring of its own.
+        if (variant == kClosedRings) {
+            plain.Sessions[static_cast<size_t>(a.tail)].next = a.tail;
+            quick.Sessions[static_cast<size_t>(b.tail)].next = b.tail;
+        }
+        RingScratch scratch;
+        std::vector<int32_t> rings = RingsOf(quick);
+        if (variant == kStaleRings)
+            rings[static_cast<size_t>(b.connection) + 2] = 7777;
+        if (variant != kWalks)
+            scratch.rings = &rings;
+        scratch.ringsClosed = variant == kClosedRings;
+
+        int step = 0;
+        auto same = [&](int resultA, int resultB) {
+            SCOPED_TRACE("variant " + std::to_string(variant) + ", step " + std::to_string(step++));
+            EXPECT_EQ(resultA, resultB);
+            EXPECT_EQ(Grids(plain), Grids(quick));
+            for (int32_t i = 0; i <= plain.LastSession; ++i) {
+                EXPECT_EQ(plain.Sessions[static_cast<size_t>(i)].cell, quick.Sessions[static_cast<size_t>(i)].cell) << i;
+                EXPECT_EQ(plain.Sessions[static_cast<size_t>(i)].flags, quick.Sessions[static_cast<size_t>(i)].flags) << i;
+            }
+        };
+        auto place = [&](int32_t ring, int cell) { same(PlaceRing(plain, ring, cell), PlaceRing(quick, ring, cell, scratch)); };
+        auto takeOut = [&](int32_t ring) { same(UnplaceRing(plain, ring), UnplaceRing(quick, ring, scratch)); };
+
+        place(a.connection, 0);
+        place(a.single, 2);
+        place(a.block, 24);
+        place(a.open, 36);
+        // The single's second placement meets the connection's group and is
+        // refused whole; the block over its own cells takes them again.
+        place(a.single, 0);
+        place(a.block, 24);
+        // An entry of the single left outside its cells, and one of the
+        // session leading into the connection (if it still does).
+        *a.strayOfSingle = a.single;
+        *b.strayOfSingle = b.single;
+        place(a.single, 2);
+        *a.gridOfTail = a.tail;
+        *b.gridOfTail = b.tail;
+        takeOut(a.connection + 2);
+        takeOut(a.single);
+        takeOut(a.open + 1);
+        place(a.connection, 26);
+        takeOut(a.block + 1);
+        takeOut(a.connection);
+        takeOut(a.connection);
+    }
+}
+
 TEST_F(PlacementTest, ApplyCombinationMovesRings)
 {
     const int32_t x = b.Single(b.Assignment("MAT", g1a, ana, au1));

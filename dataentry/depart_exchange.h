@@ -1,0 +1,92 @@
+#pragma once
+
+// The department exchange with the department-planning program ZentasDep:
+// four dBase tables in the exchange folder <start folder>/Departamentos
+// (alias ZentasDepart), one department at a time.
+//
+//   Depart      the department and its week (one row)
+//   Profe       its teachers, with their availability grids CUAD1/CUAD2
+//   asigdepart  its active lines
+//   AsigDeProf  every pair of a teacher and an active line, where ZentasDep
+//               says how many of the line's groups the teacher takes
+//
+// Two field names are longer than ten characters (NGRUPOSUSADOS,
+// NGRUPOSPROF), so the tables are written at dBase level 7; each table with
+// index tags gets its production index (.mdx) beside it.
+//
+// The export builds the four tables aside and puts them in place only when
+// all four were written whole; the copies to and from the folder the user
+// chooses are written to a temporary file and renamed, each failure is
+// reported, and the exchange folder itself is refused as either end.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/model.h"
+#include "platform/dbf/dbf_types.h"
+
+namespace zw {
+
+class DataMod;
+
+enum class DepartExchangeTable { Depart, Profe, AsigDepart, AsigDeProf };
+inline constexpr DepartExchangeTable kDepartExchangeTables[] = {
+    DepartExchangeTable::Depart, DepartExchangeTable::Profe, DepartExchangeTable::AsigDepart,
+    DepartExchangeTable::AsigDeProf};
+
+// The file of a table as the export names it ("Depart.dbf", "Profe.dbf",
+// "asigdepart.dbf", "AsigDeProf.dbf").
+std::string DepartExchangeFile(DepartExchangeTable t);
+dbf::TableDef DepartExchangeDefinition(DepartExchangeTable t);
+
+// The exchange folder (<start folder>/Departamentos).
+std::string DepartExchangeFolder(const DataMod& dm);
+// True when the two paths name one folder (also through links).
+bool SameFolder(const std::string& a, const std::string& b);
+
+// The display text of a line: the subject's name (its abbreviation when no
+// subject name has it) and " (level - course )", at most 100 characters.
+std::string LineDisplayText(Model& m, std::string_view asig, std::string_view level, std::string_view course);
+
+// Re-creates the four tables in the exchange folder (made when missing) for
+// `department`: its active lines, in the N order of AsigDepart.DBF, and its
+// teachers in abbreviation order, from prof.dbf. The pending edit of
+// TablaAsigDepart is stored first. On failure the tables in the folder stay
+// as they were.
+dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& department);
+
+// A copy of the files of one folder into another.
+struct FolderCopy {
+    int copied = 0;
+    std::vector<std::string> failures; // "name: reason", Windows-1252
+};
+// Every ordinary file (not hidden) of `from`, or only its .dbf and .mdx files
+// (`tablesOnly`, any case), into `to`. `lowerCase`: each file is written
+// under its name in lower case, and files of `to` whose names differ from it
+// only in case are removed once it is in place; otherwise a file of `to`
+// whose name differs only in case is replaced under its own name and a new
+// one takes the lower-case name. Each file is written to a temporary file and
+// renamed over its target.
+FolderCopy CopyFolderFiles(const std::string& from, const std::string& to, bool tablesOnly, bool lowerCase);
+
+// The file `name` (any case) in `folder`, or "".
+std::string FileInFolderNoCase(const std::string& folder, std::string_view name);
+
+struct DepartImport {
+    int matches = 0;          // lines visited and teachers found
+    int assignments = 0;      // teacher slots written
+    int grids = 0;            // teacher grids taken
+};
+
+// Reads the exchange tables AsigDeProf and Profe of the exchange folder for
+// `department`: the teachers' group counts into the PR/NGR slots of its
+// active lines in AsigDepart.DBF (each changed line read into its slot),
+// and the teachers' grids into prof.dbf and the model. Both tables are read whole before anything changes: a missing or
+// damaged table, or one without the fields read, fails with nothing changed.
+dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& department,
+                                     std::span<int32_t> numbers, DepartImport* out);
+
+} // namespace zw

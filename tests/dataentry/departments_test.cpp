@@ -1,0 +1,1106 @@
+// The department planning over a small school: the department lines and
+// AsigDepart.DBF, the tab's totals, filter and marks, subject lines made from
+// the active lines (checks, hand-out, storing), department lines rebuilt from
+// subject lines and sent from a selection, and the exchange tables of
+// ZentasDep written, copied and read back. (python3-dbf reads no level 7
+// table, so the exchange files are checked byte by byte here.)
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <tuple>
+
+#include "dataentry/depart_exchange.h"
+#include "dataentry/depart_subject_lines.h"
+#include "dataentry/departments.h"
+#include "dataentry/line_commands.h"
+#include "dataentry/lookups.h"
+#include "frame_fixture.h"
+#include "model/lookup.h"
+
+namespace zw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kHalf = '\xBD';
+std::string Half(std::string s)
+{
+    for (char& c : s)
+        if (c == '"')
+            c = kHalf;
+    return s;
+}
+
+class FakeDepartView : public DepartmentView {
+public:
+    void ShowTotals(const DepartTotals& t) override { totals = t; }
+    std::optional<std::string> ChooseFolder(const std::string& prompt) override
+    {
+        prompts.push_back(Cp1252ToUtf8(prompt));
+        return folder;
+    }
+    bool ChooseDepartment() override
+    {
+        if (department.empty())
+            return false;
+        dbf::Cursor& d = *departs;
+        d.SetIndex("DEP");
+        return d.FindKey(department);
+    }
+    std::vector<int32_t> SelectedIds() override { return ids; }
+    void SetCurrentColumn(const std::string& f) override { column = f; }
+    void ClearSelection() override { ++clears; }
+
+    DepartTotals totals;
+    std::optional<std::string> folder;
+    std::vector<std::string> prompts;
+    std::string department; // the search dialog's choice ("" cancels)
+    dbf::Cursor* departs = nullptr;
+    std::vector<int32_t> ids;
+    std::string column;
+    int clears = 0;
+};
+
+struct DepartTest : FrameTest {
+    FakeDepartView dview;
+    std::unique_ptr<DepartmentPlanning> planning;
+
+    void TearDown() override
+    {
+        planning.reset();
+        FrameTest::TearDown();
+    }
+
+    int32_t Group(const char* abrev, const char* nivel, const char* curso, const char* letter)
+    {
+        const int32_t g = m.Groups.Count++;
+        Resource& r = m.Groups[static_cast<size_t>(g)];
+        r.id = g;
+        r.grid.fill('.');
+        CopyText(r.ABREV, abrev);
+        CopyText(r.NIVEL(), kNivelSize, nivel);
+        CopyText(r.CURSO(), kCursoSize, curso);
+        CopyText(r.GRUPO(), kGrupoSize, letter);
+        return g;
+    }
+    int32_t Teacher(const char* abrev, const char* depart, const char* name = "")
+    {
+        const int32_t t = m.Teachers.Count++;
+        Resource& r = m.Teachers[static_cast<size_t>(t)];
+        r.id = t;
+        r.grid.fill('.');
+        CopyText(r.ABREV, abrev);
+        CopyText(r.NOMBRE(), 81, Utf8ToCp1252(*name ? name : abrev));
+        CopyText(r.DEPART(), kDepartSize, depart);
+        return t;
+    }
+    int32_t Subject(const char* abrev, const char* nombre)
+    {
+        const int32_t s = m.SubjectNameCount++;
+        SubjectName& n = m.SubjectNames[static_cast<size_t>(s)];
+        n.id = s;
+        CopyText(n.ABREV, abrev);
+        CopyText(n.NOMBRE, Utf8ToCp1252(nombre));
+        return s;
+    }
+    // ESO 1 A, B, C; ESO 2 A; teachers P1, P2, P3 of MAT, P4 of LEN and P5
+    // of "Mat"; the subjects MAT and LEN.
+    void Small()
+    {
+        Group("1A", "ESO", "1", "A");
+        Group("1B", "ESO", "1", "B");
+        Group("1C", "ESO", "1", "C");
+        Group("2A", "ESO", "2", "A");
+        Teacher("P2", "MAT", "Pérez Pérez, Pilar");
+        Teacher("P1", "MAT", "Alonso Abad, Ana");
+        Teacher("P3", "MAT");
+        Teacher("P4", "LEN");
+        Teacher("P5", "Mat");
+        Subject("MAT", "Matemáticas");
+        Subject("LEN", "Lengua");
+    }
+    DepartmentLine& Line(int32_t slot, const char* dep, const char* asig, const char* nivel, const char* curso,
+                         const std::string& nhoras, const std::string& sesi, int32_t ngrupos, const char* grupos = "")
+    {
+        DepartmentLine& d = m.DepartmentLines[static_cast<size_t>(slot)];
+        d = EmptyDepartmentLine();
+        d.id = slot;
+        d.MARCA = 1;
+        CopyText(d.DEPART, dep);
+        CopyText(d.ASIG, asig);
+        d.subjectName = FindSubjectName(m, asig, -1);
+        CopyText(d.NIVEL, nivel);
+        CopyText(d.CURSO, curso);
+        CopyText(d.NHORAS, Half(nhoras));
+        CopyText(d.SESI, Half(sesi));
+        d.NGRUPOS = ngrupos;
+        CopyText(d.GRUPOS, grupos);
+        m.DepartmentLineCount = std::max(m.DepartmentLineCount, slot + 1);
+        return d;
+    }
+    DepartmentLine& Teach(DepartmentLine& d, int k, const char* pr, int32_t ngr, const char* gr = "")
+    {
+        CopyText(d.PR[k], pr);
+        d.teachers[k] = FindResourceByName(m, m.Teachers, pr, -1);
+        d.NGR[k] = ngr;
+        CopyText(d.GR[k], gr);
+        return d;
+    }
+    // The frame over the model, the planning on it, the departments.
+    void Begin(std::initializer_list<const char*> departments = {"-", "LEN", "MAT"})
+    {
+        m.host = &host;
+        Start(0);
+        planning = std::make_unique<DepartmentPlanning>(*core, dview);
+        dview.departs = &dm->TablaDepart;
+        dbf::Cursor& d = dm->TablaDepart;
+        if (!d.Active()) {
+            ASSERT_TRUE(d.Open());
+        }
+        for (const char* dep : departments) {
+            RowWriter w(d);
+            w.Append();
+            w.Text("DEP", dep);
+            w.Post();
+            ASSERT_TRUE(w.ok());
+        }
+        planning->WriteAsigDepartTable();
+    }
+    // The departments tab with `dep` shown.
+    void Show(const char* dep)
+    {
+        core->ChangePage(DataPage::Depart);
+        dbf::Cursor& d = dm->TablaDepart;
+        ASSERT_TRUE(d.SetIndex("DEP"));
+        ASSERT_TRUE(d.FindKey(dep));
+        ASSERT_EQ(dview.totals.department, dep);
+    }
+    std::vector<int32_t> LinesOf(const char* subject)
+    {
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i) {
+            const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
+            if (a.id != kNone && TextOf(a.ASIG) == subject)
+                out.push_back(i);
+        }
+        return out;
+    }
+    // "group:teacher" of the subject's lines, in slot order.
+    std::vector<std::string> Assigned(const char* subject)
+    {
+        std::vector<std::string> out;
+        for (int32_t i : LinesOf(subject)) {
+            const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
+            out.push_back(std::string(TextOf(a.GRUP)) + ":" + std::string(TextOf(a.PROF)));
+        }
+        return out;
+    }
+    const Resource& TeacherNamed(const char* abbrev)
+    {
+        return m.Teachers[static_cast<size_t>(FindResourceByName(m, m.Teachers, abbrev, -1))];
+    }
+    std::vector<int> FindingItems()
+    {
+        std::vector<int> items;
+        for (const ErrorRow& r : checks.Rows)
+            if (r.line >= 0)
+                items.push_back(r.item);
+        return items;
+    }
+};
+
+// ---- The tab and the table ------------------------------------------------------------
+
+TEST_F(DepartTest, TotalsKeepHalvesInTheTableAndWholeHoursInTheModel)
+{
+    Small();
+    Line(0, "MAT", "MAT", "ESO", "1", "2\"", "2\"", 3);
+    Line(1, "MAT", "MAT", "ESO", "2", "3", "111", 1);
+    Line(2, "LEN", "LEN", "ESO", "1", "4", "1111", 3);
+    Begin();
+    Show("MAT");
+    // P5's department is "Mat": not the same text.
+    EXPECT_EQ(dview.totals.teachers, 3);
+    EXPECT_FLOAT_EQ(dview.totals.hours, 10.5f);
+    dbf::Cursor& t = dm->TablaAsigDepart;
+    ASSERT_TRUE(GoTo(t, "ID", "0"));
+    EXPECT_DOUBLE_EQ(t.FieldByName("THORAS").AsFloat(), 7.5);
+    EXPECT_EQ(m.DepartmentLines[0].THORAS, 7);
+    EXPECT_EQ(m.DepartmentLines[1].THORAS, 3);
+    // The tab shows the department's lines only, renumbered, and its teachers.
+    EXPECT_EQ(Texts(t, "DEPART"), (std::vector<std::string>{"MAT", "MAT"}));
+    EXPECT_EQ(Texts(t, "N"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Texts(dm->TablaProfList, "ABREV"), (std::vector<std::string>{"P1", "P2", "P3"}));
+    EXPECT_EQ(dview.column, "NHORAS");
+    EXPECT_FALSE(view.print);
+}
+
+TEST_F(DepartTest, ADepartmentWithoutLinesGetsANewRowThatHoldsItsSlot)
+{
+    Small();
+    Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3);
+    Begin();
+    // The tab opens on the first real department, LEN, which has no line.
+    core->ChangePage(DataPage::Depart);
+    EXPECT_EQ(dview.totals.department, "LEN");
+    dbf::Cursor& t = dm->TablaAsigDepart;
+    ASSERT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(FieldText(t, "ASIG"), ".");
+    EXPECT_TRUE(t.FieldByName("MARCA").AsBoolean());
+    EXPECT_EQ(FieldInteger(t, "ID"), 1);
+    EXPECT_EQ(m.DepartmentLines[1].id, kNone); // no line until it has a subject
+
+    // A second new row before the first has a subject takes another slot.
+    ASSERT_TRUE(t.Append());
+    EXPECT_EQ(FieldInteger(t, "ID"), 2);
+    ASSERT_TRUE(t.Edit());
+    ASSERT_TRUE(t.FieldByName("ASIG").SetAsString("LEN"));
+    ASSERT_TRUE(t.Post());
+    EXPECT_EQ(m.DepartmentLines[2].id, 2);
+    EXPECT_EQ(TextOf(m.DepartmentLines[2].DEPART), "LEN");
+    EXPECT_EQ(m.DepartmentLineCount, 3);
+    EXPECT_EQ(m.DataModified, 1);
+
+    // Emptying its subject leaves the line until the table is read whole.
+    ASSERT_TRUE(t.Edit());
+    ASSERT_TRUE(t.FieldByName("ASIG").SetAsString("-"));
+    ASSERT_TRUE(t.Post());
+    EXPECT_EQ(m.DepartmentLines[2].id, 2);
+    core->ChangePage(DataPage::NomAsg);
+    EXPECT_EQ(m.DepartmentLines[2].id, kNone);
+    EXPECT_EQ(m.DepartmentLines[0].id, 0);
+    EXPECT_EQ(m.DepartmentLineCount, 1);
+}
+
+TEST_F(DepartTest, TheTableIsWrittenInSlotOrderAndReadBackWhole)
+{
+    Small();
+    Line(7, "MAT", "MAT", "ESO", "2", "3", "111", 1);
+    Teach(Line(1, "LEN", "LEN", "ESO", "1", "4", "22", 3), 0, "*", 3, "A,B,C");
+    Teach(Line(4, "MAT", "MAT", "ESO", "1", "3", "111", 3), 0, "P1", 2, "A,B");
+    Teach(m.DepartmentLines[4], 1, "ZZ", 1, "C");
+    Begin();
+    dbf::Cursor c(dm->Engine(), dm->Database.name, "AsigDepart.DBF", "N");
+    ASSERT_TRUE(c.Open());
+    EXPECT_EQ(Texts(c, "ID"), (std::vector<std::string>{"1", "4", "7"}));
+    EXPECT_EQ(Texts(c, "N"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(planning->Numbers()[4], 2);
+    ASSERT_TRUE(GoTo(c, "ID", "4"));
+    EXPECT_EQ(FieldText(c, "NGR2"), "1");
+    EXPECT_EQ(FieldText(c, "NGR3"), ""); // an empty slot shows no count
+
+    // Rows whose ID is out of range or that name no subject are no lines.
+    for (auto [id, asig] : {std::pair{1000, "MAT"}, std::pair{9, "-"}}) {
+        RowWriter w(c);
+        w.Append();
+        w.Number("ID", id);
+        w.Text("ASIG", asig);
+        w.Post();
+        ASSERT_TRUE(w.ok());
+    }
+    planning->ReadAsigDepartTable();
+    EXPECT_EQ(m.DepartmentLineCount, 8);
+    EXPECT_EQ(m.DepartmentLines[9].id, kNone);
+    // Read back: an exact teacher, the undetermined one, an unknown one.
+    const DepartmentLine& d = m.DepartmentLines[4];
+    EXPECT_EQ(d.teachers[0], FindResourceByName(m, m.Teachers, "P1", -1));
+    EXPECT_EQ(d.NGR[0], 2);
+    EXPECT_STREQ(d.GR[0], "A,B");
+    EXPECT_EQ(planning->Numbers()[4], 2);
+    EXPECT_EQ(d.teachers[1], kNone);
+    EXPECT_EQ(d.NGR[1], 0);
+    EXPECT_STREQ(d.PR[1], "ZZ");
+    const DepartmentLine& star = m.DepartmentLines[1];
+    EXPECT_EQ(star.teachers[0], kSeveral);
+    EXPECT_EQ(star.NGR[0], 3);
+    EXPECT_STREQ(star.GR[0], "A,B,C");
+}
+
+TEST_F(DepartTest, MarksChangeTheDepartmentShownOnly)
+{
+    Small();
+    Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3);
+    Line(1, "MAT", "MAT", "ESO", "2", "3", "111", 1).MARCA = 0;
+    Line(2, "LEN", "LEN", "ESO", "1", "4", "1111", 3);
+    Begin();
+    Show("MAT");
+    planning->BDesmarcarDepartClick();
+    EXPECT_EQ(m.DepartmentLines[0].MARCA, 0);
+    EXPECT_EQ(m.DepartmentLines[1].MARCA, 0);
+    EXPECT_EQ(m.DepartmentLines[2].MARCA, 1);
+    planning->BMarcarDepartClick();
+    EXPECT_EQ(m.DepartmentLines[0].MARCA, 1);
+    EXPECT_EQ(m.DepartmentLines[1].MARCA, 1);
+    dbf::Cursor c(dm->Engine(), dm->Database.name, "AsigDepart.DBF", "N");
+    ASSERT_TRUE(c.Open());
+    int marked = 0;
+    for (uint32_t rec : RowSnapshot(c))
+        marked += c.GotoRecNo(rec) && c.FieldByName("MARCA").AsBoolean() ? 1 : 0;
+    EXPECT_EQ(marked, 3);
+}
+
+TEST_F(DepartTest, ADuplicatedDepartmentLineTakesTwoNewSlotsAndASuppressedOneIsFreed)
+{
+    Small();
+    Teach(Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 2, "A,B"), 0, "P1", 2, "A,B");
+    Line(1, "LEN", "LEN", "ESO", "1", "4", "1111", 3);
+    Begin();
+    GridAccess grid;
+    LineCommands commands(*core, grid);
+    commands.InstallHandlers();
+    Show("MAT");
+    dbf::Cursor& t = dm->TablaAsigDepart;
+    ASSERT_TRUE(GoTo(t, "ID", "0"));
+    commands.DuplicateRow();
+    // Both rows take new slots, as duplicated lines do everywhere; slot 0 is freed.
+    ASSERT_EQ(t.RecordCount(), 2);
+    std::vector<int32_t> ids;
+    for (uint32_t rec : RowSnapshot(t))
+        ids.push_back(LeadingNumber(t.ValueAt(rec, t.FieldByName("ID").Index())));
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(ids, (std::vector<int32_t>{2, 3}));
+    for (int32_t id : ids) {
+        const DepartmentLine& copy = m.DepartmentLines[static_cast<size_t>(id)];
+        ASSERT_EQ(copy.id, id);
+        EXPECT_STREQ(copy.DEPART, "MAT");
+        EXPECT_STREQ(copy.GRUPOS, "A,B");
+        EXPECT_STREQ(copy.PR[0], "P1");
+        EXPECT_EQ(copy.teachers[0], FindResourceByName(m, m.Teachers, "P1", -1));
+        EXPECT_EQ(copy.NGR[0], 2);
+    }
+    EXPECT_EQ(m.DepartmentLines[0].id, kNone);
+    EXPECT_EQ(m.DepartmentLines[1].id, 1); // LEN's line is not touched
+    EXPECT_EQ(m.DepartmentLineCount, 4);
+
+    // A suppressed line frees its slot and leaves the others.
+    ASSERT_TRUE(GoTo(t, "ID", "3"));
+    commands.SuppressRows(false);
+    EXPECT_EQ(m.DepartmentLines[3].id, kNone);
+    EXPECT_EQ(m.DepartmentLines[2].id, 2);
+    EXPECT_EQ(m.DepartmentLines[1].id, 1);
+    EXPECT_EQ(t.RecordCount(), 1);
+}
+
+TEST_F(DepartTest, TheTeacherLookUpOffersTheTeachersOfTheDepartment)
+{
+    Small();
+    Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3);
+    Begin();
+    Show("MAT");
+    for (const char* field : {"PR1", "PR7", "PR10"}) {
+        const std::optional<LookupSpec> spec = LookupOf(DataGrid::AsigDepart, field);
+        ASSERT_TRUE(spec) << field;
+        EXPECT_EQ(spec->dialog, "wwDBLookupComboDlgProfes3");
+    }
+    EXPECT_FALSE(LookupOf(DataGrid::AsigDepart, "GR7"));
+    Lookup lookup(*core, *LookupOf(DataGrid::AsigDepart, "PR7"));
+    lookup.Enter();
+    std::vector<std::string> teachers;
+    for (const auto& row : lookup.Rows().rows)
+        teachers.push_back(row[0]);
+    EXPECT_EQ(teachers, (std::vector<std::string>{"P1", "P2", "P3"}));
+}
+
+TEST_F(DepartTest, SendToDepartmentsIsOfferedOnSubjectLineGridsOnly)
+{
+    Small();
+    Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3);
+    Begin();
+    core->ChangePage(DataPage::Asig);
+    core->SelectionChanged(2);
+    EXPECT_TRUE(core->Commands().Enabled(EditCommand::SendToDepart));
+    for (DataPage p : {DataPage::Depart, DataPage::AsigProf}) {
+        core->ChangePage(p);
+        core->SelectionChanged(2);
+        EXPECT_FALSE(core->Commands().Enabled(EditCommand::SendToDepart)) << static_cast<int>(p);
+    }
+}
+
+// ---- Subject lines from department lines ------------------------------------------------------
+
+TEST(ResolveGroupLetters, NamesGroupsOfTheLevelAndCourseInListOrder)
+{
+    Model m;
+    ASSERT_EQ(AllocateModel(m), 1);
+    auto group = [&](const char* nivel, const char* curso, const char* letter) {
+        const int32_t g = m.Groups.Count++;
+        m.Groups[static_cast<size_t>(g)].id = g;
+        CopyText(m.Groups[static_cast<size_t>(g)].NIVEL(), kNivelSize, nivel);
+        CopyText(m.Groups[static_cast<size_t>(g)].CURSO(), kCursoSize, curso);
+        CopyText(m.Groups[static_cast<size_t>(g)].GRUPO(), kGrupoSize, letter);
+        return g;
+    };
+    const int32_t a = group("ESO", "1", "A"), b = group("ESO", "1", "B"), c = group("ESO", "1", "C");
+    group("ESO", "2", "D");
+    const struct {
+        const char* letters;
+        std::vector<int32_t> groups;
+    } cases[] = {
+        {"A,C", {a, c}}, {"C,A", {c, a}}, {"", {}},       {"Z", {}},       {"D", {}},
+        {"A, B", {a, b}}, {"A,,B", {a, b}}, {"B,", {b}}, {"AB", {a}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(ResolveGroupLetters(m, "ESO", "1", k.letters), k.groups) << k.letters;
+}
+
+TEST_F(DepartTest, LetteredGroupsGoToTheirTeacherAndTheRestInTurn)
+{
+    Small();
+    // GRUPOS A,C: C to P1 by its letter, A to P2.
+    DepartmentLine& named = Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 2, "A,C");
+    Teach(named, 0, "P1", 1, "C");
+    Teach(named, 1, "P2", 1);
+    // All three groups: B to P1 by its letter, then A to P2 and C to P3.
+    DepartmentLine& all = Line(1, "MAT", "LEN", "ESO", "1", "4", "22", 3);
+    Teach(all, 0, "P1", 1, "B");
+    Teach(all, 1, "P2", 1);
+    Teach(all, 2, "P3", 1);
+    // An inactive line and one of another department make nothing.
+    Line(2, "MAT", "LEN", "ESO", "2", "4", "22", 1).MARCA = 0;
+    Teach(Line(3, "LEN", "LEN", "ESO", "2", "4", "22", 1), 0, "P4", 1);
+    Begin();
+    Show("MAT");
+    planning->BCrearAsignaturasClick();
+    EXPECT_EQ(Assigned("MAT"), (std::vector<std::string>{"1C:P1", "1A:P2"}));
+    EXPECT_EQ(Assigned("LEN"), (std::vector<std::string>{"1B:P1", "1A:P2", "1C:P3"}));
+    const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(LinesOf("MAT")[0])];
+    EXPECT_STREQ(a.NHORAS, "3");
+    EXPECT_STREQ(a.SESI, "111");
+    EXPECT_EQ(a.grid[0], '.');
+    EXPECT_EQ(a.teacher, FindResourceByName(m, m.Teachers, "P1", -1));
+    EXPECT_EQ(a.subjectName, FindSubjectName(m, "MAT", -1));
+    ASSERT_EQ(checks.Rows.size(), 1u);
+    EXPECT_EQ(Cp1252ToUtf8(checks.Rows[0].text), "EN DEPARTAMENTOS");
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    // asig.dbf holds them.
+    dbf::Cursor c(dm->Engine(), dm->Database.name, "asig.dbf");
+    ASSERT_TRUE(c.Open());
+    EXPECT_EQ(c.RecordCount(), 5);
+
+    // Again: the same lines only get their teachers set again.
+    planning->BCrearAsignaturasClick();
+    EXPECT_EQ(m.SubjectAssignmentCount, 5);
+}
+
+TEST_F(DepartTest, EveryRuleOfTheChecksWritesItsFindingAndNothingIsCreated)
+{
+    Small();
+    // A line that passes: ESO 1 (three groups), P1 takes them all.
+    auto base = [&](DepartmentLine& d) {
+        d = EmptyDepartmentLine();
+        d.id = 0;
+        d.MARCA = 1;
+        CopyText(d.DEPART, "MAT");
+        CopyText(d.ASIG, "MAT");
+        CopyText(d.NIVEL, "ESO");
+        CopyText(d.CURSO, "1");
+        CopyText(d.NHORAS, "3");
+        CopyText(d.SESI, "111");
+        d.NGRUPOS = 3;
+        Teach(d, 0, "P1", 3);
+    };
+    const struct {
+        const char* what;
+        std::function<void(DepartmentLine&)> change;
+        std::vector<int> items;
+    } cases[] = {
+        {"passes", [](DepartmentLine&) {}, {}},
+        {"unknown level", [](DepartmentLine& d) { CopyText(d.NIVEL, "BACH"); d.TIPO = 'X'; }, {1}},
+        {"unknown course", [](DepartmentLine& d) { CopyText(d.CURSO, "9"); }, {2}},
+        {"groups of the course", [](DepartmentLine& d) { d.NGRUPOS = 2; }, {7}},
+        {"named groups", [](DepartmentLine& d) { CopyText(d.GRUPOS, "A,C"); d.TIPO = 'X'; }, {7}},
+        {"teacher's letters", [](DepartmentLine& d) {
+             CopyText(d.GRUPOS, "A,C");
+             d.NGRUPOS = 2;
+             d.NGR[0] = 2;
+             CopyText(d.GR[0], "B");
+         }, {10, 9}},
+        {"sum of the teachers", [](DepartmentLine& d) { d.NGR[0] = 2; }, {10}},
+        {"no hours", [](DepartmentLine& d) { CopyText(d.NHORAS, ""); CopyText(d.SESI, ""); }, {5}},
+        {"too many hours", [](DepartmentLine& d) { CopyText(d.NHORAS, "31"); CopyText(d.SESI, "9994"); }, {5}},
+        {"half first", [](DepartmentLine& d) { CopyText(d.NHORAS, Half("2\"")); CopyText(d.SESI, Half("\"2")); }, {6}},
+        {"two halves", [](DepartmentLine& d) { CopyText(d.NHORAS, "2"); CopyText(d.SESI, Half("1\"\"")); }, {6}},
+        {"sessions' total", [](DepartmentLine& d) { CopyText(d.SESI, "1111"); }, {6}},
+        {"fourteen sessions", [](DepartmentLine& d) { CopyText(d.NHORAS, "14"); CopyText(d.SESI, "11111111111111"); }, {}},
+        {"fifteen sessions", [](DepartmentLine& d) { CopyText(d.NHORAS, "15"); CopyText(d.SESI, "111111111111111"); }, {6}},
+        {"hour type", [](DepartmentLine& d) { d.TIPO = 'X'; }, {7}},
+        {"hour type G", [](DepartmentLine& d) { d.TIPO = 'G'; }, {}},
+    };
+    Begin();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        InitModel(m);
+        m.host = &host;
+        m.Groups.Count = 0;
+        m.Teachers.Count = 0;
+        m.SubjectNameCount = 0;
+        Small();
+        base(m.DepartmentLines[0]);
+        k.change(m.DepartmentLines[0]);
+        m.DepartmentLineCount = 1;
+        DepartmentLineNumbers numbers = NewDepartmentLineNumbers();
+        numbers[0] = 5;
+        const CreateSubjectLinesResult r = CreateSubjectLines(m, checks, "MAT", numbers);
+        EXPECT_EQ(FindingItems(), k.items);
+        if (k.items.empty()) {
+            EXPECT_EQ(r.outcome, CreateSubjectLinesResult::Outcome::Stored);
+            EXPECT_EQ(r.added, 3);
+            continue;
+        }
+        EXPECT_EQ(r.outcome, CreateSubjectLinesResult::Outcome::Findings);
+        EXPECT_EQ(m.SubjectAssignmentCount, 0);
+        EXPECT_EQ(m.DataErrors, 1);
+        EXPECT_EQ(checks.Rows[1].line, 4); // the row number N - 1
+        EXPECT_EQ(Cp1252ToUtf8(checks.Rows.back().text), "Hay errores. No se han creado las asignaturas.");
+    }
+}
+
+TEST_F(DepartTest, OneFindingStopsEveryLineButAllAreChecked)
+{
+    Small();
+    Teach(Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3), 0, "P1", 3);
+    Teach(Line(1, "MAT", "MAT", "XX", "1", "3", "111", 3), 0, "P1", 3);
+    Teach(Line(2, "MAT", "LEN", "ESO", "1", "3", "111", 3), 0, "P2", 3).TIPO = 'Q';
+    Begin();
+    Show("MAT");
+    planning->BCrearAsignaturasClick();
+    EXPECT_EQ(FindingItems(), (std::vector<int>{1, 7}));
+    const int32_t n = planning->Numbers()[1];
+    EXPECT_EQ(Cp1252ToUtf8(checks.Rows[1].text), "Nivel desconocido en línea nº " + std::to_string(n));
+    EXPECT_EQ(checks.Rows[1].line, n - 1);
+    EXPECT_EQ(m.SubjectAssignmentCount, 0);
+    EXPECT_TRUE(host.shown.empty());
+}
+
+TEST_F(DepartTest, AnExistingLineOfTheSubjectAndGroupOnlyGetsItsTeacher)
+{
+    Small();
+    DepartmentLine& d = Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 2, "A,B");
+    Teach(d, 0, "P2", 2);
+    SubjectAssignment& old = m.SubjectAssignments[3];
+    old = EmptySubjectAssignment();
+    old.id = 3;
+    CopyText(old.ASIG, "MAT");
+    old.subjectName = FindSubjectName(m, "MAT", -1);
+    old.group = 1; // 1B
+    CopyText(old.GRUP, "1B");
+    old.teacher = FindResourceByName(m, m.Teachers, "P3", -1);
+    CopyText(old.PROF, "P3");
+    CopyText(old.AULA[0], "LAB");
+    CopyText(old.SESI, "21");
+    m.SubjectAssignmentCount = 4;
+    Begin();
+    Show("MAT");
+    planning->BCrearAsignaturasClick();
+    EXPECT_EQ(Assigned("MAT"), (std::vector<std::string>{"1A:P2", "1B:P2"}));
+    EXPECT_STREQ(m.SubjectAssignments[3].AULA[0], "LAB");
+    EXPECT_STREQ(m.SubjectAssignments[3].SESI, "21");
+    EXPECT_EQ(m.SubjectAssignments[0].id, 0); // the new line took the first free slot
+}
+
+TEST_F(DepartTest, TheUndeterminedTeacherGetsTheLinesAndOneSubjectTeacherRow)
+{
+    Small();
+    DepartmentLine& d = Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3);
+    d.PROFINDET = 1;
+    Teach(d, 0, "P1", 2);
+    Teach(d, 1, "P2", 1);
+    Begin();
+    Show("MAT");
+    planning->BCrearAsignaturasClick();
+    EXPECT_EQ(Assigned("MAT"), (std::vector<std::string>{"1A:*", "1B:*", "1C:*"}));
+    EXPECT_EQ(m.SubjectAssignments[0].teacher, kSeveral);
+    ASSERT_EQ(m.SubjectTeacherRowCount, 1);
+    const SubjectTeacherRow& r = m.SubjectTeacherRows[0];
+    EXPECT_STREQ(r.NIVEL, "ESO");
+    EXPECT_STREQ(r.PR[1], "P2");
+    EXPECT_EQ(r.NGR[0], 2);
+    EXPECT_EQ(r.teachers[1], FindResourceByName(m, m.Teachers, "P2", -1));
+    // Again: the row is replaced, not repeated.
+    m.SubjectTeacherRows[0].given[0] = 1;
+    planning->BCrearAsignaturasClick();
+    EXPECT_EQ(m.SubjectTeacherRowCount, 1);
+    EXPECT_EQ(m.SubjectTeacherRows[0].given[0], 1);
+    dbf::Cursor c(dm->Engine(), dm->Database.name, "AsigProf.DBF");
+    ASSERT_TRUE(c.Open());
+    EXPECT_EQ(c.RecordCount(), 1);
+}
+
+TEST_F(DepartTest, AFullModelStoresNothingAndSaysHowManyDidNotFit)
+{
+    Small();
+    Teach(Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3), 0, "P1", 3);
+    Begin();
+    Show("MAT");
+    // Two free slots for three lines.
+    for (int32_t i = 0; i < MaxSubjectAssignments - 2; ++i) {
+        SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
+        a = EmptySubjectAssignment();
+        a.id = i;
+        CopyText(a.ASIG, "X");
+    }
+    m.SubjectAssignmentCount = MaxSubjectAssignments - 2;
+    const std::vector<SubjectAssignment> before = m.SubjectAssignments;
+    host.shown.clear();
+    planning->BCrearAsignaturasClick();
+    EXPECT_TRUE(m.SubjectAssignments == before);
+    EXPECT_EQ(m.SubjectAssignmentCount, MaxSubjectAssignments - 2);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_NE(host.shown[0].find("sitio para 1 líneas"), std::string::npos) << host.shown[0];
+}
+
+TEST_F(DepartTest, WithNoActiveLineNothingIsCreatedOrSaid)
+{
+    Small();
+    Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3).MARCA = 0;
+    Begin();
+    Show("MAT");
+    planning->BCrearAsignaturasClick();
+    EXPECT_EQ(checks.Rows.size(), 1u);
+    EXPECT_EQ(m.SubjectAssignmentCount, 0);
+    EXPECT_TRUE(host.shown.empty());
+}
+
+// ---- Department lines from subject lines ----------------------------------------------------------
+
+struct RebuildTest : DepartTest {
+    int32_t Assignment(const char* asig, const char* group, const char* teacher, const std::string& nhoras,
+                       const std::string& sesi)
+    {
+        const int32_t i = m.SubjectAssignmentCount++;
+        SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
+        a = EmptySubjectAssignment();
+        a.id = i;
+        CopyText(a.ASIG, asig);
+        a.subjectName = FindSubjectName(m, asig, -1);
+        CopyText(a.GRUP, group);
+        a.group = FindResourceByName(m, m.Groups, group, -1);
+        CopyText(a.PROF, teacher);
+        a.teacher = std::string_view(teacher) == "*" ? kSeveral : FindResourceByName(m, m.Teachers, teacher, -1);
+        CopyText(a.NHORAS, Half(nhoras));
+        CopyText(a.SESI, Half(sesi));
+        return i;
+    }
+    RebuildResult Rebuild(const char* filter = "MAT")
+    {
+        return RebuildDepartLines(m, {}, filter, {}, numbers);
+    }
+    DepartmentLineNumbers numbers = NewDepartmentLineNumbers();
+};
+
+TEST_F(RebuildTest, OneLinePerSubjectLevelCourseAndSessions)
+{
+    Small();
+    Assignment("MAT", "1A", "P1", "3", "111");
+    Assignment("MAT", "1B", "P2", "3", "111");
+    Assignment("MAT", "1C", "P1", "3", "21");
+    Assignment("MAT", "2A", "P4", "3", "111"); // LEN's teacher
+    Assignment("MAT", "1C", "*", "3", "111");  // undetermined: not for the button
+    const RebuildResult r = Rebuild();
+    EXPECT_EQ(r.added, 2);
+    EXPECT_EQ(m.DepartmentLineCount, 2);
+    const DepartmentLine& d = m.DepartmentLines[0];
+    EXPECT_STREQ(d.DEPART, "MAT");
+    EXPECT_EQ(d.MARCA, 0);
+    EXPECT_EQ(d.NGRUPOS, 2);
+    EXPECT_STREQ(d.GRUPOS, "A,B");
+    EXPECT_EQ(d.THORAS, 6);
+    EXPECT_STREQ(d.PR[0], "P1");
+    EXPECT_EQ(d.NGR[0], 1);
+    EXPECT_STREQ(d.GR[0], "A");
+    EXPECT_STREQ(d.PR[1], "P2");
+    EXPECT_STREQ(d.GR[1], "B");
+    EXPECT_STREQ(m.DepartmentLines[1].SESI, "21");
+    EXPECT_EQ(numbers[1], 1);
+    // Again: nothing changes.
+    const std::vector<DepartmentLine> before = m.DepartmentLines;
+    EXPECT_EQ(Rebuild().extended, 0);
+    EXPECT_TRUE(m.DepartmentLines == before);
+}
+
+TEST_F(RebuildTest, OneTeacherOfBothGroupsHoldsOneSlotAndHalvesAreDropped)
+{
+    Small();
+    Assignment("MAT", "1A", "P1", "2\"", "2\"");
+    Assignment("MAT", "1B", "P1", "2\"", "2\"");
+    Rebuild();
+    const DepartmentLine& d = m.DepartmentLines[0];
+    EXPECT_EQ(d.NGR[0], 2);
+    EXPECT_STREQ(d.GR[0], "A,B");
+    EXPECT_STREQ(d.PR[1], "");
+    EXPECT_EQ(d.THORAS, 4);
+}
+
+TEST_F(RebuildTest, ExistingLinesOfAnyDepartmentAbsorbTheGroups)
+{
+    Small();
+    // Typed by hand under LEN, with P2 in slot 1 without letters.
+    Teach(Line(3, "LEN", "MAT", "ESO", "1", "3", "111", 1, "A"), 0, "P2", 1);
+    Assignment("MAT", "1B", "P2", "3", "111");
+    const RebuildResult r = Rebuild();
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(r.extended, 1);
+    const DepartmentLine& d = m.DepartmentLines[3];
+    EXPECT_STREQ(d.DEPART, "LEN");
+    EXPECT_STREQ(d.GRUPOS, "A,B");
+    EXPECT_STREQ(d.GR[0], ",B");
+    EXPECT_EQ(d.NGR[0], 2);
+}
+
+TEST_F(RebuildTest, WhatDoesNotFitIsCountedAndLeftOut)
+{
+    Small();
+    // GRUPOS with 39 characters takes no ",B".
+    DepartmentLine& d = Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 1, "A,A,A,A,A,A,A,A,A,A,A,A,A,A,A,A,A,A,A,A");
+    Teach(d, 0, "P1", 1, "A");
+    Assignment("MAT", "1B", "P1", "3", "111");
+    const DepartmentLine before = d;
+    EXPECT_EQ(Rebuild().notFiled, 1);
+    EXPECT_EQ(m.DepartmentLines[0], before);
+    // Every slot in use: no new line.
+    for (int32_t i = 1; i < MaxDepartmentLines; ++i)
+        Line(i, "LEN", "LEN", "ESO", "1", "3", "111", 1);
+    Assignment("MAT", "2A", "P1", "3", "111");
+    EXPECT_EQ(Rebuild().notFiled, 2);
+}
+
+TEST_F(RebuildTest, SendingFilesTheSelectedLinesUnderTheChosenDepartment)
+{
+    Small();
+    Assignment("MAT", "1A", "P1", "3", "111");
+    const int32_t star = Assignment("MAT", "1B", "*", "3", "21");
+    const int32_t other = Assignment("LEN", "1C", "P4", "3", "111");
+    Begin();
+    core->ChangePage(DataPage::Asig);
+    dview.department = "LEN";
+    dview.ids = {star, other};
+    core->SelectionChanged(2);
+    ASSERT_TRUE(core->Commands().Run(EditCommand::SendToDepart));
+    ASSERT_EQ(m.DepartmentLineCount, 2);
+    const DepartmentLine& d = m.DepartmentLines[0];
+    EXPECT_STREQ(d.DEPART, "LEN");
+    EXPECT_EQ(d.teachers[0], kSeveral);
+    EXPECT_STREQ(d.PR[0], "*");
+    EXPECT_STREQ(m.DepartmentLines[1].ASIG, "LEN");
+    dbf::Cursor c(dm->Engine(), dm->Database.name, "AsigDepart.DBF");
+    ASSERT_TRUE(c.Open());
+    EXPECT_EQ(c.RecordCount(), 2);
+    // A cancelled choice sends nothing.
+    dview.department.clear();
+    ASSERT_TRUE(core->Commands().Run(EditCommand::SendToDepart));
+    EXPECT_EQ(m.DepartmentLineCount, 2);
+}
+
+// ---- The exchange with ZentasDep ---------------------------------------------------------------------
+
+struct ExchangeTest : DepartTest {
+    dbf::testing::TempDir other;
+    std::string Exchange() { return DepartExchangeFolder(*dm); }
+
+    // MAT with three teachers and four active lines (and one inactive).
+    void Department()
+    {
+        Small();
+        Line(0, "MAT", "MAT", "ESO", "1", "2\"", "2\"", 2, "A,B");
+        Line(1, "MAT", "MAT", "ESO", "2", "3", "111", 1);
+        Line(2, "MAT", "LEN", "ESO", "1", "3", "111", 3).MARCA = 0;
+        Line(3, "MAT", "MAT", "ESO", "1", "3", "21", 1, "C");
+        Line(4, "MAT", "ZOO", "ESO", "2", "1", "1", 1);
+        Begin();
+        Show("MAT");
+    }
+    std::vector<std::map<std::string, std::string>> Rows(const std::string& folder, const std::string& table)
+    {
+        std::vector<std::map<std::string, std::string>> out;
+        dbf::Cursor c(dm->Engine(), folder, table);
+        EXPECT_TRUE(c.Open()) << table;
+        for (uint32_t rec : RowSnapshot(c)) {
+            c.GotoRecNo(rec);
+            std::map<std::string, std::string> row;
+            for (int i = 0; i < c.FieldCount(); ++i)
+                row[c.FieldDefAt(i).name] = c.FieldAt(i).AsString();
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+    std::vector<std::string> Files(const std::string& folder)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(ExchangeTest, TheExportWritesTheFourTablesAndCopiesThemInLowerCase)
+{
+    Department();
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(dview.prompts, (std::vector<std::string>{"Seleccione un destino"}));
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
+                                                           "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
+                                                           "asigdepart.mdx"}));
+    EXPECT_EQ(Files(other.path()), (std::vector<std::string>{"asigdepart.dbf", "asigdepart.mdx", "asigdeprof.dbf",
+                                                             "asigdeprof.mdx", "depart.dbf", "profe.dbf",
+                                                             "profe.mdx"}));
+
+    const auto depart = Rows(other.path(), "depart.dbf");
+    ASSERT_EQ(depart.size(), 1u);
+    EXPECT_EQ(depart[0].at("DEPART"), "MAT");
+    EXPECT_EQ(depart[0].at("NDIAS"), std::to_string(m.Days));
+    EXPECT_EQ(depart[0].at("NHORAS"), std::to_string(m.Periods));
+    EXPECT_TRUE(depart[0].contains("HORA20"));
+
+    const auto lines = Rows(other.path(), "asigdepart.dbf");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(Cp1252ToUtf8(lines[0].at("ASIGTEXT")), "Matemáticas (ESO - 1 )");
+    EXPECT_EQ(lines[0].at("NHORAS"), "2.5");
+    EXPECT_EQ(lines[0].at("THORAS"), "5");
+    EXPECT_EQ(lines[0].at("NGRUPOSUSADOS"), "0");
+    EXPECT_EQ(lines[1].at("ASIGTEXT"), "Matem\xE1ticas (ESO - 2 )");
+    EXPECT_EQ(lines[3].at("ASIGTEXT"), "ZOO (ESO - 2 )"); // no subject name
+
+    const auto teachers = Rows(other.path(), "profe.dbf");
+    ASSERT_EQ(teachers.size(), 3u);
+    EXPECT_EQ(teachers[0].at("ABREV"), "P1");
+    EXPECT_EQ(teachers[0].at("CUAD1"), std::string(200, '.'));
+    EXPECT_EQ(teachers[0].at("CUAD2"), "");
+
+    // Three teachers by four lines, teacher by teacher in abbreviation order.
+    const auto pairs = Rows(other.path(), "asigdeprof.dbf");
+    ASSERT_EQ(pairs.size(), 12u);
+    std::vector<std::string> order;
+    for (const auto& p : pairs)
+        order.push_back(p.at("PROF") + "/" + p.at("ASIG") + p.at("CURSO"));
+    EXPECT_EQ(order[0], "P1/MAT1");
+    EXPECT_EQ(order[1], "P1/MAT2");
+    EXPECT_EQ(order[3], "P1/ZOO2");
+    EXPECT_EQ(order[4], "P2/MAT1");
+    EXPECT_EQ(order[11], "P3/ZOO2");
+    EXPECT_EQ(pairs[0].at("NGRUPOSPROF"), "0");
+
+    // The files themselves: dBase level 7 (the version byte 4, field
+    // descriptors of 48 bytes after a header of 68 with names of up to 32
+    // characters), so that NGRUPOSUSADOS and NGRUPOSPROF keep their names.
+    for (const auto& [file, field, index] :
+         {std::tuple{"asigdepart.dbf", "NGRUPOSUSADOS", 6}, std::tuple{"asigdeprof.dbf", "NGRUPOSPROF", 5}}) {
+        const std::string bytes = dbf::testing::ReadAll(other.File(file));
+        ASSERT_GT(bytes.size(), 68u + 48u * 8u) << file;
+        EXPECT_EQ(bytes[0] & 0x07, 4) << file;
+        const std::string name = bytes.substr(68 + 48 * static_cast<size_t>(index), 32);
+        EXPECT_EQ(std::string(name.c_str()), field) << file;
+        EXPECT_EQ(bytes[28], 1) << file; // its production index is named
+    }
+}
+
+TEST_F(ExchangeTest, TheExchangeFolderIsRefusedAsTargetAndAFailedCopyIsReported)
+{
+    Department();
+    dview.folder = Exchange();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"No se puede exportar a esta carpeta."}));
+    EXPECT_EQ(Files(Exchange()).size(), 7u);
+
+    // A target file that may not be written.
+    host.shown.clear();
+    dview.folder = other.path();
+    dbf::testing::WriteAll(other.File("asigdeprof.dbf"), "old");
+    ::chmod(other.File("asigdeprof.dbf").c_str(), 0444);
+    dbf::testing::WriteAll(other.File("AsigDepart.DBF"), "older"); // replaced by its lower-case copy
+    planning->BExportarDepartClick();
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_NE(host.shown[0].find("No se han podido copiar estos archivos:\nAsigDeProf.dbf"), std::string::npos)
+        << host.shown[0];
+    EXPECT_EQ(dbf::testing::ReadAll(other.File("asigdeprof.dbf")), "old");
+    EXPECT_FALSE(fs::exists(other.File("AsigDepart.DBF")));
+    EXPECT_TRUE(fs::exists(other.File("asigdepart.dbf")));
+}
+
+TEST_F(ExchangeTest, ACancelledImportChangesNothing)
+{
+    Department();
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    host.shown.clear();
+    const std::vector<DepartmentLine> lines = m.DepartmentLines;
+    const std::string path = dm->Engine().TablePath(dm->Database.name, "AsigDepart.DBF");
+    const std::string table = dbf::testing::ReadAll(path);
+    ASSERT_FALSE(table.empty());
+    m.Teachers[0].grid.fill('0');
+    const auto grid = m.Teachers[0].grid;
+    dview.folder.reset();
+    planning->BImportarDepartClick();
+    EXPECT_EQ(dview.prompts.back(), "Seleccione un origen");
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_TRUE(m.DepartmentLines == lines);
+    EXPECT_EQ(m.Teachers[0].grid, grid);
+    EXPECT_EQ(dbf::testing::ReadAll(path), table);
+}
+
+TEST_F(ExchangeTest, TheImportAssignsTeachersAndTakesTheirGrids)
+{
+    Department();
+    // Line 1 (MAT ESO 2) has P2 in PR3 and other teachers in PR1, PR2, PR4.
+    DepartmentLine& l1 = m.DepartmentLines[1];
+    Teach(l1, 0, "P4", 0);
+    Teach(l1, 1, "P5", 0);
+    Teach(l1, 2, "P2", 0);
+    Teach(l1, 3, "X", 0);
+    // Line 0 (MAT ESO 1, 2½) has all ten slots taken: its rows go to line 3.
+    for (int k = 0; k < 10; ++k)
+        Teach(m.DepartmentLines[0], k, ("Q" + std::to_string(k)).c_str(), 0);
+    planning->WriteAsigDepartTable();
+    Show("MAT");
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+
+    // ZentasDep's answer, in a folder of its own with names in capitals.
+    dbf::testing::TempDir answer;
+    for (const std::string name : {"asigdeprof.dbf", "profe.dbf", "depart.dbf"}) {
+        std::string upper = name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        fs::copy_file(other.File(name), answer.File(upper));
+    }
+    dbf::testing::WriteAll(answer.File("notes.txt"), "not copied");
+    {
+        dbf::Cursor c(dm->Engine(), answer.path(), "ASIGDEPROF.DBF");
+        ASSERT_TRUE(c.Open());
+        for (uint32_t rec : RowSnapshot(c)) {
+            c.GotoRecNo(rec);
+            const std::string key = FieldText(c, "PROF") + "/" + FieldText(c, "ASIG") + FieldText(c, "CURSO");
+            const int groups = key == "P2/MAT2" ? 1 : key == "P1/MAT1" ? 2 : key == "P3/MAT1" ? 0 : -1;
+            if (groups < 0)
+                continue;
+            ASSERT_TRUE(c.Edit());
+            ASSERT_TRUE(c.FieldByName("NGRUPOSPROF").SetAsInteger(groups));
+            ASSERT_TRUE(c.Post());
+        }
+        dbf::Cursor p(dm->Engine(), answer.path(), "PROFE.DBF");
+        ASSERT_TRUE(p.Open());
+        ASSERT_TRUE(p.First());
+        ASSERT_TRUE(p.Edit()); // P1
+        ASSERT_TRUE(p.FieldByName("CUAD1").SetAsString(std::string(59, '.') + "0" + std::string(140, '1')));
+        ASSERT_TRUE(p.FieldByName("CUAD2").SetAsString("22"));
+        ASSERT_TRUE(p.Post());
+        ASSERT_TRUE(p.Next());
+        ASSERT_TRUE(p.Edit()); // P2 of another department: passed over
+        ASSERT_TRUE(p.FieldByName("DEPART").SetAsString("LEN"));
+        ASSERT_TRUE(p.FieldByName("CUAD1").SetAsString("000"));
+        ASSERT_TRUE(p.Post());
+    }
+    host.shown.clear();
+    dview.folder = answer.path();
+    planning->BImportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    EXPECT_TRUE(fs::exists(Exchange() + "/AsigDeProf.dbf"));
+    EXPECT_FALSE(fs::exists(Exchange() + "/asigdeprof.dbf"));
+    EXPECT_FALSE(fs::exists(Exchange() + "/notes.txt"));
+
+    // P2 was in PR3 of line 1: only its count changes.
+    EXPECT_EQ(m.DepartmentLines[1].NGR[2], 1);
+    EXPECT_STREQ(m.DepartmentLines[1].PR[4], "");
+    // P1's two groups of MAT ESO 1: line 0 is full, line 3 takes them.
+    EXPECT_STREQ(m.DepartmentLines[3].PR[0], "P1");
+    EXPECT_EQ(m.DepartmentLines[3].NGR[0], 2);
+    EXPECT_EQ(m.DepartmentLines[3].teachers[0], FindResourceByName(m, m.Teachers, "P1", -1));
+    // P3's row says 0 groups: nothing.
+    EXPECT_STREQ(m.DepartmentLines[3].PR[1], "");
+    // The grids: 5 days of 6 periods take the first 60 cells of CUAD1.
+    const Resource& p1 = TeacherNamed("P1");
+    EXPECT_EQ(p1.grid[58], '.');
+    EXPECT_EQ(p1.grid[59], '0');
+    EXPECT_EQ(p1.grid[60], '.');
+    const Resource& p2 = TeacherNamed("P2");
+    EXPECT_EQ(p2.grid[0], '.');
+    dbf::Cursor prof(dm->Engine(), dm->Database.name, "prof.dbf");
+    ASSERT_TRUE(prof.Open());
+    ASSERT_TRUE(GoTo(prof, "ABREV", "P1"));
+    EXPECT_EQ(FieldText(prof, "CUAD1").size(), 200u);
+    EXPECT_EQ(FieldText(prof, "CUAD2"), "22");
+}
+
+TEST_F(ExchangeTest, SevenDaysOfTwentyPeriodsTakeTheRestFromCuad2)
+{
+    Small();
+    Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3);
+    m.Days = 7;
+    m.Periods = 20;
+    Begin();
+    Show("MAT");
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    {
+        dbf::Cursor p(dm->Engine(), other.path(), "profe.dbf");
+        ASSERT_TRUE(p.Open());
+        ASSERT_TRUE(p.First());
+        ASSERT_TRUE(p.Edit());
+        ASSERT_TRUE(p.FieldByName("CUAD1").SetAsString(std::string(200, '1')));
+        ASSERT_TRUE(p.FieldByName("CUAD2").SetAsString(std::string(80, '2') + std::string(120, '3')));
+        ASSERT_TRUE(p.Post());
+        ASSERT_TRUE(p.Next());
+        ASSERT_TRUE(p.Edit());
+        ASSERT_TRUE(p.FieldByName("CUAD1").SetAsString(std::string(200, '1')));
+        ASSERT_TRUE(p.Post());
+    }
+    // The export's own folder: refused as the source.
+    host.shown.clear();
+    dview.folder = Exchange();
+    planning->BImportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"No se puede importar desde esta carpeta."}));
+
+    host.shown.clear();
+    dview.folder = other.path();
+    planning->BImportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    const Resource& p1 = TeacherNamed("P1");
+    EXPECT_EQ(p1.grid[199], '1');
+    EXPECT_EQ(p1.grid[200], '2');
+    EXPECT_EQ(p1.grid[279], '2');
+    const Resource& p2 = TeacherNamed("P2");
+    EXPECT_EQ(p2.grid[200], '.');
+}
+
+TEST_F(ExchangeTest, AnImportWithoutDataSaysSo)
+{
+    Department();
+    host.shown.clear();
+    dview.folder = other.path();
+    planning->BImportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"No hay datos para importar"}));
+
+    // Tables of another department: nothing matches.
+    planning->BExportarDepartClick();
+    {
+        dbf::Cursor p(dm->Engine(), other.path(), "profe.dbf");
+        ASSERT_TRUE(p.Open());
+        for (uint32_t rec : RowSnapshot(p)) {
+            p.GotoRecNo(rec);
+            ASSERT_TRUE(p.Edit());
+            ASSERT_TRUE(p.FieldByName("DEPART").SetAsString("LEN"));
+            ASSERT_TRUE(p.Post());
+        }
+    }
+    host.shown.clear();
+    const std::vector<DepartmentLine> lines = m.DepartmentLines;
+    planning->BImportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"No hay datos de este departamento."}));
+    EXPECT_TRUE(m.DepartmentLines == lines);
+
+    // A damaged answer changes nothing.
+    dbf::testing::WriteAll(other.File("profe.dbf"), "damaged");
+    host.shown.clear();
+    planning->BImportarDepartClick();
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_NE(host.shown[0].find("Profe"), std::string::npos) << host.shown[0];
+    EXPECT_TRUE(m.DepartmentLines == lines);
+}
+
+} // namespace
+} // namespace zw::test
