@@ -224,11 +224,11 @@ const Expect kExpected[] = {
     {"datos:TabAulas", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea", Want::On},
     {"datos:TabConex", "MenuDatos", "MEdicion MSuprimirLinea MInsertar MDuplicarLinea", Want::On},
     {"datos:TabConex", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea", Want::On},
-    {"datos:TabDepart", "MenuDatos",
-     "MEdicion MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart", Want::On},
-    {"datos:TabDepart", "PanelSBDatos", "SpeedButtonCorta SpeedButtonCopia", Want::On},
-    {"datos:TabDepart", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart",
+    // Sending to the departments works on the subject lines' grid only.
+    {"datos:TabDepart", "MenuDatos", "MEdicion MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar",
      Want::On},
+    {"datos:TabDepart", "PanelSBDatos", "SpeedButtonCorta SpeedButtonCopia", Want::On},
+    {"datos:TabDepart", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar", Want::On},
     {"datos:TabAsig", "MenuDatos",
      "MEdicion MBuscar MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart MFiltro",
      Want::On},
@@ -258,12 +258,6 @@ const Awaiting kAwaitingTheirIssue[] = {
     // The data-entry wizard and the template editor.
     {"inicio", "MenuInicio", "MAsistenteEntrarDatos1 MConfigurarplantillas0", 47},
     {"*", "MenuDatos", "MAsistenteEntrarDatos2 MConfigurarPlantillas", 47},
-    // The department lines.
-    {"datos:TabDepart", "MenuDatos", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart", 46},
-    {"datos:TabDepart", "PanelSBDatos", "SpeedButtonCorta SpeedButtonCopia", 46},
-    {"datos:TabDepart", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart", 46},
-    {"datos:TabAsig", "MenuDatos", "MEnviaraDepart", 46},
-    {"datos:TabAsig", "PopupMenu1", "MEnviaraDepart", 46},
 };
 
 std::vector<std::string> Words(const char* text)
