@@ -135,6 +135,16 @@ TEST_F(WildcardCountsTest, EveryEditLeavesTheCountsOfARecount)
              EXPECT_EQ(Move(efA, 4, 0), kMovePlaced);
          },
          {1, 1}},
+        {"an unplaced ring whose teacher the move chooses",
+         [&] {
+             editor->RemoveFromCell(m.Groups, g1, 0, 0, 0);
+             EXPECT_EQ(S(efA).cell, -1);
+             S(efA).chosenTeacher = kNone;   // as a session never placed
+             EXPECT_EQ(Given(ana), 0);
+             EXPECT_EQ(Move(efA, 4, 0), kMovePlaced);
+             EXPECT_EQ(S(efA).chosenTeacher, ana);
+         },
+         {1, 1}},
         {"a permutation",
          [&] {
              Moves().MarkForPermutation(efA, Cell(0, 0));
