@@ -3,9 +3,9 @@
 
 #include "solution/cell_check.h"
 #include "solution/editing_helpers.h"
+#include "solution/session_flags.h"
 
 #include <algorithm>
-#include <array>
 
 #include "generation/feasibility.h"
 #include "generation/ring_placement.h"
@@ -446,23 +446,15 @@ int SolutionEditor::CheckSessionAtCell(int32_t si, int anchor, int32_t* displace
     });
     members.push_back(si);
     // The check only chooses the teachers: a ring counts for them once it is
-    // placed (the caller takes them then), so the given-groups counts the
-    // choice raised are put back as they were.
-    std::vector<std::array<uint8_t, 10>> given;
-    for (int32_t k : members) {
-        const Session& x = SessionRef(m, k);
-        if (LineOfSession(m, x) && x.teacher == kSeveral && !IsRealIndex(x.chosenTeacher) && !IsRealIndex(x.reassignedTeacher)) {
-            if (given.empty()) {
-                given.resize(m.SubjectTeacherRows.size());
-                for (size_t r = 0; r < given.size(); ++r)
-                    std::copy(std::begin(m.SubjectTeacherRows[r].given), std::end(m.SubjectTeacherRows[r].given),
-                              given[r].begin());
-            }
-            ChooseIndeterminateTeachers(m, k, 0);
+    // placed, and the caller takes them then.
+    {
+        const GivenCountsKept kept(m);
+        for (int32_t k : members) {
+            const Session& x = SessionRef(m, k);
+            if (LineOfSession(m, x) && x.teacher == kSeveral && !IsRealIndex(x.chosenTeacher) && !IsRealIndex(x.reassignedTeacher))
+                ChooseIndeterminateTeachers(m, k, 0);
         }
     }
-    for (size_t r = 0; r < given.size() && r < m.SubjectTeacherRows.size(); ++r)
-        std::copy(given[r].begin(), given[r].end(), std::begin(m.SubjectTeacherRows[r].given));
 
     const SessionSpan span = SpanAtAnchor(m, s, anchor);
     const int cell = span.cell, len = span.length;
