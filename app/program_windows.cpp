@@ -4,6 +4,7 @@
 #include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/marco_datos.h"
+#include "exchange/ui/exchange_commands.h"
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
 #include "printing/ui/subject_timetable_print.h"
@@ -34,6 +35,8 @@ void InstallProgramCommands(TMainForm& main)
     SolutionToolsOf(main);
     // The print command and its reports.
     RegisterPrintCommand(main);
+    // The import, export and merge commands.
+    RegisterExchangeCommands(main);
 }
 
 } // namespace zw

@@ -22,7 +22,8 @@ class TMainForm;
 void RegisterProgramWindows();
 
 // Installs on `main` what lives once per main window: the solution editor
-// with its windows and the print command with its reports.
+// with its windows, the print command with its reports and the import,
+// export and merge commands.
 void InstallProgramCommands(TMainForm& main);
 
 } // namespace zw

@@ -138,6 +138,14 @@ const Screen kScreens[] = {
     {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
     {"FormEnviarEmail-TSEmailAdmin", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 1); }},
     {"FormEnviarEmail-TSConfigEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 2); }},
+    {"FormAsistenteImportarDatos", [](TMainForm& m) { return MakeImportWizardScreen(m, 0); }},
+    {"FormAsistenteImportarDatos-Esperando", [](TMainForm& m) { return MakeImportWizardScreen(m, 1); }},
+    {"FormAsistenteImportarDatos-NoInstalado", [](TMainForm& m) { return MakeImportWizardScreen(m, 2); }},
+    {"FormAsistenteExportar", [](TMainForm& m) { return MakeExportWizardScreen(m, 0); }},
+    {"FormAsistenteExportar-NoInstalado", [](TMainForm& m) { return MakeExportWizardScreen(m, 1); }},
+    {"FormAsistenteFundirHorarios", [](TMainForm& m) { return MakeMergeWizardScreen(m, 1); }},
+    {"FormAsistenteFundirHorarios-Pagina2", [](TMainForm& m) { return MakeMergeWizardScreen(m, 2); }},
+    {"FormAsistenteFundirHorarios-Pagina3", [](TMainForm& m) { return MakeMergeWizardScreen(m, 3); }},
     {"FormSelecImprimir", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewTeacher); }},
     {"FormSelecImprimir-TabGrupos", [](TMainForm& m) -> QWidget* { return MakeSelecImprimirScreen(m, ViewAllGroups); }},
     {"FormConfCelda", [](TMainForm& m) -> QWidget* { return MakeConfCeldaScreen(m, ViewTeacher); }},
@@ -147,6 +155,7 @@ const Screen kScreens[] = {
     {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
     {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
     {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
+    {"FormDistriConex", [](TMainForm& m) { return MakeConnectionPanelScreen(m); }},
     {"FormSelecAsig", [](TMainForm& m) -> QWidget* { auto* d = new TFormSelecAsig(m); d->wwDBLookupComboDlgNomAsg->setEditText("ING"); return d; }},
 };
 

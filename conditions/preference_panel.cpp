@@ -84,7 +84,10 @@ PreferencePanelShow LoadPreferencePanel(PreferenceEditor& editor, const Preferen
     if (s.page == DataPage::PGA) {
         if (s.currentTable)
             return PreferencePanelShow::Unchanged;
-        const int32_t slot = LineWithId(m, s.crossLine);
+        // The line the cell shows stands for the line that bears its id.
+        if (!IsRealIndex(s.crossLine) || s.crossLine >= SubjectLinesInUse(m))
+            return PreferencePanelShow::Unchanged;
+        const int32_t slot = LineWithId(m, m.SubjectAssignments[static_cast<size_t>(s.crossLine)].id);
         if (slot == kNone)
             return PreferencePanelShow::Unchanged;
         const SubjectAssignment& line = m.SubjectAssignments[static_cast<size_t>(slot)];

@@ -127,7 +127,10 @@ std::string ChangeStartPeriod(MergePeriods& p, int which, std::string_view text)
 
 bool TimetablesOverlap(const MergePeriods& p)
 {
-    return p.HeadersRead == 2 && p.StartPeriod1 + p.FilePeriods1 > p.StartPeriod2;
+    // A second timetable placed before the first overlaps it only when it
+    // reaches the first's start.
+    return p.HeadersRead == 2 && p.StartPeriod1 + p.FilePeriods1 > p.StartPeriod2 &&
+           p.StartPeriod2 + p.FilePeriods2 > p.StartPeriod1;
 }
 
 // ---- The merge --------------------------------------------------------------------------------
@@ -288,6 +291,7 @@ void TimetableMerge::MergeTimetableFile(const Model& f, int which)
             into = value;
     };
     if (which == 1) {
+        firstDays_ = f.Days;
         m.Days = f.Days;
         m.MaxHorasDia = f.MaxHorasDia;
         m.MinHorasDia = f.MinHorasDia;
@@ -374,6 +378,23 @@ void TimetableMerge::MergeTimetableFile(const Model& f, int which)
             int32_t j;
             if (auto it = held.find(Abrev(r.ABREV)); it != held.end()) {
                 j = it->second;
+                // A group, teacher or room both timetables share keeps the
+                // first's conditions and takes the second's in the cells
+                // only the second uses: a room's capacity there above all,
+                // without which the second's sessions would not fit again.
+                if (which == 2) {
+                    const PreferenceGrid moved = MoveGrid(r.grid, f.Days, f.Periods, offset, m.Days, m.Periods);
+                    PreferenceGrid& grid = (*into)[static_cast<size_t>(j)].grid;
+                    const int day = 2 * m.Periods;
+                    for (int c = 0; c < m.Days * day && c < GridCells; ++c) {
+                        const int e = c / day, period = c % day / 2 + 1;
+                        const bool first = e < firstDays_ && period >= periods_.StartPeriod1
+                                           && period < periods_.StartPeriod1 + periods_.FilePeriods1;
+                        const bool second = e < f.Days && period >= start && period < start + f.Periods;
+                        if (second && !first)
+                            grid[static_cast<size_t>(c)] = moved[static_cast<size_t>(c)];
+                    }
+                }
             } else {
                 j = into->Count++;
                 Resource& n = (*into)[static_cast<size_t>(j)];
@@ -624,16 +645,16 @@ bool TimetableMerge::Finish()
     return true;
 }
 
-int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2)
+std::unique_ptr<MergeSources> ReadMergeSources(Host& host, const std::string& file1, const std::string& file2)
 {
-    Host& host = *m.host;
-    std::unique_ptr<Model> files[2];
+    auto sources = std::make_unique<MergeSources>();
+    sources->paths = {file1, file2};
     bool refused = false;
-    const std::string paths[2] = {file1, file2};
     for (int w = 0; w < 2; ++w) {
-        const std::optional<std::string> bytes = ReadFile(paths[w]);
+        const std::string& path = sources->paths[static_cast<size_t>(w)];
+        const std::optional<std::string> bytes = ReadFile(path);
         if (!bytes) {
-            ShowCannotOpen(host, paths[w]);
+            ShowCannotOpen(host, path);
             refused = true;
             continue;
         }
@@ -651,17 +672,17 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& fi
             continue;
         }
         f->host = &host;
-        if (!ReadDataFileBytes(*f, *bytes, paths[w])) {
+        if (!ReadDataFileBytes(*f, *bytes, path)) {
             refused = true;
             continue;
         }
-        files[w] = std::move(f);
+        sources->files[static_cast<size_t>(w)] = std::move(f);
     }
     if (refused)
-        return 0;
+        return nullptr;
 
-    const Model& a = *files[0];
-    const Model& b = *files[1];
+    const Model& a = *sources->files[0];
+    const Model& b = *sources->files[1];
     if (a.SubjectNameCount + b.SubjectNameCount > MaxSubjectNames
         || a.SubjectAssignmentCount + b.SubjectAssignmentCount > MaxSubjectAssignments
         || a.Groups.Count + b.Groups.Count > MaxGroups || a.Teachers.Count + b.Teachers.Count > MaxTeachers
@@ -670,9 +691,18 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& fi
         || a.DepartmentLineCount + b.DepartmentLineCount > MaxDepartmentLines
         || a.CellTextCount + b.CellTextCount > MaxCellTexts || a.LastSession + b.LastSession + 2 > MaxSessions) {
         ShowTooLarge(host);
-        return 0;
+        return nullptr;
     }
+    return sources;
+}
 
+int MergeTimetables(Model& m, const MergePeriods& periods, const MergeSources& sources)
+{
+    Host& host = *m.host;
+    if (!sources.files[0] || !sources.files[1])
+        return 0;
+    const Model& a = *sources.files[0];
+    const Model& b = *sources.files[1];
     MergePeriods p = periods;
     p.FilePeriods1 = a.Periods;
     p.FilePeriods2 = b.Periods;
@@ -694,8 +724,9 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& fi
     ResetSessions(m, 1);
     TimetableMerge merge(m, p);
     for (int w = 0; w < 2; ++w) {
-        m.host->ShowStatus(host.Translate("STrabajando", " - Trabajando . . .") + ": " + Utf8ToCp1252(paths[w]));
-        merge.MergeTimetableFile(*files[w], w + 1);
+        const size_t i = static_cast<size_t>(w);
+        m.host->ShowStatus(host.Translate("STrabajando", " - Trabajando . . .") + ": " + Utf8ToCp1252(sources.paths[i]));
+        merge.MergeTimetableFile(*sources.files[i], w + 1);
     }
     if (!merge.Finish()) {
         held.Restore();
@@ -716,6 +747,12 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& fi
     m.host->ShowStatus("");
     m.host->SetBusy(false);
     return 1;
+}
+
+int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2)
+{
+    const std::unique_ptr<MergeSources> sources = ReadMergeSources(*m.host, file1, file2);
+    return sources ? MergeTimetables(m, periods, *sources) : 0;
 }
 
 } // namespace zw

@@ -52,7 +52,8 @@ void ComputeCombinedPeriods(MergePeriods& p);
 // combined periods follow. Returns the text the edit should show.
 std::string ChangeStartPeriod(MergePeriods& p, int which, std::string_view text);
 
-// The second timetable starts before the first one ends.
+// The two timetables share a period of the combined day (either may be
+// the earlier one).
 bool TimetablesOverlap(const MergePeriods& p);
 
 // The merge of one data file (already read into `file`) into the model,
@@ -84,13 +85,28 @@ private:
     Model& m_;
     MergePeriods periods_;
     std::array<bool, MaxConnections> firstOwns_{};
+    int32_t firstDays_ = 0;
     int32_t sessions_ = 0;
 };
 
-// The merge of the wizard's third page: both files read and checked, the
-// capacities checked, then the model emptied and both merged into it and
-// every ring placed again. 1 when merged; 0 when refused or when the merged
-// timetable could not be finished (messages shown, the model as it was).
+// The two data files of a merge, read and checked.
+struct MergeSources {
+    std::array<std::string, 2> paths;
+    std::array<std::unique_ptr<Model>, 2> files;
+};
+
+// Reads both files and checks them and the capacities of the merged model;
+// null (the messages shown) when a file is refused. The model in memory is
+// not touched: the caller may still keep the data set it shows.
+std::unique_ptr<MergeSources> ReadMergeSources(Host& host, const std::string& file1, const std::string& file2);
+
+// The model emptied, both files merged into it and every ring placed again.
+// 1 when merged; 0 when the merged timetable could not be finished (shown;
+// the data set in memory given back whole).
+int MergeTimetables(Model& m, const MergePeriods& periods, const MergeSources& sources);
+
+// ReadMergeSources, then the merge: 1 when merged; 0 when refused or not
+// finished (messages shown, the model as it was).
 int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2);
 
 } // namespace zw

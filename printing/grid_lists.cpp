@@ -14,13 +14,7 @@ constexpr const char* kListCaption = "Listado";
 
 ListLabel Label(const FontRecord& font, double left, double top, double width, double height)
 {
-    ListLabel l;
-    l.font = font;
-    l.left = left;
-    l.top = top;
-    l.width = width;
-    l.height = height;
-    return l;
+    return MakeListLabel({}, font, left, top, width, height);
 }
 
 struct CrossTitle {

@@ -39,22 +39,28 @@ void FitListLabel(TextMeasure& measure, ListLabel& label)
     label.font = fitted;
 }
 
+ListLabel MakeListLabel(std::string text, const FontRecord& font, double left, double top, double width, double height,
+                        bool rightAligned)
+{
+    ListLabel l;
+    l.text = std::move(text);
+    l.font = font;
+    l.left = left;
+    l.top = top;
+    l.width = width;
+    l.height = height;
+    l.rightAligned = rightAligned;
+    return l;
+}
+
 namespace {
 
 ListLabel HeadingLabel(std::string text, FontRecord font, int size, uint8_t style, double left, double top, double width,
                        double height, bool right)
 {
-    ListLabel l;
-    l.text = std::move(text);
-    l.font = font;
-    l.font.size = size;
-    l.font.style = style;
-    l.left = left;
-    l.top = top;
-    l.width = width;
-    l.height = height;
-    l.rightAligned = right;
-    return l;
+    font.size = size;
+    font.style = style;
+    return MakeListLabel(std::move(text), font, left, top, width, height, right);
 }
 
 } // namespace

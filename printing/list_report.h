@@ -64,6 +64,10 @@ struct ListLabel {
     bool wrap = false;                    // word wrap inside the box
 };
 
+// A label of `text` in `font` in its box.
+ListLabel MakeListLabel(std::string text, const FontRecord& font, double left, double top, double width, double height,
+                        bool rightAligned = false);
+
 // The label cut at the right edge of a band `bandWidth` wide: a label that
 // starts at or past the edge is dropped (false), one that crosses it ends
 // there.

@@ -35,20 +35,6 @@ FontRecord Sized(FontRecord font, int points, uint8_t style)
     return font;
 }
 
-ListLabel Label(std::string text, const FontRecord& font, double left, double top, double width, double height,
-                bool right = false)
-{
-    ListLabel l;
-    l.text = std::move(text);
-    l.font = font;
-    l.left = left;
-    l.top = top;
-    l.width = width;
-    l.height = height;
-    l.rightAligned = right;
-    return l;
-}
-
 // A column of a list: the field it prints, its title, its width in "O"s.
 struct ColumnDef {
     std::string field;
@@ -78,8 +64,8 @@ void LayOut(EntityListSpec& spec, const std::vector<ColumnDef>& columns, TextMea
         const double width = std::max(c.chars * o, measure.Width(spec.font, c.title) + 4);
         ListColumn col;
         col.field = c.field;
-        col.title = Label(c.title, spec.font, x, titleTop, width - 4, h, c.right);
-        col.data = Label({}, spec.font, x, 2, width - 4, h, c.right);
+        col.title = MakeListLabel(c.title, spec.font, x, titleTop, width - 4, h, c.right);
+        col.data = MakeListLabel({}, spec.font, x, 2, width - 4, h, c.right);
         spec.columns.push_back(std::move(col));
         x += width;
     }
@@ -201,8 +187,8 @@ EntityListSpec ConnectionListSpec(const FontRecord& screenFont, TextMeasure& mea
     const FontRecord bold = Sized(screenFont, kEntityPoints, FontBold);
     const std::string ordinary = ConnectionLabel(host, false), flexible = ConnectionLabel(host, true);
     const double labelWidth = std::max(measure.Width(bold, ordinary), measure.Width(bold, flexible)) + 4;
-    spec.entityLabels = {Label({}, bold, 5, 4, labelWidth, 0),
-                         Label({}, bold, 5 + labelWidth + 4, 4, measure.Width(bold, "OOOOOO"), 0)};
+    spec.entityLabels = {MakeListLabel({}, bold, 5, 4, labelWidth, 0),
+                         MakeListLabel({}, bold, 5 + labelWidth + 4, 4, measure.Width(bold, "OOOOOO"), 0)};
     LayOut(spec, ConnectionColumns(host), measure);
     return spec;
 }
@@ -285,7 +271,7 @@ EntityListSpec StructureListSpec(StructureKind kind, const FontRecord& screenFon
     spec.font = Sized(screenFont, kTextPoints, 0);
     const FontRecord bold = Sized(screenFont, kEntityPoints, FontBold);
     const double o = measure.Width(bold, "O");
-    spec.entityLabels = {Label({}, bold, 5, 4, 10 * o, 0), Label({}, bold, 5 + 10 * o + 10, 4, 50 * o, 0)};
+    spec.entityLabels = {MakeListLabel({}, bold, 5, 4, 10 * o, 0), MakeListLabel({}, bold, 5 + 10 * o + 10, 4, 50 * o, 0)};
     LayOut(spec, StructureColumns(host), measure);
     // The subject's name runs on under the second title.
     if (spec.columns.size() > 1)

@@ -151,24 +151,13 @@ SubjectTimetableLayout LayOutSubjectTimetable(const Model& m, int largestCount, 
     const double hourWidth = std::max(30.0, measure.Width(title, "OOO"));
     const double dayLeft = hourWidth + 5;
     const double dayWidth = std::max(10.0, (bandWidth - dayLeft) / days);
-    auto label = [](const FontRecord& f, double left, double top, double width, double height) {
-        ListLabel x;
-        x.font = f;
-        x.left = left;
-        x.top = top;
-        x.width = width;
-        x.height = height;
-        return x;
-    };
     const double titleTop = l.headerHeight - titleHeight - 2;
-    l.hour = label(text, 0, 0, hourWidth - 4, n * l.lineHeight);
-    l.hour.rightAligned = true;
+    l.hour = MakeListLabel({}, text, 0, 0, hourWidth - 4, n * l.lineHeight, true);
     for (int d = 0; d < days; ++d) {
         const double left = dayLeft + d * dayWidth;
-        ListLabel caption = label(title, left, titleTop, dayWidth - 4, titleHeight);
-        caption.text = std::string(TextOf(m.DayNames[d]));
-        l.dayTitles.push_back(std::move(caption));
-        l.days.push_back(label(text, left, 0, dayWidth - 4, n * l.lineHeight));
+        l.dayTitles.push_back(
+            MakeListLabel(std::string(TextOf(m.DayNames[d])), title, left, titleTop, dayWidth - 4, titleHeight));
+        l.days.push_back(MakeListLabel({}, text, left, 0, dayWidth - 4, n * l.lineHeight));
     }
     return l;
 }

@@ -6,6 +6,7 @@
 
 #include "conditions/ui/form_pref.h"
 #include "dataentry/colour_choice.h"
+#include "dataentry/cross_table.h"
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/form_color.h"
 #include "dataentry/ui/marco_datos.h"
@@ -185,16 +186,6 @@ void DataSidePanels::RefreshPreferencePanel()
     form->LoadPreferenceGrids();
 }
 
-int32_t DataSidePanels::CrossTableLine() const
-{
-    if (!frame_.PanelPGA)
-        return kNone;
-    for (QWidget* w : frame_.PanelPGA->findChildren<QWidget*>())
-        if (const auto* cross = dynamic_cast<const CrossTableWindow*>(w))
-            return cross->CurrentCellLine();
-    return kNone;
-}
-
 void DataSidePanels::LoadPreferencePanel()
 {
     TFormPref* form = PreferenceEditorOf(main_);
@@ -213,7 +204,7 @@ void DataSidePanels::LoadPreferencePanel()
     if (DataGridView* grid = frame_.CurrentGridView())
         source.currentField = grid->CurrentField();
     if (source.page == DataPage::PGA)
-        source.crossLine = CrossTableLine();
+        source.crossLine = core.Cross().CurrentLine();
     if (source.page == DataPage::Asig && core.CurrentTable() && main_.model().NoNuevosNomasgProfGrupAula) {
         core.Commands().Enable({EditCommand::Suppress, EditCommand::Insert, EditCommand::Duplicate,
                                 EditCommand::Recover});

@@ -66,7 +66,6 @@ private:
     QWidget* ConnectionPanel();
     void Dock(QWidget* w);
     void Hide(QPointer<QWidget>& w);
-    int32_t CrossTableLine() const;
 
     TMarcoDatos& frame_;
     TMainForm& main_;

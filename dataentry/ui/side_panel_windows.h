@@ -5,7 +5,7 @@
 // connection tab (registered as Windows().windows["TFormDistriConex"]) and
 // the cross table on the cross-table tab (a widget inside the frame's
 // PanelPGA). Each implements its interface beside its QWidget base; the side
-// panels find it by dynamic_cast.
+// panels find the connection panel by dynamic_cast.
 
 #include <cstdint>
 
@@ -24,7 +24,8 @@ public:
     virtual void SelectConnection(int32_t number) = 0;
 };
 
-// The teacher-group-subject cross table.
+// The teacher-group-subject cross table. (The side panels read the line from
+// the frame's own CrossTable, whose changes refresh them.)
 class CrossTableWindow {
 public:
     virtual ~CrossTableWindow() = default;

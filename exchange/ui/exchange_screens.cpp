@@ -2,11 +2,16 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 
+#include "exchange/ui/converter_wizard_form.h"
 #include "exchange/ui/enviar_email_form.h"
 #include "exchange/ui/exportar_zentacontrol_form.h"
+#include "exchange/ui/fundir_horarios_form.h"
 #include "exchange/ui/nube_form.h"
+#include "platform/ini.h"
+#include "shell/file_commands.h"
 #include "shell/ui/main_form.h"
 
 namespace zw {
@@ -48,6 +53,46 @@ QWidget* MakeEnviarEmailScreen(TMainForm& main, int page)
     d->PageControl1->setCurrentIndex(page);
     d->resize(1000, 640);
     return d;
+}
+
+QWidget* MakeImportWizardScreen(TMainForm& main, int step)
+{
+    if (step == 1) {
+        IniFile ini(ProgramIniPath(main.program.app));
+        ini.WriteString(kConverterSection, "TransZentasDelphos", "/bin/sh -c \"sleep 60\"");
+        ini.Save();
+    }
+    auto* w = new TFormAsistenteImportarDatos(main);
+    if (step > 0) {
+        w->Items[step == 1 ? 4 : 8]->click();
+        w->BSiguienteClick();
+    }
+    return w;
+}
+
+QWidget* MakeExportWizardScreen(TMainForm& main, int step)
+{
+    auto* w = new TFormAsistenteExportar(main);
+    if (step > 0) {
+        w->Items[7]->click();
+        w->BSiguienteClick();
+    }
+    return w;
+}
+
+QWidget* MakeMergeWizardScreen(TMainForm& main, int page)
+{
+    auto* w = new TFormAsistenteFundirHorarios(main);
+    const std::string& file = main.program.app.CurrentDataFile;
+    w->SetFile(1, file);
+    w->SetFile(2, file);
+    if (page >= 2)
+        w->BSiguienteClick();
+    if (page == 3) {
+        w->PageNumber = 3;
+        w->ShowMergeWizardStep();
+    }
+    return w;
 }
 
 } // namespace zw

@@ -18,4 +18,12 @@ QWidget* MakeZentaControlScreen(TMainForm& main);
 // settings) with a message written.
 QWidget* MakeEnviarEmailScreen(TMainForm& main, int page);
 
+// The import wizard: step 0 its list, 1 waiting for a converter (a
+// stand-in that sleeps), 2 a converter that is not installed here.
+QWidget* MakeImportWizardScreen(TMainForm& main, int step);
+// The export wizard: step 0 its list, 1 a converter not installed here.
+QWidget* MakeExportWizardScreen(TMainForm& main, int step);
+// The merge wizard on page `page`, the data file in memory chosen twice.
+QWidget* MakeMergeWizardScreen(TMainForm& main, int page);
+
 } // namespace zw

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include "exchange/ui/enviar_email_form.h"
@@ -9,6 +11,7 @@
 #include "exchange/ui/nube_form.h"
 #include "shell/ui/frames.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/named_widgets.h"
 
 namespace zw {
 
@@ -28,6 +31,29 @@ QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons)
     for (QWidget* b : buttons)
         row->addWidget(b);
     return row;
+}
+
+QWidget* MakeWizardBottom(QWidget* parent, const QString& title, const QString& closeCaption, QLabel*& LTitulo,
+                          QPushButton*& BAnterior, QPushButton*& BSiguiente, QPushButton*& BAyuda,
+                          QPushButton*& BCerrar)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName("Draw3Dbajo");
+    panel->setStyleSheet("#Draw3Dbajo { background: #dde6f0; }");
+    LTitulo = NamedLabel(panel, "LTitulo", title);
+    QFont font = LTitulo->font();
+    font.setBold(true);
+    font.setItalic(true);
+    LTitulo->setFont(font);
+    BAnterior = NamedButton(panel, "BAnterior", QString::fromUtf8("&Anterior"));
+    BSiguiente = NamedButton(panel, "BSiguiente", QString::fromUtf8("&Siguiente"));
+    BAyuda = NamedButton(panel, "BAyuda", QString::fromUtf8("A&yuda"));
+    BCerrar = NamedButton(panel, "BCerrar", closeCaption);
+    auto* row = new QHBoxLayout(panel);
+    row->addWidget(LTitulo, 1);
+    for (QPushButton* button : {BAnterior, BSiguiente, BAyuda, BCerrar})
+        row->addWidget(button);
+    return panel;
 }
 
 net::Progress KeepWindowsPainted()

@@ -11,6 +11,9 @@
 #include "platform/net.h"
 
 class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QString;
 class QWidget;
 
 namespace zw {
@@ -25,6 +28,13 @@ net::Progress KeepWindowsPainted();
 
 // A row of buttons at the right of a dialog.
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons);
+
+// The bottom panel of the wizards, Draw3Dbajo: the title LTitulo and the
+// buttons BAnterior, BSiguiente, BAyuda and BCerrar, made into the given
+// members.
+QWidget* MakeWizardBottom(QWidget* parent, const QString& title, const QString& closeCaption, QLabel*& LTitulo,
+                          QPushButton*& BAnterior, QPushButton*& BSiguiente, QPushButton*& BAyuda,
+                          QPushButton*& BCerrar);
 
 // While it lives: `window` takes no input and shows the busy cursor, and
 // `busy` is set (the window refuses to close meanwhile).

@@ -64,25 +64,6 @@ private:
     TMainForm& main_;
 };
 
-void CloseWhatShowsTheData(TMainForm& main)
-{
-    main.model().ChecksEnabled = 0;
-    main.CloseChildWindows();
-    main.model().ChecksEnabled = 1;
-    RebuildWorkTables(main.program.dm);
-}
-
-// Shows the data set in memory again (after an open that read nothing).
-void ShowDataAgain(TMainForm& main)
-{
-    if (!main.model().DataLoaded)
-        return;
-    main.ShowDataFrame(0);
-    if (main.model().SolutionExists)
-        main.OpenSolutionFrame();
-    main.UpdateCaption();
-}
-
 void MainSolutionServices::ShowDataAgain(Model&) { zw::ShowDataAgain(main_); }
 
 void ExtensionRefused(TMainForm& main)
@@ -146,6 +127,24 @@ int RunTranslated(TMainForm& main, QDialog& dialog)
 }
 
 } // namespace
+
+void CloseWhatShowsTheData(TMainForm& main)
+{
+    main.model().ChecksEnabled = 0;
+    main.CloseChildWindows();
+    main.model().ChecksEnabled = 1;
+    RebuildWorkTables(main.program.dm);
+}
+
+void ShowDataAgain(TMainForm& main)
+{
+    if (!main.model().DataLoaded)
+        return;
+    main.ShowDataFrame(0);
+    if (main.model().SolutionExists)
+        main.OpenSolutionFrame();
+    main.UpdateCaption();
+}
 
 FileDialogFunction& FileDialogs()
 {

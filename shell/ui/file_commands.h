@@ -51,6 +51,13 @@ bool OpenRecentFile(TMainForm& main, const std::string& path);
 // does. True when read; a refused file leaves the data set and its windows
 // as they were.
 bool ReadDataFileInPlace(TMainForm& main, const std::string& path);
+// Closes the frames and side windows and empties the working tables: the
+// data set in memory gives way to one that is being read.
+void CloseWhatShowsTheData(TMainForm& main);
+// Shows the data set in memory again (the frames, the working tables
+// written from the model) after a command that read nothing in its place;
+// nothing when no data set is loaded.
+void ShowDataAgain(TMainForm& main);
 // Throws the solution away and prepares a new one; 1 when prepared.
 int NewSolutionCommand(TMainForm& main);
 // Saves the next free saved state; the result of the save.

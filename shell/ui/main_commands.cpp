@@ -102,13 +102,11 @@ void TMainForm::DefineCommands()
     c.Enable("MAsistenteEntrarDatos1Click", dataEntryWizard);
     c.Enable("MAsistenteEntrarDatos2Click", dataEntryWizard);
     // "OpenMergeWizard" is connected by the merging; this entry asks about
-    // the current data set first (enable it with the wizard).
+    // the current data set first (Cancel stops; enable it with the wizard).
+    // The data set stays shown until the merge really starts.
     c.Define("MAsistenteCombinarHorarios2Click", [this] {
-        if (!AskSaveModified(false))
+        if (!AskSaveModified(true))
             return;
-        program.model.ChecksEnabled = 0;
-        CloseChildWindows();
-        program.model.ChecksEnabled = 1;
         commands_.Run("OpenMergeWizard");
     });
     c.Define("MSalvarhorarioenlanubeClick", [this] { OpenNube(1); });

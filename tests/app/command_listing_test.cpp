@@ -257,9 +257,6 @@ const Awaiting kAwaitingTheirIssue[] = {
     // The data-entry wizard and the template editor.
     {"inicio", "MenuInicio", "MAsistenteEntrarDatos1 MConfigurarplantillas0", 47},
     {"*", "MenuDatos", "MAsistenteEntrarDatos2 MConfigurarPlantillas", 47},
-    // The converter wizards, the import and export commands, the merge wizard.
-    {"inicio", "MenuInicio", "MAsistenteCombinarHorarios1 MImportarDatos0", 51},
-    {"*", "MenuDatos", "MAsistenteCombinarHorarios2 MImportarDatos MExportar", 51},
     // The department lines.
     {"datos:TabDepart", "MenuDatos", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart", 46},
     {"datos:TabDepart", "PanelSBDatos", "SpeedButtonCorta SpeedButtonCopia", 46},

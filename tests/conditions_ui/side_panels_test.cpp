@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "conditions/ui/form_pref.h"
 #include "conditions/ui/side_panels.h"
 #include "school_window.h"
+#include "dataentry/cross_table.h"
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/form_color.h"
 #include "dataentry/ui/marco_datos.h"
@@ -191,6 +193,45 @@ TEST_F(SidePanelsTest, ThePanelsFollowThePagesAndTheRows)
     Page(DataPage::Conex);
     EXPECT_TRUE(pref()->isHidden());
     EXPECT_TRUE(colours->isHidden());
+}
+
+TEST_F(SidePanelsTest, TheCrossTablesCurrentCellFillsTheBlocksOfItsLine)
+{
+    Page(DataPage::PGA);
+    ASSERT_NE(pref(), nullptr);
+    EXPECT_TRUE(Shown(pref()));
+    CrossTable& cross = frame->Core().Cross();
+    std::optional<CrossCell> filled, empty;
+    for (int32_t r = 1; r <= cross.Rows(); ++r)
+        for (int32_t c = 1; c <= cross.Columns(); ++c) {
+            const bool line = cross.CellGet(r, c) != kNone;
+            // A line past the first row and column, so that index 0 proves nothing.
+            if (line && !filled && r > 1 && c > 1)
+                filled = CrossCell{r, c};
+            if (!line && !empty)
+                empty = CrossCell{r, c};
+        }
+    ASSERT_TRUE(filled && empty);
+    cross.Release(std::nullopt); // the page's first release is ignored
+    cross.Press(*filled, false);
+    QApplication::processEvents();
+    const int32_t slot = cross.CurrentLine();
+    ASSERT_TRUE(IsRealIndex(slot));
+    const SubjectAssignment& line = m().SubjectAssignments[static_cast<size_t>(slot)];
+    EXPECT_EQ(pref()->Editor().Line(), slot);
+    EXPECT_EQ(Name(PrefBlock::Line), TextOf(line.ASIG));
+    EXPECT_EQ(Name(PrefBlock::Group), TextOf(line.GRUP));
+    EXPECT_FALSE(pref()->Panel(PrefBlock::Line)->isHidden());
+    EXPECT_FALSE(pref()->Panel(PrefBlock::Group)->isHidden());
+
+    // A cell without a line leaves every block empty.
+    cross.Press(*empty, false);
+    QApplication::processEvents();
+    EXPECT_EQ(pref()->Editor().Line(), kNone);
+    for (PrefBlock b : {PrefBlock::Line, PrefBlock::Teacher, PrefBlock::Group, PrefBlock::Room}) {
+        EXPECT_TRUE(Name(b).empty());
+        EXPECT_TRUE(pref()->Panel(b)->isHidden());
+    }
 }
 
 TEST_F(SidePanelsTest, TheColourSampleFollowsTheSubjectNamesAndItsPickerReachesTheModel)

@@ -7,6 +7,7 @@
 
 #include "exchange/merge.h"
 #include "exchange_fixture.h"
+#include "placed_example.h"
 #include "generation/incidences.h"
 #include "generation/pre_generation_check.h"
 #include "generation/run.h"
@@ -57,6 +58,9 @@ TEST(MergePeriodsTest, StartsEndsAndOverlap)
         {2, "", "", 1, 6, 11, true},        // not a number: nothing changes
         {2, "x2", "x2", 1, 6, 11, true},
         {2, "17", "17", 1, 17, 22, false},  // beyond 20: shown, cut by the merge
+        {1, "7", "7", 7, 17, 22, false},
+        {2, "1", "1", 7, 1, 12, false},     // the second ends before the first starts
+        {2, "2", "2", 7, 2, 12, true},      // one period in common
     };
     for (const auto& e : edits) {
         EXPECT_EQ(ChangeStartPeriod(p, e.which, e.text), e.shown) << e.text;
@@ -197,6 +201,32 @@ TEST_F(MergeTest, ASessionRunningPastTheMergedDayWaitsUnplaced)
     EXPECT_TRUE(CheckOccupancy(m).empty());
 }
 
+// Two groups share a room of capacity 2 in each timetable: the room, shared
+// by both, takes the second's capacity in the periods only the second uses,
+// and both of its sessions are placed again there.
+TEST_F(MergeTest, ASharedRoomKeepsTheCapacityOfEachTimetable)
+{
+    auto x = std::make_unique<Model>();
+    test::SchoolBuilder b(*x, 5, 6);
+    const int32_t ga = b.Group("1A"), gb = b.Group("1B");
+    const int32_t ana = b.Teacher("ANA"), luis = b.Teacher("LUIS"), gym = b.Room("GIM", '2');
+    const int32_t ef = b.Assignment("EF", ga, ana, gym);
+    const int32_t ef2 = b.Assignment("EF", gb, luis, gym);
+    for (int32_t a : {ef, ef2}) {
+        b.Sessions(a, "1", "1");
+        x->Sessions[static_cast<size_t>(b.Single(a))].cell = 1 * 12 + 2;   // Tuesday, period 2
+    }
+    const std::string file = Save(*x, "a.dat");
+    ASSERT_EQ(MergeTimetables(m, Periods(7), file, file), 1);
+    ASSERT_EQ(m.Rooms.Count, 1);
+    for (int32_t s = 0; s <= m.LastSession; ++s)
+        EXPECT_EQ(m.Sessions[s].cell, 1 * 24 + (s < 2 ? 2 : 14)) << s;
+    EXPECT_TRUE(CheckOccupancy(m).empty());
+    const PreferenceGrid& grid = m.Rooms[0].grid;
+    EXPECT_EQ(std::string(grid.begin(), grid.begin() + 24), std::string(24, '2'));
+    EXPECT_EQ(std::string(grid.begin() + 96, grid.begin() + 120), std::string(24, '2'));
+}
+
 TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
 {
     const std::string good = Timetable("a.dat", "1A", "");
@@ -285,34 +315,11 @@ TEST_F(MergeTest, AnUnfinishedMergeGivesTheDataSetBack)
 
 // ---- The example school in the morning and a copy in the afternoon ----------------------
 
-class CheckServices : public GenerationServices {
-public:
-    int SaveBackup(Model&, const std::string&) override { return 1; }
-    EntityChecks& Checks() override { return checks; }
-    InMemoryEntityChecks checks;
-};
-
 TEST_F(MergeTest, ExampleSchoolWithItsAfternoonCopyChecksReadsBackAndGenerates)
 {
-    const auto bytes = ReadWholeFile(std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat");
-    ASSERT_TRUE(bytes);
-    auto morning = std::make_unique<Model>();
-    ASSERT_EQ(AllocateModel(*morning), 1);
-    morning->host = &host;
-    ASSERT_EQ(ReadDataFileBytes(*morning, *bytes, "ejemplo.dat"), 1);
     // The example is placed once, so that both timetables bring their cells.
-    {
-        CheckServices services;
-        GenerationRun run;
-        HeadlessWindow window(*morning, run);
-        MemoryIncidenceSink incidences;
-        run.window = &window;
-        run.services = &services;
-        run.incidences = &incidences;
-        run.PauseSeconds = 0;
-        SeedGeneration(run, 1);
-        ASSERT_EQ(RunGenerationHeadless(*morning, run, kModePlaceAll, false), 1);
-    }
+    std::unique_ptr<Model> morning = PlacedExampleSchool(host);
+    ASSERT_TRUE(morning);
     const std::string first = Save(*morning, "manana.dat");
     const int32_t unplacedMorning = CountUnplacedSessions(*morning);
     // The afternoon school: the same data under other groups, teachers and rooms.
@@ -397,16 +404,7 @@ TEST_F(MergeTest, ExampleSchoolWithItsAfternoonCopyChecksReadsBackAndGenerates)
     }
 
     // And generates whole.
-    CheckServices services;
-    GenerationRun run;
-    HeadlessWindow window(m, run);
-    MemoryIncidenceSink incidences;
-    run.window = &window;
-    run.services = &services;
-    run.incidences = &incidences;
-    run.PauseSeconds = 0;
-    SeedGeneration(run, 1);
-    ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+    ASSERT_EQ(PlaceAllHeadless(m), 1);
     EXPECT_EQ(CountUnplacedSessions(m), 0);
     EXPECT_TRUE(CheckOccupancy(m).empty());
 }

@@ -32,8 +32,9 @@ struct StructureListsTest : ::testing::Test {
 
     void Add(dbf::Cursor& table, Fields fields)
     {
-        if (!table.Active())
+        if (!table.Active()) {
             ASSERT_TRUE(table.Open());
+        }
         ASSERT_TRUE(table.Append());
         for (auto [name, value] : fields)
             ASSERT_TRUE(table.FieldByName(name).SetAsString(value)) << name;
