@@ -562,7 +562,7 @@ void ConnectionDistribution::SetFixed(bool fixed)
     }
 }
 
-RebuildOutcome ConnectionDistribution::Rebuild()
+RebuildOutcome ConnectionDistribution::Rebuild(const std::function<void()>& accepted)
 {
     if (!Shown())
         return RebuildOutcome::NoConnection;
@@ -584,6 +584,8 @@ RebuildOutcome ConnectionDistribution::Rebuild()
         m_.SolutionModified = 1;
     }
     m_.FlexRotations.fill(0);
+    if (accepted)
+        accepted();
     {
         ScopedValue<int32_t> rebuild(m_.ConnectionToRebuild, current_);
         m_.DataChanged = 1;

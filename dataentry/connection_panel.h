@@ -38,6 +38,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,8 +140,9 @@ public:
     void SetFixed(bool fixed);
     // "Actualizar/Primera/Quitar": the connection's grid built anew and the
     // sessions regenerated. Placed sessions are unplaced first, after the
-    // question; No changes nothing.
-    RebuildOutcome Rebuild();
+    // question; No changes nothing. `accepted` runs once the rebuild goes
+    // ahead, before the grid is built (the frame empties its errors list).
+    RebuildOutcome Rebuild(const std::function<void()>& accepted = {});
 
     // The layouts of the selected row seen since the row last started (for
     // tests): each the assignments of its used columns (65535 empty).

@@ -503,8 +503,12 @@ void LineCommands::SuppressCurrent(dbf::Cursor& t, bool ask, bool* done)
         view_.ClearSelection();
     }
     view_.Repaint();
-    if (core_.CurrentGrid() == DataGrid::Conex)
+    if (core_.CurrentGrid() == DataGrid::Conex) {
         AsignaClav(m_);
+        // The connection panel shows the connection as it now stands.
+        if (core_.hooks.showConexPanel)
+            core_.hooks.showConexPanel();
+    }
     if (s != SlotTable::SubjectNames)
         core_.Commands().Enable({C::Recover});
     if (*done)
@@ -535,8 +539,12 @@ bool LineCommands::RecoverInto(dbf::Cursor& t, int32_t slot)
             OpenGap(t, number, 1);
         recovered = InsertFromDeposit(t, Slots(t), rows.front(), slot, number);
     }
-    if (core_.CurrentGrid() == DataGrid::Conex)
+    if (core_.CurrentGrid() == DataGrid::Conex) {
         AsignaClav(m_);
+        // The connection panel shows the connection as it now stands.
+        if (core_.hooks.showConexPanel)
+            core_.hooks.showConexPanel();
+    }
     if (recovered)
         DataChanged();
     view_.Repaint();

@@ -8,6 +8,7 @@
 #include "conditions/ui/form_pref.h"
 #include "conditions/ui/form_pref_asist.h"
 #include "conditions/ui/side_panels.h"
+#include "dataentry/connection_panel.h"
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/form_color.h"
 #include "dataentry/ui/marco_datos.h"
@@ -152,6 +153,23 @@ std::vector<std::string> AddSidePanelScreens(TMainForm& main, const std::string&
     core.ChangePage(DataPage::NomAsg);
     Settle();
     Grab(main, folder + "/MainForm-FormColorNomAsg.png", written);
+
+    // The connection panel on the first flexible connection with a grid.
+    core.ChangePage(DataPage::Conex);
+    Settle();
+    dbf::Cursor& conex = main.program.dm.TablaConex;
+    for (uint32_t rec : RowSnapshot(conex)) {
+        if (!conex.GotoRecNo(rec))
+            continue;
+        const int32_t n = ConnectionNumberOf(FieldText(conex, "ABREV"));
+        if (n != kNone && static_cast<size_t>(n) < m.Connections.size() &&
+            m.Connections[static_cast<size_t>(n)].kind != 0 && !m.Connections[static_cast<size_t>(n)].grid.empty()) {
+            core.DataChanged({DataSource::Conex, DataChangeKind::Moved});
+            break;
+        }
+    }
+    Settle();
+    Grab(main, folder + "/MainForm-FormDistriConex.png", written);
 
     core.ChangePage(initial);
     main.resize(size);

@@ -10,6 +10,8 @@
 #include "dataentry/ui/edit_tools.h"
 #include "dataentry/ui/filter_dialog.h"
 #include "dataentry/ui/form_buscar.h"
+#include "dataentry/ui/form_color.h"
+#include "dataentry/ui/form_distri_conex.h"
 #include "dataentry/ui/lookup_dialog.h"
 #include "dataentry/ui/marco_datos.h"
 #include "shell/ui/main_form.h"
@@ -85,6 +87,25 @@ QWidget* MakeFindWindowScreen(TMainForm& main)
     TFormBuscar* w = frame->EditTools().FindWindow();
     w->TextoBuscar->setText(QString::fromUtf8("MAT"));
     w->TextoReemplazar->setText(QString::fromUtf8("MATE"));
+    return w;
+}
+
+QWidget* MakeConnectionPanelScreen(TMainForm& main)
+{
+    auto* w = new TFormDistriConex(main);
+    const Model& m = main.model();
+    for (int32_t c = 1; c <= 999 && static_cast<size_t>(c) < m.Connections.size(); ++c) {
+        const Connection& k = m.Connections[static_cast<size_t>(c)];
+        if (k.kind != 0 && !k.grid.empty() && k.rows > 0) {
+            w->SelectConnection(c);
+            w->ShapeMuestraConex->SetBrush(k.backgroundColour, k.fillStyle);
+            w->ShapeMuestraSolidoConex->SetBrush(k.backgroundColour, 0);
+            w->ShapeMuestraConex->SetTextColour(k.fontColour);
+            w->ShapeMuestraSolidoConex->SetTextColour(k.fontColour);
+            break;
+        }
+    }
+    w->resize(420, 360);
     return w;
 }
 

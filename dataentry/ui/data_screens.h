@@ -22,4 +22,8 @@ QWidget* MakeFilterDialogScreen(TMainForm& main);
 QWidget* MakeLookupDialogScreen(TMainForm& main);
 QWidget* MakeFindWindowScreen(TMainForm& main);
 
+// The connection distribution panel on the first flexible connection of the
+// data set that has a grid (on none without one).
+QWidget* MakeConnectionPanelScreen(TMainForm& main);
+
 } // namespace zw

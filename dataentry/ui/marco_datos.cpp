@@ -30,6 +30,7 @@
 #include "dataentry/ui/cross_table_view.h"
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/edit_tools.h"
+#include "dataentry/ui/form_distri_conex.h"
 #include "dataentry/ui/preference_summary_tab.h"
 #include "dataentry/ui/record_panel.h"
 #include "dataentry/ui/row_changes_ui.h"
@@ -91,6 +92,7 @@ void RegisterDataFrame()
         return new TMarcoDatos(main, readTables);
     };
     RegisterDataListPrint();
+    RegisterConnectionPanel();
 }
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -149,6 +151,12 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
     rowChanges_ = std::make_unique<RowChangesUi>(*this);
+    // A line edited on the connection page rebuilt its connection: the
+    // connection panel shows it again.
+    rowChanges_->Handlers().hooks.repaintConexGrid = [this] {
+        if (core_->hooks.showConexPanel)
+            core_->hooks.showConexPanel();
+    };
     editTools_ = std::make_unique<DataEditTools>(*this);
     RunExtensions();
     core_->FormCreate(readTables ? 1 : 0);
@@ -764,7 +772,8 @@ void TMarcoDatos::ApplyPanels()
             p.add->setEnabled(false);
     }
     // The connection shown is flexible or ordinary.
-    LFlex->setText(c.ConnectionShownFlexible() ? QString::fromUtf8("flexible") : QString());
+    LFlex->setText(c.ConnectionShownFlexible() ? Ui(MessageText(Main().host(), "SFlexible", "Flexible"))
+                                               : QString());
 }
 
 void TMarcoDatos::ApplyCommands()

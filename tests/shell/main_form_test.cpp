@@ -534,6 +534,9 @@ TEST_F(MainWindow, MessageBoxesAndQtSpeakTheLanguage)
     });
     QStringList captions;
     zw::testing::OnNextModal([&captions](QWidget* w) {
+        // A language change still pending when the box opened renames its
+        // buttons and then puts the program's words back: both first.
+        QApplication::processEvents();
         for (auto* b : w->findChildren<QAbstractButton*>())
             captions << b->text();
         qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
