@@ -49,7 +49,9 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/codepage.h"
+#include "shell/file_commands.h"
 #include "shell/language.h"
+#include "exchange/ui/config_red_form.h"
 #include "exchange/ui/exchange_screens.h"
 #include "bench/all_reports.h"
 #include "exchange/ui/exchange_ui.h"
@@ -140,6 +142,7 @@ const Screen kScreens[] = {
     {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
     {"FormEnviarEmail-TSEmailAdmin", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 1); }},
     {"FormEnviarEmail-TSConfigEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 2); }},
+    {"FormConfigRed", [](TMainForm& m) -> QWidget* { return new TFormConfigRed(m.host(), ProgramIniPath(m.program.app), &m); }},
     {"FormAsistenteImportarDatos", [](TMainForm& m) { return MakeImportWizardScreen(m, 0); }},
     {"FormAsistenteImportarDatos-Esperando", [](TMainForm& m) { return MakeImportWizardScreen(m, 1); }},
     {"FormAsistenteImportarDatos-NoInstalado", [](TMainForm& m) { return MakeImportWizardScreen(m, 2); }},

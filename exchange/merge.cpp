@@ -127,7 +127,10 @@ std::string ChangeStartPeriod(MergePeriods& p, int which, std::string_view text)
 
 bool TimetablesOverlap(const MergePeriods& p)
 {
-    return p.HeadersRead == 2 && p.StartPeriod1 + p.FilePeriods1 > p.StartPeriod2;
+    // A second timetable placed before the first overlaps it only when it
+    // reaches the first's start.
+    return p.HeadersRead == 2 && p.StartPeriod1 + p.FilePeriods1 > p.StartPeriod2 &&
+           p.StartPeriod2 + p.FilePeriods2 > p.StartPeriod1;
 }
 
 // ---- The merge --------------------------------------------------------------------------------

@@ -52,7 +52,8 @@ void ComputeCombinedPeriods(MergePeriods& p);
 // combined periods follow. Returns the text the edit should show.
 std::string ChangeStartPeriod(MergePeriods& p, int which, std::string_view text);
 
-// The second timetable starts before the first one ends.
+// The two timetables share a period of the combined day (either may be
+// the earlier one).
 bool TimetablesOverlap(const MergePeriods& p);
 
 // The merge of one data file (already read into `file`) into the model,

@@ -3,6 +3,7 @@
 
 #include "solution/cell_check.h"
 #include "solution/editing_helpers.h"
+#include "solution/session_flags.h"
 
 #include <algorithm>
 
@@ -444,10 +445,15 @@ int SolutionEditor::CheckSessionAtCell(int32_t si, int anchor, int32_t* displace
         return true;
     });
     members.push_back(si);
-    for (int32_t k : members) {
-        const Session& x = SessionRef(m, k);
-        if (LineOfSession(m, x) && x.teacher == kSeveral && !IsRealIndex(x.chosenTeacher) && !IsRealIndex(x.reassignedTeacher))
-            ChooseIndeterminateTeachers(m, k, 0);
+    // The check only chooses the teachers: a ring counts for them once it is
+    // placed, and the caller takes them then.
+    {
+        const GivenCountsKept kept(m);
+        for (int32_t k : members) {
+            const Session& x = SessionRef(m, k);
+            if (LineOfSession(m, x) && x.teacher == kSeveral && !IsRealIndex(x.chosenTeacher) && !IsRealIndex(x.reassignedTeacher))
+                ChooseIndeterminateTeachers(m, k, 0);
+        }
     }
 
     const SessionSpan span = SpanAtAnchor(m, s, anchor);

@@ -12,6 +12,7 @@
 #include "model/text.h"
 #include "solution/cell_texts.h"
 #include "solution/editing_helpers.h"
+#include "solution/session_flags.h"
 
 namespace zw {
 
@@ -317,6 +318,8 @@ void SessionEditing::Close(const ReassignmentFields& fields)
         ring.push_back(k);
         return true;
     });
+    // The teachers are chosen here; the ring counts for them once placed.
+    const GivenCountsKept kept(m);
     for (int32_t k : ring) {
         Session& x = m.Sessions[static_cast<size_t>(k)];
         if (!IsRealMember(x))

@@ -1,5 +1,6 @@
 #include "solution/session_flags.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "model/placement.h"
@@ -167,6 +168,18 @@ void TakeWildcardTeacher(Model& m, int32_t session) { ChangeGivenCount(m, sessio
 void ReleaseWildcardTeacher(Model& m, int32_t session) { ChangeGivenCount(m, session, -1); }
 void TakeWildcardTeachersOfRing(Model& m, int32_t session) { ChangeGivenCountsOfRing(m, session, +1); }
 void ReleaseWildcardTeachersOfRing(Model& m, int32_t session) { ChangeGivenCountsOfRing(m, session, -1); }
+
+GivenCountsKept::GivenCountsKept(Model& m) : m_(m), given_(m.SubjectTeacherRows.size())
+{
+    for (size_t r = 0; r < given_.size(); ++r)
+        std::copy(std::begin(m.SubjectTeacherRows[r].given), std::end(m.SubjectTeacherRows[r].given), given_[r].begin());
+}
+
+GivenCountsKept::~GivenCountsKept()
+{
+    for (size_t r = 0; r < given_.size() && r < m_.SubjectTeacherRows.size(); ++r)
+        std::copy(given_[r].begin(), given_[r].end(), std::begin(m_.SubjectTeacherRows[r].given));
+}
 
 int32_t EffectiveTeacher(const Model& m, const Session& s)
 {

@@ -10,7 +10,9 @@
 // the week and a resource outside its table make the flag operations do
 // nothing.
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "model/model.h"
 
@@ -51,6 +53,21 @@ void ReleaseWildcardTeacher(Model& m, int32_t session);
 // members.
 void TakeWildcardTeachersOfRing(Model& m, int32_t session);
 void ReleaseWildcardTeachersOfRing(Model& m, int32_t session);
+// Keeps the given-groups counts while teachers are chosen for unplaced "*"
+// sessions (ChooseIndeterminateTeachers counts each choice): a ring counts
+// for its teachers once it is placed, never by the choice alone. The counts
+// are put back as they were when the object goes.
+class GivenCountsKept {
+public:
+    explicit GivenCountsKept(Model& m);
+    ~GivenCountsKept();
+    GivenCountsKept(const GivenCountsKept&) = delete;
+    GivenCountsKept& operator=(const GivenCountsKept&) = delete;
+
+private:
+    Model& m_;
+    std::vector<std::array<uint8_t, 10>> given_;
+};
 
 // The teacher, group and room a session is taught with, -1 none:
 // - teacher: the reassigned one, else its own, else (own teacher "*") the

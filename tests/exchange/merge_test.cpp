@@ -58,6 +58,9 @@ TEST(MergePeriodsTest, StartsEndsAndOverlap)
         {2, "", "", 1, 6, 11, true},        // not a number: nothing changes
         {2, "x2", "x2", 1, 6, 11, true},
         {2, "17", "17", 1, 17, 22, false},  // beyond 20: shown, cut by the merge
+        {1, "7", "7", 7, 17, 22, false},
+        {2, "1", "1", 7, 1, 12, false},     // the second ends before the first starts
+        {2, "2", "2", 7, 2, 12, true},      // one period in common
     };
     for (const auto& e : edits) {
         EXPECT_EQ(ChangeStartPeriod(p, e.which, e.text), e.shown) << e.text;

@@ -8,6 +8,7 @@
 
 #include "model/session_plans.h"
 #include "solution/reassignment.h"
+#include "solution/session_editing.h"
 #include "solution/view_fixture.h"
 
 using namespace zw;
@@ -132,6 +133,30 @@ TEST_F(WildcardCountsTest, EveryEditLeavesTheCountsOfARecount)
              EXPECT_EQ(Move(mat, 0, 0), kMovePlaced);   // takes EF of 1A out
              EXPECT_EQ(S(efA).cell, -1);
              EXPECT_EQ(Given(ana), 0);
+             EXPECT_EQ(Move(efA, 4, 0), kMovePlaced);
+         },
+         {1, 1}},
+        {"an unplaced ring whose teacher the move chooses",
+         [&] {
+             editor->RemoveFromCell(m.Groups, g1, 0, 0, 0);
+             EXPECT_EQ(S(efA).cell, -1);
+             S(efA).chosenTeacher = kNone;   // as a session never placed
+             EXPECT_EQ(Given(ana), 0);
+             EXPECT_EQ(Move(efA, 4, 0), kMovePlaced);
+             EXPECT_EQ(S(efA).chosenTeacher, ana);
+         },
+         {1, 1}},
+        {"the session editor closed on an unplaced ring, then a hand move",
+         [&] {
+             editor->RemoveFromCell(m.Groups, g1, 0, 0, 0);
+             S(efA).chosenTeacher = kNone;
+             m.StoredSession = efA;
+             SessionEditing e(*editor, {});
+             e.Load();
+             e.Close({});
+             EXPECT_EQ(S(efA).chosenTeacher, ana);
+             const auto [closed, recount] = CountsAndRecount();
+             EXPECT_EQ(closed, recount);
              EXPECT_EQ(Move(efA, 4, 0), kMovePlaced);
          },
          {1, 1}},
