@@ -1,9 +1,12 @@
 #include "app/program_windows.h"
 
 #include "conditions/ui/side_panels.h"
+#include "conditions/ui/template_windows.h"
+#include "dataentry/ui/form_asistente_entrar_datos.h"
 #include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/marco_datos.h"
+#include "exchange/ui/config_red_form.h"
 #include "exchange/ui/exchange_commands.h"
 #include "exchange/ui/exchange_ui.h"
 #include "printing/ui/print_command.h"
@@ -26,6 +29,8 @@ void RegisterProgramWindows()
     RegisterGeneralParameters();
     RegisterSidePanels();
     RegisterExchangeWindows();
+    RegisterTemplateWindows();
+    RegisterDataEntryWizard();
     RegisterSubjectTimetable();
 }
 
@@ -35,6 +40,8 @@ void InstallProgramCommands(TMainForm& main)
     SolutionToolsOf(main);
     // The print command and its reports.
     RegisterPrintCommand(main);
+    // The network settings in both "Utilidades" menus.
+    InstallNetworkSettingsCommand(main);
     // The import, export and merge commands.
     RegisterExchangeCommands(main);
 }

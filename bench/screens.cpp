@@ -37,17 +37,21 @@
 
 #include "app/program_windows.h"
 #include "conditions/ui/conditions_screens.h"
+#include "conditions/ui/template_windows.h"
 #include "dataentry/ui/data_screens.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_modif_estruct.h"
 #include "dataentry/ui/form_para_gen.h"
+#include "dataentry/ui/form_asistente_entrar_datos.h"
 #include "dataentry/ui/preference_summary_tab.h"
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/codepage.h"
+#include "shell/file_commands.h"
 #include "shell/language.h"
+#include "exchange/ui/config_red_form.h"
 #include "exchange/ui/exchange_screens.h"
 #include "bench/all_reports.h"
 #include "exchange/ui/exchange_ui.h"
@@ -138,6 +142,7 @@ const Screen kScreens[] = {
     {"FormEnviarEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 0); }},
     {"FormEnviarEmail-TSEmailAdmin", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 1); }},
     {"FormEnviarEmail-TSConfigEmail", [](TMainForm& m) { return MakeEnviarEmailScreen(m, 2); }},
+    {"FormConfigRed", [](TMainForm& m) -> QWidget* { return new TFormConfigRed(m.host(), ProgramIniPath(m.program.app), &m); }},
     {"FormAsistenteImportarDatos", [](TMainForm& m) { return MakeImportWizardScreen(m, 0); }},
     {"FormAsistenteImportarDatos-Esperando", [](TMainForm& m) { return MakeImportWizardScreen(m, 1); }},
     {"FormAsistenteImportarDatos-NoInstalado", [](TMainForm& m) { return MakeImportWizardScreen(m, 2); }},
@@ -155,6 +160,12 @@ const Screen kScreens[] = {
     {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
     {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
     {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
+    {"MarcoPlanti", [](TMainForm& m) { return MakeTemplateEditorScreen(m, false); }},
+    {"MarcoPlanti-TabCursos", [](TMainForm& m) { return MakeTemplateEditorScreen(m, true); }},
+    {"FormAnadirProfes", [](TMainForm& m) { return MakeBulkResourcesScreen(m, false); }},
+    {"FormAnadirAulas", [](TMainForm& m) { return MakeBulkResourcesScreen(m, true); }},
+    {"FormAnadirGrupo", [](TMainForm& m) { return MakeAddGroupScreen(m); }},
+    {"FormAsistenteEntrarDatos", [](TMainForm& m) -> QWidget* { return new TFormAsistenteEntrarDatos(m); }},
     {"FormDistriConex", [](TMainForm& m) { return MakeConnectionPanelScreen(m); }},
     {"FormSelecAsig", [](TMainForm& m) -> QWidget* { auto* d = new TFormSelecAsig(m); d->wwDBLookupComboDlgNomAsg->setEditText("ING"); return d; }},
 };
@@ -273,6 +284,11 @@ int main(int argc, char** argv)
         fs::absolute(argc > dataArg ? argv[dataArg] : ZW_SOURCE_DIR "/data/example/ejemplo.dat").string();
 
     WriteSampleLanguages(start);
+    // The curriculum templates a new user has.
+    {
+        std::error_code ec;
+        fs::copy(ZW_SOURCE_DIR "/data/start/plantillas", start / "plantillas", fs::copy_options::recursive, ec);
+    }
 
     int failures = 0;
     {
@@ -343,6 +359,10 @@ int main(int argc, char** argv)
         // Every page of the data-entry frame.
         for (const std::string& written : AddDataFrameScreens(main, out.string()))
             std::printf("%s\n", fs::path(written).filename().c_str());
+        // The main window at each step of the data-entry wizard.
+        if (!gCaptions)
+            for (const std::string& written : AddEntryWizardScreens(main, out.string()))
+                std::printf("%s\n", fs::path(written).filename().c_str());
         // The side panels docked beside the data-entry frame.
         for (const std::string& written : AddSidePanelScreens(main, out.string()))
             std::printf("%s\n", fs::path(written).filename().c_str());

@@ -111,6 +111,52 @@ NetworkSettings ReadNetworkSettings(const std::string& iniPath)
     return s;
 }
 
+bool WriteNetworkSettings(const std::string& iniPath, const NetworkSettings& s)
+{
+    const std::string found = FindPathNoCase(iniPath);
+    const std::string path = found.empty() ? iniPath : found;
+    // A file that exists but cannot be read is not written over: its other
+    // settings would be lost.
+    IniFile ini;
+    if (!ini.Load(path))
+        return false;
+    const auto tls = [](net::Tls t) { return t == net::Tls::Off ? 0 : t == net::Tls::Required ? 2 : 1; };
+    // An empty text leaves no key behind: the reader's default stands.
+    const auto text = [&ini](const char* section, const char* key, const std::string& value) {
+        if (value.empty())
+            ini.EraseKey(section, key);
+        else
+            ini.WriteString(section, key, value);
+    };
+    text("Nube", "Servidor", s.webHost);
+    ini.WriteInteger("Nube", "PuertoHTTP", s.httpPort);
+    ini.WriteBool("Nube", "HTTPS", s.https);
+    text("Nube", "UsuarioHTTP", s.httpUser);
+    text("Nube", "PasswordHTTP", s.httpPassword);
+    ini.WriteInteger("Nube", "PuertoFTP", s.ftpPort);
+    text("Nube", "UsuarioFTP", s.ftpUser);
+    text("Nube", "PasswordFTP", s.ftpPassword);
+    ini.WriteInteger("Nube", "TLSFTP", tls(s.ftpTls));
+    text("PSoft16", "IdCentro", s.centreId);
+
+    text("ZentaControl", "IdCentroZC", s.attendanceCode);
+    text("ZentaControl", "ServidorFTP", s.attendanceFtpHost);
+    ini.WriteInteger("ZentaControl", "PuertoFTP", s.attendanceFtpPort);
+    text("ZentaControl", "UsuarioFTP", s.attendanceFtpUser);
+    text("ZentaControl", "PasswordFTP", s.attendanceFtpPassword);
+    ini.WriteInteger("ZentaControl", "TLSFTP", tls(s.attendanceFtpTls));
+    text("ZentaControl", "ClaveInicial", s.initialPassword);
+
+    ini.WriteInteger("Email", "PuertoSMTP", s.smtpPort);
+    ini.WriteInteger("Email", "TLS", tls(s.smtpTls));
+
+    text("Red", "CertificadosCA", s.caFile);
+    ini.WriteInteger("Red", "EsperaConexion", s.connectSeconds);
+    ini.WriteInteger("Red", "EsperaDatos", s.stallSeconds);
+    // The file may hold passwords: its owner alone reads it.
+    return AtomicWriteFile(path, ini.ToBytes(), 0600);
+}
+
 namespace {
 
 // What the web scripts of both services need.

@@ -76,6 +76,13 @@ inline constexpr const char* kNetworkSettingsFile = "Zentawin.ini";
 // readable by its owner only.
 NetworkSettings ReadNetworkSettings(const std::string& iniPath);
 
+// Writes `s` into `iniPath` (found without regard to case, else created),
+// keeping the file's other sections and keys; an empty text removes its key
+// so that the reader's default stands. The file is replaced whole when it
+// was written, and is readable by its owner only. False, with nothing
+// changed, when the file cannot be read or written.
+bool WriteNetworkSettings(const std::string& iniPath, const NetworkSettings& s);
+
 // The first setting the store (web scripts and FTP), the attendance export
 // (the same web scripts and the attendance FTP) lacks, as "[Sección] Clave";
 // empty when everything it needs is set.

@@ -176,8 +176,6 @@ TCrossTable::~TCrossTable()
 
 CrossTable& TCrossTable::Cross() { return core_.Cross(); }
 
-int32_t TCrossTable::CurrentCellLine() const { return core_.Cross().CurrentLine(); }
-
 void TCrossTable::BuildPanel()
 {
     Draw3D4 = new QFrame(this);

@@ -17,7 +17,6 @@
 #include <QWidget>
 
 #include "dataentry/cross_table.h"
-#include "dataentry/ui/side_panel_windows.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -61,16 +60,13 @@ public:
     QToolButton* button = nullptr;
 };
 
-class TCrossTable : public QWidget, public CrossTableWindow {
+class TCrossTable : public QWidget {
     Q_OBJECT
 public:
     TCrossTable(TMarcoDatos& frame, QWidget* parent);
     ~TCrossTable() override;
 
     CrossTable& Cross();
-    // The line the current cell shows (29999 for none), for the preference
-    // editor docked beside the page.
-    int32_t CurrentCellLine() const override;
 
     // ---- Components -------------------------------------------------------------
     QFrame* Draw3D4 = nullptr;

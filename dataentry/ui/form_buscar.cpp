@@ -91,6 +91,7 @@ TFormBuscar::TFormBuscar(FindReplace& find, QWidget* owner)
     connect(BReemplazaTodo, &QPushButton::clicked, this, [this] { ReemplazaTodo0Click(); });
     connect(TextoBuscar, &QLineEdit::returnPressed, this, [this] { BBuscaClick(); });
     setMinimumWidth(440);
+    MarkDesignedCaptions(*this);
 }
 
 void TFormBuscar::TakeOptions()

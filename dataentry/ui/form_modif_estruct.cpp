@@ -83,6 +83,7 @@ TFormModifEstructHorario::TFormModifEstructHorario(Model& m, GenerationRun& run,
     connect(BInsertarDia, &QPushButton::clicked, this, &TFormModifEstructHorario::BInsertarDiaClick);
     connect(BEliminarDia, &QPushButton::clicked, this, &TFormModifEstructHorario::BEliminarDiaClick);
     connect(BCancelar, &QPushButton::clicked, this, &TFormModifEstructHorario::reject);
+    MarkDesignedCaptions(*this);
     UpdateButtons();
 }
 

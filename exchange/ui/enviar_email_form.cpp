@@ -195,6 +195,7 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
     connect(BEnviarAdmin, &QPushButton::clicked, this, &TFormEnviarEmail::BEnviarAdminClick);
     connect(BCancelarProfes, &QPushButton::clicked, this, &QDialog::reject);
     connect(BCancelarAdmin, &QPushButton::clicked, this, &QDialog::reject);
+    MarkDesignedCaptions(*this);
 
     // The settings into their edits and memos.
     const Model& m = main_.program.model;

@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "exchange/ui/config_red_form.h"
 #include "exchange/ui/enviar_email_form.h"
 #include "exchange/ui/exportar_zentacontrol_form.h"
 #include "exchange/ui/nube_form.h"
+#include "shell/file_commands.h"
 #include "shell/ui/frames.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/named_widgets.h"
@@ -22,6 +24,9 @@ void RegisterExchangeWindows()
         return new TFormExportarZentaControl(main);
     };
     Windows().dialogs["TFormEnviarEmail"] = [](TMainForm& main) -> QDialog* { return new TFormEnviarEmail(main); };
+    Windows().dialogs["TFormConfigRed"] = [](TMainForm& main) -> QDialog* {
+        return new TFormConfigRed(main.host(), ProgramIniPath(main.program.app), &main);
+    };
 }
 
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons)

@@ -66,6 +66,7 @@ TFormExportarZentaControl::TFormExportarZentaControl(TMainForm& main) : QDialog(
     connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(BMarcarTodos, &QPushButton::clicked, this, &TFormExportarZentaControl::BMarcarTodosClick);
     connect(BDesmarcarTodos, &QPushButton::clicked, this, &TFormExportarZentaControl::BDesmarcarTodosClick);
+    MarkDesignedCaptions(*this);
     FormCreate();
 }
 

@@ -105,6 +105,7 @@ void TFormNube::Build()
     connect(BBorrar, &QPushButton::clicked, this, &TFormNube::BBorrarClick);
     connect(SG, &QTableWidget::cellClicked, this, [this] { SGClick(); });
     connect(EdNombre, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+    MarkDesignedCaptions(*this);
 
     // The name part of the current data file.
     const std::string current = main_.program.app.CurrentDataFile;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/ui/named_widgets.h"
 #include "platform/codepage.h"
 #include "printing/report_rows.h"
 #include "printing/ui/form_helpers.h"
@@ -96,6 +97,7 @@ TFormSelecClip::TFormSelecClip(int viewKind, const std::vector<std::string>& dep
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
+    MarkDesignedCaptions(*this);
     // FormCreate: the kind in the caption; the department only for teachers.
     setWindowTitle(windowTitle() + SelecClipCaptionSuffix(viewKind));
     const bool teachers = viewKind == ViewTeacher || viewKind == ViewAllTeachers;

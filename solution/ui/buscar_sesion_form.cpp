@@ -73,6 +73,7 @@ TFormBuscarSesion::TFormBuscarSesion(Model& m, QWidget* owner) : QDialog(owner)
     layout->addLayout(grid);
     layout->addStretch();
     layout->addLayout(buttons);
+    MarkDesignedCaptions(*this);
 }
 
 SessionSearchFields TFormBuscarSesion::Fields() const

@@ -87,6 +87,7 @@ TFormPermutar::TFormPermutar(int listed, QWidget* parent) : QDialog(parent)
     connect(BPermutar, &QPushButton::clicked, this, [this] { done(kPermute); });
     connect(BLimpiar, &QPushButton::clicked, this, [this] { done(kPermuteClear); });
     connect(BCerrar, &QPushButton::clicked, this, [this] { done(kPermuteClose); });
+    MarkDesignedCaptions(*this, {LMarcadas});
 }
 
 TFormIntercambiar::TFormIntercambiar(Model& m, const SwapDialogFields& f, QWidget* parent)
@@ -175,6 +176,7 @@ TFormIntercambiar::TFormIntercambiar(Model& m, const SwapDialogFields& f, QWidge
     };
     connect(PageControl, &QTabWidget::currentChanged, this, defaults);
     defaults();
+    MarkDesignedCaptions(*this);
 }
 
 void TFormIntercambiar::SetLookupCaptions(Host& h)

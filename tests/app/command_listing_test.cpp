@@ -151,7 +151,8 @@ const Expect kExpected[] = {
     {"inicio", "MenuInicio",
      "MArchivo0 MNuevosdatos0 MAbrirDatos0 MAbrirhorariodesdelanube0 MAsistentes0 MAsistenteEntrarDatos1 "
      "MAsistenteCombinarHorarios1 MImportarDatos0 MSalir MUtilidades0 MFuente0 MCopiaSeguridad0 MCambioIdioma0 "
-     "MCambioTextosImpHorarios0 MConfigurarplantillas0 MAyuda0 MContenidos0 MComoUsarAyuda0 MAcercaDe0",
+     "MCambioTextosImpHorarios0 MConfigurarplantillas0 MConfigurarRed0 MAyuda0 MContenidos0 MComoUsarAyuda0 "
+     "MAcercaDe0",
      Want::On},
     {"inicio", "MenuInicio", "MImprimir0", Want::Off},
     {"inicio", "PanelSBAbrir", "SpeedButton4 SpeedButton8", Want::On},
@@ -167,7 +168,7 @@ const Expect kExpected[] = {
      "MGenerar MAsistenteGenerar MPoner MPonerTodas MPonerNoColocadas MPonerEditada MPonerActual MPonerAsigMarcadas "
      "MMover MMoverNoCondic MMoverMarcadas MMoverEditada MMoverActual MReorganizarSistema MReorganizarAutomat "
      "MSoluciones MMarcoSoluciones MNuevaSol MSalvarestadoactual MRecuperarEstadosAnteriores MHorarioAsignat "
-     "MUtilidades MFuente MCopiaSeguridad MCambioIdioma MCambioTextosImpHorarios MConfigurarPlantillas "
+     "MUtilidades MFuente MCopiaSeguridad MCambioIdioma MCambioTextosImpHorarios MConfigurarPlantillas MConfigurarRed "
      "MAyuda MContenidos MComoUsar MAcercaDe",
      Want::On},
     {"*", "PanelSBAbrir", "SpeedButton4 SpeedButton8", Want::On},
@@ -223,11 +224,11 @@ const Expect kExpected[] = {
     {"datos:TabAulas", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea", Want::On},
     {"datos:TabConex", "MenuDatos", "MEdicion MSuprimirLinea MInsertar MDuplicarLinea", Want::On},
     {"datos:TabConex", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea", Want::On},
-    {"datos:TabDepart", "MenuDatos",
-     "MEdicion MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart", Want::On},
-    {"datos:TabDepart", "PanelSBDatos", "SpeedButtonCorta SpeedButtonCopia", Want::On},
-    {"datos:TabDepart", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart",
+    // Sending to the departments works on the subject lines' grid only.
+    {"datos:TabDepart", "MenuDatos", "MEdicion MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar",
      Want::On},
+    {"datos:TabDepart", "PanelSBDatos", "SpeedButtonCorta SpeedButtonCopia", Want::On},
+    {"datos:TabDepart", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar", Want::On},
     {"datos:TabAsig", "MenuDatos",
      "MEdicion MBuscar MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart MFiltro",
      Want::On},
@@ -257,12 +258,6 @@ const Awaiting kAwaitingTheirIssue[] = {
     // The data-entry wizard and the template editor.
     {"inicio", "MenuInicio", "MAsistenteEntrarDatos1 MConfigurarplantillas0", 47},
     {"*", "MenuDatos", "MAsistenteEntrarDatos2 MConfigurarPlantillas", 47},
-    // The department lines.
-    {"datos:TabDepart", "MenuDatos", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart", 46},
-    {"datos:TabDepart", "PanelSBDatos", "SpeedButtonCorta SpeedButtonCopia", 46},
-    {"datos:TabDepart", "PopupMenu1", "MSuprimirLinea MInsertar MDuplicarLinea MCortar MCopiar MBorrar MEnviaraDepart", 46},
-    {"datos:TabAsig", "MenuDatos", "MEnviaraDepart", 46},
-    {"datos:TabAsig", "PopupMenu1", "MEnviaraDepart", 46},
 };
 
 std::vector<std::string> Words(const char* text)

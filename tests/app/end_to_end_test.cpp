@@ -42,6 +42,7 @@
 #include "printing/ui/form_selec_imprimir.h"
 #include "program_fixture.h"
 #include "shell/message_boxes.h"
+#include "shell/pdf_text.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/generation_form.h"
 #include "solution/session_flags.h"
@@ -80,14 +81,7 @@ private:
     QTimer timer_;
 };
 
-std::string PdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    return p.readAllStandardOutput().toStdString();
-}
+using zw::testing::PdfText;
 
 struct Line {
     const char* subject;

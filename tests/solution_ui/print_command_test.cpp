@@ -23,6 +23,7 @@
 #include "printing/ui/form_selec_imprimir.h"
 #include "printing/ui/print_command.h"
 #include "shell/message_boxes.h"
+#include "shell/pdf_text.h"
 #include "shell/qt_app.h"
 #include "solution_ui/main_window_fixture.h"
 
@@ -32,14 +33,7 @@ namespace {
 using zw::testing::OnNextModalOf;
 
 
-std::string PdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    return p.readAllStandardOutput().toStdString();
-}
+using zw::testing::PdfText;
 
 // "595 x 842" of pdfinfo's page size, and its page count.
 struct PdfInfo {

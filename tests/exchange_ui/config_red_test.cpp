@@ -1,0 +1,110 @@
+// The network settings window: what it shows comes from Zentawin.ini, "OK"
+// writes it back there (the other settings of the file kept, the file
+// readable by its owner only), "Cancelar" and a file that cannot be written
+// change nothing.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "exchange/network_settings.h"
+#include "exchange/ui/config_red_form.h"
+#include "exchange_window_fixture.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "shell/message_boxes.h"
+#include "shell/qt_app.h"
+
+namespace zw {
+namespace {
+
+struct NetworkSettingsWindow : test::ExchangeWindowTest {
+    std::string Ini() const { return Start() + "/Zentawin.ini"; }
+    std::string Bytes() const { return ReadWholeFile(Ini()).value_or("<unreadable>"); }
+    void SetUp() override
+    {
+        StartWithSmallSchool();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(AtomicWriteFile(Ini(), "[Idioma]\nIdioma=Castellano\n[Nube]\nServidor=viejo.example\n"
+                                           "UsuarioFTP=tienda\n[Red]\nEsperaDatos=45\n"));
+        InstallNetworkSettingsCommand(*main);
+    }
+};
+
+TEST_F(NetworkSettingsWindow, OkWritesTheFieldsAndKeepsTheRestOfTheFile)
+{
+    for (const char* entry : {"MConfigurarRed0", "MConfigurarRed"}) {
+        ASSERT_NE(main->Commands().Action(entry), nullptr) << entry;
+        EXPECT_TRUE(main->Commands().Action(entry)->isEnabled()) << entry;
+    }
+    bool shown = false;
+    zw::testing::OnNextModalOf<TFormConfigRed>([&](TFormConfigRed* d) {
+        shown = true;
+        // What the file holds, and the defaults of what it does not.
+        EXPECT_EQ(d->EdServidor->text(), "viejo.example");
+        EXPECT_EQ(d->EdUsuarioFTP->text(), "tienda");
+        EXPECT_EQ(d->EdEsperaDatos->value(), 45);
+        EXPECT_EQ(d->EdPuertoFTP->value(), 21);
+        EXPECT_EQ(d->CBTLSFTP->currentIndex(), 1);
+        EXPECT_EQ(d->EdPasswordFTP->echoMode(), QLineEdit::Password);
+        d->EdServidor->setText(" horarios.example ");
+        d->EdPasswordFTP->setText("secreto");
+        d->EdUsuarioFTP->clear();
+        d->EdPuertoZC->setValue(2121);
+        d->CBTLSSMTP->setCurrentIndex(2);
+        d->CBHTTPS->setChecked(true);
+        d->BOK->click();
+    });
+    ASSERT_TRUE(main->Commands().Run("MConfigurarRedClick"));
+    ASSERT_TRUE(shown);
+
+    const NetworkSettings s = ReadNetworkSettings(Ini());
+    EXPECT_EQ(s.webHost, "horarios.example");
+    EXPECT_EQ(s.ftpPassword, "secreto");
+    EXPECT_EQ(s.ftpUser, "");
+    EXPECT_EQ(s.attendanceFtpPort, 2121);
+    EXPECT_EQ(s.smtpTls, net::Tls::Required);
+    EXPECT_TRUE(s.https);
+    EXPECT_EQ(s.stallSeconds, 45);
+    const IniFile ini(Ini());
+    EXPECT_EQ(ini.ReadString("Idioma", "Idioma", ""), "Castellano");
+    EXPECT_FALSE(ini.KeyExists("Nube", "UsuarioFTP"));
+    struct stat st {};
+    ASSERT_EQ(::stat(Ini().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST_F(NetworkSettingsWindow, CancelAndAFileThatCannotBeWrittenChangeNothing)
+{
+    const std::string before = Bytes();
+    zw::testing::OnNextModalOf<TFormConfigRed>([](TFormConfigRed* d) {
+        d->EdServidor->setText("otro.example");
+        d->BCancelar->click();
+    });
+    ASSERT_TRUE(main->Commands().Run("MConfigurarRedClick"));
+    EXPECT_EQ(Bytes(), before);
+
+    // A settings file in a folder that is not there: told, and the window
+    // stays open with what was typed.
+    const std::string nowhere = dir.File("no-such-folder") + "/Zentawin.ini";
+    TFormConfigRed d(main->host(), nowhere);
+    d.EdServidor->setText("otro.example");
+    zw::testing::MessageBoxes boxes;
+    d.BOKClick();
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(d.result(), 1);
+    EXPECT_EQ(d.EdServidor->text(), "otro.example");
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+} // namespace
+} // namespace zw
