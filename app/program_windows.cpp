@@ -1,6 +1,8 @@
 #include "app/program_windows.h"
 
 #include "conditions/ui/side_panels.h"
+#include "conditions/ui/template_windows.h"
+#include "dataentry/ui/form_asistente_entrar_datos.h"
 #include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/form_para_gen.h"
 #include "dataentry/ui/marco_datos.h"
@@ -27,6 +29,8 @@ void RegisterProgramWindows()
     RegisterGeneralParameters();
     RegisterSidePanels();
     RegisterExchangeWindows();
+    RegisterTemplateWindows();
+    RegisterDataEntryWizard();
     RegisterSubjectTimetable();
 }
 

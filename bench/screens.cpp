@@ -37,10 +37,12 @@
 
 #include "app/program_windows.h"
 #include "conditions/ui/conditions_screens.h"
+#include "conditions/ui/template_windows.h"
 #include "dataentry/ui/data_screens.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/form_modif_estruct.h"
 #include "dataentry/ui/form_para_gen.h"
+#include "dataentry/ui/form_asistente_entrar_datos.h"
 #include "dataentry/ui/preference_summary_tab.h"
 #include "generation/run.h"
 #include "model/data_file.h"
@@ -158,6 +160,12 @@ const Screen kScreens[] = {
     {"FormPref", [](TMainForm& m) { return MakePreferenceEditorScreen(m); }},
     {"FormPrefAsist", [](TMainForm& m) { return MakePreferenceAssistantScreen(m); }},
     {"FormColor", [](TMainForm& m) { return MakeColourPickerScreen(m); }},
+    {"MarcoPlanti", [](TMainForm& m) { return MakeTemplateEditorScreen(m, false); }},
+    {"MarcoPlanti-TabCursos", [](TMainForm& m) { return MakeTemplateEditorScreen(m, true); }},
+    {"FormAnadirProfes", [](TMainForm& m) { return MakeBulkResourcesScreen(m, false); }},
+    {"FormAnadirAulas", [](TMainForm& m) { return MakeBulkResourcesScreen(m, true); }},
+    {"FormAnadirGrupo", [](TMainForm& m) { return MakeAddGroupScreen(m); }},
+    {"FormAsistenteEntrarDatos", [](TMainForm& m) -> QWidget* { return new TFormAsistenteEntrarDatos(m); }},
     {"FormDistriConex", [](TMainForm& m) { return MakeConnectionPanelScreen(m); }},
     {"FormSelecAsig", [](TMainForm& m) -> QWidget* { auto* d = new TFormSelecAsig(m); d->wwDBLookupComboDlgNomAsg->setEditText("ING"); return d; }},
 };
@@ -276,6 +284,11 @@ int main(int argc, char** argv)
         fs::absolute(argc > dataArg ? argv[dataArg] : ZW_SOURCE_DIR "/data/example/ejemplo.dat").string();
 
     WriteSampleLanguages(start);
+    // The curriculum templates a new user has.
+    {
+        std::error_code ec;
+        fs::copy(ZW_SOURCE_DIR "/data/start/plantillas", start / "plantillas", fs::copy_options::recursive, ec);
+    }
 
     int failures = 0;
     {
@@ -346,6 +359,10 @@ int main(int argc, char** argv)
         // Every page of the data-entry frame.
         for (const std::string& written : AddDataFrameScreens(main, out.string()))
             std::printf("%s\n", fs::path(written).filename().c_str());
+        // The main window at each step of the data-entry wizard.
+        if (!gCaptions)
+            for (const std::string& written : AddEntryWizardScreens(main, out.string()))
+                std::printf("%s\n", fs::path(written).filename().c_str());
         // The side panels docked beside the data-entry frame.
         for (const std::string& written : AddSidePanelScreens(main, out.string()))
             std::printf("%s\n", fs::path(written).filename().c_str());

@@ -66,9 +66,13 @@ void DataFrameCore::ShowOnlyPage(DataPage page)
     onlyPage_ = static_cast<int>(page);
     pageVisible_[Index(page)] = true;
     ChangePage(page);
+    // Lines left with errors keep the lines page in front (the change
+    // moved there): its tab stays beside the step's so that it can be
+    // mended.
+    const DataPage active = page_;
     ScopedFlag bulk(dm_.LoadingTables);
     for (const DataPageInfo& info : DataPages())
-        pageVisible_[Index(info.page)] = info.page == page;
+        pageVisible_[Index(info.page)] = info.page == page || info.page == active;
     Changed();
 }
 

@@ -254,6 +254,10 @@ TFormAnadirGrupo::TFormAnadirGrupo(Model& m, DataMod& dm, const std::string& cur
 
 TFormAnadirGrupo::~TFormAnadirGrupo()
 {
+    // The created groups' grid and navigator let go of the dialog's own
+    // table before it goes.
+    delete wwDBGridGrupos;
+    delete NavigatorGrupos;
     if (group_.GroupSubjects().State() != dbf::CursorState::Browse)
         group_.GroupSubjects().Cancel();
 }

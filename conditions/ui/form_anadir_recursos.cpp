@@ -103,14 +103,14 @@ BulkResourceForm::BulkResourceForm(Model& m, DataMod& dm, ResourceKind kind, QWi
     Grid = new DbfGrid(bulk_.Scratch(), *m.host, rooms ? "DBGridAulas" : "DBGridProfes", this);
     if (rooms) {
         Grid->SetColumns({{"ABREV", QString::fromUtf8("Abrev"), true, 10},
-                          {"NOMBRE", QString::fromUtf8("Nombre"), true, 60},
+                          {"NOMBRE", QString::fromUtf8("Nombre"), true, 30},
                           {"MAXALUM", QString::fromUtf8("Nº~Alum"), true, 10},
                           {"EDIFICIO", QString::fromUtf8("Edif"), true, 1}});
         Grid->Editors().SetSpin("MAXALUM", 0, 500);
     } else {
         Grid->SetColumns({{"ABREV", QString::fromUtf8("Abrev."), true, 10},
-                          {"NOMBRE", QString::fromUtf8("Nombre"), true, 60},
-                          {"DEPART", QString::fromUtf8("Departamento"), true, 40},
+                          {"NOMBRE", QString::fromUtf8("Nombre"), true, 30},
+                          {"DEPART", QString::fromUtf8("Departamento"), true, 24},
                           {"MAXHDIA", QString::fromUtf8("Max~Horas Día"), true, 8},
                           {"MINHDIA", QString::fromUtf8("Min~Horas Día"), true, 8}});
         Grid->Editors().SetChoices(
@@ -158,7 +158,7 @@ BulkResourceForm::BulkResourceForm(Model& m, DataMod& dm, ResourceKind kind, QWi
     connect(BOK, &QPushButton::clicked, this, &BulkResourceForm::BOKClick);
     connect(BCancelar, &QPushButton::clicked, this, &BulkResourceForm::reject);
     MarkDesignedCaptions(*this);
-    resize(rooms ? 860 : 1000, 520);
+    resize(rooms ? 820 : 1080, 520);
 }
 
 BulkResourceForm::~BulkResourceForm()

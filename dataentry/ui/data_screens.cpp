@@ -1,7 +1,10 @@
 #include "dataentry/ui/data_screens.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -9,6 +12,7 @@
 #include "dataentry/ui/depart_panel.h"
 #include "dataentry/ui/edit_tools.h"
 #include "dataentry/ui/filter_dialog.h"
+#include "dataentry/ui/form_asistente_entrar_datos.h"
 #include "dataentry/ui/form_buscar.h"
 #include "dataentry/ui/form_color.h"
 #include "dataentry/ui/form_distri_conex.h"
@@ -145,6 +149,34 @@ std::vector<std::string> AddDataFrameScreens(TMainForm& main, const std::string&
             written.push_back(file);
     }
     core.ChangePage(initial);
+    Settle();
+    return written;
+}
+
+std::vector<std::string> AddEntryWizardScreens(TMainForm& main, const std::string& folder)
+{
+    std::vector<std::string> written;
+    if (!main.MarcoDatos)
+        return written;
+    auto* wizard = new TFormAsistenteEntrarDatos(main);
+    wizard->show();
+    for (int step = 1; step <= kEntryWizardSteps; ++step) {
+        if (step > 1)
+            wizard->BSiguienteClick();
+        Settle();
+        // The wizard painted where it stands over the window.
+        QPixmap picture = main.grab();
+        QPainter painter(&picture);
+        const QPoint at = main.mapFromGlobal(wizard->mapToGlobal(QPoint(0, 0)));
+        wizard->render(&painter, QPoint(std::clamp(at.x(), 0, std::max(0, picture.width() - wizard->width())),
+                                        std::clamp(at.y(), 0, std::max(0, picture.height() - wizard->height()))));
+        painter.end();
+        const std::string file = folder + "/AsistenteEntrarDatos-Paso" + std::to_string(step) + ".png";
+        if (picture.save(QString::fromStdString(file), "PNG"))
+            written.push_back(file);
+    }
+    wizard->BCerrarClick();
+    delete wizard;
     Settle();
     return written;
 }

@@ -15,6 +15,10 @@ class TMainForm;
 
 std::vector<std::string> AddDataFrameScreens(TMainForm& main, const std::string& folder);
 
+// The main window with the data-entry wizard over it at each of its ten
+// steps, "AsistenteEntrarDatos-Paso<n>.png"; the wizard is closed again.
+std::vector<std::string> AddEntryWizardScreens(TMainForm& main, const std::string& folder);
+
 // The windows of the data frame's editing tools over the line tab of the
 // main window's frame: the filter dialog (with a condition), the subject
 // look-up of the current line and the find window. Null without a frame.

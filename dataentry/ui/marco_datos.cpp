@@ -151,6 +151,7 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
     rowChanges_ = std::make_unique<RowChangesUi>(*this);
+    ConnectResourceOrdering(*this);
     // A line edited on the connection page rebuilt its connection: the
     // connection panel shows it again.
     rowChanges_->Handlers().hooks.repaintConexGrid = [this] {

@@ -246,6 +246,9 @@ std::vector<std::function<void(TMarcoDatos&)>>& DataFrameExtensions();
 
 // Registers the data-entry frame's maker with the main window's makers.
 void RegisterDataFrame();
+// The ordering buttons of the teacher, group and room panels
+// (resource_ordering_ui.cpp); every frame connects them when it is made.
+void ConnectResourceOrdering(TMarcoDatos& frame);
 // Registers the print command's list of the frame's pages (data_printing.cpp).
 void RegisterDataListPrint();
 

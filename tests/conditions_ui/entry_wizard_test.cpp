@@ -1,0 +1,178 @@
+// The data-entry wizard over the real main window: from the wizard entry a
+// new data set, the ten steps one tab at a time with the school's teachers,
+// group and room typed into the frame's panels, and everything given back
+// when it closes.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+
+#include "dataentry/ui/data_grid.h"
+#include "model/text.h"
+#include "template_window.h"
+
+namespace zw::test {
+namespace {
+
+struct EntryWizardTest : TemplateWindowTest {
+    // The pages whose tabs the frame shows.
+    std::vector<DataPage> ShownPages() const
+    {
+        std::vector<DataPage> shown;
+        for (const DataPageInfo& info : DataPages()) {
+            const int i = frame->PageControl->indexOf(frame->Page(info.page));
+            if (i >= 0 && frame->PageControl->isTabVisible(i))
+                shown.push_back(info.page);
+        }
+        return shown;
+    }
+    // The main window active again (the wizard, a window of its own, takes
+    // the activation when it is shown).
+    void Activate()
+    {
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    }
+    void Type(QLineEdit* edit, const QString& text)
+    {
+        Activate();
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(text);
+        edit->setModified(true);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // A new record of a panel through its navigator's insert button.
+    void AddRecord(DbfNavigator* nav, QLineEdit* abbreviation, QLineEdit* name, const QString& abbrev,
+                   const QString& text)
+    {
+        QTest::mouseClick(nav->InsertButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        Type(abbreviation, abbrev);
+        if (name)
+            Type(name, text);
+    }
+    void Next(TFormAsistenteEntrarDatos& wizard, int step)
+    {
+        QTest::mouseClick(wizard.BSiguiente, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(wizard.Step(), step);
+        const EntryWizardStep& s = EntryWizardStepAt(step);
+        EXPECT_EQ(ShownPages(), std::vector<DataPage>{s.page}) << step;
+        EXPECT_EQ(frame->Core().ActivePage(), s.page) << step;
+        EXPECT_EQ(wizard.LTexto->text(), QString::fromUtf8(s.text)) << step;
+        EXPECT_EQ(wizard.property("HelpContext").toInt(), s.helpContext) << step;
+    }
+};
+
+TEST_F(EntryWizardTest, TenStepsFromANewDataSetOneTabAtATime)
+{
+    zw::testing::MessageBoxes answers(QMessageBox::No);
+    main->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(main->Commands().IsEnabled("MAsistenteEntrarDatos1Click"));
+    // The new data set's general parameters, as they are offered.
+    zw::testing::OnNextModal([](QWidget* w) {
+        auto* f = qobject_cast<TFormParaGen*>(w);
+        ASSERT_NE(f, nullptr);
+        f->BOK->click();
+    });
+    ASSERT_TRUE(main->Commands().Run("MAsistenteEntrarDatos1Click"));
+    QApplication::processEvents();
+    frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
+    ASSERT_NE(frame, nullptr);
+    auto* wizard = main->findChild<TFormAsistenteEntrarDatos*>();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(main->MenuHost->isVisible());
+    EXPECT_FALSE(main->SpeedBarInicio->isVisible());
+
+    // Step 1: the subject names alone; "Anterior" changes nothing.
+    EXPECT_EQ(wizard->Step(), 1);
+    EXPECT_EQ(ShownPages(), std::vector<DataPage>{DataPage::NomAsg});
+    EXPECT_FALSE(wizard->BAnterior->isEnabled());
+    const int shown = wizard->StepsShown();
+    wizard->BAnteriorClick();
+    EXPECT_EQ(wizard->Step(), 1);
+    EXPECT_EQ(wizard->StepsShown(), shown);
+
+    // Steps 2 to 4: a teacher each, a group and a room in their panels.
+    Next(*wizard, 2);
+    AddRecord(frame->wwDBNavigator1, frame->wwDBEditAbrevProf, frame->wwDBEditNomProf, "PA", "Profesor A");
+    AddRecord(frame->wwDBNavigator1, frame->wwDBEditAbrevProf, frame->wwDBEditNomProf, "PB", "Profesor B");
+    Next(*wizard, 3);
+    AddRecord(frame->wwDBNavigator2, frame->wwDBEditAbrevGrup, nullptr, "1A", {});
+    Type(frame->wwDBEditNivelGrup, "ESO");
+    Type(frame->wwDBEditCursoGrup, "1");
+    Type(frame->wwDBEditGrupoGrup, "A");
+    Next(*wizard, 4);
+    AddRecord(frame->wwDBNavigator3, frame->wwDBEditAbrevAula, frame->wwDBEditNomAula, "AU1", "Aula 1");
+
+    // Steps 5 to 10 (8 to 10 the panels again, with other instructions);
+    // "Siguiente" on the last changes nothing.
+    for (int step = 5; step <= kEntryWizardSteps; ++step)
+        Next(*wizard, step);
+    EXPECT_FALSE(wizard->BSiguiente->isEnabled());
+    const int last = wizard->StepsShown();
+    wizard->BSiguienteClick();
+    EXPECT_EQ(wizard->Step(), kEntryWizardSteps);
+    EXPECT_EQ(wizard->StepsShown(), last);
+
+    // Closed: every tab, the menu and the tool bar come back.
+    QTest::mouseClick(wizard->BCerrar, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(main->findChild<TFormAsistenteEntrarDatos*>(), nullptr);
+    // Every page but the two the data set does not use (the
+    // teacher-group-subject table and the subjects of teachers).
+    EXPECT_EQ(ShownPages().size(), static_cast<size_t>(kDataPageCount - 2));
+    EXPECT_TRUE(main->MenuHost->isVisible());
+    EXPECT_TRUE(main->SpeedBarInicio->isVisible());
+
+    // What was typed is the model's.
+    const Resource* pa = Find(m().Teachers, "PA");
+    const Resource* group = Find(m().Groups, "1A");
+    const Resource* room = Find(m().Rooms, "AU1");
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(Find(m().Teachers, "PB"), nullptr);
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(TextOf(pa->names), "Profesor A");
+    EXPECT_EQ(TextOf(room->names), "Aula 1");
+}
+
+TEST_F(EntryWizardTest, ADraggedWindowStaysOnTheScreen)
+{
+    LoadExampleSchool();
+    TFormAsistenteEntrarDatos wizard(*main);
+    const QRect screen(0, 0, 1000, 700);
+    const int right = screen.width() - wizard.width(), bottom = screen.height() - wizard.height();
+    // From (100, 100): past the left or top edge it stops at 0, past the
+    // right or bottom edge flush with it; inside it moves by the drag.
+    const struct {
+        int dx, dy;
+        QPoint at;
+    } cases[] = {
+        {-101, -101, {0, 0}},
+        {-100, -100, {0, 0}},
+        {10, 20, {110, 120}},
+        {right - 100, bottom - 100, {right, bottom}},
+        {right - 99, bottom - 99, {right, bottom}},
+        {5000, -5000, {right, 0}},
+    };
+    for (const auto& c : cases) {
+        wizard.move(100, 100);
+        wizard.MoveBy(c.dx, c.dy, screen);
+        EXPECT_EQ(wizard.pos(), c.at) << c.dx << "," << c.dy;
+    }
+}
+
+} // namespace
+} // namespace zw::test
