@@ -5,6 +5,7 @@
 #include <set>
 
 #include "model/host.h"
+#include "model/text.h"
 #include "platform/dbf/dbf_engine.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
@@ -18,15 +19,7 @@ constexpr size_t kAbbreviationWidth = 10;
 // The longest prefix whose two-digit numbers still fit the field.
 constexpr size_t kLongestPrefix = kAbbreviationWidth - 2;
 
-std::string Trimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    return s.substr(i);
-}
+std::string Trimmed(std::string s) { return TrimLeft(TrimRight(s)); }
 
 // A cursor of the dialog's own on a working-folder table (no handlers of
 // the data module run on it), on its ABREV index.

@@ -5,6 +5,7 @@
 
 #include "conditions/templates.h"
 #include "model/host.h"
+#include "model/text.h"
 #include "platform/dbf/dbf_engine.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
@@ -20,15 +21,7 @@ const char* const kLineTextFields[] = {"ASIG", "GRUP", "PROF",     "AULA0",    "
 const char* const kCreatedLineFields[] = {"PROF", "AULA0",   "NALUM",    "NHORAS",   "SESI",     "TIPO",
                                           "NCON", "SESICON", "NCONFLEX", "NIVELCON", "EDIFICIO", "PREF"};
 
-std::string Trimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    return s.substr(i);
-}
+std::string Trimmed(std::string s) { return TrimLeft(TrimRight(s)); }
 
 std::string Text(dbf::Cursor& c, std::string_view field) { return Trimmed(FieldText(c, field)); }
 

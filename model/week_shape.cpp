@@ -7,6 +7,7 @@
 #include "model/distribution.h"
 #include "model/placement.h"
 #include "model/ring_split.h"
+#include "model/session_plans.h"
 
 namespace zw {
 
@@ -435,6 +436,9 @@ WeekShapeResult ApplyWeekShape(Model& m, const WeekShapeChange& change)
     m.Days = change.NewDays;
     m.Periods = change.NewPeriods;
     RecomputeBlocks(m);
+    // The "*" teachers of the rings taken out no longer have those groups.
+    if (result.sessionsUnplaced > 0)
+        FillWildcardTeachers(m);
     m.DataModified = 1;
     m.DataChanged = 1;
     m.SessionsUpToDate = 0;

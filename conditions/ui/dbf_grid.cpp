@@ -9,6 +9,7 @@
 #include <QSpinBox>
 
 #include "dataentry/data_frame.h"
+#include "dataentry/ui/data_grid.h"
 #include "model/host.h"
 #include "platform/codepage.h"
 
@@ -143,25 +144,7 @@ void GridCellEditors::setModelData(QWidget* editor, QAbstractItemModel* model, c
 
 bool GridCellEditors::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* line = qobject_cast<QLineEdit*>(watched);
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (line && text.size() == 1 && text[0].isPrint()) {
-            const std::string field = line->property("zwField").toString().toStdString();
-            const QChar ch = text[0];
-            const char typed = ch.unicode() < 128 ? static_cast<char>(ch.unicode()) : '\x01';
-            const char taken = typed == '\x01' ? (FilterLineKey(field, 'x') == 'x' ? '\x01' : 0)
-                                               : FilterLineKey(field, typed);
-            if (taken == 0)
-                return true; // dropped
-            if (taken == static_cast<char>(0xBD)) {
-                line->insert(QString(QChar(0x00BD)));
-                return true;
-            }
-        }
-    }
-    return QStyledItemDelegate::eventFilter(watched, event);
+    return FilterLineCellKey(watched, event) || QStyledItemDelegate::eventFilter(watched, event);
 }
 
 // ---- The grid ------------------------------------------------------------------------------------

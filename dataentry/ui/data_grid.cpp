@@ -177,7 +177,7 @@ QWidget* LineCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     return editor;
 }
 
-bool LineCellDelegate::eventFilter(QObject* watched, QEvent* event)
+bool FilterLineCellKey(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* line = qobject_cast<QLineEdit*>(watched);
@@ -197,7 +197,12 @@ bool LineCellDelegate::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return LookupCellDelegate::eventFilter(watched, event);
+    return false;
+}
+
+bool LineCellDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    return FilterLineCellKey(watched, event) || LookupCellDelegate::eventFilter(watched, event);
 }
 
 // ---- The view ------------------------------------------------------------------------------------

@@ -58,6 +58,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// A key typed into the editor of a line cell (the editor's property
+// "zwField" names its field): true when it was dropped because the field
+// does not take it, or when it was written as "½" (a double quote in an
+// hour field).
+bool FilterLineCellKey(QObject* watched, QEvent* event);
+
 // The editor of a line cell takes only the characters its field allows.
 class LineCellDelegate : public LookupCellDelegate {
     Q_OBJECT

@@ -245,21 +245,6 @@ const Expect kExpected[] = {
      Want::On},
 };
 
-// Entries that one of the issues being built now will wire: they may stay
-// disabled until it lands. The listing says when one of them works; when
-// every issue has landed this list is empty.
-struct Awaiting {
-    const char* context;
-    const char* place;
-    const char* names;
-    int issue;
-};
-const Awaiting kAwaitingTheirIssue[] = {
-    // The data-entry wizard and the template editor.
-    {"inicio", "MenuInicio", "MAsistenteEntrarDatos1 MConfigurarplantillas0", 47},
-    {"*", "MenuDatos", "MAsistenteEntrarDatos2 MConfigurarPlantillas", 47},
-};
-
 std::vector<std::string> Words(const char* text)
 {
     std::vector<std::string> out;
@@ -307,18 +292,6 @@ Judged Judge(const std::string& context, const Listed& l)
         }
     }
     return j;
-}
-
-int AwaitedBy(const std::string& context, const Listed& l)
-{
-    for (const Awaiting& a : kAwaitingTheirIssue) {
-        if (l.place != a.place || !ContextMatches(a.context, context))
-            continue;
-        const std::vector<std::string> names = Words(a.names);
-        if (std::find(names.begin(), names.end(), l.name) != names.end())
-            return a.issue;
-    }
-    return 0;
 }
 
 // ---- The walk ------------------------------------------------------------------------------
@@ -375,13 +348,9 @@ struct CommandListingTest : ProgramTest {
                 const Judged j = Judge(context, l);
                 if (!j.known)
                     continue;
-                const int issue = AwaitedBy(context, l);
-                if (j.want == Want::On && !l.enabled && !issue)
+                if (j.want == Want::On && !l.enabled)
                     faults.push_back(context + ": " + l.place + " " + l.name + " is disabled"
                                      + (l.hasHandler ? "" : " (no handler: " + l.handler + ")"));
-                if (j.want == Want::On && l.enabled && issue)
-                    std::printf("note: %s %s %s works now: take it off the list of issue %d\n", context.c_str(),
-                                l.place.c_str(), l.name.c_str(), issue);
                 if (j.want == Want::Off && l.enabled)
                     faults.push_back(context + ": " + l.place + " " + l.name + " is enabled where it does nothing");
             }

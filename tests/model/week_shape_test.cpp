@@ -9,6 +9,7 @@
 #include "model/occupancy_check.h"
 #include "model/placement.h"
 #include "model/school_builder.h"
+#include "model/session_plans.h"
 #include "model/week_shape.h"
 
 namespace zw {
@@ -292,6 +293,42 @@ TEST_F(WeekShapeTest, DeletingADayDropsItsTextsAndSessionsAndMovesLaterOnesEarli
     EXPECT_EQ(onWednesday.cell, CellOf(m, 1, 3));
     EXPECT_EQ(m.Sessions[monday].cell, -1);
     EXPECT_EQ(m.Sessions[friday].cell, CellOf(m, 3, 10));
+    EXPECT_EQ(Findings(m), "");
+}
+
+TEST_F(WeekShapeTest, RingsTakenOutGiveBackTheirUndeterminedTeachersGroups)
+{
+    // EF of 1A with "*", given to ANA by the subject-teacher row, placed on
+    // the first and the last day; each deletion takes one out.
+    const int32_t bea = b.Teacher("BEA");
+    const int32_t ef = b.Assignment("EF", g, kSeveral, kNone);
+    SubjectTeacherRow& row = m.SubjectTeacherRows[0];
+    row.id = 0;
+    row.subjectName = m.SubjectAssignments[static_cast<size_t>(ef)].subjectName;
+    row.teachers[0] = t;
+    row.teachers[1] = bea;
+    row.NGR[0] = row.NGR[1] = 1;
+    m.SubjectTeacherRowCount = 1;
+    const auto wildcard = [&](int day, int32_t teacher) {
+        const int32_t s = b.Single(ef);
+        m.Sessions[static_cast<size_t>(s)].subjectTeacherRow = 0;
+        m.Sessions[static_cast<size_t>(s)].chosenTeacher = teacher;
+        EXPECT_EQ(PlaceRing(m, s, CellOf(m, day, 0)), 1);
+        return s;
+    };
+    const int32_t first = wildcard(0, t), last = wildcard(4, bea);
+    FillWildcardTeachers(m);
+    ASSERT_EQ(row.given[0], 1);
+    ASSERT_EQ(row.given[1], 1);
+
+    EXPECT_EQ(DeleteDay(m, 0).sessionsUnplaced, 1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(first)].cell, -1);
+    EXPECT_EQ(row.given[0], 0);
+    EXPECT_EQ(row.given[1], 1);
+
+    EXPECT_EQ(DeleteDay(m, 3).sessionsUnplaced, 1);
+    EXPECT_EQ(m.Sessions[static_cast<size_t>(last)].cell, -1);
+    EXPECT_EQ(row.given[1], 0);
     EXPECT_EQ(Findings(m), "");
 }
 
