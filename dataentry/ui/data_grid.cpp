@@ -251,6 +251,9 @@ DataGridView::DataGridView(dbf::Cursor& cursor, DataFrameCore& core, DataGrid gr
                 model_->SetCurrentRow(now.row());
                 syncing_ = false;
             });
+    // A reset forgets the current cell: the grid stays in its field.
+    connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { fieldBeforeReset_ = CurrentField(); });
     connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
         // Rows that left the table leave the selection.
         std::erase_if(selection_, [this](uint32_t rec) {
@@ -258,9 +261,11 @@ DataGridView::DataGridView(dbf::Cursor& cursor, DataFrameCore& core, DataGrid gr
             return std::find(rows.begin(), rows.end(), rec) == rows.end();
         });
         const int row = model_->CurrentRow();
+        const int column = currentIndex().isValid() ? currentIndex().column()
+                                                    : model_->ColumnOfField(fieldBeforeReset_);
         if (row >= 0) {
             syncing_ = true;
-            setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)));
+            setCurrentIndex(model_->index(row, std::max(column, 0)));
             syncing_ = false;
         }
     });
@@ -361,6 +366,40 @@ void DataGridView::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
     emit exited();
+}
+
+bool DataGridView::focusNextPrevChild(bool next)
+{
+    // An editor that had the focus and is hidden by the rows being rebuilt
+    // (a new line posted by its first value, say) asks for the next child,
+    // which an item view answers by moving the current cell as Tab does.
+    // That would move the table's cursor in the middle of the post: the
+    // focus stays in the grid instead, on the cell it was in.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != this && isAncestorOf(focused) && focused->isHidden()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
+void DataGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The editor's value was written and the rows rebuilt, which already
+    // dropped the editor: Tab and Shift+Tab still go on to the next cell.
+    if (editor && editor->isHidden() && indexWidget(currentIndex()) != editor) {
+        if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem)
+            return;
+        const QModelIndex to =
+            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+        if (!to.isValid())
+            return;
+        setCurrentIndex(to);
+        if (model_->flags(to) & Qt::ItemIsEditable)
+            edit(to);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 std::string DataGridView::CurrentField() const { return FieldOf(*model_, currentIndex().column()); }

@@ -114,6 +114,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void ShiftSelect(uint32_t target);
@@ -127,6 +129,7 @@ private:
     std::vector<uint32_t> selection_;
     bool allowInsert_ = true;
     bool syncing_ = false;
+    std::string fieldBeforeReset_;
     LookupRunner lookup_;
 };
 

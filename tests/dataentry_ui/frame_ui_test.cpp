@@ -292,5 +292,54 @@ TEST_F(FrameUiTest, TheErrorsGridTakesClicksOnlyWithErrorsToLeadTo)
     EXPECT_LT(frame->ErrorSplitPosition(), frame->height() - 50);
 }
 
+TEST_F(FrameUiTest, KeysTypedAlongANewLineFillThatLineOnly)
+{
+    // With the window active the editors have the focus, and posting a new
+    // line rebuilds the rows under them.
+    zw::testing::MessageBoxes answers(QMessageBox::No);
+    Page(DataPage::Asig);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    DataGridView* grid = frame->DBGridAsig;
+    auto key = [](Qt::Key k) {
+        QTest::keyClick(QApplication::focusWidget(), k);
+        QApplication::processEvents();
+    };
+    auto type = [&](const char* text, Qt::Key leave) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(QApplication::focusWidget(), *c);
+        key(leave);
+    };
+    auto cell = [grid](int32_t id, const char* field) {
+        return grid->Model().data(grid->Model().index(RowOf(grid, id), grid->Model().ColumnOfField(field))).toString();
+    };
+    for (const int from : {0, 5}) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->Model().index(from, grid->Model().ColumnOfField("NALUM")));
+        QApplication::processEvents();
+        const int rows = grid->Model().rowCount();
+        ASSERT_TRUE(main->Commands().Run("MInsertarClick"));
+        QApplication::processEvents();
+        const int32_t line = FieldInteger(grid->Cursor(), "ID");
+        grid->SetCurrentField("NALUM");
+        type("20", Qt::Key_Tab);     // posts the new line, goes on to the hours
+        type("3", Qt::Key_Return);   // stays in the hours
+        key(Qt::Key_Right);
+        type("111", Qt::Key_Return); // the sessions
+        SCOPED_TRACE(from);
+        EXPECT_EQ(grid->Model().rowCount(), rows + 1);
+        EXPECT_EQ(grid->Cursor().State(), dbf::CursorState::Browse);
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        EXPECT_EQ(grid->CurrentField(), "SESI");
+        EXPECT_EQ(cell(line, "NALUM"), "20");
+        EXPECT_EQ(cell(line, "NHORAS"), "3");
+        EXPECT_EQ(cell(line, "SESI"), "111");
+        const SubjectAssignment& a = m().SubjectAssignments[static_cast<size_t>(line)];
+        EXPECT_EQ(a.NALUM, 20);
+        EXPECT_EQ(TextOf(a.NHORAS), "3");
+        EXPECT_EQ(TextOf(a.SESI), "111");
+    }
+}
+
 } // namespace
 } // namespace zw::test
