@@ -164,11 +164,7 @@ void DataFrameCore::FormCreate(int mode)
         view_.AdjustErrorPane();
     }
     page_ = DataPage::NomAsg;
-    grid_ = DataGrid::NomAsg;
-    current_ = &dm_.TablaNomAsg;
-    filterSource_ = nullptr;
-    entity_ = nullptr;
-    entityRecords_ = nullptr;
+    ShowOwnTable(&dm_.TablaNomAsg, DataGrid::NomAsg);
     TranslateDataFrameTexts();
     m_.ChecksEnabled = 1;
     view_.UpdateCaption();

@@ -429,6 +429,8 @@ private:
     void ShowComentPage();
     // A page without a data grid: no current grid or table, no command.
     void ShowPageWithoutGrid();
+    // The grid `grid` over `table`, a table of no entity and no filter.
+    void ShowOwnTable(dbf::Cursor* table, DataGrid grid);
     void HideSidePanels(unsigned panels);
 
     // Renumbers `t` by `order` (its index) and leaves it ordered by N.

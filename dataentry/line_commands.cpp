@@ -162,6 +162,16 @@ dbf::Cursor* LineCommands::TargetWithRows()
     return t;
 }
 
+dbf::Cursor* LineCommands::DepositTarget()
+{
+    dbf::Cursor* t = Target();
+    if (t && !DepositMatchesTable()) {
+        RefuseDeposit();
+        return nullptr;
+    }
+    return t;
+}
+
 CrossTable* LineCommands::CrossPage()
 {
     return core_.ActivePage() == DataPage::PGA ? &core_.Cross() : nullptr;
@@ -277,6 +287,32 @@ void LineCommands::OpenGap(dbf::Cursor& t, int32_t from, int32_t by)
         t.GotoBookmark(mark);
 }
 
+bool LineCommands::InsertDepositRows(dbf::Cursor& t, std::span<const uint32_t> rows, std::span<const int32_t> slots)
+{
+    const SlotTable s = Slots(t);
+    const int32_t number = HasRow(t) ? FieldInteger(t, "N") : -1;
+    bool inserted = false;
+    ScopedFlag bulk(dm_.LoadingTables);
+    ControlsOff off(t);
+    if (number >= 0)
+        OpenGap(t, number, 1);
+    for (size_t i = 0; i < rows.size() && i < slots.size(); ++i) {
+        if (!InsertFromDeposit(t, s, rows[i], slots[i], number))
+            break;
+        inserted = true;
+    }
+    return inserted;
+}
+
+void LineCommands::ShowConnectionChange()
+{
+    if (core_.CurrentGrid() != DataGrid::Conex)
+        return;
+    AsignaClav(m_);
+    if (core_.hooks.showConexPanel)
+        core_.hooks.showConexPanel();
+}
+
 // ---- Cut, copy, paste, delete ---------------------------------------------------------------
 
 bool LineCommands::OpenDepositTable()
@@ -368,33 +404,16 @@ void LineCommands::PasteRows()
         cross->PasteCell();
         return;
     }
-    dbf::Cursor* t = Target();
+    dbf::Cursor* t = DepositTarget();
     if (!t)
         return;
-    if (!DepositMatchesTable()) {
-        RefuseDeposit();
-        return;
-    }
     const std::vector<uint32_t> rows = deposit_.Rows();
     if (rows.empty())
         return;
-    const SlotTable s = Slots(*t);
     const std::optional<std::vector<int32_t>> slots = TakeSlots(*t, rows.size());
     if (!slots)
         return;
-    const int32_t number = HasRow(*t) ? FieldInteger(*t, "N") : -1;
-    bool pasted = false;
-    {
-        ScopedFlag bulk(dm_.LoadingTables);
-        ControlsOff off(*t);
-        if (number >= 0)
-            OpenGap(*t, number, 1);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (!InsertFromDeposit(*t, s, rows[i], (*slots)[i], number))
-                break;
-            pasted = true;
-        }
-    }
+    const bool pasted = InsertDepositRows(*t, rows, *slots);
     core_.Commands().Enable({C::Paste});
     if (pasted)
         DataChanged();
@@ -503,12 +522,7 @@ void LineCommands::SuppressCurrent(dbf::Cursor& t, bool ask, bool* done)
         view_.ClearSelection();
     }
     view_.Repaint();
-    if (core_.CurrentGrid() == DataGrid::Conex) {
-        AsignaClav(m_);
-        // The connection panel shows the connection as it now stands.
-        if (core_.hooks.showConexPanel)
-            core_.hooks.showConexPanel();
-    }
+    ShowConnectionChange();
     if (s != SlotTable::SubjectNames)
         core_.Commands().Enable({C::Recover});
     if (*done)
@@ -530,21 +544,8 @@ bool LineCommands::RecoverInto(dbf::Cursor& t, int32_t slot)
     const std::vector<uint32_t> rows = deposit_.Rows();
     if (rows.empty())
         return false;
-    const int32_t number = HasRow(t) ? FieldInteger(t, "N") : -1;
-    bool recovered = false;
-    {
-        ScopedFlag bulk(dm_.LoadingTables);
-        ControlsOff off(t);
-        if (number >= 0)
-            OpenGap(t, number, 1);
-        recovered = InsertFromDeposit(t, Slots(t), rows.front(), slot, number);
-    }
-    if (core_.CurrentGrid() == DataGrid::Conex) {
-        AsignaClav(m_);
-        // The connection panel shows the connection as it now stands.
-        if (core_.hooks.showConexPanel)
-            core_.hooks.showConexPanel();
-    }
+    const bool recovered = InsertDepositRows(t, std::span(rows).first(1), std::span(&slot, 1));
+    ShowConnectionChange();
     if (recovered)
         DataChanged();
     view_.Repaint();
@@ -554,13 +555,9 @@ bool LineCommands::RecoverInto(dbf::Cursor& t, int32_t slot)
 
 void LineCommands::RecoverRows()
 {
-    dbf::Cursor* t = Target();
+    dbf::Cursor* t = DepositTarget();
     if (!t)
         return;
-    if (!DepositMatchesTable()) {
-        RefuseDeposit();
-        return;
-    }
     if (deposit_.Rows().empty())
         return;
     if (const std::optional<std::vector<int32_t>> slots = TakeSlots(*t, 1))

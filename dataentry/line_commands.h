@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,9 @@ private:
     dbf::Cursor* Target();
     // Target(), or null after every command was disabled when it is empty.
     dbf::Cursor* TargetWithRows();
+    // Target(), or null after the message when the deposit's rows are of a
+    // table of another structure.
+    dbf::Cursor* DepositTarget();
     SlotTable Slots(dbf::Cursor& t);
     // The IDs of every row of `t`'s file, filtered out or not.
     std::vector<int32_t> RowIds(dbf::Cursor& t);
@@ -122,9 +126,16 @@ private:
     // Moves the rows of `t` numbered `from` or more `by` places on, so that
     // rows given the number `from` show before them.
     void OpenGap(dbf::Cursor& t, int32_t from, int32_t by);
+    // Inserts deposit rows `rows` with IDs `slots` (as many) before the
+    // current row of `t`, numbered as it is, until one fails; true when any
+    // was inserted.
+    bool InsertDepositRows(dbf::Cursor& t, std::span<const uint32_t> rows, std::span<const int32_t> slots);
     bool RecoverInto(dbf::Cursor& t, int32_t slot);
     void SuppressCurrent(dbf::Cursor& t, bool ask, bool* done);
     void RefuseDeposit();
+    // On the connections' grid, the keys made again and the connection
+    // panel shown as the connection now stands.
+    void ShowConnectionChange();
     // Puts the selected rows of `t` into the deposit in the order they were
     // selected, and with `cut` takes them out of `t`; false when there was
     // nothing to put or the deposit could not be made.

@@ -197,11 +197,7 @@ void DataFrameCore::ShowPage(DataPage page)
 void DataFrameCore::ShowNomAsgPage()
 {
     Report(BuildNivCurTable(1));
-    current_ = &dm_.TablaNomAsg;
-    filterSource_ = nullptr;
-    entity_ = nullptr;
-    entityRecords_ = nullptr;
-    grid_ = DataGrid::NomAsg;
+    ShowOwnTable(&dm_.TablaNomAsg, DataGrid::NomAsg);
     commands_.DisableAll();
     EnableForPage(commands_, DataPage::NomAsg, m_.NoNuevosNomasgProfGrupAula != 0);
     EnsureOpen(dm_.TablaNomAsg);
@@ -376,11 +372,7 @@ void DataFrameCore::ShowAsigProfPage()
         return;
     HideSidePanels(kAllSidePanels);
     Report(WriteAsigProfTable(m_, dm_, *this));
-    current_ = &dm_.TablaAsigProf;
-    filterSource_ = nullptr;
-    entity_ = nullptr;
-    entityRecords_ = nullptr;
-    grid_ = DataGrid::AsigDeProf;
+    ShowOwnTable(&dm_.TablaAsigProf, DataGrid::AsigDeProf);
     commands_.DisableAll();
     EnableForPage(commands_, DataPage::AsigProf, m_.NoNuevosNomasgProfGrupAula != 0);
     if (dm_.TablaAsigProf.Active())
@@ -390,11 +382,16 @@ void DataFrameCore::ShowAsigProfPage()
 void DataFrameCore::ShowPageWithoutGrid()
 {
     commands_.DisableAll();
-    current_ = nullptr;
+    ShowOwnTable(nullptr, DataGrid::None);
+}
+
+void DataFrameCore::ShowOwnTable(dbf::Cursor* table, DataGrid grid)
+{
+    current_ = table;
     filterSource_ = nullptr;
     entity_ = nullptr;
     entityRecords_ = nullptr;
-    grid_ = DataGrid::None;
+    grid_ = grid;
 }
 
 void DataFrameCore::ShowComentPage()

@@ -15,15 +15,6 @@ namespace zw {
 
 namespace {
 
-constexpr uint32_t kSilver = 0xC0C0C0;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kMaroon = 0x000080;   // 0x00BBGGRR
-
-int Trunc(double v)
-{
-    return static_cast<int>(v);
-}
-
 std::string Trimmed(std::string_view t)
 {
     while (!t.empty() && t.back() == ' ')
@@ -255,7 +246,7 @@ std::vector<ReportLabel> OverviewReport::ColumnHeaderLabels(int page) const
         return labels;
     const OverviewColumnPage& pg = pages_[static_cast<size_t>(page)];
     const bool two = inUse_[0] && inUse_[1];
-    const uint32_t background = layout_.Draft ? kWhite : kSilver;
+    const uint32_t background = layout_.Draft ? kReportWhite : kReportSilver;
     auto label = [&](int f, int c, double top, std::string text, const FontRecord& font) {
         ReportLabel l;
         l.left = ColumnLeft(f, c) + nameWidth_ - pg.originLeft;
@@ -286,7 +277,7 @@ std::vector<ReportLabel> OverviewReport::ColumnHeaderLabels(int page) const
             ReportLabel l = label(f, c, headerHeight_ - (two ? 2 - f : 1) * h2_ - 2, PeriodLabelText(m_, f, h),
                                   layout_.Row0Font);
             if (f == 1 && sel_.PrintInColour && !layout_.Draft)
-                l.colour = kMaroon;
+                l.colour = kReportMaroon;
             labels.push_back(std::move(l));
         }
     }
@@ -430,7 +421,7 @@ bool OverviewReport::DetailBeforePrint(int row, int page)
     name.font = layout_.Column0Font;
     name.colour = kBlack;
     name.opaque = true;
-    name.background = layout_.Draft ? kWhite : kSilver;
+    name.background = layout_.Draft ? kReportWhite : kReportSilver;
     name.on = true;
     name.z = 4;
     labels_.push_back(std::move(name));
@@ -487,9 +478,9 @@ void OverviewReport::DrawCell(int page, int d, int h, int f)
     cell.box.top = 1;
     cell.box.width = w;
     cell.box.height = rowHeight_ - 1;
-    cell.box.pen = f == 1 ? kMaroon : kBlack;
+    cell.box.pen = f == 1 ? kReportMaroon : kBlack;
     cell.box.penStyle = !layout_.DrawLines ? PenStyle::Clear : layout_.Draft ? PenStyle::Dotted : PenStyle::Solid;
-    cell.box.brush = kWhite;
+    cell.box.brush = kReportWhite;
     const double right = x + w, bottom = cell.box.top + cell.box.height;
     for (int line = 0; line < lineCount; ++line) {
         std::vector<ReportLabel> elements;
@@ -582,7 +573,7 @@ void OverviewReport::DrawCell(int page, int d, int h, int f)
                 l.colour = kBlack;
                 l.on = true;
                 ReportShape& b = cell.lineBoxes[static_cast<size_t>(line)];
-                b.brush = kWhite;
+                b.brush = kReportWhite;
                 b.brushStyle = 0;
                 b.on = true;
             }
@@ -606,7 +597,7 @@ int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int
     ReportShape& lineBox = cell.lineBoxes[static_cast<size_t>(line)];
     std::vector<ReportLabel>& labels = cell.elements[static_cast<size_t>(line)];
     if (!s) {
-        lineBox.brush = kWhite;
+        lineBox.brush = kReportWhite;
         lineBox.brushStyle = 0;
         lineBox.on = true;
         FillOverviewCell(m_, view, -1, day, line, h, captions);
@@ -628,7 +619,7 @@ int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int
                                      ? &m_.SubjectNames[static_cast<size_t>(s->subjectName)]
                                      : nullptr;
     lineBox.on = true;
-    lineBox.brush = kWhite;
+    lineBox.brush = kReportWhite;
     lineBox.brushStyle = 0;
     if (sel_.PrintInColour && subject) {
         lineBox.brush = static_cast<uint32_t>(subject->COLORFONDO) & 0xFFFFFF;

@@ -14,15 +14,6 @@ namespace zw {
 
 namespace {
 
-constexpr uint32_t kSilver = 0xC0C0C0;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kDarkRed = 0x000080;   // 0x00BBGGRR
-
-int Trunc(double v)
-{
-    return static_cast<int>(v);
-}
-
 // Minutes of an "hh:mm" text; -1 when it is none.
 int ClockMinutes(std::string_view t)
 {
@@ -358,14 +349,14 @@ void WeeklyReport::BuildTimetableGrid()
         const int i = MakeLabel(text, d * dayColumnWidth_ + hoursWidth_ + 2, L.HeaderHeight + 0.2 * dayRowHeight_,
                                 dayColumnWidth_ - 3, dayRowHeight_, L.Row0Font);
         labels_[static_cast<size_t>(i)].opaque = true;
-        labels_[static_cast<size_t>(i)].background = L.Draft ? kWhite : kSilver;
+        labels_[static_cast<size_t>(i)].background = L.Draft ? kReportWhite : kReportSilver;
     }
     hoursBackground_ = -1;
     if (state_.PrintInColour) {
         hoursBackground_ = MakeLabel("", 1, gridTop_, hoursWidth_ - 1, gridHeight_ - 20, L.Column0Font);
         ReportLabel& bg = labels_[static_cast<size_t>(hoursBackground_)];
         bg.opaque = true;
-        bg.background = L.Draft || L.HideHoursColumn ? kWhite : kSilver;
+        bg.background = L.Draft || L.HideHoursColumn ? kReportWhite : kReportSilver;
         bg.z = -1;
     }
     // Period labels.
@@ -382,7 +373,7 @@ void WeeklyReport::BuildTimetableGrid()
                 const int i = MakeLabel(PeriodLabelText(m_, f, r), f == 0 ? 2 : w0_ + 2, t, dayColumnWidth_ - 3,
                                         dayRowHeight_, L.Column0Font);
                 if (f == 1 && state_.PrintInColour && !L.Draft)
-                    labels_[static_cast<size_t>(i)].colour = kDarkRed;
+                    labels_[static_cast<size_t>(i)].colour = kReportMaroon;
                 else
                     labels_[static_cast<size_t>(i)].colour = kBlack;
                 hourLabels_[f][r] = i;
@@ -630,7 +621,7 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
     ctx.composedGrid = &composed_;
 
     if (!s) {
-        lineBox.brush = kWhite;
+        lineBox.brush = kReportWhite;
         lineBox.brushStyle = 0;
         lineBox.on = true;
         CutLineBox(lineBox, cellBox);
@@ -654,7 +645,7 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
                                      : nullptr;
     const bool colour = state_.PrintInColour && !layout_.Draft && subject;
     lineBox.on = true;
-    lineBox.brush = colour ? static_cast<uint32_t>(subject->COLORFONDO) & 0xFFFFFF : kWhite;
+    lineBox.brush = colour ? static_cast<uint32_t>(subject->COLORFONDO) & 0xFFFFFF : kReportWhite;
     lineBox.brushStyle = colour ? std::clamp(subject->ESTILOFOND, 0, 7) : 0;
     CutLineBox(lineBox, cellBox);
 
@@ -699,7 +690,7 @@ void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
     const int f0 = laid_[0] ? 0 : 1;
     if (f == 1 && cellBox.top < Trunc(gridTop_ + rowTop_[f0][firstRow_] - rowTop_[f0][firstRow_]))
         return;
-    cellBox.pen = f == 1 ? kDarkRed : kBlack;
+    cellBox.pen = f == 1 ? kReportMaroon : kBlack;
 
     if (session >= 0 && !layout_.RepeatInEveryCell) {
         const Session& s = m_.Sessions[static_cast<size_t>(session)];
@@ -786,7 +777,7 @@ void WeeklyReport::FreeCells(int d, const DaySessionTable& dt)
                 continue;
             ReportShape& box = shapes_[static_cast<size_t>(cellBoxes_[gf][d][r])];
             box.on = true;
-            box.pen = gf == 1 ? kDarkRed : kBlack;
+            box.pen = gf == 1 ? kReportMaroon : kBlack;
         }
         return;
     }

@@ -38,6 +38,18 @@ public:
     virtual double Width(const FontRecord& font, std::string_view text) = 0;
 };
 
+// The colours the timetable reports draw with (0x00BBGGRR): the grey of the
+// heading boxes, the white of a draft, and the second time frame's maroon.
+inline constexpr uint32_t kReportSilver = 0xC0C0C0;
+inline constexpr uint32_t kReportWhite = 0xFFFFFF;
+inline constexpr uint32_t kReportMaroon = 0x000080;
+
+// A report position cut to whole pixels, toward zero.
+inline int Trunc(double v)
+{
+    return static_cast<int>(v);
+}
+
 // The smallest font size, in points, an element's text is made to fit in.
 inline constexpr int kFitFloorPoints = 6;
 // The ellipsis that ends a text cut to its box (Windows-1252).

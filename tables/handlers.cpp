@@ -7,6 +7,7 @@
 
 #include "model/host.h"
 #include "model/placement.h"
+#include "model/session_plans.h"
 #include "model/text.h"
 #include "tables/dbf_messages.h"
 #include "platform/dbf/dbf_filter.h"
@@ -610,6 +611,9 @@ bool WorkingTableHandlers::DeleteResource(dbf::Cursor& c, ResourceKind kind)
         cell = kEmptyCell;
     table.Count = CountDown(std::clamp(table.Count, 0, ResourceSlots(table)),
                             [&](int32_t i) { return table[static_cast<size_t>(i)].id != kNone; });
+    // The "*" teachers of the rings taken out no longer have those groups.
+    if (used)
+        FillWildcardTeachers(m_);
     dm_.EditsPendingCheck = 1;
     dm_.EditsPendingRebuild = 1;
     return true;

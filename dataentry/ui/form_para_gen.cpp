@@ -246,6 +246,7 @@ TFormParaGen::TFormParaGen(Model& m, CellLayoutGrid& layouts, ValidationTables& 
     connect(BCancelar, &QPushButton::clicked, this, &TFormParaGen::reject);
     connect(BEstructHor, &QPushButton::clicked, this, &TFormParaGen::BEstructHorClick);
     connect(CBUsarBandas, &QCheckBox::clicked, this, &TFormParaGen::CBUsarBandasClick);
+    MarkDesignedCaptions(*this);
 
     FormCreate();
     resize(980, 560);

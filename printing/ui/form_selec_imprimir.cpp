@@ -209,6 +209,8 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
     connect(BFuenteColum0, &QPushButton::clicked, this, [this] { ChooseFont(column0_); });
     connect(BFuenteListados, &QPushButton::clicked, this, [this] { ChooseFont(list_); });
     chooseFont = [this](QFont& font) { return ChooseFontDialog(font, this); };
+    // The model's number goes into its label at run time.
+    MarkDesignedCaptions(*this, {LModeloCelda});
 
     // ---- FormCreate ------------------------------------------------------------
     header_.Build(edited_, view, setup_.headerTexts);

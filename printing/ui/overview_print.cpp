@@ -34,15 +34,8 @@ std::unique_ptr<report::Report> RenderOverviewTimetables(PrintContext& ctx, int 
     if (viewKind < ViewAllTeachers || viewKind > ViewAllRooms)
         return nullptr;
     ValidatePrintLayout(layout);
-    report::PageSetup page;
-    page.widthMm = layout.PaperWidth;
-    page.heightMm = layout.PaperHeight;
-    page.marginTopMm = layout.MarginTop;
-    page.marginLeftMm = layout.MarginLeft;
-    page.marginBottomMm = layout.MarginBottom;
-    page.marginRightMm = layout.MarginRight;
-    page.columns = 1;   // the report prints in one column
-    auto rep = std::make_unique<report::Report>(page);
+    // The report prints in one column.
+    auto rep = std::make_unique<report::Report>(ReportPageOf(layout, 1));
     rep->SetTitle(QStringLiteral("Horarios"));
 
     const Settings& s = ctx.settings;

@@ -91,6 +91,19 @@ report::TextItem ReportTextItem(const ReportLabel& l)
     return t;
 }
 
+report::PageSetup ReportPageOf(const CellLayout& l, int columns)
+{
+    report::PageSetup page;
+    page.widthMm = l.PaperWidth;
+    page.heightMm = l.PaperHeight;
+    page.marginTopMm = l.MarginTop;
+    page.marginLeftMm = l.MarginLeft;
+    page.marginBottomMm = l.MarginBottom;
+    page.marginRightMm = l.MarginRight;
+    page.columns = columns;
+    return page;
+}
+
 report::BoxItem ReportBoxItem(const ReportShape& s)
 {
     report::BoxItem b;
@@ -162,15 +175,7 @@ std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int ki
     WeeklyReport w(ctx.m, layout, ctx.state, setup, measure);
     w.BuildTimetableGrid();
 
-    report::PageSetup page;
-    page.widthMm = layout.PaperWidth;
-    page.heightMm = layout.PaperHeight;
-    page.marginTopMm = layout.MarginTop;
-    page.marginLeftMm = layout.MarginLeft;
-    page.marginBottomMm = layout.MarginBottom;
-    page.marginRightMm = layout.MarginRight;
-    page.columns = std::max(1, layout.Columns);
-    auto rep = std::make_unique<report::Report>(page);
+    auto rep = std::make_unique<report::Report>(ReportPageOf(layout, std::max(1, layout.Columns)));
     rep->SetTitle(QStringLiteral("Horarios"));
 
     const std::array<QImage, 4> logos = LoadTimetableLogos(ctx.app);

@@ -51,6 +51,9 @@ QFont ReportFontOf(const FontRecord& font);
 // A label or a shape of a timetable report as a report item.
 report::TextItem ReportTextItem(const ReportLabel& label);
 report::BoxItem ReportBoxItem(const ReportShape& shape);
+// The paper and margins of a layout as a report's page, in `columns`
+// columns.
+report::PageSetup ReportPageOf(const CellLayout& layout, int columns);
 // The timetable logos "logo1" to "logo4" of the start folder (".jpg",
 // else ".bmp"); a missing or damaged file gives a null picture.
 std::array<QImage, 4> LoadTimetableLogos(const AppState& app);

@@ -122,11 +122,7 @@ struct EndToEndTest : ProgramTest {
     // Types into a field of a record panel and leaves it with Return.
     void Type(QLineEdit* edit, const QString& text)
     {
-        edit->setFocus();
-        edit->selectAll();
-        edit->insert(text); // QTest types ASCII only
-        edit->setModified(true);
-        QTest::keyClick(edit, Qt::Key_Return);
+        TypeIntoField(edit, text);
         Settle();
     }
     // Types into a cell of a grid and leaves it with Return.

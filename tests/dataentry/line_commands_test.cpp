@@ -97,6 +97,19 @@ struct LineCommandsTest : FrameTest {
     int32_t NOf(dbf::Cursor& c, uint32_t rec) { return LeadingNumber(c.ValueAt(rec, FieldIndex(c, "N"))); }
     // The record number at a position of the table's order.
     uint32_t At(dbf::Cursor& c, size_t position) { return RowSnapshot(c).at(position); }
+    // Makes the row at `position` current: its contents, its ID, and how
+    // many rows the table has.
+    struct RowBefore {
+        Row contents;
+        int32_t id = 0;
+        size_t rows = 0;
+    };
+    RowBefore GoToRow(dbf::Cursor& c, size_t position)
+    {
+        const uint32_t rec = At(c, position);
+        c.GotoRecNo(rec);
+        return {Contents(c, Current(c)), IdOf(c, rec), RowSnapshot(c).size()};
+    }
 
     // The model's lines as records.
     std::vector<SubjectAssignment> ModelLines() { return m.SubjectAssignments; }
@@ -314,11 +327,7 @@ TEST_F(LineCommandsTest, ASuppressedLineIsRecoveredElsewhereWithANewSlot)
 {
     StartOn(DataPage::Asig);
     dbf::Cursor& t = Lines();
-    const uint32_t rec = At(t, 2);
-    t.GotoRecNo(rec);
-    const Row contents = Contents(t, Current(t));
-    const int32_t id = IdOf(t, rec);
-    const size_t before = RowSnapshot(t).size();
+    const auto [contents, id, before] = GoToRow(t, 2);
     commands->SuppressRows(true);
     EXPECT_EQ(RowSnapshot(t).size(), before - 1);
     EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(id)].id, kNone);
@@ -367,11 +376,7 @@ TEST_F(LineCommandsTest, ADuplicatedLineIsTwoLinesWithNewSlots)
 {
     StartOn(DataPage::Asig);
     dbf::Cursor& t = Lines();
-    const uint32_t rec = At(t, 4);
-    t.GotoRecNo(rec);
-    const Row contents = Contents(t, Current(t));
-    const int32_t id = IdOf(t, rec);
-    const size_t before = RowSnapshot(t).size();
+    const auto [contents, id, before] = GoToRow(t, 4);
     commands->DuplicateRow();
     EXPECT_EQ(RowSnapshot(t).size(), before + 1);
     std::set<int32_t> ids;

@@ -20,15 +20,8 @@ namespace zw {
 namespace {
 
 using test::KeyedHost;
+using test::OccupancyFindings;
 using test::SchoolBuilder;
-
-std::string Findings(const Model& m)
-{
-    std::string all;
-    for (const std::string& f : CheckOccupancy(m, 5))
-        all += f + "\n";
-    return all;
-}
 
 TEST(StructureDialog, PositionsAndWhatTheButtonsCanDo)
 {
@@ -104,7 +97,7 @@ TEST_F(StructureTest, TheUserHearsWhatNoLongerFits)
     EXPECT_NE(host.messages[0].find(" 2 "), std::string::npos);
     EXPECT_NE(host.messages[0].find(" 1 "), std::string::npos);
     EXPECT_EQ(m.Sessions[monday].cell, 2 - 2);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
 }
 
 // ---- The example school ---------------------------------------------------------------
@@ -214,7 +207,7 @@ TEST_F(StructureTest, TheExampleSchoolSurvivesInsertingAndDeletingADayAndAPeriod
         EXPECT_TRUE(c.regenerated);
         EXPECT_EQ(c.result.sessionsUnplaced, 0);
         EXPECT_TRUE(host.messages.empty()) << host.messages.front();
-        EXPECT_EQ(Findings(m), "");
+        EXPECT_EQ(OccupancyFindings(m), "");
         ExpectMoved(before, Picture::Of(m), change);
     }
     // Back to the week it had, everything where it was.

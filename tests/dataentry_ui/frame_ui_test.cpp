@@ -91,14 +91,7 @@ struct FrameUiTest : ::testing::Test {
         }
         return false;
     }
-    void Type(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        edit->insert(text); // QTest types ASCII only
-        edit->setModified(true);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
+    void Type(QLineEdit* edit, const QString& text) { TypeIntoField(edit, text); }
 };
 
 TEST_F(FrameUiTest, TypedValuesReachTheModelAndSurviveAGenerationAndASave)

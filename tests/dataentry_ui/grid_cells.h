@@ -45,4 +45,15 @@ inline QLineEdit* EditCell(DataGridView* grid, int row, const std::string& field
     return editor;
 }
 
+// Types into a field of a record panel as a user does (any text: QTest
+// types ASCII only) and leaves it with Return.
+inline void TypeIntoField(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text);
+    edit->setModified(true);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 } // namespace zw::test

@@ -12,12 +12,8 @@
 
 #include <QApplication>
 
-#include "platform/dbf_test_util.h"
-#include "shell/program.h"
-#include "shell/qt_app.h"
-#include "shell/ui/frames.h"
 #include "model/data_file.h"
-#include "shell/ui/main_form.h"
+#include "shell/window_fixture.h"
 
 namespace zw::test {
 
@@ -37,30 +33,15 @@ inline std::string ShowExampleSchool(TMainForm& main, const dbf::testing::TempDi
     return file;
 }
 
-struct ProgramWindowTest : ::testing::Test {
-    dbf::testing::TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
-
+struct ProgramWindowTest : WindowFixture {
     // Registers the windows, then makes the program and its main window with
     // the hidden data-entry frame of start-up.
     void Start(const std::function<void()>& registerWindows)
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        registerWindows();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
+        MakeWindow(dir.path(), registerWindows);
+        if (HasFatalFailure())
+            return;
         main->CreateHiddenDataFrame();
-    }
-    void TearDown() override
-    {
-        if (program)
-            program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
     }
 };
 

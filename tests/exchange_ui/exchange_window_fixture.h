@@ -15,18 +15,12 @@
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "net/loopback.h"
-#include "platform/dbf_test_util.h"
 #include "platform/files.h"
-#include "shell/program.h"
-#include "shell/qt_app.h"
-#include "shell/ui/main_form.h"
+#include "shell/window_fixture.h"
 
 namespace zw::test {
 
-struct ExchangeWindowTest : ::testing::Test {
-    dbf::testing::TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
+struct ExchangeWindowTest : WindowFixture {
     testing::LoopbackServers servers;
 
     std::string Start() const { return dir.File("start"); }
@@ -36,13 +30,10 @@ struct ExchangeWindowTest : ::testing::Test {
     // tables.
     void StartWithSmallSchool(const std::function<void(Model&)>& edit = {})
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterExchangeWindows();
         std::filesystem::create_directories(Start());
-        program = std::make_unique<Program>(Start());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
+        MakeWindow(Start(), RegisterExchangeWindows);
+        if (HasFatalFailure())
+            return;
         main->CreateHiddenDataFrame();
         const std::string path = Start() + "/Centro.DAT";
         ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
@@ -70,15 +61,6 @@ struct ExchangeWindowTest : ::testing::Test {
     }
 
     std::string Server(const std::string& name) const { return servers.Root() + "/" + name; }
-
-    void TearDown() override
-    {
-        if (program)
-            program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
-    }
 };
 
 } // namespace zw::test

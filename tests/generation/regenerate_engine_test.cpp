@@ -22,6 +22,7 @@
 namespace zw {
 namespace {
 
+using test::OccupancyFindings;
 using test::SchoolBuilder;
 
 // The in-memory checks, with a finding on a subject line when asked.
@@ -34,14 +35,6 @@ public:
             AddDataError(m, "Horas", "ASIG", 0, -1);
     }
 };
-
-std::string Findings(const Model& m)
-{
-    std::string all;
-    for (const std::string& f : CheckOccupancy(m, 5))
-        all += f + "\n";
-    return all;
-}
 
 TEST(RegenerateEngineTest, PreparationOfTheEngineCarriesPlacementsOrPutsThemBack)
 {
@@ -72,7 +65,7 @@ TEST(RegenerateEngineTest, PreparationOfTheEngineCarriesPlacementsOrPutsThemBack
             ASSERT_EQ(PlaceRing(m, i, day++ * 12), 1);
         }
     }
-    ASSERT_EQ(Findings(m), "");
+    ASSERT_EQ(OccupancyFindings(m), "");
     auto timetable = [&] {
         std::map<int32_t, std::vector<int32_t>> t;
         for (int32_t i = 0; i <= m.LastSession; ++i)
@@ -88,7 +81,7 @@ TEST(RegenerateEngineTest, PreparationOfTheEngineCarriesPlacementsOrPutsThemBack
     CopyText(m.SubjectAssignments[static_cast<size_t>(len)].AULA[0], "AU1");
     ASSERT_EQ(Regenerate(m, preparation, order, false), 1);
     EXPECT_EQ(timetable(), before);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     for (int32_t i = 0; i <= m.LastSession; ++i) {
         if (m.Sessions[static_cast<size_t>(i)].assignment == len) {
             EXPECT_EQ(m.Sessions[static_cast<size_t>(i)].room, au1);
@@ -103,7 +96,7 @@ TEST(RegenerateEngineTest, PreparationOfTheEngineCarriesPlacementsOrPutsThemBack
     EXPECT_EQ(m.DataErrors, 1);
     EXPECT_EQ(m.LastSession, last);
     EXPECT_EQ(timetable(), before);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "model/text.h"
 
 using namespace zw;
+using zw::test::OccupancyFindings;
 using zw::test::SchoolBuilder;
 
 namespace {
@@ -40,14 +41,6 @@ public:
 };
 
 using FakeChecks = zw::test::PlanRebuildingChecks;
-
-std::string Findings(const Model& m)
-{
-    std::string all;
-    for (const std::string& f : CheckOccupancy(m, 5))
-        all += f + "\n";
-    return all;
-}
 
 struct RegenerateTest : ::testing::Test {
     Model m;
@@ -93,7 +86,7 @@ struct RegenerateTest : ::testing::Test {
                     break;
             }
         }
-        ASSERT_EQ(Findings(m), "");
+        ASSERT_EQ(OccupancyFindings(m), "");
     }
 
     std::string SubjectOf(const Session& s)
@@ -250,7 +243,7 @@ TEST_F(RegenerateTest, UnchangedDataKeepsTheWholeTimetable)
     EXPECT_EQ(Timetable(), before);
     EXPECT_EQ(Unplaced(), 0);
     EXPECT_EQ(S(FirstOf("LEN")).chosenRoom, 2);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(m.SessionsUpToDate, 1);
     EXPECT_EQ(m.FullChecksPending, 1);
@@ -273,7 +266,7 @@ TEST_F(RegenerateTest, ChangedRoomKeepsEveryCell)
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
     EXPECT_EQ(Timetable(), before);
     EXPECT_EQ(S(FirstOf("EF")).room, aula);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     EXPECT_TRUE(host.messages.empty());
 }
 
@@ -297,13 +290,13 @@ TEST_F(RegenerateTest, ChangedRoomThatIsFullTakesTheRingOut)
     ASSERT_EQ(len.size(), 2u);
     ASSERT_EQ(PlaceRing(m, len[0], 0), 1);
     ASSERT_EQ(PlaceRing(m, len[1], 2), 1);
-    ASSERT_EQ(Findings(m), "");
+    ASSERT_EQ(OccupancyFindings(m), "");
 
     // LEN moves into LAB, which holds two rings at cell 0 already.
     m.SubjectAssignments[static_cast<size_t>(x)].room = lab;
     CopyText(m.SubjectAssignments[static_cast<size_t>(x)].AULA[0], "LAB");
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     auto t = Timetable();
     EXPECT_EQ(t["MAT"], (std::vector<std::pair<int32_t, int>>{{0, 0}}));
     EXPECT_EQ(t["FIS"], (std::vector<std::pair<int32_t, int>>{{0, 0}}));
@@ -330,7 +323,7 @@ TEST_F(RegenerateTest, RoomClashOfOneAtATimeTakesOneRingOut)
     m.SubjectAssignments[static_cast<size_t>(x)].room = au1;
     CopyText(m.SubjectAssignments[static_cast<size_t>(x)].AULA[0], "AU1");
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     auto t = Timetable();
     EXPECT_EQ(t.size(), 1u);
     EXPECT_EQ(t.begin()->second, (std::vector<std::pair<int32_t, int>>{{0, 0}}));
@@ -351,7 +344,7 @@ TEST_F(RegenerateTest, LongerSessionCutIntoSinglesKeepsTheOldSinglesAndWarns)
     // two singles find two of the four new singles.
     CopyText(m.SubjectAssignments[static_cast<size_t>(s.mat)].SESI, "1111");
     ASSERT_EQ(Regenerate(m, checks, order, true), 1);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     EXPECT_EQ(Unplaced(), 2);
     const auto after = Timetable();
     ASSERT_EQ(after.at("MAT").size(), 2u);
@@ -383,12 +376,12 @@ TEST_F(RegenerateTest, NewTeacherClashTakesOutTheLaterRing)
     ASSERT_EQ(S(len).next, len);
     ASSERT_EQ(PlaceRing(m, len, 0), 1);
     ASSERT_EQ(PlaceRing(m, qui, 0), 1);
-    ASSERT_EQ(Findings(m), "");
+    ASSERT_EQ(OccupancyFindings(m), "");
 
     m.SubjectAssignments[static_cast<size_t>(s.len)].teacher = s.ana;
     CopyText(m.SubjectAssignments[static_cast<size_t>(s.len)].PROF, "ANA");
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     // One of the two left cell 0: the ring stacked later in the new order.
     const auto after = Timetable();
     const size_t kept = after.count("LEN") + after.count("QUI");
@@ -411,7 +404,7 @@ TEST_F(RegenerateTest, SessionsOutsideAShorterWeekStayUnplaced)
 
     m.Days = 4;
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     for (const auto& [name, cells] : Timetable())
         for (auto [cell, flags] : cells)
             EXPECT_LT(cell, 4 * 12) << name;
@@ -432,7 +425,7 @@ TEST_F(RegenerateTest, WithoutOldSessionsNothingIsSaid)
         return fillers;
     }());
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
 }
 
 TEST_F(RegenerateTest, FormatLetterIsRaisedToK)
@@ -467,7 +460,7 @@ TEST_F(RegenerateTest, FailedPreparationPutsTheOldTimetableBack)
     EXPECT_EQ(m.LastSession, last);
     EXPECT_TRUE(std::equal(sessions.begin(), sessions.end(), m.Sessions.begin()));
     EXPECT_TRUE(std::equal(groups.begin(), groups.end(), m.Groups.Occupancy(0).begin()));
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     EXPECT_EQ(m.SessionsUpToDate, 0);
 
     // Too many sessions for the table: Apila refuses.
@@ -481,7 +474,7 @@ TEST_F(RegenerateTest, FailedPreparationPutsTheOldTimetableBack)
     EXPECT_EQ(m.LastSession, last);
     EXPECT_TRUE(std::equal(sessions.begin(), sessions.end(), m.Sessions.begin()));
     EXPECT_EQ(m.Sessions[static_cast<size_t>(last + 1)].assignment, kNone);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
 }
 
 TEST_F(RegenerateTest, LegacyWholeSessionsAreCarriedToTheirPieces)
@@ -512,7 +505,7 @@ TEST_F(RegenerateTest, LegacyWholeSessionsAreCarriedToTheirPieces)
     S(other).pieces = 1;
     S(other).piece = 0;
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     EXPECT_EQ(Timetable()["MAT"], (std::vector<std::pair<int32_t, int>>{{14, kFixed}, {16, kFixed}}));
     EXPECT_EQ(m.FileHeader[8], 'K');
 }
@@ -534,7 +527,7 @@ TEST_F(RegenerateTest, ConnectionRingThatStartsWithAFillerIsCarried)
     ASSERT_EQ(Unplaced(), 0);
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
     EXPECT_EQ(Timetable(), before);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
 }
 
 TEST_F(RegenerateTest, RebuiltGridsHoldEveryPlacedSessionAndDropInconsistentRings)
@@ -556,7 +549,7 @@ TEST_F(RegenerateTest, RebuiltGridsHoldEveryPlacedSessionAndDropInconsistentRing
     S(S(block).next).cell += 12;
     EXPECT_EQ(RebuildOccupancy(m), 1);
     EXPECT_EQ(S(block).cell, -1);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     EXPECT_EQ(Unplaced(), 2);
 }
 
@@ -621,7 +614,7 @@ TEST_F(RegenerateTest, RandomEditsKeepEveryPlacementThatStillMatches)
                 CopyText(m.SubjectAssignments[static_cast<size_t>(i)].PROF, "NEW");
 
         ASSERT_EQ(Regenerate(m, checks, order, false), 1);
-        EXPECT_EQ(Findings(m), "");
+        EXPECT_EQ(OccupancyFindings(m), "");
         const auto after = Timetable();
         for (const auto& [name, cells] : before) {
             if (name == deletedName) {
@@ -686,7 +679,7 @@ TEST_F(RegenerateTest, FlexibleConnectionThatNoLongerMatchesLosesItsCells)
     m.SubjectAssignments[static_cast<size_t>(s.val)].teacher = s.car;
     CopyText(m.SubjectAssignments[static_cast<size_t>(s.val)].PROF, "CAR");
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     const auto after = Timetable();
     EXPECT_EQ(after.count("REL") + after.count("VAL"), 0u);
     for (const auto& [name, cells] : before) {
@@ -726,10 +719,10 @@ TEST_F(RegenerateTest, SplitPiecesStaySplit)
         s.cell = cells[k];
     }
     ASSERT_EQ(RebuildOccupancy(m), 0);
-    ASSERT_EQ(Findings(m), "");
+    ASSERT_EQ(OccupancyFindings(m), "");
 
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
-    EXPECT_EQ(Findings(m), "");
+    EXPECT_EQ(OccupancyFindings(m), "");
     EXPECT_EQ(Timetable()["MAT"], (std::vector<std::pair<int32_t, int>>{{14, 0}, {30, 0}}));
     for (int32_t i = 0; i <= m.LastSession; ++i) {
         if (S(i).assignment == mat) {

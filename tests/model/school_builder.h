@@ -17,9 +17,11 @@
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "model/model.h"
+#include "model/occupancy_check.h"
 #include "model/ordering.h"
 #include "model/placement.h"
 #include "model/session_plans.h"
@@ -267,5 +269,15 @@ public:
     int32_t GroupLoad(int32_t) const override { return 0; }
     void SetGroupDifficulty(int32_t, uint8_t) override {}
 };
+
+// The findings of the occupancy check of a model, one a line: empty when
+// the flags, counters and placements agree.
+inline std::string OccupancyFindings(const Model& m)
+{
+    std::string out;
+    for (const std::string& line : CheckOccupancy(m, 5))
+        out += line + "\n";
+    return out;
+}
 
 } // namespace zw::test

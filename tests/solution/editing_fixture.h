@@ -189,14 +189,6 @@ struct ModelImage {
     bool operator==(const ModelImage&) const = default;
 };
 
-inline std::string OccupancyFindings(const Model& m)
-{
-    std::string out;
-    for (const std::string& line : CheckOccupancy(m, 5))
-        out += line + "\n";
-    return out;
-}
-
 // A fresh school with an editor, a recording host and the checking stand-in.
 struct EditingTest : ::testing::Test {
     Model m;

@@ -12,29 +12,14 @@
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "platform/files.h"
-#include "platform/dbf_test_util.h"
-#include "shell/program.h"
-#include "shell/qt_app.h"
-#include "shell/ui/main_form.h"
+#include "shell/window_fixture.h"
 #include "solution/ui/marco_soluc.h"
 
 namespace zw::test {
 
-struct MainWindowTest : ::testing::Test {
-    dbf::testing::TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
-
+struct MainWindowTest : WindowFixture {
     // Makes the window over an empty model.
-    void Start()
-    {
-        zw::testing::QtApp();
-        Windows() = {};
-        RegisterSolutionFrame();
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
-    }
+    void Start() { MakeWindow(dir.path(), RegisterSolutionFrame); }
     // Makes the window and reads the data file at `path` into its model.
     void StartWith(const std::string& path)
     {
@@ -63,14 +48,6 @@ struct MainWindowTest : ::testing::Test {
         if (HasFatalFailure())
             return;
         main->ShowDataFrame(0);
-    }
-    void TearDown() override
-    {
-        if (program)
-            program->model.DataLoaded = 0;
-        main.reset();
-        program.reset();
-        Windows() = {};
     }
 };
 

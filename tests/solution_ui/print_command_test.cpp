@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "generation/run.h"
@@ -56,6 +57,28 @@ PdfInfo ReadPdfInfo(const QString& path)
     return info;
 }
 
+// Triggers `entry`; `fill` fills the dialog `Dialog` it opens, which is then
+// confirmed, and the preview that follows is saved as `pdf`. True when the
+// dialog came and the preview was saved.
+template <class Dialog>
+bool PrintThroughDialog(QAction& entry, const QString& pdf, const std::function<void(Dialog*)>& fill = {})
+{
+    bool dialogShown = false, saved = false;
+    OnNextModalOf<Dialog>([&](Dialog* d) {
+        dialogShown = true;
+        if (fill)
+            fill(d);
+        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+            saved = preview->SavePdf(pdf);
+            preview->reject();
+        });
+        d->BOK->click();
+    });
+    entry.trigger();
+    EXPECT_TRUE(dialogShown);
+    return dialogShown && saved;
+}
+
 struct PrintCommandTest : test::MainWindowTest {
     void SetUp() override
     {
@@ -91,19 +114,9 @@ TEST_F(PrintCommandTest, TheTeachersChosenInTheDialogReachThePdfOfThePreview)
 
     const std::string list = Teacher(1, false) + ", " + Teacher(4, false);
     const QString pdf = QString::fromStdString(dir.File("profesores.pdf"));
-    bool dialogShown = false, saved = false;
-    OnNextModalOf<TFormSelecImprimir>([&](TFormSelecImprimir* d) {
-        dialogShown = true;
+    ASSERT_TRUE(PrintThroughDialog<TFormSelecImprimir>(*entry, pdf, [&](TFormSelecImprimir* d) {
         d->EdAbrevHorarios->setText(QString::fromStdString(list));
-        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
-            saved = preview->SavePdf(pdf);
-            preview->reject();
-        });
-        d->BOK->click();
-    });
-    entry->trigger();
-    ASSERT_TRUE(dialogShown);
-    ASSERT_TRUE(saved);
+    }));
 
     const std::string text = PdfText(pdf);
     ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils) read nothing from " << pdf.toStdString();
@@ -119,21 +132,11 @@ TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
     QAction* entry = main->Commands().Action("MImprimir");
     ASSERT_TRUE(entry->isEnabled());
     const QString pdf = QString::fromStdString(dir.File("resumen.pdf"));
-    bool dialogShown = false, saved = false;
-    OnNextModalOf<TFormSelecImprimir>([&](TFormSelecImprimir* d) {
-        dialogShown = true;
+    ASSERT_TRUE(PrintThroughDialog<TFormSelecImprimir>(*entry, pdf, [](TFormSelecImprimir* d) {
         EXPECT_TRUE(d->windowTitle().endsWith(QStringLiteral("Profesores"))) << d->windowTitle().toStdString();
         d->EdDesde->setText(QStringLiteral("2"));
         d->EdHasta->setText(QStringLiteral("3"));
-        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
-            saved = preview->SavePdf(pdf);
-            preview->reject();
-        });
-        d->BOK->click();
-    });
-    entry->trigger();
-    ASSERT_TRUE(dialogShown);
-    ASSERT_TRUE(saved);
+    }));
 
     // The rows of the overview: the teachers in their list's order.
     dbf::Cursor& list = *frame->ResourceList(1);
@@ -167,19 +170,11 @@ TEST_F(PrintCommandTest, AListGoesThroughThePaperDialogAndCancelShowsNothing)
         EXPECT_EQ(qobject_cast<report::ReportPreview*>(w), nullptr);
 
     const QString pdf = QString::fromStdString(dir.File("colocadas.pdf"));
-    bool saved = false;
-    OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
+    ASSERT_TRUE(PrintThroughDialog<TFormConfImp>(*entry, pdf, [](TFormConfImp* d) {
         EXPECT_TRUE(d->RBA4->isChecked());
         d->RBA3->setChecked(true);
         d->RBHorizontal->setChecked(true);
-        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
-            saved = preview->SavePdf(pdf);
-            preview->reject();
-        });
-        d->BOK->click();
-    });
-    entry->trigger();
-    ASSERT_TRUE(saved);
+    }));
     const PdfInfo info = ReadPdfInfo(pdf);
     EXPECT_EQ(info.size, "1191 x 842");   // A3 on its side
     EXPECT_GE(info.pages, 1);
@@ -192,16 +187,7 @@ TEST_F(PrintCommandTest, AListGoesThroughThePaperDialogAndCancelShowsNothing)
     frame->PageControlOtros->setCurrentWidget(frame->TabProfDisp);
     ASSERT_TRUE(entry->isEnabled());
     const QString availability = QString::fromStdString(dir.File("disponibilidad.pdf"));
-    saved = false;
-    OnNextModalOf<TFormConfImp>([&](TFormConfImp* d) {
-        OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
-            saved = preview->SavePdf(availability);
-            preview->reject();
-        });
-        d->BOK->click();
-    });
-    entry->trigger();
-    ASSERT_TRUE(saved);
+    ASSERT_TRUE(PrintThroughDialog<TFormConfImp>(*entry, availability));
     EXPECT_EQ(ReadPdfInfo(availability).size, "595 x 842");
     const std::string disp = PdfText(availability);
     EXPECT_NE(disp.find("Disponibilidad de horas de profesores"), std::string::npos);

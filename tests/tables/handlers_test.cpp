@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "copy_fixture.h"
 #include "model/occupancy_check.h"
 #include "model/placement.h"
+#include "model/session_plans.h"
 #include "platform/ascii.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "tables/copy_common.h"
@@ -523,6 +525,42 @@ TEST_F(DeleteTest, SubjectNameUsedAsActivity)
 
 // When the line or subject-teacher table cannot be rewritten the failure is
 // shown and nothing is deleted: the model, the tables and the timetable stay.
+TEST_F(DeleteTest, RingsTakenOutGiveBackTheirUndeterminedTeachersGroups)
+{
+    // EF of 1A (sessions 9-11) taught by "*", DAN chosen through the
+    // subject-teacher row; deleting 1A takes the ring out.
+    const int32_t dan = m.Sessions[9].teacher;
+    SubjectTeacherRow& row = m.SubjectTeacherRows[0];
+    row.id = 0;
+    row.subjectName = m.SubjectAssignments[3].subjectName;
+    CopyText(row.ASIG, "EF");
+    CopyText(row.PR[0], "DAN");
+    row.teachers[0] = dan;
+    row.NGR[0] = 2;
+    std::copy_n(m.Groups[0].NIVEL(), sizeof row.NIVEL, row.NIVEL);
+    std::copy_n(m.Groups[0].CURSO(), sizeof row.CURSO, row.CURSO);
+    m.SubjectTeacherRowCount = 1;
+    CopyText(m.SubjectAssignments[3].PROF, "*");
+    m.SubjectAssignments[3].teacher = kSeveral;
+    for (int32_t s = 9; s <= 11; ++s) {
+        Session& x = m.Sessions[static_cast<size_t>(s)];
+        ASSERT_EQ(x.assignment, 3);
+        x.teacher = kSeveral;
+        x.chosenTeacher = dan;
+        x.subjectTeacherRow = 0;
+    }
+    FillWildcardTeachers(m);
+    ASSERT_EQ(row.given[0], 1);
+    ASSERT_TRUE(WriteAsigProfTable(m, *dm, frame).ok());
+
+    host.answer = IDYES;
+    ASSERT_TRUE(GoToId(dm->TablaGrup, 0)); // 1A
+    ASSERT_TRUE(dm->TablaGrup.Delete());
+    EXPECT_EQ(m.Sessions[9].cell, -1);
+    EXPECT_EQ(row.given[0], 0);
+    EXPECT_EQ(Joined(CheckOccupancy(m)), "");
+}
+
 TEST_F(DeleteTest, AFailedRewriteDeletesNothing)
 {
     // BEA stands in two subject-teacher rows: LEN in the first column of
