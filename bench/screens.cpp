@@ -69,6 +69,7 @@
 #include "shell/ui/translate_form.h"
 #include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
+#include "solution/ui/move_check.h"
 #include "solution/ui/editor_screens.h"
 #include "solution/ui/panel_screens.h"
 #include "solution/ui/timetable_screens.h"
@@ -129,6 +130,7 @@ const Screen kScreens[] = {
     {"FormEditarSesion1-TabTextoLibre", [](TMainForm& m) { return MakeSessionEditorScreen(m, true); }},
     {"FormBuscarSesion", [](TMainForm& m) { return MakeSessionSearchScreen(m); }},
     {"FormInfoSesion", [](TMainForm& m) { return MakeSessionPanelScreen(m); }},
+    {"FormSelecAula", [](TMainForm&) -> QWidget* { RoomRequest r; r.heading = "El aula AU1 est\xE1 ocupada."; r.listText = "Puede intentar poner MAT en una de las siguientes:\nAU2, AU3, "; r.rooms = {1, 2}; r.anyTicked = false; auto* d = new TFormSelecAula(nullptr, r); d->CBAula->addItems({"AU2", "AU3"}); return d; }},
     {"FormPermutar", [](TMainForm& m) { return MakePermutarScreen(m); }},
     {"FormIntercambiar", [](TMainForm& m) { return MakeIntercambiarScreen(m); }},
     {"FormParaGen", [](TMainForm& m) -> QWidget* { Program& p = m.program; return new TFormParaGen(p.model, p.settings.CellLayouts, p.tables.validation, p.run, &m); }},

@@ -873,6 +873,8 @@ bool Cursor::Post()
 {
     if (!Active())
         return Fail("the table is not open");
+    if (posting_)
+        return true;
     if (state_ != CursorState::Edit && state_ != CursorState::Insert)
         return true;
     if (BeforePost && !BeforePost(*this))
@@ -880,13 +882,20 @@ bool Cursor::Post()
     if (state_ != CursorState::Edit && state_ != CursorState::Insert)
         return false; // the handler cancelled
     std::uint32_t recno = 0;
-    if (state_ == CursorState::Edit) {
-        recno = static_cast<std::uint32_t>(RecNo());
-        if (Result r = table_->Update(recno, buffer_, memoTouched_ ? &memoBuffer_ : nullptr, this); !r)
-            return Fail(r);
-    } else {
-        if (Result r = table_->Append(buffer_, memoTouched_ ? &memoBuffer_ : nullptr, this, &recno); !r)
-            return Fail(r);
+    {
+        posting_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{posting_};
+        if (state_ == CursorState::Edit) {
+            recno = static_cast<std::uint32_t>(RecNo());
+            if (Result r = table_->Update(recno, buffer_, memoTouched_ ? &memoBuffer_ : nullptr, this); !r)
+                return Fail(r);
+        } else {
+            if (Result r = table_->Append(buffer_, memoTouched_ ? &memoBuffer_ : nullptr, this, &recno); !r)
+                return Fail(r);
+        }
     }
     state_ = CursorState::Browse;
     buffer_.clear();

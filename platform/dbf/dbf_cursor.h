@@ -294,6 +294,10 @@ private:
     std::vector<std::string> memoBuffer_;
     bool memoTouched_ = false;
     bool modified_ = false;
+    // A post is writing the row: the table's listeners (a view following
+    // the new row) may move the cursor meanwhile, which must not post the
+    // same row a second time.
+    bool posting_ = false;
     std::string lastError_;
     Result lastResult_;
 

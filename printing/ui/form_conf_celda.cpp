@@ -171,6 +171,9 @@ TFormConfCelda::TFormConfCelda(const CellLayoutGrid& layouts, int viewKind, int 
         ShowFontOn(BFuenteTextos, options_.otherFont);
     });
     chooseFont = [this](QFont& font) { return ChooseFontDialog(font, this); };
+    // Before the model is loaded: the element labels of the band take their
+    // texts from it, and the title its kind after the translation.
+    MarkDesignedCaptions(*this);
 
     // FormCreate: the current model loaded and its button selected.
     cell_.Load(edit_.Current());

@@ -179,6 +179,9 @@ TFormEditarSesion1::TFormEditarSesion1(SolutionEditor& editor, DataMod& dm, cons
     PageControl->setTabEnabled(1, cell.hasCell);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
+    // The session's values are shown at run time.
+    MarkDesignedCaptions(*this, {labNomAsg, labProf, labProfVar, labGrup, labAula, labAulaVar, labSesion, labTipo,
+                                 labses, labdh});
     SetupEditorGrids();
 }
 

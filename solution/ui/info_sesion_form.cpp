@@ -289,6 +289,10 @@ TFormInfoSesion::TFormInfoSesion(TMainForm& main, SolutionEditor& editor, QWidge
     for (int i = 0; i < 5; ++i)
         DBLookupComboDlgTexto[static_cast<size_t>(i)]->installEventFilter(this);
     BBuscaSesion->setEnabled(Windows().dialogs.count("TFormBuscarSesion") != 0);
+    // The statistics, the stored session and the shown session's values are
+    // the panel's own at run time.
+    MarkDesignedCaptions(*this, {labHoras, LSesEditada, labNomAsg, labProf, labProfVar, labGrup, labAula, labAulaVar,
+                                 labConex, labConexFlex, labBanda, labses, labdh});
     FillLists();
     Sync();
 }

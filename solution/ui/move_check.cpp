@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "shell/ui/changes_form.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
 #include "solution/ui/lookup_fields.h"
 
@@ -162,6 +163,8 @@ TFormSelecAula::TFormSelecAula(QWidget* parent, const RoomRequest& request) : QD
     v->addLayout(pick);
 
     v->addLayout(OkCancelRow(this, BOK, BCancelar, 1, 2));
+    // The session's heading and the list of free rooms are the request's.
+    MarkDesignedCaptions(*this, {labAulaActual, labAulasDisp});
 
     CBCualquiera->setChecked(request.anyTicked);
     connect(CBCualquiera, &QCheckBox::clicked, this, [this] { CBCualquieraClick(); });

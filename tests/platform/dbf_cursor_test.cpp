@@ -466,6 +466,30 @@ TEST_F(DbfGroupTable, FieldValuesAreCutAndCheckedOnWrite)
     EXPECT_FALSE(c.FieldByName("NIVEL").Valid());
 }
 
+TEST_F(DbfGroupTable, AListenerThatMovesTheCursorWhileARowIsWrittenGetsItOnce)
+{
+    Cursor c(engine, "Zentas", "Grup", "N");
+    ASSERT_TRUE(c.Open());
+    const int before = c.RecordCount();
+    // A view that follows the written row moves the cursor as it hears of it.
+    c.AddListener([&](const Notification& n) {
+        if (n.kind == Notification::Kind::RowInserted || n.kind == Notification::Kind::RowChanged)
+            c.First();
+    });
+    ASSERT_TRUE(c.Append());
+    c.FieldByName("N").SetAsInteger(7);
+    c.FieldByName("ABREV").SetAsString("0Z");
+    ASSERT_TRUE(c.Post());
+    EXPECT_EQ(c.RecordCount(), before + 1);
+    EXPECT_EQ(c.State(), CursorState::Browse);
+    EXPECT_EQ(c.FieldByName("ABREV").AsString(), "0Z");
+    ASSERT_TRUE(c.Edit());
+    c.FieldByName("ABREV").SetAsString("0Y");
+    ASSERT_TRUE(c.Post());
+    EXPECT_EQ(c.RecordCount(), before + 1);
+    EXPECT_EQ(c.FieldByName("ABREV").AsString(), "0Y");
+}
+
 TEST_F(DbfGroupTable, ListenersHearEveryChangeUnlessControlsAreDisabled)
 {
     Cursor c(engine, "Zentas", "Grup", "N");

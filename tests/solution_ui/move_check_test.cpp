@@ -11,6 +11,7 @@
 #include "generation/combinations.h"
 #include "shell/qt_app.h"
 #include "solution/editing_fixture.h"
+#include "shell/ui/translate_form.h"
 #include "solution/ui/move_check.h"
 
 using namespace zw;
@@ -159,6 +160,14 @@ TEST(RoomDialog, TheBoxHidesTheListAndTheAnswerIsARoomOffered)
     form.CBAula->addItems({"AU4", "AU7"});
     EXPECT_FALSE(form.CBAula->isHidden());
     EXPECT_EQ(form.labAulaActual->text(), QString::fromUtf8("El aula AU1 está ocupada."));
+    // The request's texts are not captions a language file gives.
+    using Captions = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(DesignedCaptions(form), (Captions{{"BCancelar", "Cancelar"},
+                                                {"BOK", "OK"},
+                                                {"FormSelecAula", "Seleccionar aula"},
+                                                {"LAula", "Aula:"},
+                                                {"LCualquiera", "Cualquiera de las disponibles."},
+                                                {"LEscriba", "Seleccione un aula de la lista anterior"}}));
     form.CBAula->setCurrentIndex(1);
     RoomAnswer a = form.Answer(1);
     EXPECT_TRUE(a.ok);

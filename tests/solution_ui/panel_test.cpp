@@ -10,14 +10,19 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "model/placement.h"
 #include "model/school_builder.h"
 #include "platform/dbf_test_util.h"
+#include "platform/ini.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/translate_form.h"
 #include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
 #include "solution/ui/move_check.h"
@@ -167,6 +172,31 @@ TEST_F(SessionPanelTest, CutAndPasteMoveTheSessionThroughTheCheck)
     QTest::mouseClick(Panel()->BPoner, Qt::LeftButton);
     EXPECT_EQ(m.Sessions[static_cast<size_t>(one)].cell, 14);
     EXPECT_EQ(m.Sessions[static_cast<size_t>(two)].cell, -1);
+}
+
+// A language that translates every caption the panel records changes its
+// designed texts and none of what it shows of the session.
+TEST_F(SessionPanelTest, ATranslationOfItsRecordedCaptionsLeavesTheShownSessionAlone)
+{
+    Model& m = program->model;
+    TMarcoSoluc& f = Frame();
+    window.selected = GridCell{&m.Teachers, ana, 0, 0, 0};
+    ShowSessionInfoPanel(f, *editor, window, one, -1);
+    QTest::mouseClick(Panel()->BQuitar, Qt::LeftButton);   // the stored session's line is filled
+    Panel()->ShowStats("Puestas: 1.0");
+    const char* shown[] = {"labHoras", "LSesEditada", "labNomAsg", "labProf", "labGrup", "labAula", "labdh", "labses"};
+    std::vector<std::string> before;
+    for (const char* name : shown)
+        before.push_back(Text(name).toStdString());
+    ASSERT_FALSE(Text("LSesEditada").isEmpty());
+
+    IniFile language;
+    for (const auto& [key, caption] : DesignedCaptions(*Panel()))
+        language.WriteString("InfoSesion", key, "T " + caption);
+    TranslateForm(*Panel(), language);
+    EXPECT_EQ(Text("LReasignar"), "T Reasignar a:");
+    for (size_t i = 0; i < std::size(shown); ++i)
+        EXPECT_EQ(Text(shown[i]).toStdString(), before[i]) << shown[i];
 }
 
 TEST_F(SessionPanelTest, AReassignmentTypedInThePanelIsPlacedWhereTheSessionStands)
