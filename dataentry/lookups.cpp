@@ -49,44 +49,44 @@ std::string CurrentText(dbf::Cursor& c, const char* field)
 
 } // namespace
 
-std::optional<LookupSpec> LookupOf(DataGrid grid, const std::string& field)
+std::optional<LookupRequest> LookupOf(DataGrid grid, const std::string& field)
 {
-    auto spec = [](const std::string& dialog, LookupKind kind) { return LookupSpec{dialog, kind}; };
+    auto request = [](const std::string& dialog, LookupKind kind) { return LookupRequest{dialog, kind}; };
     if (IsLinesGrid(grid)) {
         if (field == "ASIG")
-            return spec("wwDBLookupComboDlgNomAsg", LookupKind::Subject);
+            return request("wwDBLookupComboDlgNomAsg", LookupKind::Subject);
         if (field == "ACTIV")
-            return spec("wwDBLookupComboDlgNomActiv", LookupKind::Activity);
+            return request("wwDBLookupComboDlgNomActiv", LookupKind::Activity);
         if (field == "GRUP")
-            return spec("wwDBLookupComboDlgGrupos", LookupKind::Group);
+            return request("wwDBLookupComboDlgGrupos", LookupKind::Group);
         if (field == "PROF")
-            return spec("wwDBLookupComboDlgProfes", LookupKind::Teacher);
+            return request("wwDBLookupComboDlgProfes", LookupKind::Teacher);
         for (int i = 0; i < 5; ++i)
             if (field == "AULA" + std::to_string(i))
-                return spec("wwDBLookupComboDlgAulas0" + std::to_string(i), LookupKind::Room);
+                return request("wwDBLookupComboDlgAulas0" + std::to_string(i), LookupKind::Room);
         return std::nullopt;
     }
     if (grid == DataGrid::AsigDeProf) {
         if (field == "ASIG")
-            return spec("wwDBLookupComboDlgNomAsg", LookupKind::Subject);
+            return request("wwDBLookupComboDlgNomAsg", LookupKind::Subject);
         for (int i = 1; i <= 10; ++i)
             if (field == "PR" + std::to_string(i))
-                return spec("wwDBLookupComboDlgProfes2", LookupKind::Teacher);
+                return request("wwDBLookupComboDlgProfes2", LookupKind::Teacher);
         return std::nullopt;
     }
     if (grid == DataGrid::AsigDepart && field == "ASIG")
-        return spec("wwDBLookupComboDlgNomAsg2", LookupKind::DepartSubject);
+        return request("wwDBLookupComboDlgNomAsg2", LookupKind::DepartSubject);
     // One look-up serves the ten teacher columns of a department line.
     if (grid == DataGrid::AsigDepart)
         for (int i = 1; i <= 10; ++i)
             if (field == "PR" + std::to_string(i))
-                return spec("wwDBLookupComboDlgProfes3", LookupKind::Teacher);
+                return request("wwDBLookupComboDlgProfes3", LookupKind::Teacher);
     return std::nullopt;
 }
 
-Lookup::Lookup(DataFrameCore& core, LookupSpec spec) : core_(core), spec_(std::move(spec))
+Lookup::Lookup(DataFrameCore& core, LookupRequest request) : core_(core), request_(std::move(request))
 {
-    OpenList(ListTableOf(spec_.kind));
+    OpenList(ListTableOf(request_.kind));
 }
 
 Lookup::~Lookup() = default;
@@ -132,22 +132,22 @@ void Lookup::Enter()
     DataMod& dm = core_.dataMod();
     Host& h = *core_.model().host;
     tag_ = 0;
-    if (spec_.kind == LookupKind::Activity) {
+    if (request_.kind == LookupKind::Activity) {
         Filter(Predicate::Equals("ACTIV", "1"));
         return;
     }
     // The departments tab offers the teachers of the department shown.
-    if (spec_.kind == LookupKind::Teacher && core_.ActivePage() == DataPage::Depart) {
+    if (request_.kind == LookupKind::Teacher && core_.ActivePage() == DataPage::Depart) {
         Filter(Predicate::Equals("DEPART", CurrentDepartment(dm)));
         return;
     }
-    if (spec_.kind != LookupKind::Subject && spec_.kind != LookupKind::DepartSubject)
+    if (request_.kind != LookupKind::Subject && request_.kind != LookupKind::DepartSubject)
         return;
     OpenList("TablaNomAsgList");
     group_.clear();
     level_.clear();
     course_.clear();
-    if (spec_.kind == LookupKind::Subject) {
+    if (request_.kind == LookupKind::Subject) {
         button1_ = h.Translate("STodo", "Todo");
         button2_ = h.Translate("SNivCur", "Niv<-->NivCur");
         switch (core_.ActivePage()) {
@@ -180,7 +180,7 @@ void Lookup::Enter()
     matib->SetIndexName(source->IndexName());
     if (!matib->Open() || matib->IsEmpty())
         return;
-    if (spec_.kind == LookupKind::Subject && (level_.empty() || course_.empty()))
+    if (request_.kind == LookupKind::Subject && (level_.empty() || course_.empty()))
         LevelCourseFromGroup();
     // Without a level and course every subject name stays in the list.
     if (level_.empty() || course_.empty())
@@ -224,7 +224,7 @@ LookupRows Lookup::Rows()
     if (!l)
         return out;
     std::vector<int> indices;
-    for (const std::string& f : FieldsOf(spec_.kind, fromMatIB_))
+    for (const std::string& f : FieldsOf(request_.kind, fromMatIB_))
         if (const dbf::Field field = l->FieldByName(f)) {
             out.fields.push_back(f);
             indices.push_back(field.Index());
@@ -247,7 +247,7 @@ std::vector<std::string> Lookup::Titles(const std::vector<std::string>& fields) 
     Host& h = *core_.model().host;
     std::vector<std::string> titles;
     for (const std::string& f : fields) {
-        std::string t = core_.TranslatedText(std::string(ListTableOf(spec_.kind)) + "." + f);
+        std::string t = core_.TranslatedText(std::string(ListTableOf(request_.kind)) + "." + f);
         if (t.empty()) {
             if (f == "ABREV")
                 t = h.Translate("SAbrev", "Abrev");

@@ -28,12 +28,12 @@ enum class LookupKind { Subject, DepartSubject, Activity, Teacher, Group, Room }
 
 // A look-up of a grid field: the dialog's name (objectName, and the key of
 // its translated title) and the list's kind.
-struct LookupSpec {
+struct LookupRequest {
     std::string dialog;
     LookupKind kind = LookupKind::Subject;
 };
 // The look-up that a field of a grid offers, or nothing.
-std::optional<LookupSpec> LookupOf(DataGrid grid, const std::string& field);
+std::optional<LookupRequest> LookupOf(DataGrid grid, const std::string& field);
 
 // The rows a look-up list shows: its fields and, for each row, their values
 // (Windows-1252).
@@ -46,12 +46,12 @@ struct LookupRows {
 class Lookup {
 public:
     // The core must outlive it.
-    Lookup(DataFrameCore& core, LookupSpec spec);
+    Lookup(DataFrameCore& core, LookupRequest request);
     ~Lookup();
     Lookup(const Lookup&) = delete;
     Lookup& operator=(const Lookup&) = delete;
 
-    const LookupSpec& Spec() const { return spec_; }
+    const LookupRequest& Request() const { return request_; }
     // The look-up is entered: the list and its filter for the current row
     // of the frame's current table.
     void Enter();
@@ -84,7 +84,7 @@ private:
     void Filter(const dbf::Predicate& p);
 
     DataFrameCore& core_;
-    LookupSpec spec_;
+    LookupRequest request_;
     std::unique_ptr<dbf::Cursor> list_;
     bool fromMatIB_ = false;
     std::string button1_, button2_;

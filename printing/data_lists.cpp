@@ -193,14 +193,14 @@ std::vector<DataListColumn> DataListColumns(DataListKind kind, const std::vector
     return columns;
 }
 
-ListSpec DataListSpec(DataListKind kind, const std::vector<DataListColumn>& columns, const FontRecord& font,
+ListLayout DataListLayout(DataListKind kind, const std::vector<DataListColumn>& columns, const FontRecord& font,
                       TextMeasure& measure, Host& host)
 {
-    ListSpec spec;
-    spec.title = DataListTitle(kind, host);
-    spec.font = font;
-    spec.headerHeight = 99;
-    spec.detailHeight = 20;
+    ListLayout layout;
+    layout.title = DataListTitle(kind, host);
+    layout.font = font;
+    layout.headerHeight = 99;
+    layout.detailHeight = 20;
     const double h = measure.Height(font);
     const double w = std::max(1.0, measure.Width(font, "O") - 2);
     double x = 5;
@@ -208,7 +208,7 @@ ListSpec DataListSpec(DataListKind kind, const std::vector<DataListColumn>& colu
         ListColumn col;
         col.field = c.field;
         col.title.left = x;
-        col.title.top = spec.headerHeight - h - 2;
+        col.title.top = layout.headerHeight - h - 2;
         col.title.width = c.width * w;
         col.title.height = h;
         col.title.text = c.title;
@@ -216,10 +216,10 @@ ListSpec DataListSpec(DataListKind kind, const std::vector<DataListColumn>& colu
         col.data = col.title;
         col.data.top = 2;
         col.data.text.clear();
-        spec.columns.push_back(std::move(col));
+        layout.columns.push_back(std::move(col));
         x = static_cast<int>(x + c.width * w);
     }
-    return spec;
+    return layout;
 }
 
 } // namespace zw

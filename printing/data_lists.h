@@ -71,7 +71,7 @@ std::vector<DataListColumn> DataListColumns(DataListKind kind, const std::vector
 // band (99 pixels, its bottom line) and its data text on a 20-pixel detail
 // band, as wide as its characters times the width of "O" in the report
 // font less 2 pixels.
-ListSpec DataListSpec(DataListKind kind, const std::vector<DataListColumn>& columns, const FontRecord& font,
+ListLayout DataListLayout(DataListKind kind, const std::vector<DataListColumn>& columns, const FontRecord& font,
                       TextMeasure& measure, Host& host);
 
 } // namespace zw

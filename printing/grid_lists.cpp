@@ -44,29 +44,29 @@ std::string CrossTableTitle(char rowKind, char columnKind, Host& host)
     return kListCaption;
 }
 
-ListSpec CrossTableSpec(const CrossTableContent& content, const FontRecord& font, TextMeasure& measure, Host& host)
+ListLayout CrossTableLayout(const CrossTableContent& content, const FontRecord& font, TextMeasure& measure, Host& host)
 {
-    ListSpec spec;
-    spec.title = CrossTableTitle(content.rowKind, content.columnKind, host);
-    spec.font = font;
-    spec.headerHeight = 95;
-    spec.detailHeight = 20;
+    ListLayout layout;
+    layout.title = CrossTableTitle(content.rowKind, content.columnKind, host);
+    layout.font = font;
+    layout.headerHeight = 95;
+    layout.detailHeight = 20;
     const double h = measure.Height(font);
     const double o = measure.Width(font, "O");
     const double w = 4 * o;
     ListColumn rowTitles;
     rowTitles.data = Label(font, 0, 2, w, h);
-    spec.columns.push_back(std::move(rowTitles));
+    layout.columns.push_back(std::move(rowTitles));
     double x = 5 * o;
     for (const std::string& abbreviation : content.columns) {
         ListColumn c;
-        c.title = Label(font, x, spec.headerHeight - h - 2, w, h);
+        c.title = Label(font, x, layout.headerHeight - h - 2, w, h);
         c.title.text = abbreviation;
         c.data = Label(font, x, 2, w, h);
-        spec.columns.push_back(std::move(c));
+        layout.columns.push_back(std::move(c));
         x += w;
     }
-    return spec;
+    return layout;
 }
 
 ListCells CrossTableCells(const CrossTableContent& content)
@@ -118,28 +118,28 @@ int ColumnWidth(const GridSnapshot& grid, int column)
 
 } // namespace
 
-ListSpec PreferenceCountSpec(const GridSnapshot* grid, const FontRecord& font, TextMeasure& measure, Host& host)
+ListLayout PreferenceCountLayout(const GridSnapshot* grid, const FontRecord& font, TextMeasure& measure, Host& host)
 {
-    ListSpec spec;
-    spec.title = grid ? host.Translate("SRecPref", "Recuento de preferencias") : std::string(kListCaption);
-    spec.font = font;
-    spec.headerHeight = 99;
-    spec.detailHeight = 20;
+    ListLayout layout;
+    layout.title = grid ? host.Translate("SRecPref", "Recuento de preferencias") : std::string(kListCaption);
+    layout.font = font;
+    layout.headerHeight = 99;
+    layout.detailHeight = 20;
     if (!grid)
-        return spec;
+        return layout;
     const double h = measure.Height(font);
     double x = 5;
     for (int c = 0; c < grid->columns; ++c) {
         const int w = std::max(kNarrowestColumn, ColumnWidth(*grid, c));
         ListColumn col;
-        col.title = Label(font, x, spec.headerHeight - h - 2, w, h);
+        col.title = Label(font, x, layout.headerHeight - h - 2, w, h);
         col.data = Label(font, x, 2, w, h);
         if (ColumnWidth(*grid, c) >= kNarrowestColumn)
             col.title.text = grid->At(0, c);
-        spec.columns.push_back(std::move(col));
+        layout.columns.push_back(std::move(col));
         x += w;
     }
-    return spec;
+    return layout;
 }
 
 ListCells PreferenceCountCells(const GridSnapshot& grid)

@@ -41,7 +41,7 @@ std::string CrossTableTitle(char rowKind, char columnKind, Host& host);
 // band of 95 pixels whose bottom holds the column abbreviations (their top
 // 95 - H - 2), a detail band of 20 per row; the row's abbreviation at 0 and
 // the columns from 5 x O on, each 4 x O wide. Column 0 is the row titles.
-ListSpec CrossTableSpec(const CrossTableContent& content, const FontRecord& font, TextMeasure& measure, Host& host);
+ListLayout CrossTableLayout(const CrossTableContent& content, const FontRecord& font, TextMeasure& measure, Host& host);
 // Column 0 the row's abbreviation, column c + 1 the cell of column c.
 ListCells CrossTableCells(const CrossTableContent& content);
 
@@ -65,7 +65,7 @@ int LastGridRowToPrint(const GridSnapshot& grid);
 // holds row 0 of the grid, a detail band of 20 per row; from x = 5 each
 // column as wide as in the grid, at least 3 pixels. A column narrower than
 // that (hidden in the grid) keeps its 3 pixels but prints no text.
-ListSpec PreferenceCountSpec(const GridSnapshot* grid, const FontRecord& font, TextMeasure& measure, Host& host);
+ListLayout PreferenceCountLayout(const GridSnapshot* grid, const FontRecord& font, TextMeasure& measure, Host& host);
 // Grid rows 1 to the last row to print, every column.
 ListCells PreferenceCountCells(const GridSnapshot& grid);
 

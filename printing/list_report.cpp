@@ -79,11 +79,11 @@ ListHeading LayOutListHeading(const ListHeadingTexts& t, double bandWidth)
     return h;
 }
 
-std::vector<std::string> ColumnFields(const ListSpec& spec)
+std::vector<std::string> ColumnFields(const ListLayout& layout)
 {
     std::vector<std::string> fields;
-    fields.reserve(spec.columns.size());
-    for (const ListColumn& c : spec.columns)
+    fields.reserve(layout.columns.size());
+    for (const ListColumn& c : layout.columns)
         fields.push_back(c.field);
     return fields;
 }
@@ -135,9 +135,9 @@ double ColumnRight(const ListColumn& c)
 
 } // namespace
 
-std::vector<ListColumnPage> ListColumnPages(const ListSpec& spec, size_t fixed, double bandWidth)
+std::vector<ListColumnPage> ListColumnPages(const ListLayout& layout, size_t fixed, double bandWidth)
 {
-    const size_t n = spec.columns.size();
+    const size_t n = layout.columns.size();
     fixed = std::min(fixed, n);
     ListColumnPage base;
     for (size_t i = 0; i < fixed; ++i) {
@@ -149,15 +149,15 @@ std::vector<ListColumnPage> ListColumnPages(const ListSpec& spec, size_t fixed, 
         pages.push_back(std::move(base));
         return pages;
     }
-    const double start = ColumnLeft(spec.columns[fixed]);
+    const double start = ColumnLeft(layout.columns[fixed]);
     constexpr double kTolerance = 1e-6;
     size_t i = fixed;
     while (i < n) {
         ListColumnPage page = base;
-        const double shift = start - ColumnLeft(spec.columns[i]);
+        const double shift = start - ColumnLeft(layout.columns[i]);
         const size_t first = i;
         for (; i < n; ++i) {
-            if (i > first && ColumnRight(spec.columns[i]) + shift > bandWidth + kTolerance)
+            if (i > first && ColumnRight(layout.columns[i]) + shift > bandWidth + kTolerance)
                 break;
             page.columns.push_back(i);
             page.shifts.push_back(shift);
@@ -167,14 +167,14 @@ std::vector<ListColumnPage> ListColumnPages(const ListSpec& spec, size_t fixed, 
     return pages;
 }
 
-ListSpec ColumnPageSpec(const ListSpec& spec, const ListColumnPage& page)
+ListLayout ColumnPageLayout(const ListLayout& layout, const ListColumnPage& page)
 {
-    ListSpec out = spec;
+    ListLayout out = layout;
     out.columns.clear();
     for (size_t k = 0; k < page.columns.size() && k < page.shifts.size(); ++k) {
-        if (page.columns[k] >= spec.columns.size())
+        if (page.columns[k] >= layout.columns.size())
             continue;
-        ListColumn c = spec.columns[page.columns[k]];
+        ListColumn c = layout.columns[page.columns[k]];
         c.title.left += page.shifts[k];
         c.data.left += page.shifts[k];
         out.columns.push_back(std::move(c));

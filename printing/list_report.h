@@ -7,7 +7,7 @@
 // bottom holds the column titles, and one detail band per row whose data
 // texts stand under them.
 //
-// A list Part fills a `ListSpec` (its title, band heights, columns) and the
+// A list Part fills a `ListLayout` (its title, band heights, columns) and the
 // rows (`ListRows`, the display texts of the fields of each record); the
 // user interface (printing/ui/list_print.h) turns both into report pages.
 // Lists with bands of their own (master and detail, grids) use the sheet and
@@ -108,7 +108,7 @@ struct ListColumn {
     ListLabel data;
 };
 
-struct ListSpec {
+struct ListLayout {
     std::string title;                    // the heading's title
     FontRecord font;                      // the report's font
     double headerHeight = 99;             // the page-header band, a line along its bottom
@@ -125,10 +125,10 @@ using ListRows = std::vector<std::vector<std::string>>;
 // moved: its current record and its grids stay as they are. A logical
 // field prints "X" when true and nothing otherwise.
 ListRows ReadListRows(dbf::Cursor& table, const std::vector<std::string>& fields);
-std::vector<std::string> ColumnFields(const ListSpec& spec);
+std::vector<std::string> ColumnFields(const ListLayout& layout);
 
 // Rows read when they are printed: `rows` of them, `text(row, column)` the
-// text of a column of the spec (a grid may be too large to copy whole).
+// text of a column of the layout (a grid may be too large to copy whole).
 struct ListCells {
     size_t rows = 0;
     std::function<std::string(size_t row, size_t column)> text;
@@ -137,18 +137,18 @@ struct ListCells {
 // ---- Columns continued on further pages --------------------------------------------------
 
 // One page of columns of a list wider than its band. The leading `fixed`
-// columns (the row titles) stand on every column page where the spec puts
+// columns (the row titles) stand on every column page where the layout puts
 // them; the others follow in order, as many as fit: the first of a page
-// where the first of them stands in the spec, each next one as far from it
-// as in the spec. A column too wide for a page of its own still gets one
+// where the first of them stands in the layout, each next one as far from it
+// as in the layout. A column too wide for a page of its own still gets one
 // (cut at the edge), so that every column is printed.
 struct ListColumnPage {
-    std::vector<size_t> columns;          // spec.columns indexes, the fixed ones first
+    std::vector<size_t> columns;          // layout.columns indexes, the fixed ones first
     std::vector<double> shifts;           // what each one's left moves by
 };
-std::vector<ListColumnPage> ListColumnPages(const ListSpec& spec, size_t fixed, double bandWidth);
-// The spec of one column page: its columns, moved.
-ListSpec ColumnPageSpec(const ListSpec& spec, const ListColumnPage& page);
+std::vector<ListColumnPage> ListColumnPages(const ListLayout& layout, size_t fixed, double bandWidth);
+// The layout of one column page: its columns, moved.
+ListLayout ColumnPageLayout(const ListLayout& layout, const ListColumnPage& page);
 
 // ---- Field metadata ----------------------------------------------------------------------
 

@@ -56,7 +56,7 @@ std::string_view SessionListPage(std::string_view outerPage, std::string_view in
     return {};
 }
 
-ListSpec SessionListSpec(const SessionListInfo& list, const FontRecord& font, Host& host)
+ListLayout SessionListLayout(const SessionListInfo& list, const FontRecord& font, Host& host)
 {
     struct Column {
         std::string_view field;
@@ -90,11 +90,11 @@ ListSpec SessionListSpec(const SessionListInfo& list, const FontRecord& font, Ho
         host.Translate("SDia", "Día") + " (" + host.Translate("SHora", "Hora") + ")",
     };
 
-    ListSpec spec;
-    spec.title = host.Translate(list.titleKey, list.titleDefault);
-    spec.font = font;
-    spec.headerHeight = 114;
-    spec.detailHeight = 20;
+    ListLayout layout;
+    layout.title = host.Translate(list.titleKey, list.titleDefault);
+    layout.font = font;
+    layout.headerHeight = 114;
+    layout.detailHeight = 20;
     const FontRecord data = MakeFont("Arial", 7);
     constexpr size_t n = std::size(kColumns);
     for (size_t i = 0; i < n; ++i) {
@@ -113,16 +113,16 @@ ListSpec SessionListSpec(const SessionListInfo& list, const FontRecord& font, Ho
             // Up to the next title, the last as wide as its data text.
             const double next = i + 1 < n ? kColumns[i + 1].titleLeft : c.dataLeft + c.dataWidth;
             col.title.width = std::max(10.0, next - c.titleLeft - 2);
-            col.title.height = spec.headerHeight - c.titleTop - 2;
+            col.title.height = layout.headerHeight - c.titleTop - 2;
         }
         col.data.font = data;
         col.data.left = c.dataLeft;
         col.data.top = 0;
         col.data.width = c.dataWidth;
         col.data.height = 17;
-        spec.columns.push_back(std::move(col));
+        layout.columns.push_back(std::move(col));
     }
-    return spec;
+    return layout;
 }
 
 // ---- Teachers' report and availability ---------------------------------------------------
@@ -168,26 +168,26 @@ std::vector<ListField> ResourceListFields(ResourceListKind kind)
     return fields;
 }
 
-ListSpec ResourceListSpec(ResourceListKind kind, const std::vector<ListField>& fields, const Model& m,
+ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField>& fields, const Model& m,
                           const FontRecord& screenFont, TextMeasure& measure, Host& host)
 {
     const bool availability = kind != ResourceListKind::TeacherReport;
     const ResourceListInfo& info = ResourceListInfoOf(kind);
-    ListSpec spec;
-    spec.title = host.Translate(info.titleKey, info.titleDefault);
-    spec.font = screenFont;
+    ListLayout layout;
+    layout.title = host.Translate(info.titleKey, info.titleDefault);
+    layout.font = screenFont;
     if (availability)
-        spec.font = MakeFont("Arial", 8);
-    spec.headerHeight = 100;
-    spec.detailHeight = 20;
-    spec.lineUnderDetail = availability;
+        layout.font = MakeFont("Arial", 8);
+    layout.headerHeight = 100;
+    layout.detailHeight = 20;
+    layout.lineUnderDetail = availability;
 
     const double h = measure.Height(screenFont);
     const double w = std::max(1.0, measure.Width(screenFont, "O"));
-    FontRecord tiny = spec.font;
+    FontRecord tiny = layout.font;
     tiny.size = 4;
     const double h4 = measure.Height(tiny);
-    FontRecord dayData = spec.font;
+    FontRecord dayData = layout.font;
     dayData.size = 6;
     const int days = std::clamp(m.Days, 1, MaxDays), periods = std::clamp(m.Periods, 1, MaxPeriods);
 
@@ -213,9 +213,9 @@ ListSpec ResourceListSpec(ResourceListKind kind, const std::vector<ListField>& f
 
         ListColumn col;
         col.field = f.name;
-        col.title.font = spec.font;
+        col.title.font = layout.font;
         col.title.left = x;
-        col.data.font = spec.font;
+        col.data.font = layout.font;
         col.data.left = x;
         col.data.top = 2;
         col.data.width = c * w;
@@ -227,18 +227,18 @@ ListSpec ResourceListSpec(ResourceListKind kind, const std::vector<ListField>& f
             const std::string after = tilde == std::string::npos ? f.label : f.label.substr(tilde + 1);
             if (periodText == "1") {
                 const int day = static_cast<int>(std::string_view(kDayLetters).find(f.label[0]));
-                col.title.top = spec.headerHeight - 2 * h4 - 2;
+                col.title.top = layout.headerHeight - 2 * h4 - 2;
                 col.title.height = 2 * h4;
                 col.title.width = 100;
                 col.title.text = std::string(TextOf(m.DayNames[day])) + "\r\n" + after;
             } else {
-                col.title.top = spec.headerHeight - h4 - 2;
+                col.title.top = layout.headerHeight - h4 - 2;
                 col.title.height = h4;
                 col.title.width = 10;
                 col.title.text = after;
             }
         } else {
-            col.title.top = spec.headerHeight - h - 2;
+            col.title.top = layout.headerHeight - h - 2;
             col.title.height = h;
             col.title.width = c * w;
             col.title.text = JoinedLabel(f.label);
@@ -246,9 +246,9 @@ ListSpec ResourceListSpec(ResourceListKind kind, const std::vector<ListField>& f
         x = dayField ? x + 8 : static_cast<int>(x + col.title.width);
         if (f.name == "NOMPROF" || f.name == "NOMAULA")
             col.title.text = host.Translate("SNombre", "Nombre");
-        spec.columns.push_back(std::move(col));
+        layout.columns.push_back(std::move(col));
     }
-    return spec;
+    return layout;
 }
 
 } // namespace zw

@@ -41,7 +41,7 @@ std::string_view SessionListPage(std::string_view outerPage, std::string_view in
 
 // The fourteen columns: titles on the 114-pixel page header, data texts in
 // Arial 7 points on the 20-pixel rows, at their fixed places.
-ListSpec SessionListSpec(const SessionListInfo& list, const FontRecord& font, Host& host);
+ListLayout SessionListLayout(const SessionListInfo& list, const FontRecord& font, Host& host);
 
 // ---- Teachers' report and availability ------------------------------------------------
 
@@ -69,7 +69,7 @@ std::vector<ListField> ResourceListFields(ResourceListKind kind);
 // day-and-period fields of the days and periods in use, 8 pixels apart
 // under their period numbers, the first of each day under the day's name,
 // and a line under every row.
-ListSpec ResourceListSpec(ResourceListKind kind, const std::vector<ListField>& fields, const Model& m,
+ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField>& fields, const Model& m,
                           const FontRecord& screenFont, TextMeasure& measure, Host& host);
 
 } // namespace zw

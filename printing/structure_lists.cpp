@@ -46,27 +46,27 @@ struct ColumnDef {
 // The entity band of `entityLabels` over the column titles, and the line
 // band; the columns side by side from x = 5, each as wide as its
 // characters and at least as wide as its title.
-void LayOut(EntityListSpec& spec, const std::vector<ColumnDef>& columns, TextMeasure& measure)
+void LayOut(EntityListLayout& layout, const std::vector<ColumnDef>& columns, TextMeasure& measure)
 {
-    const FontRecord entityFont = spec.entityLabels.empty() ? spec.font : spec.entityLabels.front().font;
-    const double h = measure.Height(spec.font);
+    const FontRecord entityFont = layout.entityLabels.empty() ? layout.font : layout.entityLabels.front().font;
+    const double h = measure.Height(layout.font);
     const double entityLine = measure.Height(entityFont);
-    const double o = measure.Width(spec.font, "O");
+    const double o = measure.Width(layout.font, "O");
     const double titleTop = 4 + entityLine + 6;
-    spec.entityHeight = titleTop + h + 4;
-    spec.lineHeight = h + 4;
-    for (ListLabel& l : spec.entityLabels) {
+    layout.entityHeight = titleTop + h + 4;
+    layout.lineHeight = h + 4;
+    for (ListLabel& l : layout.entityLabels) {
         l.top = 4;
         l.height = entityLine;
     }
     double x = 5;
     for (const ColumnDef& c : columns) {
-        const double width = std::max(c.chars * o, measure.Width(spec.font, c.title) + 4);
+        const double width = std::max(c.chars * o, measure.Width(layout.font, c.title) + 4);
         ListColumn col;
         col.field = c.field;
-        col.title = MakeListLabel(c.title, spec.font, x, titleTop, width - 4, h, c.right);
-        col.data = MakeListLabel({}, spec.font, x, 2, width - 4, h, c.right);
-        spec.columns.push_back(std::move(col));
+        col.title = MakeListLabel(c.title, layout.font, x, titleTop, width - 4, h, c.right);
+        col.data = MakeListLabel({}, layout.font, x, 2, width - 4, h, c.right);
+        layout.columns.push_back(std::move(col));
         x += width;
     }
 }
@@ -178,19 +178,19 @@ std::string ConnectionLabel(Host& host, bool flexible)
 
 } // namespace
 
-EntityListSpec ConnectionListSpec(const FontRecord& screenFont, TextMeasure& measure, Host& host)
+EntityListLayout ConnectionListLayout(const FontRecord& screenFont, TextMeasure& measure, Host& host)
 {
-    EntityListSpec spec;
-    spec.title = host.Translate("SConexiones", "Conexiones");
-    spec.font = Sized(screenFont, kTextPoints, 0);
-    spec.dateOnly = true;
+    EntityListLayout layout;
+    layout.title = host.Translate("SConexiones", "Conexiones");
+    layout.font = Sized(screenFont, kTextPoints, 0);
+    layout.dateOnly = true;
     const FontRecord bold = Sized(screenFont, kEntityPoints, FontBold);
     const std::string ordinary = ConnectionLabel(host, false), flexible = ConnectionLabel(host, true);
     const double labelWidth = std::max(measure.Width(bold, ordinary), measure.Width(bold, flexible)) + 4;
-    spec.entityLabels = {MakeListLabel({}, bold, 5, 4, labelWidth, 0),
+    layout.entityLabels = {MakeListLabel({}, bold, 5, 4, labelWidth, 0),
                          MakeListLabel({}, bold, 5 + labelWidth + 4, 4, measure.Width(bold, "OOOOOO"), 0)};
-    LayOut(spec, ConnectionColumns(host), measure);
-    return spec;
+    LayOut(layout, ConnectionColumns(host), measure);
+    return layout;
 }
 
 dbf::Result ReadConnectionList(DataMod& dm, const Model& m, Host& host, std::vector<EntityListEntry>& out)
@@ -263,20 +263,20 @@ std::vector<ColumnDef> StructureColumns(Host& host)
 
 } // namespace
 
-EntityListSpec StructureListSpec(StructureKind kind, const FontRecord& screenFont, TextMeasure& measure, Host& host)
+EntityListLayout StructureListLayout(StructureKind kind, const FontRecord& screenFont, TextMeasure& measure, Host& host)
 {
     const StructureInfo& info = InfoOf(kind);
-    EntityListSpec spec;
-    spec.title = host.Translate(info.titleKey, info.titleText);
-    spec.font = Sized(screenFont, kTextPoints, 0);
+    EntityListLayout layout;
+    layout.title = host.Translate(info.titleKey, info.titleText);
+    layout.font = Sized(screenFont, kTextPoints, 0);
     const FontRecord bold = Sized(screenFont, kEntityPoints, FontBold);
     const double o = measure.Width(bold, "O");
-    spec.entityLabels = {MakeListLabel({}, bold, 5, 4, 10 * o, 0), MakeListLabel({}, bold, 5 + 10 * o + 10, 4, 50 * o, 0)};
-    LayOut(spec, StructureColumns(host), measure);
+    layout.entityLabels = {MakeListLabel({}, bold, 5, 4, 10 * o, 0), MakeListLabel({}, bold, 5 + 10 * o + 10, 4, 50 * o, 0)};
+    LayOut(layout, StructureColumns(host), measure);
     // The subject's name runs on under the second title.
-    if (spec.columns.size() > 1)
-        spec.columns[0].data.width = spec.columns[1].data.left + spec.columns[1].data.width - spec.columns[0].data.left;
-    return spec;
+    if (layout.columns.size() > 1)
+        layout.columns[0].data.width = layout.columns[1].data.left + layout.columns[1].data.width - layout.columns[0].data.left;
+    return layout;
 }
 
 dbf::Result ReadStructureList(DataMod& dm, StructureKind kind, const std::string& index,

@@ -22,7 +22,7 @@ struct Model;
 
 // The page of such a list: its heading, the band of an entity and the line
 // band. Positions are report pixels.
-struct EntityListSpec {
+struct EntityListLayout {
     std::string title;
     FontRecord font;                      // the texts' font (8 points)
     double headerHeight = 80;             // a line along its bottom
@@ -45,7 +45,7 @@ struct EntityListEntry {
 // flexible nº:") and its number, bold; its lines show N (right aligned),
 // ASIG, GRUP, PROF, AULA0 (the first room only), NALUM, NHORAS, SESI, TIPO,
 // NCON, NCONFLEX, NIVELCON, SESICON. The heading shows the date only.
-EntityListSpec ConnectionListSpec(const FontRecord& screenFont, TextMeasure& measure, Host& host);
+EntityListLayout ConnectionListLayout(const FontRecord& screenFont, TextMeasure& measure, Host& host);
 // The connections of conex.dbf in its record order, each with the lines of
 // asig.dbf (in their record order) whose NCONFLEX is its number when the
 // model's connection of that number is flexible (kind 1 or 2), else whose
@@ -63,7 +63,7 @@ enum class StructureKind { Teachers, Groups, Rooms };
 // and "Asig.", GRUP, PROF, the rooms (JoinedRooms), NHORAS, SESI, NALUM,
 // TIPO, NCON, NCONFLEX, NIVELCON and SESICON. The band is laid out for a
 // wide page: on an A4 upright sheet the last columns are cut off.
-EntityListSpec StructureListSpec(StructureKind kind, const FontRecord& screenFont, TextMeasure& measure, Host& host);
+EntityListLayout StructureListLayout(StructureKind kind, const FontRecord& screenFont, TextMeasure& measure, Host& host);
 // The entities of prof.dbf, grup.dbf or aula.dbf in the order of the index
 // the data module's table of that kind uses (`index`), each with the lines
 // of asig.dbf whose PROF, GRUP or first room AULA0 is its ABREV, in their

@@ -454,8 +454,8 @@ void TCrossTable::ShowState()
 void TCrossTable::RunLookup(CrossLookupField* field, int kind)
 {
     Cross().IgnoreNextRelease();
-    const LookupSpec spec{field->objectName().toStdString(), static_cast<LookupKind>(kind)};
-    TLookupDialog dialog(core_, spec, field->edit->text(), this);
+    const LookupRequest request{field->objectName().toStdString(), static_cast<LookupKind>(kind)};
+    TLookupDialog dialog(core_, request, field->edit->text(), this);
     if (const IniFile* language = frame_.Main().program.app.LanguageFile.File())
         TranslateForm(dialog, *language);
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty())

@@ -77,9 +77,9 @@ QWidget* MakeLookupDialogScreen(TMainForm& main)
     TMarcoDatos* frame = OnLines(main);
     if (!frame)
         return nullptr;
-    const std::optional<LookupSpec> spec = LookupOf(DataGrid::Asig, "ASIG");
+    const std::optional<LookupRequest> request = LookupOf(DataGrid::Asig, "ASIG");
     const std::string typed = FieldText(frame->Core().dataMod().TablaAsig, "ASIG");
-    return frame->EditTools().MakeLookupDialog(*spec, QString::fromStdString(Cp1252ToUtf8(typed)), &main);
+    return frame->EditTools().MakeLookupDialog(*request, QString::fromStdString(Cp1252ToUtf8(typed)), &main);
 }
 
 QWidget* MakeFindWindowScreen(TMainForm& main)

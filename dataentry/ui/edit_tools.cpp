@@ -47,10 +47,10 @@ DataEditTools::DataEditTools(TMarcoDatos& frame) : frame_(frame)
             continue;
         const DataGrid g = grid->Grid();
         grid->SetLookupRunner([this, g](const std::string& field, const QString& typed) -> std::optional<QString> {
-            const std::optional<LookupSpec> spec = LookupOf(g, field);
-            if (!spec)
+            const std::optional<LookupRequest> request = LookupOf(g, field);
+            if (!request)
                 return std::nullopt;
-            TLookupDialog* d = MakeLookupDialog(*spec, typed, &frame_);
+            TLookupDialog* d = MakeLookupDialog(*request, typed, &frame_);
             std::optional<QString> chosen;
             if (d->exec() == QDialog::Accepted && !d->Chosen().isEmpty())
                 chosen = d->Chosen();
@@ -113,9 +113,9 @@ TFilterDialogAsig* DataEditTools::MakeFilterDialog(FilterConditions& conditions,
     return d;
 }
 
-TLookupDialog* DataEditTools::MakeLookupDialog(const LookupSpec& spec, const QString& typed, QWidget* parent)
+TLookupDialog* DataEditTools::MakeLookupDialog(const LookupRequest& request, const QString& typed, QWidget* parent)
 {
-    auto* d = new TLookupDialog(frame_.Core(), spec, typed, parent);
+    auto* d = new TLookupDialog(frame_.Core(), request, typed, parent);
     Translate(frame_, *d);
     return d;
 }

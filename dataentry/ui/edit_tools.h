@@ -48,7 +48,7 @@ public:
     // The filter command's dialog over `conditions` (not yet shown).
     TFilterDialogAsig* MakeFilterDialog(FilterConditions& conditions, QWidget* parent);
     // The look-up dialog of a field of the current grid (not yet shown).
-    TLookupDialog* MakeLookupDialog(const LookupSpec& spec, const QString& typed, QWidget* parent);
+    TLookupDialog* MakeLookupDialog(const LookupRequest& request, const QString& typed, QWidget* parent);
 
     // ---- GridAccess ------------------------------------------------------------------
     std::vector<uint32_t> SelectedRecords() override;

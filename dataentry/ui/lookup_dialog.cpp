@@ -36,12 +36,12 @@ const char* DefaultTitle(LookupKind kind)
 
 } // namespace
 
-TLookupDialog::TLookupDialog(DataFrameCore& core, const LookupSpec& spec, const QString& typed, QWidget* parent)
-    : QDialog(parent), core_(core), lookup_(core, spec), typed_(typed.trimmed())
+TLookupDialog::TLookupDialog(DataFrameCore& core, const LookupRequest& request, const QString& typed, QWidget* parent)
+    : QDialog(parent), core_(core), lookup_(core, request), typed_(typed.trimmed())
 {
-    setObjectName(QString::fromStdString(spec.dialog));
-    const std::string& title = core.TranslatedText(spec.dialog);
-    setWindowTitle(title.empty() ? QString::fromUtf8(DefaultTitle(spec.kind)) : Ui(title));
+    setObjectName(QString::fromStdString(request.dialog));
+    const std::string& title = core.TranslatedText(request.dialog);
+    setWindowTitle(title.empty() ? QString::fromUtf8(DefaultTitle(request.kind)) : Ui(title));
 
     auto* column = new QVBoxLayout(this);
     auto* search = new QHBoxLayout;

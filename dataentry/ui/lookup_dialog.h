@@ -25,7 +25,7 @@ class TLookupDialog : public QDialog {
 public:
     // Enters the look-up for the current row of the frame's current table;
     // `typed` (UTF-8) is what the cell holds.
-    TLookupDialog(DataFrameCore& core, const LookupSpec& spec, const QString& typed, QWidget* parent = nullptr);
+    TLookupDialog(DataFrameCore& core, const LookupRequest& request, const QString& typed, QWidget* parent = nullptr);
 
     QLineEdit* EditBuscar = nullptr;
     QTableWidget* Lista = nullptr;

@@ -8,26 +8,26 @@
 
 namespace zw {
 
-std::unique_ptr<report::Report> RenderEntityList(const EntityListSpec& spec, const std::vector<EntityListEntry>& entries,
+std::unique_ptr<report::Report> RenderEntityList(const EntityListLayout& layout, const std::vector<EntityListEntry>& entries,
                                                  const ListPaper& paper, const ListHeadingTexts& heading,
                                                  const QImage& logo)
 {
     auto rep = std::make_unique<report::Report>(ListPageSetup(paper));
-    rep->SetTitle(QString::fromStdString(Cp1252ToUtf8(spec.title)));
+    rep->SetTitle(QString::fromStdString(Cp1252ToUtf8(layout.title)));
     const double width = rep->ColumnWidth();
     ListHeadingTexts texts = heading;
-    texts.title = spec.title;
-    if (spec.dateOnly)
+    texts.title = layout.title;
+    if (layout.dateOnly)
         texts.dateTime = texts.dateTime.substr(0, texts.dateTime.find(' '));
-    rep->SetPageHeader([spec, texts, logo, width](report::Band& band, int) {
-        band.height = spec.headerHeight;
+    rep->SetPageHeader([layout, texts, logo, width](report::Band& band, int) {
+        band.height = layout.headerHeight;
         AddListHeading(band, texts, logo, width);
-        band.items.push_back(report::LineItem{QPointF(0, spec.headerHeight - 1), QPointF(width, spec.headerHeight - 1)});
+        band.items.push_back(report::LineItem{QPointF(0, layout.headerHeight - 1), QPointF(width, layout.headerHeight - 1)});
     });
 
     QtTextMeasure measure;
     std::vector<ListLabel> titles;
-    for (const ListColumn& c : spec.columns) {
+    for (const ListColumn& c : layout.columns) {
         ListLabel title = c.title;
         if (!title.text.empty() && ClipToBand(title, width)) {
             FitListLabel(measure, title);
@@ -35,8 +35,8 @@ std::unique_ptr<report::Report> RenderEntityList(const EntityListSpec& spec, con
         }
     }
     auto addLine = [&](report::Band& band, const std::vector<std::string>& line, double top) {
-        for (size_t i = 0; i < spec.columns.size() && i < line.size(); ++i) {
-            ListLabel data = spec.columns[i].data;
+        for (size_t i = 0; i < layout.columns.size() && i < line.size(); ++i) {
+            ListLabel data = layout.columns[i].data;
             data.text = line[i];
             data.top += top;
             if (data.text.empty() || !ClipToBand(data, width))
@@ -48,9 +48,9 @@ std::unique_ptr<report::Report> RenderEntityList(const EntityListSpec& spec, con
     for (const EntityListEntry& e : entries) {
         // The entity's band keeps its first line with it.
         report::Band band;
-        band.height = spec.entityHeight + (e.lines.empty() ? 0 : spec.lineHeight);
-        for (size_t i = 0; i < spec.entityLabels.size() && i < e.texts.size(); ++i) {
-            ListLabel label = spec.entityLabels[i];
+        band.height = layout.entityHeight + (e.lines.empty() ? 0 : layout.lineHeight);
+        for (size_t i = 0; i < layout.entityLabels.size() && i < e.texts.size(); ++i) {
+            ListLabel label = layout.entityLabels[i];
             label.text = e.texts[i];
             if (label.text.empty() || !ClipToBand(label, width))
                 continue;
@@ -59,13 +59,13 @@ std::unique_ptr<report::Report> RenderEntityList(const EntityListSpec& spec, con
         }
         for (const ListLabel& title : titles)
             band.items.push_back(ListTextItem(title));
-        band.items.push_back(report::LineItem{QPointF(0, spec.entityHeight - 1), QPointF(width, spec.entityHeight - 1)});
+        band.items.push_back(report::LineItem{QPointF(0, layout.entityHeight - 1), QPointF(width, layout.entityHeight - 1)});
         if (!e.lines.empty())
-            addLine(band, e.lines.front(), spec.entityHeight);
+            addLine(band, e.lines.front(), layout.entityHeight);
         rep->Add(band);
         for (size_t l = 1; l < e.lines.size(); ++l) {
             report::Band line;
-            line.height = spec.lineHeight;
+            line.height = layout.lineHeight;
             addLine(line, e.lines[l], 0);
             rep->Add(line);
         }
@@ -76,33 +76,33 @@ std::unique_ptr<report::Report> RenderEntityList(const EntityListSpec& spec, con
 std::unique_ptr<report::Report> MakeConnectionList(ListPrintContext& ctx, const ListPaper& paper)
 {
     QtTextMeasure measure;
-    const EntityListSpec spec = ConnectionListSpec(ctx.screenFont, measure, ctx.host);
+    const EntityListLayout layout = ConnectionListLayout(ctx.screenFont, measure, ctx.host);
     std::vector<EntityListEntry> entries;
     if (!ReadConnectionList(ctx.dm, ctx.m, ctx.host, entries))
         return nullptr;
-    return RenderEntityList(spec, entries, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+    return RenderEntityList(layout, entries, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }
 
 std::unique_ptr<report::Report> MakeStructureList(ListPrintContext& ctx, StructureKind kind, const std::string& index,
                                                   const ListPaper& paper)
 {
     QtTextMeasure measure;
-    const EntityListSpec spec = StructureListSpec(kind, ctx.screenFont, measure, ctx.host);
+    const EntityListLayout layout = StructureListLayout(kind, ctx.screenFont, measure, ctx.host);
     std::vector<EntityListEntry> entries;
     if (!ReadStructureList(ctx.dm, kind, index, entries))
         return nullptr;
-    return RenderEntityList(spec, entries, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+    return RenderEntityList(layout, entries, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }
 
 std::unique_ptr<report::Report> MakePreferenceCount(ListPrintContext& ctx, const GridSnapshot* grid,
                                                     const ListPaper& paper)
 {
     QtTextMeasure measure;
-    const ListSpec spec = PreferenceCountSpec(grid, ctx.screenFont, measure, ctx.host);
+    const ListLayout layout = PreferenceCountLayout(grid, ctx.screenFont, measure, ctx.host);
     ListCells cells;
     if (grid)
         cells = PreferenceCountCells(*grid);
-    return RenderColumnPagedList(spec, 1, cells, paper, ListHeadingTextsOf(ctx, spec.title),
+    return RenderColumnPagedList(layout, 1, cells, paper, ListHeadingTextsOf(ctx, layout.title),
                                  LoadListLogo(ctx.startFolder));
 }
 
@@ -110,8 +110,8 @@ std::unique_ptr<report::Report> MakeCrossTableReport(ListPrintContext& ctx, cons
                                                      const ListPaper& paper)
 {
     QtTextMeasure measure;
-    const ListSpec spec = CrossTableSpec(content, ctx.screenFont, measure, ctx.host);
-    return RenderColumnPagedList(spec, 1, CrossTableCells(content), paper, ListHeadingTextsOf(ctx, spec.title),
+    const ListLayout layout = CrossTableLayout(content, ctx.screenFont, measure, ctx.host);
+    return RenderColumnPagedList(layout, 1, CrossTableCells(content), paper, ListHeadingTextsOf(ctx, layout.title),
                                  LoadListLogo(ctx.startFolder));
 }
 

@@ -27,7 +27,7 @@ namespace zw {
 // column titles, a line) together with its first line, then a band per
 // further line. Columns past the band's right edge are cut there. No
 // entities: no pages.
-std::unique_ptr<report::Report> RenderEntityList(const EntityListSpec& spec, const std::vector<EntityListEntry>& entries,
+std::unique_ptr<report::Report> RenderEntityList(const EntityListLayout& layout, const std::vector<EntityListEntry>& entries,
                                                  const ListPaper& paper, const ListHeadingTexts& heading,
                                                  const QImage& logo);
 

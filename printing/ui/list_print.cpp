@@ -123,32 +123,32 @@ void AddListHeading(report::Band& band, const ListHeadingTexts& texts, const QIm
 
 namespace {
 
-// Lays `rows` rows of `spec` on `rep` under a page header of their own (the
+// Lays `rows` rows of `layout` on `rep` under a page header of their own (the
 // heading, the column titles, a line along the bottom), on a new page when
 // `newPage` and there are rows; `text(row, i)` is the text of column i.
 // Columns that pass the band's right edge are cut there.
-void AddListSection(report::Report& rep, const ListSpec& spec, size_t rows,
+void AddListSection(report::Report& rep, const ListLayout& layout, size_t rows,
                     const std::function<std::string(size_t, size_t)>& text, const ListHeadingTexts& heading,
                     const QImage& logo, bool newPage)
 {
     const double width = rep.ColumnWidth();
     ListHeadingTexts texts = heading;
-    texts.title = spec.title;
+    texts.title = layout.title;
     QtTextMeasure measure;
     std::vector<ListLabel> titles;
-    for (const ListColumn& c : spec.columns) {
+    for (const ListColumn& c : layout.columns) {
         ListLabel title = c.title;
         if (!ClipToBand(title, width) || title.text.empty())
             continue;
         FitListLabel(measure, title);
         titles.push_back(std::move(title));
     }
-    rep.SetPageHeader([spec, titles, texts, logo, width](report::Band& band, int) {
-        band.height = spec.headerHeight;
+    rep.SetPageHeader([layout, titles, texts, logo, width](report::Band& band, int) {
+        band.height = layout.headerHeight;
         AddListHeading(band, texts, logo, width);
         for (const ListLabel& title : titles)
             band.items.push_back(ListTextItem(title));
-        band.items.push_back(report::LineItem{QPointF(0, spec.headerHeight - 1), QPointF(width, spec.headerHeight - 1)});
+        band.items.push_back(report::LineItem{QPointF(0, layout.headerHeight - 1), QPointF(width, layout.headerHeight - 1)});
     });
     if (rows == 0)
         return;
@@ -156,35 +156,35 @@ void AddListSection(report::Report& rep, const ListSpec& spec, size_t rows,
         rep.NewPage();
     for (size_t row = 0; row < rows; ++row) {
         report::Band band;
-        band.height = spec.detailHeight;
-        for (size_t i = 0; i < spec.columns.size(); ++i) {
-            ListLabel data = spec.columns[i].data;
+        band.height = layout.detailHeight;
+        for (size_t i = 0; i < layout.columns.size(); ++i) {
+            ListLabel data = layout.columns[i].data;
             data.text = text(row, i);
             if (data.text.empty() || !ClipToBand(data, width))
                 continue;
             FitListLabel(measure, data);
             band.items.push_back(ListTextItem(data));
         }
-        if (spec.lineUnderDetail)
-            band.items.push_back(report::LineItem{QPointF(0, spec.detailHeight - 1), QPointF(width, spec.detailHeight - 1)});
+        if (layout.lineUnderDetail)
+            band.items.push_back(report::LineItem{QPointF(0, layout.detailHeight - 1), QPointF(width, layout.detailHeight - 1)});
         rep.Add(band);
     }
 }
 
-std::unique_ptr<report::Report> NewListReport(const ListSpec& spec, const ListPaper& paper)
+std::unique_ptr<report::Report> NewListReport(const ListLayout& layout, const ListPaper& paper)
 {
     auto rep = std::make_unique<report::Report>(ListPageSetup(paper));
-    rep->SetTitle(Text(spec.title));
+    rep->SetTitle(Text(layout.title));
     return rep;
 }
 
 } // namespace
 
-std::unique_ptr<report::Report> RenderListReport(const ListSpec& spec, const ListRows& rows, const ListPaper& paper,
+std::unique_ptr<report::Report> RenderListReport(const ListLayout& layout, const ListRows& rows, const ListPaper& paper,
                                                  const ListHeadingTexts& heading, const QImage& logo)
 {
-    auto rep = NewListReport(spec, paper);
-    AddListSection(*rep, spec, rows.size(),
+    auto rep = NewListReport(layout, paper);
+    AddListSection(*rep, layout, rows.size(),
                    [&rows](size_t row, size_t column) {
                        return column < rows[row].size() ? rows[row][column] : std::string();
                    },
@@ -192,16 +192,16 @@ std::unique_ptr<report::Report> RenderListReport(const ListSpec& spec, const Lis
     return rep;
 }
 
-std::unique_ptr<report::Report> RenderColumnPagedList(const ListSpec& spec, size_t fixed, const ListCells& cells,
+std::unique_ptr<report::Report> RenderColumnPagedList(const ListLayout& layout, size_t fixed, const ListCells& cells,
                                                       const ListPaper& paper, const ListHeadingTexts& heading,
                                                       const QImage& logo)
 {
-    auto rep = NewListReport(spec, paper);
+    auto rep = NewListReport(layout, paper);
     if (!cells.text)
         return rep;
-    for (const ListColumnPage& page : ListColumnPages(spec, fixed, ListBandWidth(paper))) {
-        const ListSpec pageSpec = ColumnPageSpec(spec, page);
-        AddListSection(*rep, pageSpec, cells.rows,
+    for (const ListColumnPage& page : ListColumnPages(layout, fixed, ListBandWidth(paper))) {
+        const ListLayout pageLayout = ColumnPageLayout(layout, page);
+        AddListSection(*rep, pageLayout, cells.rows,
                        [&cells, &page](size_t row, size_t column) {
                            return column < page.columns.size() ? cells.text(row, page.columns[column]) : std::string();
                        },
@@ -247,26 +247,26 @@ std::unique_ptr<report::Report> MakeDataList(ListPrintContext& ctx, DataListKind
     ApplyColumnList(fields, lines);
     const std::vector<DataListColumn> columns = DataListColumns(kind, fields, ctx.m.AulasAlter != 0, ctx.host);
     QtTextMeasure measure;
-    const ListSpec spec = DataListSpec(kind, columns, ctx.screenFont, measure, ctx.host);
-    const ListRows rows = ReadListRows(table, ColumnFields(spec));
-    return RenderListReport(spec, rows, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+    const ListLayout layout = DataListLayout(kind, columns, ctx.screenFont, measure, ctx.host);
+    const ListRows rows = ReadListRows(table, ColumnFields(layout));
+    return RenderListReport(layout, rows, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }
 
 std::unique_ptr<report::Report> MakeSessionList(ListPrintContext& ctx, const SessionListInfo& list,
                                                 dbf::Cursor& table, const ListPaper& paper)
 {
-    const ListSpec spec = SessionListSpec(list, ctx.screenFont, ctx.host);
-    const ListRows rows = ReadListRows(table, ColumnFields(spec));
-    return RenderListReport(spec, rows, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+    const ListLayout layout = SessionListLayout(list, ctx.screenFont, ctx.host);
+    const ListRows rows = ReadListRows(table, ColumnFields(layout));
+    return RenderListReport(layout, rows, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }
 
 std::unique_ptr<report::Report> MakeResourceList(ListPrintContext& ctx, ResourceListKind kind, dbf::Cursor& table,
                                                  const ListPaper& paper)
 {
     QtTextMeasure measure;
-    const ListSpec spec = ResourceListSpec(kind, ResourceListFields(kind), ctx.m, ctx.screenFont, measure, ctx.host);
-    const ListRows rows = ReadListRows(table, ColumnFields(spec));
-    return RenderListReport(spec, rows, paper, ListHeadingTextsOf(ctx, spec.title), LoadListLogo(ctx.startFolder));
+    const ListLayout layout = ResourceListLayout(kind, ResourceListFields(kind), ctx.m, ctx.screenFont, measure, ctx.host);
+    const ListRows rows = ReadListRows(table, ColumnFields(layout));
+    return RenderListReport(layout, rows, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }
 
 void PrintIncidencesList(TMainForm& main)

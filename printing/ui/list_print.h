@@ -3,7 +3,7 @@
 // The printed lists as the print command runs them: the list form's set-up
 // (the paper dialog, the logo, the centre), the list laid out on report
 // pages, and its preview. A list of the data-entry frame or of a solution
-// window's report pages is a `ListSpec` and its rows (printing/
+// window's report pages is a `ListLayout` and its rows (printing/
 // list_report.h and the list Parts beside it); a list with bands of its own
 // takes the sheet, the page set-up and the heading from here.
 //
@@ -79,14 +79,14 @@ void AddListHeading(report::Band& band, const ListHeadingTexts& texts, const QIm
 // line along the bottom of the header band; then one band per row with the
 // row's texts (and its line when the list draws one). Columns that pass the
 // band's right edge are cut there. No rows: no pages.
-std::unique_ptr<report::Report> RenderListReport(const ListSpec& spec, const ListRows& rows, const ListPaper& paper,
+std::unique_ptr<report::Report> RenderListReport(const ListLayout& layout, const ListRows& rows, const ListPaper& paper,
                                                  const ListHeadingTexts& heading, const QImage& logo);
 
 // The report of a list that may be wider than its band: its columns go on
 // column pages (ListColumnPages), each printing every row under the
 // heading and its own column titles, the leading `fixed` columns on each;
 // every column page starts a page. No rows: no pages.
-std::unique_ptr<report::Report> RenderColumnPagedList(const ListSpec& spec, size_t fixed, const ListCells& cells,
+std::unique_ptr<report::Report> RenderColumnPagedList(const ListLayout& layout, size_t fixed, const ListCells& cells,
                                                       const ListPaper& paper, const ListHeadingTexts& heading,
                                                       const QImage& logo);
 

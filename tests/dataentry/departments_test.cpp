@@ -391,9 +391,9 @@ TEST_F(DepartTest, TheTeacherLookUpOffersTheTeachersOfTheDepartment)
     Begin();
     Show("MAT");
     for (const char* field : {"PR1", "PR7", "PR10"}) {
-        const std::optional<LookupSpec> spec = LookupOf(DataGrid::AsigDepart, field);
-        ASSERT_TRUE(spec) << field;
-        EXPECT_EQ(spec->dialog, "wwDBLookupComboDlgProfes3");
+        const std::optional<LookupRequest> request = LookupOf(DataGrid::AsigDepart, field);
+        ASSERT_TRUE(request) << field;
+        EXPECT_EQ(request->dialog, "wwDBLookupComboDlgProfes3");
     }
     EXPECT_FALSE(LookupOf(DataGrid::AsigDepart, "GR7"));
     Lookup lookup(*core, *LookupOf(DataGrid::AsigDepart, "PR7"));

@@ -19,22 +19,22 @@ namespace {
 using test::FixedMeasure;
 using test::TableHost;
 
-ListSpec Columns(std::initializer_list<std::pair<double, double>> boxes)
+ListLayout Columns(std::initializer_list<std::pair<double, double>> boxes)
 {
-    ListSpec spec;
+    ListLayout layout;
     for (auto [left, width] : boxes) {
         ListColumn c;
         c.title.left = c.data.left = left;
         c.title.width = c.data.width = width;
-        spec.columns.push_back(c);
+        layout.columns.push_back(c);
     }
-    return spec;
+    return layout;
 }
 
-std::vector<double> Lefts(const ListSpec& spec)
+std::vector<double> Lefts(const ListLayout& layout)
 {
     std::vector<double> lefts;
-    for (const ListColumn& c : spec.columns)
+    for (const ListColumn& c : layout.columns)
         lefts.push_back(c.data.left);
     return lefts;
 }
@@ -43,19 +43,19 @@ TEST(ColumnPages, TheRowTitlesStandOnEveryPageAndTheOthersFollowAsTheyFit)
 {
     // Row titles 0..30, then columns of 40 from 50 on; a band of 170 holds
     // three of them (50 + 120 = 170 exactly), 169 only two.
-    const ListSpec spec = Columns({{0, 30}, {50, 40}, {90, 40}, {130, 40}, {170, 40}, {210, 40}});
-    const std::vector<ListColumnPage> exact = ListColumnPages(spec, 1, 170);
+    const ListLayout layout = Columns({{0, 30}, {50, 40}, {90, 40}, {130, 40}, {170, 40}, {210, 40}});
+    const std::vector<ListColumnPage> exact = ListColumnPages(layout, 1, 170);
     ASSERT_EQ(exact.size(), 2u);
     EXPECT_EQ(exact[0].columns, (std::vector<size_t>{0, 1, 2, 3}));
     EXPECT_EQ(exact[1].columns, (std::vector<size_t>{0, 4, 5}));
-    EXPECT_EQ(Lefts(ColumnPageSpec(spec, exact[1])), (std::vector<double>{0, 50, 90}));
+    EXPECT_EQ(Lefts(ColumnPageLayout(layout, exact[1])), (std::vector<double>{0, 50, 90}));
 
-    const std::vector<ListColumnPage> short1 = ListColumnPages(spec, 1, 169);
+    const std::vector<ListColumnPage> short1 = ListColumnPages(layout, 1, 169);
     ASSERT_EQ(short1.size(), 3u);
     EXPECT_EQ(short1[2].columns, (std::vector<size_t>{0, 5}));
 
     // A column wider than a page still gets one; nothing is lost.
-    const std::vector<ListColumnPage> narrow = ListColumnPages(spec, 1, 60);
+    const std::vector<ListColumnPage> narrow = ListColumnPages(layout, 1, 60);
     ASSERT_EQ(narrow.size(), 5u);
     for (size_t p = 0; p < narrow.size(); ++p)
         EXPECT_EQ(narrow[p].columns, (std::vector<size_t>{0, p + 1}));
@@ -90,16 +90,16 @@ TEST(PreferenceCount, ColumnsTakeTheGridsWidthsFromFivePixels)
     GridSnapshot g = Grid(20, 15, 12);
     g.widths[3] = 2;      // narrower than 3
     g.widths[4] = 0;      // hidden
-    const ListSpec spec = PreferenceCountSpec(&g, MakeFont("Arial", 8), measure, host);
-    EXPECT_EQ(spec.title, "Recuento de preferencias");
-    ASSERT_EQ(spec.columns.size(), 15u);
-    const std::vector<double> lefts = Lefts(spec);
+    const ListLayout layout = PreferenceCountLayout(&g, MakeFont("Arial", 8), measure, host);
+    EXPECT_EQ(layout.title, "Recuento de preferencias");
+    ASSERT_EQ(layout.columns.size(), 15u);
+    const std::vector<double> lefts = Lefts(layout);
     EXPECT_EQ(std::vector<double>(lefts.begin(), lefts.begin() + 6), (std::vector<double>{5, 43, 93, 143, 146, 149}));
-    EXPECT_EQ(spec.columns[3].data.width, 3);
-    EXPECT_EQ(spec.columns[0].title.top, 99 - 16 - 2);
-    EXPECT_EQ(spec.columns[2].title.text, "t2");
+    EXPECT_EQ(layout.columns[3].data.width, 3);
+    EXPECT_EQ(layout.columns[0].title.top, 99 - 16 - 2);
+    EXPECT_EQ(layout.columns[2].title.text, "t2");
     // A column too narrow to read prints no text.
-    EXPECT_EQ(spec.columns[4].title.text, "");
+    EXPECT_EQ(layout.columns[4].title.text, "");
 
     // Rows 1..12 hold period numbers, 13..19 are empty: 12 detail lines,
     // the first of them grid row 1.
@@ -111,11 +111,11 @@ TEST(PreferenceCount, ColumnsTakeTheGridsWidthsFromFivePixels)
     EXPECT_EQ(cells.text(0, 4), "");
 
     // Without a grid: the form's caption and no column.
-    const ListSpec none = PreferenceCountSpec(nullptr, MakeFont("Arial", 8), measure, host);
+    const ListLayout none = PreferenceCountLayout(nullptr, MakeFont("Arial", 8), measure, host);
     EXPECT_EQ(none.title, "Listado");
     EXPECT_TRUE(none.columns.empty());
     host.texts["SRecPref"] = "Preference count";
-    EXPECT_EQ(PreferenceCountSpec(&g, MakeFont("Arial", 8), measure, host).title, "Preference count");
+    EXPECT_EQ(PreferenceCountLayout(&g, MakeFont("Arial", 8), measure, host).title, "Preference count");
 }
 
 TEST(PreferenceCount, FixedRowsPrintAsDetailLinesAndAnEmptyFirstColumnPrintsNone)
@@ -159,22 +159,22 @@ TEST(CrossTable, ColumnsAreFourOWideFromFiveOAndTheirTitlesStandOnTheBandsBottom
     content.cell = [](size_t r, size_t c) { return r == 0 && c == 0 ? std::string("MAT") : std::string(); };
     FixedMeasure measure;             // "O" 8 wide, 16 high
     TableHost host;
-    const ListSpec spec = CrossTableSpec(content, MakeFont("Arial", 8), measure, host);
-    EXPECT_EQ(spec.title, "Cuadro de asignaturas por profesor y grupo");
-    EXPECT_EQ(spec.headerHeight, 95);
-    EXPECT_EQ(spec.detailHeight, 20);
-    ASSERT_EQ(spec.columns.size(), 31u);
-    EXPECT_EQ(spec.columns[0].data.left, 0);
-    EXPECT_EQ(spec.columns[0].data.width, 32);
-    EXPECT_EQ(spec.columns[0].title.text, "");
+    const ListLayout layout = CrossTableLayout(content, MakeFont("Arial", 8), measure, host);
+    EXPECT_EQ(layout.title, "Cuadro de asignaturas por profesor y grupo");
+    EXPECT_EQ(layout.headerHeight, 95);
+    EXPECT_EQ(layout.detailHeight, 20);
+    ASSERT_EQ(layout.columns.size(), 31u);
+    EXPECT_EQ(layout.columns[0].data.left, 0);
+    EXPECT_EQ(layout.columns[0].data.width, 32);
+    EXPECT_EQ(layout.columns[0].title.text, "");
     for (size_t c = 1; c <= 30; ++c) {
-        EXPECT_EQ(spec.columns[c].title.left, 40 + 32.0 * static_cast<double>(c - 1));
-        EXPECT_EQ(spec.columns[c].data.left, spec.columns[c].title.left);
-        EXPECT_EQ(spec.columns[c].title.width, 32);
-        EXPECT_EQ(spec.columns[c].title.top, 95 - 16 - 2);
-        EXPECT_EQ(spec.columns[c].data.top, 2);
+        EXPECT_EQ(layout.columns[c].title.left, 40 + 32.0 * static_cast<double>(c - 1));
+        EXPECT_EQ(layout.columns[c].data.left, layout.columns[c].title.left);
+        EXPECT_EQ(layout.columns[c].title.width, 32);
+        EXPECT_EQ(layout.columns[c].title.top, 95 - 16 - 2);
+        EXPECT_EQ(layout.columns[c].data.top, 2);
     }
-    EXPECT_EQ(spec.columns[30].title.text, "G30");
+    EXPECT_EQ(layout.columns[30].title.text, "G30");
 
     const ListCells cells = CrossTableCells(content);
     EXPECT_EQ(cells.rows, 12u);
@@ -210,11 +210,11 @@ TEST(CrossTable, AThousandTeachersInTheColumnsContinueOnFurtherPages)
     TableHost host;
     FixedMeasure measure;
     const FontRecord font = MakeFont("Arial", 8);
-    const ListSpec spec = CrossTableSpec(content, font, measure, host);
+    const ListLayout layout = CrossTableLayout(content, font, measure, host);
     ListHeadingTexts heading;
     heading.font = font;
     const std::unique_ptr<report::Report> rep =
-        RenderColumnPagedList(spec, 1, CrossTableCells(content), ListPaper{}, heading, QImage());
+        RenderColumnPagedList(layout, 1, CrossTableCells(content), ListPaper{}, heading, QImage());
     ASSERT_TRUE(rep);
     const std::vector<std::string> texts = AllTexts(*rep);
     const std::multiset<std::string> all(texts.begin(), texts.end());
@@ -223,7 +223,7 @@ TEST(CrossTable, AThousandTeachersInTheColumnsContinueOnFurtherPages)
         EXPECT_EQ(all.count("S" + std::to_string(t)), 1u) << t;
     }
     // Every column page starts a page and repeats the three groups.
-    const size_t columnPages = ListColumnPages(spec, 1, ListBandWidth({})).size();
+    const size_t columnPages = ListColumnPages(layout, 1, ListBandWidth({})).size();
     EXPECT_GT(columnPages, 1u);
     EXPECT_EQ(static_cast<size_t>(rep->PageCount()), columnPages);
     EXPECT_EQ(all.count("1A"), columnPages);

@@ -229,17 +229,17 @@ TEST(DataLists, ColumnsStandSideBySideFromFivePixels)
 {
     FixedMeasure measure;
     const std::vector<DataListColumn> columns = {{"ABREV", "Abrev", 12}, {"NOMBRE", "Nombre", 40}};
-    const ListSpec spec = DataListSpec(DataListKind::Rooms, columns, MakeFont("Arial", 8), measure, Host::Null());
-    EXPECT_EQ(spec.title, "Lista de aulas");
-    ASSERT_EQ(spec.columns.size(), 2u);
+    const ListLayout layout = DataListLayout(DataListKind::Rooms, columns, MakeFont("Arial", 8), measure, Host::Null());
+    EXPECT_EQ(layout.title, "Lista de aulas");
+    ASSERT_EQ(layout.columns.size(), 2u);
     // "O" is 8 wide: a character is 6.
-    EXPECT_DOUBLE_EQ(spec.columns[0].title.left, 5);
-    EXPECT_DOUBLE_EQ(spec.columns[0].title.width, 72);
-    EXPECT_DOUBLE_EQ(spec.columns[1].title.left, 77);
-    EXPECT_DOUBLE_EQ(spec.columns[1].data.left, 77);
-    EXPECT_DOUBLE_EQ(spec.columns[1].data.width, 240);
-    EXPECT_DOUBLE_EQ(spec.columns[0].title.top, 99 - 16 - 2);
-    EXPECT_DOUBLE_EQ(spec.columns[0].data.top, 2);
+    EXPECT_DOUBLE_EQ(layout.columns[0].title.left, 5);
+    EXPECT_DOUBLE_EQ(layout.columns[0].title.width, 72);
+    EXPECT_DOUBLE_EQ(layout.columns[1].title.left, 77);
+    EXPECT_DOUBLE_EQ(layout.columns[1].data.left, 77);
+    EXPECT_DOUBLE_EQ(layout.columns[1].data.width, 240);
+    EXPECT_DOUBLE_EQ(layout.columns[0].title.top, 99 - 16 - 2);
+    EXPECT_DOUBLE_EQ(layout.columns[0].data.top, 2);
 }
 
 TEST(SessionLists, ThePageChoosesTheListAndTheTitlesFollowTheLanguage)
@@ -253,28 +253,28 @@ TEST(SessionLists, ThePageChoosesTheListAndTheTitlesFollowTheLanguage)
     EXPECT_FALSE(SessionListOf("infoprof"));
 
     TableHost host;
-    const ListSpec spec = SessionListSpec(*SessionListOf("colocadas"), MakeFont("Arial", 8), host);
-    EXPECT_EQ(spec.title, "Sesiones colocadas");
-    ASSERT_EQ(spec.columns.size(), 14u);
-    EXPECT_EQ(spec.columns[3].field, "PROFR");
-    EXPECT_EQ(spec.columns[3].title.text, "Prof. Reasig");
-    EXPECT_TRUE(spec.columns[3].title.wrap);
-    EXPECT_EQ(spec.columns[11].title.text, "ConFlex");
-    EXPECT_EQ(spec.columns[13].field, "DIAHORA");
-    EXPECT_DOUBLE_EQ(spec.columns[13].data.left, 654);
-    EXPECT_DOUBLE_EQ(spec.columns[13].data.width, 71);
+    const ListLayout layout = SessionListLayout(*SessionListOf("colocadas"), MakeFont("Arial", 8), host);
+    EXPECT_EQ(layout.title, "Sesiones colocadas");
+    ASSERT_EQ(layout.columns.size(), 14u);
+    EXPECT_EQ(layout.columns[3].field, "PROFR");
+    EXPECT_EQ(layout.columns[3].title.text, "Prof. Reasig");
+    EXPECT_TRUE(layout.columns[3].title.wrap);
+    EXPECT_EQ(layout.columns[11].title.text, "ConFlex");
+    EXPECT_EQ(layout.columns[13].field, "DIAHORA");
+    EXPECT_DOUBLE_EQ(layout.columns[13].data.left, 654);
+    EXPECT_DOUBLE_EQ(layout.columns[13].data.width, 71);
 
     host.texts = {{"SProf", "Teacher"}, {"SReasig", "reassigned"}};
-    EXPECT_EQ(SessionListSpec(*SessionListOf("fijas"), MakeFont("Arial", 8), host).columns[3].title.text,
+    EXPECT_EQ(SessionListLayout(*SessionListOf("fijas"), MakeFont("Arial", 8), host).columns[3].title.text,
               "Teacher reassigned");
 }
 
 // The day-and-period columns of an availability list.
-std::vector<const ListColumn*> DayColumns(const ListSpec& spec)
+std::vector<const ListColumn*> DayColumns(const ListLayout& layout)
 {
     std::vector<const ListColumn*> out;
-    for (size_t i = 3; i < spec.columns.size(); ++i)
-        out.push_back(&spec.columns[i]);
+    for (size_t i = 3; i < layout.columns.size(); ++i)
+        out.push_back(&layout.columns[i]);
     return out;
 }
 
@@ -283,14 +283,14 @@ TEST(ResourceLists, AvailabilityTakesTheDaysAndPeriodsInUse)
     FixedMeasure measure;
     for (auto [days, periods, columns] : {std::tuple{5, 6, 30}, {7, 20, 140}, {1, 1, 1}}) {
         test::PrintingSchool s(days, periods);
-        const ListSpec spec = ResourceListSpec(ResourceListKind::TeacherAvailability,
+        const ListLayout layout = ResourceListLayout(ResourceListKind::TeacherAvailability,
                                                ResourceListFields(ResourceListKind::TeacherAvailability), s.m,
                                                MakeFont("Arial", 8), measure, Host::Null());
-        const std::vector<const ListColumn*> day = DayColumns(spec);
+        const std::vector<const ListColumn*> day = DayColumns(layout);
         ASSERT_EQ(static_cast<int>(day.size()), columns) << days << " x " << periods;
         for (size_t i = 1; i < day.size(); ++i)
             EXPECT_DOUBLE_EQ(day[i]->title.left - day[i - 1]->title.left, 8);
-        EXPECT_TRUE(spec.lineUnderDetail);
+        EXPECT_TRUE(layout.lineUnderDetail);
         if (days == 5) {
             EXPECT_EQ(day.front()->field, "L1");
             EXPECT_EQ(day.back()->field, "V6");
@@ -310,7 +310,7 @@ TEST(ResourceLists, NamesAreAtMostTwentyCharactersAndFiguresEight)
     test::PrintingSchool s;
     TableHost host;
     host.texts = {{"SNombre", "Name"}};
-    const ListSpec report = ResourceListSpec(ResourceListKind::TeacherReport,
+    const ListLayout report = ResourceListLayout(ResourceListKind::TeacherReport,
                                              ResourceListFields(ResourceListKind::TeacherReport), s.m,
                                              MakeFont("Arial", 8), measure, host);
     ASSERT_EQ(report.columns.size(), 9u);
@@ -323,7 +323,7 @@ TEST(ResourceLists, NamesAreAtMostTwentyCharactersAndFiguresEight)
     EXPECT_EQ(report.columns[4].title.text, "SinPoner");
     EXPECT_EQ(report.columns[7].title.text, "HorasDisponibles");
 
-    const ListSpec rooms = ResourceListSpec(ResourceListKind::RoomAvailability,
+    const ListLayout rooms = ResourceListLayout(ResourceListKind::RoomAvailability,
                                             ResourceListFields(ResourceListKind::RoomAvailability), s.m,
                                             MakeFont("Arial", 8), measure, host);
     EXPECT_EQ(rooms.columns[1].field, "AULA");

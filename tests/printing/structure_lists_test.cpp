@@ -78,27 +78,27 @@ TEST_F(StructureListsTest, AFlexibleConnectionListsTheLinesOfItsFlexibleNumber)
 
     // The columns: N .. SESICON, the first room only.
     FixedMeasure measure;
-    const EntityListSpec spec = ConnectionListSpec(MakeFont("Arial", 10), measure, host);
-    ASSERT_EQ(spec.columns.size(), 13u);
-    EXPECT_EQ(spec.title, "Conexiones");
-    EXPECT_TRUE(spec.dateOnly);
-    EXPECT_TRUE(spec.columns[0].title.rightAligned);
-    EXPECT_TRUE(spec.columns[0].data.rightAligned);
-    EXPECT_EQ(spec.columns[4].field, "AULA0");
-    EXPECT_EQ(spec.columns[10].title.text, "ConFlex");
-    EXPECT_EQ(spec.columns[11].title.text, "NivCon");
-    EXPECT_EQ(spec.columns[6].title.text, "N\xBAH");
-    EXPECT_EQ(spec.columns[0].title.font.size, 8);
-    EXPECT_EQ(spec.entityLabels[0].font.size, 9);
-    EXPECT_TRUE(spec.entityLabels[0].font.style & FontBold);
+    const EntityListLayout layout = ConnectionListLayout(MakeFont("Arial", 10), measure, host);
+    ASSERT_EQ(layout.columns.size(), 13u);
+    EXPECT_EQ(layout.title, "Conexiones");
+    EXPECT_TRUE(layout.dateOnly);
+    EXPECT_TRUE(layout.columns[0].title.rightAligned);
+    EXPECT_TRUE(layout.columns[0].data.rightAligned);
+    EXPECT_EQ(layout.columns[4].field, "AULA0");
+    EXPECT_EQ(layout.columns[10].title.text, "ConFlex");
+    EXPECT_EQ(layout.columns[11].title.text, "NivCon");
+    EXPECT_EQ(layout.columns[6].title.text, "N\xBAH");
+    EXPECT_EQ(layout.columns[0].title.font.size, 8);
+    EXPECT_EQ(layout.entityLabels[0].font.size, 9);
+    EXPECT_TRUE(layout.entityLabels[0].font.style & FontBold);
     ASSERT_EQ(list[1].lines[1].size(), 13u);
     Add(dm.TablaConex, {{"ABREV", "5"}});
     Add(dm.TablaAsig, {{"N", "6"}, {"NCON", "5"}, {"AULA0", "A1"}, {"AULA1", "A2"}});
     ASSERT_TRUE(ReadConnectionList(dm, m, host, list));
     EXPECT_EQ(list.back().lines.at(0)[4], "A1");
     // Every column stands right of the one before.
-    for (size_t c = 1; c < spec.columns.size(); ++c)
-        EXPECT_GE(spec.columns[c].title.left, spec.columns[c - 1].title.left + spec.columns[c - 1].title.width);
+    for (size_t c = 1; c < layout.columns.size(); ++c)
+        EXPECT_GE(layout.columns[c].title.left, layout.columns[c - 1].title.left + layout.columns[c - 1].title.width);
 }
 
 TEST_F(StructureListsTest, RoomsListTheLinesOfTheirFirstRoomWithEveryRoomApart)
@@ -123,16 +123,16 @@ TEST_F(StructureListsTest, RoomsListTheLinesOfTheirFirstRoomWithEveryRoomApart)
     EXPECT_EQ(list[1].lines[0][0], "");
 
     FixedMeasure measure;
-    const EntityListSpec spec = StructureListSpec(StructureKind::Rooms, MakeFont("Arial", 10), measure, host);
-    EXPECT_EQ(spec.title, "Lista de aulas");
-    ASSERT_EQ(spec.columns.size(), 13u);
+    const EntityListLayout layout = StructureListLayout(StructureKind::Rooms, MakeFont("Arial", 10), measure, host);
+    EXPECT_EQ(layout.title, "Lista de aulas");
+    ASSERT_EQ(layout.columns.size(), 13u);
     // The subject's name runs on under "Nº" and "Asig.".
-    EXPECT_EQ(spec.columns[0].title.text, "N\xBA");
-    EXPECT_EQ(spec.columns[1].title.text, "Asig.");
-    EXPECT_EQ(spec.columns[0].data.left + spec.columns[0].data.width,
-              spec.columns[1].data.left + spec.columns[1].data.width);
+    EXPECT_EQ(layout.columns[0].title.text, "N\xBA");
+    EXPECT_EQ(layout.columns[1].title.text, "Asig.");
+    EXPECT_EQ(layout.columns[0].data.left + layout.columns[0].data.width,
+              layout.columns[1].data.left + layout.columns[1].data.width);
     // Laid out for a wide page: past an A4 upright band, within a landscape one.
-    const double right = spec.columns.back().title.left + spec.columns.back().title.width;
+    const double right = layout.columns.back().title.left + layout.columns.back().title.width;
     EXPECT_GT(right, ListBandWidth({}));
     EXPECT_LE(right, ListBandWidth({0, 1}));
 }
