@@ -17,6 +17,7 @@
 #include "shell/ui/main_form.h"
 #include "tables/data_module.h"
 #include "dataentry_ui/program_window.h"
+#include "dataentry_ui/data_page.h"
 
 namespace zw::test {
 
@@ -50,12 +51,7 @@ struct SchoolWindowTest : ProgramWindowTest {
     Model& m() { return program->model; }
     DataMod& dm() { return program->dm; }
     TFormPref* pref() { return PreferenceEditorOf(*main); }
-    void Page(DataPage p)
-    {
-        frame->PageControl->setCurrentWidget(frame->Page(p));
-        QApplication::processEvents();
-        ASSERT_EQ(frame->Core().ActivePage(), p);
-    }
+    void Page(DataPage p) { test::ShowDataPage(*frame, p); }
     void Next(DbfNavigator* nav)
     {
         auto* next = nav->findChild<QToolButton*>(nav->objectName() + "Next");

@@ -29,6 +29,8 @@
 #include "shell/ui/main_form.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
+#include "dataentry/table_rows.h"
+#include "dataentry_ui/data_page.h"
 
 namespace zw::test {
 
@@ -84,21 +86,8 @@ struct TemplateWindowTest : ::testing::Test {
 
     Model& m() { return program->model; }
     DataMod& dm() { return program->dm; }
-    void Page(DataPage p)
-    {
-        frame->PageControl->setCurrentWidget(frame->Page(p));
-        QApplication::processEvents();
-        ASSERT_EQ(frame->Core().ActivePage(), p);
-    }
-    bool GoTo(dbf::Cursor& c, const char* field, const std::string& value)
-    {
-        for (uint32_t rec : RowSnapshot(c)) {
-            c.GotoRecNo(rec);
-            if (FieldText(c, field) == value)
-                return true;
-        }
-        return false;
-    }
+    void Page(DataPage p) { test::ShowDataPage(*frame, p); }
+    bool GoTo(dbf::Cursor& c, const char* field, const std::string& value) { return test::GoToValue(c, field, value); }
     // The model's record of that abbreviation, or null.
     const Resource* Find(ResourceTable& t, const std::string& abbreviation)
     {

@@ -22,6 +22,7 @@
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
 #include "tables/rebuild.h"
+#include "dataentry/table_rows.h"
 
 namespace zw::test {
 
@@ -134,15 +135,7 @@ struct FrameTest : ::testing::Test {
         return out;
     }
     // Moves a cursor to the first row whose field holds `value`.
-    bool GoTo(dbf::Cursor& c, const char* field, const std::string& value)
-    {
-        for (uint32_t rec : RowSnapshot(c)) {
-            c.GotoRecNo(rec);
-            if (FieldText(c, field) == value)
-                return true;
-        }
-        return false;
-    }
+    bool GoTo(dbf::Cursor& c, const char* field, const std::string& value) { return test::GoToValue(c, field, value); }
     const GridColumn* Column(DataGrid g, const std::string& field)
     {
         for (const GridColumn& c : core->Columns(g))

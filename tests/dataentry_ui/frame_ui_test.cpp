@@ -34,6 +34,8 @@
 #include "shell/ui/main_form.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
+#include "dataentry/table_rows.h"
+#include "dataentry_ui/data_page.h"
 
 namespace zw::test {
 namespace {
@@ -76,21 +78,8 @@ struct FrameUiTest : ::testing::Test {
 
     Model& m() { return program->model; }
     DataMod& dm() { return program->dm; }
-    void Page(DataPage p)
-    {
-        frame->PageControl->setCurrentWidget(frame->Page(p));
-        QApplication::processEvents();
-        ASSERT_EQ(frame->Core().ActivePage(), p);
-    }
-    bool GoTo(dbf::Cursor& c, const char* field, const std::string& value)
-    {
-        for (uint32_t rec : RowSnapshot(c)) {
-            c.GotoRecNo(rec);
-            if (FieldText(c, field) == value)
-                return true;
-        }
-        return false;
-    }
+    void Page(DataPage p) { test::ShowDataPage(*frame, p); }
+    bool GoTo(dbf::Cursor& c, const char* field, const std::string& value) { return test::GoToValue(c, field, value); }
     void Type(QLineEdit* edit, const QString& text) { TypeIntoField(edit, text); }
 };
 

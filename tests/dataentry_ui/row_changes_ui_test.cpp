@@ -33,6 +33,7 @@
 #include "shell/message_boxes.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
+#include "dataentry_ui/data_page.h"
 
 namespace zw::test {
 namespace {
@@ -66,12 +67,7 @@ struct RowChangesUiTest : ProgramWindowTest {
 
     Model& m() { return program->model; }
     DataMod& dm() { return program->dm; }
-    void Page(DataPage p)
-    {
-        frame->PageControl->setCurrentWidget(frame->Page(p));
-        QApplication::processEvents();
-        ASSERT_EQ(frame->Core().ActivePage(), p);
-    }
+    void Page(DataPage p) { test::ShowDataPage(*frame, p); }
     void TypeCell(DataGridView* grid, int row, const std::string& field, const QString& text)
     {
         QLineEdit* editor = EditCell(grid, row, field, text);

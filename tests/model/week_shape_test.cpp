@@ -19,13 +19,7 @@ using test::CodeString;
 using test::Compile;
 using test::SchoolBuilder;
 
-std::string Findings(const Model& m)
-{
-    std::string all;
-    for (const std::string& f : CheckOccupancy(m, 5))
-        all += f + "\n";
-    return all;
-}
+std::string Findings(const Model& m) { return test::OccupancyFindings(m); }
 
 int32_t CellOf(const Model& m, int day, int halfSlot) { return day * 2 * m.Periods + halfSlot; }
 
