@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   qt6-translations-l10n   # Qt's own buttons and dialogs in Spanish (and the other languages)
+  shared-mime-info        # the file types the file dialog names, with their Spanish comments
   zlib1g-dev libjpeg-dev libcurl4-openssl-dev libzip-dev
   libgtest-dev
   fonts-dejavu-core

@@ -11,18 +11,19 @@ namespace zw {
 
 // The solution panel's height for the layout button `name`: "SBLayout1"
 // (data and solution) half of the window below the tool bar, truncated;
-// "SBLayout2" (data only) 0; "SBLayout3" (solution only) the window below
-// the tool bar less 80, but nothing while data errors are shown. Nothing
-// for another name.
+// "SBLayout2" (data only) 0; "SBLayout3" (solution only) the whole height
+// the data and solution panels share (`sharedHeight`), so that the data
+// panel closes, but nothing while data errors are shown. Nothing for
+// another name.
 inline std::optional<int> LayoutSolutionHeight(std::string_view name, int windowHeight, int toolBarHeight,
-                                               bool dataErrors)
+                                               int sharedHeight, bool dataErrors)
 {
     if (name == "SBLayout1")
         return static_cast<int>((windowHeight - toolBarHeight) * 0.5);
     if (name == "SBLayout2")
         return 0;
     if (name == "SBLayout3" && !dataErrors)
-        return windowHeight - toolBarHeight - 80;
+        return std::max(sharedHeight, 0);
     return std::nullopt;
 }
 

@@ -162,6 +162,15 @@ DbfGrid::DbfGrid(dbf::Cursor& cursor, Host& host, const char* name, QWidget* par
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // A title given later (in the interface's language) widens its column
+    // to show it whole.
+    connect(model_.get(), &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int first, int last) {
+                if (orientation != Qt::Horizontal)
+                    return;
+                for (int c = first; c <= last; ++c)
+                    setColumnWidth(c, std::max(columnWidth(c), horizontalHeader()->sectionSizeHint(c)));
+            });
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -210,8 +219,7 @@ void DbfGrid::SetColumns(std::vector<DbfColumn> columns)
     model_->SetColumns(std::move(columns));
     const int em = fontMetrics().averageCharWidth();
     for (int c = 0; c < model_->columnCount(); ++c)
-        setColumnWidth(c, std::max(model_->ColumnWidth(c) * em + 12,
-                                   fontMetrics().horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + 16));
+        setColumnWidth(c, std::max(model_->ColumnWidth(c) * em + 12, horizontalHeader()->sectionSizeHint(c)));
 }
 
 void DbfGrid::CommitEditor()

@@ -41,6 +41,17 @@ namespace {
 QString Ui(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
 std::string Ansi(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
 
+// The names take the width the grid has beyond its other columns (the last
+// column would otherwise take it, and long names be cut).
+void StretchNames(DbfGrid& grid)
+{
+    QHeaderView* header = grid.horizontalHeader();
+    header->setStretchLastSection(false);
+    const int names = grid.Model().ColumnOfField("NOMBRE");
+    if (names >= 0)
+        header->setSectionResizeMode(names, QHeaderView::Stretch);
+}
+
 std::string Trimmed(std::string s)
 {
     while (!s.empty() && s.back() == ' ')
@@ -132,6 +143,7 @@ TMarcoPlanti::TMarcoPlanti(Model& m, DataMod& dm, Settings& settings, std::funct
                                 {"NOMBRE", QString::fromUtf8("Nombre"), true, 34},
                                 {"POND", QString::fromUtf8("Pond."), true, 5}});
     DBGridNomAsgPl->Editors().SetSpin("POND", 1, 5);
+    StretchNames(*DBGridNomAsgPl);
     DBGridNomAsgPl->SetInsertAtCurrentRow(true);
     auto* colours = new QWidget(SplitNomAsgPl);
     colours->setObjectName("PanelColor");
@@ -180,6 +192,7 @@ TMarcoPlanti::TMarcoPlanti(Model& m, DataMod& dm, Settings& settings, std::funct
                                  {"NHORAS", QString::fromUtf8("Nº~Hor"), true, 4},
                                  {"SESIONES", QString::fromUtf8("Sesiones"), true, 14}});
     DBGridAsigCurPl->SetInsertAtCurrentRow(true);
+    StretchNames(*DBGridAsigCurPl);
     DBGridAsigCurPl->Model().SetLookup("NOMBRE", [this](std::int64_t recno) {
         dbf::Cursor& t = dm_.TablaAsigCurPl;
         const dbf::Field abrev = t.FieldByName("ABREV");

@@ -254,7 +254,9 @@ void DataSidePanels::DBGridAsigEstructExit()
 void DataSidePanels::ShowNomAsgColorPanel()
 {
     HideSidePanels(kPreferencePanel | kConexPanel | kSessionPanel);
-    if (frame_.Core().ActivePage() != DataPage::NomAsg) {
+    // Without a data set (the hidden frame of start-up) there are no
+    // subjects to show a colour of.
+    if (frame_.Core().ActivePage() != DataPage::NomAsg || !main_.model().DataLoaded) {
         HideSidePanels(kColorPanel);
         return;
     }

@@ -7,6 +7,7 @@
 #include "dataentry/ui/form_buscar.h"
 #include "dataentry/ui/lookup_dialog.h"
 #include "dataentry/ui/marco_datos.h"
+#include "platform/qt/window_fit.h"
 #include "shell/program.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
@@ -85,6 +86,10 @@ void DataEditTools::MBuscarClick()
     if (!findWindow_) {
         findWindow_ = new TFormBuscar(*find_, frame_.Main().window());
         Translate(frame_, *findWindow_);
+        // It opens over the middle of the main window; after that it stays
+        // where the user puts it.
+        findWindow_->adjustSize();
+        CentreOnParent(*findWindow_);
     }
     findWindow_->show();
     findWindow_->raise();

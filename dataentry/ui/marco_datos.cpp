@@ -366,7 +366,7 @@ QWidget* TMarcoDatos::BuildTeacherPanel(QWidget* page)
                 items.push_back(d.ValueAt(rec, d.FieldByName("DEP").Index()));
         return items;
     });
-    wwDBLookupDepartProf->setMinimumContentsLength(28);
+    wwDBLookupDepartProf->setMinimumContentsLength(18);
     wwDBLookupDepartProf->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     AddField(grid, 0, 0, panel, "LAbrevProf", "Abreviatura", wwDBEditAbrevProf);
@@ -376,6 +376,8 @@ QWidget* TMarcoDatos::BuildTeacherPanel(QWidget* page)
     AddField(grid, 1, 2, panel, "LMinHProf", "Mín. horas/día", wwDBEditMinHProf);
     AddField(grid, 1, 4, panel, "LDepartProf", "Departamento", wwDBLookupDepartProf);
     AddField(grid, 1, 6, panel, "LemailProf", "E-mail", wwDBEditemailProf);
+    // Room for a whole address ("nombre.apellido@centro.es").
+    wwDBEditemailProf->setMinimumWidth(wwDBEditemailProf->fontMetrics().averageCharWidth() * 28);
     grid->setColumnStretch(5, 3);
     grid->setColumnStretch(7, 2);
 

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "platform/qt/window_fit.h"
+
 namespace zw::report {
 
 ReportPreview::ReportPreview(const Report& report, QWidget* parent) : QDialog(parent), report_(report)
@@ -48,7 +50,7 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent) : QDialog(pa
     // A report without pages has nothing to print or save.
     print->setEnabled(report.PageCount() > 0);
     pdf->setEnabled(report.PageCount() > 0);
-    resize(900, 800);
+    ResizeWithinScreen(*this, 900, 800);
 
     showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
 }

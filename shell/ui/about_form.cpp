@@ -100,6 +100,8 @@ void TFormAcercade::FormCreate(const std::string& centreName, const std::string&
 {
     OvcLabelNombre->setText(QString::fromStdString(Cp1252ToUtf8(centreName)));
     OvcLabelIdZentaControl->setText(QString::fromStdString("ZentaControl: " + Cp1252ToUtf8(centreId)));
+    // Without an identifier the line would name nothing: it is left out.
+    OvcLabelIdZentaControl->setHidden(centreId.empty());
 }
 
 void TFormAcercade::FormKeyPress(char key)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <memory>
@@ -37,6 +38,12 @@ std::string QtLanguageCode(const std::string& languageName)
     return "es";
 }
 
+QLocale InterfaceLocale(const std::string& code, const QLocale& system)
+{
+    const QLocale language(QString::fromStdString(code));
+    return system.language() == language.language() ? system : language;
+}
+
 bool InstallQtTranslations(QCoreApplication& app, const std::string& languageName)
 {
     static std::unique_ptr<QTranslator> installed;
@@ -45,6 +52,10 @@ bool InstallQtTranslations(QCoreApplication& app, const std::string& languageNam
         installed.reset();
     }
     const std::string code = QtLanguageCode(languageName);
+    // What Qt takes from the locale speaks the interface's language too: the
+    // file dialog's file types (the MIME database's comments, "desconocido"
+    // rather than "unknown") and its dates.
+    QLocale::setDefault(InterfaceLocale(code, QLocale::system()));
     if (code == "en")
         return true;
     auto translator = std::make_unique<QTranslator>();

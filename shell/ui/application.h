@@ -7,6 +7,7 @@
 #include <string>
 
 class QCoreApplication;
+class QLocale;
 
 namespace zw {
 
@@ -21,9 +22,16 @@ void SetUpApplication(QCoreApplication& app);
 // (Qt's own texts need none), "ca", "gl", "eu", "fr", "de", "it", "pt".
 std::string QtLanguageCode(const std::string& languageName);
 
+// The locale of an interface whose Qt code is `code` on a desktop whose
+// locale is `system`: the desktop's when it speaks that language (its
+// country's conventions kept), the language's own otherwise (a desktop
+// left at "C" included).
+QLocale InterfaceLocale(const std::string& code, const QLocale& system);
+
 // Installs Qt's translation of its own texts for `languageName`, replacing
-// the one installed before (none for English). False when the translation
-// is not installed on this system: Qt then speaks English.
+// the one installed before (none for English), and makes the interface's
+// locale (InterfaceLocale) the default one. False when the translation is
+// not installed on this system: Qt then speaks English.
 bool InstallQtTranslations(QCoreApplication& app, const std::string& languageName);
 
 } // namespace zw

@@ -13,6 +13,7 @@
 #include "model/saved_states.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/qt/window_fit.h"
 #include "shell/file_commands.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/estados_form.h"
@@ -33,6 +34,8 @@ QString Ui(const std::string& cp1252)
 std::optional<QString> QtFileDialog(QWidget* parent, const FileDialogRequest& r)
 {
     QFileDialog dialog(parent, r.caption, r.folder, r.filter);
+    WidenFileColumns(dialog);
+    ResizeWithinScreen(dialog, 860, 520);
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("dat");

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -26,6 +27,16 @@ std::optional<QFont> QtFontDialog(QWidget* parent, const QFont& initial)
     if (!ok)
         return std::nullopt;
     return font;
+}
+
+// The QFont of a font record under the family it is really drawn with (an
+// Arial that is not installed is drawn, and so named, as its substitute):
+// what the font dialog and the font box open on.
+QFont DrawnFont(const FontRecord& font)
+{
+    QFont f = ToQFont(font);
+    f.setFamily(QFontInfo(f).family());
+    return f;
 }
 
 // The kind of resource list a data-frame tab shows: 1 teachers, 2 groups,
@@ -54,7 +65,7 @@ void TMainForm::ShowScreenFontInCombos()
     const FontRecord& f = program.settings.ScreenFont;
     {
         const QSignalBlocker block(OvcFontComboBox);
-        OvcFontComboBox->setCurrentFont(ToQFont(f));
+        OvcFontComboBox->setCurrentFont(DrawnFont(f));
     }
     const QSignalBlocker block(OvcComboSizeFontBox);
     OvcComboSizeFontBox->setCurrentText(QString::number(f.size));
@@ -64,7 +75,7 @@ void TMainForm::MFuenteClick()
 {
     FontRecord& screen = program.settings.ScreenFont;
     const FontDialogFunction& dialog = FontDialogs();
-    const QFont initial = ToQFont(screen);
+    const QFont initial = DrawnFont(screen);
     if (const std::optional<QFont> chosen = dialog ? dialog(this, initial) : QtFontDialog(this, initial))
         screen = FromQFont(*chosen, screen.colour);
     ShowScreenFontInCombos();

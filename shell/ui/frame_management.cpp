@@ -351,7 +351,14 @@ void TMainForm::FocusChanged(QWidget* old, QWidget* now)
 void TMainForm::SetSolutionPanelHeight(int height)
 {
     height = std::max(height, 0);
-    const int total = std::max(SplitHor->height(), height + SplitHor->handleWidth() + 1);
+    const int shared = SplitHor->height();
+    if (shared > 0 && height >= shared - SplitHor->handleWidth()) {
+        // The whole height: the data panel closes (a sliver of it would be
+        // widened back to its smallest size).
+        SplitHor->setSizes({0, shared});
+        return;
+    }
+    const int total = std::max(shared, height + SplitHor->handleWidth() + 1);
     SplitHor->setSizes({total - height - SplitHor->handleWidth(), height});
 }
 

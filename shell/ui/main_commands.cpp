@@ -248,7 +248,8 @@ void TMainForm::LayoutClick(QObject* sender)
     Settings& s = program.settings;
     const std::string name = sender ? sender->objectName().toStdString() : std::string();
     const std::optional<int> height =
-        LayoutSolutionHeight(name, this->height(), PanelSBAbrir->height(), program.model.DataErrors != 0);
+        LayoutSolutionHeight(name, this->height(), PanelSBAbrir->height(), SplitHor->height(),
+                             program.model.DataErrors != 0);
     if (height) {
         s.SolutionPanelHeight = *height;
         s.LastSolutionPanelHeight = *height;
@@ -263,7 +264,8 @@ void TMainForm::SizePanelsOfNewDataSet()
     Settings& s = program.settings;
     s.InfoPanelWidth = width() - 500;
     SetInfoPanelWidth(s.InfoPanelWidth);
-    const std::optional<int> height = LayoutSolutionHeight("SBLayout1", this->height(), PanelSBAbrir->height(), false);
+    const std::optional<int> height =
+        LayoutSolutionHeight("SBLayout1", this->height(), PanelSBAbrir->height(), SplitHor->height(), false);
     s.SolutionPanelHeight = height.value_or(0);
     s.LastSolutionPanelHeight = s.SolutionPanelHeight;
     SetSolutionPanelHeight(s.SolutionPanelHeight);

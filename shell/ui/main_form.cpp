@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
@@ -100,6 +101,47 @@ QIcon LayoutIcon(bool data, bool solution)
     return QIcon(picture);
 }
 
+
+// A panel of the window's splitters, inside a scroll area named after it
+// ("Scroll" + name): what it holds scrolls where it is larger than the room
+// the splitter gives it, rather than making the window wider or taller than
+// the screen.
+QWidget* ScrolledPanel(QSplitter* splitter, const char* name)
+{
+    auto* area = new QScrollArea(splitter);
+    area->setObjectName(QStringLiteral("Scroll") + QLatin1String(name));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* panel = new QWidget;
+    panel->setObjectName(name);
+    area->setWidget(panel);
+    return panel;
+}
+
+// Runs `react` whenever the watched widget's layout asks to be done again
+// (a child shown, hidden or resized).
+class LayoutWatcher : public QObject {
+public:
+    LayoutWatcher(QWidget* watched, std::function<void()> react) : QObject(watched), react_(std::move(react))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, [this] { react_(); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> react_;
+};
+
+// The narrowest the data and solution panels are made to leave room for a
+// side panel.
+constexpr int kNarrowestWorkPanel = 320;
 
 } // namespace
 
@@ -239,28 +281,41 @@ void TMainForm::BuildPanels()
     SplitHor->setChildrenCollapsible(true);
     p1->addWidget(SplitHor);
 
-    PanelDat = new QWidget(SplitHor);
-    PanelDat->setObjectName("PanelDat");
+    PanelDat = ScrolledPanel(SplitHor, "PanelDat");
     auto* dat = new QVBoxLayout(PanelDat);
     dat->setContentsMargins(0, 0, 0, 0);
     PanelSol = new QWidget(SplitHor);
     PanelSol->setObjectName("PanelSol");
     auto* sol = new QVBoxLayout(PanelSol);
     sol->setContentsMargins(0, 0, 0, 0);
-    SplitHor->addWidget(PanelDat);
+    SplitHor->addWidget(PanelDat->parentWidget()->parentWidget());
     SplitHor->addWidget(PanelSol);
     SplitHor->setStretchFactor(0, 1);
     SplitHor->setStretchFactor(1, 0);
 
-    PanelInfo = new QWidget(SplitVert);
-    PanelInfo->setObjectName("PanelInfo");
+    PanelInfo = ScrolledPanel(SplitVert, "PanelInfo");
     auto* info = new QVBoxLayout(PanelInfo);
     info->setContentsMargins(0, 0, 0, 0);
     SplitVert->addWidget(Panel1);
-    SplitVert->addWidget(PanelInfo);
+    SplitVert->addWidget(PanelInfo->parentWidget()->parentWidget());
     SplitVert->setStretchFactor(0, 1);
     SplitVert->setStretchFactor(1, 0);
 
+    // A side panel that comes into the info panel gets the width it needs
+    // (as far as the window allows): the data and solution panels give it
+    // up, and scroll where they are then too narrow.
+    new LayoutWatcher(PanelInfo, [this] {
+        const QList<int> sizes = SplitVert->sizes();
+        if (sizes.size() < 2)
+            return;
+        const auto* area = qobject_cast<QScrollArea*>(SplitVert->widget(1));
+        const int frame = area ? area->width() - area->viewport()->width() : 0;
+        const int need = PanelInfo->minimumSizeHint().width() + std::max(frame, 0);
+        const int total = sizes[0] + sizes[1];
+        const int info = std::min(need, total - kNarrowestWorkPanel);
+        if (PanelInfo->minimumSizeHint().width() > 0 && info > sizes[1])
+            SplitVert->setSizes({total - info, info});
+    });
     connect(SplitHor, &QSplitter::splitterMoved, this, [this] { SplitHorMoved(); });
     connect(SplitVert, &QSplitter::splitterMoved, this, [this] { SplitVertMoved(); });
 

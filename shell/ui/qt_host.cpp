@@ -108,7 +108,10 @@ int QtHost::ShowMessage(std::string_view text, std::string_view caption, Message
     AnswerTexts answers;
     if (buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel)
         answers = {Translate("SSi", "Si"), Translate("SNo", "No")};
-    return ShowMessageBox(window_, text, caption, buttons, icon, answers);
+    // A message that comes while a dialog is open belongs to that dialog:
+    // it opens over it, not over the main window behind.
+    QWidget* over = QApplication::activeModalWidget();
+    return ShowMessageBox(over ? over : window_.data(), text, caption, buttons, icon, answers);
 }
 
 void QtHost::ShowStatus(std::string_view text)

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTest>
@@ -22,6 +25,28 @@
 #include "shell/ui/main_form.h"
 
 namespace zw::test {
+
+// The application of these tests: on the offscreen platform, one screen of
+// a common laptop's 1366 x 768 pixels, so that the windows are sized for
+// it as a school's computer has it.
+inline QApplication& LaptopScreenApp()
+{
+    if (!QCoreApplication::instance()) {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (platform.isEmpty() || platform == "offscreen") {
+            const std::filesystem::path config = std::filesystem::temp_directory_path() /
+                                                 ("zw_laptop_screen_" + std::to_string(::getpid()) + ".json");
+            std::ofstream(config) << R"({"screens": [{"name": "laptop", "x": 0, "y": 0,)"
+                                     R"( "width": 1366, "height": 768, "logicalDpi": 96}]})";
+            qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.string().c_str());
+            QApplication& app = zw::testing::QtApp();
+            std::error_code ec;
+            std::filesystem::remove(config, ec);
+            return app;
+        }
+    }
+    return zw::testing::QtApp();
+}
 
 // Lets the event loop run the work the windows posted.
 inline void Settle(int rounds = 5)
@@ -39,7 +64,7 @@ struct ProgramTest : ::testing::Test {
     // by default) and shows its main window, as main() does.
     void Start(const std::string& start = {})
     {
-        zw::testing::QtApp();
+        LaptopScreenApp();
         Windows() = {};
         RegisterProgramWindows();
         program = std::make_unique<Program>(start.empty() ? dir.path() : start);

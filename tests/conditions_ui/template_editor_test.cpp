@@ -196,6 +196,23 @@ TEST_F(TemplateEditorTest, ATitleSortsTheRowsAndNewRowsSortBesideTheCurrentOne)
         EXPECT_EQ(numbers[i], std::to_string(i + 1));
 }
 
+// Every title of the two grids shows whole, the ones given in the
+// interface's language after the columns were made included.
+TEST_F(TemplateEditorTest, ColumnTitlesShowWhole)
+{
+    Open();
+    for (DbfGrid* grid : {editor->DBGridNomAsgPl, editor->DBGridAsigCurPl}) {
+        QHeaderView* header = grid->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const QString title = grid->Model().headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title) + 8)
+                << grid->objectName().toStdString() << " " << title.toStdString();
+        }
+    }
+}
+
 TEST_F(TemplateEditorTest, TheColourButtonWritesTheRowsColours)
 {
     Open();

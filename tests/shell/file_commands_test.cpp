@@ -8,16 +8,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/data_file.h"
@@ -27,10 +32,12 @@
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/qt/window_fit.h"
 #include "message_boxes.h"
 #include "qt_app.h"
 #include "shell/file_commands.h"
 #include "shell/program.h"
+#include "shell/ui/application.h"
 #include "shell/ui/changes_form.h"
 #include "shell/ui/estados_form.h"
 #include "shell/ui/generation_form.h"
@@ -129,6 +136,41 @@ struct Undeletable {
             ::chmod(folder.c_str(), 0755);
     }
 };
+
+// Qt's file dialog shows whole column titles and values in Spanish: its
+// columns are sized to them, not to Qt's English samples.
+TEST(FileDialog, ColumnsFitTheirSpanishTitlesAndValues)
+{
+    testing::QtApp();
+    InstallQtTranslations(*QCoreApplication::instance(), "Castellano");
+    dbf::testing::TempDir dir;
+    ASSERT_TRUE(AtomicWriteFile(dir.File("centro.dat"), std::string(20000, '\0')));
+    QFileDialog dialog(nullptr, "Abrir", QString::fromStdString(dir.path()), "Horarios (*.dat)");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    WidenFileColumns(dialog);
+    dialog.resize(860, 520);
+    dialog.show();
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    // The folder's entries come from a thread of Qt's: wait for the file.
+    for (int i = 0; i < 500 && list->model()->rowCount(list->rootIndex()) == 0; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(list->model()->rowCount(list->rootIndex()), 1);
+    QApplication::processEvents();
+    QHeaderView* header = list->header();
+    const QFontMetrics fm(header->font());
+    for (int column = 1; column < header->count(); ++column) {
+        const QString title = list->model()->headerData(column, Qt::Horizontal).toString();
+        const QString value = list->model()->index(0, column, list->rootIndex()).data().toString();
+        EXPECT_GE(header->sectionSize(column), fm.horizontalAdvance(title)) << title.toStdString();
+        EXPECT_GE(header->sectionSize(column), list->fontMetrics().horizontalAdvance(value)) << value.toStdString();
+    }
+    EXPECT_EQ(list->model()->index(0, 2, list->rootIndex()).data().toString(), "desconocido");
+    InstallQtTranslations(*QCoreApplication::instance(), "english");
+}
 
 TEST_F(FileCommands, NewDataSetStartsFromTheDefaultsInTheLastDataFolder)
 {

@@ -441,6 +441,19 @@ TEST(AboutBox, TheWordTypedFirstShowsThePicture)
     EXPECT_TRUE(typed.Image1->isVisible());
 }
 
+// The identifier line shows the identifier, or is left out without one.
+TEST(AboutBox, TheIdentifierLineShowsAValueOrNothing)
+{
+    testing::QtApp();
+    TFormAcercade without;
+    without.FormCreate("IES Ejemplo", "");
+    EXPECT_TRUE(without.OvcLabelIdZentaControl->isHidden());
+    TFormAcercade with;
+    with.FormCreate("IES Ejemplo", "1234");
+    EXPECT_FALSE(with.OvcLabelIdZentaControl->isHidden());
+    EXPECT_EQ(with.OvcLabelIdZentaControl->text(), QStringLiteral("ZentaControl: 1234"));
+}
+
 TEST_F(GenerationWindowTest, ChangesWindowPagesCombinationsAndAnswers)
 {
     ASSERT_EQ(Leer(m, ExampleSchool()), 1);

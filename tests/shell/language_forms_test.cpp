@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -307,10 +309,19 @@ TEST_F(LanguageWindows, FontCommandsSetTheScreenFontOfTheOpenFrames)
     EXPECT_FALSE(main->OvcComboSizeFontBox->testAttribute(Qt::WA_ForceDisabled));
     const FontRecord before = program->settings.ScreenFont;
 
-    // Cancelled: nothing changes but the frames get the font again.
-    FontDialogs() = [](QWidget*, const QFont&) { return std::optional<QFont>(); };
+    // Cancelled: nothing changes but the frames get the font again. The
+    // dialog opens on the family the grids are drawn with (the stored Arial
+    // may stand for a substitute), one the font list holds.
+    QFont opened;
+    FontDialogs() = [&opened](QWidget*, const QFont& initial) {
+        opened = initial;
+        return std::optional<QFont>();
+    };
     ASSERT_TRUE(main->Commands().Run("MFuenteClick"));
     EXPECT_EQ(program->settings.ScreenFont, before);
+    EXPECT_EQ(opened.family(), QFontInfo(Data()->font).family());
+    EXPECT_TRUE(QFontDatabase::families().contains(opened.family())) << opened.family().toStdString();
+    EXPECT_EQ(opened.pointSize(), 17);
 
     FontDialogs() = [](QWidget*, const QFont& initial) {
         QFont f = initial;

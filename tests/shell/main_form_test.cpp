@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -315,11 +317,11 @@ TEST_F(MainWindow, ErrorPaneCollapsesTheSolutionPanelAndComesBack)
 
 TEST(WindowLayout, SolutionPanelHeightOfEachLayoutButton)
 {
-    EXPECT_EQ(LayoutSolutionHeight("SBLayout1", 801, 36, false), 382);   // (801-36)/2 truncated
-    EXPECT_EQ(LayoutSolutionHeight("SBLayout2", 801, 36, true), 0);
-    EXPECT_EQ(LayoutSolutionHeight("SBLayout3", 801, 36, false), 685);
-    EXPECT_EQ(LayoutSolutionHeight("SBLayout3", 801, 36, true), std::nullopt);
-    EXPECT_EQ(LayoutSolutionHeight("MMarcoDatos", 801, 36, false), std::nullopt);
+    EXPECT_EQ(LayoutSolutionHeight("SBLayout1", 801, 36, 700, false), 382);   // (801-36)/2 truncated
+    EXPECT_EQ(LayoutSolutionHeight("SBLayout2", 801, 36, 700, true), 0);
+    EXPECT_EQ(LayoutSolutionHeight("SBLayout3", 801, 36, 700, false), 700);   // all the shared height
+    EXPECT_EQ(LayoutSolutionHeight("SBLayout3", 801, 36, 700, true), std::nullopt);
+    EXPECT_EQ(LayoutSolutionHeight("MMarcoDatos", 801, 36, 700, false), std::nullopt);
 }
 
 // ---- Closing -----------------------------------------------------------------------
@@ -553,7 +555,23 @@ TEST_F(MainWindow, MessageBoxesAndQtSpeakTheLanguage)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
     EXPECT_TRUE(InstallQtTranslations(*QCoreApplication::instance(), "Castellano"));
     EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    // The file dialog's columns and the file types it names (the MIME
+    // database's comments, taken in the default locale's language).
+    EXPECT_NE(QCoreApplication::translate("QFileSystemModel", "Type", "All other platforms"), "Type");
+    EXPECT_EQ(QMimeDatabase().mimeTypeForName("application/octet-stream").comment(), "desconocido");
     InstallQtTranslations(*QCoreApplication::instance(), "english");
+    EXPECT_EQ(QMimeDatabase().mimeTypeForName("application/octet-stream").comment(), "unknown");
+}
+
+// Qt's locale follows the interface's language, keeping the desktop's own
+// where it speaks that language.
+TEST(Application, LocaleOfTheInterfaceLanguage)
+{
+    EXPECT_EQ(InterfaceLocale("es", QLocale::c()).language(), QLocale::Spanish);
+    EXPECT_EQ(InterfaceLocale("es", QLocale(QLocale::Spanish, QLocale::Mexico)).territory(), QLocale::Mexico);
+    EXPECT_EQ(InterfaceLocale("ca", QLocale(QLocale::Spanish, QLocale::Spain)).language(), QLocale::Catalan);
+    EXPECT_EQ(InterfaceLocale("en", QLocale(QLocale::English, QLocale::UnitedKingdom)).territory(),
+              QLocale::UnitedKingdom);
 }
 
 // The caption carries the program's name once: no display name that the

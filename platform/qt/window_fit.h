@@ -1,0 +1,40 @@
+#pragma once
+
+// Windows that fit the screen they open on: a size never larger than the
+// screen's free area (the desktop's panels left out), and a place centred
+// on the window they belong to, kept inside that area.
+
+#include <QRect>
+#include <QSize>
+
+class QFileDialog;
+class QWidget;
+
+namespace zw {
+
+// The free area of the screen `window` opens on: its parent window's screen
+// before it has a screen of its own, the primary screen when it has
+// neither; empty when there is no screen at all.
+QRect AvailableArea(const QWidget& window);
+
+// `wanted` cut to the size of `area` (unchanged when the area is empty).
+QSize SizeWithin(QSize wanted, const QRect& area);
+
+// `frame` moved (not resized) so that as much of it as fits lies inside
+// `area`, its top-left corner always inside.
+QRect PlacedWithin(QRect frame, const QRect& area);
+
+// Resizes `window` to `width` x `height`, or less where the free area of its
+// screen is smaller.
+void ResizeWithinScreen(QWidget& window, int width, int height);
+
+// Places `window` centred on its parent window (on the free area of its
+// screen when it has no parent), kept inside that free area.
+void CentreOnParent(QWidget& window);
+
+// Qt's own file dialog (where it is not the desktop's): the columns of its
+// list wide enough for their titles and values in the interface's language
+// (Qt sizes them for English samples), the name column taking the rest.
+void WidenFileColumns(QFileDialog& dialog);
+
+} // namespace zw
