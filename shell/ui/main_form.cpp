@@ -112,6 +112,9 @@ QWidget* ScrolledPanel(QSplitter* splitter, const char* name)
     area->setObjectName(QStringLiteral("Scroll") + QLatin1String(name));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
+    // A click on what takes no focus (a panel's button) leaves the focus
+    // where it is, as it does outside a scroll area.
+    area->setFocusPolicy(Qt::NoFocus);
     auto* panel = new QWidget;
     panel->setObjectName(name);
     area->setWidget(panel);

@@ -207,7 +207,8 @@ TEST_F(TemplateEditorTest, ColumnTitlesShowWhole)
             if (header->isSectionHidden(c))
                 continue;
             const QString title = grid->Model().headerData(c, Qt::Horizontal).toString();
-            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title) + 8)
+            const QSize text = header->fontMetrics().size(0, title);   // a title may have two lines
+            EXPECT_GE(header->sectionSize(c), text.width() + 8)
                 << grid->objectName().toStdString() << " " << title.toStdString();
         }
     }
