@@ -491,24 +491,13 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     const bool textHere = ct >= 0 && ctFrame == f;
     const int here = d * std::clamp(m_.Periods, 1, MaxPeriods) * 2 + h;
     const TimetableView view{setup_.viewKind, resource_, &layout_};
-    const bool accumulated = AccumulatedMode(view);
     std::vector<int32_t> sessions;
     std::vector<std::string> texts;
     {
         std::set<int32_t> filled;
         std::set<std::string> keys;
-        int lines = 0;
         auto walk = [&](int32_t start) {
-            return FillRingLines(m_, start, here, filled, lines, kMaxPrintedLines, [&](int32_t k, int line) {
-                if (!SessionConcerns(m_, m_.Sessions[static_cast<size_t>(k)], kind, resource_))
-                    return -1;
-                if (accumulated && line > 0)
-                    return -2;
-                if (!keys.insert(CellLineKey(m_, view, k, d, h)).second)
-                    return -1;
-                sessions.push_back(k);
-                return 1;
-            });
+            return CollectCellSessions(m_, view, start, here, d, h, filled, keys, sessions);
         };
         if (session >= 0) {
             if (kind == ResourceKind::Group) {
@@ -553,7 +542,7 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     cell.box.pen = f == 1 ? kReportMaroon : kBlack;
     cell.box.penStyle = !layout_.DrawLines ? PenStyle::Clear : layout_.Draft ? PenStyle::Dotted : PenStyle::Solid;
     cell.box.brush = kReportWhite;
-    const CellLineFit fit = FitCellLines(lines, cell.box.height + 1 - 4, lineHeight, LargestCellFont());
+    const CellLineFit fit = FitCellLines(lines, cell.box.height + 1 - 4, lineHeight, LargestCellFont(layout_));
     cell.scale = fit.scale;
     const double right = x + w, bottom = cell.box.top + cell.box.height;
     for (int line = 0; line < std::max(1, fit.shown); ++line) {
@@ -629,15 +618,6 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     if (fit.hidden > 0)
         wholeLine(fit.shown - 1, HiddenLinesMark(lines - line));
     Emit(cell);
-}
-
-int OverviewReport::LargestCellFont() const
-{
-    int32_t largest = std::max<int32_t>(1, layout_.OtherFont.size);
-    for (int e = 0; e <= elementsUsed_; ++e)
-        if (CodeInUse(layout_.CellCodes[static_cast<size_t>(e)]))
-            largest = std::max(largest, layout_.CellFonts[static_cast<size_t>(e)].size);
-    return largest;
 }
 
 int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int h, int f)

@@ -121,7 +121,6 @@ private:
     bool SecondFrameBusy(int day, int h) const;
     // `need` set: only raises it to the lines the cell holds.
     void DrawCell(int page, int day, int h, int f, int* need = nullptr);
-    int LargestCellFont() const;
     int FillCell(Cell& cell, int32_t session, int day, int line, int h, int f);
     void Emit(const Cell& cell);
 

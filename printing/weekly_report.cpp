@@ -238,6 +238,33 @@ bool FillRingLines(const Model& m, int32_t start, int cell, std::set<int32_t>& f
     return !stop;
 }
 
+bool CollectCellSessions(const Model& m, const TimetableView& view, int32_t start, int cell, int day, int halfSlot,
+                         std::set<int32_t>& filled, std::set<std::string>& keys, std::vector<int32_t>& out)
+{
+    const ResourceKind kind = ViewTable(m, view.viewKind).Kind();
+    const bool accumulated = AccumulatedMode(view);
+    int lines = static_cast<int>(out.size());
+    return FillRingLines(m, start, cell, filled, lines, kMaxPrintedLines, [&](int32_t k, int line) {
+        if (!SessionConcerns(m, m.Sessions[static_cast<size_t>(k)], kind, view.resourceIndex))
+            return -1;
+        if (accumulated && line > 0)
+            return -2;
+        if (!keys.insert(CellLineKey(m, view, k, day, halfSlot)).second)
+            return -1;
+        out.push_back(k);
+        return 1;
+    });
+}
+
+int LargestCellFont(const CellLayout& layout)
+{
+    int32_t largest = std::max<int32_t>(1, layout.OtherFont.size);
+    for (int e = 0; e < CellElementSlots; ++e)
+        if (CodeInUse(layout.CellCodes[static_cast<size_t>(e)]))
+            largest = std::max(largest, layout.CellFonts[static_cast<size_t>(e)].size);
+    return largest;
+}
+
 std::string HiddenLinesMark(int hidden)
 {
     return "+" + std::to_string(hidden);
@@ -810,22 +837,10 @@ WeeklyReport::CellPlan WeeklyReport::PlanCell(int d, int r, int f, const DaySess
     // reads as one already there is not repeated.
     const int cell = d * m_.Periods * 2 + r;
     const TimetableView view{setup_.kind, resourceIndex_, &layout_};
-    const bool accumulated = setup_.kind == 1 && layout_.AccumulateGroups;
-    const ResourceKind kind = Table().Kind();
     std::set<int32_t> filled;
     std::set<std::string> keys;
-    int lines = 0;
     auto walk = [&](int32_t start) {
-        return FillRingLines(m_, start, cell, filled, lines, kMaxPrintedLines, [&](int32_t k, int line) {
-            if (!SessionConcerns(m_, m_.Sessions[static_cast<size_t>(k)], kind, resourceIndex_))
-                return -1;
-            if (accumulated && line > 0)
-                return -2;
-            if (!keys.insert(CellLineKey(m_, view, k, d, r)).second)
-                return -1;
-            plan.sessions.push_back(k);
-            return 1;
-        });
+        return CollectCellSessions(m_, view, start, cell, d, r, filled, keys, plan.sessions);
     };
     if (setup_.kind == 3 && session >= 0) {
         for (int l = 0; l < RoomLayers; ++l) {
@@ -848,15 +863,6 @@ WeeklyReport::CellPlan WeeklyReport::PlanCell(int d, int r, int f, const DaySess
                 plan.texts.emplace_back(text);
     }
     return plan;
-}
-
-int WeeklyReport::LargestCellFont() const
-{
-    int32_t largest = std::max<int32_t>(1, layout_.OtherFont.size);
-    for (int e = 0; e <= elementsUsed_; ++e)
-        if (CodeInUse(layout_.CellCodes[static_cast<size_t>(e)]))
-            largest = std::max(largest, layout_.CellFonts[static_cast<size_t>(e)].size);
-    return largest;
 }
 
 void WeeklyReport::GrowRows()
@@ -935,9 +941,8 @@ void WeeklyReport::PlaceGrid()
     }
 }
 
-void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
+void WeeklyReport::FillCell(int d, int r, int f)
 {
-    (void)dt;
     const CellPlan& plan = PlanAt(f, d, r);
     if (!plan.box)
         return;
@@ -949,7 +954,8 @@ void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
 
     // The lines share the box; past the readable size the last line shown
     // tells how many are left out.
-    const CellLineFit fit = FitCellLines(plan.Lines(), cellBox.height + 1 - 4, layout_.LineHeight, LargestCellFont());
+    const CellLineFit fit =
+        FitCellLines(plan.Lines(), cellBox.height + 1 - 4, layout_.LineHeight, LargestCellFont(layout_));
     const int drawn = fit.hidden > 0 ? fit.shown - 1 : fit.shown;
     if (fit.pitch != layout_.LineHeight || fit.shown > builtLines_)
         for (int l = 0; l < fit.shown; ++l)
@@ -1131,7 +1137,7 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
         for (int r = firstRow_; r <= lastRow_; r += step_)
             for (int f = 0; f < TimeFrames; ++f)
                 if (laid_[f])
-                    FillCell(d, r, f, tables[static_cast<size_t>(d)]);
+                    FillCell(d, r, f);
     for (int d = 0; d < days; ++d)
         FreeCells(d, tables[static_cast<size_t>(d)]);
 

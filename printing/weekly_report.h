@@ -5,9 +5,12 @@
 // pixels (1/96 inch), before the report runs: a header area, the row of day
 // names, the column of period labels and, for every day, shown row and time
 // frame, a cell box with its line boxes and element labels. For each
-// timetable the prepared objects are only switched on or off and given
-// their texts and colours. A sub-band below a timetable prints the note of
-// the resource and the list of its subjects.
+// timetable the prepared objects are switched on or off and given their
+// texts and colours. A cell prints every session it holds, identical lines
+// once: its rows grow as far as the page allows, then its lines share it in
+// smaller fonts, and past the readable size "+n" says how many are left
+// out. A sub-band below a timetable prints the note of the resource and the
+// list of its subjects.
 //
 // No Qt here: the user interface measures text through `TextMeasure` and
 // turns the objects that are on into report items.
@@ -122,6 +125,16 @@ void PlaceHeaderElements(const CellLayout& layout, std::initializer_list<HeaderP
 // ends when `lines` reaches `limit`. False when a fill answered -2.
 bool FillRingLines(const Model& m, int32_t start, int cell, std::set<int32_t>& filled, int& lines, int limit,
                    const std::function<int(int32_t session, int line)>& fill);
+
+// The sessions of one printed cell met walking the ring of `start` as
+// FillRingLines does: those of the view's resource, a session whose line
+// reads as one in `keys` already left out, one alone in accumulated mode;
+// added to `out`. False when accumulated mode ended the walk.
+bool CollectCellSessions(const Model& m, const TimetableView& view, int32_t start, int cell, int day, int halfSlot,
+                         std::set<int32_t>& filled, std::set<std::string>& keys, std::vector<int32_t>& out);
+
+// The largest point size of the fonts a cell of the layout prints in.
+int LargestCellFont(const CellLayout& layout);
 
 // The text that tells how many lines of a cell are not shown ("+3").
 std::string HiddenLinesMark(int hidden);
@@ -253,8 +266,7 @@ private:
     void PlaceLine(int f, int d, int r, int l, double top, double pitch);
     int LineBox(int f, int d, int r, int l);
     int LineLabel(int f, int d, int r, int l, int e);
-    int LargestCellFont() const;
-    void FillCell(int d, int r, int f, const DaySessionTable& dt);
+    void FillCell(int d, int r, int f);
     void FreeCells(int d, const DaySessionTable& dt);
     int32_t ShownSession(int r, int f, const DaySessionTable& dt) const;
     int CellTextAt(int d, int r) const;

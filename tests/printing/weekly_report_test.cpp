@@ -349,8 +349,6 @@ TEST(WeeklyReportGeometry, DamagedPageValuesAreMendedBeforeTheyLayAnythingOut)
 namespace zw {
 namespace {
 
-using test::PrintingSchool;
-
 // The lines a printed cell shows, top to bottom: the texts of the labels
 // that are on inside its box, a line's texts joined by a blank.
 std::vector<std::string> CellLines(const WeeklyReport& w, int day, int row)
@@ -375,10 +373,7 @@ std::vector<std::string> CellLines(const WeeklyReport& w, int day, int row)
 // rooms, which reads as one line) and a teacher who teaches four groups at
 // once, on Monday's first period and on Thursday's third: more sessions
 // than the layout's two lines.
-struct CrowdedCells {
-    test::FixedMeasure measure;
-    PrintState state;
-    PrintingSchool s;
+struct CrowdedCells : WeeklyFixture {
     int32_t group = -1, teacher = -1;
     static constexpr int kLater = 3 * 12 + 4;   // Thursday, period 3
 
@@ -400,13 +395,6 @@ struct CrowdedCells {
                 french.push_back({s.b.Assignment("FRA", s.Group(g, g + 1), teacher, kNone)});
             EXPECT_EQ(PlaceRing(s.m, s.b.Ring(french), cell), 1);
         }
-    }
-
-    WeeklyReport Make(int kind, CellLayout& layout)
-    {
-        WeeklyReportSetup setup;
-        setup.kind = kind;
-        return WeeklyReport(s.m, layout, state, setup, measure);
     }
 };
 
