@@ -201,6 +201,9 @@ TEST_F(SidePanelsTest, ThePreferenceSummaryLeavesTheSidePanelEmpty)
     // colour sample, the connection panel.
     for (DataPage from : {DataPage::Profes, DataPage::NomAsg, DataPage::Conex}) {
         Page(from);
+        // A real teacher (past the row of the undetermined ones).
+        if (from == DataPage::Profes && FieldText(dm().TablaProf, "ABREV") == "*")
+            Next(frame->wwDBNavigator1);
         QApplication::processEvents();
         const bool docked = Shown(main->FormPref) || Shown(main->FormColorNomAsg) || Shown(main->FormDistriConex);
         EXPECT_TRUE(docked) << static_cast<int>(from);
