@@ -97,11 +97,11 @@ void DataFrameCore::wwDBLookupComboDlgNivCurNivCloseUp(dbf::Cursor& lookupTable,
         Report(FillLevelCourse(lookupTable, fillTable, "DENIVEL", "DECURSO"));
 }
 
+// The course list fills the same pair as the level list.
 void DataFrameCore::wwDBLookupComboDlgNivCurCurCloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable,
                                                        bool modified)
 {
-    if (modified)
-        Report(FillLevelCourse(lookupTable, fillTable, "DENIVEL", "DECURSO"));
+    wwDBLookupComboDlgNivCurNivCloseUp(lookupTable, fillTable, modified);
 }
 
 void DataFrameCore::wwDBLookupComboDlgNivCurNiv2CloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable,
@@ -114,8 +114,7 @@ void DataFrameCore::wwDBLookupComboDlgNivCurNiv2CloseUp(dbf::Cursor& lookupTable
 void DataFrameCore::wwDBLookupComboDlgNivCurCur2CloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable,
                                                         bool modified)
 {
-    if (modified)
-        Report(FillLevelCourse(lookupTable, fillTable, "NIVEL", "CURSO"));
+    wwDBLookupComboDlgNivCurNiv2CloseUp(lookupTable, fillTable, modified);
 }
 
 } // namespace zw
