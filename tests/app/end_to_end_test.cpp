@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -354,6 +355,9 @@ TEST_F(EndToEndTest, ASchoolIsEnteredGeneratedEditedPrintedSavedAndFoundAgain)
     ASSERT_NE(sol, nullptr);
     main->FrameActivated(sol);
     sol->PageControl->setCurrentWidget(sol->TabProfe);
+    // The side panel narrowed, as a user does to work in the whole week
+    // (a new data set gives it all but 500 pixels of the window).
+    main->SplitVert->setSizes({main->SplitVert->width() - 320, 320});
     Settle();
     const int32_t shown = sol->ResourceIndex;
     ASSERT_TRUE(IsRealIndex(shown));
