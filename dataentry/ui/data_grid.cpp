@@ -339,7 +339,6 @@ void DataGridView::keyPressEvent(QKeyEvent* event)
         cursor_.State() == dbf::CursorState::Browse && model_->rowCount() > 0 &&
         currentIndex().row() == model_->rowCount() - 1 && (model_->flags(currentIndex()) & Qt::ItemIsEditable)) {
         const int column = currentIndex().column();
-        model_->AppendNext();
         if (cursor_.Append()) {
             const int row = model_->CurrentRow();
             if (row >= 0)

@@ -129,16 +129,16 @@ int DbfTableModel::ColumnOfField(const std::string& field) const
 
 bool DbfTableModel::InsertRowShown() const { return cursor_.State() == dbf::CursorState::Insert; }
 
-void DbfTableModel::AppendNext() { appendNext_ = true; }
+void DbfTableModel::InsertNext() { insertNext_ = true; }
 
 void DbfTableModel::FollowInsert()
 {
     const bool shown = InsertRowShown();
     if (shown && !insertShown_) {
-        // A row being inserted stands before the cursor's row; one being
-        // appended at the end.
-        insertBefore_ = appendNext_ ? -1 : cursor_.RecNo();
-        appendNext_ = false;
+        // A row inserted stands before the cursor's row; one appended at
+        // the end.
+        insertBefore_ = insertNext_ ? cursor_.RecNo() : -1;
+        insertNext_ = false;
     } else if (!shown) {
         insertBefore_ = -1;
     }
