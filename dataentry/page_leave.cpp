@@ -107,11 +107,8 @@ void DataFrameCore::LeaveDataPage()
         }
     }
     if (m_.DataErrors == 0) {
-        // Checked: a change made on the page marks the data set as
-        // modified; a page only looked at leaves it as it was.
-        if (dm_.EditsPendingCheck)
-            m_.DataModified = 1;
         dm_.EditsPendingCheck = 0;
+        m_.DataModified = 1;
     }
     if (dm_.EditsPendingRebuild || dm_.EditsPendingCheck)
         m_.SessionsUpToDate = 0;
@@ -127,11 +124,8 @@ void DataFrameCore::ReadDataComment()
     if (!commentLoaded_)
         return;
     const std::string text = view_.CommentText();
-    std::array<char, sizeof(m_.DataComment)> comment{};
-    std::memcpy(comment.data(), text.data(), std::min({text.size(), kCommentCharacters, comment.size()}));
-    if (std::memcmp(comment.data(), m_.DataComment.data(), comment.size()) != 0)
-        m_.DataModified = 1;
-    std::memcpy(m_.DataComment.data(), comment.data(), comment.size());
+    m_.DataComment.fill('\0');
+    std::memcpy(m_.DataComment.data(), text.data(), std::min(text.size(), kCommentCharacters));
 }
 
 void DataFrameCore::ReadAllTablesIntoModel()
@@ -170,10 +164,8 @@ int DataFrameCore::CheckAllData()
     if (errors) {
         view_.AdjustErrorPane();
     } else {
-        // Only a change made since the last check marks the data set.
-        if (dm_.EditsPendingCheck)
-            m_.DataModified = 1;
         dm_.EditsPendingCheck = 0;
+        m_.DataModified = 1;
     }
     return errors;
 }

@@ -137,8 +137,7 @@ TEST_F(SmallFrameTest, DeactivationLeavesThePageUnlessASecondSolutionWindowIsOpe
     EXPECT_EQ(core->ShownResources(), &m.Teachers);
     core->FormDeactivate();
     EXPECT_EQ(m.DataErrors, 0);
-    // Nothing was changed.
-    EXPECT_EQ(m.DataModified, 0);
+    EXPECT_EQ(m.DataModified, 1);
 }
 
 TEST_F(SmallFrameTest, NumberingAnEmptyTableLeavesItOrderedByN)

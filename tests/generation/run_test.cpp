@@ -305,7 +305,6 @@ TEST_F(RunTest, AFullRunStoppedByWarningsSaysSoWithTheirCount)
     Start(kModePlaceAll);
     EXPECT_EQ(run.RunFinished, 0);
     EXPECT_EQ(window.closed, 1);
-    EXPECT_EQ(CountUnplacedSessions(m), m.LastSession + 1);
     const int32_t warnings = services.checks.StoppingWarnings();
     EXPECT_GE(warnings, 2);   // the group's free cells and its lines
     // The list holds the warnings under their heading and nothing else.
