@@ -382,7 +382,8 @@ public:
     // A title was clicked: sort (with the renumbering and the read-back) or
     // clear the marks; nothing for N or a field without an index.
     void TitleButtonClick(DataGrid grid, const std::string& field);
-    // Clears the MARCA of every line after the question (true when cleared).
+    // Clears the MARCA of the lines the grid shows after the question (true
+    // when cleared).
     bool ClearAllMarks();
     // The red title of a grid (the field it is sorted by).
     bool TitleIsSortField(DataGrid grid, const std::string& field) const;

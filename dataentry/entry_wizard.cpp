@@ -11,17 +11,31 @@ namespace zw {
 namespace {
 
 constexpr EntryWizardStep kSteps[kEntryWizardSteps] = {
-    {1, "LTextoNomAsg", "Escriba las abreviaturas y los nombres de todas las asignaturas que vaya a usar.",
+    // Each instruction says what the step's tab needs before a timetable
+    // can be made of it (what the data checks ask for).
+    {1, "LTextoNomAsg",
+     "Escriba las abreviaturas y los nombres de todas las asignaturas que vaya a usar. Cada asignatura necesita una "
+     "abreviatura que no tenga otra y una ponderación de 1 a 5.",
      DataPage::NomAsg, 1032},
-    {2, "LTextoProfes", "Complete la ficha de todos los profesores, incluyendo las preferencias.", DataPage::Profes,
-     1033},
-    {3, "LTextoGrupos", "Complete la ficha de todos los grupos, incluyendo las preferencias.", DataPage::Grupos,
-     1034},
-    {4, "LTextoAulas", "Complete la ficha de todas las aulas, incluyendo las preferencias.", DataPage::Aulas, 1035},
+    {2, "LTextoProfes",
+     "Complete la ficha de todos los profesores, incluyendo las preferencias. Cada profesor necesita una abreviatura "
+     "que no tenga otro.",
+     DataPage::Profes, 1033},
+    {3, "LTextoGrupos",
+     "Complete la ficha de todos los grupos, incluyendo las preferencias. Cada grupo necesita una abreviatura que no "
+     "tenga otro, un nivel, un curso y una letra de grupo.",
+     DataPage::Grupos, 1034},
+    {4, "LTextoAulas",
+     "Complete la ficha de todas las aulas, incluyendo las preferencias. Cada aula necesita una abreviatura que no "
+     "tenga otra.",
+     DataPage::Aulas, 1035},
     {5, "LTextoDepart",
      "Escriba asignaturas de los departamentos. Consulte la ayuda para elegir entre las distintas vías posibles",
      DataPage::Depart, 1036},
-    {6, "LTextoAsig", "Escriba una línea para cada asignatura de cada grupo.", DataPage::Asig, 1038},
+    {6, "LTextoAsig",
+     "Escriba una línea para cada asignatura de cada grupo, con su asignatura, su grupo, su profesor y sus horas. "
+     "Las asignaturas, los grupos, los profesores y las aulas han de estar escritos antes en sus pestañas.",
+     DataPage::Asig, 1038},
     {7, "LTextoConex", "Revise las conexiones.", DataPage::Conex, 1040},
     {8, "LTextoProfes2", "Revise las horas de todos los profesores, comprobando las sumas.", DataPage::Profes, 1033},
     {9, "LTextoGrupos2", "Revise las horas de todos los grupos, comprobando las sumas.", DataPage::Grupos, 1034},

@@ -1,7 +1,8 @@
 #include "dataentry/find_replace.h"
 
 #include <algorithm>
-#include <set>
+#include <iterator>
+#include <vector>
 
 #include "dataentry/data_frame.h"
 #include "model/host.h"
@@ -34,6 +35,11 @@ bool TextMatches(std::string_view value, std::string_view searched, bool wholeVa
 }
 
 FindReplace::FindReplace(DataFrameCore& core, GridAccess& grid) : core_(core), grid_(grid) {}
+
+bool FindReplace::Matches(std::string_view value) const
+{
+    return TextMatches(value, options.searched, options.wholeValue, options.ignoreCase);
+}
 
 dbf::Cursor* FindReplace::Table() const
 {
@@ -81,7 +87,7 @@ bool FindReplace::FindNextMatch()
     {
         ControlsOff off(*t);
         while (options.up ? t->Prior() : t->Next()) {
-            if (TextMatches(FieldText(*t, field), options.searched, options.wholeValue, options.ignoreCase)) {
+            if (Matches(FieldText(*t, field))) {
                 found = true;
                 break;
             }
@@ -171,17 +177,39 @@ int FindReplace::ReplaceAll()
     const std::string field = SearchedField();
     if (!t || t->RecNo() < 0 || RefuseColumn(field))
         return 0;
-    // Each row is replaced once, even when the replacement still matches
-    // and the row comes round again.
-    std::set<int64_t> done;
+    if (!t->FlushBuffers()) {
+        core_.Report(t->LastResult());
+        return 0;
+    }
+    // The rows after the current one (up: before it) as the grid shows them
+    // when the walk begins: a replacement that takes a row out of the
+    // filter or moves it in the order neither skips the next row nor brings
+    // a row round again, so each match is replaced once.
+    const std::vector<uint32_t> rows = RowSnapshot(*t);
+    const auto here = std::find(rows.begin(), rows.end(), static_cast<uint32_t>(t->RecNo()));
+    std::vector<uint32_t> walk;
+    if (options.up)
+        walk.assign(std::make_reverse_iterator(here), rows.rend());
+    else
+        walk.assign(here == rows.end() ? here : here + 1, rows.end());
+    const int column = t->FieldByName(field).Index();
     int replaced = 0;
-    while (FindNextMatch()) {
-        if (!done.insert(t->RecNo()).second)
+    bool refused = false;
+    for (uint32_t rec : walk) {
+        if (!Matches(t->ValueAt(rec, column)) || !t->GotoRecNo(rec))
             continue;
-        if (!ReplaceCurrent(field, replaced == 0))
+        if (!ReplaceCurrent(field, replaced == 0)) {
+            refused = true;
             break;
+        }
         ++replaced;
     }
+    // As a search that finds nothing more, the walk ends on the last row
+    // (up: the first), unless a replacement was refused on its row.
+    if (!refused)
+        options.up ? t->First() : t->Last();
+    grid_.SetSelectedField("EDIFICIO");
+    grid_.SetSelectedField(field);
     Host& h = *core_.model().host;
     h.ShowMessage(FormattedMessage(h, "SReemplazados", "Se han reemplazado %d valores.", replaced),
                   CaptionAtencion(h), MessageButtons::Ok, MessageIcon::Information);

@@ -53,13 +53,16 @@ public:
     // BReemplazar: the selected field of the current row becomes the
     // replacement, posted; false (with the reason shown) when it could not.
     bool Replace();
-    // BReemplazaTodo: every match from the current row on is replaced; the
-    // walk stops at the first replacement refused. Says how many values were
+    // BReemplazaTodo: every match after the current row (up: before it) is
+    // replaced once, each row as the grid showed it when the walk began,
+    // whether or not the replacement keeps it in the grid's filter; the walk
+    // stops at the first replacement refused. Says how many values were
     // replaced, and answers it.
     int ReplaceAll();
 
 private:
     dbf::Cursor* Table() const;
+    bool Matches(std::string_view value) const;
     // The field of the selected column when it may be searched ("" none).
     std::string SearchedField() const;
     // Whether the user may change `field` of the current table.

@@ -468,6 +468,7 @@ void LineCommands::InsertRow()
     }
     // The table's new-row handler gives the row its slot, ID, number and
     // defaults; the row is the user's to fill.
+    view_.InsertingBeforeCurrent();
     if (!t->Insert()) {
         if (number >= 0) {
             ScopedFlag bulk(dm_.LoadingTables);

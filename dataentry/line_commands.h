@@ -67,6 +67,9 @@ public:
     // The field of the current grid's selected column ("" none).
     virtual std::string SelectedField() { return {}; }
     virtual void Repaint() {}
+    // The next row the current grid's table starts is inserted before its
+    // current row, and shows there.
+    virtual void InsertingBeforeCurrent() {}
 };
 
 class LineCommands {

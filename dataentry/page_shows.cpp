@@ -8,6 +8,7 @@
 #include "dataentry/data_frame.h"
 #include "dataentry/cross_table.h"
 #include "dataentry/line_filters.h"
+#include "generation/validation.h"
 #include "model/session_plans.h"
 #include "model/text.h"
 #include "tables/copy_common.h"
@@ -23,8 +24,9 @@ void DataFrameCore::PageControlEnter()
 {
     view_.ShowDataPanels();
     // Without errors the generation may start; moving sessions needs a
-    // solution.
-    const bool errors = m_.DataErrors != 0;
+    // solution. The warnings that stopped the last generation are no
+    // errors: the next one may skip their tests.
+    const bool errors = m_.DataErrors != 0 && checks_.stoppingWarnings == 0;
     view_.EnableGenerationCommands(!errors, !errors && m_.SolutionExists != 0);
     if (page_ == DataPage::NomAsg)
         Call(hooks.showNomAsgColorPanel);

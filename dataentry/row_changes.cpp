@@ -39,7 +39,9 @@ DataPage PageOf(ResourceKind kind)
     return DataPage::Aulas;
 }
 
-bool HasRow(dbf::Cursor& t) { return t.Active() && !t.IsEmpty() && t.RecNo() >= 0; }
+// The cursor stands on a row: while a post is heard, that is the posted row,
+// even when the filter no longer shows it (and shows no other).
+bool HasRow(dbf::Cursor& t) { return t.Active() && t.RecNo() >= 0; }
 
 // The record slots of a resource table a loop may visit.
 int32_t InUse(const ResourceTable& table)

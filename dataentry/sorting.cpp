@@ -230,9 +230,8 @@ bool DataFrameCore::ClearAllMarks()
         ScopedFlag loading(dm_.LoadingTables);
         ControlsOff off(*t);
         const dbf::Bookmark mark = t->GetBookmark();
-        // Every line of the file, whatever the grid's filter shows.
-        const bool filtered = t->Filtered();
-        t->SetFiltered(false);
+        // The lines the grid shows: a line its filter hides keeps its mark
+        // (the marked-lines generation acts on it).
         for (uint32_t rec : RowSnapshot(*t)) {
             if (!t->GotoRecNo(rec))
                 continue;
@@ -245,7 +244,6 @@ bool DataFrameCore::ClearAllMarks()
             w.Post();
             Report(w.Result("a mark could not be cleared"));
         }
-        t->SetFiltered(filtered);
         if (!mark.empty())
             t->GotoBookmark(mark);
     }

@@ -295,6 +295,9 @@ void ConverterWizard::ActOnChoice()
         return;
     case WizardAction::Finished:
         state_ = State::Closed;
+        // What was written, and where, stays on the status line.
+        host_.ShowStatus(FormattedMessage(host_, "SExportadoEn", "Tablas de intercambio escritas en %s",
+                                          Utf8ToCp1252(exchangeFolder_)));
         host_.ShowMessage(MessageText(host_, "SProcesoFin", "Proceso terminado"), CaptionInformacion(host_),
                           MessageButtons::Ok, MessageIcon::Information);
         return;

@@ -272,13 +272,60 @@ void ResourceCountTests(Model& m, EntityChecks& checks, const GenerationRun& run
     }
 }
 
+// The checks as the capacity tests reach them, counting the findings they
+// write.
+class CountedFindings final : public EntityChecks {
+public:
+    explicit CountedFindings(EntityChecks& inner) : inner_(inner) {}
+    int32_t Count() const { return count_; }
+
+    void AddHeading(Model& m, std::string_view text, int level) override { inner_.AddHeading(m, text, level); }
+    void HoldEmptyHeadings(bool on) override { inner_.HoldEmptyHeadings(on); }
+    void SetStoppingWarnings(int32_t count) override { inner_.SetStoppingWarnings(count); }
+    int32_t StoppingWarnings() const override { return inner_.StoppingWarnings(); }
+    void ClearErrorsTable(Model& m) override { inner_.ClearErrorsTable(m); }
+    void AdjustErrorPane(Model& m) override { inner_.AdjustErrorPane(m); }
+    void AddDataError(Model& m, std::string_view text, std::string_view table, int line, int item) override
+    {
+        ++count_;
+        inner_.AddDataError(m, text, table, line, item);
+    }
+    void CheckSubjectNames(Model& m) override { inner_.CheckSubjectNames(m); }
+    void CheckSubjectLines(Model& m) override { inner_.CheckSubjectLines(m); }
+    void AddMissingAsigProfRows(Model& m) override { inner_.AddMissingAsigProfRows(m); }
+    void CheckTeacherAssignments(Model& m) override { inner_.CheckTeacherAssignments(m); }
+    int CheckGroupsTeachersRooms(Model& m, std::string_view kind, int index) override
+    {
+        return inner_.CheckGroupsTeachersRooms(m, kind, index);
+    }
+    bool NumberSubjectLines(Model& m, std::vector<int32_t>& rowIds) override
+    {
+        return inner_.NumberSubjectLines(m, rowIds);
+    }
+    int32_t ResourceRow(const Model& m, ResourceKind kind, int32_t index) override
+    {
+        return inner_.ResourceRow(m, kind, index);
+    }
+
+private:
+    EntityChecks& inner_;
+    int32_t count_ = 0;
+};
+
 // The capacity tests. 0 when a step failed (reported); 1 otherwise.
-int CapacityTests(Model& m, GenerationRun& run, EntityChecks& checks, const AssignmentOrder& order,
-                  OrderingWeights& weights)
+// `found` receives the number of findings.
+int CapacityTests(Model& m, GenerationRun& run, EntityChecks& allChecks, const AssignmentOrder& order,
+                  OrderingWeights& weights, int32_t& found)
 {
+    CountedFindings checks(allChecks);
+    struct Counted {
+        int32_t& found;
+        const CountedFindings& checks;
+        ~Counted() { found = checks.Count(); }
+    } counted{found, checks};
     m.host->ShowStatus(m.host->Translate("STrabajando", " - Trabajando . . ."));
     m.host->SetBusy(true);
-    checks.AddDataError(m, WarningsHeading(*m.host), "", -1, -1);
+    allChecks.AddHeading(m, WarningsHeading(*m.host), 0);
     m.DataErrors = 0;
 
     FreeCellsTest(m, checks, m.Groups, ResourceKind::Group, run.GroupLoads, weights.GroupWeights, "SHueHorGrup",
@@ -315,9 +362,16 @@ int CheckDataBeforeGeneration(Model& m, GenerationRun& run, EntityChecks& checks
         m.DataErrors = 0;
         return 0;
     }
-    checks.AddDataError(m, ErrorsHeading(*m.host), "", -1, -1);
+    // The list shows what was found, under its headings only.
+    struct Held {
+        EntityChecks& checks;
+        explicit Held(EntityChecks& c) : checks(c) { checks.HoldEmptyHeadings(true); }
+        ~Held() { checks.HoldEmptyHeadings(false); }
+    } held(checks);
+    checks.AddHeading(m, ErrorsHeading(*m.host), 0);
 
     bool error = false;
+    int32_t warnings = 0;
     if (m.SubjectAssignmentCount < 1) {
         checks.AddDataError(m, MessageText(*m.host, "SNoHayAsig", "No hay asignaturas para colocar."), "", -1, -1);
         error = true;
@@ -365,7 +419,7 @@ int CheckDataBeforeGeneration(Model& m, GenerationRun& run, EntityChecks& checks
                                     CaptionAtencion(*m.host), MessageButtons::YesNo, MessageIcon::Question);
             if (answer != IDYES)
                 m.DataErrors = 0;
-            else if (!CapacityTests(m, run, checks, order, weights))
+            else if (!CapacityTests(m, run, checks, order, weights, warnings))
                 return 0;
         }
     }
@@ -374,7 +428,38 @@ int CheckDataBeforeGeneration(Model& m, GenerationRun& run, EntityChecks& checks
         m.DataErrors = 1;
         return 0;
     }
-    return m.DataErrors ? 0 : 1;
+    if (!m.DataErrors)
+        return 1;
+    // Only the capacity tests' warnings stopped it: the data themselves
+    // are sound.
+    checks.SetStoppingWarnings(std::max(warnings, 1));
+    return 0;
+}
+
+// ---- Held headings ---------------------------------------------------------------
+
+void HeldHeadings::Hold(bool on)
+{
+    holding_ = on;
+    held_.clear();
+}
+
+bool HeldHeadings::Keep(ErrorRow row, int level)
+{
+    if (!holding_)
+        return false;
+    std::erase_if(held_, [level](const std::pair<ErrorRow, int>& h) { return h.second >= level; });
+    held_.emplace_back(std::move(row), level);
+    return true;
+}
+
+std::vector<ErrorRow> HeldHeadings::Release()
+{
+    std::vector<ErrorRow> rows;
+    for (auto& [row, level] : held_)
+        rows.push_back(std::move(row));
+    held_.clear();
+    return rows;
 }
 
 std::string ErrorsHeading(Host& host) { return MessageText(host, "SErrores", "ERRORES:"); }
@@ -387,10 +472,20 @@ void InMemoryEntityChecks::ClearErrorsTable(Model& m)
 {
     Rows.clear();
     m.DataErrors = 0;
+    stoppingWarnings_ = 0;
+}
+
+void InMemoryEntityChecks::AddHeading(Model&, std::string_view text, int level)
+{
+    ErrorRow row{std::string(text), std::string(), -1, -1};
+    if (!held_.Keep(row, level))
+        Rows.push_back(std::move(row));
 }
 
 void InMemoryEntityChecks::AddDataError(Model& m, std::string_view text, std::string_view table, int line, int item)
 {
+    for (ErrorRow& heading : held_.Release())
+        Rows.push_back(std::move(heading));
     Rows.push_back(ErrorRow{std::string(text), std::string(table), line, item});
     if (line >= 0)
         m.DataErrors = 1;

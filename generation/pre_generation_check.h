@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "generation/run_state.h"
@@ -23,11 +24,55 @@
 
 namespace zw {
 
+// A row of the errors table.
+struct ErrorRow {
+    std::string text;     // Windows-1252
+    std::string table;    // section code
+    int line = -1;
+    int item = -1;
+
+    bool operator==(const ErrorRow&) const = default;
+};
+
+// Headings held back until a finding comes to stand under them, so that a
+// list shows no heading with nothing under it. Level 0 heads a section
+// ("ERRORES:", "ADVERTENCIAS"), level 1 a part of one (the entity checks'
+// headings).
+class HeldHeadings {
+public:
+    // Starts (true) or ends (false) holding; what is held is forgotten.
+    void Hold(bool on);
+    bool Holding() const { return holding_; }
+    // A heading: held while holding, in place of the held ones of its level
+    // and deeper (they had nothing under them); false when not holding, for
+    // the caller to write it at once.
+    bool Keep(ErrorRow row, int level);
+    // The held headings a finding comes under, in order; none stays held.
+    std::vector<ErrorRow> Release();
+
+private:
+    bool holding_ = false;
+    std::vector<std::pair<ErrorRow, int>> held_;
+};
+
 // The errors table, the entity checks and the subject-line working table, as
 // far as the check before a generation uses them.
 class EntityChecks {
 public:
     virtual ~EntityChecks() = default;
+
+    // A heading row (no row of a table of its own) of level 0 or 1 (see
+    // HeldHeadings): written at once, or held while headings are held.
+    virtual void AddHeading(Model& m, std::string_view text, int level) = 0;
+    // While on, headings wait for a finding under them; turning it off
+    // forgets those still waiting.
+    virtual void HoldEmptyHeadings(bool on) = 0;
+    // The number of capacity-test findings (warnings) that alone stopped
+    // the last check: the data hold no error, and the next generation may
+    // skip those tests. 0 when none did; emptying the errors table clears
+    // it.
+    virtual void SetStoppingWarnings(int32_t count) = 0;
+    virtual int32_t StoppingWarnings() const = 0;
 
     // Empties the errors table and clears m.DataErrors.
     virtual void ClearErrorsTable(Model& m) = 0;
@@ -56,16 +101,6 @@ public:
     virtual int32_t ResourceRow(const Model& m, ResourceKind kind, int32_t index) = 0;
 };
 
-// A row of the errors table.
-struct ErrorRow {
-    std::string text;     // Windows-1252
-    std::string table;    // section code
-    int line = -1;
-    int item = -1;
-
-    bool operator==(const ErrorRow&) const = default;
-};
-
 // The errors table kept in memory, with the subject lines numbered from the
 // model alone (stable order of their abbreviations) and every record's row
 // taken as its index + 1. It runs none of the entity checks: it stands in
@@ -73,6 +108,10 @@ struct ErrorRow {
 // there (tests, benchmarks).
 class InMemoryEntityChecks : public EntityChecks {
 public:
+    void AddHeading(Model& m, std::string_view text, int level) override;
+    void HoldEmptyHeadings(bool on) override { held_.Hold(on); }
+    void SetStoppingWarnings(int32_t count) override { stoppingWarnings_ = count; }
+    int32_t StoppingWarnings() const override { return stoppingWarnings_; }
     void ClearErrorsTable(Model& m) override;
     void AdjustErrorPane(Model&) override {}
     void AddDataError(Model& m, std::string_view text, std::string_view table, int line, int item) override;
@@ -85,6 +124,10 @@ public:
     int32_t ResourceRow(const Model& m, ResourceKind kind, int32_t index) override;
 
     std::vector<ErrorRow> Rows;
+
+private:
+    HeldHeadings held_;
+    int32_t stoppingWarnings_ = 0;
 };
 
 // The headings of the two sections the check writes to the errors table
@@ -97,7 +140,8 @@ std::string WarningsHeading(Host& host);
 // subject abbreviations (byte order; equal ones keep their line order).
 std::vector<int32_t> SubjectLinesByAbbreviation(const Model& m);
 
-// The check. Fills run.GroupLoads, TeacherLoads and RoomLoads (sized by the
+// The check; the errors table shows no heading without a finding under it.
+// Fills run.GroupLoads, TeacherLoads and RoomLoads (sized by the
 // caller; slots beyond their size are left out), every entry of `order` (line
 // index; usable cells of the lines in use) and the connection weights; the
 // resource weights only when the capacity tests run. m.FullChecksPending

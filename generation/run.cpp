@@ -127,6 +127,17 @@ void StartNewGeneration(Model& m, GenerationRun& run)
     if (!Numerar(m, preparation, order)) {
         CloseWindow(run);
         services.ShowDataFrame();
+        if (const int32_t warnings = services.Checks().StoppingWarnings(); warnings > 0) {
+            // Nothing else tells that the list under the timetable is why
+            // no timetable came.
+            m.host->ShowMessage(
+                FormattedMessage(*m.host, "SNoGeneradoAdvert",
+                                 "No se ha hecho el horario por las advertencias de las comprobaciones (%d), que "
+                                 "se listan bajo ADVERTENCIAS. Corríjalas, o conteste No a \"¿ HACER "
+                                 "COMPROBACIONES ?\" para generar sin estas comprobaciones.",
+                                 warnings),
+                CaptionAdvertencia(*m.host), MessageButtons::Ok, MessageIcon::Warning);
+        }
         return;
     }
     if (!Apila(m, order)) {
@@ -328,6 +339,20 @@ int32_t CountUnplacedSessions(const Model& m, int32_t above)
     return n;
 }
 
+namespace {
+
+// The sessions to place: the real ones of 0..LastSession (the fillers of a
+// connection's rings are none).
+int32_t RealSessionCount(const Model& m)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i <= LastSessionIndex(m); ++i)
+        n += IsRealMember(m.Sessions[static_cast<size_t>(i)]) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
 std::string ProgressBanner(const Model& m, const GenerationRun& run, int32_t ring)
 {
     Host& host = *m.host;
@@ -346,7 +371,10 @@ std::string ProgressBanner(const Model& m, const GenerationRun& run, int32_t rin
 void ShowGenerationProgress(const Model& m, const GenerationRun& run, int32_t ring)
 {
     GenerationWindow& w = *run.window;
-    w.ShowLabel(RunLabel::Total, std::to_string(m.LastSession));
+    // "SESIONES: Total": how many sessions there are to place, so that the
+    // figure and "Sin colocar" count the same things (LastSession is the
+    // index of the last one, one below a count).
+    w.ShowLabel(RunLabel::Total, std::to_string(RealSessionCount(m)));
     w.ShowLabel(RunLabel::Current, std::to_string(ring == -111 ? 1 : ring + 1));
     w.ShowLabel(RunLabel::Combinations, "0");
     // In a place-all run the walk has not reached the sessions below the

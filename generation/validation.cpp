@@ -104,7 +104,8 @@ void Heading(Model& m, ValidationTables& t, const CheckMessage& msg, const char*
     std::string text = MessageText(*m.host, msg.key, msg.text);
     if (blank)
         text += ' ';
-    AddDataError(m, t, text, section, -1, -1);
+    if (!t.heldHeadings.Keep(ErrorRow{text, section, -1, -1}, 1))
+        AddDataError(m, t, text, section, -1, -1);
 }
 
 template <typename... Args>
@@ -369,11 +370,14 @@ void ClearErrorsTable(Model& m, ValidationTables& tables)
 {
     tables.ClearErrorRows();
     m.DataErrors = 0;
+    tables.stoppingWarnings = 0;
 }
 
 void AddDataError(Model& m, ValidationTables& tables, std::string_view text, std::string_view section, int line,
                   int item)
 {
+    for (const ErrorRow& heading : tables.heldHeadings.Release())
+        tables.AppendErrorRow(heading.text, heading.table, heading.line, heading.item);
     tables.AppendErrorRow(text, section, line, item);
     if (line >= 0)
         m.DataErrors = 1;
@@ -614,6 +618,12 @@ int CheckAllData(Model& m, ValidationTables& tables)
 
 // ---- The checks behind the check before a generation -------------------------------
 
+void ValidationEntityChecks::AddHeading(Model& m, std::string_view text, int level)
+{
+    if (!tables_.heldHeadings.Keep(ErrorRow{std::string(text), std::string(), -1, -1}, level))
+        zw::AddDataError(m, tables_, text, "", -1, -1);
+}
+void ValidationEntityChecks::HoldEmptyHeadings(bool on) { tables_.heldHeadings.Hold(on); }
 void ValidationEntityChecks::ClearErrorsTable(Model& m) { zw::ClearErrorsTable(m, tables_); }
 void ValidationEntityChecks::AdjustErrorPane(Model&) { tables_.AdjustErrorPane(); }
 void ValidationEntityChecks::AddDataError(Model& m, std::string_view text, std::string_view table, int line,

@@ -116,6 +116,12 @@ public:
     // The positions of the records, numbered by the checks; the working-table
     // writers and readers set them too.
     RowPositions positions;
+    // The headings waiting for a finding while the check before a
+    // generation runs.
+    HeldHeadings heldHeadings;
+    // The warnings that alone stopped the last generation
+    // (EntityChecks::StoppingWarnings); 0 none.
+    int32_t stoppingWarnings = 0;
 };
 
 // The errors table and the frame kept in memory, for tests and benchmarks.
@@ -209,6 +215,11 @@ int CheckAllData(Model& m, ValidationTables& tables);
 class ValidationEntityChecks final : public EntityChecks {
 public:
     explicit ValidationEntityChecks(ValidationTables& tables) : tables_(tables) {}
+
+    void AddHeading(Model& m, std::string_view text, int level) override;
+    void HoldEmptyHeadings(bool on) override;
+    void SetStoppingWarnings(int32_t count) override { tables_.stoppingWarnings = count; }
+    int32_t StoppingWarnings() const override { return tables_.stoppingWarnings; }
 
     void ClearErrorsTable(Model& m) override;
     void AdjustErrorPane(Model& m) override;

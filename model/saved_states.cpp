@@ -10,6 +10,7 @@
 #include "model/host.h"
 #include "model/solution_services.h"
 #include "model/text.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 
 namespace zw {
@@ -189,7 +190,12 @@ int SaveCurrentState(Model& m, std::string_view dataFile)
                             CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Warning);
         return 0;
     }
-    return SaveDataFile(m, SavedStatePath(dataFile, number));
+    const std::string path = SavedStatePath(dataFile, number);
+    const int saved = SaveDataFile(m, path);
+    if (saved)
+        m.host->ShowStatus(FormattedMessage(*m.host, "SEstadoGuardado", "Estado %d guardado en %s", number,
+                                            Utf8ToCp1252(path)));
+    return saved;
 }
 
 int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number)

@@ -213,6 +213,8 @@ bool WorkingTableHandlers::TablaNomAsgNewRecord(dbf::Cursor& c)
     SetNumber(c, "N", dm_.NextRowNumber);
     SetNumber(c, "ID", slot);
     SetNumber(c, "POND", 1);
+    // Not an activity: shown as the data file gives it back.
+    SetNumber(c, "ACTIV", 0);
     SetText(c, "COLORFONDO", std::to_string(PaletteColour(m_, dm_.NextRowNumber)));
     SetNumber(c, "ESTILOFOND", 4);
     SetText(c, "COLORFUENT", "0");

@@ -150,6 +150,12 @@ std::string DataEditTools::SelectedField()
     return g ? g->CurrentField() : std::string();
 }
 
+void DataEditTools::InsertingBeforeCurrent()
+{
+    if (DataGridView* g = frame_.CurrentGridView())
+        g->Model().InsertNext();
+}
+
 void DataEditTools::Repaint()
 {
     if (DataGridView* g = frame_.CurrentGridView())

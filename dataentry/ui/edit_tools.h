@@ -56,6 +56,7 @@ public:
     void SetSelectedField(const std::string& field) override;
     std::string SelectedField() override;
     void Repaint() override;
+    void InsertingBeforeCurrent() override;
 
 private:
     TMarcoDatos& frame_;

@@ -52,7 +52,8 @@ TFormAsistenteEntrarDatos::TFormAsistenteEntrarDatos(TMainForm& main)
     LTitulo->setFont(bold);
     LTexto = NamedLabel(Draw3D1, "LTexto", QString());
     LTexto->setWordWrap(true);
-    LTexto->setMinimumHeight(fontMetrics().lineSpacing() * 3);
+    // Room for the longest instruction (what a tab needs).
+    LTexto->setMinimumHeight(fontMetrics().lineSpacing() * 5);
     LTexto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     BAnterior = NamedButton(Draw3D1, "BAnterior", QString::fromUtf8("&Anterior"));
     BSiguiente = NamedButton(Draw3D1, "BSiguiente", QString::fromUtf8("&Siguiente"));
@@ -80,9 +81,11 @@ TFormAsistenteEntrarDatos::TFormAsistenteEntrarDatos(TMainForm& main)
     connect(BAyuda, &QPushButton::clicked, this, &TFormAsistenteEntrarDatos::BAyudaClick);
     MarkDesignedCaptions(*this, {LTexto});
 
-    resize(std::max(440, sizeHint().width()), std::max(130, sizeHint().height()));
+    resize(std::max(480, sizeHint().width()), std::max(160, sizeHint().height()));
     const QRect screen = ScreenOf(main_);
-    move(screen.left() + screen.width() - width() - 10, screen.top() + std::max(0, screen.height() - 150));
+    // Near the bottom right corner, whole on the screen.
+    move(screen.left() + screen.width() - width() - 10,
+         screen.top() + std::max(0, std::min(screen.height() - 150, screen.height() - height())));
     HideDataTabsForWizard();
     ShowEntryWizardStep();
 }

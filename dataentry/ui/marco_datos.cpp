@@ -590,12 +590,15 @@ void TMarcoDatos::BuildPopupMenu()
         QAction* a = PopupMenu1->addAction(QString::fromUtf8(info.caption));
         a->setObjectName(info.frameItem);
         a->setProperty(kHandlerProperty, QString::fromUtf8(info.handler));
+        // The pop-up shows the key; the main window's entry of the same
+        // command owns it (a key owned twice in one window does nothing).
+        // The item belongs to the pop-up alone, which never has the focus
+        // while the grid has, so its key is never matched.
         if (*info.shortcut)
             a->setShortcut(QKeySequence(QString::fromUtf8(info.shortcut)));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setShortcutContext(Qt::WidgetShortcut);
         const EditCommand c = info.command;
         connect(a, &QAction::triggered, this, [this, c] { core_->Commands().Run(c); });
-        addAction(a);
         PopupItems[static_cast<size_t>(c)] = a;
     }
 }
@@ -783,12 +786,14 @@ void TMarcoDatos::ApplyCommands()
 {
     const EditCommandSet& set = core_->Commands();
     CommandRegistry& main = Main().Commands();
+    // The main window's entries act only while the data tool panel shows.
+    const bool panel = Main().PanelShown(Main().PanelSBDatos);
     for (const EditCommandInfo& info : DataEditCommands()) {
         const bool on = set.Enabled(info.command);
         if (QAction* a = PopupItems[static_cast<size_t>(info.command)])
             a->setEnabled(on);
         if (*info.mainCommand)
-            main.Enable(info.mainCommand, on);
+            main.Enable(info.mainCommand, on && panel);
     }
 }
 

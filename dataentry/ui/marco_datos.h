@@ -147,6 +147,7 @@ public:
     void MBuscarClick() override;
     void MEnviaraDepartClick() override;
     void MDuplicarLineaClick() override;
+    void ApplyEditCommands() override { ApplyCommands(); }
     void RenumberRows() override;
     void HideFindDialog() override;
     void UpdatePreferencePanel() override;

@@ -14,6 +14,7 @@
 #include "model/data_file.h"
 #include "model/host.h"
 #include "model/ordering.h"
+#include "platform/codepage.h"
 #include "shell/file_commands.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
@@ -209,6 +210,10 @@ void OpenMergeWizard(TMainForm& main)
     if (main.MarcoDatos)
         main.MarcoDatos->setFocus();
     main.ShowAutoReorganize(p.settings.AutoReorganize != 0);
+    // The merged set is in memory only, under the name it will be saved as.
+    Host& host = *m.host;
+    host.ShowStatus(FormattedMessage(host, "SCombinadoEn", "Horarios combinados en %s (sin salvar todavía)",
+                                     Utf8ToCp1252(p.app.CurrentDataFile)));
 }
 
 void RegisterExchangeCommands(TMainForm& main)

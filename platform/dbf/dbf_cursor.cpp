@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 
 #include "platform/dbf/dbf_table.h"
@@ -903,18 +904,45 @@ bool Cursor::Post()
     memoTouched_ = false;
     modified_ = false;
     visibleValid_ = false;
+    // The posted row is current while its post is heard, even when it no
+    // longer passes the filter or range: whoever reacts to the post reads
+    // (and may write again) that row, never its neighbour.
     if (auto p = PositionOf(recno)) {
-        if (Visible(recno)) {
-            pos_ = p;
-            bof_ = eof_ = false;
-        } else {
-            SettleOnVisible(*p);
-        }
+        pos_ = p;
+        bof_ = eof_ = false;
     }
-    Emit(Notification::Kind::StateChanged);
-    if (AfterPost)
-        AfterPost(*this);
+    {
+        ++postsHeard_;
+        struct Heard {
+            Cursor& c;
+            int failures = std::uncaught_exceptions();
+            ~Heard()
+            {
+                // A handler that failed leaves the cursor on a row shown,
+                // without telling anyone more.
+                if (--c.postsHeard_ == 0 && std::uncaught_exceptions() > failures)
+                    c.LeaveHiddenRow(false);
+            }
+        } heard{*this};
+        Emit(Notification::Kind::StateChanged, -1, recno);
+        if (AfterPost)
+            AfterPost(*this);
+    }
+    // Once the outermost post is heard, a row that left the rows shown gives
+    // way to the next one shown (the one before it at the end).
+    if (postsHeard_ == 0)
+        LeaveHiddenRow(true);
     return true;
+}
+
+void Cursor::LeaveHiddenRow(bool tell)
+{
+    const std::int64_t r = RecNo();
+    if (!Active() || r < 0 || state_ != CursorState::Browse || Visible(static_cast<std::uint32_t>(r)))
+        return;
+    SettleOnVisible(*pos_);
+    if (tell)
+        Moved();
 }
 
 void Cursor::Cancel()

@@ -213,6 +213,10 @@ public:
     bool Append();
     bool Insert();
     bool Edit();
+    // Stores the row. AfterPost, and the listeners' StateChanged (whose
+    // recno names the row), run with the posted row current, even when it
+    // no longer passes the filter or range; once they have, such a row gives
+    // way to the next row shown (RowMoved).
     bool Post();
     void Cancel();
     bool Delete();
@@ -258,6 +262,10 @@ private:
     std::optional<std::size_t> PositionOf(std::uint32_t recno) const;
     std::size_t InsertPosition(std::uint32_t recno) const;
     void SettleOnVisible(std::size_t from);
+    // Moves off a current row that the filter or range no longer shows, to
+    // the next row shown (the one before it at the end), and tells the
+    // listeners when `tell`.
+    void LeaveHiddenRow(bool tell);
     bool StartInsert();
     bool Seek(const std::vector<std::string>& values, bool exact);
     void ResetNavigation();
@@ -298,6 +306,9 @@ private:
     // the new row) may move the cursor meanwhile, which must not post the
     // same row a second time.
     bool posting_ = false;
+    // Posts of this cursor whose AfterPost and listeners are running; the
+    // posted row stays current until the outermost has been heard.
+    int postsHeard_ = 0;
     std::string lastError_;
     Result lastResult_;
 

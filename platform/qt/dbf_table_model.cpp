@@ -28,7 +28,7 @@ void DbfTableModel::SetColumns(std::vector<DbfColumn> columns)
     explicitColumns_ = !columns.empty();
     columns_ = std::move(columns);
     RebuildVisible();
-    insertShown_ = InsertRowShown();
+    FollowInsert();
     endResetModel();
 }
 
@@ -129,6 +129,38 @@ int DbfTableModel::ColumnOfField(const std::string& field) const
 
 bool DbfTableModel::InsertRowShown() const { return cursor_.State() == dbf::CursorState::Insert; }
 
+void DbfTableModel::InsertNext() { insertNext_ = true; }
+
+void DbfTableModel::FollowInsert()
+{
+    const bool shown = InsertRowShown();
+    if (shown && !insertShown_) {
+        // A row inserted stands before the cursor's row; one appended at
+        // the end.
+        insertBefore_ = insertNext_ ? cursor_.RecNo() : -1;
+        insertNext_ = false;
+    } else if (!shown) {
+        insertBefore_ = -1;
+    }
+    insertShown_ = shown;
+}
+
+int DbfTableModel::NewRow() const
+{
+    if (!insertShown_)
+        return -1;
+    // Where it was inserted: before the row it was inserted before, else
+    // at the end.
+    const auto& rows = cursor_.VisibleRecords();
+    const std::int64_t before = insertBefore_;
+    if (before >= 0) {
+        auto it = std::find(rows.begin(), rows.end(), static_cast<std::uint32_t>(before));
+        if (it != rows.end())
+            return static_cast<int>(it - rows.begin());
+    }
+    return static_cast<int>(rows.size());
+}
+
 int DbfTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !cursor_.Active())
@@ -144,6 +176,13 @@ int DbfTableModel::columnCount(const QModelIndex& parent) const
 std::int64_t DbfTableModel::RecNoOfRow(int row) const
 {
     const auto& rows = cursor_.VisibleRecords();
+    const int newRow = NewRow();
+    if (newRow >= 0) {
+        if (row == newRow)
+            return -1;
+        if (row > newRow)
+            --row;
+    }
     if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
         return -1;
     return rows[static_cast<std::size_t>(row)];
@@ -155,19 +194,23 @@ int DbfTableModel::RowOfRecNo(std::int64_t recno) const
         return -1;
     const auto& rows = cursor_.VisibleRecords();
     auto it = std::find(rows.begin(), rows.end(), static_cast<std::uint32_t>(recno));
-    return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+    if (it == rows.end())
+        return -1;
+    const int row = static_cast<int>(it - rows.begin());
+    const int newRow = NewRow();
+    return newRow >= 0 && row >= newRow ? row + 1 : row;
 }
 
 int DbfTableModel::CurrentRow() const
 {
     if (insertShown_)
-        return static_cast<int>(cursor_.VisibleRecords().size());
+        return NewRow();
     return RowOfRecNo(cursor_.RecNo());
 }
 
 bool DbfTableModel::SetCurrentRow(int row)
 {
-    if (insertShown_ && row == static_cast<int>(cursor_.VisibleRecords().size()))
+    if (insertShown_ && row == NewRow())
         return true;
     const std::int64_t recno = RecNoOfRow(row);
     if (recno < 0)
@@ -184,9 +227,11 @@ QVariant DbfTableModel::data(const QModelIndex& index, int role) const
     const int fi = FieldIndexOfColumn(index.column());
     if (fi < 0)
         return {};
-    const bool newRow = insertShown_ && index.row() == static_cast<int>(cursor_.VisibleRecords().size());
+    const bool newRow = insertShown_ && index.row() == NewRow();
     const std::int64_t recno = newRow ? -1 : RecNoOfRow(index.row());
-    const bool current = newRow || (recno >= 0 && recno == cursor_.RecNo());
+    // While a row is being inserted the cursor's row shows its own values:
+    // the edit buffer is the new row's.
+    const bool current = newRow || (!insertShown_ && recno >= 0 && recno == cursor_.RecNo());
     std::string text;
     if (current) {
         text = cursor_.FieldAt(fi).AsString(); // the edit buffer while editing
@@ -294,7 +339,7 @@ void DbfTableModel::OnNotification(const dbf::Notification& n)
     case Kind::StateChanged:
         if (InsertRowShown() != insertShown_) {
             beginResetModel();
-            insertShown_ = InsertRowShown();
+            FollowInsert();
             endResetModel();
             emit currentRowChanged(CurrentRow());
         }
@@ -305,7 +350,7 @@ void DbfTableModel::OnNotification(const dbf::Notification& n)
         beginResetModel();
         if (n.kind == Kind::DataSetChanged)
             RebuildVisible();
-        insertShown_ = InsertRowShown();
+        FollowInsert();
         endResetModel();
         emit currentRowChanged(CurrentRow());
         break;

@@ -2,7 +2,8 @@
 
 // A Qt table model over a dBase cursor, for the data grids: one row per row
 // the cursor shows (its order, range and filter), plus the new row while the
-// cursor is inserting; one column per visible field, with a title and a
+// cursor is inserting (at the end, or before the row the cursor stood on when
+// it was inserted there, see InsertNext); one column per visible field, with a title and a
 // display width. Texts cross from Windows-1252 to UTF-8 here and back on
 // edit. The model listens to the cursor, so edits made through any cursor on
 // the same file show at once.
@@ -48,6 +49,10 @@ public:
     int ColumnWidth(int column) const;
     int ColumnOfField(const std::string& field) const;
 
+    // The next row the cursor starts is one inserted before the cursor's
+    // row (shown there) rather than one appended at the end.
+    void InsertNext();
+
     // The record number shown in a row (-1 for the new row or none), the row
     // of the cursor's current row, and moving the cursor to a row.
     std::int64_t RecNoOfRow(int row) const;
@@ -70,6 +75,11 @@ private:
     void RebuildVisible();
     int RowOfRecNo(std::int64_t recno) const;
     bool InsertRowShown() const;
+    // insertShown_ follows the cursor, taking the new row's place when an
+    // insert starts.
+    void FollowInsert();
+    // The row that shows the row being inserted (-1 none).
+    int NewRow() const;
 
     dbf::Cursor& cursor_;
     int listener_ = 0;
@@ -79,6 +89,8 @@ private:
     bool explicitColumns_ = false;
     bool readOnly_ = false;
     bool insertShown_ = false;
+    bool insertNext_ = false;
+    std::int64_t insertBefore_ = -1;  // the row the new row stands before (-1: at the end)
     bool inSetData_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/qt/report_preview.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -47,6 +48,11 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent) : QDialog(pa
     }
     scroll->setWidget(pages);
     layout->addWidget(scroll, 1);
+    // What a save wrote, and where.
+    LEstado = new QLabel(this);
+    LEstado->setObjectName(QStringLiteral("LEstado"));
+    LEstado->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(LEstado);
     // A report without pages has nothing to print or save.
     print->setEnabled(report.PageCount() > 0);
     pdf->setEnabled(report.PageCount() > 0);
@@ -79,8 +85,11 @@ bool ReportPreview::SavePdf(const QString& path)
     QString file = path;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".pdf");
-    if (WritePdf(report_, file.toStdString()))
+    if (WritePdf(report_, file.toStdString())) {
+        LEstado->setText(Text("SPdfGuardado", "PDF guardado en") + QStringLiteral(" ")
+                         + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
         return true;
+    }
     if (showMessage)
         showMessage(Text("SNoGuardado", "No se ha podido guardar el archivo:") + QStringLiteral(" ") + file);
     return false;

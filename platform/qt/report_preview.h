@@ -32,6 +32,9 @@ public:
     // Shows a message (a warning box by default; tests replace it).
     std::function<void(const QString& text)> showMessage;
 
+    // The status line under the pages: what the last save wrote, and where.
+    QLabel* LEstado = nullptr;
+
 private:
     void Print();
     void AskSavePdf();

@@ -292,6 +292,7 @@ int TMainForm::ClearErrorsTable()
     const dbf::Result emptied = dm.EmptyTable(dm.TablaErrores);
     const dbf::Result opened = dm.TablaErrores.Open();
     program.model.DataErrors = 0;
+    program.tables.validation.stoppingWarnings = 0;
     if (!emptied || !opened)
         return -1;
     return dm.TablaErrores.RecordCount();

@@ -59,6 +59,8 @@ public:
     virtual void MBuscarClick() {}
     virtual void MEnviaraDepartClick() {}
     virtual void MDuplicarLineaClick() {}
+    // The main window's edit entries show the frame's command state again.
+    virtual void ApplyEditCommands() {}
     // Numbers the rows of the current table 1, 2, 3 ... in its order.
     virtual void RenumberRows() {}
     virtual void HideFindDialog() {}

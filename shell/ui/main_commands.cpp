@@ -45,6 +45,14 @@ constexpr ModeCommand kModeCommands[] = {
     {"MMoverEditadaClick", kModeMoveEdited},
 };
 
+// The data frame's edit commands of the main window's edit menu and data
+// tool panel.
+constexpr const char* kDataEditCommands[] = {
+    "MCortarClick",        "MCopiarClick",         "MPegarClick",  "MBorrarClick",
+    "MInsertarClick",      "MDuplicarLineaClick",  "MSuprimirLineaClick",
+    "MRecuperarLineaClick", "MFiltroClick",        "MBuscarClick", "MEnviaraDepartClick",
+};
+
 // The modal dialogs that a command opens as they are (algorithm of the
 // "other modal dialogs").
 struct DialogCommand {
@@ -241,6 +249,16 @@ void TMainForm::DefineCommands()
     ConnectLanguageCommands(*this);
 }
 
+void TMainForm::DataEditCommandsShown(bool shown)
+{
+    if (!shown) {
+        for (const char* command : kDataEditCommands)
+            commands_.Enable(command, false);
+    } else if (MarcoDatos) {
+        MarcoDatos->ApplyEditCommands();
+    }
+}
+
 // ---- Panel layout ------------------------------------------------------------------------
 
 void TMainForm::LayoutClick(QObject* sender)
@@ -329,14 +347,18 @@ void TMainForm::MReorganizarSistemaClick()
     Model& m = program.model;
     m.SessionsUpToDate = 0;
     program.generation.ReadAllTablesIntoModel(m);
-    if (!program.generation.CheckAllData(m))
-        RegenerateSolution(m, program.run);
+    const bool done = !program.generation.CheckAllData(m) && RegenerateSolution(m, program.run);
     if (MarcoDatos)
         MarcoDatos->ShowFirstTab();
     ShowDataFrame(0);
     RefreshSolutionFrames();
     if (MarcoSoluc)
         MarcoSoluc->RefreshStatsPanel();
+    // The timetable in memory was rebuilt from the data: what it holds now.
+    if (done)
+        host_->ShowStatus(FormattedMessage(*host_, "SReorganizado",
+                                           "Sistema reorganizado desde los datos: %d sesiones sin colocar",
+                                           CountUnplacedSessions(m)));
 }
 
 // ---- Wizards, the online store and the other dialogs ---------------------------------

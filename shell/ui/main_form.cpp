@@ -353,6 +353,8 @@ void TMainForm::ShowPanel(QWidget* panel, bool shown)
     shownPanels_[panel] = shown;
     if (QAction* a = panels_.value(panel))
         a->setVisible(shown);
+    if (panel == PanelSBDatos)
+        DataEditCommandsShown(shown);
 }
 
 bool TMainForm::PanelShown(QWidget* panel) const
@@ -464,8 +466,12 @@ void TMainForm::BuildMenus()
             QAction* a = menu->addAction(QString::fromUtf8(e.caption));
             a->setObjectName(e.name);
             MarkDesigned(a);
-            if (e.shortcut)
+            if (e.shortcut) {
+                // The window owns the key, so that it works while the menu
+                // bar is hidden too (the data-entry wizard hides it).
                 a->setShortcut(QKeySequence(QString::fromUtf8(e.shortcut)));
+                addAction(a);
+            }
             if (*e.command)
                 commands_.AddControl(e.command, a);
             else

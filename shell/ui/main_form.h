@@ -243,6 +243,10 @@ private:
     void OpenGenerationMode(const char* mode);
     void SwitchToDataMenu();
     void FocusChanged(QWidget* old, QWidget* now);
+    // The data frame's edit commands follow its tool panel: off while a
+    // solution frame is the active one (its grids own the same keys), the
+    // frame's state again when the panel shows.
+    void DataEditCommandsShown(bool shown);
 
     std::unique_ptr<QtHost> host_;
     CommandRegistry commands_;

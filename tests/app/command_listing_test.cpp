@@ -195,6 +195,12 @@ const Expect kExpected[] = {
      "MConfigurarcelda MMoverGenerar MAsistenteMoverGenerar2",
      Want::On},
     {"soluc:*", "PopupMenuSinColocar", "MCopiar1 MEditar2 MPonerGenerar MAsistentePonerGenerar", Want::On},
+    // The data frame's edit entries act on its grids only: off while a
+    // solution frame is the active one (whose grids own the same keys).
+    {"soluc:*", "MenuDatos",
+     "MCortar MCopiar MPegar MBorrar MInsertar MDuplicarLinea MSuprimirLinea MRecuperarLinea MFiltro MBuscar "
+     "MEnviaraDepart",
+     Want::Off},
     {"soluc:*", "PopupMenuOtrosInformes", "MCopiar2 MEditar1 MMoverGenerar1 MAsistenteMoverGenerar", Want::On},
 
     // The data frame's tool panel: the sync box and the screen font always.

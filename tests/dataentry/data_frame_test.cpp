@@ -138,6 +138,17 @@ TEST_F(FrameTest, GenerationCommandsNeedNoErrorsAndMovesASolution)
     core->PageControlEnter();
     EXPECT_FALSE(view.generationFirst);
     EXPECT_FALSE(view.generationOthers);
+    // Listed warnings that alone stopped the last generation are no errors:
+    // the next one may start (and skip their tests).
+    checks.stoppingWarnings = 3;
+    core->PageControlEnter();
+    EXPECT_TRUE(view.generationFirst);
+    EXPECT_TRUE(view.generationOthers);
+    // Emptying the list forgets them.
+    core->ClearErrorsTable();
+    m.DataErrors = 1;
+    core->PageControlEnter();
+    EXPECT_FALSE(view.generationFirst);
 }
 
 TEST_F(FrameTest, LeavingThePagesKeepsTheSessionsFlagWithoutEdits)

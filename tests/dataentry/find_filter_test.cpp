@@ -3,6 +3,8 @@
 // over small tables of their own.
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "dataentry/asig_filter.h"
@@ -137,6 +139,62 @@ TEST_F(FindTest, ReplaceAllReplacesEachMatchOnceAndSaysHowMany)
     for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i)
         inModel += TextOf(m.SubjectAssignments[static_cast<size_t>(i)].ASIG) == searched + "X";
     EXPECT_EQ(inModel, expected);
+}
+
+TEST_F(FindTest, ReplaceAllOnAFilteredGridReplacesEveryMatchOnceAndEachReachesItsLine)
+{
+    dbf::Cursor& t = Lines();
+    const int asig = t.FieldByName("ASIG").Index(), idField = t.FieldByName("ID").Index();
+    // The two subjects of the most lines, each shown alone by the combo
+    // filter: every replaced line leaves the grid.
+    std::map<std::string, int> counts;
+    for (uint32_t rec : Order())
+        ++counts[t.ValueAt(rec, asig)];
+    std::vector<std::pair<int, std::string>> subjects;
+    for (const auto& [subject, n] : counts)
+        subjects.emplace_back(n, subject);
+    std::ranges::sort(subjects, std::greater<>());
+    ASSERT_GE(subjects.size(), 2u);
+    ASSERT_GE(subjects[1].first, 3);
+
+    for (const bool up : {false, true}) {
+        const std::string subject = subjects[up ? 1 : 0].second;
+        SCOPED_TRACE(subject);
+        view.filters[static_cast<size_t>(LineFilter::Asig)] = subject;
+        core->ApplyAsigFilter();
+        ASSERT_EQ(t.RecordCount(), subjects[up ? 1 : 0].first);
+        // Down from the first row, up from the last; the row the walk
+        // starts on is not searched.
+        ASSERT_TRUE(up ? t.Last() : t.First());
+        const int32_t start = FieldInteger(t, "ID");
+        std::set<int32_t> matching;
+        for (uint32_t rec : RowSnapshot(t))
+            matching.insert(LeadingNumber(t.ValueAt(rec, idField)));
+        matching.erase(start);
+        find->options.up = up;
+        find->options.wholeValue = true;
+        find->options.searched = subject;
+        find->options.replacement = subject + "2";
+        host.shown.clear();
+
+        EXPECT_EQ(find->ReplaceAll(), static_cast<int>(matching.size()));
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0], "Se han reemplazado " + std::to_string(matching.size()) + " valores.");
+        EXPECT_EQ(t.RecordCount(), 1);
+        // Each replaced line reaches its own model line, and no other does.
+        std::set<int32_t> inModel;
+        for (int32_t id = 0; id < m.SubjectAssignmentCount; ++id)
+            if (m.SubjectAssignments[static_cast<size_t>(id)].id != kNone &&
+                TextOf(m.SubjectAssignments[static_cast<size_t>(id)].ASIG) == subject + "2")
+                inModel.insert(id);
+        EXPECT_EQ(inModel, matching);
+        EXPECT_EQ(TextOf(m.SubjectAssignments[static_cast<size_t>(start)].ASIG), subject);
+        t.SetFiltered(false);
+        int inTable = 0;
+        for (uint32_t rec : Order())
+            inTable += t.ValueAt(rec, asig) == subject + "2";
+        EXPECT_EQ(inTable, static_cast<int>(matching.size()));
+    }
 }
 
 TEST_F(FindTest, ReplaceSetsTheWholeValueButNeverTheRowNumber)

@@ -17,6 +17,7 @@
 #include "model/school_builder.h"
 #include "model/session_plans.h"
 #include "tables/copy_resources.h"
+#include "tables/copy_subject_lines.h"
 
 namespace zw::test {
 namespace {
@@ -467,6 +468,113 @@ TEST_F(RowChangesTest, ALineEditedReachesTheModelWithItsSubjectsNameAndRebuildsI
     EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(FieldInteger(shown, "ID"))].NALUM, 21);
     EXPECT_EQ(rebuilt, kNone); // given back before the repaint
     EXPECT_TRUE(GuardsDown());
+}
+
+TEST_F(RowChangesTest, AnEditThatTakesALineOutOfItsGridReachesTheModelAndTheSavedFile)
+{
+    StartWithHandlers();
+    // The value a line holds in a column, as the model keeps it.
+    auto valueOf = [](const SubjectAssignment& a, const std::string& field) -> std::string {
+        if (field == "PROF")
+            return std::string(TextOf(a.PROF));
+        if (field == "GRUP")
+            return std::string(TextOf(a.GRUP));
+        if (field == "AULA0")
+            return std::string(TextOf(a.AULA[0]));
+        if (field == "NCON")
+            return ConnectionText(a.NCON);
+        if (field == "NCONFLEX")
+            return ConnectionText(a.NCONFLEX);
+        return std::string(TextOf(a.ASIG));
+    };
+    struct Case {
+        DataPage page;
+        dbf::Cursor* entity; // null: the subject lines under the combo filter
+    };
+    const Case cases[] = {{DataPage::Profes, &dm->TablaProf},
+                          {DataPage::Grupos, &dm->TablaGrup},
+                          {DataPage::Aulas, &dm->TablaAula},
+                          {DataPage::Conex, &dm->TablaConex},
+                          {DataPage::Asig, nullptr}};
+    struct Edited {
+        int32_t id, neighbour;
+        std::string field, value, neighbourValue;
+    };
+    std::vector<Edited> edited;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(PageInfo(k.page).sheet);
+        core->ChangePage(k.page);
+        dbf::Cursor& lines = *core->CurrentTable();
+        // The abbreviations of the page's entities (the subject names on the
+        // line page); the first one that shows two lines or more is taken.
+        std::vector<std::string> names;
+        if (k.entity) {
+            for (uint32_t rec : RowSnapshot(*k.entity))
+                names.push_back(k.entity->ValueAt(rec, k.entity->FieldByName("ABREV").Index()));
+        } else {
+            for (int32_t s = 0; s < m.SubjectNameCount; ++s)
+                if (m.SubjectNames[static_cast<size_t>(s)].id != kNone)
+                    names.emplace_back(TextOf(m.SubjectNames[static_cast<size_t>(s)].ABREV));
+        }
+        std::string shown;
+        for (const std::string& name : names) {
+            if (name == "*")
+                continue;
+            if (k.entity) {
+                ASSERT_TRUE(GoTo(*k.entity, "ABREV", name));
+            } else {
+                view.filters[static_cast<size_t>(LineFilter::Asig)] = name;
+                core->ApplyAsigFilter();
+            }
+            if (lines.RecordCount() >= 2) {
+                shown = name;
+                break;
+            }
+        }
+        ASSERT_FALSE(shown.empty());
+        std::string other;
+        for (const std::string& name : names)
+            if (name != shown && name != "*" && !name.empty())
+                other = name;
+        ASSERT_FALSE(other.empty());
+        const std::string field = lines.FilterText().starts_with("NCONFLEX") ? "NCONFLEX"
+                                  : k.page == DataPage::Conex                 ? "NCON"
+                                  : k.page == DataPage::Profes                ? "PROF"
+                                  : k.page == DataPage::Grupos                ? "GRUP"
+                                  : k.page == DataPage::Aulas                 ? "AULA0"
+                                                                              : "ASIG";
+
+        const int count = lines.RecordCount();
+        ASSERT_TRUE(lines.First());
+        ASSERT_TRUE(lines.Next());
+        const int32_t neighbour = FieldInteger(lines, "ID");
+        const SubjectAssignment neighbourBefore = m.SubjectAssignments[static_cast<size_t>(neighbour)];
+        ASSERT_TRUE(lines.First());
+        const int32_t id = FieldInteger(lines, "ID");
+        ASSERT_NE(valueOf(m.SubjectAssignments[static_cast<size_t>(id)], field), other);
+
+        ASSERT_TRUE(Post(lines, field.c_str(), other));
+        // The line leaves the grid, which goes on to its neighbour.
+        EXPECT_EQ(lines.RecordCount(), count - 1);
+        EXPECT_EQ(FieldInteger(lines, "ID"), neighbour);
+        EXPECT_EQ(valueOf(m.SubjectAssignments[static_cast<size_t>(id)], field), other);
+        EXPECT_TRUE(m.SubjectAssignments[static_cast<size_t>(neighbour)] == neighbourBefore);
+        EXPECT_TRUE(GuardsDown());
+        edited.push_back({id, neighbour, field, other, valueOf(neighbourBefore, field)});
+    }
+
+    // Saved without a generation in between, and read back.
+    const std::string file = dir.File("fuera_del_filtro.dat");
+    ASSERT_EQ(SaveDataFile(m, file), 1);
+    Model back;
+    ASSERT_EQ(AllocateModel(back), 1);
+    back.host = &host;
+    ASSERT_EQ(Leer(back, file), 1);
+    for (const Edited& e : edited) {
+        SCOPED_TRACE(e.field);
+        EXPECT_EQ(valueOf(back.SubjectAssignments[static_cast<size_t>(e.id)], e.field), e.value);
+        EXPECT_EQ(valueOf(back.SubjectAssignments[static_cast<size_t>(e.neighbour)], e.field), e.neighbourValue);
+    }
 }
 
 // ---- Cell rules and default sessions ---------------------------------------------------------

@@ -3,6 +3,10 @@
 // cells, the cell colours, the creation after an import and the clearing of
 // the marks.
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "dataentry/cell_colours.h"
 #include "dataentry/line_filters.h"
 #include "frame_fixture.h"
@@ -259,27 +263,63 @@ TEST_F(FrameTest, TheMatIBTableIsLookedForInTheExchangeFolderOnly)
 
 // ---- Marks ------------------------------------------------------------------------------------------
 
-TEST_F(FrameTest, ClearingTheMarksAsksAndClearsEveryLine)
+TEST_F(FrameTest, ClearingTheMarksAsksAndClearsTheLinesInViewOnly)
 {
     StartWithExample();
-    for (int32_t i = 0; i < SubjectLinesInUse(m); i += 3)
+    for (int32_t i = 0; i < SubjectLinesInUse(m); ++i)
         m.SubjectAssignments[static_cast<size_t>(i)].MARCA = 1;
     core.reset();
     Start(0);
-    core->ChangePage(DataPage::Asig);
-    // A filter shows a few lines; every line is cleared.
-    view.filters[0] = "MAT";
-    core->ApplyAsigFilter();
-    host.answer = IDCANCEL;
-    core->TitleButtonClick(DataGrid::Asig, "MARCA");
-    EXPECT_EQ(m.SubjectAssignments[0].MARCA, 1);
-    host.answer = IDOK;
-    core->TitleButtonClick(DataGrid::Asig, "MARCA");
-    for (int32_t i = 0; i < SubjectLinesInUse(m); ++i)
-        EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(i)].MARCA, 0) << i;
-    dm->TablaAsig.SetFiltered(false);
-    for (const std::string& mark : Texts(dm->TablaAsig, "MARCA"))
-        EXPECT_NE(mark, "True");
+    // The marks of the lines by ID, as the model holds them; asig.dbf holds
+    // the same.
+    auto marks = [&] {
+        std::map<int32_t, bool> inModel, inTable;
+        for (int32_t i = 0; i < SubjectLinesInUse(m); ++i)
+            if (m.SubjectAssignments[static_cast<size_t>(i)].id != kNone)
+                inModel[i] = m.SubjectAssignments[static_cast<size_t>(i)].MARCA != 0;
+        dbf::Cursor c(dm->Engine(), dm->Database.name, "asig.dbf");
+        EXPECT_TRUE(c.Open());
+        for (uint32_t rec : RowSnapshot(c))
+            if (c.GotoRecNo(rec))
+                inTable[FieldInteger(c, "ID")] = c.FieldByName("MARCA").AsBoolean();
+        EXPECT_EQ(inModel, inTable);
+        return inModel;
+    };
+    struct Case {
+        DataPage page;
+        DataGrid grid;
+    };
+    // The lines grid under the combo filter, and a teacher's lines.
+    for (const Case k : {Case{DataPage::Asig, DataGrid::Asig}, Case{DataPage::Profes, DataGrid::AsigProf}}) {
+        SCOPED_TRACE(PageInfo(k.page).sheet);
+        core->ChangePage(k.page);
+        dbf::Cursor& t = *core->CurrentTable();
+        if (k.page == DataPage::Asig) {
+            view.filters[0] = "MAT";
+            core->ApplyAsigFilter();
+        } else {
+            ASSERT_TRUE(GoTo(dm->TablaProf, "ABREV", "ING1"));
+        }
+        std::set<int32_t> shown;
+        for (uint32_t rec : RowSnapshot(t))
+            shown.insert(LeadingNumber(t.ValueAt(rec, t.FieldByName("ID").Index())));
+        ASSERT_GE(shown.size(), 2u);
+        const std::map<int32_t, bool> before = marks();
+        ASSERT_TRUE(before.at(*shown.begin()));
+        host.answer = IDCANCEL;
+        core->TitleButtonClick(k.grid, "MARCA");
+        EXPECT_EQ(marks(), before);
+        host.answer = IDOK;
+        core->TitleButtonClick(k.grid, "MARCA");
+        // The lines shown are cleared; a marked line the grid hides keeps
+        // its mark, in the model and in the table.
+        std::map<int32_t, bool> expected = before;
+        for (int32_t id : shown)
+            expected.at(id) = false;
+        EXPECT_EQ(marks(), expected);
+        EXPECT_TRUE(std::ranges::any_of(expected, [&](const auto& e) { return e.second && !shown.contains(e.first); }));
+        EXPECT_EQ(t.RecordCount(), static_cast<int>(shown.size()));
+    }
     EXPECT_EQ(core->SortOrder(SortSlot::Asig), "ASIG");
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -329,6 +331,126 @@ TEST_F(EditToolsUiTest, TheFilterDialogFiltersTheLinesAndHidesTheComboPanel)
     EXPECT_EQ(notices.texts.back(), "Filtro desactivado");
     EXPECT_TRUE(frame->Draw3D8->isVisible());
     EXPECT_EQ(Grid()->Model().rowCount(), all);
+}
+
+TEST_F(EditToolsUiTest, EveryEditKeyRunsItsCommandInTheActiveMainWindow)
+{
+    zw::testing::MessageBoxes answers(QMessageBox::Yes);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    Grid()->setFocus();
+    QApplication::processEvents();
+    const int rows = Grid()->Model().rowCount();
+    auto press = [this](Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : Grid(), key, mods);
+        QApplication::processEvents();
+    };
+    // Counts the runs of each command of the main window's edit menu.
+    std::map<std::string, int> runs;
+    for (const char* entry : {"MCortar", "MCopiar", "MPegar", "MBorrar", "MInsertar", "MDuplicarLinea",
+                              "MSuprimirLinea", "MRecuperarLinea", "MFiltro", "MBuscar"}) {
+        QAction* a = main->Commands().Action(entry);
+        ASSERT_NE(a, nullptr) << entry;
+        QObject::connect(a, &QAction::triggered, [&runs, entry] { ++runs[entry]; });
+    }
+
+    ASSERT_TRUE(main->Commands().Action("MFiltro")->isEnabled());
+    WithModal<TFilterDialogAsig>([&] { press(Qt::Key_F); }, [](TFilterDialogAsig& d) { d.reject(); });
+    EXPECT_EQ(runs["MFiltro"], 1);
+    ASSERT_EQ(Grid()->Model().rowCount(), rows);
+    // The dialog gone, the main window is the active one again.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+
+    ClickRow(2, Qt::ControlModifier);
+    press(Qt::Key_C);   // copy: paste follows
+    EXPECT_EQ(runs["MCopiar"], 1);
+    EXPECT_TRUE(main->Commands().Action("MPegar")->isEnabled());
+    press(Qt::Key_V);
+    EXPECT_EQ(runs["MPegar"], 1);
+    EXPECT_EQ(Grid()->Model().rowCount(), rows + 1);
+    ClickRow(4, Qt::NoModifier);   // the copied row leaves the selection
+    ClickRow(4, Qt::ControlModifier);
+    press(Qt::Key_X);
+    EXPECT_EQ(runs["MCortar"], 1);
+    EXPECT_EQ(Grid()->Model().rowCount(), rows);
+    ClickRow(4, Qt::ControlModifier);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(runs["MBorrar"], 1);
+    EXPECT_EQ(Grid()->Model().rowCount(), rows - 1);
+    ClickRow(1, Qt::NoModifier);
+    press(Qt::Key_D);
+    EXPECT_EQ(runs["MDuplicarLinea"], 1);
+    EXPECT_EQ(Grid()->Model().rowCount(), rows);
+    press(Qt::Key_S);
+    EXPECT_EQ(runs["MSuprimirLinea"], 1);
+    EXPECT_EQ(Grid()->Model().rowCount(), rows - 1);
+    press(Qt::Key_R);
+    EXPECT_EQ(runs["MRecuperarLinea"], 1);
+    EXPECT_EQ(Grid()->Model().rowCount(), rows);
+    press(Qt::Key_U);
+    EXPECT_EQ(runs["MBuscar"], 1);
+    ASSERT_NE(frame->EditTools().FindWindow(), nullptr);
+    EXPECT_TRUE(frame->EditTools().FindWindow()->isVisible());
+    frame->EditTools().FindWindow()->hide();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    Grid()->setFocus();
+    press(Qt::Key_Insert, Qt::NoModifier);
+    EXPECT_EQ(runs["MInsertar"], 1);
+    EXPECT_EQ(Grid()->Model().rowCount(), rows + 1);
+    // The pop-up shows the keys without owning them.
+    QAction* popupCopy = frame->PopupItems[static_cast<size_t>(EditCommand::Copy)];
+    EXPECT_EQ(popupCopy->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+}
+
+TEST_F(EditToolsUiTest, AnInsertedLineShowsWhereItWasInsertedBesideTheLineItCameBefore)
+{
+    const int rows = Grid()->Model().rowCount();
+    const int asig = Grid()->Model().ColumnOfField("ASIG");
+    const int number = Grid()->Model().ColumnOfField("N");
+    auto cell = [this](int row, int column) { return Grid()->Model().index(row, column).data().toString(); };
+    for (const int at : {0, 5}) {
+        SCOPED_TRACE(at);
+        ClickRow(at, Qt::NoModifier);
+        const QString subject = cell(at, asig), n = cell(at, number);
+        const int64_t before = Grid()->Model().RecNoOfRow(at);
+        ASSERT_TRUE(main->Commands().Run("MInsertarClick"));
+        QApplication::processEvents();
+        EXPECT_EQ(Grid()->Model().rowCount(), rows + 1);
+        // The new line stands at the row, empty, with the row's number; the
+        // line it came before follows unchanged.
+        EXPECT_EQ(Grid()->currentIndex().row(), at);
+        EXPECT_EQ(Grid()->Model().RecNoOfRow(at), -1);
+        EXPECT_EQ(cell(at, number), n);
+        EXPECT_EQ(Grid()->Model().RecNoOfRow(at + 1), before);
+        EXPECT_EQ(cell(at + 1, asig), subject);
+        EXPECT_NE(cell(at + 1, number), n);
+        Grid()->Cursor().Cancel();
+        QApplication::processEvents();
+        EXPECT_EQ(Grid()->Model().rowCount(), rows);
+    }
+}
+
+TEST_F(EditToolsUiTest, DuplicateLineOfTheEditMenuDuplicatesTheLine)
+{
+    const int rows = Grid()->Model().rowCount();
+    ClickRow(3, Qt::NoModifier);
+    QAction* duplicate = main->Commands().Action("MDuplicarLinea");
+    ASSERT_TRUE(duplicate->isEnabled());
+    duplicate->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Grid()->Model().rowCount(), rows + 1);
+
+    // While a solution frame is the active one the entry could do nothing:
+    // it is off, and on again back in the data frame.
+    main->OpenSolutionFrame();
+    QApplication::processEvents();
+    EXPECT_FALSE(duplicate->isEnabled());
+    EXPECT_FALSE(main->Commands().Action("MCopiar")->isEnabled());
+    main->FrameActivated(frame);
+    EXPECT_TRUE(duplicate->isEnabled());
 }
 
 } // namespace

@@ -201,7 +201,8 @@ TEST_F(PreGenerationCheckTest, CleanDataWithoutCapacityTests)
 
     EXPECT_EQ(Check(), 1);
     EXPECT_TRUE(host.questions.empty());
-    EXPECT_EQ(Rows(), std::vector<Row>{kErrores});
+    // Nothing found: no heading either.
+    EXPECT_EQ(Rows(), std::vector<Row>{});
     EXPECT_EQ(checks.calls, (std::vector<std::string>{"names", "lines", "asigprof rows", "asigprof", "Grup-1",
                                                       "Prof-1", "Aula-1"}));
     EXPECT_EQ(m.DataChanged, 1);
@@ -234,12 +235,13 @@ TEST_F(PreGenerationCheckTest, CapacityTestsAreOfferedForAFullRun)
     EXPECT_EQ(Check(), 1);
     EXPECT_EQ(host.questions, std::vector<std::string>{" ¿ HACER COMPROBACIONES ? "});
     EXPECT_EQ(host.captions, std::vector<std::string>{"Atención"});
-    EXPECT_EQ(Rows(), std::vector<Row>{kErrores});
+    EXPECT_EQ(Rows(), std::vector<Row>{});
     EXPECT_EQ(weights.GroupWeights[static_cast<size_t>(g)], 0.0f);
 
     host.answer = IDYES;
     EXPECT_EQ(Check(), 1);
-    EXPECT_EQ(Rows(), (std::vector<Row>{kErrores, kAdvertencias}));
+    EXPECT_EQ(Rows(), std::vector<Row>{});
+    EXPECT_EQ(checks.StoppingWarnings(), 0);
     EXPECT_FLOAT_EQ(weights.GroupWeights[static_cast<size_t>(g)], 6.0f / 60.0f);
     EXPECT_FLOAT_EQ(weights.TeacherWeights[static_cast<size_t>(t)], 6.0f / 60.0f);
     EXPECT_EQ(m.DataErrors, 0);
@@ -255,7 +257,44 @@ TEST_F(PreGenerationCheckTest, EntityFindingsStopThePreparation)
     EXPECT_EQ(Check(), 0);
     EXPECT_EQ(m.DataErrors, 1);
     EXPECT_EQ(m.SubjectLineErrors, 1);
-    EXPECT_TRUE(Has({"bad line", "ASIG", 0}));
+    EXPECT_EQ(Rows(), (std::vector<Row>{kErrores, {"bad line", "ASIG", 0}}));
+    EXPECT_EQ(checks.StoppingWarnings(), 0);
+}
+
+TEST_F(PreGenerationCheckTest, WarningsAloneStopItAndAreCountedUnderTheirHeadingOnly)
+{
+    auto b = Builder();
+    const int32_t g = b.Group("1A");
+    b.Sessions(b.Assignment("ZOO", g, kNone, kNone), "3", "111");
+    PreferenceGrid& grid = m.Groups[static_cast<size_t>(g)].grid;
+    grid.fill('x');
+    grid[0] = grid[1] = '.';
+    m.FullChecksPending = 1;
+    host.answer = IDYES;
+    EXPECT_EQ(Check(), 0);
+    EXPECT_EQ(m.DataErrors, 1);
+    // The ERRORES heading had nothing under it: only the warnings show.
+    const std::vector<Row> rows = Rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows.front(), kAdvertencias);
+    EXPECT_EQ(CountOf("ERRORES:"), 0);
+    EXPECT_EQ(checks.StoppingWarnings(), static_cast<int32_t>(rows.size()) - 1);
+
+    // With an error besides, both sections show and the warnings are not
+    // all that stopped it.
+    checks.lineFinding = true;
+    EXPECT_EQ(Check(), 0);
+    ASSERT_GE(Rows().size(), 4u);
+    EXPECT_EQ(Rows()[0], kErrores);
+    EXPECT_EQ(Rows()[1], (Row{"bad line", "ASIG", 0}));
+    EXPECT_EQ(Rows()[2], kAdvertencias);
+    EXPECT_EQ(checks.StoppingWarnings(), 0);
+
+    // A clean check forgets them.
+    checks.lineFinding = false;
+    grid.fill('.');
+    EXPECT_EQ(Check(), 1);
+    EXPECT_EQ(checks.StoppingWarnings(), 0);
 }
 
 TEST_F(PreGenerationCheckTest, TooFewUsableCellsForALine)

@@ -282,6 +282,8 @@ TEST_F(RunTest, PlaceAllPreparesPlacesEverythingAndFinishes)
     EXPECT_EQ(window.labels[RunLabel::Memory], "1048576");
     EXPECT_EQ(window.labels[RunLabel::Current], "0");
     EXPECT_EQ(window.labels[RunLabel::Unplaced], "0");
+    // The sessions to place: 16 hours typed, one session each.
+    EXPECT_EQ(window.labels[RunLabel::Total], "16");
     EXPECT_EQ(window.banners.back(), " \n* * *   F I N   * * * ");
     EXPECT_EQ(window.finishedButtons, 1);
     ASSERT_EQ(services.backups.size(), 1u);
@@ -290,6 +292,30 @@ TEST_F(RunTest, PlaceAllPreparesPlacesEverythingAndFinishes)
     // Both review passes ran (nothing was left unplaced).
     EXPECT_EQ(window.reviewButtons, 2);
     EXPECT_EQ(run.GenerationMode, kModePlaceAll);
+}
+
+TEST_F(RunTest, AFullRunStoppedByWarningsSaysSoWithTheirCount)
+{
+    LinesSchool(false);
+    // Group 1B may have class in two cells of the week only.
+    PreferenceGrid& grid = m.Groups[1].grid;
+    grid.fill('x');
+    grid[0] = grid[1] = '.';
+    host.answer = IDYES;   // " ¿ HACER COMPROBACIONES ? "
+    Start(kModePlaceAll);
+    EXPECT_EQ(run.RunFinished, 0);
+    EXPECT_EQ(window.closed, 1);
+    const int32_t warnings = services.checks.StoppingWarnings();
+    EXPECT_GE(warnings, 2);   // the group's free cells and its lines
+    // The list holds the warnings under their heading and nothing else.
+    ASSERT_EQ(static_cast<int32_t>(services.checks.Rows.size()), warnings + 1);
+    EXPECT_EQ(services.checks.Rows.front().text, "ADVERTENCIAS");
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0], " ¿ HACER COMPROBACIONES ? ");
+    EXPECT_EQ(host.messages[1], "No se ha hecho el horario por las advertencias de las comprobaciones ("
+                                    + std::to_string(warnings)
+                                    + "), que se listan bajo ADVERTENCIAS. Corríjalas, o conteste No a \"¿ HACER "
+                                      "COMPROBACIONES ?\" para generar sin estas comprobaciones.");
 }
 
 TEST_F(RunTest, RingWithoutPlacePausesAndResumesAfterThePauseTime)
@@ -814,7 +840,7 @@ TEST_F(RunTest, ProgressFiguresAndBanners)
     ASSERT_EQ(PlaceRing(m, 5, 0), 1);
     run.GenerationMode = kModePlaceAll;
     ShowGenerationProgress(m, run, 2);
-    EXPECT_EQ(window.labels[RunLabel::Total], "5");
+    EXPECT_EQ(window.labels[RunLabel::Total], "6");   // sessions 0..5: six to place
     EXPECT_EQ(window.labels[RunLabel::Current], "3");
     EXPECT_EQ(window.labels[RunLabel::Combinations], "0");
     EXPECT_EQ(window.labels[RunLabel::Unplaced], "4");   // 2 + sessions 3 and 4 above it

@@ -490,6 +490,64 @@ TEST_F(DbfGroupTable, AListenerThatMovesTheCursorWhileARowIsWrittenGetsItOnce)
     EXPECT_EQ(c.FieldByName("ABREV").AsString(), "0Y");
 }
 
+TEST_F(DbfGroupTable, APostedRowThatLeavesTheFilterStaysCurrentUntilItsPostIsHeard)
+{
+    struct Case {
+        const char* filter;
+        const char* row;
+        const char* after; // the row current once the post was heard ("" none)
+    };
+    const Case cases[] = {
+        {"NIVEL='ESO'", "1A", "2B"},   // the first row shown: the next one follows
+        {"NIVEL='ESO'", "1B", "O'K"},  // a later one
+        {"NIVEL='ESO'", "1C", "O'K"},  // the last one: the row before it
+        {"NIVEL='BACH'", "BAC1", ""},  // the only one: none
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.row);
+        Cursor c(engine, "Zentas", "Grup", "N");
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.SetFilterText(k.filter));
+        c.SetFiltered(true);
+        for (c.First(); !c.Eof() && c.FieldByName("ABREV").AsString() != k.row;)
+            c.Next();
+        ASSERT_EQ(c.FieldByName("ABREV").AsString(), k.row);
+        const std::int64_t posted = c.RecNo();
+        auto at = [&] { return c.RecNo() < 0 ? std::string("-") : c.FieldByName("ABREV").AsString(); };
+        std::vector<std::string> heard;
+        c.AddListener([&](const Notification& n) {
+            if (n.kind == Notification::Kind::StateChanged && c.State() == CursorState::Browse)
+                heard.push_back("posted " + at() + (n.recno == posted ? "" : " (another record)"));
+            else if (n.kind == Notification::Kind::RowMoved)
+                heard.push_back("moved " + at());
+        });
+        // A handler reads the posted row and writes it again: both are done
+        // on that row, and the cursor moves on only once they are.
+        bool writing = false;
+        c.AfterPost = [&](Cursor& self) {
+            heard.push_back("after " + at());
+            if (writing)
+                return;
+            writing = true;
+            ASSERT_TRUE(self.Edit());
+            self.FieldByName("MAXALUM").SetAsInteger(99);
+            ASSERT_TRUE(self.Post());
+            heard.push_back("written " + at());
+        };
+        ASSERT_TRUE(c.Edit());
+        c.FieldByName("NIVEL").SetAsString("FP");
+        ASSERT_TRUE(c.Post());
+        const std::string row = k.row, after = *k.after ? k.after : "-";
+        EXPECT_EQ(heard, (Names{"posted " + row, "after " + row, "posted " + row, "after " + row, "written " + row,
+                                "moved " + after}));
+        EXPECT_EQ(at(), after);
+        EXPECT_EQ(c.State(), CursorState::Browse);
+        const std::uint32_t rec = static_cast<std::uint32_t>(posted);
+        EXPECT_EQ(c.ValueAt(rec, c.FieldByName("NIVEL").Index()), "FP");
+        EXPECT_EQ(c.ValueAt(rec, c.FieldByName("MAXALUM").Index()), "99");
+    }
+}
+
 TEST_F(DbfGroupTable, ListenersHearEveryChangeUnlessControlsAreDisabled)
 {
     Cursor c(engine, "Zentas", "Grup", "N");

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QLabel>
 #include <QProcess>
 
 #include <filesystem>
@@ -148,6 +149,8 @@ TEST_F(ReportTest, PdfImageAndPictures)
     ReportPreview preview(r);
     const std::string saved = TempPath("zw_preview_test.pdf");
     EXPECT_TRUE(preview.SavePdf(QString::fromStdString(saved)));
+    // The window says what it wrote, and where.
+    EXPECT_EQ(preview.LEstado->text(), QStringLiteral("PDF guardado en ") + QString::fromStdString(saved));
     std::filesystem::remove(saved);
 }
 
@@ -188,6 +191,7 @@ TEST_F(ReportTest, ALandscapeSheetGoesToThePrinterOnItsSide)
     QStringList shown;
     preview.showMessage = [&](const QString& t) { shown << t; };
     EXPECT_FALSE(preview.SavePdf(QStringLiteral("/no/such/folder/horario")));
+    EXPECT_TRUE(preview.LEstado->text().isEmpty());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], QStringLiteral("No se ha podido guardar el archivo: /no/such/folder/horario.pdf"));
 }

@@ -44,6 +44,8 @@ struct CountingDataFrame : DataEntryFrame {
     using DataEntryFrame::DataEntryFrame;
     int cuts = 0;
     void CutRows() override { ++cuts; }
+    // Its cut works whenever its tool panel shows.
+    void ApplyEditCommands() override { Main().Commands().Enable("MCortarClick"); }
 };
 struct CountingSolutionFrame : SolutionFrame {
     using SolutionFrame::SolutionFrame;
@@ -290,9 +292,12 @@ TEST_F(MainWindow, EditCommandsActOnlyWhileTheDataPanelShows)
     main->OpenSolutionFrame();   // the solution frame is the active one
     auto* data = dynamic_cast<CountingDataFrame*>(main->MarcoDatos.data());
     ASSERT_NE(data, nullptr);
+    // Off while the solution frame is the active one: it would do nothing.
+    EXPECT_FALSE(main->Commands().Action("MCortar")->isEnabled());
     main->Commands().Action("MCortar")->trigger();
     EXPECT_EQ(data->cuts, 0);
     main->FrameActivated(data);
+    EXPECT_TRUE(main->Commands().Action("MCortar")->isEnabled());
     main->Commands().Action("MCortar")->trigger();
     EXPECT_EQ(data->cuts, 1);
 }

@@ -175,6 +175,7 @@ TEST_F(HandlersTest, NewSubjectNameIsNumberedAndLeftForTheGrid)
     EXPECT_EQ(FieldInteger(t, "N"), 2);
     EXPECT_EQ(FieldInteger(t, "ID"), 0);
     EXPECT_EQ(FieldInteger(t, "POND"), 1);
+    EXPECT_EQ(FieldText(t, "ACTIV"), "0");   // as a reopened data file shows it
     EXPECT_EQ(FieldText(t, "COLORFONDO"), std::to_string(PaletteColour(m, 2)));
     EXPECT_EQ(FieldInteger(t, "ESTILOFOND"), 4);
     EXPECT_EQ(FieldText(t, "COLORFUENT"), "0");
