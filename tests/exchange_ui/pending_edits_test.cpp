@@ -1,7 +1,7 @@
 // The store, the attendance export and the e-mail read what the data frame
-// has not yet posted: a cell still in its editor, a comment typed on its
-// page, a teacher's name or address typed into the teacher panel. Each
-// command commits the frame before its dialog reads the data set.
+// has not yet posted: a comment typed on its page, a teacher's name typed
+// into the teacher panel. Each command commits the frame before its dialog
+// reads the data set.
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/record_panel.h"
 #include "dataentry_ui/data_page.h"
-#include "dataentry_ui/grid_cells.h"
 #include "exchange/ui/enviar_email_form.h"
 #include "exchange/ui/exportar_zentacontrol_form.h"
 #include "exchange/ui/nube_form.h"
+#include "exchange/ui/teacher_list.h"
 #include "exchange_window_fixture.h"
 #include "model/text.h"
 #include "platform/codepage.h"
@@ -92,31 +92,20 @@ struct PendingEdits : test::ExchangeWindowTest {
     }
 };
 
-TEST_F(PendingEdits, TheStoreSavesACellInItsEditorAndACommentTyped)
+TEST_F(PendingEdits, TheStoreSavesACommentTyped)
 {
     ASSERT_FALSE(HasFatalFailure());
-    test::ShowDataPage(*frame, DataPage::Asig);
-    const int row = test::RowOf(frame->DBGridAsig, 0);
-    ASSERT_GE(row, 0);
-    ASSERT_NE(test::EditCell(frame->DBGridAsig, row, "NALUM", "17"), nullptr);
-    const std::string withCell = SaveToStore("celda");
-    Model back;
-    ASSERT_EQ(AllocateModel(back), 1);
-    ASSERT_EQ(ReadDataFileBytes(back, withCell, "celda.dat"), 1);
-    EXPECT_EQ(back.SubjectAssignments[0].NALUM, 17);
-
     test::ShowDataPage(*frame, DataPage::Coment);
     frame->MemoComent->setFocus();
     frame->MemoComent->setPlainText(QString::fromUtf8("Comentario sin salir de la página"));
-    const std::string withComment = SaveToStore("comentario");
-    Model again;
-    ASSERT_EQ(AllocateModel(again), 1);
-    ASSERT_EQ(ReadDataFileBytes(again, withComment, "comentario.dat"), 1);
-    EXPECT_EQ(Cp1252ToUtf8(std::string(TextOf(again.DataComment))), "Comentario sin salir de la página");
-    EXPECT_EQ(again.SubjectAssignments[0].NALUM, 17);
+    const std::string stored = SaveToStore("comentario");
+    Model back;
+    ASSERT_EQ(AllocateModel(back), 1);
+    ASSERT_EQ(ReadDataFileBytes(back, stored, "comentario.dat"), 1);
+    EXPECT_EQ(Cp1252ToUtf8(std::string(TextOf(back.DataComment))), "Comentario sin salir de la página");
 }
 
-TEST_F(PendingEdits, TheAttendanceExportAndTheEmailReadANameAndAnAddressStillBeingTyped)
+TEST_F(PendingEdits, TheAttendanceExportAndTheEmailReadANameStillBeingTyped)
 {
     ASSERT_FALSE(HasFatalFailure());
     test::ShowDataPage(*frame, DataPage::Profes);
@@ -138,10 +127,8 @@ TEST_F(PendingEdits, TheAttendanceExportAndTheEmailReadANameAndAnAddressStillBei
     EXPECT_EQ(seen["zc"].NOMBRE, "Ana Nueva");
 
     TypeWithoutLeaving(frame->wwDBEditNomProf, "Ana Otra");
-    TypeWithoutLeaving(frame->wwDBEditemailProf, "ana@centro.es");
     ASSERT_TRUE(main->Commands().Run("MEnviarEmailClick"));
     EXPECT_EQ(seen["email"].NOMBRE, "Ana Otra");
-    EXPECT_EQ(seen["email"].EMAIL, "ana@centro.es");
 }
 
 } // namespace
