@@ -33,6 +33,7 @@ constexpr const char* kMissing = "missing";
 constexpr const char* kLarge = "large";
 constexpr const char* kDamaged = "damaged";
 constexpr const char* kNotData = "notdata";
+constexpr const char* kNotFile = "notfile";
 
 bool IsBlank(char c)
 {
@@ -209,6 +210,8 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
             what = FormattedMessage(host, "SNubeZipGrande", "%s es demasiado grande", member.c_str());
         else if (code == kDamaged)
             what = FormattedMessage(host, "SNubeZipDanado", "%s está dañado", member.c_str());
+        else if (code == kNotFile)
+            what = FormattedMessage(host, "SNubeZipNoArchivo", "%s no es un archivo", member.c_str());
         else if (code == kNotData)
             what = FormattedMessage(host, "SNubeZipNoDatos", "%s no es un archivo de datos", member.c_str());
         else
@@ -342,6 +345,7 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     case zip::ReadProblem::CannotOpen: return Fail(StoreOutcome::Step::Archive, {}, kNotZip);
     case zip::ReadProblem::UnsafeName: return Fail(StoreOutcome::Step::Archive, {}, std::string(kUnsafe) + " " + read.name);
     case zip::ReadProblem::Missing: return Fail(StoreOutcome::Step::Archive, {}, std::string(kMissing) + " " + read.name);
+    case zip::ReadProblem::NotAFile: return Fail(StoreOutcome::Step::Archive, {}, std::string(kNotFile) + " " + read.name);
     case zip::ReadProblem::TooLarge: return Fail(StoreOutcome::Step::Archive, {}, std::string(kLarge) + " " + read.name);
     case zip::ReadProblem::Damaged: return Fail(StoreOutcome::Step::Archive, {}, std::string(kDamaged) + " " + read.name);
     }

@@ -189,7 +189,8 @@ AttendanceOutcome ExportToAttendance(const NetworkSettings& settings, const std:
     const std::string path = folder + "/" + name;
     FileError error;
     const std::string target = ResolvePathForWriting(path);
-    if (target.empty() || !AtomicWriteFile(target, xml, error)) {
+    // The file holds the teachers' initial password: its owner alone reads it.
+    if (target.empty() || !AtomicWriteFile(target, xml, 0600, error)) {
         o.step = Step::FileNotWritten;
         o.detail = path + ": " + std::strerror(error.code ? error.code : EIO);
         return o;

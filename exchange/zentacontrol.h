@@ -82,7 +82,8 @@ struct AttendanceOutcome {
     bool ok() const { return step == Step::None; }
 };
 
-// Writes `xml` as fiexport<code>.xml in `startFolder`, uploads it into
+// Writes `xml` as fiexport<code>.xml in `startFolder` (readable by its
+// owner only: it holds the initial password), uploads it into
 // html/ on the attendance FTP server and asks the web script to import it.
 AttendanceOutcome ExportToAttendance(const NetworkSettings& settings, const std::string& startFolder,
                                      const std::string& xml, std::string_view course, bool deleteOld,

@@ -346,6 +346,11 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned p
     return WriteAtomically(path, bytes, &permissions, error);
 }
 
+bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned permissions, FileError& error)
+{
+    return WriteAtomically(path, bytes, &permissions, error);
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     if (a.empty() || b.empty())

@@ -54,6 +54,7 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, FileError&
 // The same, and the file gets the `permissions` given (for example 0600 for
 // a file that holds a password), whatever the file it replaces had.
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned permissions);
+bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned permissions, FileError& error);
 
 // True when the two paths name the same file: the same existing file (also
 // through links), or, when a file does not exist yet, the same path once its

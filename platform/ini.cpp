@@ -103,6 +103,22 @@ std::string OneLine(std::string_view value)
     return s;
 }
 
+// A value as it is written, so that it reads back as it is: one that the
+// reader would trim (blanks at an end) or unquote (held between equal
+// quotes) goes between double quotes, of which the reader removes only the
+// outer pair.
+std::string WrittenValue(std::string_view value)
+{
+    std::string s = OneLine(value);
+    if (s.empty())
+        return s;
+    const bool trimmed = IsBlank(s.front()) || IsBlank(s.back());
+    const bool quoted = s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front();
+    if (trimmed || quoted)
+        s = '"' + s + '"';
+    return s;
+}
+
 // ASCII case-insensitive order of two names.
 int CompareNoCase(std::string_view a, std::string_view b)
 {
@@ -385,7 +401,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     const std::string keyName(Trim(key));
-    const std::string text = OneLine(value);
+    const std::string text = WrittenValue(value);
     Range r{};
     modified_ = true;
     if (!FindSection(section, r)) {
@@ -441,10 +457,18 @@ void IniFile::EraseKey(std::string_view section, std::string_view key)
     Range r{};
     if (!FindSection(section, r))
         return;
-    const size_t k = FindKey(r, key);
-    if (k == npos)
+    // Every line of the name: a second one would otherwise be read in the
+    // first one's place.
+    const std::string_view want = Trim(key);
+    bool erased = false;
+    for (size_t i = r.end; i-- > r.header + 1;) {
+        if (lines_[i].kind == LineKind::Key && CompareNoCase(NameOf(lines_[i]), want) == 0) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+            erased = true;
+        }
+    }
+    if (!erased)
         return;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
     Changed();
     modified_ = true;
 }

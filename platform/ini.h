@@ -17,6 +17,8 @@
 // - Writing keeps every other line as it was: order, comments, blank lines,
 //   unknown lines and line endings. A new key goes after the last non-blank
 //   line of its section; a new section goes at the end of the file.
+// - A value written reads back as it was given: one with blanks at an end,
+//   or held between equal quotes, is written between double quotes.
 //
 // Changes stay in memory until Save(), which writes the whole file to a
 // temporary file beside it and renames it over the old one.
@@ -62,12 +64,13 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
     // Sets the key's value, adding the section and the key when missing. Line
-    // breaks in the value would split the line and are written as blanks.
+    // breaks in the value would split the line and are written as blanks;
+    // a value that reading would trim or unquote is written quoted.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
-    // Removes the key's line (the first of that name in the section).
+    // Removes every line of the key in the section.
     void EraseKey(std::string_view section, std::string_view key);
     // Removes the section's header and every line up to the next header.
     void EraseSection(std::string_view section);

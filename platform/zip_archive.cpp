@@ -29,6 +29,23 @@ struct FileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+// True when the member was stored as a file: an archive made on a Unix
+// system keeps the member's file type, and a symbolic link (whose bytes are
+// the path it points to), a folder or a device is not one. Other systems
+// store no type: their members are files.
+bool StoredAsFile(zip_t* archive, zip_uint64_t index)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0)
+        return false;
+    if (opsys != ZIP_OPSYS_UNIX)
+        return true;
+    constexpr zip_uint32_t kTypeMask = 0170000, kRegular = 0100000;
+    const zip_uint32_t type = (attributes >> 16) & kTypeMask;
+    return type == 0 || type == kRegular;
+}
+
 } // namespace
 
 bool SafeMemberName(std::string_view name)
@@ -132,6 +149,11 @@ ReadResult ReadExpectedMembers(const std::string& path, const std::vector<std::s
             r.problem = ReadProblem::Damaged;
             r.name = expected[k];
             r.detail = zip_strerror(archive.get());
+            return r;
+        }
+        if (!StoredAsFile(archive.get(), *found[k])) {
+            r.problem = ReadProblem::NotAFile;
+            r.name = expected[k];
             return r;
         }
         if (st.size > maxBytesEach) {

@@ -30,6 +30,7 @@ enum class ReadProblem {
     CannotOpen,    // not a zip archive, damaged or unreadable (`detail`)
     UnsafeName,    // a member name that would leave the folder (`name`)
     Missing,       // an expected member is not there (`name`)
+    NotAFile,      // an expected member stored as a symbolic link, a folder or a device (`name`)
     TooLarge,      // an expected member larger than the limit (`name`)
     Damaged,       // an expected member cannot be read whole: CRC, truncation, encryption (`name`, `detail`)
 };
@@ -43,8 +44,10 @@ struct ReadResult {
 
 // Reads the members named in `expected` (matched without regard to ASCII
 // case) into `out`, in the order of `expected`, with the names of
-// `expected`. Members of other names are passed over. Nothing is put in
-// `out` unless every expected member was read whole.
+// `expected`; each must be stored as a file (a symbolic link is refused,
+// never read as the path it holds). Members of other names are passed
+// over. Nothing is put in `out` unless every expected member was read
+// whole.
 ReadResult ReadExpectedMembers(const std::string& archive, const std::vector<std::string>& expected,
                                size_t maxBytesEach, std::vector<Member>& out);
 

@@ -10,6 +10,10 @@
 #include <QSplitter>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "generation/incidences.h"
 #include "generation/run.h"
 #include "model/data_file.h"
@@ -67,6 +71,10 @@ constexpr DialogCommand kDialogCommands[] = {
     {"HelpAbout", "TFormAcercade"},
 };
 
+// The dialogs that read nothing of the data set: the data frame's editors
+// stay as they are while they show.
+constexpr std::string_view kDialogsWithoutData[] = {"TFormAcercade", "TFormConfigRed"};
+
 bool Registered(const char* dialog)
 {
     return Windows().dialogs.count(dialog) > 0;
@@ -119,18 +127,11 @@ void TMainForm::DefineCommands()
     });
     c.Define("MSalvarhorarioenlanubeClick", [this] { OpenNube(1); });
     c.Define("MAbrirhorariodesdelanube0Click", [this] { OpenNube(2); });
+    // Yes saves into the store; the open goes on only after that save
+    // happened, so that the data set it replaces is kept somewhere.
     c.Define("MAbrirhorariodesdelanubeClick", [this] {
-        if (program.model.DataModified) {
-            const std::string question = FormattedMessage(*host_, "SArchivActModif",
-                                                          "Archivo actual (%s) ha sido modificado. ¿Salvar?",
-                                                          program.app.CurrentFileName.c_str());
-            const int answer = host_->ShowMessage(question, CaptionAdvertencia(*host_),
-                                                  MessageButtons::YesNoCancel, MessageIcon::Question);
-            if (answer == IDCANCEL)
-                return;
-            if (answer == IDYES)
-                OpenNube(1);
-        }
+        if (!AskSaveModified(true, [this] { return OpenNube(1); }))
+            return;
         OpenNube(2);
     });
     if (Registered("TFormNube")) {
@@ -377,7 +378,7 @@ void TMainForm::OpenDataEntryWizard()
     wizard->show();
 }
 
-bool TMainForm::AskSaveModified(bool cancel)
+bool TMainForm::AskSaveModified(bool cancel, const std::function<bool()>& save)
 {
     CommitDataFrame();
     if (!program.model.DataModified)
@@ -393,7 +394,7 @@ bool TMainForm::AskSaveModified(bool cancel)
     // A save that failed (it was shown) or a Save As left without a name
     // stops the command: the modified data set stays rather than being lost.
     if (answer == IDYES)
-        return SaveCurrentDataFile();
+        return save ? save() : SaveCurrentDataFile();
     return true;
 }
 
@@ -402,6 +403,11 @@ int TMainForm::RunDialog(const std::string& className, const std::function<void(
     const auto maker = Windows().dialogs.find(className);
     if (maker == Windows().dialogs.end())
         return -1;
+    // A cell still in its editor or a comment typed is part of the data the
+    // dialog reads (the store, the attendance export, the e-mail...).
+    if (std::find(std::begin(kDialogsWithoutData), std::end(kDialogsWithoutData), className)
+        == std::end(kDialogsWithoutData))
+        CommitDataFrame();
     std::unique_ptr<QDialog> dialog(maker->second(*this));
     if (!dialog)
         return -1;
@@ -412,9 +418,9 @@ int TMainForm::RunDialog(const std::string& className, const std::function<void(
     return dialog->exec();
 }
 
-void TMainForm::OpenNube(int tag)
+bool TMainForm::OpenNube(int tag)
 {
-    RunDialog("TFormNube", [this, tag](QDialog& dialog) {
+    return RunDialog("TFormNube", [this, tag](QDialog& dialog) {
         dialog.setProperty("Tag", tag);
         if (auto* name = dialog.findChild<QLineEdit*>("EdNombre"))
             name->setEnabled(tag == 1);
@@ -422,7 +428,7 @@ void TMainForm::OpenNube(int tag)
                                         ? MessageText(*host_, "SSalvarEnNube", "Salvar horario en la nube")
                                         : MessageText(*host_, "SAbrirDesdeNube", "Abrir horario desde la nube");
         dialog.setWindowTitle(QString::fromStdString(Cp1252ToUtf8(caption)));
-    });
+    }) == QDialog::Accepted;
 }
 
 void TMainForm::MAsistenteGenerarClick(QObject* sender)

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -706,8 +707,12 @@ bool TMainForm::SaveCurrentDataFile()
 
 void TMainForm::AppIdle()
 {
-    if (!allocated_)
+    // The message of a failed copy runs the event loop, and with it this
+    // hook (of any main window): the tick that shows it stays the last one.
+    static bool ticking = false;
+    if (!allocated_ || ticking)
         return;
+    const QScopedValueRollback<bool> once(ticking, true);
     const std::string path = BackupPath();
     lastTick_ = BackupTick(backupClock_, clock_(), program.model, program.settings, path, generationWindowOpen_);
     if (BackupFailureToTell(backupClock_, lastTick_)) {

@@ -183,16 +183,19 @@ public:
     // The help file (kHelpFileName in the start folder) in the desktop's
     // viewer; a message when it is not installed or cannot be shown.
     void OpenHelp();
-    // Asks "SArchivActModif" when the data set is modified; Yes saves. False
-    // when the user cancelled (with `cancel` offered) or the save did not
-    // happen (it failed, or Save As was left without a name): the command
-    // that asked stops.
-    bool AskSaveModified(bool cancel);
+    // Asks "SArchivActModif" when the data set is modified; Yes saves (the
+    // current data file, or what `save` does). False when the user
+    // cancelled (with `cancel` offered) or the save did not happen (it
+    // failed, was refused, or Save As was left without a name): the
+    // command that asked stops.
+    bool AskSaveModified(bool cancel, const std::function<bool()>& save = {});
     // Makes the dialog registered under `className`, translates it, shows it
-    // modally and frees it; its result, or -1 when none is registered.
+    // modally and frees it; its result, or -1 when none is registered. The
+    // data frame is committed first, since the dialogs read the data set.
     int RunDialog(const std::string& className, const std::function<void(QDialog&)>& prepare = {});
-    // The online store: Tag 1 save, 2 open.
-    void OpenNube(int tag);
+    // The online store: Tag 1 save, 2 open. True when the dialog ended with
+    // its work done (a save that happened, an open).
+    bool OpenNube(int tag);
     void ApplyScreenFont();
     // The screen font commands and the synchronisation of the solution frame
     // with the data frame (font_commands.cpp).

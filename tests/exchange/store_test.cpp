@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include <zip.h>
+
 #include "exchange/store.h"
 #include "exchange_fixture.h"
 #include "loopback_settings.h"
@@ -244,6 +246,22 @@ TEST_F(StoreCycle, AnArchiveReachingOutsideTheFolderIsRefusedWhole)
     ASSERT_TRUE(zip::WriteArchive(Server("otro.zip"), {{"otro.dat", "no soy un horario"}}, error));
     EXPECT_EQ(store.Fetch("otro", dataFile).detail, "notdata otro.dat");
     EXPECT_FALSE(fs::exists(start + "/nube/otro.dat"));
+
+    // A settings file stored as a symbolic link is not read as one.
+    ASSERT_TRUE(zip::WriteArchive(Server("enlace.zip"), {{"enlace.dat", data}, {"enlace.CFG", "/etc/passwd"}}, error));
+    int code = 0;
+    zip_t* z = zip_open(Server("enlace.zip").c_str(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(zip_file_set_external_attributes(z, 1, 0, ZIP_OPSYS_UNIX, 0120777u << 16), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    const StoreOutcome link = store.Fetch("enlace", dataFile);
+    EXPECT_EQ(link.detail, "notfile enlace.CFG");
+    EXPECT_TRUE(dataFile.empty());
+    EXPECT_FALSE(fs::exists(start + "/nube/enlace.dat"));
+    EXPECT_FALSE(fs::exists(start + "/nube/enlace.CFG"));
+    EXPECT_EQ(Cp1252ToUtf8(StoreFailureText(host, link)),
+              "El archivo descargado de la nube no es un horario válido: enlace.CFG no es un archivo. El horario "
+              "abierto no ha cambiado.");
 }
 
 TEST_F(StoreCycle, ADownloadCutShortChangesNothing)

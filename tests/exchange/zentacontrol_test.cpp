@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "exchange/zentacontrol.h"
@@ -18,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using dbf::testing::ReadAll;
+using dbf::testing::WriteAll;
 using testing::LoopbackServers;
 using testing::TempDir;
 
@@ -109,10 +112,18 @@ TEST(AttendanceExport, TheFileGoesIntoHtmlAndOnlyThenTheImportIsAsked)
     NetworkSettings s = testing::LoopbackSettings(servers);
     s.attendanceCode = "C-77";
 
+    // An earlier export's file that others could read.
+    WriteAll(start + "/fiexportC-77.xml", "<zcexport>viejo</zcexport>");
+    ::chmod((start + "/fiexportC-77.xml").c_str(), 0644);
+
     // No html folder on the server: the upload fails and nothing is asked.
     AttendanceOutcome out = ExportToAttendance(s, start, "<zcexport/>", "2016", false);
     EXPECT_EQ(out.step, AttendanceOutcome::Step::Upload);
     EXPECT_EQ(ReadAll(start + "/fiexportC-77.xml"), "<zcexport/>");
+    // It holds the initial password: its owner alone reads it.
+    struct stat st {};
+    ASSERT_EQ(::stat((start + "/fiexportC-77.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(servers.HttpRequests().empty());
     testing::RecordingHost host;
     EXPECT_NE(Cp1252ToUtf8(AttendanceFailureText(host, out)).find("No se ha pedido la importación"), std::string::npos);

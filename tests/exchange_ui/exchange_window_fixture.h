@@ -27,11 +27,13 @@ struct ExchangeWindowTest : WindowFixture {
 
     // The window over the small school, read from Centro.DAT; `edit`
     // changes the model before the data frame writes it into the working
-    // tables.
-    void StartWithSmallSchool(const std::function<void(Model&)>& edit = {})
+    // tables; `registerWindows` makes the windows known (the exchange
+    // windows by default).
+    void StartWithSmallSchool(const std::function<void(Model&)>& edit = {},
+                              const std::function<void()>& registerWindows = RegisterExchangeWindows)
     {
         std::filesystem::create_directories(Start());
-        MakeWindow(Start(), RegisterExchangeWindows);
+        MakeWindow(Start(), registerWindows);
         if (HasFatalFailure())
             return;
         main->CreateHiddenDataFrame();

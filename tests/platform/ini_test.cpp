@@ -260,3 +260,59 @@ TEST(IniFile, MutatedFilesRoundTripAndSettleAfterOneSave)
         EXPECT_EQ(again.ToBytes(), saved);
     }
 }
+
+TEST(IniFile, EveryValueWrittenReadsBackAsItWas)
+{
+    struct Case {
+        const char* value;
+        const char* line;   // as written
+    };
+    const Case cases[] = {
+        {"plain", "k=plain"},
+        {"with inner blanks", "k=with inner blanks"},
+        {" lead", "k=\" lead\""},
+        {"trail ", "k=\"trail \""},
+        {"\ttab", "k=\"\ttab\""},
+        {" ", "k=\" \""},
+        {"\"q\"", "k=\"\"q\"\""},
+        {"'q'", "k=\"'q'\""},
+        {"\"\"", "k=\"\"\"\""},
+        {"''", "k=\"''\""},
+        {"\"", "k=\""},              // one quote is no pair
+        {"\"a'", "k=\"a'"},          // unequal quotes are read as they are
+        {"a\"b\"", "k=a\"b\""},
+        {" \"x\" ", "k=\" \"x\" \""},
+        {"", "k="},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        ini.WriteString("Red", "k", c.value);
+        const std::string bytes = ini.ToBytes();
+        EXPECT_EQ(bytes, std::string("[Red]\r\n") + c.line + "\r\n") << '[' << c.value << ']';
+        EXPECT_EQ(FromBytes(bytes).ReadString("Red", "k", "-"), c.value) << '[' << c.value << ']';
+        // Over an existing line too, and again after that.
+        IniFile over = FromBytes("[Red]\r\nk=old\r\n");
+        over.WriteString("red", "K", c.value);
+        EXPECT_EQ(FromBytes(over.ToBytes()).ReadString("Red", "k", "-"), c.value) << '[' << c.value << ']';
+        over.LoadFromBytes(over.ToBytes());
+        over.WriteString("Red", "k", over.ReadString("Red", "k", ""));
+        EXPECT_EQ(over.ToBytes(), std::string("[Red]\r\n") + c.line + "\r\n") << '[' << c.value << ']';
+    }
+}
+
+TEST(IniFile, AnErasedKeyLeavesNoLineOfItsNameInItsSection)
+{
+    IniFile ini = FromBytes("[Nube]\r\nPasswordFTP=uno\r\nServidor=h\r\n passwordftp = dos\r\nPasswordFTP=tres\r\n"
+                            "[Otra]\r\nPasswordFTP=otra\r\n");
+    ini.EraseKey("NUBE", "PasswordFTP");
+    EXPECT_FALSE(ini.KeyExists("Nube", "PasswordFTP"));
+    EXPECT_EQ(ini.ReadString("Nube", "PasswordFTP", "-"), "-");
+    EXPECT_EQ(ini.ToBytes(), "[Nube]\r\nServidor=h\r\n[Otra]\r\nPasswordFTP=otra\r\n");
+    EXPECT_TRUE(ini.Modified());
+    // Nothing of the name: nothing changes.
+    ini.LoadFromBytes(ini.ToBytes());
+    const std::string before = ini.ToBytes();
+    ini.EraseKey("Nube", "PasswordFTP");
+    EXPECT_EQ(ini.ToBytes(), before);
+    EXPECT_FALSE(ini.Modified());
+}

@@ -113,5 +113,47 @@ TEST(ZipArchive, DamagedArchivesAreRefused)
     EXPECT_TRUE(read.empty());
 }
 
+TEST(ZipArchive, AnExpectedMemberStoredAsALinkIsRefused)
+{
+    TempDir dir;
+    const std::string path = dir.File("enlace.zip");
+    struct Case {
+        const char* what;
+        zip_uint8_t opsys;
+        zip_uint32_t mode;
+        bool read;
+    };
+    const Case cases[] = {
+        {"symbolic link", ZIP_OPSYS_UNIX, 0120777, false},
+        {"folder", ZIP_OPSYS_UNIX, 040755, false},
+        {"device", ZIP_OPSYS_UNIX, 020644, false},
+        {"file", ZIP_OPSYS_UNIX, 0100644, true},
+        {"permissions without a type", ZIP_OPSYS_UNIX, 0644, true},
+        {"another system's attributes", ZIP_OPSYS_DOS, 0120777, true},
+    };
+    for (const Case& c : cases) {
+        RawArchive(path, {{"h.dat", "../../etc/passwd"}, {"h.CFG", "ajustes"}, {"otro", "/etc"}});
+        int code = 0;
+        zip_t* z = zip_open(path.c_str(), 0, &code);
+        ASSERT_NE(z, nullptr);
+        ASSERT_EQ(zip_file_set_external_attributes(z, 0, 0, c.opsys, c.mode << 16), 0);
+        // A link among the members passed over does not matter.
+        ASSERT_EQ(zip_file_set_external_attributes(z, 2, 0, ZIP_OPSYS_UNIX, 0120777u << 16), 0);
+        ASSERT_EQ(zip_close(z), 0);
+
+        std::vector<zip::Member> read;
+        const zip::ReadResult r = zip::ReadExpectedMembers(path, {"h.CFG", "h.dat"}, 1000, read);
+        if (c.read) {
+            ASSERT_TRUE(r.ok()) << c.what << ": " << r.detail;
+            ASSERT_EQ(read.size(), 2u);
+            EXPECT_EQ(read[1].bytes, "../../etc/passwd") << c.what;
+        } else {
+            EXPECT_EQ(r.problem, zip::ReadProblem::NotAFile) << c.what;
+            EXPECT_EQ(r.name, "h.dat") << c.what;
+            EXPECT_TRUE(read.empty()) << c.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace zw

@@ -359,6 +359,59 @@ TEST_F(MainWindow, ClosingAsksAboutTheCurrentDataSet)
     }
 }
 
+// A store dialog that ends as the test says and notes the mode it was
+// opened in.
+struct ScriptedNube : QDialog {
+    ScriptedNube(QWidget* parent, std::vector<int>& opened, const int& saveResult)
+        : QDialog(parent), opened_(opened), saveResult_(saveResult)
+    {
+    }
+    int exec() override
+    {
+        const int tag = property("Tag").toInt();
+        opened_.push_back(tag);
+        return tag == 1 ? saveResult_ : QDialog::Accepted;
+    }
+    std::vector<int>& opened_;
+    const int& saveResult_;
+};
+
+TEST_F(MainWindow, OpeningFromTheStoreGoesOnOnlyAfterTheSaveItAskedFor)
+{
+    std::vector<int> opened;
+    int saveResult = QDialog::Rejected;
+    Windows().dialogs["TFormNube"] = [&](TMainForm& m) { return new ScriptedNube(&m, opened, saveResult); };
+    Start();
+    Load();
+    struct Case {
+        QMessageBox::StandardButton answer;
+        int saveResult;          // how the store's save dialog ended
+        std::vector<int> opened; // the store dialogs made, in order
+    } const cases[] = {
+        {QMessageBox::Yes, QDialog::Rejected, {1}},   // cancelled, store full, no network: no open
+        {QMessageBox::Yes, QDialog::Accepted, {1, 2}},
+        {QMessageBox::No, QDialog::Rejected, {2}},
+        {QMessageBox::Cancel, QDialog::Accepted, {}},
+    };
+    for (const Case& c : cases) {
+        program->model.DataModified = 1;
+        opened.clear();
+        saveResult = c.saveResult;
+        BoxAnswerer answer(c.answer);
+        ASSERT_TRUE(main->Commands().Run("MAbrirhorariodesdelanubeClick"));
+        EXPECT_EQ(opened, c.opened) << c.answer << ' ' << c.saveResult;
+        ASSERT_EQ(answer.texts.size(), 1u);
+        EXPECT_NE(answer.texts[0].find("(Centro)"), std::string::npos) << answer.texts[0];
+    }
+    // Nothing modified: nothing asked.
+    program->model.DataModified = 0;
+    opened.clear();
+    BoxAnswerer answer(QMessageBox::Cancel);
+    ASSERT_TRUE(main->Commands().Run("MAbrirhorariodesdelanubeClick"));
+    EXPECT_EQ(opened, std::vector<int>{2});
+    EXPECT_TRUE(answer.texts.empty());
+}
+
 TEST_F(MainWindow, ClosingWithoutADataSetAsksNothing)
 {
     Start();

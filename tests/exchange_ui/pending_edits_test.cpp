@@ -1,0 +1,135 @@
+// The store, the attendance export and the e-mail read what the data frame
+// has not yet posted: a comment typed on its page, a teacher's name typed
+// into the teacher panel. Each command commits the frame before its dialog
+// reads the data set.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <map>
+
+#include "dataentry/table_rows.h"
+#include "dataentry/ui/marco_datos.h"
+#include "dataentry/ui/record_panel.h"
+#include "dataentry_ui/data_page.h"
+#include "exchange/ui/enviar_email_form.h"
+#include "exchange/ui/exportar_zentacontrol_form.h"
+#include "exchange/ui/nube_form.h"
+#include "exchange/ui/teacher_list.h"
+#include "exchange_window_fixture.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/zip_archive.h"
+#include "shell/message_boxes.h"
+
+namespace zw {
+namespace {
+
+struct PendingEdits : test::ExchangeWindowTest {
+    TMarcoDatos* frame = nullptr;
+
+    void SetUp() override
+    {
+        StartWithSmallSchool({}, [] {
+            RegisterExchangeWindows();
+            RegisterDataFrame();
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        main->resize(1200, 800);
+        main->show();
+        QApplication::processEvents();
+        frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
+        ASSERT_NE(frame, nullptr);
+        StartServers(testing::WebAndFtp());
+        ASSERT_FALSE(HasFatalFailure());
+        std::filesystem::create_directories(servers.Root() + "/html");
+    }
+
+    // The dialog that the command makes, handed to `use` once it shows; it
+    // is closed after that unless `use` ended it.
+    template <typename Dialog>
+    void OnDialog(const std::string& name, std::function<void(Dialog&)> use)
+    {
+        auto maker = Windows().dialogs.at(name);
+        Windows().dialogs[name] = [maker, use](TMainForm& m) -> QDialog* {
+            QDialog* made = maker(m);
+            auto* d = dynamic_cast<Dialog*>(made);
+            QTimer::singleShot(0, made, [d, use] {
+                use(*d);
+                if (d->isVisible())
+                    d->done(QDialog::Rejected);
+            });
+            return made;
+        };
+    }
+
+    // Runs the save command into the store as `name`; the data file stored.
+    std::string SaveToStore(const std::string& name)
+    {
+        OnDialog<TFormNube>("TFormNube", [name](TFormNube& d) {
+            d.LoadList();
+            d.EdNombre->setText(QString::fromStdString(name));
+            d.BOKClick();
+        });
+        testing::MessageBoxes boxes;
+        EXPECT_TRUE(main->Commands().Run("MSalvarhorarioenlanubeClick"));
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        std::vector<zip::Member> members;
+        EXPECT_TRUE(zip::ReadExpectedMembers(Server(name + ".zip"), {name + ".dat"}, MaxDataFileSize(), members).ok());
+        return members.empty() ? std::string() : members[0].bytes;
+    }
+
+    void TypeWithoutLeaving(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(text);
+        edit->setModified(true);
+    }
+};
+
+TEST_F(PendingEdits, TheStoreSavesACommentTyped)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    test::ShowDataPage(*frame, DataPage::Coment);
+    frame->MemoComent->setFocus();
+    frame->MemoComent->setPlainText(QString::fromUtf8("Comentario sin salir de la página"));
+    const std::string stored = SaveToStore("comentario");
+    Model back;
+    ASSERT_EQ(AllocateModel(back), 1);
+    ASSERT_EQ(ReadDataFileBytes(back, stored, "comentario.dat"), 1);
+    EXPECT_EQ(Cp1252ToUtf8(std::string(TextOf(back.DataComment))), "Comentario sin salir de la página");
+}
+
+TEST_F(PendingEdits, TheAttendanceExportAndTheEmailReadANameStillBeingTyped)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    test::ShowDataPage(*frame, DataPage::Profes);
+    std::map<std::string, TeacherRow> seen;
+    const auto record = [&seen](const std::string& dialog, const std::vector<TeacherRow>& rows) {
+        for (const TeacherRow& r : rows)
+            if (r.ABREV == "PER")
+                seen[dialog] = r;
+    };
+    OnDialog<TFormExportarZentaControl>("TFormExportarZentaControl", [&](TFormExportarZentaControl& d) {
+        record("zc", d.Teachers().Rows());
+    });
+    OnDialog<TFormEnviarEmail>("TFormEnviarEmail",
+                               [&](TFormEnviarEmail& d) { record("email", d.Teachers().Rows()); });
+
+    ASSERT_TRUE(test::GoToValue(program->dm.TablaProf, "ABREV", "PER"));
+    TypeWithoutLeaving(frame->wwDBEditNomProf, "Ana Nueva");
+    ASSERT_TRUE(main->Commands().Run("MExportaraZentaControlClick"));
+    EXPECT_EQ(seen["zc"].NOMBRE, "Ana Nueva");
+
+    TypeWithoutLeaving(frame->wwDBEditNomProf, "Ana Otra");
+    ASSERT_TRUE(main->Commands().Run("MEnviarEmailClick"));
+    EXPECT_EQ(seen["email"].NOMBRE, "Ana Otra");
+}
+
+} // namespace
+} // namespace zw
