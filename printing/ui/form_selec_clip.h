@@ -64,7 +64,7 @@ struct ClipboardContext {
     int viewKind = ViewTeacher;
     int32_t resourceIndex = -1;           // the window's current timetable
     const CellLayout* layout = nullptr;   // the view's current layout
-    std::vector<std::string> departments;
+    std::vector<std::string> departments{};
 };
 
 // The clipboard button: asks for the options, then puts the text of the
