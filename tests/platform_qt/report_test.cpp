@@ -167,10 +167,10 @@ TEST_F(ReportTest, ALandscapeSheetGoesToThePrinterOnItsSide)
     Report r(setup);
     Band b;
     b.height = 20;
-    TextItem text;
-    text.rect = QRectF(0, 0, 200, 20);
-    text.text = QStringLiteral("Hoja apaisada");
-    b.items.push_back(text);
+    TextItem sheet;
+    sheet.rect = QRectF(0, 0, 200, 20);
+    sheet.text = QStringLiteral("Hoja apaisada");
+    b.items.push_back(sheet);
     r.Add(b);
     const QPageLayout layout = PrinterPageLayout(r);
     EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
