@@ -939,6 +939,43 @@ TEST_F(ExchangeTest, TheExportWritesTheFourTablesAndCopiesThemInLowerCase)
     }
 }
 
+// What exports that were stopped left: a hidden staging folder beside the
+// exchange folder (a half-written table, and a sub-folder of the exchange
+// folder that was being moved back) and one inside it (older versions). The
+// next export removes both and leaves none of its own; the folder's other
+// files and sub-folders stay with the new set.
+TEST_F(ExchangeTest, AnExportRemovesTheStagingFoldersThatStoppedExportsLeft)
+{
+    Department();
+    fs::create_directories(Exchange());
+    const fs::path parent = fs::path(Exchange()).parent_path();
+    const std::string beside = (parent / ".zw-departamento-aB12cD").string();
+    const std::string inside = Exchange() + "/.zw-departamento-x9Y8z7";
+    fs::create_directories(beside + "/mio");
+    dbf::testing::WriteAll(beside + "/mio/notas.txt", "notas");
+    dbf::testing::WriteAll(beside + "/Depart.dbf", "half");
+    fs::create_directories(inside);
+    dbf::testing::WriteAll(inside + "/Profe.dbf", "half");
+    dbf::testing::WriteAll(Exchange() + "/leeme.txt", "kept");
+    dbf::testing::WriteAll(Exchange() + "/DEPART.MDX", "an index the table no longer has");
+    fs::create_directories(Exchange() + "/sub");
+    dbf::testing::WriteAll(Exchange() + "/sub/a.txt", "a");
+
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    for (const auto& entry : fs::directory_iterator(parent))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
+                                                           "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
+                                                           "asigdepart.mdx", "leeme.txt", "mio", "sub"}));
+    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/leeme.txt"), "kept");
+    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/sub/a.txt"), "a");
+    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/mio/notas.txt"), "notas");
+    EXPECT_EQ(Rows(Exchange(), "Depart.dbf").size(), 1u);
+    EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
+}
+
 TEST_F(ExchangeTest, TheExchangeFolderIsRefusedAsTargetAndAFailedCopyIsReported)
 {
     Department();
