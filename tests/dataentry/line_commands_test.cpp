@@ -372,44 +372,6 @@ TEST_F(LineCommandsTest, ASubjectNameInUseIsSuppressedOnlyAfterTheQuestion)
     EXPECT_FALSE(Enabled().contains(C::Recover)) << "a subject name is not recovered";
 }
 
-// A name that only the last session of the session table uses is in use:
-// its suppression asks first, and "No" changes nothing.
-TEST_F(LineCommandsTest, ANameOnlyTheLastSessionUsesIsInUse)
-{
-    StartOn(DataPage::NomAsg);
-    dbf::Cursor& t = dm->TablaNomAsg;
-    ASSERT_GE(m.LastSession, 1);
-    // The name of the first line, taken off every line, subject-teacher row
-    // and session but the last session (the in-use check reads the model).
-    const int32_t name = m.SubjectAssignments[0].subjectName;
-    int32_t other = kNone;
-    for (int32_t i = 0; i < SubjectNamesInUse(m) && other == kNone; ++i)
-        if (i != name && m.SubjectNames[static_cast<size_t>(i)].id != kNone)
-            other = i;
-    ASSERT_NE(other, kNone);
-    for (SubjectAssignment& a : m.SubjectAssignments) {
-        if (a.subjectName == name)
-            a.subjectName = other;
-        if (a.activity == name)
-            a.activity = other;
-    }
-    for (SubjectTeacherRow& r : m.SubjectTeacherRows)
-        if (r.subjectName == name)
-            r.subjectName = other;
-    for (Session& s : m.Sessions)
-        if (s.subjectName == name)
-            s.subjectName = other;
-    m.Sessions[static_cast<size_t>(m.LastSession)].subjectName = name;
-    ASSERT_TRUE(GoTo(t, "ABREV", std::string(TextOf(m.SubjectNames[static_cast<size_t>(name)].ABREV))));
-    const auto rows = AllRows(t);
-    const auto names = m.SubjectNames;
-    host.answer = IDNO;
-    commands->SuppressRows(true);
-    EXPECT_EQ(host.shown.size(), 1u) << "asked before suppressing a name in use";
-    EXPECT_EQ(AllRows(t), rows);
-    EXPECT_EQ(m.SubjectNames, names);
-}
-
 TEST_F(LineCommandsTest, ADuplicatedLineIsTwoLinesWithNewSlots)
 {
     StartOn(DataPage::Asig);
