@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zentawin with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, and runs every test. Under CI (CI=true) a
+# compiler warning in the project's own code fails the build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/scripts/setup.sh"
 build="$here/build/test"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DZW_SANITIZE=ON >/dev/null
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DZW_SANITIZE=ON \
+      -DZW_WERROR="$([ "${CI:-}" = true ] && echo ON || echo OFF)" >/dev/null
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

@@ -467,7 +467,7 @@ dbf::Result Staging::Create(const std::string& target, const dbf::TableDef& def,
     const fs::path p(path);
     if (dbf::Result r = engine_.CreateTable(p.parent_path().string(), p.filename().string(), def); !r)
         return r;
-    staged_.push_back(Staged{path, target, true, {}});
+    staged_.push_back(Staged{path, target, true, {}, {}});
     *staged = path;
     return {};
 }
@@ -485,7 +485,7 @@ dbf::Result Staging::CopyOf(const std::string& source, const std::string& target
         if (dbf::Result r = engine_.EmptyTable(p.parent_path().string(), p.filename().string()); !r)
             return r;
     }
-    staged_.push_back(Staged{path, target, empty, {}});
+    staged_.push_back(Staged{path, target, empty, {}, {}});
     *staged = path;
     return {};
 }

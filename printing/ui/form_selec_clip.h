@@ -60,11 +60,11 @@ QString SelecClipCaptionSuffix(int viewKind);
 struct ClipboardContext {
     Model& m;
     DataMod* tables = nullptr;            // null: the model's own record order
-    std::string languageFilePath;         // translates the dialog; empty: none
+    std::string languageFilePath{};       // translates the dialog; empty: none
     int viewKind = ViewTeacher;
     int32_t resourceIndex = -1;           // the window's current timetable
     const CellLayout* layout = nullptr;   // the view's current layout
-    std::vector<std::string> departments;
+    std::vector<std::string> departments{};
 };
 
 // The clipboard button: asks for the options, then puts the text of the

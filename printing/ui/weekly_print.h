@@ -38,10 +38,10 @@ struct PrintContext {
     // 2 group, 3 room, 0 another page), the abbreviation of the current
     // teacher, group and room, and its "Ver Marcos" boxes.
     int activePage = 0;
-    std::array<std::string, 3> currentAbbreviation;
+    std::array<std::string, 3> currentAbbreviation{};
     std::array<bool, TimeFrames> teacherFrames = {true, true};
     std::array<bool, TimeFrames> roomFrames = {true, true};
-    std::string centreName;
+    std::string centreName{};
     Host* host = nullptr;                 // the print dialog's messages; null: none shown
 };
 

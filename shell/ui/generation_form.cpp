@@ -50,6 +50,7 @@ QLabel* Figure(QWidget* parent, const char* name)
     l->setObjectName(name);
     l->setMinimumWidth(60);
     l->setStyleSheet("color: #000080; font-weight: bold;");
+    MarkRunTime(l);   // the run's figures: never a caption to translate
     return l;
 }
 

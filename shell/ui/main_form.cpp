@@ -705,6 +705,13 @@ bool TMainForm::SaveCurrentDataFile()
     return SaveDataFile(m, program.app.CurrentDataFile) == 1;
 }
 
+void TMainForm::SetClock(std::function<int64_t()> clock)
+{
+    clock_ = std::move(clock);
+    if (idleTimer_)
+        idleTimer_->stop();
+}
+
 void TMainForm::AppIdle()
 {
     // The message of a failed copy runs the event loop, and with it this

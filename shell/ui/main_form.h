@@ -154,8 +154,10 @@ public:
     // The idle hook: one tick of the backup clock.
     void AppIdle();
     BackupClock& Backup() { return backupClock_; }
-    // The clock the backup reads (seconds); the C library's by default.
-    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    // The clock the backup reads (seconds); the C library's by default. Whoever
+    // gives a clock of its own drives the idle ticks too (AppIdle): the idle
+    // timer stops, so that no tick lands between the caller's own.
+    void SetClock(std::function<int64_t()> clock);
     BackupTickResult LastBackupTick() const { return lastTick_; }
     // The backup file of the settings in the start folder.
     std::string BackupPath() const;

@@ -34,6 +34,13 @@ QLabel* NamedLabel(QWidget* parent, const char* objectName, const QString& capti
 
 namespace {
 constexpr const char* kDesignedCaption = "zwDesignedCaption";
+constexpr const char* kRunTime = "zwRunTime";
+}
+
+void MarkRunTime(QObject* component)
+{
+    if (component)
+        component->setProperty(kRunTime, true);
 }
 
 void MarkDesigned(QObject* component)
@@ -76,7 +83,8 @@ void MarkDesignedCaptions(QWidget& form, std::initializer_list<const QObject*> r
     if (!DesignedCaption(&form))
         MarkDesigned(&form);
     for (QObject* child : form.findChildren<QObject*>()) {
-        if (child->objectName().isEmpty() || skipped(child) || DesignedCaption(child))
+        if (child->objectName().isEmpty() || skipped(child) || child->property(kRunTime).toBool() ||
+            DesignedCaption(child))
             continue;
         if (qobject_cast<QToolButton*>(child))
             continue;

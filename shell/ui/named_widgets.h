@@ -31,6 +31,9 @@ void MarkDesigned(QObject* component);
 // every named component with a caption, except `runTime`, the components
 // whose texts the program sets as it runs (a name, a date, a count).
 void MarkDesignedCaptions(QWidget& form, std::initializer_list<const QObject*> runTime = {});
+// A component whose text the program sets as it runs (a figure, a name):
+// MarkDesignedCaptions never records it, whatever it shows at that moment.
+void MarkRunTime(QObject* component);
 // The caption recorded by MarkDesigned; nothing when none was.
 std::optional<QString> DesignedCaption(const QObject* component);
 

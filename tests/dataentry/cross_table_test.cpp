@@ -170,7 +170,9 @@ TEST_F(CrossFixture, OtraAsigWithoutAnyLineFindsNone)
     Axes({}, {g}, {});
     EXPECT_EQ(cross->Current(), (CrossCell{0, 0}));
     cross->OtherLine();
-    EXPECT_EQ(cross->Commit(CrossPanel{.subject = "MAT"}), CrossEdit::None);
+    CrossPanel panel;
+    panel.subject = "MAT";
+    EXPECT_EQ(cross->Commit(panel), CrossEdit::None);
 }
 
 TEST_F(CrossFixture, TheUndeterminedTeachersLinesShowOnlyWithoutATeacherAxis)

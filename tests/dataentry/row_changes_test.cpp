@@ -212,13 +212,18 @@ TEST_F(RowChangesTest, ATeacherRenameReachesTheLinesTheRowsAndTheTablesAndSurviv
     back.host = &host;
     ASSERT_EQ(Leer(back, file), 1);
     EXPECT_EQ(TextOf(back.Teachers[static_cast<size_t>(t)].ABREV), "NUEVO1");
-    for (int32_t i = 0; i < back.SubjectAssignmentCount; ++i)
-        if (back.SubjectAssignments[static_cast<size_t>(i)].teacher == t)
+    for (int32_t i = 0; i < back.SubjectAssignmentCount; ++i) {
+        if (back.SubjectAssignments[static_cast<size_t>(i)].teacher == t) {
             EXPECT_EQ(TextOf(back.SubjectAssignments[static_cast<size_t>(i)].PROF), "NUEVO1");
-    for (int32_t r = 0; r < back.SubjectTeacherRowCount; ++r)
-        for (int k = 0; k < 10; ++k)
-            if (back.SubjectTeacherRows[static_cast<size_t>(r)].teachers[k] == t)
+        }
+    }
+    for (int32_t r = 0; r < back.SubjectTeacherRowCount; ++r) {
+        for (int k = 0; k < 10; ++k) {
+            if (back.SubjectTeacherRows[static_cast<size_t>(r)].teachers[k] == t) {
                 EXPECT_EQ(TextOf(back.SubjectTeacherRows[static_cast<size_t>(r)].PR[k]), "NUEVO1");
+            }
+        }
+    }
 }
 
 TEST_F(RowChangesTest, ARenameThatWouldRepeatOrLoseAnAbbreviationIsRefusedWhole)

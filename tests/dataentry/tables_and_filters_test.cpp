@@ -41,6 +41,7 @@ protected:
             {"P1", {"A1", "A2", "", "", ""}, 29998, "", "007"},
             {"O'NEIL", {"", "", "", "A1", ""}, 1, "", ""},
             {"*", {"A2", "", "", "", ""}, 2, "012", ""},
+            {"P2", {"", "", "", "", "A3"}, 1, "", ""},
         };
         for (const Row& r : rows) {
             ASSERT_TRUE(t->Append());
@@ -82,6 +83,7 @@ TEST_F(LineFilterTest, EachPageSeesTheLinesOfItsEntity)
     // under the pseudo room.
     EXPECT_EQ(Through(RoomLinesFilter("A1")), (V{0, 2}));
     EXPECT_EQ(Through(RoomLinesFilter("A2")), (V{3}));
+    EXPECT_EQ(Through(RoomLinesFilter("A3")), (V{4})) << "the fifth room column too";
     EXPECT_EQ(Through(RoomLinesFilter("*")), (V{1}));
     EXPECT_EQ(Through(ConnectionLinesFilter("007", false)), (V{0}));
     EXPECT_EQ(Through(ConnectionLinesFilter("007", true)), (V{1}));

@@ -132,8 +132,9 @@ TEST_F(FeasibilityTest, OccupantsInTheWay)
     for (const Case& c : cases) {
         m.Sessions[static_cast<size_t>(c.ring)].flags = c.flags;
         EXPECT_EQ(Conflicts(s, c.cell), c.expected) << c.ring << " " << int(c.flags) << " " << c.cell;
-        if (c.expected == 1)
+        if (c.expected == 1) {
             EXPECT_EQ(list[0], c.ring);
+        }
         m.Sessions[static_cast<size_t>(c.ring)].flags = 0;
     }
 }

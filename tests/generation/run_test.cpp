@@ -800,8 +800,9 @@ TEST_P(MoveUnconditionedTest, MovesTheSessionsBreakingConditionsOffObligatoryCel
     EXPECT_EQ(window.rings, GetParam() ? std::vector<int32_t>{unwanted} : std::vector<int32_t>{});
     EXPECT_EQ(m.Sessions[static_cast<size_t>(obligatory)].cell, 4);
     EXPECT_EQ(m.Sessions[static_cast<size_t>(meets)].cell, 0);
-    if (GetParam())
+    if (GetParam()) {
         EXPECT_NE(m.Sessions[static_cast<size_t>(unwanted)].cell, 2);
+    }
     EXPECT_EQ(run.RunFinished, 1);
     ExpectSound();
 }

@@ -382,7 +382,7 @@ TEST_F(RefusalTest, HeadersThatAreNotDataFiles)
     ExpectRefused(school.Bytes("ZENTAS-V"), kIncompatible, notData);
     ExpectRefused("", kIncompatible, notData);
     const std::string header = "La cabecera de " + Path("school.dat") + " no se puede leer.";
-    for (const std::string bytes : {std::string("ZENTAS-VS.00E 5 6 x"), school.Bytes().substr(0, 40),
+    for (const std::string& bytes : {std::string("ZENTAS-VS.00E 5 6 x"), school.Bytes().substr(0, 40),
                                     std::string("ZENTAS-VS.00E 5 6 99999999999 ")}) {
         host.messages.clear();
         EXPECT_EQ(Read(bytes), 0);

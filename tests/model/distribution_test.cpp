@@ -338,7 +338,8 @@ TEST_F(DistributionTest, AnyBytesCompileToACodeThatRendersBack)
         const DistributionCode again = Compile(m, bounded);
         char second[DistributionTextBuffer];
         DistributionCodeToText(again, second);
-        if (std::strlen(bounded) <= MaxDistributionText)
+        if (std::strlen(bounded) <= MaxDistributionText) {
             ASSERT_STREQ(second, bounded);
+        }
     }
 }

@@ -485,16 +485,19 @@ TEST_F(OrderingTest, SchoolIsStackedIntoSoundRings)
 
     for (int32_t i = 0; i <= m.LastSession; ++i) {
         const Session& s = S(i);
-        if (s.assignment == fis)
+        if (s.assignment == fis) {
             EXPECT_EQ(s.timeFrame, 1);
+        }
         if (s.assignment == ing) {
             EXPECT_EQ(s.teacher, kSeveral);
             EXPECT_EQ(s.room, kSeveral);
         }
-        if (s.assignment == fra && s.NCON == 5)
+        if (s.assignment == fra && s.NCON == 5) {
             EXPECT_TRUE(SameRing(m, i, i + 1) && S(i + 1).assignment == ale);
-        if (s.assignment == rel)
+        }
+        if (s.assignment == rel) {
             EXPECT_EQ(s.NCONFLEX, 7);
+        }
     }
     EXPECT_TRUE(CheckOccupancy(m).empty());
 

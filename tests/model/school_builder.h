@@ -14,6 +14,7 @@
 //   zw::test::SchoolBuilder::Small(m);     // a ready-made small school
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
@@ -207,7 +208,7 @@ private:
     static void Copy(char (&field)[N], const char* text)
     {
         std::memset(field, 0, N);
-        std::strncpy(field, text, N - 1);
+        std::memcpy(field, text, std::min(std::strlen(text), N - 1));
     }
 
     static int32_t NewResource(ResourceTable& t, const char* abrev)

@@ -29,6 +29,7 @@ import argparse
 import base64
 import json
 import os
+import re
 import socket
 import ssl
 import sys
@@ -173,7 +174,10 @@ def start_http(args):
                 return
             params = {k: v[-1] for k, v in record["params"].items()}
             name = os.path.basename(params.get("fichero", ""))
-            if "falla" in parsed.path or params.get("cod_centro") == "falla":
+            status = re.fullmatch(r".*/estado/(\d{3})\.php", parsed.path)
+            if status:   # a script that answers with the status its name gives
+                self.reply(int(status.group(1)), "estado")
+            elif "falla" in parsed.path or params.get("cod_centro") == "falla":
                 self.reply(500, "error")
             elif parsed.path.endswith("/lista_nube.php"):
                 listed = os.path.join(args.log, "lista.txt")

@@ -25,6 +25,15 @@ $index->prepare_select;
 while (my ($key, $record) = $index->fetch) { print "$key|$record\n"; }
 )";
 
+// Lists the tag table of an index file as the same reader sees it: each
+// tag's name, the entry its forward thread names and its backward thread.
+const char* kTagTableReader = R"(
+use XBase::Index;
+my $index = XBase::Index->new($ARGV[0]) or die XBase::Index->errstr;
+my $tags = $index->{'tags'};
+for my $name (sort keys %$tags) { print "$name $tags->{$name}{'fwd_high'} $tags->{$name}{'backward'}\n"; }
+)";
+
 bool PerlXBase() { return RunCapture("perl -MXBase::Index -e 1 2>/dev/null && echo yes") == "yes\n"; }
 
 // A table of `rows` rows of two codes, written by this layer.
@@ -91,6 +100,30 @@ TEST(DbfMdx, AProductionIndexReadsBackInAnotherReader)
         Cursor c(engine, dir.path(), "SOLUC.DBF");
         ASSERT_TRUE(c.Open());
         EXPECT_EQ(c.RecordCount(), rows);
+    }
+}
+
+// Three tags: the tag table threads each to the next in name order and the
+// last to none, and every tag reads back whole.
+TEST(DbfMdx, SeveralTagsAreThreadedInNameOrder)
+{
+    if (!PerlXBase())
+        GTEST_SKIP() << "Perl's XBase (libdbd-xbase-perl) is not installed";
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> codes;
+    MakeSolution(dir, 200, codes);
+    ASSERT_TRUE(WriteProductionIndex(dir.File("SOLUC.DBF"), dir.File("SOLUC.MDX"),
+                                     {{"PROF", "PROF", false}, {"MATERIA", "ASIG", false}, {"ASIG", "ASIG", false}}));
+    WriteAll(dir.File("tags.pl"), kTagTableReader);
+    WriteAll(dir.File("read.pl"), kTagReader);
+    int status = 0;
+    std::string out = RunCapture("perl " + dir.File("tags.pl") + " " + dir.File("SOLUC.MDX") + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "ASIG 2 0\nMATERIA 3 1\nPROF 0 2\n");
+    for (const auto& [tag, bySubject] : {std::pair{"ASIG", true}, std::pair{"MATERIA", true}, std::pair{"PROF", false}}) {
+        out = RunCapture("perl " + dir.File("read.pl") + " " + dir.File("SOLUC.MDX") + " " + tag + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out, Expected(codes, bySubject)) << tag;
     }
 }
 

@@ -143,6 +143,29 @@ TEST_F(NetServers, HttpPostSendsTheQueryAndLogsInOnlyWhenAsked)
     EXPECT_EQ(servers.HttpRequests().size(), 8u);   // the bad target sent nothing
 }
 
+// Every HTTP status from 400 up is a failure; below it, an answer.
+TEST_F(NetServers, AnHttpStatusFrom400UpIsAFailure)
+{
+    LoopbackOptions o;
+    o.http = true;
+    Start(o);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        long status;
+        net::Failure failure;
+    };
+    const Case cases[] = {{200, net::Failure::None},   {399, net::Failure::None},  {400, net::Failure::Server},
+                          {401, net::Failure::Login},  {404, net::Failure::Server}, {500, net::Failure::Server}};
+    for (const Case& c : cases) {
+        std::string reply;
+        const std::string target = "/estado/" + std::to_string(c.status) + ".php";
+        const net::Result r = net::HttpPost(Local(servers.httpPort), target, reply, 1000);
+        EXPECT_EQ(r.status, c.status) << target << ": " << r.detail;
+        EXPECT_EQ(r.failure, c.failure) << target << ": " << r.detail;
+        EXPECT_EQ(reply, r ? "estado" : "") << target;
+    }
+}
+
 TEST_F(NetServers, NoServerIsAConnectFailure)
 {
     std::string reply;

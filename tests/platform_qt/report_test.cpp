@@ -116,7 +116,11 @@ TEST_F(ReportTest, PdfImageAndPictures)
     Report r(s);
     Band b;
     b.height = 40;
-    b.items.push_back(TextItem{QRectF(0, 0, 300, 30), QStringLiteral("Horario García"), ReportFont("Arial", 100)});
+    TextItem title;
+    title.rect = QRectF(0, 0, 300, 30);
+    title.text = QStringLiteral("Horario García");
+    title.font = ReportFont("Arial", 100);
+    b.items.push_back(title);
     b.items.push_back(LineItem{QPointF(0, 35), QPointF(300, 35)});
     r.Add(b);
     EXPECT_EQ(std::get<TextItem>(r.Pages()[0].items[0]).font.pointSizeF(), kMaxFontPoints);
@@ -166,7 +170,10 @@ TEST_F(ReportTest, ALandscapeSheetGoesToThePrinterOnItsSide)
     Report r(setup);
     Band b;
     b.height = 20;
-    b.items.push_back(TextItem{QRectF(0, 0, 200, 20), QStringLiteral("Hoja apaisada")});
+    TextItem sheet;
+    sheet.rect = QRectF(0, 0, 200, 20);
+    sheet.text = QStringLiteral("Hoja apaisada");
+    b.items.push_back(sheet);
     r.Add(b);
     const QPageLayout layout = PrinterPageLayout(r);
     EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);

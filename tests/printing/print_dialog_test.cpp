@@ -109,6 +109,32 @@ TEST(PrintDialogTexts, PageBoxesAreCheckedInOrderAndEachRefusalNamesItsBox)
     edge.marginLeft = "4,9";
     edge.marginRight = "0";
     EXPECT_FALSE(ReadPageBoxes(edge).error.has_value());
+
+    // Each margin is limited by its own side of the page: left and right
+    // under half the width (148,5 mm here), top and bottom under half the
+    // height (105 mm).
+    struct Limit {
+        PageBox box;
+        const char* text;
+        bool refused;
+    };
+    const Limit limits[] = {
+        {PageBox::MarginTop, "104,9", false},    {PageBox::MarginTop, "105", true},
+        {PageBox::MarginBottom, "104,9", false}, {PageBox::MarginBottom, "105", true},
+        {PageBox::MarginTop, "148,4", true},     {PageBox::MarginBottom, "148,4", true},
+        {PageBox::MarginLeft, "148,4", false},   {PageBox::MarginLeft, "148,5", true},
+        {PageBox::MarginRight, "148,4", false},  {PageBox::MarginRight, "148,5", true},
+    };
+    for (const Limit& c : limits) {
+        PageBoxTexts t = ok;
+        t[c.box] = c.text;
+        const PageBoxesRead read = ReadPageBoxes(t);
+        EXPECT_EQ(read.error.has_value(), c.refused) << c.text;
+        if (read.error) {
+            EXPECT_EQ(read.error->box, c.box) << c.text;
+            EXPECT_EQ(read.error->kind, PageBoxError::OutOfRange) << c.text;
+        }
+    }
 }
 
 TEST(PrintDialogTexts, OkWritesTheOptionsAndADraftLosesItsColours)

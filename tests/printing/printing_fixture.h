@@ -49,7 +49,9 @@ struct PrintingSchool {
             CopyText(m.DayNames[d], names[d]);
         for (int r = 0; r < PeriodRowsPerFrame; ++r) {
             PeriodRow& row = m.PeriodTexts[0][r];
-            std::snprintf(row.start, sizeof row.start, "%02d:%02d", 8 + r / 2, r % 2 ? 30 : 0);
+            char start[32];
+            std::snprintf(start, sizeof start, "%02d:%02d", 8 + r / 2, r % 2 ? 30 : 0);
+            CopyText(row.start, start);
             CopyText(row.duration, r % 2 ? "30" : "60");
             row.startMinutes = (8 + r / 2) * 60 + (r % 2 ? 30 : 0);
             row.durationMinutes = r % 2 ? 30 : 60;

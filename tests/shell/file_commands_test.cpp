@@ -295,8 +295,9 @@ TEST_F(FileCommands, ARefusedOrCancelledOpenLeavesTheDataSetAndItsWindows)
         EXPECT_TRUE(main->MarcoDatos);
         EXPECT_TRUE(main->MarcoSoluc);
         EXPECT_EQ(boxes.texts.empty(), !c.choice.has_value());
-        if (!c.closesWindows)
+        if (!c.closesWindows) {
             EXPECT_EQ(frame, main->MarcoDatos);
+        }
     }
     // A later save writes the data set's own file, never the refused one.
     program->model.DataModified = 1;

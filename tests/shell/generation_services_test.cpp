@@ -269,8 +269,9 @@ TEST_F(GenerationServicesTest, LineOfAnUndeterminedTeacherWithoutTeachersLeavesI
     // The lines of known teachers placed, the line of '*' not.
     for (int32_t i = 0; i <= m.LastSession; ++i) {
         const Session& session = m.Sessions[static_cast<size_t>(i)];
-        if (IsRealMember(session))
+        if (IsRealMember(session)) {
             EXPECT_EQ(session.cell == -1, session.assignment == line) << i;
+        }
     }
     EXPECT_TRUE(CheckOccupancy(m).empty());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path()) / "RESPALDO.DAT"));

@@ -41,6 +41,8 @@
 #include "shell/ui/conditions_weights_form.h"
 #include "shell/ui/generation_form.h"
 #include "shell/ui/incidences_form.h"
+#include "shell/ui/named_widgets.h"
+#include "shell/ui/translate_form.h"
 #include "shell/ui/wizard_form.h"
 
 namespace zw {
@@ -412,6 +414,25 @@ TEST_F(GenerationWindowTest, PowerScaleNumbersStandAtTheirValues)
     for (int v = 2; v <= 6; ++v)
         EXPECT_NEAR(scale->CentreOf(v) - scale->CentreOf(v - 1), step, 1) << v;
     form.hide();
+}
+
+// The run's figures are never designed captions, whatever they show when
+// the window marks its captions (the shipped language file must not depend
+// on how far a run had come).
+TEST_F(GenerationWindowTest, TheRunsFiguresAreNeverCaptions)
+{
+    TFormGenerar form(nullptr, m, run, context);
+    const QStringList figures = {"labTotSes", "labActSes", "labSinColSes", "labMemDisp", "labCombEncontradas",
+                                 "labPot", "labPond", "labAlter", "labContig", "labPrefer", "labProhib"};
+    for (const QString& name : figures) {
+        auto* label = form.findChild<QLabel*>(name);
+        ASSERT_TRUE(label) << name.toStdString();
+        label->setText("0");
+    }
+    MarkDesignedCaptions(form);
+    for (const auto& [key, caption] : DesignedCaptions(form))
+        EXPECT_FALSE(figures.contains(QString::fromStdString(key))) << key << "=" << caption;
+    EXPECT_FALSE(DesignedCaptions(form).empty());
 }
 
 // The about box's word, typed first, shows the hidden picture.

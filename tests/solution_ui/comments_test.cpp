@@ -78,9 +78,11 @@ TEST_F(CommentsTest, TheTabShowsStoresAndSavesTheCommentAndTheNotes)
     frame->EdAplicar->setText("*");
     emit frame->EdAplicar->editingFinished();
     frame->PageControl->setCurrentWidget(frame->TabProfe);
-    for (int32_t t : {0, m.Teachers.Count - 1})
-        if (Abbrev(t) != "*")
+    for (int32_t t : {0, m.Teachers.Count - 1}) {
+        if (Abbrev(t) != "*") {
             EXPECT_EQ(Note(m.Teachers, t), "Tutor de 1A") << t;
+        }
+    }
 
     // Saved and read back.
     const std::string path = dir.File("Comentado.DAT");

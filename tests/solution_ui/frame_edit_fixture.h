@@ -36,8 +36,9 @@ struct FrameEditTest : test::MainWindowTest {
         if (HasFatalFailure())
             return;
         Model& m = program->model;
-        if (generate)
+        if (generate) {
             ASSERT_EQ(GenerateUnattended(m, 11), 1);
+        }
         main->ShowDataFrame(0);
         SolutionTools& tools = SolutionToolsOf(*main);
         tools.MoveCheck().SetShow([this](Model&, CombinationTable&, ChangesState&) {

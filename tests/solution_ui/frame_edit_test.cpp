@@ -53,8 +53,9 @@ TEST_F(FrameEditTest, EveryTimetableTabShowsItsViewOfTheFrame)
         EXPECT_EQ(grid->State().ViewKind, c.kind);
         EXPECT_EQ(grid->State().CurrentLayout, frame->CurrentLayout);
         EXPECT_EQ(grid->State().ResourceIndex, frame->ResourceIndex);
-        if (c.kind >= 4)
+        if (c.kind >= 4) {
             EXPECT_EQ(static_cast<int>(grid->State().OverviewRowList.size()), OverviewRowList().count);
+        }
         EXPECT_GT(grid->Geometry().Width(), 300);
     }
     // Moving the teacher list moves the teacher on show.

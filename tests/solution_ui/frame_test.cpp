@@ -90,8 +90,9 @@ TEST_F(SolutionFrameTest, ViewSwitchSetsKindAndToolPanelFollowsTheTab)
         EXPECT_TRUE(main->Commands().IsEnabled("SpeedButtonCopiaClipClick"));
         static const char* const kGrids[] = {"DrawGridProf", "DrawGridGrup", "DrawGridAula",
                                              "DrawGridProfes", "DrawGridGrupos", "DrawGridAulas"};
-        if (c.timetable)
+        if (c.timetable) {
             EXPECT_EQ(f.CurrentGrid, f.findChild<QWidget*>(kGrids[c.kind - 1]));
+        }
     }
 }
 

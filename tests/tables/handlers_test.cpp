@@ -117,8 +117,9 @@ TEST_F(HandlersTest, NewTeachersGroupsAndRoomsArePostedAndReadAtOnce)
             EXPECT_EQ(FieldInteger(t, "MAXHDIA"), 6);
             EXPECT_EQ(m.Teachers[1].MINHDIA, 1);
         }
-        if (kind == ResourceKind::Group)
+        if (kind == ResourceKind::Group) {
             EXPECT_EQ(FieldText(t, "BANDAH"), "0");
+        }
     }
     EXPECT_TRUE(frame.Called("preference panel"));
 }
