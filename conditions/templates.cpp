@@ -4,10 +4,19 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include "model/host.h"
 #include "platform/ascii.h"
 #include "platform/dbf/dbf_engine.h"
 #include "platform/dbf/dbf_filter.h"
+#include "platform/dbf/dbf_format.h"
 #include "platform/files.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
@@ -40,6 +49,40 @@ std::vector<dbf::Cursor*> TemplateCursors(DataMod& dm)
 
 // The extension of a file name in capitals ("" none).
 std::string UpperExtension(const fs::path& p) { return UpperAscii(p.extension().string()); }
+
+// A template is built in a hidden folder of this stem beside the templates
+// and renamed into place when whole; a folder left by a creation that never
+// ended is removed by the next one.
+constexpr std::string_view kTemplateStaging = ".zw-plantilla-";
+
+// A template the editor can open: its three tables there, each whole.
+bool ReadableTemplate(const fs::path& folder)
+{
+    for (std::string_view table : {kNomAsgPlTable, kNivCurPlTable, kAsigCurPlTable}) {
+        const std::string path = FindPathNoCase((folder / std::string(table)).string());
+        if (path.empty())
+            return false;
+        const std::optional<std::string> bytes = ReadWholeFile(path);
+        dbf::TableImage image;
+        if (!bytes || !dbf::ParseTable(*bytes, &image))
+            return false;
+    }
+    return true;
+}
+
+void RemoveStaleStaging(const std::string& base)
+{
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind)
+            && it->path().filename().string().starts_with(kTemplateStaging))
+            stale.push_back(it->path());
+    }
+    for (const fs::path& p : stale)
+        fs::remove_all(p, ec);
+}
 
 } // namespace
 
@@ -85,20 +128,37 @@ std::string TemplatesFolder(const std::string& startFolder)
     return !found.empty() && fs::is_directory(found, ec) ? found : wanted;
 }
 
-std::vector<std::string> TemplateNames(const std::string& startFolder)
+std::vector<std::string> TemplateNames(const std::string& startFolder, std::vector<std::string>* unreadable)
 {
-    std::vector<std::string> names;
+    std::vector<std::string> names, skipped;
     std::error_code ec;
     for (fs::directory_iterator it(TemplatesFolder(startFolder), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
         if (!it->is_directory(kind) || it->is_symlink(kind))
             continue;
         const std::string name = it->path().filename().string();
-        if (CheckTemplateName(name) == TemplateNameCheck::Ok)
-            names.push_back(name);
+        if (name.starts_with('.') || CheckTemplateName(name) != TemplateNameCheck::Ok)
+            continue;
+        (ReadableTemplate(it->path()) ? names : skipped).push_back(name);
     }
     std::sort(names.begin(), names.end());
+    std::sort(skipped.begin(), skipped.end());
+    if (unreadable)
+        *unreadable = std::move(skipped);
     return names;
+}
+
+std::string UnreadableTemplatesText(Host& host, const std::vector<std::string>& unreadable)
+{
+    if (unreadable.empty())
+        return {};
+    std::string list;
+    for (const std::string& name : unreadable)
+        list += (list.empty() ? "" : ", ") + name;
+    return FormattedMessage(host, "SPlantillasIlegibles",
+                            "No se muestran las plantillas que no se pueden leer (les falta una tabla o está "
+                            "dañada): %s",
+                            list.c_str());
 }
 
 std::string TemplateFolder(const std::string& startFolder, std::string_view name)
@@ -163,15 +223,25 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
                                                   (fs::path(base) / name).string().c_str(), ec.message().c_str()));
     if (!TemplateFolder(startFolder, name).empty())
         return dbf::Result::Fail(FormattedMessage(host, "SPlantillaExiste", "La plantilla %s ya existe.", name.c_str()));
-    const fs::path folder = fs::path(base) / name;
-    if (!fs::create_directory(folder, ec)) {
-        if (!ec)
-            return dbf::Result::Fail(
-                FormattedMessage(host, "SPlantillaExiste", "La plantilla %s ya existe.", name.c_str()));
+    const fs::path target = fs::path(base) / name;
+    if (fs::exists(target, ec))
+        return dbf::Result::Fail(FormattedMessage(host, "SPlantillaExiste", "La plantilla %s ya existe.", name.c_str()));
+    // Built aside, in a hidden folder, and renamed into place when whole: a
+    // creation that never ends leaves no template that cannot be opened.
+    RemoveStaleStaging(base);
+    fs::path folder;
+    std::random_device random;
+    for (int attempt = 0; folder.empty() && attempt < 100; ++attempt) {
+        const fs::path candidate = fs::path(base) / (std::string(kTemplateStaging) + std::to_string(random()));
+        if (::mkdir(candidate.c_str(), 0777) == 0)
+            folder = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (folder.empty())
         return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCreada",
                                                   "No se ha podido crear la carpeta de la plantilla %s: %s",
-                                                  folder.string().c_str(), ec.message().c_str()));
-    }
+                                                  target.string().c_str(), std::strerror(errno)));
     // The tables first, then their index files.
     std::vector<fs::path> sources;
     for (const char* ext : {".DBF", ".MDX"}) {
@@ -188,10 +258,10 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
     bool anyTable = false;
     for (const fs::path& source : sources) {
         anyTable = anyTable || UpperExtension(source) == ".DBF";
-        const fs::path target = folder / source.filename();
-        if (!FindPathNoCase(target.string()).empty())
+        const fs::path copy = folder / source.filename();
+        if (!FindPathNoCase(copy.string()).empty())
             continue;
-        r = dbf::CopyFileBytes(target.string(), source.string());
+        r = dbf::CopyFileBytes(copy.string(), source.string());
         if (!r)
             break;
     }
@@ -202,6 +272,17 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
         return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCopiada",
                                                   "No se han podido copiar las tablas de la plantilla %s: %s",
                                                   name.c_str(), r.message().c_str()));
+    }
+    // Into place only when no folder of that name appeared meanwhile.
+    if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        fs::remove_all(folder, ec);
+        if (error == EEXIST)
+            return dbf::Result::Fail(
+                FormattedMessage(host, "SPlantillaExiste", "La plantilla %s ya existe.", name.c_str()));
+        return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCreada",
+                                                  "No se ha podido crear la carpeta de la plantilla %s: %s",
+                                                  target.string().c_str(), std::strerror(error)));
     }
     return {};
 }

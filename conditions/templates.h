@@ -56,8 +56,14 @@ dbf::Result CreateTemplateTables(dbf::Engine& engine, const std::string& folder)
 // <start>/plantillas when there is none yet.
 std::string TemplatesFolder(const std::string& startFolder);
 // The template folders, in name order (the base tables' folder holds files
-// only; its sub-folders are the templates).
-std::vector<std::string> TemplateNames(const std::string& startFolder);
+// only; its sub-folders are the templates). Hidden folders are no templates;
+// a folder whose three tables are not all there and whole is left out and
+// named in `unreadable` (when given).
+std::vector<std::string> TemplateNames(const std::string& startFolder,
+                                       std::vector<std::string>* unreadable = nullptr);
+// The message that names the template folders left out of the list
+// (Windows-1252); "" when there are none.
+std::string UnreadableTemplatesText(Host& host, const std::vector<std::string>& unreadable);
 // The folder of a template, whatever its case; "" for a name that is not
 // acceptable or no such folder.
 std::string TemplateFolder(const std::string& startFolder, std::string_view name);
@@ -71,11 +77,13 @@ std::string TemplateNameMessage(Host& host, TemplateNameCheck check);
 // `current` when it is among `names`, else the first name, else "".
 std::string ChooseTemplate(const std::vector<std::string>& names, std::string_view current);
 
-// Creates the template `name` from the base tables: its folder, and in it a
-// copy of every table and index file of the templates folder (a file of
-// that name already there is kept). Without base tables the three tables
-// are created empty. Fails, with the folder removed again, when the name is
-// not acceptable, the template exists, or a folder or file cannot be made;
+// Creates the template `name` from the base tables: a copy of every table
+// and index file of the templates folder, made in a hidden folder beside the
+// templates and renamed to the template's name only when every copy
+// succeeded (hidden folders that an unfinished creation left are removed
+// first). Without base tables the three tables are created empty. Fails,
+// with nothing left behind, when the name is not acceptable, the template
+// (or any folder of that name) exists, or a folder or file cannot be made;
 // the message says why (Windows-1252).
 dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& startFolder,
                            const std::string& name);

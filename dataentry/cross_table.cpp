@@ -251,7 +251,7 @@ void CrossTable::Fill()
         const int32_t row = position(rowKind_, Reference(a, rowKind_));
         const int32_t column = position(columnKind_, Reference(a, columnKind_));
         if (row > 0 && column > 0)
-            CellSet(i, row, column);
+            CrossCellSet(i, row, column);
     }
 }
 
@@ -265,7 +265,7 @@ size_t CrossTable::Entry(int32_t row, int32_t column) const
     return static_cast<size_t>(row - 1) * static_cast<size_t>(Columns()) + static_cast<size_t>(column - 1);
 }
 
-int32_t CrossTable::CellGet(int32_t row, int32_t column) const
+int32_t CrossTable::CrossCellGet(int32_t row, int32_t column) const
 {
     if (!IsDataCell({row, column}))
         return kNone;
@@ -273,7 +273,7 @@ int32_t CrossTable::CellGet(int32_t row, int32_t column) const
     return e < matrix_.size() ? matrix_[e] : kNone;
 }
 
-void CrossTable::CellSet(int32_t line, int32_t row, int32_t column)
+void CrossTable::CrossCellSet(int32_t line, int32_t row, int32_t column)
 {
     if (!IsDataCell({row, column}) || (line != kNone && (line < 0 || line >= SubjectLineSlots(m_))))
         return;
@@ -332,11 +332,11 @@ bool CrossTable::InUse(int32_t line) const
     return a && a->id == line;
 }
 
-void CrossTable::CycleCellLine(int32_t row, int32_t column)
+void CrossTable::CycleCrossCellLine(int32_t row, int32_t column)
 {
     if (!IsDataCell({row, column}))
         return;
-    const int32_t shown = CellGet(row, column);
+    const int32_t shown = CrossCellGet(row, column);
     std::string rowText, columnText;
     if (const SubjectAssignment* a = InUse(shown) ? Line(shown) : nullptr) {
         rowText = Text(*a, rowKind_);
@@ -361,7 +361,7 @@ void CrossTable::CycleCellLine(int32_t row, int32_t column)
             }
         }
     }
-    CellSet(found, row, column);
+    CrossCellSet(found, row, column);
     Notify();
 }
 
@@ -369,7 +369,7 @@ void CrossTable::CycleCellLine(int32_t row, int32_t column)
 
 std::string CrossTable::CellText(int32_t row, int32_t column) const
 {
-    const int32_t line = CellGet(row, column);
+    const int32_t line = CrossCellGet(row, column);
     const SubjectAssignment* a = InUse(line) ? Line(line) : nullptr;
     return a ? std::string(Text(*a, ThirdKind())) : std::string();
 }
@@ -392,7 +392,7 @@ CrossColours CrossTable::Colours(int32_t row, int32_t column) const
     CrossColours colours;
     if (!IsDataCell({row, column}))
         return colours;
-    const int32_t line = CellGet(row, column);
+    const int32_t line = CrossCellGet(row, column);
     if (const SubjectAssignment* a = InUse(line) ? Line(line) : nullptr) {
         const int32_t active = CurrentLine();
         const SubjectAssignment* current = InUse(active) ? Line(active) : nullptr;
@@ -589,18 +589,18 @@ CrossEdit CrossTable::Commit(const CrossPanel& values)
     if (existing && a == *existing)
         return CrossEdit::None;
     StoreLine(slot, a);
-    CellSet(slot, current_.row, current_.column);
+    CrossCellSet(slot, current_.row, current_.column);
     Notify();
     return CrossEdit::Changed;
 }
 
-void CrossTable::OtherLine() { CycleCellLine(current_.row, current_.column); }
+void CrossTable::OtherLine() { CycleCrossCellLine(current_.row, current_.column); }
 
 void CrossTable::NewLine()
 {
     if (!IsDataCell(current_))
         return;
-    CellSet(kNone, current_.row, current_.column);
+    CrossCellSet(kNone, current_.row, current_.column);
     Notify();
 }
 
@@ -633,7 +633,7 @@ CrossEdit CrossTable::Release(std::optional<CrossCell> cell)
     }
     if (*cell == dragOrigin_)
         return CrossEdit::None;
-    const int32_t origin = CellGet(dragOrigin_.row, dragOrigin_.column);
+    const int32_t origin = CrossCellGet(dragOrigin_.row, dragOrigin_.column);
     current_ = *cell;
     if (!InUse(origin)) {
         Notify();
@@ -641,15 +641,15 @@ CrossEdit CrossTable::Release(std::optional<CrossCell> cell)
     }
     SubjectAssignment moved = *Line(origin);
     FreeLine(origin);
-    CellSet(kNone, dragOrigin_.row, dragOrigin_.column);
-    CycleCellLine(dragOrigin_.row, dragOrigin_.column);
+    CrossCellSet(kNone, dragOrigin_.row, dragOrigin_.column);
+    CycleCrossCellLine(dragOrigin_.row, dragOrigin_.column);
     // The slot just freed guarantees one.
     const std::optional<int32_t> slot = TakeFreeSlot();
     if (!slot)
         return CrossEdit::Refused;
     SetAxisEntities(moved, *cell);
     StoreLine(*slot, moved);
-    CellSet(*slot, cell->row, cell->column);
+    CrossCellSet(*slot, cell->row, cell->column);
     Notify();
     return CrossEdit::Changed;
 }
@@ -668,8 +668,8 @@ CrossEdit CrossTable::CutCell()
     }
     clipboard_ = *Line(line);
     FreeLine(line);
-    CellSet(kNone, current_.row, current_.column);
-    CycleCellLine(current_.row, current_.column);
+    CrossCellSet(kNone, current_.row, current_.column);
+    CycleCrossCellLine(current_.row, current_.column);
     return CrossEdit::Changed;
 }
 
@@ -694,7 +694,7 @@ CrossEdit CrossTable::PasteCell()
     SubjectAssignment a = *clipboard_;
     SetAxisEntities(a, current_);
     StoreLine(*slot, a);
-    CellSet(*slot, current_.row, current_.column);
+    CrossCellSet(*slot, current_.row, current_.column);
     Notify();
     return CrossEdit::Changed;
 }
@@ -708,7 +708,7 @@ CrossEdit CrossTable::DeleteCell()
     CrossEdit result = CrossEdit::None;
     if (InUse(line)) {
         FreeLine(line);
-        CellSet(kNone, current_.row, current_.column);
+        CrossCellSet(kNone, current_.row, current_.column);
         result = CrossEdit::Changed;
     }
     m_.DataModified = 1;

@@ -17,7 +17,7 @@
 //                                     working table when the page was shown
 //   EntityAt(kind, p), Abbreviation(kind, p)
 //                                     position p from 1 (kNone / "" outside)
-//   CellGet(row, column)              the line a cell shows (kNone empty);
+//   CrossCellGet(row, column)              the line a cell shows (kNone empty);
 //                                     row and column from 1
 //   CellText(row, column)             what the cell shows
 //   Colours(row, column)              how the window paints it
@@ -156,13 +156,13 @@ public:
     int32_t Columns() const { return Count(columnKind_); }
     bool IsDataCell(CrossCell c) const;
     // The line a data cell shows, kNone when empty or outside the table.
-    int32_t CellGet(int32_t row, int32_t column) const;
+    int32_t CrossCellGet(int32_t row, int32_t column) const;
     // Sets what a cell shows (only the display: the lines are not touched);
     // nothing outside the table or for a line that is not a slot.
-    void CellSet(int32_t line, int32_t row, int32_t column);
+    void CrossCellSet(int32_t line, int32_t row, int32_t column);
     // Shows in the cell the next line (in slot order, round the end) with the
     // same two axis texts; empty when there is none. The panel follows.
-    void CycleCellLine(int32_t row, int32_t column);
+    void CycleCrossCellLine(int32_t row, int32_t column);
 
     // ---- What a cell shows --------------------------------------------------------
     // The third kind's text of the cell's line ("" for an empty cell).
@@ -175,7 +175,7 @@ public:
     // ---- The current cell and its panel ---------------------------------------------
     CrossCell Current() const { return current_; }
     // The line of the current cell (kNone when empty or none).
-    int32_t CurrentLine() const { return CellGet(current_.row, current_.column); }
+    int32_t CurrentLine() const { return CrossCellGet(current_.row, current_.column); }
     // What the panel shows for the current cell: the line's fields, or for an
     // empty cell only its row and column entities.
     CrossPanel Panel() const;

@@ -368,6 +368,15 @@ public:
     void CommitPendingEdits() override;
     // Rebuilds nivcur.dbf from the groups: mode 1 levels and pairs, 2 pairs.
     dbf::Result BuildNivCurTable(int mode);
+    // The close-ups of the level and course look-ups of the subject names
+    // (DENIVEL, DECURSO) and the subject-teacher rows (NIVEL, CURSO): with a
+    // row chosen (`lookupTable` on it) the row being edited in `fillTable`
+    // takes the row's level and course, the field looked up and the other
+    // half of the pair alike; without a choice nothing changes.
+    void wwDBLookupComboDlgNivCurNivCloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable, bool modified);
+    void wwDBLookupComboDlgNivCurCurCloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable, bool modified);
+    void wwDBLookupComboDlgNivCurNiv2CloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable, bool modified);
+    void wwDBLookupComboDlgNivCurCur2CloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable, bool modified);
 
     // ---- Grid events ----------------------------------------------------------
     // A title was clicked: sort (with the renumbering and the read-back) or

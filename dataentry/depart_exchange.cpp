@@ -1,6 +1,9 @@
 #include "dataentry/depart_exchange.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -52,12 +55,17 @@ dbf::Result Failed(Host& h, const char* key, const char* text, const std::string
     return dbf::Result::Fail(message);
 }
 
-// A folder of its own beside the tables, removed with everything in it.
+// The export builds the new set in a hidden folder of this stem beside the
+// exchange folder and swaps the two folders in one step.
+constexpr std::string_view kDepartStaging = ".zw-departamento-";
+
+// A folder of its own beside the exchange folder, removed with everything in
+// it.
 class StagingFolder {
 public:
     explicit StagingFolder(const std::string& parent)
     {
-        std::string pattern = (fs::path(parent) / ".zw-departamento-XXXXXX").string();
+        std::string pattern = (fs::path(parent) / (std::string(kDepartStaging) + "XXXXXX")).string();
         if (mkdtemp(pattern.data()))
             path_ = pattern;
     }
@@ -74,6 +82,34 @@ public:
 private:
     std::string path_;
 };
+
+bool IsStaging(const fs::path& p) { return p.filename().string().starts_with(kDepartStaging); }
+
+// The staging folders that exports which never ended left beside the
+// exchange folder (and, from older versions, inside it). A sub-folder that
+// one holds and the exchange folder lacks was the exchange folder's own
+// (the export was stopped while moving it back): it goes back first.
+void RemoveStaleStaging(const std::string& folder)
+{
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (const fs::path& where : {fs::path(folder).parent_path(), fs::path(folder)})
+        for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kind;
+            if (IsStaging(it->path()) && it->is_directory(kind) && !it->is_symlink(kind))
+                stale.push_back(it->path());
+        }
+    for (const fs::path& p : stale) {
+        if (p.parent_path() != fs::path(folder))
+            for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+                std::error_code kind;
+                const fs::path back = fs::path(folder) / it->path().filename();
+                if (it->is_directory(kind) && !it->is_symlink(kind) && !IsStaging(it->path()) && !fs::exists(back, kind))
+                    fs::rename(it->path(), back, kind);
+            }
+        fs::remove_all(p, ec);
+    }
+}
 
 struct LineRow {
     std::string asig, nivel, curso, nhoras;
@@ -118,6 +154,91 @@ bool HasFields(dbf::Cursor& c, std::initializer_list<const char*> fields, std::s
             return false;
         }
     return true;
+}
+
+// True when `name` is one of the files of the four tables (any case).
+bool IsExchangeFile(const std::string& name)
+{
+    for (DepartExchangeTable t : kDepartExchangeTables)
+        for (const char* ext : {".dbf", ".mdx"})
+            if (dbf::SameName(name, Stem(t) + ext))
+                return true;
+    return false;
+}
+
+// The files of the four tables one by one over the old ones: where the
+// folders cannot be swapped (a file system without it, an exchange folder
+// that is a link).
+dbf::Result PublishFileByFile(Host& h, const std::string& stage, const std::string& folder)
+{
+    std::error_code ec;
+    for (DepartExchangeTable t : kDepartExchangeTables) {
+        const bool indexed = !DepartExchangeDefinition(t).indexes.empty();
+        for (const std::string ext : {".dbf", ".mdx"}) {
+            const std::string name = Stem(t) + ext;
+            const fs::path target = fs::path(folder) / name;
+            if (ext == ".mdx" && !indexed) {
+                RemoveCaseVariants(folder, name, "");
+                continue;
+            }
+            fs::rename(fs::path(stage) / name, target, ec);
+            if (ec)
+                return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.",
+                              Utf8ToCp1252(target.string()), ec.message());
+            RemoveCaseVariants(folder, name, name);
+        }
+    }
+    return {};
+}
+
+// Puts the set built in `stage` in place of the exchange folder's: every
+// other file of the folder is linked (or copied) into the stage, the two
+// folders are swapped in one step, and the folder's sub-folders move over.
+// `stage` then holds the old set.
+dbf::Result PublishStaged(Host& h, const std::string& stage, const std::string& folder)
+{
+    std::error_code ec;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return PublishFileByFile(h, stage, folder);
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        const std::string name = p.filename().string();
+        std::error_code kind;
+        if (IsStaging(p) || IsExchangeFile(name))
+            continue;
+        const fs::path copy = fs::path(stage) / name;
+        std::error_code step;
+        if (it->is_symlink(kind)) {
+            fs::copy_symlink(p, copy, step);
+        } else if (it->is_directory(kind)) {
+            folders.push_back(p.filename());
+            continue;
+        } else {
+            fs::create_hard_link(p, copy, step);
+            if (step) {
+                step.clear();
+                fs::copy_file(p, copy, step);
+            }
+        }
+        if (step)
+            return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(copy.string()),
+                          step.message());
+    }
+    if (ec)
+        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(folder), ec.message());
+    ::chmod(stage.c_str(), st.st_mode & 07777);
+    if (::renameat2(AT_FDCWD, stage.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(folder),
+                          std::strerror(errno));
+        return PublishFileByFile(h, stage, folder);
+    }
+    // The sub-folders were the folder's own: they move to the new one.
+    for (const fs::path& name : folders)
+        fs::rename(fs::path(stage) / name, fs::path(folder) / name, ec);
+    return {};
 }
 
 } // namespace
@@ -243,7 +364,8 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     }
 
     // The four tables, built aside.
-    StagingFolder stage(folder);
+    RemoveStaleStaging(folder);
+    StagingFolder stage(fs::path(folder).parent_path().string());
     if (stage.path().empty())
         return Failed(h, "SErrCarpetaDepart", "No se puede crear la carpeta %s.", Utf8ToCp1252(folder),
                       std::strerror(errno));
@@ -332,24 +454,11 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
             return r;
     }
 
-    // In place: each new file over the old one, then the old ones whose
-    // names differ in case only, and an index that a table no longer has.
-    for (DepartExchangeTable t : kDepartExchangeTables) {
-        const bool indexed = !DepartExchangeDefinition(t).indexes.empty();
-        for (const std::string ext : {".dbf", ".mdx"}) {
-            const std::string name = Stem(t) + ext;
-            const fs::path target = fs::path(folder) / name;
-            if (ext == ".mdx" && !indexed) {
-                RemoveCaseVariants(folder, name, "");
-                continue;
-            }
-            fs::rename(fs::path(stage.path()) / name, target, ec);
-            if (ec)
-                return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.",
-                              Utf8ToCp1252(target.string()), ec.message());
-            RemoveCaseVariants(folder, name, name);
-        }
-    }
+    // In place: the rest of the exchange folder joins the new set, and the
+    // two folders are swapped in one step, so that whoever looks finds the
+    // old set or the new one, never a mix.
+    if (dbf::Result r = PublishStaged(h, stage.path(), folder); !r)
+        return r;
     return {};
 }
 

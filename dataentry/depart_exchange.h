@@ -14,8 +14,11 @@
 // NGRUPOSPROF), so the tables are written at dBase level 7; each table with
 // index tags gets its production index (.mdx) beside it.
 //
-// The export builds the four tables aside and puts them in place only when
-// all four were written whole; the copies to and from the folder the user
+// The export builds the four tables in a hidden folder beside the exchange
+// folder and, when all four were written whole, swaps the two folders in one
+// step (the folder's other files and sub-folders go along), so that the
+// folder holds the old set or the new one, never a mix; hidden folders that
+// an export which never ended left are removed by the next. The copies to and from the folder the user
 // chooses are written to a temporary file and renamed, each failure is
 // reported, and the exchange folder itself is refused as either end.
 

@@ -198,9 +198,20 @@ void HandOut(const Model& m, const DepartmentLine& d, const LineChecks& c, std::
     }
 }
 
+// The subject by which the storing matches lines and rows: its index when
+// the abbreviation names a subject, else the abbreviation as typed, so that
+// two abbreviations that name no subject never become one line or row.
+std::string SubjectKey(int32_t subjectName, std::string_view asig)
+{
+    return IsRealIndex(subjectName) ? std::to_string(subjectName) : "?" + std::string(asig);
+}
+std::string SubjectKey(const SubjectAssignment& a) { return SubjectKey(a.subjectName, TextOf(a.ASIG)); }
+std::string SubjectKey(const DepartmentLine& d) { return SubjectKey(d.subjectName, TextOf(d.ASIG)); }
+
 bool SameRowKey(const SubjectTeacherRow& r, const DepartmentLine& d)
 {
-    return r.subjectName == d.subjectName && TextOf(r.NIVEL) == TextOf(d.NIVEL) && TextOf(r.CURSO) == TextOf(d.CURSO);
+    return SubjectKey(r.subjectName, TextOf(r.ASIG)) == SubjectKey(d) && TextOf(r.NIVEL) == TextOf(d.NIVEL) &&
+           TextOf(r.CURSO) == TextOf(d.CURSO);
 }
 
 void CopyTeachers(SubjectTeacherRow& r, const DepartmentLine& d)
@@ -297,18 +308,18 @@ CreateSubjectLinesResult CreateSubjectLines(Model& m, ValidationTables& checks, 
         const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
         return a.id >= 0 && a.id < MaxSubjectAssignments;
     };
-    std::set<std::pair<int32_t, int32_t>> existing, added;
+    std::set<std::pair<std::string, int32_t>> existing, added;
     int32_t freeLines = 0;
     for (int32_t i = 0; i < lineSlots; ++i) {
         const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
         if (usedLine(i))
-            existing.insert({a.subjectName, a.group});
+            existing.insert({SubjectKey(a), a.group});
         else if (a.id == kNone)
             ++freeLines;
     }
     for (const SubjectAssignment& p : pending)
-        if (!existing.contains({p.subjectName, p.group}))
-            added.insert({p.subjectName, p.group});
+        if (!existing.contains({SubjectKey(p), p.group}))
+            added.insert({SubjectKey(p), p.group});
     const int32_t rowSlots = SubjectTeacherRowSlots(m);
     int32_t freeRows = 0;
     for (int32_t i = 0; i < rowSlots; ++i)
@@ -319,7 +330,7 @@ CreateSubjectLinesResult CreateSubjectLines(Model& m, ValidationTables& checks, 
         for (int32_t slot : rowLines) {
             const DepartmentLine& d = m.DepartmentLines[static_cast<size_t>(slot)];
             bool found = std::any_of(planned.begin(), planned.end(), [&](const DepartmentLine* o) {
-                return o->subjectName == d.subjectName && TextOf(o->NIVEL) == TextOf(d.NIVEL) &&
+                return SubjectKey(*o) == SubjectKey(d) && TextOf(o->NIVEL) == TextOf(d.NIVEL) &&
                        TextOf(o->CURSO) == TextOf(d.CURSO);
             });
             for (int32_t i = 0; i < rowSlots && !found; ++i) {
@@ -343,7 +354,7 @@ CreateSubjectLinesResult CreateSubjectLines(Model& m, ValidationTables& checks, 
         int32_t target = -1;
         for (int32_t i = 0; i < lineSlots && target < 0; ++i) {
             const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
-            if (usedLine(i) && a.subjectName == p.subjectName && a.group == p.group)
+            if (usedLine(i) && a.group == p.group && SubjectKey(a) == SubjectKey(p))
                 target = i;
         }
         if (target >= 0) {

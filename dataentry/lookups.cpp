@@ -27,6 +27,7 @@ std::vector<std::string> FieldsOf(LookupKind kind, bool matib)
     case LookupKind::Teacher:
     case LookupKind::Room: return {"ABREV", "NOMBRE"};
     case LookupKind::Group: return {"ABREV", "NIVEL", "CURSO", "DESCRIP"};
+    case LookupKind::LevelCourse: return {"NIVEL", "CURSO"};
     }
     return {"ABREV"};
 }
@@ -37,6 +38,7 @@ const char* ListTableOf(LookupKind kind)
     case LookupKind::Teacher: return "TablaProfList";
     case LookupKind::Group: return "TablaGrupList";
     case LookupKind::Room: return "TablaAulaList";
+    case LookupKind::LevelCourse: return "TablaNivCur";
     default: return "TablaNomAsgList";
     }
 }
@@ -52,6 +54,18 @@ std::string CurrentText(dbf::Cursor& c, const char* field)
 std::optional<LookupRequest> LookupOf(DataGrid grid, const std::string& field)
 {
     auto request = [](const std::string& dialog, LookupKind kind) { return LookupRequest{dialog, kind}; };
+    // The level and course of the subject names and of the subject-teacher
+    // rows: only a row of nivcur.dbf, which fills both halves of the pair.
+    auto levelCourse = [](const std::string& dialog, const char* listField) {
+        return LookupRequest{dialog, LookupKind::LevelCourse, listField, true};
+    };
+    if (grid == DataGrid::NomAsg) {
+        if (field == "DENIVEL")
+            return levelCourse("wwDBLookupComboDlgNivCurNiv", "NIVEL");
+        if (field == "DECURSO")
+            return levelCourse("wwDBLookupComboDlgNivCurCur", "CURSO");
+        return std::nullopt;
+    }
     if (IsLinesGrid(grid)) {
         if (field == "ASIG")
             return request("wwDBLookupComboDlgNomAsg", LookupKind::Subject);
@@ -69,6 +83,10 @@ std::optional<LookupRequest> LookupOf(DataGrid grid, const std::string& field)
     if (grid == DataGrid::AsigDeProf) {
         if (field == "ASIG")
             return request("wwDBLookupComboDlgNomAsg", LookupKind::Subject);
+        if (field == "NIVEL")
+            return levelCourse("wwDBLookupComboDlgNivCurNiv2", "NIVEL");
+        if (field == "CURSO")
+            return levelCourse("wwDBLookupComboDlgNivCurCur2", "CURSO");
         for (int i = 1; i <= 10; ++i)
             if (field == "PR" + std::to_string(i))
                 return request("wwDBLookupComboDlgProfes2", LookupKind::Teacher);
@@ -230,6 +248,7 @@ LookupRows Lookup::Rows()
             indices.push_back(field.Index());
         }
     for (uint32_t rec : l->VisibleRecords()) {
+        out.records.push_back(rec);
         std::vector<std::string> row;
         for (int i : indices) {
             std::string v = l->ValueAt(rec, i);
@@ -240,6 +259,24 @@ LookupRows Lookup::Rows()
         out.rows.push_back(std::move(row));
     }
     return out;
+}
+
+void Lookup::CloseUp(std::optional<uint32_t> record)
+{
+    dbf::Cursor* l = List();
+    if (request_.kind != LookupKind::LevelCourse || !l)
+        return;
+    const bool chosen = record && l->GotoRecNo(*record);
+    DataMod& dm = core_.dataMod();
+    const std::string& d = request_.dialog;
+    if (d == "wwDBLookupComboDlgNivCurNiv")
+        core_.wwDBLookupComboDlgNivCurNivCloseUp(*l, dm.TablaNomAsg, chosen);
+    else if (d == "wwDBLookupComboDlgNivCurCur")
+        core_.wwDBLookupComboDlgNivCurCurCloseUp(*l, dm.TablaNomAsg, chosen);
+    else if (d == "wwDBLookupComboDlgNivCurNiv2")
+        core_.wwDBLookupComboDlgNivCurNiv2CloseUp(*l, dm.TablaAsigProf, chosen);
+    else if (d == "wwDBLookupComboDlgNivCurCur2")
+        core_.wwDBLookupComboDlgNivCurCur2CloseUp(*l, dm.TablaAsigProf, chosen);
 }
 
 std::vector<std::string> Lookup::Titles(const std::vector<std::string>& fields) const

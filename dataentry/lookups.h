@@ -2,7 +2,8 @@
 
 // The look-up lists of the data grids without their window: which list a
 // field of a grid picks its value from (subject names, activities, teachers,
-// groups, rooms), the columns it shows, and how the subject look-up narrows
+// groups, rooms, the levels and courses of nivcur.dbf), the columns it
+// shows, and how the subject look-up narrows
 // its list to the subjects of the line's level and course: from the level
 // and course table a converter leaves in the exchange folder (MatIB.dbf),
 // or, with its second button, from the subject names' own level (DENIVEL)
@@ -11,6 +12,7 @@
 // The lists are read through cursors of their own, so that narrowing a
 // list never filters the tables the frame's grids and combos show.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,13 +26,17 @@ namespace zw {
 
 class DataFrameCore;
 
-enum class LookupKind { Subject, DepartSubject, Activity, Teacher, Group, Room };
+enum class LookupKind { Subject, DepartSubject, Activity, Teacher, Group, Room, LevelCourse };
 
 // A look-up of a grid field: the dialog's name (objectName, and the key of
-// its translated title) and the list's kind.
+// its translated title), the list's kind, the list's field whose value the
+// grid field takes, and whether only a listed value may be chosen (the
+// field is not typed into).
 struct LookupRequest {
     std::string dialog;
     LookupKind kind = LookupKind::Subject;
+    std::string listField = "ABREV";
+    bool listOnly = false;
 };
 // The look-up that a field of a grid offers, or nothing.
 std::optional<LookupRequest> LookupOf(DataGrid grid, const std::string& field);
@@ -40,6 +46,7 @@ std::optional<LookupRequest> LookupOf(DataGrid grid, const std::string& field);
 struct LookupRows {
     std::vector<std::string> fields;
     std::vector<std::vector<std::string>> rows;
+    std::vector<uint32_t> records; // the list's record of each row
 };
 
 // The state of one look-up while its dialog is open.
@@ -73,6 +80,10 @@ public:
 
     // The rows of the list as it is now, in its order.
     LookupRows Rows();
+    // The list is closed on `record` of the list (a row chosen) or on none:
+    // a level and course look-up fills the pair of the row being edited
+    // (DataFrameCore's close-ups); the others leave it to the grid's editor.
+    void CloseUp(std::optional<uint32_t> record);
     // The column titles of the list's fields (Rows().fields), in the
     // language's words.
     std::vector<std::string> Titles(const std::vector<std::string>& fields) const;

@@ -61,4 +61,60 @@ dbf::Result DataFrameCore::BuildNivCurTable(int mode)
     return w.Result("the level and course table could not be written whole");
 }
 
+namespace {
+
+// The level and course of the look-up's row into the row being edited; a
+// new row keeps them until it is posted.
+dbf::Result FillLevelCourse(dbf::Cursor& lookup, dbf::Cursor& fill, const char* levelField,
+                            const char* courseField)
+{
+    if (!lookup.Active() || lookup.RecNo() < 0 || !fill.Active())
+        return {};
+    const bool inserting = fill.State() == dbf::CursorState::Insert;
+    if (!inserting && fill.RecNo() < 0)
+        return {};
+    const std::string level = FieldText(lookup, "NIVEL");
+    const std::string course = FieldText(lookup, "CURSO");
+    if (fill.State() == dbf::CursorState::Browse && !fill.Edit())
+        return fill.LastResult();
+    dbf::Field l = fill.FieldByName(levelField);
+    dbf::Field c = fill.FieldByName(courseField);
+    if (!l || !c || !l.SetAsString(level) || !c.SetAsString(course) || (!inserting && !fill.Post())) {
+        dbf::Result failed = fill.LastResult();
+        if (!inserting)
+            fill.Cancel();
+        return failed;
+    }
+    return {};
+}
+
+} // namespace
+
+void DataFrameCore::wwDBLookupComboDlgNivCurNivCloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable,
+                                                       bool modified)
+{
+    if (modified)
+        Report(FillLevelCourse(lookupTable, fillTable, "DENIVEL", "DECURSO"));
+}
+
+// The course list fills the same pair as the level list.
+void DataFrameCore::wwDBLookupComboDlgNivCurCurCloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable,
+                                                       bool modified)
+{
+    wwDBLookupComboDlgNivCurNivCloseUp(lookupTable, fillTable, modified);
+}
+
+void DataFrameCore::wwDBLookupComboDlgNivCurNiv2CloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable,
+                                                        bool modified)
+{
+    if (modified)
+        Report(FillLevelCourse(lookupTable, fillTable, "NIVEL", "CURSO"));
+}
+
+void DataFrameCore::wwDBLookupComboDlgNivCurCur2CloseUp(dbf::Cursor& lookupTable, dbf::Cursor& fillTable,
+                                                        bool modified)
+{
+    wwDBLookupComboDlgNivCurNiv2CloseUp(lookupTable, fillTable, modified);
+}
+
 } // namespace zw

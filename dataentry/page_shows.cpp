@@ -188,6 +188,9 @@ void DataFrameCore::ShowPage(DataPage page)
         break;
     case DataPage::ResPref:
         ShowPageWithoutGrid();
+        // The side panel stays empty: no editor may keep writing into the
+        // record of the page left.
+        HideSidePanels(kAllSidePanels);
         Call(hooks.showPreferenceSummary);
         break;
     }

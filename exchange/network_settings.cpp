@@ -78,7 +78,7 @@ NetworkSettings ReadNetworkSettings(const std::string& iniPath)
         return s;
     const IniFile ini(path);
     s.webHost = ini.ReadString("Nube", "Servidor", "");
-    s.https = ini.ReadBool("Nube", "HTTPS", false);
+    s.https = ini.ReadBool("Nube", "HTTPS", true);
     s.httpPort = Port(ini, "Nube", "PuertoHTTP", s.https ? 443 : 80);
     s.httpUser = ini.ReadString("Nube", "UsuarioHTTP", "");
     s.httpPassword = ini.ReadString("Nube", "PasswordHTTP", "");
@@ -203,6 +203,11 @@ std::string MissingAttendanceSetting(const NetworkSettings& s)
     return {};
 }
 
+bool WebLoginInClear(const NetworkSettings& s)
+{
+    return !s.https && (!s.httpUser.empty() || !s.httpPassword.empty());
+}
+
 std::string NotConfiguredText(Host& host, const std::string& setting)
 {
     return FormattedMessage(host, "SRedNoConfigurada",
@@ -226,6 +231,10 @@ std::string NetFailureText(Host& host, const net::Result& r)
         break;
     case net::Failure::Tls:
         text = MessageText(host, "SRedTLS", "no se ha podido establecer una conexión segura con el servidor");
+        break;
+    case net::Failure::PlainLogin:
+        text = MessageText(host, "SRedSinCifrar",
+                           "el usuario y la contraseña no se envían por una conexión sin cifrar");
         break;
     case net::Failure::Server:
         text = MessageText(host, "SRedErrorServidor", "el servidor ha respondido con un error");

@@ -5,8 +5,9 @@
 //
 //   [Nube]          the maker's web server and its FTP store
 //   Servidor=       host of the web scripts and of the FTP store
-//   PuertoHTTP=80   HTTPS=0 (1: the scripts over HTTPS, port 443 by default)
-//   UsuarioHTTP=    PasswordHTTP=   (given only when the server asks)
+//   HTTPS=1         (0: the scripts over plain HTTP, port 80 by default,
+//                   and their user name and password travel in clear)
+//   PuertoHTTP=443  UsuarioHTTP=    PasswordHTTP=   (given only when the server asks)
 //   PuertoFTP=21    UsuarioFTP=     PasswordFTP=    TLSFTP=1
 //   [PSoft16]
 //   IdCentro=       the school's centre id in the store
@@ -21,7 +22,9 @@
 //   EsperaConexion=15   EsperaDatos=30   (seconds)
 //
 // TLS values: 0 never, 1 when the server offers it (STARTTLS, AUTH TLS), 2
-// required. No host, user name or password is built in: an empty one is a
+// required. A user name and password never go to an FTP or SMTP server over
+// a link that did not become TLS: with a login, 1 refuses a server that
+// offers no TLS and 0 refuses to log in. No host, user name or password is built in: an empty one is a
 // service that is not configured. Since the file may hold passwords, it is
 // kept readable by its owner only.
 
@@ -36,8 +39,8 @@ class Host;
 struct NetworkSettings {
     // The maker's web server and the store's FTP server on the same host.
     std::string webHost;
-    int httpPort = 80;
-    bool https = false;
+    int httpPort = 443;
+    bool https = true;
     std::string httpUser, httpPassword;
     int ftpPort = 21;
     std::string ftpUser, ftpPassword;
@@ -88,6 +91,10 @@ bool WriteNetworkSettings(const std::string& iniPath, const NetworkSettings& s);
 // empty when everything it needs is set.
 std::string MissingStoreSetting(const NetworkSettings& s);
 std::string MissingAttendanceSetting(const NetworkSettings& s);
+
+// True when the settings send the web scripts' user name and password over
+// plain HTTP (HTTPS off and a login set): the settings window says so.
+bool WebLoginInClear(const NetworkSettings& s);
 
 // The message that a service is not configured: "El servicio no está
 // configurado: falta <setting> en Zentawin.ini." (Windows-1252).

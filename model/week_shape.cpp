@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "model/connections.h"
 #include "model/distribution.h"
 #include "model/placement.h"
 #include "model/ring_split.h"
@@ -375,6 +376,35 @@ void MoveConnectionCells(const WeekShapeChange& change, std::vector<Connection>&
     }
 }
 
+// The connection grids laid out to the new week's width at once (each row
+// keeps the columns both widths have, the spare cell at the end stays), so
+// that the grids in memory are what a save and a read of the data file give.
+void ReLayConnectionGrids(const Model& m, std::vector<Connection>& connections)
+{
+    const int columns = ConnectionColumns(m);
+    for (Connection& c : connections) {
+        if (c.grid.empty() || c.rows <= 0 || c.columns <= 0 || c.columns == columns)
+            continue;
+        const size_t rows = static_cast<size_t>(c.rows);
+        const size_t from = static_cast<size_t>(c.columns);
+        if (columns <= 0 || c.grid.size() < (rows + 1) * from + 1) {
+            c.grid.clear();
+            c.rows = c.columns = 0;
+            continue;
+        }
+        const size_t to = static_cast<size_t>(columns);
+        std::vector<ConnectionCell> grid((rows + 1) * to + 1);
+        for (ConnectionCell& cell : grid)
+            InitConnectionCell(cell);
+        for (size_t r = 0; r <= rows; ++r)
+            std::copy_n(c.grid.begin() + static_cast<std::ptrdiff_t>(r * from), std::min(from, to),
+                        grid.begin() + static_cast<std::ptrdiff_t>(r * to));
+        grid.back() = c.grid[(rows + 1) * from];
+        c.grid.swap(grid);
+        c.columns = columns;
+    }
+}
+
 void MoveCellTexts(Model& m, const WeekShapeChange& change, WeekShapeResult& result)
 {
     int inUse = 0;
@@ -435,6 +465,8 @@ WeekShapeResult ApplyWeekShape(Model& m, const WeekShapeChange& change)
         MoveBreaks(m, change);
     m.Days = change.NewDays;
     m.Periods = change.NewPeriods;
+    ReLayConnectionGrids(m, m.Connections);
+    ReLayConnectionGrids(m, m.PreviousConnections);
     RecomputeBlocks(m);
     // The "*" teachers of the rings taken out no longer have those groups.
     if (result.sessionsUnplaced > 0)

@@ -11,7 +11,9 @@
 //   term, and the day of every day term (a term of a day that goes is
 //   dropped, an interval pair as a whole);
 // - the occupancy grids (new cells -1), the cells of the placed sessions,
-//   the placed cells of the connection grids and the free texts.
+//   the placed cells of the connection grids and the free texts;
+// - the width of the connection grids, which follows the week at once (as a
+//   save and a read of the data file would lay them out).
 //
 // A placed ring that loses a member, or whose members no longer keep their
 // distances, is taken out whole; inserting a period inside a block of a ring

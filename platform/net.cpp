@@ -59,6 +59,7 @@ struct Transfer {
     size_t sent = 0;
     const Progress* progress = nullptr;
     bool cancelled = false;
+    bool tlsForLogin = false;   // TLS was asked for only because a login follows
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -113,20 +114,33 @@ void CommonOptions(CURL* c, const Endpoint& e, Transfer& t, const char* protocol
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    t.tlsForLogin = e.tls == Tls::IfOffered && !e.user.empty();
     if (!e.user.empty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, e.user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, e.password.c_str());
     }
 }
 
-long UseSsl(Tls tls)
+// What libcurl is asked for on FTP and SMTP. A login makes "when offered"
+// a must: a server that does not offer TLS is refused before the user name
+// and password are sent.
+long UseSsl(const Endpoint& e)
 {
-    switch (tls) {
+    switch (e.tls) {
     case Tls::Off: return CURLUSESSL_NONE;
-    case Tls::IfOffered: return CURLUSESSL_TRY;
+    case Tls::IfOffered: return e.user.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL;
     case Tls::Required: return CURLUSESSL_ALL;
     }
     return CURLUSESSL_NONE;
+}
+
+// A login that the settings would send over a plain link (TLS never) is
+// refused before anything is sent.
+Result RefusePlainLogin(const Endpoint& e)
+{
+    if (e.tls == Tls::Off && !e.user.empty())
+        return {Failure::PlainLogin, 0, {}};
+    return {};
 }
 
 Result Outcome(CURL* c, CURLcode code, const Transfer& t)
@@ -159,6 +173,8 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
         r.failure = Failure::Login;
         break;
     case CURLE_USE_SSL_FAILED:
+        r.failure = t.tlsForLogin ? Failure::PlainLogin : Failure::Tls;
+        break;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -497,6 +513,13 @@ struct FtpClient::Impl {
     Progress progress;
     Easy easy;
 
+    Result Check() const
+    {
+        if (Result bad = CheckEndpoint(server); !bad)
+            return bad;
+        return RefusePlainLogin(server);
+    }
+
     // A fresh set of options on the handle that keeps the connection.
     CURL* Prepare(Transfer& t, const std::string& url)
     {
@@ -509,7 +532,7 @@ struct FtpClient::Impl {
         t.progress = &progress;
         CommonOptions(c, server, t, "ftp");
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_USE_SSL, UseSsl(server.tls));
+        curl_easy_setopt(c, CURLOPT_USE_SSL, UseSsl(server));
         curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
         return c;
@@ -543,7 +566,7 @@ FtpClient::~FtpClient() = default;
 
 Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
 {
-    if (Result bad = CheckEndpoint(impl_->server); !bad)
+    if (Result bad = impl_->Check(); !bad)
         return bad;
     if (!ValidRemotePath(remotePath))
         return Result::Refused("file name");
@@ -575,7 +598,7 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
 
 Result FtpClient::Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes)
 {
-    if (Result bad = CheckEndpoint(impl_->server); !bad)
+    if (Result bad = impl_->Check(); !bad)
         return bad;
     if (!ValidRemotePath(remotePath))
         return Result::Refused("file name");
@@ -600,7 +623,7 @@ Result FtpClient::Get(std::string_view remotePath, const std::string& localPath,
 
 Result FtpClient::Delete(std::string_view remotePath)
 {
-    if (Result bad = CheckEndpoint(impl_->server); !bad)
+    if (Result bad = impl_->Check(); !bad)
         return bad;
     if (!ValidRemotePath(remotePath))
         return Result::Refused("file name");
@@ -630,6 +653,9 @@ Result SmtpClient::Send(const MailMessage& message)
     const Endpoint& server = impl_->server;
     if (Result bad = CheckEndpoint(server); !bad)
         return bad;
+    // Port 465 speaks TLS from the start (below).
+    if (Result bad = RefusePlainLogin(server); !bad && server.port != 465)
+        return bad;
     if (!SafeMailAddress(message.from))
         return Result::Refused("sender address");
     if (!SafeMailAddress(message.to))
@@ -655,7 +681,7 @@ Result SmtpClient::Send(const MailMessage& message)
     // to TLS by STARTTLS.
     const std::string url = std::string(server.port == 465 ? "smtps://" : "smtp://") + ServerPart(server);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_USE_SSL, server.port == 465 ? static_cast<long>(CURLUSESSL_ALL) : UseSsl(server.tls));
+    curl_easy_setopt(c, CURLOPT_USE_SSL, server.port == 465 ? static_cast<long>(CURLUSESSL_ALL) : UseSsl(server));
     const std::string from = "<" + message.from + ">";
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
     Slist recipients;

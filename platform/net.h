@@ -10,7 +10,13 @@
 //   message or a log.
 // - TLS: STARTTLS or AUTH TLS when the server offers it, or required, or
 //   never (`Tls`); certificates are always verified, against the system's
-//   authorities and, when given, a file of the caller's.
+//   authorities and, when given, a file of the caller's. FTP and SMTP never
+//   send a user name and password over a link that did not become TLS: with
+//   a login, "when offered" refuses a server that does not offer it, and
+//   "never" refuses to log in (`PlainLogin`), both before the login is sent.
+//   HTTP logs in over plain HTTP only when the caller chose it (no
+//   `Required`); the settings window says that the password then travels
+//   in clear.
 // - Whatever a server sends is taken with a size cap; a transfer that
 //   stalls or cannot connect ends after the endpoint's time limits.
 // - A file downloaded is written to a temporary file and renamed over the
@@ -31,7 +37,7 @@ namespace zw::net {
 
 enum class Tls {
     Off,         // never
-    IfOffered,   // STARTTLS (SMTP) or AUTH TLS (FTP) when the server offers it
+    IfOffered,   // STARTTLS (SMTP) or AUTH TLS (FTP) when the server offers it; required with a login
     Required,    // refuse a server that does not offer it; HTTPS for HTTP
 };
 
@@ -53,6 +59,7 @@ enum class Failure {
     Connect,      // no connection (name not found, refused, timed out)
     Login,        // user name or password refused
     Tls,          // TLS required and not offered, or a certificate that cannot be trusted
+    PlainLogin,   // a login that would have gone over a plain link: not sent
     Server,       // the server answered with an error (`status`)
     Transfer,     // the connection broke or stalled during the transfer
     TooLarge,     // the server sent more than the caller accepts

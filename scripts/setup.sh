@@ -14,7 +14,7 @@ packages=(
   python3 python3-dbf
   poppler-utils       # pdftotext: the tests read printed timetables back as text
   libdbd-xbase-perl   # Perl's XBase: the tests read the index files written for other programs
-  python3-pyftpdlib python3-aiosmtpd openssl   # the loopback FTP and SMTP servers of the network tests
+  python3-pyftpdlib python3-aiosmtpd python3-openssl openssl   # the loopback FTP (with AUTH TLS), SMTP and HTTPS servers of the network tests
   poppler-utils       # pdftotext and pdfinfo: the tests read the PDFs the reports write
 )
 

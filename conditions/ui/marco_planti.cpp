@@ -335,8 +335,12 @@ TMarcoPlanti::TMarcoPlanti(Model& m, DataMod& dm, Settings& settings, std::funct
             DatSourceNivCurPlDataChange();
     }));
 
-    // Opening: the current template, or the first one.
-    const std::vector<std::string> names = TemplateNames(dm_.StartFolder);
+    // Opening: the current template, or the first one; folders that cannot
+    // be read are left out, and named.
+    std::vector<std::string> unreadable;
+    const std::vector<std::string> names = TemplateNames(dm_.StartFolder, &unreadable);
+    if (!unreadable.empty())
+        Report(UnreadableTemplatesText(*m_.host, unreadable));
     filling_ = true;
     for (const std::string& n : names)
         cbPlantillas->addItem(Ui(n));

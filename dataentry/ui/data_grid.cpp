@@ -77,8 +77,9 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         return {};
     const std::string field = FieldOf(*this, index.column());
     const std::int64_t recno = RecNoOfRow(index.row());
-    // Selected rows: white on blue, the row number column apart.
-    if (selection_ && recno >= 0 && field != "N" &&
+    // Selected rows: white on blue, the row number column and the current
+    // cell apart (so that the current cell can still be seen).
+    if (selection_ && recno >= 0 && field != "N" && focused_ != index &&
         std::find(selection_->begin(), selection_->end(), static_cast<uint32_t>(recno)) != selection_->end())
         return role == Qt::BackgroundRole ? QColor(Qt::blue) : QColor(Qt::white);
     if (grid_ == DataGrid::NomAsg || (field != "ASIG" && field != "NCON" && field != "NCONFLEX"))
@@ -148,6 +149,7 @@ QWidget* LookupCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         open->setObjectName("LookupButton");
         open->setToolTip(QString::fromUtf8("Lista (F4)"));
         QObject::connect(open, &QAction::triggered, line, [line] { OpenLookup(line); });
+        line->setReadOnly(grid->LookupListOnly(field));
         line->installEventFilter(const_cast<LookupCellDelegate*>(this));
     }
     return editor;
@@ -155,8 +157,12 @@ QWidget* LookupCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 
 bool LookupCellDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
-        if (auto* line = qobject_cast<QLineEdit*>(watched); line && line->property(kLookupKey).isValid()) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* line = qobject_cast<QLineEdit*>(watched);
+        const bool typed = !key->text().isEmpty() && key->text()[0].isPrint();
+        if (line && line->property(kLookupKey).isValid() &&
+            (key->key() == Qt::Key_F4 || (typed && line->isReadOnly()))) {
             OpenLookup(line);
             return true;
         }
@@ -243,6 +249,8 @@ DataGridView::DataGridView(dbf::Cursor& cursor, DataFrameCore& core, DataGrid gr
             setCurrentIndex(model_->index(row, column));
         syncing_ = false;
     });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& now, const QModelIndex&) { model_->SetFocusedCell(now); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex&) {
                 if (syncing_ || !now.isValid())
@@ -427,6 +435,12 @@ void DataGridView::CommitEditor()
 bool DataGridView::OffersLookup(const std::string& field) const
 {
     return lookup_ && LookupOf(grid_, field).has_value();
+}
+
+bool DataGridView::LookupListOnly(const std::string& field) const
+{
+    const std::optional<LookupRequest> request = lookup_ ? LookupOf(grid_, field) : std::nullopt;
+    return request && request->listOnly;
 }
 
 std::optional<QString> DataGridView::RunLookup(const std::string& field, const QString& typed) const

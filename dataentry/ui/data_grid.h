@@ -34,6 +34,8 @@ public:
     void ApplyColumns(const GridColumns& columns);
     // The record numbers of the selected rows (read by the paint).
     void SetSelection(const std::vector<uint32_t>* selection) { selection_ = selection; }
+    // The grid's current cell, which keeps its own colours in a selected row.
+    void SetFocusedCell(const QModelIndex& cell) { focused_ = cell; }
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -45,11 +47,14 @@ private:
     DataGrid grid_;
     GridColumns applied_;
     const std::vector<uint32_t>* selection_ = nullptr;
+    QPersistentModelIndex focused_;
     bool allReadOnly_ = false;
 };
 
 // The editor of a cell whose field has a look-up list offers it: a button
-// at its end, or F4, opens the list, and the value chosen is put in.
+// at its end, or F4, opens the list, and the value chosen is put in. A
+// field that takes only listed values is not typed into: a key opens its
+// list.
 class LookupCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -101,6 +106,8 @@ public:
     using LookupRunner = std::function<std::optional<QString>(const std::string& field, const QString& typed)>;
     void SetLookupRunner(LookupRunner runner) { lookup_ = std::move(runner); }
     bool OffersLookup(const std::string& field) const;
+    // The field takes only a value of its list (its editor is not typed into).
+    bool LookupListOnly(const std::string& field) const;
     std::optional<QString> RunLookup(const std::string& field, const QString& typed) const;
 
 signals:

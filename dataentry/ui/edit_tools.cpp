@@ -51,9 +51,8 @@ DataEditTools::DataEditTools(TMarcoDatos& frame) : frame_(frame)
             if (!request)
                 return std::nullopt;
             TLookupDialog* d = MakeLookupDialog(*request, typed, &frame_);
-            std::optional<QString> chosen;
-            if (d->exec() == QDialog::Accepted && !d->Chosen().isEmpty())
-                chosen = d->Chosen();
+            const bool accepted = d->exec() == QDialog::Accepted;
+            const std::optional<QString> chosen = d->CloseUp(accepted);
             delete d;
             return chosen;
         });

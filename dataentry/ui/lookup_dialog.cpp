@@ -1,5 +1,7 @@
 #include "dataentry/ui/lookup_dialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,6 +32,7 @@ const char* DefaultTitle(LookupKind kind)
     case LookupKind::Teacher: return "Profesores";
     case LookupKind::Group: return "Grupos";
     case LookupKind::Room: return "Aulas";
+    case LookupKind::LevelCourse: return "Lista de Niveles y Cursos";
     }
     return "";
 }
@@ -103,7 +106,10 @@ void TLookupDialog::Fill()
     UserButton1->setVisible(!lookup_.Button1().empty());
     UserButton2->setVisible(!lookup_.Button2().empty());
 
-    const LookupRows rows = lookup_.Rows();
+    rows_ = lookup_.Rows();
+    const LookupRows& rows = rows_;
+    const auto value = std::find(rows.fields.begin(), rows.fields.end(), lookup_.Request().listField);
+    valueColumn_ = value == rows.fields.end() ? 0 : static_cast<int>(value - rows.fields.begin());
     const std::vector<std::string> titles = lookup_.Titles(rows.fields);
     Lista->clear();
     Lista->setColumnCount(static_cast<int>(rows.fields.size()));
@@ -116,7 +122,8 @@ void TLookupDialog::Fill()
     for (size_t r = 0; r < rows.rows.size(); ++r) {
         for (size_t c = 0; c < rows.rows[r].size(); ++c)
             Lista->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(Ui(rows.rows[r][c])));
-        if (current < 0 && !typed_.isEmpty() && Ui(rows.rows[r].front()) == typed_)
+        if (current < 0 && !typed_.isEmpty() && static_cast<size_t>(valueColumn_) < rows.rows[r].size() &&
+            Ui(rows.rows[r][static_cast<size_t>(valueColumn_)]) == typed_)
             current = static_cast<int>(r);
     }
     Lista->resizeColumnsToContents();
@@ -149,12 +156,28 @@ void TLookupDialog::Narrow()
     }
 }
 
-QString TLookupDialog::Chosen() const
+int TLookupDialog::ChosenRow() const
 {
     const int r = Lista->currentRow();
-    if (r < 0 || Lista->isRowHidden(r) || !Lista->item(r, 0))
-        return {};
-    return Lista->item(r, 0)->text();
+    if (r < 0 || Lista->isRowHidden(r) || static_cast<size_t>(r) >= rows_.records.size())
+        return -1;
+    return r;
+}
+
+QString TLookupDialog::Chosen() const
+{
+    const int r = ChosenRow();
+    const QTableWidgetItem* item = r >= 0 ? Lista->item(r, valueColumn_) : nullptr;
+    return item ? item->text() : QString();
+}
+
+std::optional<QString> TLookupDialog::CloseUp(bool accepted)
+{
+    const int r = accepted ? ChosenRow() : -1;
+    lookup_.CloseUp(r >= 0 ? std::optional<uint32_t>(rows_.records[static_cast<size_t>(r)]) : std::nullopt);
+    if (r < 0 || (Chosen().isEmpty() && !lookup_.Request().listOnly))
+        return std::nullopt;
+    return Chosen();
 }
 
 } // namespace zw

@@ -6,6 +6,7 @@
 // look-ups ("Todo", "Niv<-->NivCur") when the list can be narrowed, OK and
 // Cancel. Its logic is dataentry/lookups.h.
 
+#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -31,17 +32,26 @@ public:
     QTableWidget* Lista = nullptr;
     QPushButton *UserButton1 = nullptr, *UserButton2 = nullptr;
 
-    // The abbreviation of the row chosen (UTF-8), empty when none.
+    // The value of the row chosen (UTF-8; its abbreviation, or the field
+    // the request names), empty when none.
     QString Chosen() const;
     Lookup& Logic() { return lookup_; }
+    // The dialog was closed (`accepted` with OK or a double click): the
+    // look-up's close-up runs, and the value the cell takes is answered,
+    // nothing without a choice. Only a list-only look-up answers an empty
+    // value (its blank row).
+    std::optional<QString> CloseUp(bool accepted);
 
 private:
     void Fill();
     void Narrow();
+    int ChosenRow() const;
 
     DataFrameCore& core_;
     Lookup lookup_;
     QString typed_;
+    LookupRows rows_;
+    int valueColumn_ = 0;
 };
 
 } // namespace zw

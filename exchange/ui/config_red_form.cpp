@@ -94,6 +94,11 @@ TFormConfigRed::TFormConfigRed(Host& host, const std::string& iniPath, QWidget* 
         form->addRow(QString(), CBHTTPS);
         Row(form, p, "LUsuarioHTTP", "Usuario HTTP:", EdUsuarioHTTP = Edit(p, "EdUsuarioHTTP"));
         Row(form, p, "LPasswordHTTP", "Contraseña HTTP:", EdPasswordHTTP = Edit(p, "EdPasswordHTTP", true));
+        LAvisoHTTP = NamedLabel(p, "LAvisoHTTP",
+                                QString::fromUtf8("Sin HTTPS, el usuario y la contraseña HTTP viajan sin cifrar."));
+        LAvisoHTTP->setWordWrap(true);
+        LAvisoHTTP->setStyleSheet(QStringLiteral("color: #b00000;"));
+        form->addRow(QString(), LAvisoHTTP);
         Row(form, p, "LPuertoFTP", "Puerto FTP:", EdPuertoFTP = Number(p, "EdPuertoFTP", 1, 65535));
         Row(form, p, "LUsuarioFTP", "Usuario FTP:", EdUsuarioFTP = Edit(p, "EdUsuarioFTP"));
         Row(form, p, "LPasswordFTP", "Contraseña FTP:", EdPasswordFTP = Edit(p, "EdPasswordFTP", true));
@@ -132,6 +137,15 @@ TFormConfigRed::TFormConfigRed(Host& host, const std::string& iniPath, QWidget* 
     layout->addLayout(ButtonRow({BOK, BCancelar}));
     connect(BOK, &QPushButton::clicked, this, &TFormConfigRed::BOKClick);
     connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    // The usual port follows the choice of HTTPS; a port of the user's own
+    // stays.
+    connect(CBHTTPS, &QCheckBox::toggled, this, [this](bool https) {
+        if (EdPuertoHTTP->value() == (https ? 80 : 443))
+            EdPuertoHTTP->setValue(https ? 443 : 80);
+        ShowWebLoginWarning();
+    });
+    connect(EdUsuarioHTTP, &QLineEdit::textChanged, this, &TFormConfigRed::ShowWebLoginWarning);
+    connect(EdPasswordHTTP, &QLineEdit::textChanged, this, &TFormConfigRed::ShowWebLoginWarning);
     MarkDesignedCaptions(*this);
     resize(520, 420);
 
@@ -141,8 +155,8 @@ TFormConfigRed::TFormConfigRed(Host& host, const std::string& iniPath, QWidget* 
 void TFormConfigRed::Load(const NetworkSettings& s)
 {
     EdServidor->setText(FromCp1252(s.webHost));
+    CBHTTPS->setChecked(s.https);   // before the port, which its change may set
     EdPuertoHTTP->setValue(s.httpPort);
-    CBHTTPS->setChecked(s.https);
     EdUsuarioHTTP->setText(FromCp1252(s.httpUser));
     EdPasswordHTTP->setText(FromCp1252(s.httpPassword));
     EdPuertoFTP->setValue(s.ftpPort);
@@ -162,6 +176,12 @@ void TFormConfigRed::Load(const NetworkSettings& s)
     EdCertificadosCA->setText(FromCp1252(s.caFile));
     EdEsperaConexion->setValue(s.connectSeconds);
     EdEsperaDatos->setValue(s.stallSeconds);
+    ShowWebLoginWarning();
+}
+
+void TFormConfigRed::ShowWebLoginWarning()
+{
+    LAvisoHTTP->setVisible(WebLoginInClear(Settings()));
 }
 
 NetworkSettings TFormConfigRed::Settings() const

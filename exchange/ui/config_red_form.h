@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -46,6 +47,8 @@ public:
               *EdPasswordFTP = nullptr, *EdIdCentro = nullptr;
     QSpinBox *EdPuertoHTTP = nullptr, *EdPuertoFTP = nullptr;
     QCheckBox* CBHTTPS = nullptr;
+    // Shown while the web scripts' login would travel over plain HTTP.
+    QLabel* LAvisoHTTP = nullptr;
     QComboBox* CBTLSFTP = nullptr;
     // The attendance product.
     QLineEdit *EdIdCentroZC = nullptr, *EdServidorZC = nullptr, *EdUsuarioZC = nullptr, *EdPasswordZC = nullptr,
@@ -59,6 +62,8 @@ public:
     QPushButton *BOK = nullptr, *BCancelar = nullptr;
 
 private:
+    void ShowWebLoginWarning();
+
     Host& host_;
     std::string iniPath_;
 };

@@ -46,7 +46,7 @@ TEST_F(TemplatesTest, TheFoldersAreFoundWhateverTheCaseOfTheirNames)
 {
     // The templates folder written in capitals, a template in lower case.
     fs::rename(dir.File("plantillas"), dir.File("PLANTILLAS"));
-    fs::create_directory(dir.File("PLANTILLAS/fp"));
+    fs::copy(dir.File("PLANTILLAS/general"), dir.File("PLANTILLAS/fp"));
     EXPECT_EQ(TemplatesFolder(dir.path()), dir.File("PLANTILLAS"));
     EXPECT_EQ(TemplateNames(dir.path()), (std::vector<std::string>{"fp", "general"}));
     EXPECT_EQ(TemplateFolder(dir.path(), "FP"), dir.File("PLANTILLAS/fp"));
@@ -80,6 +80,38 @@ TEST_F(TemplatesTest, ANewTemplateIsACopyOfTheBaseTables)
     }
     EXPECT_FALSE(fs::exists(dir.File("fuera")));
     EXPECT_EQ(TemplateNames(dir.path()).size(), 2u);
+}
+
+// What an unfinished creation leaves: a hidden folder where a template was
+// being built, and (from older versions) a template folder with part of its
+// tables. Neither is listed; the half-made one is named; the next creation
+// removes the hidden one and leaves none of its own.
+TEST_F(TemplatesTest, HiddenAndHalfMadeFoldersAreNotListed)
+{
+    const std::string stale = dir.File("plantillas/.zw-plantilla-123");
+    fs::create_directory(stale);
+    dbf::testing::WriteAll(stale + "/NomAsgpl.dbf", "x");
+    fs::create_directory(dir.File("plantillas/Mitad"));
+    fs::copy_file(dir.File("plantillas/NomAsgpl.dbf"), dir.File("plantillas/Mitad/NomAsgpl.dbf"));
+    fs::copy_file(dir.File("plantillas/AsigCurPl.DBF"), dir.File("plantillas/Mitad/AsigCurPl.DBF"));
+    const std::string half = dbf::testing::ReadAll(dir.File("plantillas/NivCurPl.dbf"));
+    dbf::testing::WriteAll(dir.File("plantillas/Mitad/NivCurPl.dbf"), half.substr(0, half.size() / 2));
+
+    std::vector<std::string> unreadable;
+    EXPECT_EQ(TemplateNames(dir.path(), &unreadable), (std::vector<std::string>{"general"}));
+    EXPECT_EQ(unreadable, (std::vector<std::string>{"Mitad"}));
+    EXPECT_NE(UnreadableTemplatesText(host, unreadable).find("Mitad"), std::string::npos);
+    // With its last table whole it is a template again.
+    fs::copy_file(dir.File("plantillas/NivCurPl.dbf"), dir.File("plantillas/Mitad/NivCurPl.dbf"),
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(TemplateNames(dir.path(), &unreadable), (std::vector<std::string>{"Mitad", "general"}));
+    EXPECT_TRUE(unreadable.empty());
+
+    ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "FP"));
+    EXPECT_FALSE(fs::exists(stale));
+    for (const auto& entry : fs::directory_iterator(dir.File("plantillas")))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    EXPECT_EQ(TemplateNames(dir.path()), (std::vector<std::string>{"FP", "Mitad", "general"}));
 }
 
 TEST_F(TemplatesTest, WithoutBaseTablesANewTemplateStartsEmpty)

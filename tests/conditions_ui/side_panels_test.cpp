@@ -195,6 +195,26 @@ TEST_F(SidePanelsTest, ThePanelsFollowThePagesAndTheRows)
     EXPECT_TRUE(colours->isHidden());
 }
 
+TEST_F(SidePanelsTest, ThePreferenceSummaryLeavesTheSidePanelEmpty)
+{
+    // From each page with a docked window: the editor of a teacher, the
+    // colour sample, the connection panel.
+    for (DataPage from : {DataPage::Profes, DataPage::NomAsg, DataPage::Conex}) {
+        Page(from);
+        // A real teacher (past the row of the undetermined ones).
+        if (from == DataPage::Profes && FieldText(dm().TablaProf, "ABREV") == "*")
+            Next(frame->wwDBNavigator1);
+        QApplication::processEvents();
+        const bool docked = Shown(main->FormPref) || Shown(main->FormColorNomAsg) || Shown(main->FormDistriConex);
+        EXPECT_TRUE(docked) << static_cast<int>(from);
+        Page(DataPage::ResPref);
+        QApplication::processEvents();
+        for (QWidget* w : {main->FormPref.data(), main->FormColorNomAsg.data(), main->FormDistriConex.data(),
+                           main->FormInfoSesion.data()})
+            EXPECT_TRUE(!w || w->isHidden()) << static_cast<int>(from) << " " << w->objectName().toStdString();
+    }
+}
+
 TEST_F(SidePanelsTest, TheCrossTablesCurrentCellFillsTheBlocksOfItsLine)
 {
     Page(DataPage::PGA);
@@ -204,7 +224,7 @@ TEST_F(SidePanelsTest, TheCrossTablesCurrentCellFillsTheBlocksOfItsLine)
     std::optional<CrossCell> filled, empty;
     for (int32_t r = 1; r <= cross.Rows(); ++r)
         for (int32_t c = 1; c <= cross.Columns(); ++c) {
-            const bool line = cross.CellGet(r, c) != kNone;
+            const bool line = cross.CrossCellGet(r, c) != kNone;
             // A line past the first row and column, so that index 0 proves nothing.
             if (line && !filled && r > 1 && c > 1)
                 filled = CrossCell{r, c};

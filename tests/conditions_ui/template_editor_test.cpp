@@ -80,8 +80,13 @@ TEST_F(TemplateEditorTest, ACurrentNameThatIsNoFolderOpensTheFirstOne)
 {
     fs::create_directory(dir.File("plantillas/Andalucia"));
     fs::copy(dir.File("plantillas/general"), dir.File("plantillas/Andalucia"), fs::copy_options::recursive);
+    // A folder without its tables is not listed, and is named.
+    fs::create_directory(dir.File("plantillas/Aragon"));
     CopyText(program->settings.CurrentTemplateName, "Galicia");
+    zw::testing::MessageBoxes boxes;
     Open();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("Aragon"), std::string::npos) << boxes.texts[0];
     EXPECT_EQ(editor->TemplateName(), "Andalucia");
     EXPECT_EQ(TextOf(program->settings.CurrentTemplateName), "Andalucia");
     EXPECT_EQ(editor->cbPlantillas->count(), 2);

@@ -97,17 +97,17 @@ TEST_F(CrossFixture, FourHundredTeachersByThreeHundredSubjectsFitAndEveryIndexIs
     ASSERT_TRUE(cross->ChooseColumns(K::Subject));
     EXPECT_EQ(cross->Rows(), 400);
     EXPECT_EQ(cross->Columns(), 300);
-    EXPECT_EQ(cross->CellGet(400, 300), last);
-    EXPECT_EQ(cross->CellGet(1, 1), first);
+    EXPECT_EQ(cross->CrossCellGet(400, 300), last);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), first);
     EXPECT_EQ(cross->CellText(400, 300), "1A");
     EXPECT_EQ(cross->Abbreviation(K::Subject, 300), "S299");
     // Past the last row or column, and the headings, hold nothing.
-    cross->CellSet(first, 401, 1);
-    cross->CellSet(first, 1, 301);
-    cross->CellSet(first, 0, 1);
-    EXPECT_EQ(cross->CellGet(401, 1), kNone);
-    EXPECT_EQ(cross->CellGet(1, 301), kNone);
-    EXPECT_EQ(cross->CellGet(400, 0), kNone);
+    cross->CrossCellSet(first, 401, 1);
+    cross->CrossCellSet(first, 1, 301);
+    cross->CrossCellSet(first, 0, 1);
+    EXPECT_EQ(cross->CrossCellGet(401, 1), kNone);
+    EXPECT_EQ(cross->CrossCellGet(1, 301), kNone);
+    EXPECT_EQ(cross->CrossCellGet(400, 0), kNone);
     EXPECT_EQ(cross->Abbreviation(K::Subject, 301), "");
     // Entities of every slot of their table get a place (subject names
     // beyond 1000 as well).
@@ -116,7 +116,7 @@ TEST_F(CrossFixture, FourHundredTeachersByThreeHundredSubjectsFitAndEveryIndexIs
     const int32_t high = Line(subjects[1199], g, teachers[5]);
     Axes(teachers, {g}, subjects);
     ASSERT_TRUE(cross->ChooseColumns(K::Subject));
-    EXPECT_EQ(cross->CellGet(6, 1200), high);
+    EXPECT_EQ(cross->CrossCellGet(6, 1200), high);
 }
 
 TEST_F(CrossFixture, AxisListsKeepRecordsInUseOnceAndAnAxisNeverShowsTheOtherAxisKind)
@@ -138,25 +138,25 @@ TEST_F(CrossFixture, TheHighestLineShowsAndOtraAsigStepsThroughTheLinesOfTheCell
     const int32_t t = b->Teacher("ANA"), g = b->Group("1A"), s = Subject("MAT"), s2 = Subject("LEN");
     const int32_t low = Line(s, g, t), other = Line(s2, b->Group("1B"), t), high = Line(s, g, t);
     Axes({t}, {g, 1}, {s, s2});
-    ASSERT_EQ(cross->CellGet(1, 1), high);
-    EXPECT_EQ(cross->CellGet(1, 2), other);
+    ASSERT_EQ(cross->CrossCellGet(1, 1), high);
+    EXPECT_EQ(cross->CrossCellGet(1, 2), other);
     Select(1, 1);
     EXPECT_EQ(cross->Current(), (CrossCell{1, 1}));
     EXPECT_EQ(cross->LinesOfCell(1, 1), 2);
     EXPECT_EQ(cross->Colours(1, 1), kCrossHiddenLines);
     cross->OtherLine();
-    EXPECT_EQ(cross->CellGet(1, 1), low);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), low);
     cross->OtherLine();
-    EXPECT_EQ(cross->CellGet(1, 1), high);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), high);
 
     // A cell whose line is the only one: "Otra Asig." empties it and shows
     // it again; empty and current it is grey with yellow text.
     Select(1, 2);
     cross->OtherLine();
-    EXPECT_EQ(cross->CellGet(1, 2), kNone);
+    EXPECT_EQ(cross->CrossCellGet(1, 2), kNone);
     EXPECT_EQ(cross->Colours(1, 2), kCrossHiddenLines);
     cross->OtherLine();
-    EXPECT_EQ(cross->CellGet(1, 2), other);
+    EXPECT_EQ(cross->CrossCellGet(1, 2), other);
 }
 
 TEST_F(CrossFixture, OtraAsigWithoutAnyLineFindsNone)
@@ -165,7 +165,7 @@ TEST_F(CrossFixture, OtraAsigWithoutAnyLineFindsNone)
     Axes({t}, {g}, {});
     ASSERT_EQ(m.SubjectAssignmentCount, 0);
     cross->OtherLine();
-    EXPECT_EQ(cross->CellGet(1, 1), kNone);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), kNone);
     // An empty axis: no data cell, nothing to step or make.
     Axes({}, {g}, {});
     EXPECT_EQ(cross->Current(), (CrossCell{0, 0}));
@@ -178,9 +178,9 @@ TEST_F(CrossFixture, TheUndeterminedTeachersLinesShowOnlyWithoutATeacherAxis)
     const int32_t t = b->Teacher("ANA"), g = b->Group("1A"), s = Subject("EF");
     const int32_t star = Line(s, g, kSeveral);
     Axes({t}, {g}, {s});
-    EXPECT_EQ(cross->CellGet(1, 1), kNone);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), kNone);
     ASSERT_TRUE(cross->ChooseRows(K::Subject));
-    EXPECT_EQ(cross->CellGet(1, 1), star);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), star);
     EXPECT_EQ(cross->CellText(1, 1), "*");
 }
 
@@ -221,7 +221,7 @@ TEST_F(CrossFixture, NuevaAsigMakesASecondLineInTheFirstFreeSlotFromAClearedReco
     Axes({t}, {g}, {s, s2});
     Select(1, 1);
     cross->NewLine();
-    EXPECT_EQ(cross->CellGet(1, 1), kNone);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), kNone);
     const CrossPanel empty = cross->Panel();
     EXPECT_EQ(empty.teacher, "ANA");
     EXPECT_EQ(empty.group, "1A");
@@ -235,7 +235,7 @@ TEST_F(CrossFixture, NuevaAsigMakesASecondLineInTheFirstFreeSlotFromAClearedReco
     p.sessions = "11";
     dm->EditsPendingCheck = dm->EditsPendingRebuild = 0;
     ASSERT_EQ(cross->Commit(p), CrossEdit::Changed);
-    EXPECT_EQ(cross->CellGet(1, 1), freed);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), freed);
     const SubjectAssignment& a = m.SubjectAssignments[freed];
     EXPECT_EQ(a.id, freed);
     EXPECT_EQ(TextOf(a.ASIG), "LEN");
@@ -251,7 +251,7 @@ TEST_F(CrossFixture, NuevaAsigMakesASecondLineInTheFirstFreeSlotFromAClearedReco
     EXPECT_EQ(dm->EditsPendingRebuild, 1);
     EXPECT_EQ(cross->LinesOfCell(1, 1), 2);
     cross->OtherLine();
-    EXPECT_EQ(cross->CellGet(1, 1), first);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), first);
 }
 
 TEST_F(CrossFixture, TheCommitStoresThePanelsNumbersAndRefusesWhatNamesNothing)
@@ -299,7 +299,7 @@ TEST_F(CrossFixture, TheCommitStoresThePanelsNumbersAndRefusesWhatNamesNothing)
     q.subject = "XYZ";
     EXPECT_EQ(cross->Commit(q), CrossEdit::Refused);
     EXPECT_EQ(Lines(m), before);
-    EXPECT_EQ(cross->CellGet(1, 1), kNone);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), kNone);
 }
 
 TEST_F(CrossFixture, WithEverySlotTakenANewLineIsRefusedAndNothingChanges)
@@ -347,8 +347,8 @@ TEST_F(CrossFixture, ADraggedLineTakesTheTargetsColumnEntityAndAFreeSlot)
     cross->Press(CrossCell{1, 1}, true);
     ASSERT_TRUE(cross->Dragging());
     ASSERT_EQ(cross->Release(CrossCell{1, 2}), CrossEdit::Changed);
-    EXPECT_EQ(cross->CellGet(1, 1), kNone);
-    EXPECT_EQ(cross->CellGet(1, 2), spare);
+    EXPECT_EQ(cross->CrossCellGet(1, 1), kNone);
+    EXPECT_EQ(cross->CrossCellGet(1, 2), spare);
     EXPECT_EQ(cross->Current(), (CrossCell{1, 2}));
     const SubjectAssignment& a = m.SubjectAssignments[spare];
     EXPECT_EQ(a.id, spare);
@@ -359,7 +359,7 @@ TEST_F(CrossFixture, ADraggedLineTakesTheTargetsColumnEntityAndAFreeSlot)
     EXPECT_EQ(m.SubjectAssignments[moved].id, kNone);
     // The line stays where it went whatever axes come next.
     ASSERT_TRUE(cross->ChooseRows(K::Subject));
-    EXPECT_EQ(cross->CellGet(1, 2), spare);
+    EXPECT_EQ(cross->CrossCellGet(1, 2), spare);
 }
 
 TEST_F(CrossFixture, AReleaseOnTheOriginOrOutsideTheTableMovesNothing)
@@ -397,7 +397,7 @@ TEST_F(CrossFixture, CutPasteCopyAndDeleteOfCells)
     ASSERT_EQ(cross->CutCell(), CrossEdit::Changed);
     EXPECT_TRUE(cross->ClipboardHoldsLine());
     EXPECT_EQ(m.SubjectAssignments[twin].id, kNone);
-    EXPECT_EQ(cross->CellGet(1, 1), a); // the cell shows the other line of the cell
+    EXPECT_EQ(cross->CrossCellGet(1, 1), a); // the cell shows the other line of the cell
     Select(1, 2);
     ASSERT_EQ(cross->PasteCell(), CrossEdit::Changed);
     EXPECT_EQ(cross->CurrentLine(), twin); // the first free slot
@@ -462,7 +462,7 @@ TEST_F(CrossPageTest, ShowingThePageStartsWithTeachersByGroupsAndTheCommandsFoll
     int32_t row = 0, column = 0;
     for (int32_t r = 1; r <= x.Rows() && !row; ++r)
         for (int32_t c = 1; c <= x.Columns() && !row; ++c)
-            if (x.CellGet(r, c) != kNone)
+            if (x.CrossCellGet(r, c) != kNone)
                 row = r, column = c;
     ASSERT_GT(row, 0);
     x.Press(CrossCell{row, column}, true);

@@ -601,6 +601,46 @@ TEST_F(DepartTest, AnExistingLineOfTheSubjectAndGroupOnlyGetsItsTeacher)
     EXPECT_EQ(m.SubjectAssignments[0].id, 0); // the new line took the first free slot
 }
 
+TEST_F(DepartTest, AbbreviationsThatNameNoSubjectKeepALineAndARowEach)
+{
+    Small();
+    // Two unknown subjects for group 1A, and an unknown one 1A already has.
+    Teach(Line(0, "MAT", "XYZ", "ESO", "1", "3", "111", 1, "A"), 0, "P1", 1);
+    Teach(Line(1, "MAT", "ABC", "ESO", "1", "2", "11", 1, "A"), 0, "P2", 1);
+    SubjectAssignment& old = m.SubjectAssignments[0];
+    old = EmptySubjectAssignment();
+    old.id = 0;
+    CopyText(old.ASIG, "QQQ");
+    old.group = 0; // 1A
+    CopyText(old.GRUP, "1A");
+    old.teacher = FindResourceByName(m, m.Teachers, "P3", -1);
+    CopyText(old.PROF, "P3");
+    m.SubjectAssignmentCount = 1;
+    // Two unknown subjects of the undetermined teacher in one level and course.
+    DepartmentLine& u = Teach(Line(2, "MAT", "UUU", "ESO", "2", "2", "11", 1), 0, "P1", 1);
+    u.PROFINDET = 1;
+    DepartmentLine& v = Teach(Line(3, "MAT", "VVV", "ESO", "2", "2", "11", 1), 0, "P2", 1);
+    v.PROFINDET = 1;
+    ASSERT_EQ(u.subjectName, kNone);
+    Begin();
+    Show("MAT");
+    for (int run = 0; run < 2; ++run) {
+        planning->BCrearAsignaturasClick();
+        EXPECT_EQ(Assigned("XYZ"), (std::vector<std::string>{"1A:P1"})) << run;
+        EXPECT_EQ(Assigned("ABC"), (std::vector<std::string>{"1A:P2"})) << run;
+        EXPECT_EQ(Assigned("QQQ"), (std::vector<std::string>{"1A:P3"})) << run;
+        EXPECT_EQ(Assigned("UUU"), (std::vector<std::string>{"2A:*"})) << run;
+        EXPECT_EQ(Assigned("VVV"), (std::vector<std::string>{"2A:*"})) << run;
+        EXPECT_EQ(m.SubjectAssignmentCount, 5) << run;
+        EXPECT_EQ(m.SubjectAssignments[1].subjectName, kNone);
+        ASSERT_EQ(m.SubjectTeacherRowCount, 2) << run;
+        EXPECT_STREQ(m.SubjectTeacherRows[0].ASIG, "UUU");
+        EXPECT_STREQ(m.SubjectTeacherRows[0].PR[0], "P1");
+        EXPECT_STREQ(m.SubjectTeacherRows[1].ASIG, "VVV");
+        EXPECT_STREQ(m.SubjectTeacherRows[1].PR[0], "P2");
+    }
+}
+
 TEST_F(DepartTest, TheUndeterminedTeacherGetsTheLinesAndOneSubjectTeacherRow)
 {
     Small();
@@ -897,6 +937,43 @@ TEST_F(ExchangeTest, TheExportWritesTheFourTablesAndCopiesThemInLowerCase)
         EXPECT_EQ(std::string(name.c_str()), field) << file;
         EXPECT_EQ(bytes[28], 1) << file; // its production index is named
     }
+}
+
+// What exports that were stopped left: a hidden staging folder beside the
+// exchange folder (a half-written table, and a sub-folder of the exchange
+// folder that was being moved back) and one inside it (older versions). The
+// next export removes both and leaves none of its own; the folder's other
+// files and sub-folders stay with the new set.
+TEST_F(ExchangeTest, AnExportRemovesTheStagingFoldersThatStoppedExportsLeft)
+{
+    Department();
+    fs::create_directories(Exchange());
+    const fs::path parent = fs::path(Exchange()).parent_path();
+    const std::string beside = (parent / ".zw-departamento-aB12cD").string();
+    const std::string inside = Exchange() + "/.zw-departamento-x9Y8z7";
+    fs::create_directories(beside + "/mio");
+    dbf::testing::WriteAll(beside + "/mio/notas.txt", "notas");
+    dbf::testing::WriteAll(beside + "/Depart.dbf", "half");
+    fs::create_directories(inside);
+    dbf::testing::WriteAll(inside + "/Profe.dbf", "half");
+    dbf::testing::WriteAll(Exchange() + "/leeme.txt", "kept");
+    dbf::testing::WriteAll(Exchange() + "/DEPART.MDX", "an index the table no longer has");
+    fs::create_directories(Exchange() + "/sub");
+    dbf::testing::WriteAll(Exchange() + "/sub/a.txt", "a");
+
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    for (const auto& entry : fs::directory_iterator(parent))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
+                                                           "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
+                                                           "asigdepart.mdx", "leeme.txt", "mio", "sub"}));
+    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/leeme.txt"), "kept");
+    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/sub/a.txt"), "a");
+    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/mio/notas.txt"), "notas");
+    EXPECT_EQ(Rows(Exchange(), "Depart.dbf").size(), 1u);
+    EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
 }
 
 TEST_F(ExchangeTest, TheExchangeFolderIsRefusedAsTargetAndAFailedCopyIsReported)

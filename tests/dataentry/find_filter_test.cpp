@@ -441,6 +441,50 @@ TEST_F(LookupTest, TheGridsOfferTheirLists)
     EXPECT_FALSE(dm->TablaNomAsgList.Filtered());
 }
 
+TEST_F(LookupTest, ALevelAndCourseRowFillsThePairOfANewRowWhenItIsPosted)
+{
+    const struct {
+        DataGrid grid;
+        const char* field;
+        const char* dialog;
+        const char* listField;
+    } lists[] = {
+        {DataGrid::NomAsg, "DENIVEL", "wwDBLookupComboDlgNivCurNiv", "NIVEL"},
+        {DataGrid::NomAsg, "DECURSO", "wwDBLookupComboDlgNivCurCur", "CURSO"},
+        {DataGrid::AsigDeProf, "NIVEL", "wwDBLookupComboDlgNivCurNiv2", "NIVEL"},
+        {DataGrid::AsigDeProf, "CURSO", "wwDBLookupComboDlgNivCurCur2", "CURSO"},
+    };
+    for (const auto& l : lists) {
+        const std::optional<LookupRequest> r = LookupOf(l.grid, l.field);
+        ASSERT_TRUE(r) << l.field;
+        EXPECT_EQ(r->dialog, l.dialog);
+        EXPECT_EQ(r->kind, LookupKind::LevelCourse);
+        EXPECT_EQ(r->listField, l.listField);
+        EXPECT_TRUE(r->listOnly);
+    }
+
+    // A new subject-teacher row keeps the pair in its buffer until its post.
+    core->ChangePage(DataPage::AsigProf);
+    ASSERT_EQ(core->ActivePage(), DataPage::AsigProf);
+    dbf::Cursor& rows = dm->TablaAsigProf;
+    ASSERT_TRUE(rows.Append());
+    Lookup course(*core, *LookupOf(DataGrid::AsigDeProf, "CURSO"));
+    course.Enter();
+    const LookupRows list = course.Rows();
+    ASSERT_EQ(list.fields, (std::vector<std::string>{"NIVEL", "CURSO"}));
+    ASSERT_GT(list.rows.size(), 1u);
+    EXPECT_EQ(list.rows.front(), (std::vector<std::string>{"", ""}));
+    const std::vector<std::string>& last = list.rows.back();
+    course.CloseUp(std::nullopt); // closed without a choice
+    EXPECT_EQ(FieldText(rows, "NIVEL") + "/" + FieldText(rows, "CURSO"), "/");
+    course.CloseUp(list.records.back());
+    EXPECT_EQ(rows.State(), dbf::CursorState::Insert);
+    EXPECT_EQ(FieldText(rows, "NIVEL"), last[0]);
+    EXPECT_EQ(FieldText(rows, "CURSO"), last[1]);
+    EXPECT_TRUE(host.shown.empty());
+    rows.Cancel();
+}
+
 TEST_F(LookupTest, WithoutAGroupOrWithoutMatIBEverySubjectNameIsOffered)
 {
     const size_t names = static_cast<size_t>(SubjectNamesInUse(m));

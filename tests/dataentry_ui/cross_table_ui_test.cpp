@@ -65,7 +65,7 @@ struct CrossTableUiTest : ProgramWindowTest {
         for (int32_t r = 1; r <= x.Rows(); ++r) {
             int32_t full = 0, empty = 0;
             for (int32_t c = 1; c <= x.Columns(); ++c) {
-                int32_t& first = x.CellGet(r, c) != kNone ? full : empty;
+                int32_t& first = x.CrossCellGet(r, c) != kNone ? full : empty;
                 if (!first)
                     first = c;
             }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,7 @@
 #include "dataentry/ui/form_buscar.h"
 #include "dataentry/ui/lookup_dialog.h"
 #include "dataentry/ui/marco_datos.h"
+#include "model/text.h"
 #include "platform/codepage.h"
 #include "program_window.h"
 #include "shell/ui/main_form.h"
@@ -162,6 +164,128 @@ TEST_F(EditToolsUiTest, TheLookUpPutsTheSubjectChosenIntoTheCell)
     auto* plain = qobject_cast<QLineEdit*>(grid->indexWidget(hours));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->findChild<QAction*>("LookupButton"), nullptr);
+}
+
+// The row of a level and course list that shows `level` and `course`
+// (UTF-8), -1 when none.
+int ListRow(TLookupDialog& d, const QString& level, const QString& course)
+{
+    for (int r = 0; r < d.Lista->rowCount(); ++r)
+        if (d.Lista->item(r, 0)->text() == level && d.Lista->item(r, 1)->text() == course)
+            return r;
+    return -1;
+}
+
+TEST_F(EditToolsUiTest, TheLevelAndCourseListsFillBothHalvesOfThePair)
+{
+    Model& m = program->model;
+    dbf::Cursor& names = program->dm.TablaNomAsg;
+    frame->PageControl->setCurrentWidget(frame->Page(DataPage::NomAsg));
+    QApplication::processEvents();
+    DataGridView* grid = frame->DBGridNomAsg;
+    constexpr int row = 2; // past the first row
+    ASSERT_GT(grid->Model().rowCount(), row);
+    // The subject name of the row: its level and course in the table and in the model.
+    auto pair = [&] {
+        names.GotoRecNo(static_cast<uint32_t>(grid->Model().RecNoOfRow(row)));
+        const SubjectName& s = m.SubjectNames[static_cast<size_t>(FieldInteger(names, "ID"))];
+        const std::string table = FieldText(names, "DENIVEL") + "/" + FieldText(names, "DECURSO");
+        EXPECT_EQ(std::string(TextOf(s.DENIVEL)) + "/" + std::string(TextOf(s.DECURSO)), table);
+        return table;
+    };
+    // Opens the list of `field` on the row, lets `answer` close it, and
+    // leaves the cell.
+    auto pick = [&](DataGridView* g, const char* field, const std::function<void(TLookupDialog&)>& answer) {
+        const QModelIndex at = g->Model().index(row, g->Model().ColumnOfField(field));
+        g->setFocus();
+        g->setCurrentIndex(at);
+        g->edit(at);
+        auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(at));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->isReadOnly()); // only listed values
+        QAction* button = editor->findChild<QAction*>("LookupButton");
+        ASSERT_NE(button, nullptr);
+        WithModal<TLookupDialog>([&] { button->trigger(); }, answer);
+        g->CommitEditor();
+        QApplication::processEvents();
+    };
+
+    // The list of nivcur.dbf ordered by level, the blank row first, with
+    // each level alone and with each of its courses.
+    QString level, course;
+    pick(grid, "DECURSO", [&](TLookupDialog& d) {
+        EXPECT_EQ(d.objectName(), "wwDBLookupComboDlgNivCurCur");
+        EXPECT_EQ(d.windowTitle(), "Lista de Niveles y Cursos");
+        ASSERT_GT(d.Lista->rowCount(), 2);
+        EXPECT_EQ(ListRow(d, "", ""), 0);
+        QStringList levels;
+        for (int r = 0; r < d.Lista->rowCount(); ++r)
+            levels << d.Lista->item(r, 0)->text();
+        QStringList sorted = levels;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(levels, sorted);
+        // A level with a course, past the first such row.
+        int chosen = -1;
+        for (int r = d.Lista->rowCount() - 1; r > 0 && chosen < 0; --r)
+            if (!d.Lista->item(r, 1)->text().isEmpty())
+                chosen = r;
+        ASSERT_GT(chosen, 0);
+        level = d.Lista->item(chosen, 0)->text();
+        course = d.Lista->item(chosen, 1)->text();
+        ASSERT_GE(ListRow(d, level, ""), 0);
+        d.Lista->selectRow(chosen);
+        d.accept();
+    });
+    const std::string both = Utf8ToCp1252(level.toStdString()) + "/" + Utf8ToCp1252(course.toStdString());
+    EXPECT_EQ(pair(), both);
+
+    // Closed without a choice: nothing changes.
+    pick(grid, "DENIVEL", [&](TLookupDialog& d) {
+        d.Lista->selectRow(0);
+        d.reject();
+    });
+    EXPECT_EQ(pair(), both);
+    // A key typed into the cell opens the list; it is not written.
+    const QModelIndex at = grid->Model().index(row, grid->Model().ColumnOfField("DENIVEL"));
+    grid->setCurrentIndex(at);
+    grid->edit(at);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+    ASSERT_NE(editor, nullptr);
+    WithModal<TLookupDialog>([&] { QTest::keyClick(editor, Qt::Key_Z); }, [](TLookupDialog& d) { d.reject(); });
+    grid->CommitEditor();
+    QApplication::processEvents();
+    EXPECT_EQ(pair(), both);
+
+    // The level without a course empties the course; the blank row both.
+    pick(grid, "DENIVEL", [&](TLookupDialog& d) {
+        EXPECT_EQ(d.objectName(), "wwDBLookupComboDlgNivCurNiv");
+        d.Lista->selectRow(ListRow(d, level, ""));
+        d.accept();
+    });
+    EXPECT_EQ(pair(), Utf8ToCp1252(level.toStdString()) + "/");
+    pick(grid, "DENIVEL", [&](TLookupDialog& d) {
+        d.Lista->selectRow(0);
+        d.accept();
+    });
+    EXPECT_EQ(pair(), "/");
+
+    // The subject-teacher rows: the course look-up of their grid fills the
+    // level too, and their list holds no level without a course.
+    frame->PageControl->setCurrentWidget(frame->Page(DataPage::AsigProf));
+    QApplication::processEvents();
+    DataGridView* rows = frame->DBGridAsigDeProf;
+    dbf::Cursor& teacherRows = program->dm.TablaAsigProf;
+    ASSERT_GT(rows->Model().rowCount(), row);
+    pick(rows, "CURSO", [&](TLookupDialog& d) {
+        EXPECT_EQ(d.objectName(), "wwDBLookupComboDlgNivCurCur2");
+        EXPECT_LT(ListRow(d, level, ""), 0);
+        d.Lista->selectRow(ListRow(d, level, course));
+        d.accept();
+    });
+    teacherRows.GotoRecNo(static_cast<uint32_t>(rows->Model().RecNoOfRow(row)));
+    EXPECT_EQ(FieldText(teacherRows, "NIVEL") + "/" + FieldText(teacherRows, "CURSO"), both);
+    const SubjectTeacherRow& r = m.SubjectTeacherRows[static_cast<size_t>(FieldInteger(teacherRows, "ID"))];
+    EXPECT_EQ(std::string(TextOf(r.NIVEL)) + "/" + std::string(TextOf(r.CURSO)), both);
 }
 
 TEST_F(EditToolsUiTest, TheFilterDialogFiltersTheLinesAndHidesTheComboPanel)

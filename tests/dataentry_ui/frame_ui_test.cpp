@@ -213,6 +213,17 @@ TEST_F(FrameUiTest, ClicksSelectRowsAndSortByTheirTitles)
     clickRow(1, Qt::ControlModifier);
     clickRow(3, Qt::ControlModifier);
     EXPECT_EQ(grid->SelectedRecords().size(), 2u);
+    // Selected rows are white on blue but for the current cell, which keeps
+    // its own look.
+    auto background = [grid](int row, const char* field) {
+        return grid->Model().data(grid->Model().index(row, grid->Model().ColumnOfField(field)), Qt::BackgroundRole);
+    };
+    const QColor blue(Qt::blue);
+    ASSERT_EQ(grid->currentIndex(), grid->Model().index(3, grid->Model().ColumnOfField("GRUP")));
+    EXPECT_NE(background(3, "GRUP"), QVariant(blue));
+    EXPECT_EQ(background(3, "PROF"), QVariant(blue));
+    EXPECT_EQ(background(1, "GRUP"), QVariant(blue));
+    EXPECT_NE(background(2, "PROF"), QVariant(blue));
     EXPECT_TRUE(cut->isEnabled());
     EXPECT_TRUE(frame->PopupItems[static_cast<size_t>(EditCommand::Cut)]->isEnabled());
     clickRow(5, Qt::ShiftModifier);

@@ -111,7 +111,8 @@ struct EmailSend : ::testing::Test {
     void Start()
     {
         LoopbackOptions o;
-        o.smtp = "auth";
+        o.smtp = "starttls";
+        o.tls = true;
         std::string error;
         ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
     }
@@ -122,6 +123,8 @@ struct EmailSend : ::testing::Test {
         e.port = port;
         e.user = "centro";
         e.password = "secreto-smtp";
+        e.tls = net::Tls::IfOffered;
+        e.caFile = servers.Cert();
         e.connectSeconds = e.stallSeconds = 5;
         return e;
     }

@@ -8,10 +8,12 @@
 
 namespace zw::testing {
 
-// FTP and the web scripts, which ask for a login.
+// FTP (offering AUTH TLS) and the web scripts over HTTPS, which ask for a
+// login.
 inline LoopbackOptions WebAndFtp()
 {
     LoopbackOptions o;
+    o.tls = true;
     o.ftp = true;
     o.http = true;
     o.httpUser = "web";
@@ -26,6 +28,8 @@ inline NetworkSettings LoopbackSettings(const LoopbackServers& servers)
     NetworkSettings s;
     s.webHost = "127.0.0.1";
     s.httpPort = servers.httpPort;
+    s.https = true;
+    s.caFile = servers.Cert();
     s.httpUser = "web";
     s.httpPassword = "clave web";
     s.ftpPort = servers.ftpPort;

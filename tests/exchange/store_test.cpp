@@ -119,7 +119,8 @@ TEST(StoreSettings, ReadFromTheIniFileWhichThenOnlyItsOwnerReads)
     ::chmod(ini.c_str(), 0644);
     NetworkSettings s = ReadNetworkSettings(dir.File("ZENTAWIN.INI"));
     EXPECT_EQ(s.webHost, "web.example.es");
-    EXPECT_EQ(s.httpPort, 80);
+    EXPECT_TRUE(s.https);                // no HTTPS key: the scripts over HTTPS
+    EXPECT_EQ(s.httpPort, 443);
     EXPECT_EQ(s.ftpPort, 2121);
     EXPECT_EQ(s.ftpTls, net::Tls::Required);
     EXPECT_EQ(s.smtpPort, 25);           // out of range: the default

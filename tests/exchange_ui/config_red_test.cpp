@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -56,6 +57,10 @@ TEST_F(NetworkSettingsWindow, OkWritesTheFieldsAndKeepsTheRestOfTheFile)
         EXPECT_EQ(d->EdPuertoFTP->value(), 21);
         EXPECT_EQ(d->CBTLSFTP->currentIndex(), 1);
         EXPECT_EQ(d->EdPasswordFTP->echoMode(), QLineEdit::Password);
+        // The web scripts over HTTPS unless the file says otherwise.
+        EXPECT_TRUE(d->CBHTTPS->isChecked());
+        EXPECT_EQ(d->EdPuertoHTTP->value(), 443);
+        EXPECT_TRUE(d->LAvisoHTTP->isHidden());
         d->EdServidor->setText(" horarios.example ");
         d->EdPasswordFTP->setText("secreto");
         d->EdUsuarioFTP->clear();
@@ -81,6 +86,30 @@ TEST_F(NetworkSettingsWindow, OkWritesTheFieldsAndKeepsTheRestOfTheFile)
     struct stat st {};
     ASSERT_EQ(::stat(Ini().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// Plain HTTP with a login: the window says the password travels in clear,
+// and the usual port follows the choice.
+TEST_F(NetworkSettingsWindow, PlainHttpWithALoginIsToldInTheWindow)
+{
+    ASSERT_TRUE(AtomicWriteFile(Ini(), "[Nube]\nServidor=web.example\nHTTPS=0\nUsuarioHTTP=web\n"));
+    TFormConfigRed d(main->host(), Ini());
+    EXPECT_FALSE(d.CBHTTPS->isChecked());
+    EXPECT_EQ(d.EdPuertoHTTP->value(), 80);
+    EXPECT_FALSE(d.LAvisoHTTP->isHidden());
+    EXPECT_EQ(d.LAvisoHTTP->text(), QString::fromUtf8("Sin HTTPS, el usuario y la contraseña HTTP viajan sin cifrar."));
+    d.CBHTTPS->setChecked(true);
+    EXPECT_TRUE(d.LAvisoHTTP->isHidden());
+    EXPECT_EQ(d.EdPuertoHTTP->value(), 443);
+    d.CBHTTPS->setChecked(false);
+    EXPECT_FALSE(d.LAvisoHTTP->isHidden());
+    EXPECT_EQ(d.EdPuertoHTTP->value(), 80);
+    // Without a login nothing travels in clear; a port of one's own stays.
+    d.EdUsuarioHTTP->clear();
+    EXPECT_TRUE(d.LAvisoHTTP->isHidden());
+    d.EdPuertoHTTP->setValue(8080);
+    d.CBHTTPS->setChecked(true);
+    EXPECT_EQ(d.EdPuertoHTTP->value(), 8080);
 }
 
 TEST_F(NetworkSettingsWindow, CancelAndAFileThatCannotBeWrittenChangeNothing)

@@ -29,7 +29,8 @@ struct EmailWindow : test::ExchangeWindowTest {
         });
         ASSERT_FALSE(HasFatalFailure());
         testing::LoopbackOptions o;
-        o.smtp = "auth";
+        o.smtp = "starttls";
+        o.tls = true;
         StartServers(o);
     }
 

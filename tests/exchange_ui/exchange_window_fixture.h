@@ -50,13 +50,14 @@ struct ExchangeWindowTest : WindowFixture {
         std::string error;
         ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
         const std::string ftp = std::to_string(servers.ftpPort);
-        const std::string ini = "[Nube]\nServidor=127.0.0.1\nPuertoHTTP=" + std::to_string(servers.httpPort)
+        const std::string ini = "[Nube]\nServidor=127.0.0.1\nHTTPS=" + std::string(servers.Cert().empty() ? "0" : "1")
+                                + "\nPuertoHTTP=" + std::to_string(servers.httpPort)
                                 + "\nUsuarioHTTP=web\nPasswordHTTP=clave web\nPuertoFTP=" + ftp
                                 + "\nUsuarioFTP=tienda\nPasswordFTP=secreto-ftp\n[PSoft16]\nIdCentro=77\n"
                                 + "[ZentaControl]\nIdCentroZC=77\nServidorFTP=127.0.0.1\nPuertoFTP=" + ftp
                                 + "\nUsuarioFTP=tienda\nPasswordFTP=secreto-ftp\nClaveInicial=54321\n"
                                 + "[Email]\nPuertoSMTP=" + std::to_string(servers.smtpPort)
-                                + "\n[Red]\nEsperaConexion=5\nEsperaDatos=5\n";
+                                + "\n[Red]\nEsperaConexion=5\nEsperaDatos=5\nCertificadosCA=" + servers.Cert() + "\n";
         ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini", ini));
     }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "model/connections.h"
+#include "model/data_file.h"
 #include "model/distribution.h"
 #include "model/distribution_codes.h"
 #include "model/occupancy_check.h"
@@ -339,8 +343,55 @@ TEST_F(WeekShapeTest, ConnectionCellsFollowTheirPlacement)
     lost.placedCell = CellOf(m, 1, 0);
     const WeekShapeResult result = DeletePeriod(m, 0);
     EXPECT_EQ(result.connectionCellsFreed, 1);
-    EXPECT_EQ(kept.placedCell, CellOf(m, 2, 4));
-    EXPECT_EQ(lost.placedCell, -1);
+    // The grid now as wide as the new week, its cells where they were.
+    ASSERT_EQ(m.Connections[7].columns, ConnectionColumns(m));
+    EXPECT_EQ(m.Connections[7].grid[0].placedCell, CellOf(m, 2, 4));
+    EXPECT_EQ(m.Connections[7].grid[1].placedCell, -1);
+}
+
+// After any sequence of changes a saved data file reads back to a model that
+// saves the same file: the connection grids take the new width at once
+// (here a grid whose rows and pattern row are full to the last column).
+TEST_F(WeekShapeTest, ASaveAfterAChangeReadsBackToTheSameFile)
+{
+    Connection& c = m.Connections[3];
+    c.assignments = {line};
+    c.rows = 1;
+    c.columns = ConnectionColumns(m);
+    c.grid.assign(2 * static_cast<size_t>(c.columns) + 1, ConnectionCell{});
+    for (size_t i = 0; i < c.grid.size(); ++i) {
+        InitConnectionCell(c.grid[i]);
+        if (i + 1 < c.grid.size()) {
+            c.grid[i].assignment = line;
+            c.grid[i].length = 2;
+        }
+    }
+    // The model as a read gives it, so that only the changes can differ.
+    ASSERT_EQ(ReadDataFileBytes(m, DataFileImage(m), "/nonexistent/semana.dat"), 1);
+    ASSERT_EQ(m.Connections[3].columns, ConnectionColumns(m));
+    const std::pair<const char*, std::function<WeekShapeResult()>> steps[] = {
+        {"insert the last period", [&] { return InsertPeriod(m, m.Periods); }},
+        {"delete the first period", [&] { return DeletePeriod(m, 0); }},
+        {"insert a day", [&] { return InsertDay(m, 2); }},
+        {"delete the first day", [&] { return DeleteDay(m, 0); }},
+        {"delete a later period", [&] { return DeletePeriod(m, 3); }},
+        {"resize", [&] { return Redimensiona(m, 3, 8); }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(step().changed);
+        EXPECT_EQ(m.Connections[3].columns, ConnectionColumns(m));
+        EXPECT_EQ(m.Connections[3].grid.size(), 2 * static_cast<size_t>(ConnectionColumns(m)) + 1);
+        const std::string saved = DataFileImage(m);
+        Model back;
+        ASSERT_EQ(AllocateModel(back), 1);
+        ASSERT_EQ(ReadDataFileBytes(back, saved, "/nonexistent/semana.dat"), 1);
+        const std::string again = DataFileImage(back);
+        const auto at = std::mismatch(saved.begin(), saved.end(), again.begin(), again.end());
+        EXPECT_TRUE(at.first == saved.end() && at.second == again.end())
+            << "the files of " << saved.size() << " and " << again.size() << " bytes differ at byte "
+            << (at.first - saved.begin());
+    }
 }
 
 TEST_F(WeekShapeTest, ImpossibleChangesChangeNothing)

@@ -29,6 +29,18 @@ extern char** environ;
 
 namespace zw::testing {
 
+// A self-signed certificate for 127.0.0.1 and its key, made with openssl in
+// `folder`. False when openssl is missing.
+inline bool MakeLoopbackCertificate(const std::string& folder, std::string& cert, std::string& key)
+{
+    cert = folder + "/loopback.crt";
+    key = folder + "/loopback.key";
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                                " -addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert
+                                + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 && std::filesystem::exists(cert);
+}
+
 struct LoopbackOptions {
     bool ftp = false;
     bool http = false;
@@ -39,7 +51,8 @@ struct LoopbackOptions {
     std::string httpPassword;
     std::string smtpUser = "centro";
     std::string smtpPassword = "secreto-smtp";
-    std::string cert, key;       // for "starttls"
+    std::string cert, key;       // FTP with AUTH TLS, HTTPS, and SMTP's "starttls"
+    bool tls = false;            // a certificate made for the run when `cert` is empty
 };
 
 class LoopbackServers {
@@ -47,7 +60,14 @@ public:
     LoopbackServers() = default;
     LoopbackServers(const LoopbackServers&) = delete;
     LoopbackServers& operator=(const LoopbackServers&) = delete;
-    ~LoopbackServers() { Stop(); }
+    // Whatever the test did, no server may have received a login over a
+    // plain link.
+    ~LoopbackServers()
+    {
+        Stop();
+        for (const std::string& login : Logins(false))
+            ADD_FAILURE() << "a login crossed a plain link: " << login;
+    }
 
     // Starts the servers with `root` as the FTP login folder and `log` for
     // their records (both made when missing). False with `error` set when
@@ -58,6 +78,12 @@ public:
         log_ = log;
         std::filesystem::create_directories(root);
         std::filesystem::create_directories(log);
+        std::string cert = o.cert, key = o.key;
+        if (o.tls && cert.empty() && !MakeLoopbackCertificate(log, cert, key)) {
+            error = "openssl (scripts/setup.sh) made no certificate";
+            return false;
+        }
+        cert_ = cert;
         std::vector<std::string> args = {"/usr/bin/python3", ZW_SOURCE_DIR "/tests/net/loopback_servers.py",
                                          "--root", root, "--log", log, "--timeout", "120"};
         if (o.ftp)
@@ -67,11 +93,10 @@ public:
             if (!o.httpUser.empty())
                 args.insert(args.end(), {"--http-user", o.httpUser, "--http-password", o.httpPassword});
         }
-        if (!o.smtp.empty()) {
+        if (!o.smtp.empty())
             args.insert(args.end(), {"--smtp", o.smtp, "--smtp-user", o.smtpUser, "--smtp-password", o.smtpPassword});
-            if (!o.cert.empty())
-                args.insert(args.end(), {"--cert", o.cert, "--key", o.key});
-        }
+        if (!cert.empty())
+            args.insert(args.end(), {"--cert", cert, "--key", key});
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) {
             error = "pipe";
@@ -169,6 +194,22 @@ public:
         return mails;
     }
 
+    // What the clients sent to log in (user names and passwords, decoded),
+    // one JSON line each: over TLS (`tls`) or over a plain link.
+    std::vector<std::string> Logins(bool tls) const
+    {
+        std::vector<std::string> lines;
+        if (log_.empty())
+            return lines;
+        std::ifstream in(log_ + "/logins.jsonl");
+        const std::string mark = tls ? "\"tls\": true" : "\"tls\": false";
+        for (std::string l; std::getline(in, l);) {
+            if (l.find(mark) != std::string::npos)
+                lines.push_back(l);
+        }
+        return lines;
+    }
+
     static std::string ReadFile(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -180,6 +221,8 @@ public:
     int ftpPort = 0, httpPort = 0, smtpPort = 0;
     const std::string& Root() const { return root_; }
     const std::string& Log() const { return log_; }
+    // The servers' certificate, for the client to trust; empty without TLS.
+    const std::string& Cert() const { return cert_; }
 
 private:
     static int Port(const std::string& line, const std::string& name)
@@ -190,20 +233,8 @@ private:
 
     pid_t pid_ = -1;
     int input_ = -1;
-    std::string root_, log_;
+    std::string root_, log_, cert_;
 };
-
-// A self-signed certificate for 127.0.0.1 and its key, made with openssl in
-// `folder`. False when openssl is missing.
-inline bool MakeLoopbackCertificate(const std::string& folder, std::string& cert, std::string& key)
-{
-    cert = folder + "/loopback.crt";
-    key = folder + "/loopback.key";
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-                                " -addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert
-                                + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 && std::filesystem::exists(cert);
-}
 
 // What Python's own mail parser reads in a message as sent: one line per
 // item, "subject: ...", "from: ...", "to: ...", "body: ..." (lines joined by

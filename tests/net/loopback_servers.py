@@ -11,9 +11,15 @@ State and records, for the test to read:
   --root DIR   the FTP user's login folder; the web scripts list and delete
                the store's archives there
   --log DIR    http.jsonl: one JSON object per HTTP request
+               logins.jsonl: every user name and password a server received
+               (FTP USER and PASS, SMTP AUTH, HTTP Authorization), decoded,
+               with "tls" telling whether the link was secure
                mail-N.eml and mail-N.json: each message the SMTP server took
                lista.txt (written by the test): when present, the list
                script replies with it as it is
+
+With --cert and --key the FTP server offers AUTH TLS and the web scripts
+speak HTTPS; --smtp starttls offers STARTTLS with them.
 
 An FTP download of a file whose name starts with "corte" sends half the
 file and then drops both connections.
@@ -31,6 +37,23 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
+LOGINS_LOCK = threading.Lock()
+
+
+def record_login(args, server, text, tls):
+    """Keeps what a client sent to log in, for the test to check that no
+    password ever crossed a plain link."""
+    with LOGINS_LOCK, open(os.path.join(args.log, "logins.jsonl"), "a") as f:
+        f.write(json.dumps({"server": server, "tls": bool(tls), "text": text}) + "\n")
+
+
+def decoded(blob):
+    try:
+        return base64.b64decode(blob, validate=True).decode("latin-1")
+    except Exception:
+        return blob
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -39,12 +62,19 @@ def free_port():
 
 def start_ftp(args):
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
     from pyftpdlib.servers import FTPServer
     import logging
     logging.getLogger("pyftpdlib").setLevel(logging.CRITICAL)
 
-    class Handler(FTPHandler):
+    base = TLS_FTPHandler if args.cert else FTPHandler
+
+    class Handler(base):
+        def pre_process_command(self, line, cmd, arg):
+            if cmd in ("USER", "PASS"):
+                record_login(args, "ftp", cmd + " " + arg, getattr(self, "_ssl_established", False))
+            return super().pre_process_command(line, cmd, arg)
+
         def ftp_RETR(self, file):
             if os.path.basename(file).startswith("corte"):
                 with open(file, "rb") as f:
@@ -70,6 +100,24 @@ def start_ftp(args):
     Handler.authorizer = authorizer
     Handler.banner = "loopback ftp"
     Handler.auth_failed_timeout = 0.1
+    if args.cert:
+        from OpenSSL import SSL
+        context = SSL.Context(SSL.TLS_SERVER_METHOD)
+        context.use_certificate_chain_file(args.cert)
+        context.use_privatekey_file(args.key)
+        # Clients (curl) resume the control connection's session on the data
+        # connection, which needs a session id context.
+        context.set_session_id(b"loopback-ftp")
+        Handler.ssl_context = context
+
+        class DataHandler(TLS_DTPHandler):
+            # curl starts the data connection's handshake before it sends
+            # the transfer command, which pyftpdlib would take for a client
+            # that went away.
+            def readable(self):
+                return True if self._ssl_accepting else super().readable()
+
+        Handler.dtp_handler = DataHandler
     server = FTPServer(("127.0.0.1", 0), Handler)
     thread = threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True)
     thread.start()
@@ -99,6 +147,11 @@ def start_http(args):
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length) if length else b""
             authorized = True
+            tls = isinstance(self.connection, ssl.SSLSocket)
+            given = self.headers.get("Authorization")
+            if given:
+                scheme, _, blob = given.partition(" ")
+                record_login(args, "http", scheme + " " + decoded(blob.strip()), tls)
             if args.http_user:
                 expected = "Basic " + base64.b64encode(
                     f"{args.http_user}:{args.http_password}".encode()).decode()
@@ -110,6 +163,7 @@ def start_http(args):
                 "params": urllib.parse.parse_qs(parsed.query, keep_blank_values=True),
                 "content_type": self.headers.get("Content-Type"),
                 "authorized": authorized,
+                "tls": tls,
                 "body": body.decode("latin-1"),
             }
             with lock, open(log_path, "a") as f:
@@ -147,13 +201,17 @@ def start_http(args):
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if args.cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
     return server.server_address[1]
 
 
 def start_smtp(args):
     from aiosmtpd.controller import Controller
-    from aiosmtpd.smtp import AuthResult
+    from aiosmtpd.smtp import SMTP, AuthResult
     import logging
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
 
@@ -199,8 +257,26 @@ def start_smtp(args):
         context.load_cert_chain(args.cert, args.key)
         kwargs["tls_context"] = context
         kwargs["require_starttls"] = True
+    class Recording(SMTP):
+        async def smtp_AUTH(self, arg):
+            if arg:
+                words = arg.split()
+                record_login(args, "smtp", " ".join([words[0]] + [decoded(w) for w in words[1:]]),
+                             self._tls_protocol is not None)
+            return await super().smtp_AUTH(arg)
+
+        async def challenge_auth(self, *a, **k):
+            answer = await super().challenge_auth(*a, **k)
+            if isinstance(answer, bytes):
+                record_login(args, "smtp", answer.decode("latin-1"), self._tls_protocol is not None)
+            return answer
+
+    class Recorded(Controller):
+        def factory(self):
+            return Recording(self.handler, **self.SMTP_kwargs)
+
     port = free_port()
-    controller = Controller(Saver(), hostname="127.0.0.1", port=port, **kwargs)
+    controller = Recorded(Saver(), hostname="127.0.0.1", port=port, **kwargs)
     controller.start()
     return port, controller
 

@@ -1,6 +1,7 @@
 // The network layer against loopback servers: the HTTP request of the web
 // scripts, the FTP client's transfers (and a server that drops the
-// connection), and the SMTP client with and without login and STARTTLS.
+// connection), and the SMTP client with and without login and STARTTLS; a
+// login never crosses a plain link (the servers' fixture checks every test).
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,20 @@ struct NetServers : ::testing::Test {
         std::string error;
         ASSERT_TRUE(servers.Start(dir.File("root"), dir.File("log"), o, error)) << error;
     }
+    // The servers with TLS (AUTH TLS, HTTPS, STARTTLS), and an endpoint that
+    // trusts their certificate.
+    void StartSecure(LoopbackOptions o)
+    {
+        o.tls = true;
+        Start(o);
+    }
+    net::Endpoint Secure(int port, net::Tls tls, std::string user = {}, std::string password = {}) const
+    {
+        net::Endpoint e = Local(port, std::move(user), std::move(password));
+        e.tls = tls;
+        e.caFile = servers.Cert();
+        return e;
+    }
 };
 
 TEST_F(NetServers, HttpPostSendsTheQueryAndLogsInOnlyWhenAsked)
@@ -91,13 +106,16 @@ TEST_F(NetServers, HttpPostSendsTheQueryAndLogsInOnlyWhenAsked)
     o.http = true;
     o.httpUser = "web";
     o.httpPassword = "clave web";
-    Start(o);
+    StartSecure(o);
     ASSERT_FALSE(HasFatalFailure());
+    const auto Https = [&](const char* password) {
+        return Secure(servers.httpPort, net::Tls::Required, "web", password);
+    };
 
     std::string reply;
     const std::string target = "/clp16/zcexporta.php?idcentrozc=" + net::UrlEncode("C1") +
                                "&curso=" + net::UrlEncode("2016&borrar=si");
-    net::Result r = net::HttpPost(Local(servers.httpPort, "web", "clave web"), target, reply, 1000);
+    net::Result r = net::HttpPost(Https("clave web"), target, reply, 1000);
     ASSERT_TRUE(r) << r.detail;
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(reply, "12 sesiones");
@@ -110,16 +128,17 @@ TEST_F(NetServers, HttpPostSendsTheQueryAndLogsInOnlyWhenAsked)
     EXPECT_NE(requests[1].find("\"curso\": [\"2016&borrar=si\"]"), std::string::npos) << requests[1];
     EXPECT_EQ(requests[1].find("\"borrar\""), std::string::npos);
     EXPECT_NE(requests[1].find("\"body\": \"\""), std::string::npos);
+    EXPECT_NE(requests[1].find("\"tls\": true"), std::string::npos);
 
-    r = net::HttpPost(Local(servers.httpPort, "web", "otra"), target, reply, 1000);
+    r = net::HttpPost(Https("otra"), target, reply, 1000);
     EXPECT_EQ(r.failure, net::Failure::Login);
-    r = net::HttpPost(Local(servers.httpPort, "web", "clave web"), "/falla.php", reply, 1000);
+    r = net::HttpPost(Https("clave web"), "/falla.php", reply, 1000);
     EXPECT_EQ(r.failure, net::Failure::Server);
     EXPECT_EQ(r.status, 500);
-    r = net::HttpPost(Local(servers.httpPort, "web", "clave web"), target, reply, 5);
+    r = net::HttpPost(Https("clave web"), target, reply, 5);
     EXPECT_EQ(r.failure, net::Failure::TooLarge);
     EXPECT_EQ(reply, "");
-    r = net::HttpPost(Local(servers.httpPort, "web", "clave web"), "/a b.php", reply, 1000);
+    r = net::HttpPost(Https("clave web"), "/a b.php", reply, 1000);
     EXPECT_EQ(r.failure, net::Failure::BadRequest);
     EXPECT_EQ(servers.HttpRequests().size(), 8u);   // the bad target sent nothing
 }
@@ -148,10 +167,10 @@ TEST_F(NetServers, FtpPutsGetsAndDeletesOverOneClient)
 {
     LoopbackOptions o;
     o.ftp = true;
-    Start(o);
+    StartSecure(o);
     ASSERT_FALSE(HasFatalFailure());
     std::filesystem::create_directories(servers.Root() + "/html");
-    net::FtpClient ftp(Local(servers.ftpPort, "tienda", "secreto-ftp"));
+    net::FtpClient ftp(Secure(servers.ftpPort, net::Tls::IfOffered, "tienda", "secreto-ftp"));
 
     const std::string bytes(100000, 'z');
     net::Result r = ftp.Put("html/datos.zip", bytes);
@@ -183,15 +202,16 @@ TEST_F(NetServers, FtpPutsGetsAndDeletesOverOneClient)
     EXPECT_EQ(ftp.Delete("x.zip\r\nDELE html/datos.zip").failure, net::Failure::BadRequest);
     EXPECT_TRUE(std::filesystem::exists(servers.Root() + "/html/datos.zip"));
 
-    net::FtpClient wrong(Local(servers.ftpPort, "tienda", "otra"));
+    net::FtpClient wrong(Secure(servers.ftpPort, net::Tls::IfOffered, "tienda", "otra"));
     EXPECT_EQ(wrong.Put("y.zip", "y").failure, net::Failure::Login);
+    EXPECT_FALSE(servers.Logins(true).empty());
 }
 
 TEST_F(NetServers, FtpDownloadCutShortLeavesTheLocalFile)
 {
     LoopbackOptions o;
     o.ftp = true;
-    Start(o);
+    StartSecure(o);
     ASSERT_FALSE(HasFatalFailure());
     std::string bytes;
     for (int i = 0; i < 200000; ++i)
@@ -200,7 +220,7 @@ TEST_F(NetServers, FtpDownloadCutShortLeavesTheLocalFile)
     const std::string local = dir.File("corte.zip");
     WriteAll(local, "la copia anterior");
 
-    net::FtpClient ftp(Local(servers.ftpPort, "tienda", "secreto-ftp"));
+    net::FtpClient ftp(Secure(servers.ftpPort, net::Tls::Required, "tienda", "secreto-ftp"));
     const net::Result r = ftp.Get("corte.zip", local, 1 << 20);
     EXPECT_FALSE(r);
     EXPECT_EQ(ReadAll(local), "la copia anterior");
@@ -219,15 +239,15 @@ net::MailMessage Message(const std::string& to)
     return m;
 }
 
-TEST_F(NetServers, SmtpSendsEveryMessageOverOneConnectionWithoutLoginWhenNotOffered)
+TEST_F(NetServers, SmtpSendsEveryMessageOverOneConnection)
 {
     LoopbackOptions o;
     o.smtp = "plain";
     Start(o);
     ASSERT_FALSE(HasFatalFailure());
     {
-        // A user name is set, but the server offers no login: none is tried.
-        net::SmtpClient smtp(Local(servers.smtpPort, "centro", "secreto-smtp"));
+        // No login, no TLS offered: "when offered" sends in clear.
+        net::SmtpClient smtp(Secure(servers.smtpPort, net::Tls::IfOffered));
         for (const char* to : {"ana@ies.es", "luis@ies.es", "rechaza@ies.es", "eva@ies.es"}) {
             const net::Result r = smtp.Send(Message(to));
             if (std::string(to) == "rechaza@ies.es") {
@@ -261,25 +281,29 @@ TEST_F(NetServers, SmtpSendsEveryMessageOverOneConnectionWithoutLoginWhenNotOffe
     EXPECT_NE(parsed.find("attachment: 1A.pdf application/pdf 12 %PDF-"), std::string::npos) << parsed;
 }
 
-TEST_F(NetServers, SmtpLogsInWhenOfferedOnAPlainConnection)
+// Servers that offer no TLS (the SMTP server offers a login, the FTP server
+// wants one): with a login set, "never" and "when offered" refuse before the
+// user name and password are sent; the servers never see them.
+TEST_F(NetServers, ALoginNeverCrossesAPlainLink)
 {
     LoopbackOptions o;
+    o.ftp = true;
     o.smtp = "auth";
     Start(o);
     ASSERT_FALSE(HasFatalFailure());
-    {
-        net::SmtpClient smtp(Local(servers.smtpPort, "centro", "secreto-smtp"));
-        const net::Result r = smtp.Send(Message("ana@ies.es"));
-        EXPECT_TRUE(r) << r.detail;
+    for (const net::Tls tls : {net::Tls::Off, net::Tls::IfOffered}) {
+        SCOPED_TRACE(static_cast<int>(tls));
+        net::SmtpClient smtp(Secure(servers.smtpPort, tls, "centro", "secreto-smtp"));
+        const net::Result mail = smtp.Send(Message("ana@ies.es"));
+        EXPECT_EQ(mail.failure, net::Failure::PlainLogin) << mail.detail;
+        net::FtpClient ftp(Secure(servers.ftpPort, tls, "tienda", "secreto-ftp"));
+        const net::Result put = ftp.Put("datos.zip", "x");
+        EXPECT_EQ(put.failure, net::Failure::PlainLogin) << put.detail;
     }
-    {
-        net::SmtpClient smtp(Local(servers.smtpPort, "centro", "otra"));
-        EXPECT_EQ(smtp.Send(Message("luis@ies.es")).failure, net::Failure::Login);
-    }
-    const auto mails = servers.Mails();
-    ASSERT_EQ(mails.size(), 1u);
-    EXPECT_NE(mails[0].second.find("\"authenticated\": true"), std::string::npos);
-    EXPECT_NE(mails[0].second.find("\"tls\": false"), std::string::npos);
+    EXPECT_TRUE(servers.Logins(false).empty());
+    EXPECT_TRUE(servers.Logins(true).empty());
+    EXPECT_TRUE(servers.Mails().empty());
+    EXPECT_FALSE(std::filesystem::exists(servers.Root() + "/datos.zip"));
 }
 
 TEST_F(NetServers, SmtpTurnsToTlsWhenOfferedAndChecksTheCertificate)
@@ -305,10 +329,16 @@ TEST_F(NetServers, SmtpTurnsToTlsWhenOfferedAndChecksTheCertificate)
         const net::Result r = smtp.Send(Message("ana@ies.es"));
         EXPECT_TRUE(r) << r.detail;
     }
+    e.password = "otra";
+    {
+        net::SmtpClient smtp(e);
+        EXPECT_EQ(smtp.Send(Message("luis@ies.es")).failure, net::Failure::Login);
+    }
     const auto mails = servers.Mails();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_NE(mails[0].second.find("\"tls\": true"), std::string::npos);
     EXPECT_NE(mails[0].second.find("\"authenticated\": true"), std::string::npos);
+    EXPECT_FALSE(servers.Logins(true).empty());
 }
 
 TEST_F(NetServers, SmtpRequiringTlsRefusesAServerWithoutIt)
