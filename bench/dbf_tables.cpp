@@ -193,8 +193,8 @@ void HostileFiles(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    if (bench::AsksForHelp(argc, argv))
-        return bench::PrintUsage("usage: bench_dbf_tables [rows] [folder]");
+    if (zw::bench::AsksForHelp(argc, argv))
+        return zw::bench::PrintUsage("usage: bench_dbf_tables [rows] [folder]");
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
     std::string folder;
     if (argc > 2) {
