@@ -12,8 +12,9 @@
 // output folder (default: the temporary folder); a list without rows is
 // named and skipped. Beside them, names.txt lists the school's teachers
 // (abbreviation and name), groups and rooms, one a line, tab-separated and
-// in UTF-8, for checking what the PDFs hold. Exit status 0 when every report
-// with rows was written.
+// in UTF-8, and timetable-lines.txt the line every placed session shows in
+// its weekly timetables, for checking what the PDFs hold. Exit status 0 when
+// every report with rows was written.
 
 #include <QApplication>
 
@@ -34,6 +35,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/qt/report.h"
+#include "printing/cell_text.h"
 #include "printing/ui/print_command.h"
 #include "shell/program.h"
 #include "shell/ui/main_form.h"
@@ -59,6 +61,55 @@ int PlacedSessions(const Model& m)
     for (int32_t i = 0; i <= m.LastSession; ++i)
         placed += IsRealMember(m.Sessions[static_cast<size_t>(i)]) && m.Sessions[static_cast<size_t>(i)].cell >= 0;
     return placed;
+}
+
+// What the weekly timetables must show, for checking the PDFs' text: the
+// day names, each kind's shown periods, then for every placed session, in
+// the timetable of its teacher, group and room, one line per period it
+// covers: kind, abbreviation, day (0-based), period (1-based) and the texts
+// of the layout's elements that do not depend on the line's place in the
+// cell, joined by a blank.
+std::string TimetableLines(Program& program)
+{
+    const Model& m = program.model;
+    std::string out = "days";
+    for (int d = 0; d < m.Days && d < MaxDays; ++d)
+        out += "\t" + Cp1252ToUtf8(TextOf(m.DayNames[d]));
+    out += "\n";
+    static const char* const kKinds[] = {"teacher", "group", "room"};
+    for (int kind = 1; kind <= 3; ++kind) {
+        const CellLayout* layout = program.settings.CurrentLayout(kind);
+        if (!layout)
+            continue;
+        const int first = std::max(layout->FirstPeriod, 1), last = std::min(layout->LastPeriod, m.Periods);
+        out += std::string("periods\t") + kKinds[kind - 1] + "\t" + std::to_string(first) + "\t" +
+               std::to_string(last) + "\n";
+        const ResourceTable& table = ViewTable(m, kind);
+        for (int32_t i = 0; i <= m.LastSession; ++i) {
+            const Session& s = m.Sessions[static_cast<size_t>(i)];
+            if (!IsRealMember(s) || s.cell < 0)
+                continue;
+            const int32_t r = kind == 1 ? PlacedTeacher(m, s) : kind == 2 ? PlacedGroup(m, s) : PlacedRoom(m, s);
+            if (!IsRealIndex(r) || r >= table.Count)
+                continue;
+            const std::string abbreviation = Cp1252ToUtf8(TextOf(table[static_cast<size_t>(r)].ABREV));
+            if (abbreviation.empty() || abbreviation[0] == '*')
+                continue;
+            const int day = DayOf(m, s.cell), h = s.cell % DayLength(m);
+            const ElementContext ctx = CellContext(m, TimetableView{kind, r, layout}, i, day, h, 1, 3);
+            std::string line;
+            for (const ElementCode& code : layout->CellCodes) {
+                const std::string text = ElementText(ElementOfCode(code), ctx).value_or("");
+                if (!text.empty())
+                    line += (line.empty() ? "" : " ") + Cp1252ToUtf8(text);
+            }
+            for (int p = h / 2 + 1; p <= (h + std::max<int>(s.length, 1) - 1) / 2 + 1; ++p)
+                if (p >= first && p <= last)
+                    out += std::string(kKinds[kind - 1]) + "\t" + abbreviation + "\t" + std::to_string(day) + "\t" +
+                           std::to_string(p) + "\t" + line + "\n";
+        }
+    }
+    return out;
 }
 
 struct Writer {
@@ -159,6 +210,8 @@ int main(int argc, char** argv)
         }
         if (!AtomicWriteFile((fs::path(outDir) / "names.txt").string(), names))
             std::fprintf(stderr, "names.txt could not be written\n");
+        if (!AtomicWriteFile((fs::path(outDir) / "timetable-lines.txt").string(), TimetableLines(program)))
+            std::fprintf(stderr, "timetable-lines.txt could not be written\n");
 
         Writer w{outDir};
         for (const NamedReport& r : AllReports(main))

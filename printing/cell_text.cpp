@@ -290,6 +290,19 @@ ElementContext CellContext(const Model& m, const TimetableView& view, int32_t se
     return ctx;
 }
 
+std::string CellLineKey(const Model& m, const TimetableView& view, int32_t session, int day, int halfSlot)
+{
+    // The second of three lines: no element of the first or the last.
+    const ElementContext ctx = CellContext(m, view, session, day, halfSlot, 1, 3);
+    std::string key;
+    if (view.layout)
+        for (const ElementCode& code : view.layout->CellCodes) {
+            key += ElementText(ElementOfCode(code), ctx).value_or("");
+            key += '\x1f';
+        }
+    return key;
+}
+
 int ComposeClipboardCellText(const Model& m, const TimetableView& view, const DaySessionTable& dayTable,
                              bool firstHalf, int32_t session, std::string& out, char endChar,
                              std::string_view separator, int line, int period, int day)

@@ -96,6 +96,11 @@ std::optional<std::string> ElementText(CellElement element, const ElementContext
 ElementContext CellContext(const Model& m, const TimetableView& view, int32_t session, int day, int halfSlot,
                            int line, int printedLines = 0);
 
+// What tells two sessions' lines of one printed cell apart: the texts of
+// the layout's elements on a line away from the cell's edges. Two sessions
+// with one key read alike and print as one line.
+std::string CellLineKey(const Model& m, const TimetableView& view, int32_t session, int day, int halfSlot);
+
 // The clipboard text of one line of a cell: for each element of the layout
 // its text cut to its width and padded with blanks, then `separator`; the
 // last character becomes `endChar`. `period` is 1-based, `day` 0-based; the

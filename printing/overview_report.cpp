@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "model/placement.h"
 #include "model/solution_services.h"
@@ -44,6 +46,7 @@ struct OverviewReport::Cell {
     std::vector<ReportShape> lineBoxes;
     std::vector<std::vector<ReportLabel>> elements;
     std::vector<ReportLabel> texts;
+    double scale = 1;                     // of the layout's fonts, lines sharing the box
 };
 
 OverviewReport::OverviewReport(Model& m, CellLayout& layout, OverviewPrintSelection& selection,
@@ -109,6 +112,7 @@ void OverviewReport::Build()
     h1_ = measure_.Height(L.Column0Font) + 2;
     h2_ = measure_.Height(L.Row0Font) + 2;
     rowHeight_ = lineCount * lineHeight + 4;
+    bandRowHeight_ = rowHeight_;
     columnWidth_ = L.CellWidth + 4 <= 0 ? 100 : L.CellWidth + 4;
     pixelsPerMinute_ = (1 + (m_.MediasHoras ? 1 : 0)) * columnWidth_ / 60.0;
     double widest = 0;
@@ -396,6 +400,7 @@ bool OverviewReport::DetailBeforePrint(int row, int page)
     labels_.clear();
     shapes_.clear();
     resource_ = -1;
+    bandRowHeight_ = rowHeight_;
     ++sel_.TimetableCounter;
     if (row < 0 || row >= static_cast<int>(setup_.rows.size()) || page < 0 || page >= ColumnPageCount())
         return false;
@@ -426,6 +431,16 @@ bool OverviewReport::DetailBeforePrint(int row, int page)
     const int days = std::clamp(m_.Days, 1, MaxDays);
     for (int d = 0; d < days; ++d)
         BuildDaySessionTable(m_, table, resource, d, true, days_[static_cast<size_t>(d)]);
+    // The row grows to hold its fullest cell, as far as a page goes.
+    int need = 0;
+    for (int d = 0; d < days; ++d)
+        for (int h = firstHalf_; h <= lastHalf_; h += step_)
+            for (int f = 0; f < TimeFrames; ++f)
+                if (inUse_[static_cast<size_t>(f)])
+                    DrawCell(page, d, h, f, &need);
+    const double pageHeight =
+        MmToReportPixels(layout_.PaperHeight - layout_.MarginTop - layout_.MarginBottom) - headerHeight_ - 3;
+    bandRowHeight_ = std::max(rowHeight_, std::min<double>(need * std::max(1, layout_.LineHeight) + 4, pageHeight));
     for (int d = 0; d < days; ++d)
         for (int h = firstHalf_; h <= lastHalf_; h += step_)
             for (int f = 0; f < TimeFrames; ++f)
@@ -434,7 +449,7 @@ bool OverviewReport::DetailBeforePrint(int row, int page)
     return true;
 }
 
-void OverviewReport::DrawCell(int page, int d, int h, int f)
+void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
 {
     const int c = ColumnOf(d, h);
     if (c < 0 || !Placed(page, f, c))
@@ -467,27 +482,76 @@ void OverviewReport::DrawCell(int page, int d, int h, int f)
         }
     }
 
-    // The box and, per line, its background, element labels and free text.
-    const int lineCount = std::clamp(layout_.LineCount, 1, MaxCellLines);
+    // What the cell prints: every session of the row's resource, ring by
+    // ring (a line that reads as one already there once), then the lines of
+    // the cell text.
+    const bool textHere = ct >= 0 && ctFrame == f;
+    const int here = d * std::clamp(m_.Periods, 1, MaxPeriods) * 2 + h;
+    const TimetableView view{setup_.viewKind, resource_, &layout_};
+    std::vector<int32_t> sessions;
+    std::vector<std::string> texts;
+    {
+        std::set<int32_t> filled;
+        std::set<std::string> keys;
+        auto walk = [&](int32_t start) {
+            return CollectCellSessions(m_, view, start, here, d, h, filled, keys, sessions);
+        };
+        if (session >= 0) {
+            if (kind == ResourceKind::Group) {
+                const int32_t s = SessionIn(f, d, h);
+                if (s >= 0 && FrameLayer(m_.Sessions[static_cast<size_t>(s)]) == f)
+                    walk(s);
+            } else {
+                const auto& boxes = kind == ResourceKind::Teacher ? setup_.teacherFrames : setup_.roomFrames;
+                for (int l = 0; l < RoomLayers; ++l) {
+                    const int32_t s = SessionIn(l, d, h);
+                    if (s < 0 || FrameLayer(m_.Sessions[static_cast<size_t>(s)]) != f ||
+                        (two && !boxes[static_cast<size_t>(f)]))
+                        continue;
+                    if (!walk(s))
+                        break;
+                }
+            }
+        }
+        if (textHere) {
+            const CellText& t = m_.CellTexts[static_cast<size_t>(ct)];
+            for (const std::string_view text : {TextOf(t.lines[0]), TextOf(t.lines[1]), TextOf(t.lines[2]),
+                                                TextOf(t.lines[3]), TextOf(t.line5)})
+                if (!text.empty())
+                    texts.emplace_back(text);
+        }
+    }
+    const int lines = static_cast<int>(sessions.size() + texts.size());
+    if (need) {
+        *need = std::max(*need, lines);
+        return;
+    }
+
+    // The box and, per line, its background, element labels and free text;
+    // the lines share the box, and past the readable size the last line
+    // shown tells how many are left out.
     const int lineHeight = std::max(1, layout_.LineHeight);
     Cell cell;
     cell.box.left = x;
     cell.box.top = 1;
     cell.box.width = w;
-    cell.box.height = rowHeight_ - 1;
+    cell.box.height = bandRowHeight_ - 1;
     cell.box.pen = f == 1 ? kReportMaroon : kBlack;
     cell.box.penStyle = !layout_.DrawLines ? PenStyle::Clear : layout_.Draft ? PenStyle::Dotted : PenStyle::Solid;
     cell.box.brush = kReportWhite;
+    const CellLineFit fit = FitCellLines(lines, cell.box.height + 1 - 4, lineHeight, LargestCellFont(layout_));
+    cell.scale = fit.scale;
     const double right = x + w, bottom = cell.box.top + cell.box.height;
-    for (int line = 0; line < lineCount; ++line) {
+    for (int line = 0; line < std::max(1, fit.shown); ++line) {
+        const double top = line * fit.pitch + 2;
         std::vector<ReportLabel> elements;
         for (int e = 0; e <= elementsUsed_; ++e) {
             const LayoutRect& rect = layout_.CellRects[static_cast<size_t>(e)];
             ReportLabel l;
             l.left = rect.left + x;
-            l.top = rect.top + line * lineHeight + 2;
+            l.top = top + rect.top * fit.scale;
             l.width = std::max(0, rect.right - rect.left);
-            l.height = std::max(0, rect.bottom - rect.top);
+            l.height = std::max(0, rect.bottom - rect.top) * fit.scale;
             if (l.left + l.width > right)
                 l.width = std::max(0.0, right - 4 - l.left);
             if (l.top + l.height > bottom)
@@ -499,12 +563,12 @@ void OverviewReport::DrawCell(int page, int d, int h, int f)
         cell.elements.push_back(std::move(elements));
         ReportLabel text;
         text.left = x + 2;
-        text.top = line * lineHeight + 2;
+        text.top = top;
         text.width = std::max(0.0, w - 4);
-        text.height = lineHeight;
+        text.height = fit.pitch;
         if (text.top + text.height > bottom)
             text.height = std::max(0.0, bottom - 4 - text.top);
-        text.font = layout_.OtherFont;
+        text.font = ScaledFont(layout_.OtherFont, fit.scale);
         text.z = 3;
         cell.texts.push_back(text);
         ReportShape lineBox;
@@ -523,7 +587,6 @@ void OverviewReport::DrawCell(int page, int d, int h, int f)
         cell.box.on = true;
         FillCell(cell, -1, d, 0, h, 0);
     }
-    const bool textHere = ct >= 0 && ctFrame == f;
     if (session < 0 && !textHere) {
         if (cell.box.on)
             Emit(cell);
@@ -531,60 +594,33 @@ void OverviewReport::DrawCell(int page, int d, int h, int f)
     }
     cell.box.on = true;
 
-    // The lines of the sessions at the cell, ring by ring.
+    const int drawn = fit.hidden > 0 ? fit.shown - 1 : fit.shown;
     int line = 0;
-    const int here = d * std::clamp(m_.Periods, 1, MaxPeriods) * 2 + h;
-    std::set<int32_t> filled;
-    auto walk = [&](int32_t start) {
-        return FillRingLines(m_, start, here, filled, line, lineCount,
-                             [&](int32_t k, int l) { return FillCell(cell, k, d, l, h, f); });
-    };
-    if (session >= 0) {
-        if (kind == ResourceKind::Group) {
-            const int32_t s = SessionIn(f, d, h);
-            if (s >= 0 && FrameLayer(m_.Sessions[static_cast<size_t>(s)]) == f)
-                walk(s);
-        } else {
-            const auto& boxes = kind == ResourceKind::Teacher ? setup_.teacherFrames : setup_.roomFrames;
-            for (int l = 0; l < RoomLayers && line < lineCount; ++l) {
-                const int32_t s = SessionIn(l, d, h);
-                if (s < 0 || FrameLayer(m_.Sessions[static_cast<size_t>(s)]) != f ||
-                    (two && !boxes[static_cast<size_t>(f)]))
-                    continue;
-                if (!walk(s))
-                    break;
-            }
-        }
-    }
-    // The cell text's lines after them, as far as the lines go.
-    if (textHere) {
-        const CellText& t = m_.CellTexts[static_cast<size_t>(ct)];
-        const std::string_view lines[5] = {TextOf(t.lines[0]), TextOf(t.lines[1]), TextOf(t.lines[2]),
-                                           TextOf(t.lines[3]), TextOf(t.line5)};
-        for (std::string_view text : lines) {
-            if (line >= lineCount)
-                break;
-            if (!text.empty()) {
-                ReportLabel& l = cell.texts[static_cast<size_t>(line)];
-                l.text = std::string(text);
-                l.colour = kBlack;
-                l.on = true;
-                ReportShape& b = cell.lineBoxes[static_cast<size_t>(line)];
-                b.brush = kReportWhite;
-                b.brushStyle = 0;
-                b.on = true;
-            }
+    for (const int32_t k : sessions)
+        if (line < drawn && FillCell(cell, k, d, line, h, f) == 1)
             ++line;
-        }
-    }
+    auto wholeLine = [&](int at, const std::string& text) {
+        ReportLabel& l = cell.texts[static_cast<size_t>(at)];
+        l.text = text;
+        l.colour = kBlack;
+        l.on = true;
+        ReportShape& b = cell.lineBoxes[static_cast<size_t>(at)];
+        b.brush = kReportWhite;
+        b.brushStyle = 0;
+        b.on = true;
+    };
+    for (const std::string& text : texts)
+        if (line < drawn)
+            wholeLine(line++, text);
+    if (fit.hidden > 0)
+        wholeLine(fit.shown - 1, HiddenLinesMark(lines - line));
     Emit(cell);
 }
 
 int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int h, int f)
 {
     (void)f;
-    const int lineCount = std::clamp(layout_.LineCount, 1, MaxCellLines);
-    if (line < 0 || line >= lineCount || line >= static_cast<int>(cell.lineBoxes.size()))
+    if (line < 0 || line >= static_cast<int>(cell.lineBoxes.size()))
         return -2;
     if (setup_.viewKind == ViewAllTeachers && layout_.AccumulateGroups && line > 0)
         return -2;
@@ -603,7 +639,8 @@ int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int
                 continue;
             ReportLabel& l = labels[static_cast<size_t>(e)];
             l.text = captions[static_cast<size_t>(e)];
-            FitText(measure_, layout_.CellFonts[static_cast<size_t>(e)], l.width, l.text, l.font);
+            FitText(measure_, ScaledFont(layout_.CellFonts[static_cast<size_t>(e)], cell.scale), l.width, l.text,
+                    l.font);
             l.colour = kBlack;
             l.on = true;
         }
@@ -634,7 +671,8 @@ int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int
         l.on = true;
         l.colour = sel_.PrintInColour && !layout_.Draft && subject ? static_cast<uint32_t>(subject->COLORFUENT) : kBlack;
         l.text = captions[static_cast<size_t>(e)];
-        FitText(measure_, layout_.CellFonts[static_cast<size_t>(e)], l.width, l.text, l.font);
+        FitText(measure_, ScaledFont(layout_.CellFonts[static_cast<size_t>(e)], cell.scale), l.width, l.text,
+                l.font);
     }
     return 1;
 }

@@ -102,7 +102,9 @@ public:
     // number is counted, and it prints when the filters let it; the band's
     // labels and shapes are then those of the row.
     bool DetailBeforePrint(int row, int page);
-    double DetailBandHeight() const { return rowHeight_ + 3; }
+    // The band of the row: the layout's lines, or more for a cell that
+    // holds more.
+    double DetailBandHeight() const { return bandRowHeight_ + 3; }
     const std::vector<ReportLabel>& Labels() const { return labels_; }
     const std::vector<ReportShape>& Shapes() const { return shapes_; }
 
@@ -117,7 +119,8 @@ private:
     int CellTextFrame(int ct) const;
     bool Continues(int32_t prev, int32_t next, int day, int hPrev, int hNext) const;
     bool SecondFrameBusy(int day, int h) const;
-    void DrawCell(int page, int day, int h, int f);
+    // `need` set: only raises it to the lines the cell holds.
+    void DrawCell(int page, int day, int h, int f, int* need = nullptr);
     int FillCell(Cell& cell, int32_t session, int day, int line, int h, int f);
     void Emit(const Cell& cell);
 
@@ -130,6 +133,7 @@ private:
 
     int step_ = 2, shownPeriods_ = 1, firstHalf_ = 0, lastHalf_ = 0, elementsUsed_ = -1;
     std::array<bool, TimeFrames> inUse_ = {true, false};
+    double bandRowHeight_ = 0;
     double h1_ = 0, h2_ = 0, rowHeight_ = 0, columnWidth_ = 0, pixelsPerMinute_ = 1, nameWidth_ = 10;
     double headerHeight_ = 0;
     std::vector<int> left_, width_;       // [f][c]

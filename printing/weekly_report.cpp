@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "model/lookup.h"
@@ -93,9 +94,51 @@ int& WeeklyReport::LabelAt(int f, int d, int r, int l, int e)
 int WeeklyReport::CellLabel(int f, int d, int r, int l, int e) const
 {
     if (f < 0 || f >= TimeFrames || d < 0 || d >= MaxDays || r < 0 || r >= PeriodRowsPerFrame || l < 0 ||
-        l >= kReportLines || e < 0 || e >= kReportLines)
+        e < 0 || e >= kReportLines)
         return -1;
-    return const_cast<WeeklyReport*>(this)->LabelAt(f, d, r, l, e);
+    if (l < builtLines_)
+        return const_cast<WeeklyReport*>(this)->LabelAt(f, d, r, l, e);
+    const auto it = extraLines_.find(((f * MaxDays + d) * PeriodRowsPerFrame + r) * 1000 + l);
+    if (it == extraLines_.end())
+        return -1;
+    return e == 10 ? it->second.first + elementsUsed_ + 1 : e <= elementsUsed_ ? it->second.first + e : -1;
+}
+
+WeeklyReport::CellPlan& WeeklyReport::PlanAt(int f, int d, int r)
+{
+    return plans_[static_cast<size_t>((f * MaxDays + d) * PeriodRowsPerFrame + r)];
+}
+
+int WeeklyReport::LineLabel(int f, int d, int r, int l, int e)
+{
+    if (l < builtLines_)
+        return LabelAt(f, d, r, l, e);
+    const int key = ((f * MaxDays + d) * PeriodRowsPerFrame + r) * 1000 + l;
+    auto it = extraLines_.find(key);
+    if (it == extraLines_.end()) {
+        const int first = static_cast<int>(labels_.size());
+        for (int i = 0; i <= elementsUsed_; ++i) {
+            MakeLabel("", 0, 0, 0, 0, layout_.CellFonts[static_cast<size_t>(i)]);
+            labels_.back().z = 2;
+            labels_.back().on = false;
+        }
+        MakeLabel("", 0, 0, 0, 0, layout_.OtherFont);
+        labels_.back().z = 3;
+        labels_.back().on = false;
+        const int lb = MakeShape(0, 0, 0, 0);
+        shapes_[static_cast<size_t>(lb)].penStyle = PenStyle::Clear;
+        shapes_[static_cast<size_t>(lb)].z = 1;
+        it = extraLines_.emplace(key, std::pair{first, lb}).first;
+    }
+    return e == 10 ? it->second.first + elementsUsed_ + 1 : e <= elementsUsed_ ? it->second.first + e : -1;
+}
+
+int WeeklyReport::LineBox(int f, int d, int r, int l)
+{
+    if (l < builtLines_)
+        return LineBoxAt(f, d, r, l);
+    LineLabel(f, d, r, l, 10);
+    return extraLines_.at(((f * MaxDays + d) * PeriodRowsPerFrame + r) * 1000 + l).second;
 }
 
 const ResourceTable& WeeklyReport::Table() const
@@ -194,6 +237,69 @@ bool FillRingLines(const Model& m, int32_t start, int cell, std::set<int32_t>& f
         return !stop && lines < limit;
     });
     return !stop;
+}
+
+bool CollectCellSessions(const Model& m, const TimetableView& view, int32_t start, int cell, int day, int halfSlot,
+                         std::set<int32_t>& filled, std::set<std::string>& keys, std::vector<int32_t>& out)
+{
+    const ResourceKind kind = ViewTable(m, view.viewKind).Kind();
+    const bool accumulated = AccumulatedMode(view);
+    int lines = static_cast<int>(out.size());
+    return FillRingLines(m, start, cell, filled, lines, kMaxPrintedLines, [&](int32_t k, int line) {
+        if (!SessionConcerns(m, m.Sessions[static_cast<size_t>(k)], kind, view.resourceIndex))
+            return -1;
+        if (accumulated && line > 0)
+            return -2;
+        if (!keys.insert(CellLineKey(m, view, k, day, halfSlot)).second)
+            return -1;
+        out.push_back(k);
+        return 1;
+    });
+}
+
+int LargestCellFont(const CellLayout& layout)
+{
+    int32_t largest = std::max<int32_t>(1, layout.OtherFont.size);
+    for (int e = 0; e < CellElementSlots; ++e)
+        if (CodeInUse(layout.CellCodes[static_cast<size_t>(e)]))
+            largest = std::max(largest, layout.CellFonts[static_cast<size_t>(e)].size);
+    return largest;
+}
+
+std::string HiddenLinesMark(int hidden)
+{
+    return "+" + std::to_string(hidden);
+}
+
+CellLineFit FitCellLines(int lines, double inner, int lineHeight, int largestFont)
+{
+    CellLineFit fit;
+    const double full = std::max(1, lineHeight);
+    fit.pitch = full;
+    if (lines <= 0)
+        return fit;
+    fit.shown = lines;
+    if (lines * full <= inner)
+        return fit;
+    const double least = full * std::min(1.0, static_cast<double>(kFitFloorPoints) / std::max(1, largestFont));
+    if (inner / lines >= least) {
+        fit.pitch = inner / lines;
+        fit.scale = fit.pitch / full;
+        return fit;
+    }
+    fit.pitch = least;
+    fit.scale = least / full;
+    fit.shown = std::max(1, static_cast<int>(std::floor(inner / least + 1e-9)));
+    fit.hidden = lines - (fit.shown - 1);
+    return fit;
+}
+
+FontRecord ScaledFont(const FontRecord& font, double scale)
+{
+    FontRecord out = font;
+    if (scale < 1)
+        out.size = std::max<int32_t>(std::min<int32_t>(font.size, kFitFloorPoints), Trunc(font.size * scale));
+    return out;
 }
 
 // ---- Fitting a text to its box ---------------------------------------------------------------
@@ -387,6 +493,8 @@ void WeeklyReport::BuildTimetableGrid()
             elementsUsed_ = e;
     }
     overflow_ = false;
+    builtLines_ = lineCount;
+    extraLines_.clear();
     for (int d = 0; d < days; ++d) {
         for (int r = firstRow_; r <= lastRow_; r += step_) {
             for (int f = 0; f < TimeFrames; ++f) {
@@ -428,6 +536,38 @@ void WeeklyReport::BuildTimetableGrid()
     }
     for (auto& c : listColumns_)
         c.clear();
+    builtLabels_ = labels_.size();
+    builtShapes_ = shapes_.size();
+    std::copy(&rowTop_[0][0], &rowTop_[0][0] + TimeFrames * PeriodRowsPerFrame, &baseRowTop_[0][0]);
+    std::copy(&rowHeight_[0][0], &rowHeight_[0][0] + TimeFrames * PeriodRowsPerFrame, &baseRowHeight_[0][0]);
+    baseBandHeight_ = bandHeight_;
+    plans_.assign(static_cast<size_t>(TimeFrames * MaxDays * PeriodRowsPerFrame), CellPlan{});
+}
+
+void WeeklyReport::PlaceLine(int f, int d, int r, int l, double top, double pitch)
+{
+    const double scale = pitch / std::max(1, layout_.LineHeight);
+    const double left = Trunc(d * dayColumnWidth_ + hoursWidth_ + 2);
+    for (int e = 0; e <= elementsUsed_; ++e) {
+        const LayoutRect& rect = layout_.CellRects[static_cast<size_t>(e)];
+        ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(f, d, r, l, e))];
+        lab.left = left + Trunc(rect.left * cellScale_);
+        lab.top = top + rect.top * scale;
+        lab.width = Trunc(rect.right * cellScale_) - Trunc(rect.left * cellScale_);
+        lab.height = (rect.bottom - rect.top) * scale;
+        if (lab.left + lab.width > usableWidth_)
+            lab.width = std::max(0.0, usableWidth_ - lab.left);
+    }
+    ReportLabel& whole = labels_[static_cast<size_t>(LineLabel(f, d, r, l, 10))];
+    whole.left = Trunc(d * dayColumnWidth_ + hoursWidth_ + 5);
+    whole.top = top;
+    whole.width = Trunc(dayColumnWidth_ - 7);
+    whole.height = pitch - 1;
+    ReportShape& lb = shapes_[static_cast<size_t>(LineBox(f, d, r, l))];
+    lb.left = whole.left;
+    lb.top = whole.top;
+    lb.width = whole.width;
+    lb.height = whole.height;
 }
 
 void WeeklyReport::PlaceCell(int f, int d, int r)
@@ -445,30 +585,8 @@ void WeeklyReport::PlaceCell(int f, int d, int r)
     s.height = rowHeight_[f][r] - 1;
     if (top + s.height > bandHeight_)
         overflow_ = true;
-    const int lineCount = std::clamp(layout_.LineCount, 1, kReportLines - 1);
-    for (int l = 0; l < lineCount; ++l) {
-        const double lineTop = top + 2 + layout_.LineHeight * l;
-        for (int e = 0; e <= elementsUsed_; ++e) {
-            const LayoutRect& rect = layout_.CellRects[static_cast<size_t>(e)];
-            ReportLabel& lab = labels_[static_cast<size_t>(LabelAt(f, d, r, l, e))];
-            lab.left = left + Trunc(rect.left * cellScale_);
-            lab.top = lineTop + rect.top;
-            lab.width = Trunc(rect.right * cellScale_) - Trunc(rect.left * cellScale_);
-            lab.height = rect.bottom - rect.top;
-            if (lab.left + lab.width > usableWidth_)
-                lab.width = std::max(0.0, usableWidth_ - lab.left);
-        }
-        ReportLabel& whole = labels_[static_cast<size_t>(LabelAt(f, d, r, l, 10))];
-        whole.left = Trunc(d * dayColumnWidth_ + hoursWidth_ + 5);
-        whole.top = lineTop;
-        whole.width = Trunc(dayColumnWidth_ - 7);
-        whole.height = layout_.LineHeight - 1;
-        ReportShape& lb = shapes_[static_cast<size_t>(LineBoxAt(f, d, r, l))];
-        lb.left = whole.left;
-        lb.top = whole.top;
-        lb.width = whole.width;
-        lb.height = whole.height;
-    }
+    for (int l = 0; l < builtLines_; ++l)
+        PlaceLine(f, d, r, l, top + 2 + layout_.LineHeight * l, layout_.LineHeight);
 }
 
 void WeeklyReport::ComputeGridGeometry(int day)
@@ -601,7 +719,7 @@ void WeeklyReport::CutLineBox(ReportShape& lineBox, const ReportShape& cellBox) 
 
 int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
 {
-    if (day < 0 || day >= MaxDays || row < 0 || row >= PeriodRowsPerFrame || line < 0 || line >= kReportLines - 1)
+    if (day < 0 || day >= MaxDays || row < 0 || row >= PeriodRowsPerFrame || line < 0 || line >= kMaxPrintedLines)
         return -2;
     const Session* s = session >= 0 && IsSessionIndex(m_, session) ? &m_.Sessions[static_cast<size_t>(session)] : nullptr;
     const int frame = s ? FrameLayer(*s) : 0;
@@ -611,13 +729,13 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
     if (box < 0)
         return -2;
     ReportShape& cellBox = shapes_[static_cast<size_t>(box)];
-    const int lb = LineBoxAt(frame, day, row, line);
+    const int lb = LineBox(frame, day, row, line);
     if (lb < 0)
         return -2;
     ReportShape& lineBox = shapes_[static_cast<size_t>(lb)];
 
     TimetableView view{setup_.kind, resourceIndex_, &layout_};
-    ElementContext ctx = CellContext(m_, view, s ? session : -1, day, row, line, layout_.LineCount);
+    ElementContext ctx = CellContext(m_, view, s ? session : -1, day, row, line, std::max(layout_.LineCount, cellLines_));
     ctx.composedGrid = &composed_;
 
     if (!s) {
@@ -628,9 +746,10 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
         for (int e = 0; e <= elementsUsed_; ++e) {
             if (ElementOfCode(layout_.CellCodes[static_cast<size_t>(e)]) != CellElement::Pref || line != 0)
                 continue;
-            ReportLabel& lab = labels_[static_cast<size_t>(LabelAt(frame, day, row, line, e))];
+            ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(frame, day, row, line, e))];
             lab.text = ElementText(CellElement::Pref, ctx).value_or("");
-            FitText(measure_, layout_.CellFonts[static_cast<size_t>(e)], lab.width, lab.text, lab.font);
+            FitText(measure_, ScaledFont(layout_.CellFonts[static_cast<size_t>(e)], lineScale_), lab.width, lab.text,
+                    lab.font);
             lab.colour = kBlack;
             lab.on = true;
         }
@@ -657,19 +776,21 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
         const CellElement element = ElementOfCode(layout_.CellCodes[static_cast<size_t>(e)]);
         if (!CodeInUse(layout_.CellCodes[static_cast<size_t>(e)]))
             continue;
-        ReportLabel& lab = labels_[static_cast<size_t>(LabelAt(frame, day, row, line, e))];
+        ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(frame, day, row, line, e))];
         if (lab.top >= bottom || lab.top + lab.height >= bottom || lab.left >= right)
             continue;
         lab.on = true;
         lab.colour = colour ? static_cast<uint32_t>(subject->COLORFUENT) : kBlack;
         lab.text = ElementText(element, ctx).value_or("");
-        FitText(measure_, layout_.CellFonts[static_cast<size_t>(e)], lab.width, lab.text, lab.font);
+        FitText(measure_, ScaledFont(layout_.CellFonts[static_cast<size_t>(e)], lineScale_), lab.width, lab.text,
+                lab.font);
     }
     return 1;
 }
 
-void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
+WeeklyReport::CellPlan WeeklyReport::PlanCell(int d, int r, int f, const DaySessionTable& dt)
 {
+    CellPlan plan;
     int ct = CellTextAt(d, r);
     int ctFrame = 0;
     if (ct >= 0)
@@ -681,17 +802,13 @@ void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
     }
     const int32_t session = ShownSession(r, f, dt);
     const bool textHere = ct >= 0 && ctFrame == f;
-    if (session < 0 && !textHere)
-        return;
-    const int box = cellBoxes_[f][d][r];
-    if (box < 0)
-        return;
-    ReportShape& cellBox = shapes_[static_cast<size_t>(box)];
+    if ((session < 0 && !textHere) || cellBoxes_[f][d][r] < 0)
+        return plan;
     const int f0 = laid_[0] ? 0 : 1;
-    if (f == 1 && cellBox.top < Trunc(gridTop_ + rowTop_[f0][firstRow_] - rowTop_[f0][firstRow_]))
-        return;
-    cellBox.pen = f == 1 ? kReportMaroon : kBlack;
+    if (f == 1 && Trunc(gridTop_ + rowTop_[f][r] - rowTop_[f0][firstRow_]) < Trunc(gridTop_))
+        return plan;
 
+    int last = r;
     if (session >= 0 && !layout_.RepeatInEveryCell) {
         const Session& s = m_.Sessions[static_cast<size_t>(session)];
         // A row the box above covers.
@@ -699,9 +816,8 @@ void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
         if (above >= firstRow_) {
             const int32_t prev = ShownSession(above, f, dt);
             if (prev >= 0 && (prev == session || (s.piece > 0 && SameLesson(prev, session, d, above, r))))
-                return;
+                return plan;
         }
-        int last = r;
         for (int next = r + step_; next <= lastRow_; next += step_) {
             const int32_t x = ShownSession(next, f, dt);
             if (x < 0)
@@ -712,20 +828,22 @@ void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
             else
                 break;
         }
-        if (last != r)
-            cellBox.height = (rowTop_[f][last] + rowHeight_[f][last]) - rowTop_[f][r] - 1;
     }
-    cellBox.on = true;
+    plan.box = true;
+    plan.lastRow = last;
+    plan.session = session;
 
-    const int limit = std::clamp(layout_.LineCount, 1, kReportLines - 1);
-    int L = 0;
+    // Every session of the resource at the cell, ring by ring; a line that
+    // reads as one already there is not repeated.
     const int cell = d * m_.Periods * 2 + r;
+    const TimetableView view{setup_.kind, resourceIndex_, &layout_};
     std::set<int32_t> filled;
+    std::set<std::string> keys;
     auto walk = [&](int32_t start) {
-        return FillRingLines(m_, start, cell, filled, L, limit, [&](int32_t k, int line) { return FillReportCell(k, d, line, r); });
+        return CollectCellSessions(m_, view, start, cell, d, r, filled, keys, plan.sessions);
     };
     if (setup_.kind == 3 && session >= 0) {
-        for (int l = 0; l < RoomLayers && L < limit; ++l) {
+        for (int l = 0; l < RoomLayers; ++l) {
             const int32_t x = dt.at[static_cast<size_t>(l)][static_cast<size_t>(r)];
             if (x < 0 || FrameLayer(m_.Sessions[static_cast<size_t>(x)]) != f)
                 continue;
@@ -739,20 +857,134 @@ void WeeklyReport::FillCell(int d, int r, int f, const DaySessionTable& dt)
     }
     if (textHere) {
         const CellText& t = m_.CellTexts[static_cast<size_t>(ct)];
-        const std::string_view lines[5] = {TextOf(t.lines[0]), TextOf(t.lines[1]), TextOf(t.lines[2]),
-                                           TextOf(t.lines[3]), TextOf(t.line5)};
-        for (const std::string_view text : lines) {
-            if (L >= limit)
+        for (const std::string_view text : {TextOf(t.lines[0]), TextOf(t.lines[1]), TextOf(t.lines[2]),
+                                            TextOf(t.lines[3]), TextOf(t.line5)})
+            if (!text.empty())
+                plan.texts.emplace_back(text);
+    }
+    return plan;
+}
+
+void WeeklyReport::GrowRows()
+{
+    // A cell whose lines need more height than its rows give asks for the
+    // difference below its last row; rows ending at one height share the
+    // largest ask, and every row below moves down by what was given above it.
+    const int lineHeight = std::max(1, layout_.LineHeight);
+    std::map<int, int> asks;
+    for (int f = 0; f < TimeFrames; ++f) {
+        if (!laid_[f])
+            continue;
+        for (int d = 0; d < std::clamp(m_.Days, 1, MaxDays); ++d)
+            for (int r = firstRow_; r <= lastRow_; r += step_) {
+                const CellPlan& plan = PlanAt(f, d, r);
+                if (!plan.box)
+                    continue;
+                const int top = rowTop_[f][r], bottom = rowTop_[f][plan.lastRow] + rowHeight_[f][plan.lastRow];
+                const int want = plan.Lines() * lineHeight + 4 - (bottom - top);
+                if (want > 0)
+                    asks[bottom] = std::max(asks[bottom], want);
+            }
+    }
+    int total = 0;
+    for (const auto& a : asks)
+        total += a.second;
+    if (total == 0)
+        return;
+    // As far as the page goes; past it the cells share their lines.
+    const double page = MmToReportPixels(layout_.PaperHeight - layout_.MarginTop - layout_.MarginBottom);
+    const double room = std::max(0.0, page - bandHeight_);
+    if (total > room) {
+        int given = 0;
+        for (auto& a : asks) {
+            a.second = static_cast<int>(a.second * room / total);
+            given += a.second;
+        }
+        total = given;
+    }
+    auto below = [&](int y) {
+        int shift = 0;
+        for (const auto& [at, pixels] : asks) {
+            if (at > y)
                 break;
-            if (text.empty())
+            shift += pixels;
+        }
+        return shift;
+    };
+    for (int f = 0; f < TimeFrames; ++f)
+        for (int r = 0; r < PeriodRowsPerFrame; ++r) {
+            if (rowTop_[f][r] < 0 || rowHeight_[f][r] < 0)
                 continue;
-            ReportLabel& lab = labels_[static_cast<size_t>(LabelAt(f, d, r, L, 10))];
-            lab.on = true;
-            lab.colour = kBlack;
-            lab.text = std::string(text);
-            ++L;
+            const int top = rowTop_[f][r], bottom = top + rowHeight_[f][r];
+            rowTop_[f][r] = top + below(top);
+            rowHeight_[f][r] = bottom + below(bottom) - rowTop_[f][r];
+        }
+    bandHeight_ += total;
+    if (hoursBackground_ >= 0)
+        labels_[static_cast<size_t>(hoursBackground_)].height += total;
+}
+
+void WeeklyReport::PlaceGrid()
+{
+    const int f0 = laid_[0] ? 0 : 1;
+    for (int f = 0; f < TimeFrames; ++f) {
+        if (!laid_[f])
+            continue;
+        for (int r = firstRow_; r <= lastRow_; r += step_) {
+            const int i = hourLabels_[f][r];
+            const double t = Trunc(gridTop_ + rowTop_[f][r] - rowTop_[f0][firstRow_]);
+            if (i >= 0 && t >= Trunc(gridTop_))
+                labels_[static_cast<size_t>(i)].top = t;
+            for (int d = 0; d < std::clamp(m_.Days, 1, MaxDays); ++d)
+                PlaceCell(f, d, r);
         }
     }
+}
+
+void WeeklyReport::FillCell(int d, int r, int f)
+{
+    const CellPlan& plan = PlanAt(f, d, r);
+    if (!plan.box)
+        return;
+    ReportShape& cellBox = shapes_[static_cast<size_t>(cellBoxes_[f][d][r])];
+    cellBox.pen = f == 1 ? kReportMaroon : kBlack;
+    if (plan.lastRow != r)
+        cellBox.height = (rowTop_[f][plan.lastRow] + rowHeight_[f][plan.lastRow]) - rowTop_[f][r] - 1;
+    cellBox.on = true;
+
+    // The lines share the box; past the readable size the last line shown
+    // tells how many are left out.
+    const CellLineFit fit =
+        FitCellLines(plan.Lines(), cellBox.height + 1 - 4, layout_.LineHeight, LargestCellFont(layout_));
+    const int drawn = fit.hidden > 0 ? fit.shown - 1 : fit.shown;
+    if (fit.pitch != layout_.LineHeight || fit.shown > builtLines_)
+        for (int l = 0; l < fit.shown; ++l)
+            PlaceLine(f, d, r, l, cellBox.top + 2 + fit.pitch * l, fit.pitch);
+    lineScale_ = fit.scale;
+    cellLines_ = fit.shown;
+    int L = 0;
+    for (const int32_t k : plan.sessions) {
+        if (L >= drawn)
+            break;
+        if (FillReportCell(k, d, L, r) == 1)
+            ++L;
+    }
+    auto wholeLine = [&](int line, const std::string& text) {
+        ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(f, d, r, line, 10))];
+        lab.on = true;
+        lab.colour = kBlack;
+        lab.text = text;
+        lab.font = ScaledFont(layout_.OtherFont, fit.scale);
+    };
+    for (const std::string& text : plan.texts) {
+        if (L >= drawn)
+            break;
+        wholeLine(L++, text);
+    }
+    if (fit.hidden > 0)
+        wholeLine(fit.shown - 1, HiddenLinesMark(plan.Lines() - L));
+    lineScale_ = 1;
+    cellLines_ = 0;
 }
 
 void WeeklyReport::FreeCells(int d, const DaySessionTable& dt)
@@ -873,17 +1105,39 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
                 }
             }
 
+    // The lines of the cells a timetable added before, and the rows as the
+    // page was laid out.
+    labels_.resize(builtLabels_);
+    shapes_.resize(builtShapes_);
+    extraLines_.clear();
+    std::copy(&baseRowTop_[0][0], &baseRowTop_[0][0] + TimeFrames * PeriodRowsPerFrame, &rowTop_[0][0]);
+    std::copy(&baseRowHeight_[0][0], &baseRowHeight_[0][0] + TimeFrames * PeriodRowsPerFrame, &rowHeight_[0][0]);
+    bandHeight_ = baseBandHeight_;
+    if (hoursBackground_ >= 0)
+        labels_[static_cast<size_t>(hoursBackground_)].height = gridHeight_ - 20;
+
     const int days = std::clamp(m_.Days, 1, MaxDays);
     std::array<DaySessionTable, MaxDays> tables;
     for (int d = 0; d < days; ++d) {
         BuildDaySessionTable(m_, table, resourceIndex_, d, true, tables[static_cast<size_t>(d)]);
         if (!m_.UsarBandas && layout_.FitCellHeight)
             ComputeGridGeometry(d);
+    }
+    // What every cell prints, the rows grown to hold it, then the cells.
+    for (auto& plan : plans_)
+        plan = CellPlan{};
+    for (int d = 0; d < days; ++d)
         for (int r = firstRow_; r <= lastRow_; r += step_)
             for (int f = 0; f < TimeFrames; ++f)
                 if (laid_[f])
-                    FillCell(d, r, f, tables[static_cast<size_t>(d)]);
-    }
+                    PlanAt(f, d, r) = PlanCell(d, r, f, tables[static_cast<size_t>(d)]);
+    GrowRows();
+    PlaceGrid();
+    for (int d = 0; d < days; ++d)
+        for (int r = firstRow_; r <= lastRow_; r += step_)
+            for (int f = 0; f < TimeFrames; ++f)
+                if (laid_[f])
+                    FillCell(d, r, f);
     for (int d = 0; d < days; ++d)
         FreeCells(d, tables[static_cast<size_t>(d)]);
 

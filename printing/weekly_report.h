@@ -5,9 +5,12 @@
 // pixels (1/96 inch), before the report runs: a header area, the row of day
 // names, the column of period labels and, for every day, shown row and time
 // frame, a cell box with its line boxes and element labels. For each
-// timetable the prepared objects are only switched on or off and given
-// their texts and colours. A sub-band below a timetable prints the note of
-// the resource and the list of its subjects.
+// timetable the prepared objects are switched on or off and given their
+// texts and colours. A cell prints every session it holds, identical lines
+// once: its rows grow as far as the page allows, then its lines share it in
+// smaller fonts, and past the readable size "+n" says how many are left
+// out. A sub-band below a timetable prints the note of the resource and the
+// list of its subjects.
 //
 // No Qt here: the user interface measures text through `TextMeasure` and
 // turns the objects that are on into report items.
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -122,6 +126,37 @@ void PlaceHeaderElements(const CellLayout& layout, std::initializer_list<HeaderP
 bool FillRingLines(const Model& m, int32_t start, int cell, std::set<int32_t>& filled, int& lines, int limit,
                    const std::function<int(int32_t session, int line)>& fill);
 
+// The sessions of one printed cell met walking the ring of `start` as
+// FillRingLines does: those of the view's resource, a session whose line
+// reads as one in `keys` already left out, one alone in accumulated mode;
+// added to `out`. False when accumulated mode ended the walk.
+bool CollectCellSessions(const Model& m, const TimetableView& view, int32_t start, int cell, int day, int halfSlot,
+                         std::set<int32_t>& filled, std::set<std::string>& keys, std::vector<int32_t>& out);
+
+// The largest point size of the fonts a cell of the layout prints in.
+int LargestCellFont(const CellLayout& layout);
+
+// The text that tells how many lines of a cell are not shown ("+3").
+std::string HiddenLinesMark(int hidden);
+
+// How the lines of a cell share its height. A cell whose lines fit at the
+// layout's line height keeps it; else they share the height in smaller
+// fonts, down to `kFitFloorPoints` for the largest font of the cell; past
+// that as many lines as fit at that limit show, the last of them giving
+// its place to the mark of the lines left out.
+struct CellLineFit {
+    double pitch = 0;                     // pixels from one line to the next
+    double scale = 1;                     // of the layout's line height and fonts
+    int shown = 0;                        // lines drawn, the mark's included
+    int hidden = 0;                       // lines left out, 0 when all show
+};
+// `lines` to place in `inner` pixels; `lineHeight` the layout's, `largestFont`
+// the largest point size of the cell's fonts.
+CellLineFit FitCellLines(int lines, double inner, int lineHeight, int largestFont);
+// A font `scale` (below 1) times its size, never below the smallest
+// readable size (nor above its own).
+FontRecord ScaledFont(const FontRecord& font, double scale);
+
 // The parts of the page header.
 enum HeaderPart : int {
     HeaderTitle, HeaderCentre, HeaderPage, HeaderNumber, HeaderName, HeaderAbbreviation, HeaderTNCG,
@@ -145,6 +180,8 @@ struct WeeklyReportSetup {
 };
 
 inline constexpr int kReportLines = 11;       // ten element lines and one spare
+// The most lines one printed cell takes (a page of the smallest lines).
+inline constexpr int kMaxPrintedLines = 200;
 inline constexpr int kSubjectListRows = 200;
 
 // Why a timetable asks for a break before it prints.
@@ -201,17 +238,35 @@ public:
     // Index into Shapes() of a cell box, -1 when not laid out.
     int CellBox(int frame, int day, int row) const { return cellBoxes_[frame][day][row]; }
     int PeriodLabel(int frame, int row) const { return hourLabels_[frame][row]; }
-    // The element label `element` of line `line` of a cell; -1 none.
+    // The element label `element` of line `line` of a cell (10: the label
+    // across the line); -1 none. Lines past the layout's are made for a
+    // timetable whose cell holds more.
     int CellLabel(int frame, int day, int row, int line, int element) const;
 
 private:
-    struct CellObjects;
+    // What a cell of the current timetable prints: its box down to
+    // `lastRow` (the rows of a lesson's later pieces), one line per session
+    // (identical lines once), then the lines of its cell text.
+    struct CellPlan {
+        bool box = false;
+        int lastRow = -1;
+        int32_t session = -1;             // the session the cell shows, -1 none
+        std::vector<int32_t> sessions;
+        std::vector<std::string> texts;
+        int Lines() const { return static_cast<int>(sessions.size() + texts.size()); }
+    };
     int MakeLabel(std::string text, double left, double top, double width, double height, const FontRecord& font);
     int MakeShape(double left, double top, double width, double height);
     void PlaceCell(int f, int d, int r);
     bool FrameLaid(int f) const { return laid_[f]; }
     const ResourceTable& Table() const;
-    void FillCell(int d, int r, int f, const DaySessionTable& dt);
+    CellPlan PlanCell(int d, int r, int f, const DaySessionTable& dt);
+    void GrowRows();
+    void PlaceGrid();
+    void PlaceLine(int f, int d, int r, int l, double top, double pitch);
+    int LineBox(int f, int d, int r, int l);
+    int LineLabel(int f, int d, int r, int l, int e);
+    void FillCell(int d, int r, int f);
     void FreeCells(int d, const DaySessionTable& dt);
     int32_t ShownSession(int r, int f, const DaySessionTable& dt) const;
     int CellTextAt(int d, int r) const;
@@ -238,6 +293,11 @@ private:
     bool overflow_ = false;
     int rowTop_[TimeFrames][PeriodRowsPerFrame] = {};
     int rowHeight_[TimeFrames][PeriodRowsPerFrame] = {};
+    // The rows and band as the page was laid out, before a timetable's
+    // cells grew them.
+    int baseRowTop_[TimeFrames][PeriodRowsPerFrame] = {};
+    int baseRowHeight_[TimeFrames][PeriodRowsPerFrame] = {};
+    double baseBandHeight_ = 0;
 
     std::vector<ReportLabel> labels_;
     std::vector<ReportShape> shapes_;
@@ -249,6 +309,16 @@ private:
     std::vector<int> cellLabels_;         // [f][d][r][line][element 0..10]
     int& LineBoxAt(int f, int d, int r, int l);
     int& LabelAt(int f, int d, int r, int l, int e);
+    // The objects laid out once, and those a timetable adds for the lines
+    // of its cells past the layout's (first label and line box of a line).
+    int builtLines_ = 0;
+    size_t builtLabels_ = 0, builtShapes_ = 0;
+    std::map<int, std::pair<int, int>> extraLines_;
+    std::vector<CellPlan> plans_;         // [f][d][r]
+    CellPlan& PlanAt(int f, int d, int r);
+    // The cell being filled: its lines' scale and count.
+    double lineScale_ = 1;
+    int cellLines_ = 0;
 
     // Per timetable.
     int32_t resourceIndex_ = -1;

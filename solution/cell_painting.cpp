@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "model/distribution.h"
 #include "model/placement.h"
@@ -142,6 +144,9 @@ bool Continues(const Model& m, int32_t prev, int32_t x, const ResourceTable& tab
     const Session& b = m.Sessions[static_cast<size_t>(x)];
     return b.piece > 0 && SameAssignmentsForResource(m, prev, x, a.cell, b.cell, table, res);
 }
+
+std::string ElementText(const Model& m, const TimetableViewState& state, std::string_view code, int32_t resource,
+                        int halfSlot, int day, const Session& s, char condition);
 
 // One lane: a day column of a single view or a resource row of an overview.
 // Positions along the axis come from the geometry; across, the lane spans
@@ -345,7 +350,34 @@ private:
         BreakLine(s, box);
     }
 
-    // Writes the lines of the sessions at the cell; returns the lines used.
+    // Whether session k is one of the shown resource's.
+    bool Belongs(const Session& k) const
+    {
+        switch (kind_) {
+        case ResourceKind::Teacher: return EffectiveTeacher(m_, k) == res_;
+        case ResourceKind::Group: return EffectiveGroup(m_, k) == res_;
+        case ResourceKind::Room: return EffectiveRoom(m_, k) == res_;
+        }
+        return false;
+    }
+
+    // What tells two sessions' lines apart: the texts of the elements that
+    // do not depend on the line's place in the cell.
+    std::string LineKey(const Slot& s, const Session& k) const
+    {
+        std::string key;
+        for (const ElementCode& code : lay_.CellCodes) {
+            const std::string_view c = CodeText(code);
+            if (c != "Pref" && c != "Hora" && c != "HorD" && c != "Dura")
+                key += ElementText(m_, st_, c, res_, s.halfSlot, s.day, k, '.');
+            key += '\x1f';
+        }
+        return key;
+    }
+
+    // Writes the lines of the sessions at the cell, a line that reads as one
+    // already there once; when more lines are there than the box holds, the
+    // last line it holds tells how many are left out. Returns the lines used.
     int SessionLines(const Slot& s, int f, int32_t x, const Rect& box, int32_t& shownRing)
     {
         const int cell = Cell(s.day, s.halfSlot);
@@ -359,12 +391,10 @@ private:
         } else {
             rings.push_back(x);
         }
-        int n = 0;
-        const int cellHeight = std::max(1, lay_.LineHeight);
-        std::vector<int32_t> walked;
+        const bool accumulate = st_.ViewKind == ViewTeacher && lay_.AccumulateGroups;
+        std::vector<int32_t> members, walked;
+        std::set<std::string> keys;
         for (int32_t ring : rings) {
-            if (n >= maxLines_)
-                break;
             bool seen = false;
             for (int32_t w : walked)
                 seen = seen || SameRing(m_, w, ring) || w == ring;
@@ -379,22 +409,38 @@ private:
             });
             if (ring == x)
                 shownRing = start;
-            bool stop = false;
             WalkRing(m_, start, [&](int32_t k) {
                 const Session& mk = m_.Sessions[static_cast<size_t>(k)];
-                if (!IsRealMember(mk) || mk.cell < 0 || cell < mk.cell || cell >= mk.cell + std::max<int>(1, mk.length))
+                if (!IsRealMember(mk) || mk.cell < 0 || cell < mk.cell || cell >= mk.cell + std::max<int>(1, mk.length) ||
+                    !Belongs(mk))
                     return true;
-                if (box.top + n * cellHeight > box.bottom - 6 || n >= maxLines_)
-                    return false;
-                const int r = ComposeCellText(m_, st_, canvas_.out, Band(box, n), res_, n, s.halfSlot, s.day, k, box);
-                if (r == 1)
-                    ++n;
-                else if (r == -2)
-                    stop = true;
-                return !stop && n < maxLines_;
+                if (keys.insert(LineKey(s, mk)).second)
+                    members.push_back(k);
+                return !(accumulate && !members.empty());
             });
-            if (stop)
+            if (accumulate && !members.empty())
                 break;
+        }
+        const int cellHeight = std::max(1, lay_.LineHeight);
+        const int room = box.bottom - 6 - box.top;
+        const int fits = room < 0 ? 0 : std::min(maxLines_, room / cellHeight + 1);
+        const int total = static_cast<int>(members.size());
+        // A box of one line keeps its first session and shows the mark at
+        // the line's end.
+        const int drawn = total <= fits ? total : fits == 1 ? 1 : fits - 1;
+        int n = 0;
+        for (int i = 0; i < total && n < drawn; ++i)
+            if (ComposeCellText(m_, st_, canvas_.out, Band(box, n), res_, n, s.halfSlot, s.day,
+                                members[static_cast<size_t>(i)], box) == 1)
+                ++n;
+        if (total > n && fits > 0) {
+            const std::string mark = "+" + std::to_string(total - n);
+            const Rect band = Band(box, fits == 1 ? 0 : n);
+            const int width = 8 * static_cast<int>(mark.size()) + 4;
+            const int left = fits == 1 ? std::max(band.left + 20, box.right - 2 - width) : band.left + 20;
+            canvas_.Text({left, band.top + 3, box.right - 2, std::min(band.bottom, box.bottom - 2)}, mark,
+                         lay_.OtherFont, 0, fits == 1 ? kWhite : kNoColour);
+            n = std::max(n, fits);
         }
         return n;
     }

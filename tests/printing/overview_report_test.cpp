@@ -328,8 +328,8 @@ TEST(OverviewCells, LinesHoldTheRowsSessionsThenTheCellText)
     }
     teachers.AccumulateGroups = 0;
 
-    // A cell text of five lines after one session line in a box of two:
-    // only its first line.
+    // A cell text of three lines after one session line in a box of two:
+    // the row grows to hold all four lines.
     CellText& text = f.s.m.CellTexts[0];
     text.cell = 2;
     text.teacher = bea;
@@ -341,9 +341,47 @@ TEST(OverviewCells, LinesHoldTheRowsSessionsThenTheCellText)
     o.BeginColumnPage();
     ASSERT_TRUE(o.DetailBeforePrint(1, 0));
     const std::vector<std::string> texts = TextsIn(o, ColumnX(o, 0, 0, 2));
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "uno"), texts.end());
-    EXPECT_EQ(std::find(texts.begin(), texts.end(), "dos"), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"QUI", "1A", "uno", "dos", "cinco"}));
+    EXPECT_EQ(o.DetailBandHeight(), 4 * teachers.LineHeight + 4 + 3);
     f.s.m.solution = nullptr;
+}
+
+// A teacher who teaches four groups at once (two of them the same group in
+// two rooms, which reads as one line), on Monday's first period and on
+// Thursday's third: the row grows to hold every line; on a page without
+// room, the lines share the box down to the readable size and "+n" marks
+// the rest.
+TEST(OverviewCells, ACellHoldsEverySessionItHasEachLineOnce)
+{
+    OverviewFixture f;
+    const int32_t teacher = f.s.b.Teacher("FRA");
+    for (const int cell : {0, 3 * 12 + 4}) {
+        std::vector<test::SchoolBuilder::Member> french;
+        const int32_t twice = f.s.Group("2A", "A");
+        french.push_back({f.s.b.Assignment("FRA", twice, teacher, f.s.b.Room("R1"))});
+        french.push_back({f.s.b.Assignment("FRA", twice, teacher, f.s.b.Room("R2"))});
+        for (const char* g : {"2B", "2C", "2D"})
+            french.push_back({f.s.b.Assignment("FRA", f.s.Group(g, g + 1), teacher, kNone)});
+        ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Ring(french), cell), 1);
+    }
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewAllTeachers, 0);
+    const std::vector<std::string> all = {"FRA", "2A", "FRA", "2B", "FRA", "2C", "FRA", "2D"};
+    OverviewReport o = f.Make(ViewAllTeachers, layout, 100000);
+    o.BeginColumnPage();
+    ASSERT_TRUE(o.DetailBeforePrint(0, 0));
+    EXPECT_EQ(TextsIn(o, ColumnX(o, 0, 0, 0)), all);
+    EXPECT_EQ(TextsIn(o, ColumnX(o, 0, 0, o.ColumnOf(3, 4))), all);
+    EXPECT_EQ(o.DetailBandHeight(), 4 * layout.LineHeight + 4 + 3);
+
+    // A page of the header and one row of the layout's two lines.
+    layout.PaperHeight = static_cast<float>((o.HeaderBandHeight() + 3 + 2 * layout.LineHeight + 4) * 25.4 / 96 +
+                                            layout.MarginTop + layout.MarginBottom);
+    OverviewReport low = f.Make(ViewAllTeachers, layout, 100000);
+    low.BeginColumnPage();
+    ASSERT_TRUE(low.DetailBeforePrint(0, 0));
+    const std::vector<std::string> marked = {"FRA", "2A", "FRA", "2B", "+2"};
+    EXPECT_EQ(TextsIn(low, ColumnX(low, 0, 0, 0)), marked);
+    EXPECT_EQ(TextsIn(low, ColumnX(low, 0, 0, low.ColumnOf(3, 4))), marked);
 }
 
 TEST(OverviewHeader, TwoTimeFramesHaveTwoRowsOfPeriodsAndMaroonBoxes)

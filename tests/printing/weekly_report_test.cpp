@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "printing/printing_fixture.h"
@@ -409,6 +411,159 @@ TEST(WeeklyReportGeometry, DamagedPageValuesAreMendedBeforeTheyLayAnythingOut)
     EXPECT_EQ(layout.LineCount, 10);
     EXPECT_EQ(layout.LastPeriod, f.s.m.Periods);
     EXPECT_GT(w.UsableWidth(), 0);
+}
+
+} // namespace
+} // namespace zw
+
+namespace zw {
+namespace {
+
+// The lines a printed cell shows, top to bottom: the texts of the labels
+// that are on inside its box, a line's texts joined by a blank.
+std::vector<std::string> CellLines(const WeeklyReport& w, int day, int row)
+{
+    const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
+    std::map<double, std::string> byTop;
+    for (const ReportLabel& l : w.Labels()) {
+        if (!l.on || l.text.empty() || l.left < box.left || l.left >= box.left + box.width || l.top < box.top ||
+            l.top >= box.top + box.height)
+            continue;
+        EXPECT_LE(l.top + l.height, box.top + box.height) << l.text;
+        std::string& line = byTop[l.top];
+        line += (line.empty() ? "" : " ") + l.text;
+    }
+    std::vector<std::string> lines;
+    for (const auto& [top, text] : byTop)
+        lines.push_back(text);
+    return lines;
+}
+
+// A group with five option subjects at once (one of them taught in two
+// rooms, which reads as one line) and a teacher who teaches four groups at
+// once, on Monday's first period and on Thursday's third: more sessions
+// than the layout's two lines.
+struct CrowdedCells : WeeklyFixture {
+    int32_t group = -1, teacher = -1;
+    static constexpr int kLater = 3 * 12 + 4;   // Thursday, period 3
+
+    CrowdedCells()
+    {
+        group = s.Group("1A", "A");
+        teacher = s.b.Teacher("FRA");
+        for (const int cell : {0, kLater}) {
+            std::vector<test::SchoolBuilder::Member> options;
+            for (const char* name : {"OP1", "OP2", "OP3", "OP4", "OP5"}) {
+                const int32_t t = s.b.Teacher((std::string("T") + name).c_str());
+                options.push_back({s.b.Assignment(name, group, t, s.b.Room((std::string("R") + name).c_str()))});
+                if (options.size() == 1)   // the same subject and teacher in a second room
+                    options.push_back({s.b.Assignment(name, group, t, s.b.Room((std::string("S") + name).c_str()))});
+            }
+            EXPECT_EQ(PlaceRing(s.m, s.b.Ring(options), cell), 1);
+            std::vector<test::SchoolBuilder::Member> french;
+            for (const char* g : {"2A", "2B", "2C", "2D"})
+                french.push_back({s.b.Assignment("FRA", s.Group(g, g + 1), teacher, kNone)});
+            EXPECT_EQ(PlaceRing(s.m, s.b.Ring(french), cell), 1);
+        }
+    }
+};
+
+// Every session of a crowded cell prints, each line once, at the layout's
+// line height while the page has room, the rows below moving down.
+TEST(WeeklyReportCells, ACellHoldsEverySessionItHasEachLineOnce)
+{
+    CrowdedCells c;
+    const std::vector<std::string> options = {"OP1 TOP1", "OP2 TOP2", "OP3 TOP3", "OP4 TOP4", "OP5 TOP5"};
+    const std::vector<std::string> french = {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D"};
+    const struct {
+        int kind;
+        int32_t resource;
+        const std::vector<std::string>* lines;
+    } cases[] = {{2, c.group, &options}, {1, c.teacher, &french}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.kind);
+        CellLayout& layout = *LayoutAt(c.s.layouts, k.kind == 1 ? ViewTeacher : ViewGroup, 0);
+        WeeklyReport w = c.Make(k.kind, layout);
+        w.BuildTimetableGrid();
+        const int laidNext = w.RowTop(0, 2), laidAfter = w.RowTop(0, 6);
+        w.BeginRun();
+        const auto rows = ReportRowsFromModel(c.s.m, k.kind == 1 ? ResourceKind::Teacher : ResourceKind::Group);
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(rows[static_cast<size_t>(k.resource)], brk));
+        for (const auto& [day, row] : {std::pair{0, 0}, std::pair{3, 4}}) {
+            SCOPED_TRACE(day);
+            EXPECT_EQ(CellLines(w, day, row), *k.lines);
+            const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
+            EXPECT_GE(box.height + 1, static_cast<double>(k.lines->size() * 24 + 4));
+        }
+        EXPECT_EQ(w.RowTop(0, 2), laidNext + std::max(0, static_cast<int>(k.lines->size() * 24 + 4) - 52));
+        EXPECT_EQ(w.RowTop(0, 6), laidAfter + 2 * (static_cast<int>(k.lines->size() * 24 + 4) - 52));
+        EXPECT_EQ(w.Labels()[static_cast<size_t>(w.CellLabel(0, 0, 0, 3, 0))].font.size, 10);
+    }
+}
+
+// A page without room to grow: the lines share the cell in smaller fonts,
+// down to the readable size; past it, "+n" takes the last line's place.
+TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
+{
+    CrowdedCells c;
+    const std::vector<std::string> all = {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D"};
+    const struct {
+        int lineCount;
+        std::vector<std::string> lines;
+        int points;
+    } cases[] = {
+        // Four lines in 48 pixels, 12 each, are below the 14.4 of 6 points:
+        // three lines at that size, the last the mark of the two left out.
+        {2, {"FRA 2A", "FRA 2B", "+2"}, 6},
+        // In 72 pixels they take 18 each, in 7 points.
+        {3, all, 7},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.lineCount);
+        CellLayout& layout = *LayoutAt(c.s.layouts, ViewTeacher, 0);
+        layout.LineCount = k.lineCount;
+        WeeklyReport w = c.Make(1, layout);
+        w.BuildTimetableGrid();
+        // The page ends where the band does: no row can grow.
+        layout.PaperHeight =
+            static_cast<float>((w.BandHeight() + 1) * 25.4 / 96 + layout.MarginTop + layout.MarginBottom);
+        w.BeginRun();
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(c.s.m, ResourceKind::Teacher)[static_cast<size_t>(c.teacher)], brk));
+        for (const auto& [day, row] : {std::pair{0, 0}, std::pair{3, 4}}) {
+            SCOPED_TRACE(day);
+            EXPECT_EQ(CellLines(w, day, row), k.lines);
+            EXPECT_EQ(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 1, 0))].font.size, k.points);
+        }
+    }
+}
+
+// Where the lines of a cell stop fitting: at the layout's height exactly,
+// one line past it, at the readable limit exactly and one line past it.
+TEST(WeeklyReportCells, CellLinesFitTheirHeight)
+{
+    const struct {
+        int lines;
+        double inner;
+        double pitch;
+        int shown, hidden;
+    } cases[] = {
+        {2, 48, 24, 2, 0},          // the layout's two lines
+        {3, 48, 16, 3, 0},          // one more: a smaller font
+        {4, 57.6, 14.4, 4, 0},      // 6 of 10 points exactly
+        {5, 57.6, 14.4, 4, 2},      // past it: three lines and "+2"
+        {3, 10, 14.4, 1, 3},        // not even one line: the mark alone
+        {0, 48, 24, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const CellLineFit fit = FitCellLines(c.lines, c.inner, 24, 10);
+        EXPECT_NEAR(fit.pitch, c.pitch, 1e-9);
+        EXPECT_EQ(fit.shown, c.shown);
+        EXPECT_EQ(fit.hidden, c.hidden);
+    }
+    EXPECT_EQ(HiddenLinesMark(12), "+12");
 }
 
 } // namespace

@@ -167,15 +167,30 @@ TEST_F(PaintTest, ATeacherViewMayAccumulateTheGroupsOfARing)
     EXPECT_EQ(Count(DisplayItem::Text, "30"), 1);
 }
 
-TEST_F(PaintTest, ARoomShowsEveryLayerUpToTheLinesOfABox)
+TEST_F(PaintTest, ARoomShowsEveryLayerEachLineOnceAndMarksWhatABoxCannotHold)
 {
     Defaults(ViewRoom);
     Paint(ViewRoom, gym);
-    // Three layers, but a box of one period holds two lines.
-    EXPECT_EQ(Count(DisplayItem::Text, "EF"), 2);
+    // Three layers of one subject and teacher read as one line.
+    EXPECT_EQ(Count(DisplayItem::Text, "EF"), 1);
+    EXPECT_EQ(Count(DisplayItem::Text, "+2"), 0);
+    // With their groups they are three lines; a box of one period holds
+    // two: the first, then the mark of the two left out.
+    SetCode(layout.CellCodes[2], "Gr");
+    layout.CellRects[2] = {124, 4, 180, 20};
+    layout.CellWidth = 184;
+    Paint(ViewRoom, gym);
+    EXPECT_EQ(Count(DisplayItem::Text, "EF"), 1);
+    EXPECT_EQ(Count(DisplayItem::Text, "+2"), 1);
+    // A box of one line keeps its session, the mark at its end.
+    layout.LineCount = 1;
+    Paint(ViewRoom, gym);
+    EXPECT_EQ(Count(DisplayItem::Text, "EF"), 1);
+    EXPECT_EQ(Count(DisplayItem::Text, "+2"), 1);
     layout.LineCount = 3;
     Paint(ViewRoom, gym);
     EXPECT_EQ(Count(DisplayItem::Text, "EF"), 3);
+    EXPECT_EQ(Count(DisplayItem::Text, "+2"), 0);
 }
 
 TEST_F(PaintTest, EmptyHalfSlotsShowTheirConditionCharacter)
