@@ -63,7 +63,7 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                                return std::unique_ptr<report::Report>();
                            OverviewPrintSelection selection;
                            selection.PrintInColour = (layout->ColourFlags & 2) != 0;
-                           return RenderOverviewTimetables(*ctx, kind, *layout, OverviewRows(ViewTable(m, kind)),
+                           return MakeFormHorarios(*ctx, kind, *layout, OverviewRows(ViewTable(m, kind)),
                                                            selection);
                        }});
     }
@@ -99,11 +99,11 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                            dbf::Cursor* table = program.dm.TableByName(DataListTable(l.kind));
                            if (!table || (!table->Active() && !table->Open()))
                                return nullptr;
-                           return MakeDataList(*lists, l.kind, *table, columns(l.grid), l.paper);
+                           return MakeFormListas(*lists, l.kind, *table, columns(l.grid), l.paper);
                        }});
     }
     // The entities with their subject lines.
-    out.push_back({"conexiones", [lists] { return MakeConnectionList(*lists, {}); }});
+    out.push_back({"conexiones", [lists] { return MakeFormConexPrint(*lists, {}); }});
     static const std::pair<StructureKind, const char*> kStructures[] = {
         {StructureKind::Teachers, "estructura-profesores"},
         {StructureKind::Groups, "estructura-grupos"},
@@ -114,7 +114,7 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                            const dbf::Cursor& grid = kind == StructureKind::Teachers ? program.dm.TablaProf
                                                      : kind == StructureKind::Groups ? program.dm.TablaGrup
                                                                                      : program.dm.TablaAula;
-                           return MakeStructureList(*lists, kind, grid.IndexName(), {0, 1});
+                           return MakeFormEstructPr(*lists, kind, grid.IndexName(), {0, 1});
                        }});
     }
     // The cross table as its page first shows it: teachers by groups.
@@ -124,7 +124,7 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                            return nullptr;
                        CrossTable& cross = frame->Core().Cross();
                        cross.Show();
-                       return MakeCrossTableReport(*lists, CrossTableContentOf(cross), {});
+                       return MakeFormListasc(*lists, CrossTableContentOf(cross), {});
                    }});
     // The preference count as the summary page shows it for the teachers.
     out.push_back({"recuento-preferencias", [lists, &m] {
@@ -132,7 +132,7 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                        tab.TabResPrefShow();
                        tab.BResPrefClick(3);
                        const GridSnapshot grid = GridSnapshotOf(*tab.SGResPref);
-                       return MakePreferenceCount(*lists, &grid, {});
+                       return MakeFormListasb(*lists, &grid, {});
                    }});
     // The timetable of the subject name with the most placed sessions.
     out.push_back({"horario-asignatura", [lists, &program, &m]() -> std::unique_ptr<report::Report> {
@@ -157,7 +157,7 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                        IncidencesTable incidences(program.dm);
                        if (!incidences.Open())
                            return nullptr;
-                       return MakeDataList(*lists, DataListKind::Incidences, incidences.Cursor(), {}, {});
+                       return MakeFormListas(*lists, DataListKind::Incidences, incidences.Cursor(), {}, {});
                    }});
 
     // The report pages of the solution, each filled as its page fills it.
@@ -168,7 +168,7 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                            dbf::Cursor* table = info ? program.dm.TableByName(info->table) : nullptr;
                            if (!table || !tables->FillSessionList(key))
                                return nullptr;
-                           return MakeSessionList(*lists, *info, *table, {});
+                           return MakeFormListasd(*lists, *info, *table, {});
                        }});
     }
     static const std::pair<ResourceListKind, const char*> kResourceLists[] = {
@@ -186,7 +186,7 @@ inline std::vector<NamedReport> AllReports(TMainForm& main)
                                                           : tables->FillRoomAvailability();
                            if (!table || !filled)
                                return nullptr;
-                           return MakeResourceList(*lists, kind, *table, {0, 1});
+                           return MakeFormListasE(*lists, kind, *table, {0, 1});
                        }});
     }
     return out;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "model/data_file.h"
 #include "model/model.h"
 #include "model/text.h"
@@ -224,6 +225,8 @@ int WriteAndRead(Model& m, const char* what, const char* file)
 
 int main(int argc, char** argv)
 {
+    if (bench::AsksForHelp(argc, argv))
+        return bench::PrintUsage("usage: bench_data_file [data file output path]");
     Model m;
     if (!AllocateModel(m)) {
         std::fprintf(stderr, "out of memory\n");

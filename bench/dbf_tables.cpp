@@ -19,6 +19,7 @@
 #include <malloc.h>
 #include <sstream>
 
+#include "bench/bench_args.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "platform/dbf/dbf_engine.h"
 #include "platform/dbf/dbf_format.h"
@@ -192,6 +193,8 @@ void HostileFiles(const std::string& folder)
 
 int main(int argc, char** argv)
 {
+    if (zw::bench::AsksForHelp(argc, argv))
+        return zw::bench::PrintUsage("usage: bench_dbf_tables [rows] [folder]");
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
     std::string folder;
     if (argc > 2) {

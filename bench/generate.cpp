@@ -61,6 +61,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_args.h"
 #include "generation/describe.h"
 #include "generation/incidences.h"
 #include "generation/pre_generation_check.h"
@@ -588,13 +589,16 @@ int CompareLevels(Host& host, const std::vector<std::string>& inputs, uint64_t s
     return same ? 0 : 1;
 }
 
+constexpr const char* kUsage =
+    "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [--runs N] "
+    "[--checks yes|no] [--wall S] [--escalate] [--reference] [--modes] [-o out.dat] "
+    "[input.dat]\n"
+    "       bench_generate --compare [--seed N] [--runs N] [--wall S] [--checks yes|no] "
+    "[input.dat ...]";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_generate [--mode M] [--seed N] [--limit MIN] [--power P] [--runs N] "
-                         "[--checks yes|no] [--wall S] [--escalate] [--reference] [--modes] [-o out.dat] "
-                         "[input.dat]\n"
-                         "       bench_generate --compare [--seed N] [--runs N] [--wall S] [--checks yes|no] "
-                         "[input.dat ...]\n");
+    std::fprintf(stderr, "%s\n", kUsage);
     return kExitFailed;
 }
 
@@ -602,6 +606,8 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    if (bench::AsksForHelp(argc, argv))
+        return bench::PrintUsage(kUsage);
     std::string input, output, mode = kModePlaceAll;
     uint64_t seed = 1;
     int limit = 0, power = 2, runs = 1;

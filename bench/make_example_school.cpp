@@ -74,6 +74,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "model/data_file.h"
 #include "model/distribution.h"
 #include "model/model.h"
@@ -882,8 +883,12 @@ bool SaveSchoolSettings(Model& m, const std::string& dataFile)
     return SaveSettings(m, s, app, DataSettings, Host::Null());
 }
 
+constexpr const char* kUsage = "usage: bench_make_example_school [--hard] [--sections N (1..20)] [output.dat]";
+
 int main(int argc, char** argv)
 {
+    if (bench::AsksForHelp(argc, argv))
+        return bench::PrintUsage(kUsage);
     std::string out = "data/example/ejemplo.dat";
     int sections = 0;
     bool hard = false;
@@ -893,13 +898,15 @@ int main(int argc, char** argv)
             sections = std::atoi(argv[++i]);
         else if (a == "--hard")
             hard = true;
-        else
+        else if (!a.empty() && a[0] != '-')
             out = a;
+        else
+            sections = -1;                // an unknown option
     }
     if (sections == 0)
         sections = hard ? 4 : 1;
     if (sections < 1 || sections > 20) {
-        std::fprintf(stderr, "usage: bench_make_example_school [--hard] [--sections N (1..20)] [output.dat]\n");
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     Model m;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "conditions/templates.h"
 #include "model/model.h"
 #include "platform/codepage.h"
@@ -194,6 +195,12 @@ bool WriteTemplate(dbf::Engine& engine, const Model& m, const std::string& folde
 
 int main(int argc, char** argv)
 {
+    if (bench::AsksForHelp(argc, argv))
+        return bench::PrintUsage("usage: bench_make_templates [START_FOLDER]      (default data/start)");
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: bench_make_templates [START_FOLDER]\n");
+        return 2;
+    }
     const fs::path start = argc > 1 ? fs::path(argv[1]) : fs::path("data/start");
     Model m;
     if (AllocateModel(m) != 1) {

@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_args.h"
 #include "bench/all_reports.h"
 #include "generation/run.h"
 #include "model/data_file.h"
@@ -120,7 +121,8 @@ struct Writer {
     {
         const auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<report::Report> rep = make();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto t1 = std::chrono::steady_clock::now();
+        const double made = std::chrono::duration<double>(t1 - t0).count();
         const std::string path = (out / (name + ".pdf")).string();
         if (!rep) {
             std::printf("%-32s NOT MADE\n", name.c_str());
@@ -132,10 +134,11 @@ struct Writer {
             return;
         }
         const bool written = report::WritePdf(*rep, path);
+        const double pdf = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
         const auto size = written ? fs::file_size(path) : 0;
         const QSizeF mm(rep->Setup().widthMm, rep->Setup().heightMm);
-        std::printf("%-32s %4d pages  %5.0f x %-5.0f mm  %7.3f s  %9llu bytes  %s\n", name.c_str(), rep->PageCount(),
-                    mm.width(), mm.height(), s, static_cast<unsigned long long>(size),
+        std::printf("%-32s %4d pages  %5.0f x %-5.0f mm  made %7.3f s  pdf %7.3f s  %9llu bytes  %s\n", name.c_str(),
+                    rep->PageCount(), mm.width(), mm.height(), made, pdf, static_cast<unsigned long long>(size),
                     written ? path.c_str() : "NOT WRITTEN");
         failures += !written;
     }
@@ -143,8 +146,12 @@ struct Writer {
 
 } // namespace
 
+constexpr const char* kUsage = "usage: bench_print_reports [-o folder] [input.dat]";
+
 int main(int argc, char** argv)
 {
+    if (bench::AsksForHelp(argc, argv))
+        return bench::PrintUsage(kUsage);
     std::string input, outDir = fs::temp_directory_path().string();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -153,7 +160,7 @@ int main(int argc, char** argv)
         else if (!a.empty() && a[0] != '-')
             input = a;
         else {
-            std::fprintf(stderr, "usage: bench_print_reports [-o folder] [input.dat]\n");
+            std::fprintf(stderr, "%s\n", kUsage);
             return 2;
         }
     }
@@ -180,7 +187,9 @@ int main(int argc, char** argv)
         main.CreateHiddenDataFrame();
         Model& m = program.model;
         RebuildWorkTables(program.dm);
-        if (!Leer(m, input)) {
+        // The data file is read from a copy: the bench never writes into its input.
+        const std::string copy = bench::CopyOfDataFile(input, start / "input");
+        if (copy.empty() || !Leer(m, copy)) {
             std::fprintf(stderr, "cannot read %s\n", input.c_str());
             return 1;
         }

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_args.h"
 #include "generation/run.h"
 #include "generation/run_state.h"
 #include "model/data_file.h"
@@ -69,8 +70,12 @@ bool Generate(Model& m, uint64_t seed)
 
 } // namespace
 
+constexpr const char* kUsage = "usage: bench_print_timetables [-o folder] [--seed N] [--list] [input.dat]";
+
 int main(int argc, char** argv)
 {
+    if (bench::AsksForHelp(argc, argv))
+        return bench::PrintUsage(kUsage);
     std::string input, outDir = std::filesystem::temp_directory_path().string();
     uint64_t seed = 1;
     bool list = false;
@@ -85,7 +90,7 @@ int main(int argc, char** argv)
         else if (!a.empty() && a[0] != '-')
             input = a;
         else {
-            std::fprintf(stderr, "usage: bench_print_timetables [-o folder] [--seed N] [input.dat]\n");
+            std::fprintf(stderr, "%s\n", kUsage);
             return 2;
         }
     }
@@ -119,7 +124,9 @@ int main(int argc, char** argv)
     }
     SharedSettingsDefaults(m, settings);
     AllCellLayoutDefaults(settings.CellLayouts, m.Periods);
-    if (!RebuildWorkTables(program->dm) || !Leer(m, std::filesystem::absolute(input).string())) {
+    // The data file is read from a copy: the bench never writes into its input.
+    const std::string copy = bench::CopyOfDataFile(input, start / "input");
+    if (copy.empty() || !RebuildWorkTables(program->dm) || !Leer(m, copy)) {
         std::fprintf(stderr, "cannot read %s\n", input.c_str());
         return 1;
     }

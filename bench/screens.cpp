@@ -35,6 +35,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "bench/bench_args.h"
 #include "app/program_windows.h"
 #include "conditions/ui/conditions_screens.h"
 #include "conditions/ui/template_windows.h"
@@ -260,10 +261,12 @@ void Settle()
 
 int main(int argc, char** argv)
 {
+    constexpr const char* kUsage = "usage: bench_screens OUTDIR [DATAFILE]\n       bench_screens --captions FILE [DATAFILE]";
+    if (bench::AsksForHelp(argc, argv))
+        return bench::PrintUsage(kUsage);
     const bool captions = argc > 2 && std::string(argv[1]) == "--captions";
-    if (argc < 2 || (argc == 2 && std::string(argv[1]) == "--captions")) {
-        std::fprintf(stderr, "usage: %s OUTDIR [DATAFILE]\n       %s --captions FILE [DATAFILE]\n", argv[0],
-                     argv[0]);
+    if (argc < 2 || (argc == 2 && std::string(argv[1]) == "--captions") || (!captions && argv[1][0] == '-')) {
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
@@ -282,8 +285,14 @@ int main(int argc, char** argv)
         fs::create_directories(out);
     }
     gOutDir = out;
-    const std::string dataFile =
+    // The data file is opened from a copy in the scratch folder: the windows
+    // save its settings beside it when they close, and a bench never writes
+    // into its input.
+    const std::string input =
         fs::absolute(argc > dataArg ? argv[dataArg] : ZW_SOURCE_DIR "/data/example/ejemplo.dat").string();
+    std::string dataFile = bench::CopyOfDataFile(input, start / "input");
+    if (dataFile.empty())                 // not there: the read below says so
+        dataFile = (start / "input" / fs::path(input).filename()).string();
 
     WriteSampleLanguages(start);
     // The curriculum templates a new user has.

@@ -4,6 +4,7 @@
 
 #include "model/solution_services.h"
 #include "model/text.h"
+#include "platform/ascii.h"
 #include "printing/print_selection.h"
 
 namespace zw {
@@ -48,6 +49,9 @@ void ForChosenRows(const Model& m, const TimetableView& view, const ClipboardOpt
     const ResourceTable& table = ViewTable(m, view.viewKind);
     const int32_t from = LeadingInteger(o.from), to = LeadingInteger(o.to);
     const std::string list = WrapAbbreviationList(o.list);
+    // The department is a teachers' filter, compared as the weekly print does.
+    const std::string department =
+        table.Kind() == ResourceKind::Teacher ? TrimmedSelectionText(o.department) : std::string();
     const Resource* current = view.resourceIndex >= 0 && view.resourceIndex < table.Count
                                   ? RecordAt(table, view.resourceIndex)
                                   : nullptr;
@@ -69,6 +73,8 @@ void ForChosenRows(const Model& m, const TimetableView& view, const ClipboardOpt
         if (!list.empty() && !ListNames(list, abbrev))
             continue;
         if (o.onlyCurrent && (!current || abbrev != currentAbbrev))
+            continue;
+        if (!department.empty() && !EqualNoCase(TrimmedSelectionText(row.DEPART), department))
             continue;
         write(index);
     }
@@ -117,9 +123,8 @@ std::string DayName(const Model& m, int d)
 // The shown periods of the layout, held to the week.
 std::pair<int, int> ShownPeriods(const Model& m, const CellLayout& layout)
 {
-    const int first = std::max(1, layout.FirstPeriod);
-    const int last = std::min({layout.LastPeriod, m.Periods, MaxPeriods});
-    return {first, last};
+    const PeriodRange shown = PrintedPeriods(layout, m.Periods);
+    return {shown.first, shown.last};
 }
 
 } // namespace

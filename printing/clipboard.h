@@ -21,6 +21,7 @@ struct ClipboardOptions {
     bool onlyCurrent = false;
     std::string from, to;                 // timetable numbers as typed
     std::string list;                     // abbreviations separated by commas, as typed
+    std::string department;               // teachers only: their department, as chosen ("" all)
     bool identifier = false;              // single timetables only
     bool dayHeader = false;
     bool hourHeader = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <initializer_list>
 
 #include "model/host.h"
@@ -101,7 +102,7 @@ std::optional<std::string> FixedTitle(std::string_view field, Host& host)
             continue;
         std::string title = host.Translate(t.key, t.utf8);
         if (t.key2)
-            title += host.Translate(t.key2, t.utf82);
+            title += "~" + host.Translate(t.key2, t.utf82);   // two words, two lines
         return title;
     }
     for (int i = 0; i < 5; ++i) {
@@ -187,7 +188,7 @@ std::vector<DataListColumn> DataListColumns(DataListKind kind, const std::vector
                 c.width = 7;
         }
         c.width = std::max(c.width, 3);
-        c.title = FixedTitle(f.name, host).value_or(JoinedLabel(f.label));
+        c.title = FixedTitle(f.name, host).value_or(f.label);
         columns.push_back(std::move(c));
     }
     return columns;
@@ -205,21 +206,60 @@ ListLayout DataListLayout(DataListKind kind, const std::vector<DataListColumn>& 
     const double w = std::max(1.0, measure.Width(font, "O") - 2);
     double x = 5;
     for (const DataListColumn& c : columns) {
+        // The title reads whole: on two lines where it has a "~" or is wider
+        // than the column, and the column widens to it when even that is not
+        // enough.
+        double needed = 0;
+        std::string title = TwoLineHeading(measure, font, c.title, c.width * w, needed);
+        const double width = needed > c.width * w ? std::ceil(needed) + 2 : c.width * w;
+        const double lines = title.find('\n') != std::string::npos ? 2 : 1;
         ListColumn col;
         col.field = c.field;
         col.title.left = x;
-        col.title.top = layout.headerHeight - h - 2;
-        col.title.width = c.width * w;
-        col.title.height = h;
-        col.title.text = c.title;
+        col.title.top = layout.headerHeight - lines * h - 2;
+        col.title.width = width;
+        col.title.height = lines * h;
+        col.title.text = std::move(title);
         col.title.font = font;
         col.data = col.title;
         col.data.top = 2;
+        col.data.height = h;
         col.data.text.clear();
         layout.columns.push_back(std::move(col));
-        x = static_cast<int>(x + c.width * w);
+        x = static_cast<int>(x + width);
     }
     return layout;
+}
+
+std::vector<std::string> LeaveOutColumnsPastBand(ListLayout& layout, double bandWidth)
+{
+    std::vector<std::string> left;
+    std::vector<ListColumn> kept;
+    for (ListColumn& c : layout.columns) {
+        // The first column stays whatever its width (a text wider than the
+        // sheet prints what the sheet holds of it).
+        const double right = std::max(c.title.left + c.title.width, c.data.left + c.data.width);
+        if (right <= bandWidth + 1e-6 || kept.empty()) {
+            kept.push_back(std::move(c));
+            continue;
+        }
+        std::string title = c.title.text;
+        for (size_t at; (at = title.find("\r\n")) != std::string::npos;)
+            title.replace(at, 2, " ");
+        left.push_back(title.empty() ? c.field : title);
+    }
+    layout.columns = std::move(kept);
+    return left;
+}
+
+std::string LeftOutColumnsNote(const std::vector<std::string>& titles, Host& host)
+{
+    if (titles.empty())
+        return {};
+    std::string note = host.Translate("SColumnasSinSitio", "Columnas que no caben en la hoja:");
+    for (size_t i = 0; i < titles.size(); ++i)
+        note += (i ? ", " : " ") + titles[i];
+    return note;
 }
 
 } // namespace zw

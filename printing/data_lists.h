@@ -53,9 +53,11 @@ std::vector<ColumnListLine> IncidencesColumnList();
 // empty for the other lists.
 std::vector<ColumnListLine> DataListColumnList(DataListKind kind);
 
-// The fields of the list in print order, with their titles (translated or
-// joined at the "~") and widths in characters: the table's fields as
-// `fields` gives them (the grid's column list already applied), less the
+// The fields of the list in print order, with their titles (translated, or
+// the display label; a "~" marks where a title breaks in two, also between
+// the two words of a title made of two) and widths in characters: the
+// table's fields as `fields` gives them (the grid's column list already
+// applied), less the
 // list's internal ones (AULA1 to AULA4 of the lines too while alternative
 // rooms are off), ABREV 12 and NIVEL 7 wide in the teachers', groups' and
 // rooms' lists, no column narrower than 3.
@@ -70,8 +72,19 @@ std::vector<DataListColumn> DataListColumns(DataListKind kind, const std::vector
 // The list on the page: from x = 5, each column's title on the page-header
 // band (99 pixels, its bottom line) and its data text on a 20-pixel detail
 // band, as wide as its characters times the width of "O" in the report
-// font less 2 pixels.
+// font less 2 pixels. A title is never shrunk or cut: it breaks on two lines
+// at its "~" or where it is wider than its column (TwoLineHeading), and the
+// column widens to the wider of those lines when it must.
 ListLayout DataListLayout(DataListKind kind, const std::vector<DataListColumn>& columns, const FontRecord& font,
                       TextMeasure& measure, Host& host);
+
+// Leaves out, whole, the columns that reach past a band `bandWidth` wide,
+// title and data alike, but for the first, which prints what the band holds
+// of it; their titles on one line (the field's name for an untitled one), in
+// order.
+std::vector<std::string> LeaveOutColumnsPastBand(ListLayout& layout, double bandWidth);
+// What the list says of the columns it left out ("Columnas que no caben en
+// la hoja: Email, ..."); empty when none.
+std::string LeftOutColumnsNote(const std::vector<std::string>& titles, Host& host);
 
 } // namespace zw

@@ -1,6 +1,7 @@
 #include "printing/grid_lists.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/host.h"
 #include "printing/weekly_report.h"
@@ -53,15 +54,35 @@ ListLayout CrossTableLayout(const CrossTableContent& content, const FontRecord& 
     layout.detailHeight = 20;
     const double h = measure.Height(font);
     const double o = measure.Width(font, "O");
-    const double w = 4 * o;
-    ListColumn rowTitles;
-    rowTitles.data = Label(font, 0, 2, w, h);
-    layout.columns.push_back(std::move(rowTitles));
-    double x = 5 * o;
+    // Every abbreviation whole: the row titles as wide as the widest, the
+    // columns as wide as their widest heading on at most two lines.
+    constexpr double kPadding = 4;
+    double rowWidth = 4 * o;
+    for (const std::string& abbreviation : content.rows) {
+        const double needed = measure.Width(font, abbreviation);
+        if (needed > rowWidth)
+            rowWidth = std::ceil(needed) + kPadding;
+    }
+    double w = 4 * o;
+    bool twoLines = false;
+    std::vector<std::string> headings;
+    headings.reserve(content.columns.size());
     for (const std::string& abbreviation : content.columns) {
+        double needed = 0;
+        headings.push_back(TwoLineHeading(measure, font, abbreviation, 4 * o, needed));
+        twoLines = twoLines || headings.back().find('\n') != std::string::npos;
+        if (needed > 4 * o)
+            w = std::max(w, std::ceil(needed) + kPadding);
+    }
+    const double titleHeight = twoLines ? 2 * h : h;
+    ListColumn rowTitles;
+    rowTitles.data = Label(font, 0, 2, rowWidth, h);
+    layout.columns.push_back(std::move(rowTitles));
+    double x = rowWidth + o;
+    for (std::string& heading : headings) {
         ListColumn c;
-        c.title = Label(font, x, layout.headerHeight - h - 2, w, h);
-        c.title.text = abbreviation;
+        c.title = Label(font, x, layout.headerHeight - titleHeight - 2, w, titleHeight);
+        c.title.text = std::move(heading);
         c.data = Label(font, x, 2, w, h);
         layout.columns.push_back(std::move(c));
         x += w;

@@ -41,6 +41,10 @@ std::string CrossTableTitle(char rowKind, char columnKind, Host& host);
 // band of 95 pixels whose bottom holds the column abbreviations (their top
 // 95 - H - 2), a detail band of 20 per row; the row's abbreviation at 0 and
 // the columns from 5 x O on, each 4 x O wide. Column 0 is the row titles.
+// No abbreviation is cut: the row titles widen to the widest row's, an
+// abbreviation wider than its column breaks on two lines (TwoLineHeading;
+// the headings then stand 2 x H high) and the columns widen to the widest
+// of those lines, the first starting O after the row titles.
 ListLayout CrossTableLayout(const CrossTableContent& content, const FontRecord& font, TextMeasure& measure, Host& host);
 // Column 0 the row's abbreviation, column c + 1 the cell of column c.
 ListCells CrossTableCells(const CrossTableContent& content);

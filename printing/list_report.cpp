@@ -39,6 +39,49 @@ void FitListLabel(TextMeasure& measure, ListLabel& label)
     label.font = fitted;
 }
 
+std::string TwoLineHeading(TextMeasure& measure, const FontRecord& font, std::string_view text, double width,
+                           double& needed)
+{
+    if (const size_t tilde = text.find('~'); tilde != std::string_view::npos) {
+        const std::string first(text.substr(0, tilde));
+        std::string second(text.substr(tilde + 1));
+        std::replace(second.begin(), second.end(), '~', ' ');
+        needed = std::max(measure.Width(font, first), measure.Width(font, second));
+        return first + "\r\n" + second;
+    }
+    needed = measure.Width(font, text);
+    if (needed <= width || text.size() < 2)
+        return std::string(text);
+    // The two lines of a break before character k (a blank at the break is
+    // dropped) and the width of the wider.
+    auto lines = [&](size_t k) {
+        std::string_view first = text.substr(0, k), second = text.substr(k);
+        if (first.size() > 1 && first.back() == ' ')
+            first.remove_suffix(1);
+        return std::pair(std::string(first), std::string(second));
+    };
+    auto wider = [&](size_t k) {
+        const auto [first, second] = lines(k);
+        return std::max(measure.Width(font, first), measure.Width(font, second));
+    };
+    size_t best = 0, bestAtMark = 0;
+    double widest = needed, widestAtMark = needed;
+    for (size_t k = 1; k < text.size(); ++k) {
+        const double w = wider(k);
+        if (w <= widest)
+            widest = w, best = k;
+        if (std::string_view("- ./").find(text[k - 1]) != std::string_view::npos && w <= widestAtMark)
+            widestAtMark = w, bestAtMark = k;
+    }
+    if (bestAtMark > 0 && widestAtMark <= std::max(width, widest))
+        best = bestAtMark, widest = widestAtMark;
+    if (best == 0)
+        return std::string(text);
+    needed = widest;
+    const auto [first, second] = lines(best);
+    return first + "\r\n" + second;
+}
+
 ListLabel MakeListLabel(std::string text, const FontRecord& font, double left, double top, double width, double height,
                         bool rightAligned)
 {
@@ -76,6 +119,7 @@ ListHeading LayOutListHeading(const ListHeadingTexts& t, double bandWidth)
     h.centre = HeadingLabel(t.centre, t.font, 10, 0, kTextLeft, 36, textWidth, 20, false);
     h.dateTime = HeadingLabel(t.dateTime, t.font, 8, 0, right, 6, kRightWidth, 16, true);
     h.product = HeadingLabel(std::string(kProductLabel), t.font, 8, 0, right, 24, kRightWidth, 16, true);
+    h.page = HeadingLabel(std::string(kListPageLabel), t.font, 8, 0, right, 42, kRightWidth, 16, true);
     return h;
 }
 

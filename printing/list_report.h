@@ -77,6 +77,14 @@ bool ClipToBand(ListLabel& label, double bandWidth);
 // stay as they are.
 void FitListLabel(TextMeasure& measure, ListLabel& label);
 
+// A column heading on at most two lines: `text` as it is when it is no
+// wider than `width`, else broken in two ("\r\n") where a "~" marks the
+// break, else where the wider of its two lines is narrowest (after a "-",
+// blank, "." or "/" when that is no wider). `needed` is the width of its
+// widest line: a column at least that wide shows the whole heading.
+std::string TwoLineHeading(TextMeasure& measure, const FontRecord& font, std::string_view text, double width,
+                           double& needed);
+
 // ---- The heading -------------------------------------------------------------------------
 
 // The logo's box at the top left of the heading.
@@ -90,10 +98,13 @@ struct ListHeadingTexts {
 };
 
 // The labels of the heading in a header band `bandWidth` wide: the title
-// and the centre beside the logo, the date and time and the product label
-// at the right. The logo's box is {0, 0, kListLogoWidth, kListLogoHeight}.
+// and the centre beside the logo, the date and time, the product label and
+// the page label at the right. The logo's box is {0, 0, kListLogoWidth,
+// kListLogoHeight}. The page label's text is kListPageLabel; the page's
+// number follows it when it is printed, as on the timetables.
+inline constexpr std::string_view kListPageLabel = "P.: ";
 struct ListHeading {
-    ListLabel title, centre, dateTime, product;
+    ListLabel title, centre, dateTime, product, page;
 };
 ListHeading LayOutListHeading(const ListHeadingTexts& texts, double bandWidth);
 
@@ -115,6 +126,7 @@ struct ListLayout {
     double detailHeight = 20;
     bool lineUnderDetail = false;         // a line along the bottom of every row
     std::vector<ListColumn> columns;
+    std::string note;                     // a line above the first row (the columns left out)
 };
 
 // The display texts of the rows, one per column, in the table's order.

@@ -93,12 +93,9 @@ void OverviewReport::Build()
     CellLayout& L = layout_;
     step_ = m_.MediasHoras ? 1 : 2;
     const int periods = std::clamp(m_.Periods, 1, MaxPeriods);
-    if (L.LastPeriod > periods)
-        L.LastPeriod = periods;
-    if (L.FirstPeriod < 1)
-        L.FirstPeriod = 1;
-    L.FirstPeriod = std::min(L.FirstPeriod, periods);
-    L.LastPeriod = std::max(L.LastPeriod, L.FirstPeriod);
+    const PeriodRange shown = PrintedPeriods(L, periods);
+    L.FirstPeriod = shown.first;
+    L.LastPeriod = shown.last;
     shownPeriods_ = L.LastPeriod - L.FirstPeriod + 1;
     firstHalf_ = (L.FirstPeriod - 1) * 2;
     lastHalf_ = L.LastPeriod * 2 - 1;

@@ -1,5 +1,6 @@
 #include "printing/print_selection.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -93,6 +94,15 @@ bool PassesPrintFilters(const PrintSelection& s, int32_t counter, std::string_vi
     if (teacherPage && !s.DepartmentFilter.empty())
         return EqualNoCase(department, s.DepartmentFilter);
     return true;
+}
+
+PeriodRange PrintedPeriods(const CellLayout& layout, int periods)
+{
+    periods = std::clamp(periods, 1, MaxPeriods);
+    const int first = std::max(1, layout.FirstPeriod);
+    if (first > periods)
+        return {1, periods};
+    return {first, std::clamp(layout.LastPeriod, first, periods)};
 }
 
 } // namespace zw

@@ -61,4 +61,13 @@ bool ListNames(std::string_view list, std::string_view abbreviation);
 bool PassesPrintFilters(const PrintSelection& s, int32_t counter, std::string_view abbreviation,
                         std::string_view department, bool teacherPage);
 
+// The periods a print shows of a layout in a week of `periods` periods
+// (held to 1..MaxPeriods): its first period (at least 1) to its last (held
+// between the first and `periods`); the whole week when the first lies past
+// the week (a layout kept from a longer week). The layout is not changed.
+struct PeriodRange {
+    int first = 1, last = 1;
+};
+PeriodRange PrintedPeriods(const CellLayout& layout, int periods);
+
 } // namespace zw

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "model/host.h"
 #include "model/text.h"
@@ -56,20 +57,24 @@ std::string_view SessionListPage(std::string_view outerPage, std::string_view in
     return {};
 }
 
-ListLayout SessionListLayout(const SessionListInfo& list, const FontRecord& font, Host& host)
+ListLayout SessionListLayout(const SessionListInfo& list, const FontRecord& font, Host& host, double bandWidth,
+                             double dayHourWidth)
 {
     struct Column {
         std::string_view field;
         double titleLeft, titleTop;
         double boxWidth, boxHeight;       // 0: one line
         double dataLeft, dataWidth;
+        bool reassigned;                  // gives up room to the day and period
     };
     static constexpr Column kColumns[] = {
-        {"NUM", 0, 94, 0, 0, 2, 41},       {"ASIG", 44, 94, 0, 0, 43, 55},   {"PROF", 97, 94, 0, 0, 97, 55},
-        {"PROFR", 153, 80, 51, 31, 152, 55}, {"GRUP", 207, 94, 0, 0, 207, 55}, {"GRUPR", 262, 80, 51, 31, 262, 55},
-        {"AULA", 317, 94, 0, 0, 317, 55},  {"AULAR", 372, 78, 50, 35, 372, 55}, {"SESION", 427, 94, 0, 0, 426, 41},
-        {"TIPO", 475, 94, 0, 0, 474, 41},  {"CON", 523, 94, 0, 0, 522, 41},   {"CONFLEX", 571, 94, 0, 0, 573, 41},
-        {"NIVELCON", 619, 94, 0, 0, 618, 28}, {"DIAHORA", 657, 94, 0, 0, 654, 71},
+        {"NUM", 0, 94, 0, 0, 2, 41, false},         {"ASIG", 44, 94, 0, 0, 43, 55, false},
+        {"PROF", 97, 94, 0, 0, 97, 55, false},      {"PROFR", 153, 80, 51, 31, 152, 55, true},
+        {"GRUP", 207, 94, 0, 0, 207, 55, false},    {"GRUPR", 262, 80, 51, 31, 262, 55, true},
+        {"AULA", 317, 94, 0, 0, 317, 55, false},    {"AULAR", 372, 78, 50, 35, 372, 55, true},
+        {"SESION", 427, 94, 0, 0, 426, 41, false},  {"TIPO", 475, 94, 0, 0, 474, 41, false},
+        {"CON", 523, 94, 0, 0, 522, 41, false},     {"CONFLEX", 571, 94, 0, 0, 573, 41, false},
+        {"NIVELCON", 619, 94, 0, 0, 618, 28, false}, {"DIAHORA", 657, 94, 0, 0, 654, 71, false},
     };
     const std::string teacher = host.Translate("SProf", "Prof."), group = host.Translate("SGrup", "Grup."),
                       room = host.Translate("SAula", "Aula"), reassigned = host.Translate("SReasig", "Reasig");
@@ -89,40 +94,64 @@ ListLayout SessionListLayout(const SessionListInfo& list, const FontRecord& font
         host.Translate("SNivel", "Nivel"),
         host.Translate("SDia", "Día") + " (" + host.Translate("SHora", "Hora") + ")",
     };
+    constexpr size_t n = std::size(kColumns);
+    const Column& last = kColumns[n - 1];
+
+    // The day and period: as wide as its longest text, within the band. The
+    // room it lacks comes from the three reassigned columns, which mostly
+    // stand empty, each kept wide enough for an abbreviation.
+    constexpr double kNarrowestReassigned = 35;
+    const double wanted = std::max(last.dataWidth, std::ceil(dayHourWidth) + 4);
+    const double lacking = std::max(0.0, last.dataLeft + wanted - bandWidth);
+    const double cut = std::min(std::ceil(lacking / 3), 55 - kNarrowestReassigned);
 
     ListLayout layout;
     layout.title = host.Translate(list.titleKey, list.titleDefault);
     layout.font = font;
     layout.headerHeight = 114;
     layout.detailHeight = 20;
-    const FontRecord data = MakeFont("Arial", 7);
-    constexpr size_t n = std::size(kColumns);
+    const FontRecord data = SessionListDataFont();
+    double shift = 0;                     // what the columns so far gave up
     for (size_t i = 0; i < n; ++i) {
         const Column& c = kColumns[i];
+        const double narrower = c.reassigned ? cut : 0;
         ListColumn col;
         col.field = std::string(c.field);
         col.title.text = titles[i];
         col.title.font = font;
-        col.title.left = c.titleLeft;
+        col.title.left = c.titleLeft - shift;
         col.title.top = c.titleTop;
+        col.data.font = data;
+        col.data.left = c.dataLeft - shift;
+        col.data.top = 3;                 // clear of the heading's line
+        col.data.width = i + 1 < n ? c.dataWidth - narrower
+                                   : std::max(c.dataWidth, std::min(wanted, bandWidth - col.data.left));
+        col.data.height = 17;
         if (c.boxWidth > 0) {
-            col.title.width = c.boxWidth;
+            col.title.width = c.boxWidth - narrower;
             col.title.height = c.boxHeight;
             col.title.wrap = true;
         } else {
             // Up to the next title, the last as wide as its data text.
-            const double next = i + 1 < n ? kColumns[i + 1].titleLeft : c.dataLeft + c.dataWidth;
-            col.title.width = std::max(10.0, next - c.titleLeft - 2);
+            const double next = i + 1 < n ? kColumns[i + 1].titleLeft - shift : col.data.left + col.data.width;
+            col.title.width = std::max(10.0, next - col.title.left - 2);
             col.title.height = layout.headerHeight - c.titleTop - 2;
         }
-        col.data.font = data;
-        col.data.left = c.dataLeft;
-        col.data.top = 0;
-        col.data.width = c.dataWidth;
-        col.data.height = 17;
+        shift += narrower;
         layout.columns.push_back(std::move(col));
     }
     return layout;
+}
+
+std::vector<std::string> SessionListFields()
+{
+    return {"NUM", "ASIG", "PROF", "PROFR", "GRUP", "GRUPR", "AULA", "AULAR", "SESION", "TIPO", "CON",
+            "CONFLEX", "NIVELCON", "DIAHORA"};
+}
+
+FontRecord SessionListDataFont()
+{
+    return MakeFont("Arial", 7);
 }
 
 // ---- Teachers' report and availability ---------------------------------------------------

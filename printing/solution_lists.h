@@ -40,8 +40,17 @@ std::optional<SessionListInfo> SessionListOf(std::string_view reportName);
 std::string_view SessionListPage(std::string_view outerPage, std::string_view innerPage);
 
 // The fourteen columns: titles on the 114-pixel page header, data texts in
-// Arial 7 points on the 20-pixel rows, at their fixed places.
-ListLayout SessionListLayout(const SessionListInfo& list, const FontRecord& font, Host& host);
+// Arial 7 points (SessionListDataFont) on the 20-pixel rows, 3 pixels below
+// the heading's line, at their fixed places on a band `bandWidth` wide. The
+// last, the day and period, is as wide as `dayHourWidth` (the widest of its
+// texts) asks, within the band: the room it lacks is taken from the three
+// reassigned columns, each left at least 35 pixels, and the columns after
+// them move left.
+ListLayout SessionListLayout(const SessionListInfo& list, const FontRecord& font, Host& host, double bandWidth = 718,
+                             double dayHourWidth = 0);
+// The fields of the fourteen columns in order.
+std::vector<std::string> SessionListFields();
+FontRecord SessionListDataFont();
 
 // ---- Teachers' report and availability ------------------------------------------------
 

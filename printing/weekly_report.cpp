@@ -208,6 +208,7 @@ void PlaceHeaderElements(const CellLayout& layout, std::initializer_list<HeaderP
             h.width = std::max(0, r.right - r.left);
             h.height = std::max(0, r.bottom - r.top);
             h.font = layout.HeaderFonts[static_cast<size_t>(i)];
+            h.colour = (h.font.colour & 0xFF000000u) != 0 ? kBlack : h.font.colour; // a system colour prints black
             h.on = true;
         }
     }
@@ -327,10 +328,9 @@ void WeeklyReport::BuildTimetableGrid()
     ValidatePrintLayout(L);
     step_ = m_.MediasHoras ? 1 : 2;
     const int periods = std::clamp(m_.Periods, 1, MaxPeriods);
-    L.LastPeriod = std::min(L.LastPeriod, periods);
-    L.FirstPeriod = std::max(L.FirstPeriod, 1);
-    if (L.LastPeriod < L.FirstPeriod)
-        L.LastPeriod = L.FirstPeriod = 1;
+    const PeriodRange shown = PrintedPeriods(L, periods);
+    L.FirstPeriod = shown.first;
+    L.LastPeriod = shown.last;
     const int lineCount = std::clamp(L.LineCount, 1, kReportLines - 1);
 
     laid_[1] = m_.UsarBandas && m_.TimeFrameUsed[1];
@@ -1187,7 +1187,7 @@ void WeeklyReport::SubDetailBeforePrint()
         memo.top = 2;
         memo.left = 0;
         memo.height = 6 * listHeight_;
-        memo.width = std::min<double>(usableWidth_, usableWidth_);
+        memo.width = std::min<double>(Trunc(hoursWidth_ + std::clamp(m_.Days, 1, MaxDays) * dayColumnWidth_), usableWidth_);
         memo.font = layout_.ListFont;
         std::string note;
         if (resourceIndex_ >= 0 && GetResourceNote(m_, Table(), resourceIndex_))

@@ -48,14 +48,14 @@ void PrintDataFrameList(TMainForm& main, const PrintPlace& place)
     const std::vector<ColumnListLine> columns = FrameColumnList(frame, *kind);
     ListPrintContext ctx = ListPrintContextOf(main);
     RunTableList(ctx, *table, [&](dbf::Cursor& t, const ListPaper& paper) {
-        return MakeDataList(ctx, *kind, t, columns, paper);
+        return MakeFormListas(ctx, *kind, t, columns, paper);
     });
 }
 
 void PrintConnections(TMainForm& main, const PrintPlace&)
 {
     ListPrintContext ctx = ListPrintContextOf(main);
-    RunListForm(ctx, [&](const ListPaper& paper) { return MakeConnectionList(ctx, paper); });
+    RunListForm(ctx, [&](const ListPaper& paper) { return MakeFormConexPrint(ctx, paper); });
 }
 
 // The teachers, groups or rooms of the page with their lines, in the order
@@ -71,7 +71,7 @@ void PrintStructure(TMainForm& main, const PrintPlace& place)
                                                               : dm.TablaAula;
     const std::string index = grid.IndexName();
     ListPrintContext ctx = ListPrintContextOf(main);
-    RunListForm(ctx, [&](const ListPaper& paper) { return MakeStructureList(ctx, kind, index, paper); });
+    RunListForm(ctx, [&](const ListPaper& paper) { return MakeFormEstructPr(ctx, kind, index, paper); });
 }
 
 // The summary grid as it stands.
@@ -83,7 +83,7 @@ void PrintPreferenceCount(TMainForm& main, const PrintPlace&)
     if (summary && summary->SGResPref)
         grid = GridSnapshotOf(*summary->SGResPref);
     ListPrintContext ctx = ListPrintContextOf(main);
-    RunListForm(ctx, [&](const ListPaper& paper) { return MakePreferenceCount(ctx, grid ? &*grid : nullptr, paper); });
+    RunListForm(ctx, [&](const ListPaper& paper) { return MakeFormListasb(ctx, grid ? &*grid : nullptr, paper); });
 }
 
 // The cross table as its page shows it.
@@ -94,7 +94,7 @@ void PrintCrossTable(TMainForm& main, const PrintPlace&)
         return;
     const CrossTableContent content = CrossTableContentOf(frame->Core().Cross());
     ListPrintContext ctx = ListPrintContextOf(main);
-    RunListForm(ctx, [&](const ListPaper& paper) { return MakeCrossTableReport(ctx, content, paper); });
+    RunListForm(ctx, [&](const ListPaper& paper) { return MakeFormListasc(ctx, content, paper); });
 }
 
 } // namespace

@@ -73,7 +73,7 @@ std::unique_ptr<report::Report> RenderEntityList(const EntityListLayout& layout,
     return rep;
 }
 
-std::unique_ptr<report::Report> MakeConnectionList(ListPrintContext& ctx, const ListPaper& paper)
+std::unique_ptr<report::Report> MakeFormConexPrint(ListPrintContext& ctx, const ListPaper& paper)
 {
     QtTextMeasure measure;
     const EntityListLayout layout = ConnectionListLayout(ctx.screenFont, measure, ctx.host);
@@ -83,7 +83,7 @@ std::unique_ptr<report::Report> MakeConnectionList(ListPrintContext& ctx, const 
     return RenderEntityList(layout, entries, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }
 
-std::unique_ptr<report::Report> MakeStructureList(ListPrintContext& ctx, StructureKind kind, const std::string& index,
+std::unique_ptr<report::Report> MakeFormEstructPr(ListPrintContext& ctx, StructureKind kind, const std::string& index,
                                                   const ListPaper& paper)
 {
     QtTextMeasure measure;
@@ -94,7 +94,7 @@ std::unique_ptr<report::Report> MakeStructureList(ListPrintContext& ctx, Structu
     return RenderEntityList(layout, entries, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }
 
-std::unique_ptr<report::Report> MakePreferenceCount(ListPrintContext& ctx, const GridSnapshot* grid,
+std::unique_ptr<report::Report> MakeFormListasb(ListPrintContext& ctx, const GridSnapshot* grid,
                                                     const ListPaper& paper)
 {
     QtTextMeasure measure;
@@ -106,7 +106,7 @@ std::unique_ptr<report::Report> MakePreferenceCount(ListPrintContext& ctx, const
                                  LoadListLogo(ctx.startFolder));
 }
 
-std::unique_ptr<report::Report> MakeCrossTableReport(ListPrintContext& ctx, const CrossTableContent& content,
+std::unique_ptr<report::Report> MakeFormListasc(ListPrintContext& ctx, const CrossTableContent& content,
                                                      const ListPaper& paper)
 {
     QtTextMeasure measure;

@@ -31,16 +31,19 @@ std::unique_ptr<report::Report> RenderEntityList(const EntityListLayout& layout,
                                                  const ListPaper& paper, const ListHeadingTexts& heading,
                                                  const QImage& logo);
 
-// The connections list of the working tables; null when they cannot be read.
-std::unique_ptr<report::Report> MakeConnectionList(ListPrintContext& ctx, const ListPaper& paper);
-// The structure list of a kind, its entities in the order of `index`.
-std::unique_ptr<report::Report> MakeStructureList(ListPrintContext& ctx, StructureKind kind, const std::string& index,
+// TFormConexPrint: the connections list of the working tables; null when
+// they cannot be read.
+std::unique_ptr<report::Report> MakeFormConexPrint(ListPrintContext& ctx, const ListPaper& paper);
+// TFormEstructPr: the structure list of a kind, its entities in the order
+// of `index`.
+std::unique_ptr<report::Report> MakeFormEstructPr(ListPrintContext& ctx, StructureKind kind, const std::string& index,
                                                   const ListPaper& paper);
-// The preference count of a grid (null: none, a report without rows).
-std::unique_ptr<report::Report> MakePreferenceCount(ListPrintContext& ctx, const GridSnapshot* grid,
+// TFormListasb: the preference count of a grid (null: none, a report
+// without rows).
+std::unique_ptr<report::Report> MakeFormListasb(ListPrintContext& ctx, const GridSnapshot* grid,
                                                     const ListPaper& paper);
-// The cross table.
-std::unique_ptr<report::Report> MakeCrossTableReport(ListPrintContext& ctx, const CrossTableContent& content,
+// TFormListasc: the cross table.
+std::unique_ptr<report::Report> MakeFormListasc(ListPrintContext& ctx, const CrossTableContent& content,
                                                      const ListPaper& paper);
 
 // A string grid's texts (Windows-1252) and its columns' widths (0 for a

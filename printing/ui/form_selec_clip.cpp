@@ -125,6 +125,8 @@ ClipboardOptions TFormSelecClip::Options() const
     o.from = ToCp1252(EdDesde->text());
     o.to = ToCp1252(EdHasta->text());
     o.list = ToCp1252(EdAbrevHorarios->text());
+    if (!EdDepart->isHidden())
+        o.department = ToCp1252(EdDepart->currentText());
     o.identifier = CBIdent->isChecked();
     o.dayHeader = CBDias->isChecked();
     o.hourHeader = CBHoras->isChecked();

@@ -119,6 +119,12 @@ void AddListHeading(report::Band& band, const ListHeadingTexts& texts, const QIm
         if (ClipToBand(label, width) && !label.text.empty())
             band.items.push_back(ListTextItem(label));
     }
+    // The page's number, appended when the band is laid on its page.
+    if (ListLabel page = h.page; ClipToBand(page, width)) {
+        report::TextItem t = ListTextItem(page);
+        t.pageNumber = true;
+        band.items.push_back(std::move(t));
+    }
 }
 
 namespace {
@@ -154,6 +160,14 @@ void AddListSection(report::Report& rep, const ListLayout& layout, size_t rows,
         return;
     if (newPage)
         rep.NewPage();
+    if (!layout.note.empty()) {
+        report::Band band;
+        band.height = layout.detailHeight;
+        ListLabel note = MakeListLabel(layout.note, layout.font, 5, 2, std::max(0.0, width - 5), layout.detailHeight - 2);
+        FitListLabel(measure, note);
+        band.items.push_back(ListTextItem(note));
+        rep.Add(band);
+    }
     for (size_t row = 0; row < rows; ++row) {
         report::Band band;
         band.height = layout.detailHeight;
@@ -235,7 +249,7 @@ bool RunTableList(ListPrintContext& ctx, dbf::Cursor& table, const TableListMake
 
 // ---- The lists ---------------------------------------------------------------------------
 
-std::unique_ptr<report::Report> MakeDataList(ListPrintContext& ctx, DataListKind kind, dbf::Cursor& table,
+std::unique_ptr<report::Report> MakeFormListas(ListPrintContext& ctx, DataListKind kind, dbf::Cursor& table,
                                              const std::vector<ColumnListLine>& columnList, const ListPaper& paper)
 {
     std::vector<ListField> fields = TableListFields(table);
@@ -247,20 +261,27 @@ std::unique_ptr<report::Report> MakeDataList(ListPrintContext& ctx, DataListKind
     ApplyColumnList(fields, lines);
     const std::vector<DataListColumn> columns = DataListColumns(kind, fields, ctx.m.AulasAlter != 0, ctx.host);
     QtTextMeasure measure;
-    const ListLayout layout = DataListLayout(kind, columns, ctx.screenFont, measure, ctx.host);
+    ListLayout layout = DataListLayout(kind, columns, ctx.screenFont, measure, ctx.host);
+    layout.note = LeftOutColumnsNote(LeaveOutColumnsPastBand(layout, ListBandWidth(paper)), ctx.host);
     const ListRows rows = ReadListRows(table, ColumnFields(layout));
     return RenderListReport(layout, rows, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }
 
-std::unique_ptr<report::Report> MakeSessionList(ListPrintContext& ctx, const SessionListInfo& list,
+std::unique_ptr<report::Report> MakeFormListasd(ListPrintContext& ctx, const SessionListInfo& list,
                                                 dbf::Cursor& table, const ListPaper& paper)
 {
-    const ListLayout layout = SessionListLayout(list, ctx.screenFont, ctx.host);
-    const ListRows rows = ReadListRows(table, ColumnFields(layout));
+    const std::vector<std::string> fields = SessionListFields();
+    const ListRows rows = ReadListRows(table, fields);
+    QtTextMeasure measure;
+    double dayHour = 0;
+    const FontRecord data = SessionListDataFont();
+    for (const std::vector<std::string>& row : rows)
+        dayHour = std::max(dayHour, measure.Width(data, row.back()));
+    const ListLayout layout = SessionListLayout(list, ctx.screenFont, ctx.host, ListBandWidth(paper), dayHour);
     return RenderListReport(layout, rows, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }
 
-std::unique_ptr<report::Report> MakeResourceList(ListPrintContext& ctx, ResourceListKind kind, dbf::Cursor& table,
+std::unique_ptr<report::Report> MakeFormListasE(ListPrintContext& ctx, ResourceListKind kind, dbf::Cursor& table,
                                                  const ListPaper& paper)
 {
     QtTextMeasure measure;
@@ -279,7 +300,7 @@ void PrintIncidencesList(TMainForm& main)
         IncidencesTable incidences(ctx.dm);
         if (!incidences.Open())
             return nullptr;
-        auto rep = MakeDataList(ctx, DataListKind::Incidences, incidences.Cursor(), {}, paper);
+        auto rep = MakeFormListas(ctx, DataListKind::Incidences, incidences.Cursor(), {}, paper);
         incidences.Close();
         return rep;
     });
@@ -289,7 +310,7 @@ void PrintErrorsList(TMainForm& main)
 {
     ListPrintContext ctx = ListPrintContextOf(main);
     RunTableList(ctx, ctx.dm.TablaErrores, [&](dbf::Cursor& table, const ListPaper& paper) {
-        return MakeDataList(ctx, DataListKind::Errors, table, {}, paper);
+        return MakeFormListas(ctx, DataListKind::Errors, table, {}, paper);
     });
 }
 

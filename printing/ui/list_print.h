@@ -9,7 +9,7 @@
 //
 //   ListPrintContext ctx = ListPrintContextOf(main);
 //   RunListForm(ctx, [&](const ListPaper& paper) {
-//       return MakeDataList(ctx, DataListKind::Teachers, dm.TablaProf, {}, paper);
+//       return MakeFormListas(ctx, DataListKind::Teachers, dm.TablaProf, {}, paper);
 //   });
 
 #include <QDateTime>
@@ -101,18 +101,24 @@ using TableListMaker = std::function<std::unique_ptr<report::Report>(dbf::Cursor
 bool RunTableList(ListPrintContext& ctx, dbf::Cursor& table, const TableListMaker& make);
 
 // ---- The lists ---------------------------------------------------------------------------
+// Each list is named after its report form (TFormListas, TFormListasd,
+// TFormListasE, and in data_reports.h TFormListasb, TFormListasc,
+// TFormConexPrint, TFormEstructPr): the form's paper dialog is RunListForm,
+// its layout the list's layout function (DataListLayout, SessionListLayout,
+// ResourceListLayout ...), and MakeForm<name> lays its report out.
 
-// A data list of `table`: its fields with the grid's column list applied
+// TFormListas: a data list of `table`: its fields with the grid's column list applied
 // (`columnList`, empty for the lists with a column list of their own), in
 // the table's order and under its filter. `alternativeRooms` keeps the
 // lines' four other rooms.
-std::unique_ptr<report::Report> MakeDataList(ListPrintContext& ctx, DataListKind kind, dbf::Cursor& table,
+std::unique_ptr<report::Report> MakeFormListas(ListPrintContext& ctx, DataListKind kind, dbf::Cursor& table,
                                              const std::vector<ColumnListLine>& columnList, const ListPaper& paper);
-// A session state list of its table.
-std::unique_ptr<report::Report> MakeSessionList(ListPrintContext& ctx, const SessionListInfo& list,
+// TFormListasd: a session state list of its table, the day and period as
+// wide as its longest text.
+std::unique_ptr<report::Report> MakeFormListasd(ListPrintContext& ctx, const SessionListInfo& list,
                                                 dbf::Cursor& table, const ListPaper& paper);
-// The teachers' report or an availability list of its table.
-std::unique_ptr<report::Report> MakeResourceList(ListPrintContext& ctx, ResourceListKind kind, dbf::Cursor& table,
+// TFormListasE: the teachers' report or an availability list of its table.
+std::unique_ptr<report::Report> MakeFormListasE(ListPrintContext& ctx, ResourceListKind kind, dbf::Cursor& table,
                                                  const ListPaper& paper);
 
 // The print command's runners of the incidences list (inciden.dbf, while

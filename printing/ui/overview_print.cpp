@@ -27,12 +27,14 @@ void AddItems(report::Band& band, const std::vector<ReportLabel>& labels, const 
 
 } // namespace
 
-std::unique_ptr<report::Report> RenderOverviewTimetables(PrintContext& ctx, int viewKind, CellLayout& layout,
+std::unique_ptr<report::Report> MakeFormHorarios(PrintContext& ctx, int viewKind, const CellLayout& stored,
                                                          const std::vector<int32_t>& rows,
                                                          OverviewPrintSelection& selection)
 {
     if (viewKind < ViewAllTeachers || viewKind > ViewAllRooms)
         return nullptr;
+    // The report puts the layout's values in range for this print only.
+    CellLayout layout = stored;
     ValidatePrintLayout(layout);
     // The report prints in one column.
     auto rep = std::make_unique<report::Report>(ReportPageOf(layout, 1));
@@ -119,7 +121,7 @@ void PrintTimetables(PrintContext& ctx, int viewKind, const std::vector<int32_t>
     selection.DepartmentFilter = viewKind == ViewAllTeachers ? TrimmedSelectionText(r.department) : std::string();
     QCoreApplication::processEvents();
 
-    RenderAndPreview([&] { return RenderOverviewTimetables(ctx, viewKind, *layout, rows, selection); }, ctx.language,
+    RenderAndPreview([&] { return MakeFormHorarios(ctx, viewKind, *layout, rows, selection); }, ctx.language,
                      parent, preview);
 }
 

@@ -17,10 +17,10 @@ class QWidget;
 
 namespace zw {
 
-// The report of the overview of view kind `viewKind` (4..6) over `rows`
+// TFormHorarios: the report of the overview of view kind `viewKind` (4..6) over `rows`
 // (resource indexes in overview order) with `layout`; null for another
 // kind. Pages of the layout's size and margins, in one column.
-std::unique_ptr<report::Report> RenderOverviewTimetables(PrintContext& ctx, int viewKind, CellLayout& layout,
+std::unique_ptr<report::Report> MakeFormHorarios(PrintContext& ctx, int viewKind, const CellLayout& layout,
                                                          const std::vector<int32_t>& rows,
                                                          OverviewPrintSelection& selection);
 

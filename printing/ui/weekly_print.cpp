@@ -147,10 +147,13 @@ double QtTextMeasure::Width(const FontRecord& font, std::string_view text)
     return report::TextWidth(ReportFontOf(font), Text(text));
 }
 
-std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int kind, CellLayout& layout)
+std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int kind, const CellLayout& stored)
 {
     if (kind < 1 || kind > 3)
         return nullptr;
+    // The report puts the layout's values in range for this print only: the
+    // stored layout keeps them (a period range from a longer week, say).
+    CellLayout layout = stored;
     Settings& s = ctx.settings;
     WeeklyReportSetup setup;
     setup.kind = kind;

@@ -67,7 +67,7 @@ public:
 
 // The report of the timetables of `kind` (1..3) with `layout`, by the
 // filters of the print state; null for another kind.
-std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int kind, CellLayout& layout);
+std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int kind, const CellLayout& layout);
 
 // The unattended road: the timetables of `kind` whose abbreviations `list`
 // names (",A,B,"; empty: all) in the kind's selected layout, written as a

@@ -67,7 +67,7 @@ void PrintSessionStateList(TMainForm& main, const PrintPlace& place)
     if (!table)
         return;
     ListPrintContext ctx = ListPrintContextOf(main);
-    RunTableList(ctx, *table, [&](dbf::Cursor& t, const ListPaper& paper) { return MakeSessionList(ctx, *list, t, paper); });
+    RunTableList(ctx, *table, [&](dbf::Cursor& t, const ListPaper& paper) { return MakeFormListasd(ctx, *list, t, paper); });
 }
 
 // The teachers' report or an availability list of the inner page shown.
@@ -78,7 +78,7 @@ void PrintResourceList(TMainForm& main, const PrintPlace& place)
     if (!table)
         return;
     ListPrintContext ctx = ListPrintContextOf(main);
-    RunTableList(ctx, *table, [&](dbf::Cursor& t, const ListPaper& paper) { return MakeResourceList(ctx, list->kind, t, paper); });
+    RunTableList(ctx, *table, [&](dbf::Cursor& t, const ListPaper& paper) { return MakeFormListasE(ctx, list->kind, t, paper); });
 }
 
 } // namespace

@@ -103,6 +103,69 @@ TEST(ClipboardCopy, RangeListAndFreeTexts)
     s.m.solution = &SolutionServices::Null();
 }
 
+TEST(ClipboardCopy, DepartmentChoosesTheTeachersAsTheWeeklyPrintDoes)
+{
+    PrintingSchool s(1, 1);
+    for (const char* name : {"T1", "T2", "T3"})
+        s.b.Teacher(name);
+    CopyText(s.m.Teachers[0].DEPART(), kDepartSize, "LENGUA");
+    CopyText(s.m.Teachers[1].DEPART(), kDepartSize, "Ciencias  ");
+    CopyText(s.m.Teachers[2].DEPART(), kDepartSize, "lengua");
+    CellLayout& layout = s.Layout(ViewAllTeachers, {"As4"});
+    layout.LineCount = 1;
+    const auto rows = ReportRowsFromModel(s.m, ResourceKind::Teacher);
+    auto firstColumn = [&](const ClipboardOptions& o) {
+        std::string names;
+        const std::string text = CopyOverviewText(s.m, {ViewAllTeachers, -1, &layout}, o, rows);
+        for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+            names += text.substr(at, text.find('\t', at) - at) + ";";
+        return names;
+    };
+    ClipboardOptions o;
+    EXPECT_EQ(firstColumn(o), "T1;T2;T3;");
+    o.department = "Lengua  ";            // letter case and trailing blanks do not count
+    EXPECT_EQ(firstColumn(o), "T1;T3;");
+    o.department = "CIENCIAS";
+    EXPECT_EQ(firstColumn(o), "T2;");
+    o.list = "T1";                        // every filter in force applies
+    EXPECT_EQ(firstColumn(o), "");
+
+    // Groups have no department: the choice does not filter them.
+    const int32_t g = s.Group("1A", "A");
+    CopyText(s.m.Groups[static_cast<size_t>(g)].DEPART(), kDepartSize, "X");
+    CellLayout& groups = s.Layout(ViewAllGroups, {"As4"});
+    groups.LineCount = 1;
+    ClipboardOptions byDepartment;
+    byDepartment.department = "LENGUA";
+    EXPECT_EQ(CopyOverviewText(s.m, {ViewAllGroups, -1, &groups}, byDepartment,
+                               ReportRowsFromModel(s.m, ResourceKind::Group)),
+              "1A\t\t\n");
+}
+
+TEST(ClipboardCopy, LayoutFromALongerWeekCopiesTheWholeWeekAndStaysAsStored)
+{
+    PrintingSchool s(1, 3);
+    const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA");
+    s.Place(s.b.Assignment("MAT", g, t, kNone), 4);     // period 3
+    CellLayout& layout = s.Layout(ViewTeacher, {"As4"});
+    layout.LineCount = 1;
+    ClipboardOptions o;
+    o.marks = false;
+    const auto rows = ReportRowsFromModel(s.m, ResourceKind::Teacher);
+    struct Case {
+        int first, last;
+        const char* text;
+    };
+    for (const Case& c : {Case{3, 3, "MAT       \n\n"}, Case{4, 9, "\n\nMAT       \n\n"},
+                          Case{2, 9, "\nMAT       \n\n"}, Case{3, 2, "MAT       \n\n"}}) {
+        layout.FirstPeriod = c.first;
+        layout.LastPeriod = c.last;
+        EXPECT_EQ(CopyTimetablesText(s.m, {ViewTeacher, t, &layout}, o, rows), c.text) << c.first << ".." << c.last;
+        EXPECT_EQ(layout.FirstPeriod, c.first);
+        EXPECT_EQ(layout.LastPeriod, c.last);
+    }
+}
+
 TEST(ClipboardCopy, OverviewStartsEachGroupWithItsAbbreviation)
 {
     PrintingSchool s(1, 2);

@@ -34,16 +34,19 @@ TEST(FormSelecClip, MarksClearTheHeadersAndTheViewChoosesTheControls)
     teacher.CBDias->setChecked(true);       // they can be checked again
     teacher.EdDesde->setText(QStringLiteral("3"));
     teacher.EdAbrevHorarios->setText(QStringLiteral("ANA,BEA"));
+    teacher.EdDepart->setCurrentIndex(1);
     const ClipboardOptions o = teacher.Options();
     EXPECT_TRUE(o.marks && o.dayHeader && !o.identifier);
     EXPECT_EQ(o.from, "3");
     EXPECT_EQ(o.list, "ANA,BEA");
+    EXPECT_EQ(o.department, "LENGUA");
 
     TFormSelecClip rooms(ViewAllRooms, {});
     EXPECT_EQ(rooms.windowTitle(), QStringLiteral("Selección de horarios de aulas"));
     EXPECT_TRUE(rooms.EdDepart->isHidden());
     EXPECT_TRUE(rooms.CBMarcas->isHidden());
     EXPECT_TRUE(rooms.CBIdent->isHidden());
+    EXPECT_EQ(rooms.Options().department, "");
 
     std::unique_ptr<QDialog> screen(MakeFormSelecClipScreen());
     EXPECT_EQ(screen->objectName(), QStringLiteral("FormSelecClip"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -185,6 +186,39 @@ TEST(CrossTable, ColumnsAreFourOWideFromFiveOAndTheirTitlesStandOnTheBandsBottom
     EXPECT_EQ(cells.text(11, 31), "");       // past the columns
 }
 
+// The large school's groups: no heading loses the part that tells the
+// columns apart, and the row titles are whole.
+TEST(CrossTable, LongAbbreviationsBreakOnTwoLinesAndWidenTheirColumns)
+{
+    CrossTableContent content;
+    content.rowKind = 'P';
+    content.columnKind = 'G';
+    content.rows = {"T1", "PROFE12"};
+    content.columns = {"1A", "2\xBA" "ESOA-11", "2\xBA" "ESOA-12", "1\xBA" "BACHB-3"};
+    FixedMeasure measure;                 // "O" 8 wide, 16 high
+    TableHost host;
+    const ListLayout layout = CrossTableLayout(content, MakeFont("Arial", 8), measure, host);
+    ASSERT_EQ(layout.columns.size(), 5u);
+    // "PROFE12" is 56 wide: the row titles take 60, the columns start O later.
+    EXPECT_EQ(layout.columns[0].data.width, 60);
+    EXPECT_EQ(layout.columns[1].title.left, 68);
+    for (size_t c = 1; c < layout.columns.size(); ++c) {
+        const ListLabel& title = layout.columns[c].title;
+        std::string whole = title.text;
+        const size_t br = whole.find("\r\n");
+        if (br != std::string::npos)
+            whole.erase(br, 2);
+        EXPECT_EQ(whole, content.columns[c - 1]) << c;
+        // Each line fits its column: 5 characters (40) and 4 padding.
+        EXPECT_EQ(title.width, 44) << c;
+        EXPECT_EQ(layout.columns[c].data.width, 44) << c;
+        EXPECT_EQ(title.height, 32) << c;
+        EXPECT_EQ(title.top, 95 - 32 - 2) << c;
+    }
+    EXPECT_EQ(layout.columns[3].title.text, "2\xBA" "ESO\r\nA-12");
+    EXPECT_NE(layout.columns[2].title.text, layout.columns[3].title.text);
+}
+
 std::vector<std::string> AllTexts(const report::Report& rep)
 {
     std::vector<std::string> texts;
@@ -227,6 +261,43 @@ TEST(CrossTable, AThousandTeachersInTheColumnsContinueOnFurtherPages)
     EXPECT_GT(columnPages, 1u);
     EXPECT_EQ(static_cast<size_t>(rep->PageCount()), columnPages);
     EXPECT_EQ(all.count("1A"), columnPages);
+}
+
+// A long list numbers its pages as the timetables do, and says above its
+// first row which columns it left out.
+TEST(ListReports, PagesAreNumberedAndTheNoteOfLeftOutColumnsComesFirst)
+{
+    testing::QtApp();
+    ListLayout layout;
+    layout.title = "Lista";
+    layout.note = "Columnas que no caben en la hoja: EMAIL";
+    ListColumn c;
+    c.field = "ABREV";
+    c.title = MakeListLabel("Abrev", MakeFont("Arial", 8), 5, 80, 60, 16);
+    c.data = MakeListLabel("", MakeFont("Arial", 8), 5, 2, 60, 16);
+    layout.columns.push_back(c);
+    ListRows rows;
+    for (int r = 0; r < 120; ++r)
+        rows.push_back({"R" + std::to_string(r)});
+    ListHeadingTexts heading;
+    heading.font = MakeFont("Arial", 8);
+    const std::unique_ptr<report::Report> rep = RenderListReport(layout, rows, ListPaper{}, heading, QImage());
+    ASSERT_TRUE(rep);
+    ASSERT_GE(rep->PageCount(), 3);
+    for (int page = 0; page < rep->PageCount(); ++page) {
+        std::vector<std::string> texts;
+        for (const report::Item& item : rep->Pages()[static_cast<size_t>(page)].items)
+            if (const auto* t = std::get_if<report::TextItem>(&item))
+                texts.push_back(t->text.toStdString());
+        const std::string number = "P.: " + std::to_string(page + 1);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), number), 1) << number;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), layout.note), page == 0 ? 1 : 0) << page;
+    }
+    // The note stands above the first row.
+    const std::vector<std::string> all = AllTexts(*rep);
+    const auto note = std::find(all.begin(), all.end(), layout.note), first = std::find(all.begin(), all.end(), "R0");
+    ASSERT_NE(first, all.end());
+    EXPECT_LT(note, first);
 }
 
 } // namespace

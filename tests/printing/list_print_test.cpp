@@ -128,7 +128,7 @@ TEST_F(ListPrintTest, ARoomsListOnA3LandscapeHoldsItsHeadingAndColumns)
     ctx.preview = [&](const report::Report&) {};
     ASSERT_TRUE(RunListForm(ctx, [&](const ListPaper& paper) {
         used = paper;
-        shown = MakeDataList(ctx, DataListKind::Rooms, program->dm.TablaAula, {}, paper);
+        shown = MakeFormListas(ctx, DataListKind::Rooms, program->dm.TablaAula, {}, paper);
         return std::unique_ptr<report::Report>();
     }));
     ASSERT_TRUE(shown);
@@ -148,7 +148,7 @@ TEST_F(ListPrintTest, AnEmptyTableGivesNoPagesAndTheLogoIsTheJpegWhenThereIsOne)
 {
     ListPrintContext ctx = Context();
     ASSERT_TRUE(program->dm.TablaAula.Open());
-    EXPECT_EQ(MakeDataList(ctx, DataListKind::Rooms, program->dm.TablaAula, {}, {})->PageCount(), 0);
+    EXPECT_EQ(MakeFormListas(ctx, DataListKind::Rooms, program->dm.TablaAula, {}, {})->PageCount(), 0);
 
     EXPECT_TRUE(LoadListLogo(dir.path()).isNull());
     QImage red(4, 2, QImage::Format_RGB32), blue(2, 4, QImage::Format_RGB32);
@@ -164,7 +164,7 @@ TEST_F(ListPrintTest, AnEmptyTableGivesNoPagesAndTheLogoIsTheJpegWhenThereIsOne)
 
     // The logo stands at the top left of every page.
     AddRoom("LAB", "Laboratorio", "B");
-    auto rep = MakeDataList(ctx, DataListKind::Rooms, program->dm.TablaAula, {}, {});
+    auto rep = MakeFormListas(ctx, DataListKind::Rooms, program->dm.TablaAula, {}, {});
     ASSERT_EQ(rep->PageCount(), 1);
     int images = 0;
     for (const report::Item& item : rep->Pages()[0].items)
@@ -177,7 +177,7 @@ TEST_F(ListPrintTest, TheIncidencesAndErrorsListsPrintTheirTextsUnderTheirGridsT
     ListPrintContext ctx = Context();
     IncidencesTable incidences(program->dm);
     ASSERT_TRUE(incidences.AddIncidence(7, "No se pudo colocar MAT de 1A"));
-    auto rep = MakeDataList(ctx, DataListKind::Incidences, incidences.Cursor(), {}, {});
+    auto rep = MakeFormListas(ctx, DataListKind::Incidences, incidences.Cursor(), {}, {});
     ASSERT_EQ(rep->PageCount(), 1);
     std::vector<std::string> texts = PageTexts(*rep);
     EXPECT_TRUE(Holds(texts, "Lista de incidencias"));
@@ -195,11 +195,11 @@ TEST_F(ListPrintTest, TheIncidencesAndErrorsListsPrintTheirTextsUnderTheirGridsT
     ASSERT_TRUE(errors.Post());
     // The text is 150 characters wide: on an upright A4 sheet the other
     // columns lie past the page's edge; on an A3 on its side they fit.
-    rep = MakeDataList(ctx, DataListKind::Errors, errors, {}, {});
+    rep = MakeFormListas(ctx, DataListKind::Errors, errors, {}, {});
     texts = PageTexts(*rep);
     EXPECT_TRUE(Holds(texts, "Falta el profesor"));
     EXPECT_FALSE(Holds(texts, "Asignaturas"));
-    rep = MakeDataList(ctx, DataListKind::Errors, errors, {}, {1, 1});
+    rep = MakeFormListas(ctx, DataListKind::Errors, errors, {}, {1, 1});
     texts = PageTexts(*rep);
     for (const char* t : {"Errores", ".", "TABLA", "LINEA", "ITEM", "Falta el profesor", "Asignaturas", "12"})
         EXPECT_TRUE(Holds(texts, t)) << t;

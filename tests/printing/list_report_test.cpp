@@ -166,20 +166,20 @@ TEST(DataLists, SubjectLinesShowOneRoomWithoutAlternativeRoomsAndJoinTheirTitles
     EXPECT_EQ(names.front(), "N");
     EXPECT_EQ(names[1], "MARCA");
     EXPECT_EQ(Column(off, "AULA0").title, "Aula1");
-    EXPECT_EQ(Column(off, "NIVELCON").title, "NivelCFlex");   // its label, joined
+    EXPECT_EQ(Column(off, "NIVELCON").title, "Nivel~CFlex");  // its label, to print on two lines
     EXPECT_EQ(Column(off, "NALUM").title, "Alum");            // the list's own title
-    EXPECT_EQ(Column(off, "NCONFLEX").title, "ConexFlex");
-    EXPECT_EQ(Column(off, "SESICON").title, "SesionesCon");
+    EXPECT_EQ(Column(off, "NCONFLEX").title, "Conex~Flex");   // two words, two lines
+    EXPECT_EQ(Column(off, "SESICON").title, "Sesiones~Con");
     EXPECT_EQ(Column(off, "EDIFICIO").width, 3);              // one character, at least three
 
     const std::vector<DataListColumn> on = DataListColumns(DataListKind::SubjectLines, fields, true, host);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Column(on, "AULA" + std::to_string(i)).title, "Aula" + std::to_string(i + 1));
 
-    // Translated keys are joined as the language gives them.
+    // Translated keys are taken as the language gives them.
     host.texts = {{"SConex", "Conn"}, {"SFlex", "Flx"}, {"SAula", "Room"}};
     const std::vector<DataListColumn> english = DataListColumns(DataListKind::SubjectLines, fields, false, host);
-    EXPECT_EQ(Column(english, "NCONFLEX").title, "ConnFlx");
+    EXPECT_EQ(Column(english, "NCONFLEX").title, "Conn~Flx");
     EXPECT_EQ(Column(english, "AULA0").title, "Room1");
 }
 
@@ -261,12 +261,125 @@ TEST(SessionLists, ThePageChoosesTheListAndTheTitlesFollowTheLanguage)
     EXPECT_TRUE(layout.columns[3].title.wrap);
     EXPECT_EQ(layout.columns[11].title.text, "ConFlex");
     EXPECT_EQ(layout.columns[13].field, "DIAHORA");
-    EXPECT_DOUBLE_EQ(layout.columns[13].data.left, 654);
-    EXPECT_DOUBLE_EQ(layout.columns[13].data.width, 71);
+    EXPECT_LE(layout.columns[13].data.left + layout.columns[13].data.width, 718);
+    EXPECT_GE(layout.columns[13].data.width, 71);
 
     host.texts = {{"SProf", "Teacher"}, {"SReasig", "reassigned"}};
     EXPECT_EQ(SessionListLayout(*SessionListOf("fijas"), MakeFont("Arial", 8), host).columns[3].title.text,
               "Teacher reassigned");
+}
+
+// The day and period is as wide as its longest text: the room comes from
+// the reassigned columns, and every row stands clear of the heading's line.
+TEST(SessionLists, TheDayAndPeriodTakesItsRoomFromTheReassignedColumns)
+{
+    TableHost host;
+    const SessionListInfo list = *SessionListOf("colocadas");
+    const FontRecord font = MakeFont("Arial", 8);
+    struct Case {
+        double band, dayHour;
+        double cut;                       // what each reassigned column gives up
+    };
+    // A4 upright (718) and on its side (1047); a day and period of 85 pixels
+    // ("MIERCOLES (10)") needs 89, 25 more than the 64 left at 654.
+    for (const Case& c : {Case{718, 85, 9}, Case{718, 0, 3}, Case{1047, 85, 0}, Case{718, 400, 20}}) {
+        const ListLayout layout = SessionListLayout(list, font, host, c.band, c.dayHour);
+        ASSERT_EQ(layout.columns.size(), 14u);
+        const ListColumn& day = layout.columns[13];
+        EXPECT_LE(day.data.left + day.data.width, c.band) << c.band << " " << c.dayHour;
+        EXPECT_DOUBLE_EQ(day.data.left, 654 - 3 * c.cut) << c.band << " " << c.dayHour;
+        if (c.cut < 20) {                 // the whole text fits
+            EXPECT_GE(day.data.width, c.dayHour + 4);
+        }
+        EXPECT_LE(day.title.left + day.title.width, c.band);
+        for (size_t i : {3u, 5u, 7u}) {
+            EXPECT_DOUBLE_EQ(layout.columns[i].data.width, 55 - c.cut) << i;
+            EXPECT_GE(layout.columns[i].data.width, 35);
+        }
+        // Every column keeps its order and stands clear of the next.
+        for (size_t i = 0; i + 1 < layout.columns.size(); ++i)
+            EXPECT_LE(layout.columns[i].data.left, layout.columns[i + 1].data.left) << i;
+        for (const ListColumn& col : layout.columns) {
+            EXPECT_GE(col.data.top, 2) << col.field;
+            EXPECT_LE(col.data.top + col.data.height, layout.detailHeight) << col.field;
+        }
+    }
+}
+
+TEST(ListHeadings, AHeadingBreaksOnTwoLinesAndNeverLosesAPart)
+{
+    FixedMeasure measure;                 // 8 pixels a character
+    const FontRecord font = MakeFont("Arial", 8);
+    struct Case {
+        const char* text;
+        double width;
+        const char* heading;
+        double needed;
+    };
+    const Case cases[] = {
+        {"Abrev", 40, "Abrev", 40},                        // fits as it is
+        {"Nivel~CFlex", 200, "Nivel\r\nCFlex", 40},        // the "~" breaks it whatever the room
+        {"a~b~c", 200, "a\r\nb c", 24},
+        {"2\xBA" "ESOA-12", 32, "2\xBA" "ESO\r\nA-12", 40},     // the narrowest two lines
+        {"1\xBA BACH-A", 48, "1\xBA\r\nBACH-A", 48},      // at a mark when that is no wider
+        {"Numgrupos", 24, "Numgr\r\nupos", 40},
+        {"X", 2, "X", 8},
+    };
+    for (const Case& c : cases) {
+        double needed = 0;
+        EXPECT_EQ(TwoLineHeading(measure, font, c.text, c.width, needed), c.heading) << c.text;
+        EXPECT_DOUBLE_EQ(needed, c.needed) << c.text;
+    }
+}
+
+// A data list's titles are never shrunk or cut: a narrow column breaks its
+// title on two lines and widens when even that is too wide; a column that
+// does not fit the band is left out whole, and the list says which.
+TEST(DataLists, TitlesReadWholeAndColumnsPastTheBandAreLeftOutWhole)
+{
+    FixedMeasure measure;                 // "O" 8 wide: a character is 6; lines 16 high
+    TableHost host;
+    const std::vector<DataListColumn> columns = {
+        {"ABREV", "Abrev", 12}, {"NUMGRU", "Numgrupos", 3}, {"NIVELCON", "Nivel~CFlex", 4}, {"EMAIL", "EMAIL", 100}};
+    ListLayout layout = DataListLayout(DataListKind::Teachers, columns, MakeFont("Arial", 8), measure, host);
+    ASSERT_EQ(layout.columns.size(), 4u);
+    const ListColumn& abrev = layout.columns[0];
+    EXPECT_EQ(abrev.title.text, "Abrev");
+    EXPECT_DOUBLE_EQ(abrev.title.top, 99 - 16 - 2);
+    EXPECT_DOUBLE_EQ(abrev.title.width, 72);
+    const ListColumn& groups = layout.columns[1];         // 18 wide: "Numgr" and "upos" need 40
+    EXPECT_EQ(groups.title.text, "Numgr\r\nupos");
+    EXPECT_DOUBLE_EQ(groups.title.left, 77);
+    EXPECT_DOUBLE_EQ(groups.title.width, 42);
+    EXPECT_DOUBLE_EQ(groups.data.width, 42);
+    EXPECT_DOUBLE_EQ(groups.title.top, 99 - 32 - 2);
+    EXPECT_DOUBLE_EQ(groups.title.height, 32);
+    EXPECT_DOUBLE_EQ(groups.data.height, 16);
+    const ListColumn& level = layout.columns[2];          // 24 wide: "Nivel" and "CFlex" need 40
+    EXPECT_EQ(level.title.text, "Nivel\r\nCFlex");
+    EXPECT_DOUBLE_EQ(level.title.left, 119);
+    EXPECT_DOUBLE_EQ(level.title.width, 42);
+    EXPECT_DOUBLE_EQ(layout.columns[3].title.left, 161);
+
+    // On a band of 718 the e-mail (600 wide from 161) does not fit: it goes whole.
+    ListLayout upright = layout;
+    const std::vector<std::string> left = LeaveOutColumnsPastBand(upright, 718);
+    EXPECT_EQ(left, std::vector<std::string>{"EMAIL"});
+    ASSERT_EQ(upright.columns.size(), 3u);
+    EXPECT_EQ(upright.columns.back().field, "NIVELCON");
+    EXPECT_EQ(LeftOutColumnsNote(left, host), "Columnas que no caben en la hoja: EMAIL");
+    EXPECT_EQ(LeftOutColumnsNote({"Nivel CFlex", "EMAIL"}, host),
+              "Columnas que no caben en la hoja: Nivel CFlex, EMAIL");
+    EXPECT_EQ(LeftOutColumnsNote({}, host), "");
+    // Exactly at the band's edge a column stays; a pixel past it, it goes.
+    ListLayout edge = layout;
+    EXPECT_TRUE(LeaveOutColumnsPastBand(edge, 761).empty());
+    EXPECT_EQ(LeaveOutColumnsPastBand(edge, 760), std::vector<std::string>{"EMAIL"});
+    // The first column stays even when the band cannot hold it.
+    ListLayout narrow = layout;
+    EXPECT_EQ(LeaveOutColumnsPastBand(narrow, 50), (std::vector<std::string>{"Numgr upos", "Nivel CFlex", "EMAIL"}));
+    ASSERT_EQ(narrow.columns.size(), 1u);
+    EXPECT_EQ(narrow.columns[0].field, "ABREV");
 }
 
 // The day-and-period columns of an availability list.

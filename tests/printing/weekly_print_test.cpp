@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,6 +16,7 @@
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/dbf_test_util.h"
+#include "printing/printing_fixture.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
@@ -74,6 +77,41 @@ TEST(WeeklyPrint, ATeachersPrintedTimetableHoldsEveryGroupWhole)
         EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
         EXPECT_NE(text.find("08:00-09:00"), std::string::npos);
     }
+}
+
+// The texts of a report's first page.
+std::vector<std::string> PageTexts(const report::Report& rep)
+{
+    std::vector<std::string> texts;
+    if (rep.PageCount() == 0)
+        return texts;
+    for (const report::Item& item : rep.Pages()[0].items)
+        if (const auto* t = std::get_if<report::TextItem>(&item))
+            texts.push_back(t->text.toStdString());
+    return texts;
+}
+
+// A layout whose periods lie past a shorter week prints the whole week, and
+// the print leaves the stored layout as it was.
+TEST(WeeklyPrint, ALayoutFromALongerWeekPrintsTheWeekAndStaysStored)
+{
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    test::PrintingSchool s(2, 3);
+    s.b.Teacher("ANA");
+    PrintState state;
+    PrintContext ctx{s.m, program.settings, program.app, state};
+    CellLayout layout = *LayoutAt(s.layouts, ViewTeacher, 0);
+    layout.FirstPeriod = 7;
+    layout.LastPeriod = 9;
+    const CellLayout stored = layout;
+    std::unique_ptr<report::Report> rep = RenderWeeklyTimetables(ctx, 1, layout);
+    ASSERT_TRUE(rep);
+    const std::vector<std::string> texts = PageTexts(*rep);
+    for (const char* period : {"08:00-09:00", "09:00-10:00", "10:00-11:00"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), period), texts.end()) << period;
+    EXPECT_TRUE(layout == stored);
 }
 
 } // namespace

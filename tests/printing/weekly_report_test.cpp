@@ -112,6 +112,76 @@ TEST(WeeklyReportGeometry, PeriodLabelsAndTheHoursColumn)
     EXPECT_EQ(hidden.Shapes()[static_cast<size_t>(hidden.CellBox(0, 0, 0))].left, 2);
 }
 
+// A layout kept from a longer week: nothing of its range is in this week,
+// so the whole week prints; a range that starts in the week keeps its start.
+TEST(WeeklyReportGeometry, ALayoutFromALongerWeekPrintsTheWholeWeek)
+{
+    WeeklyFixture f(2, 3);
+    struct Case {
+        int first, last;
+        std::vector<int> rows;            // the period labels' rows
+    };
+    for (const Case& c : {Case{4, 9, {0, 2, 4}}, Case{3, 9, {4}}, Case{2, 1, {2}}, Case{1, 1, {0}}}) {
+        CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+        layout.FirstPeriod = c.first;
+        layout.LastPeriod = c.last;
+        WeeklyReport w = f.Make(1, layout);
+        w.BuildTimetableGrid();
+        std::vector<int> rows;
+        for (int r = 0; r < PeriodRowsPerFrame; ++r)
+            if (w.PeriodLabel(0, r) >= 0)
+                rows.push_back(r);
+        EXPECT_EQ(rows, c.rows) << c.first << ".." << c.last;
+        EXPECT_GE(w.CellBox(0, 1, c.rows.back()), 0);
+    }
+}
+
+// A header element prints in its font's colour; the system's text colour
+// prints black.
+TEST(WeeklyReportHeader, ElementsTakeTheirFontsColour)
+{
+    WeeklyFixture f;
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    for (int i = 0; i < HeaderElementSlots; ++i) {
+        if (CodeText(layout.HeaderCodes[static_cast<size_t>(i)]) == "Tit")
+            layout.HeaderFonts[static_cast<size_t>(i)].colour = 0x0000FF;
+        if (CodeText(layout.HeaderCodes[static_cast<size_t>(i)]) == "Cen")
+            layout.HeaderFonts[static_cast<size_t>(i)].colour = 0x008000;
+    }
+    WeeklyReport w = f.Make(1, layout);
+    w.BuildTimetableGrid();
+    EXPECT_EQ(w.Header(HeaderTitle).colour, 0x0000FFu);
+    EXPECT_EQ(w.Header(HeaderCentre).colour, 0x008000u);
+    EXPECT_EQ(w.Header(HeaderPage).colour, kBlack);
+    EXPECT_EQ(layout.HeaderFonts[3].colour, kWindowTextColour);
+}
+
+// The note under a timetable is as wide as the timetable's band, never
+// wider than the page column.
+TEST(WeeklyReportRun, TheNoteIsAsWideAsTheTimetable)
+{
+    WeeklyFixture f;
+    f.s.b.Teacher("ANA");
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    layout.AddComments = 1;
+    const auto rows = ReportRowsFromModel(f.s.m, ResourceKind::Teacher);
+    for (int cellWidth : {92, 400}) {
+        layout.CellWidth = cellWidth;
+        WeeklyReport w = f.Make(1, layout);
+        w.BuildTimetableGrid();
+        w.BeginRun();
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(rows[0], brk));
+        ASSERT_TRUE(w.SubDetailNeedData());
+        w.SubDetailBeforePrint();
+        ASSERT_EQ(w.SubLabels().size(), 1u);
+        const double grid = static_cast<int>(w.HoursWidth() + 5 * w.DayColumnWidth());
+        EXPECT_EQ(w.SubLabels()[0].width, std::min<double>(grid, w.UsableWidth())) << cellWidth;
+        if (cellWidth == 92)
+            EXPECT_LT(w.SubLabels()[0].width, w.UsableWidth());
+    }
+}
+
 TEST(WeeklyReportCells, ATwoPeriodSessionIsOneTallBox)
 {
     WeeklyFixture f;
