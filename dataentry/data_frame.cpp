@@ -65,8 +65,21 @@ DataFrameCore::~DataFrameCore()
     for (const Watch& w : watches_) {
         w.table->RemoveListener(w.listener);
         w.table->AfterPost = w.previousAfterPost;
+        w.table->AfterDelete = w.previousAfterDelete;
     }
     handlers_.reset();
+}
+
+void DataFrameCore::NoteTableWrite()
+{
+    if (derivedWrites_ == 0)
+        tablesChanged_ = true;
+}
+
+bool DataFrameCore::AppendEmptyRow(dbf::Cursor& c)
+{
+    ScopedFlag derived(derivedWrites_);
+    return c.Append();
 }
 
 void DataFrameCore::WatchTables()
@@ -86,6 +99,8 @@ void DataFrameCore::WatchTables()
                             s == DataSource::Conex;
         w.listener = table->AddListener([this, s, entity](const dbf::Notification& n) {
             using K = dbf::Notification::Kind;
+            if (n.kind == K::RowChanged || n.kind == K::RowInserted || n.kind == K::RowDeleted)
+                NoteTableWrite();
             if (n.kind == K::RowMoved || (entity && n.kind == K::DataSetChanged))
                 DataChanged({s, DataChangeKind::Moved});
         });
@@ -94,11 +109,19 @@ void DataFrameCore::WatchTables()
         table->AfterPost = [this, s, previous](dbf::Cursor& c) {
             if (previous)
                 previous(c);
+            // Heard even with the controls off, as a command's rows are.
+            NoteTableWrite();
             if (c.ControlsDisabled())
                 return;
             if (s == DataSource::NomAsg)
                 KeepUsedActivity();
             DataChanged({s, DataChangeKind::Posted});
+        };
+        w.previousAfterDelete = table->AfterDelete;
+        table->AfterDelete = [this, previous = w.previousAfterDelete](dbf::Cursor& c) {
+            if (previous)
+                previous(c);
+            NoteTableWrite();
         };
         watches_.push_back(std::move(w));
     }
@@ -128,6 +151,7 @@ void DataFrameCore::FormCreate(int mode)
     dm_.Repositioning = 0;
     current_ = nullptr;
     commentLoaded_ = false;
+    namesShown_ = false;
     cross_->EndDrag();
     {
         BusyIndication busy(*m_.host);
@@ -169,6 +193,8 @@ void DataFrameCore::FormCreate(int mode)
     m_.ChecksEnabled = 1;
     view_.UpdateCaption();
     OpenMatIB();
+    // The tables were written from the data set: nothing changed yet.
+    tablesChanged_ = false;
     Changed();
 }
 

@@ -277,6 +277,9 @@ public:
     // N of the current table 1..n in its order; the table is left in the
     // order of N.
     void RenumberRows();
+    // Adds the empty row a grid opens with (its new-row handling may post
+    // it at once): no change of the data set until the user types into it.
+    bool AppendEmptyRow(dbf::Cursor& c);
     // The lines grid under a record panel shows the lines of the panel's
     // current entity again, ordered and numbered.
     void FilterLinesToEntity();
@@ -463,6 +466,7 @@ private:
         dbf::Cursor* table = nullptr;
         int listener = 0;
         dbf::Cursor::After previousAfterPost;
+        dbf::Cursor::After previousAfterDelete;
     };
     std::vector<Watch> watches_;
     std::unique_ptr<dbf::Cursor> matib_;
@@ -496,8 +500,22 @@ private:
     bool filterDialogActive_ = false;
     // The comment memo holds the model's comment (the comment page was shown).
     bool commentLoaded_ = false;
+    // The subject-name page was shown since the tables were written.
+    bool namesShown_ = false;
     // A read of whole tables is under way: no row change reaches the model.
     bool reading_ = false;
+    // A row of a data table was posted, added or deleted, or the comment
+    // changed, since the data set was last marked modified; the frame's own
+    // rewrites of the tables (derivedWrites_ above 0) do not count.
+    bool tablesChanged_ = false;
+    int32_t derivedWrites_ = 0;
+    // Marks the data set modified when a table changed since the last mark.
+    void MarkModifiedIfChanged();
+    // A row of a watched table was posted, added or deleted: a change unless
+    // the frame is rewriting the tables itself.
+    void NoteTableWrite();
+    // A row typed into and not yet posted is a change, whoever posts it.
+    void NotePendingEdit(dbf::Cursor& c);
     // The line checks asked for the line tab during a page change.
     bool showLinesAfterChange_ = false;
 };

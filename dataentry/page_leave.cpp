@@ -9,6 +9,7 @@
 #include "model/host.h"
 #include "model/session_plans.h"
 #include "model/text.h"
+#include "tables/copy_common.h"
 #include "tables/copy_subject_lines.h"
 #include "tables/copy_subject_teachers.h"
 #include "tables/data_module.h"
@@ -33,6 +34,9 @@ void DataFrameCore::LeaveLinesPage(const char* kind, SortSlot slot, bool writeCo
         EnsureOpen(lines);
     }
     estruct.Close();
+    NotePendingEdit(lines);
+    // What follows rewrites the tables from what they hold: no change of its own.
+    ScopedFlag derived(derivedWrites_);
     {
         dbf::Cursor* saved = current_;
         current_ = &lines;
@@ -56,12 +60,15 @@ void DataFrameCore::LeaveDataPage()
     {
         BusyIndication busy(*m_.host);
         switch (page_) {
-        case DataPage::NomAsg:
+        case DataPage::NomAsg: {
+            NotePendingEdit(dm_.TablaNomAsg);
+            ScopedFlag derived(derivedWrites_);
             EnsureOpen(dm_.TablaNomAsg);
             RenumberTable(dm_.TablaNomAsg, SortOrder(SortSlot::NomAsg));
             AsignaClav(m_);
             zw::CheckSubjectNames(m_, checks_);
             break;
+        }
         case DataPage::Profes:
             LeaveLinesPage("Prof", SortSlot::Profes, true, true);
             break;
@@ -77,8 +84,9 @@ void DataFrameCore::LeaveDataPage()
         case DataPage::Asig:
             LeaveLinesPage(nullptr, SortSlot::Asig, true, false);
             break;
-        case DataPage::PGA:
+        case DataPage::PGA: {
             view_.CommitEditors();
+            ScopedFlag derived(derivedWrites_);
             Report(WriteAsigTable(m_, dm_, *this));
             RenumberTable(dm_.TablaAsig, SortOrder(SortSlot::Asig));
             AsignaClav(m_);
@@ -87,18 +95,24 @@ void DataFrameCore::LeaveDataPage()
             zw::CheckTeacherAssignments(m_, checks_);
             Report(WriteConexTable(m_, dm_, *this));
             break;
-        case DataPage::Depart:
+        }
+        case DataPage::Depart: {
+            NotePendingEdit(dm_.TablaAsigDepart);
+            ScopedFlag derived(derivedWrites_);
             Call(hooks.readDepartmentLines);
             EnsureOpen(dm_.TablaAsigDepart);
             RenumberTable(dm_.TablaAsigDepart, SortOrder(SortSlot::Depart));
             break;
-        case DataPage::AsigProf:
+        }
+        case DataPage::AsigProf: {
             if (dm_.TablaAsigProf.Active() && !dm_.TablaAsigProf.FlushBuffers())
                 Report(dm_.TablaAsigProf.LastResult());
+            ScopedFlag derived(derivedWrites_);
             RenumberTable(dm_.TablaAsigProf, SortOrder(SortSlot::AsigProf));
             AsignaClav(m_);
             zw::CheckTeacherAssignments(m_, checks_);
             break;
+        }
         case DataPage::Coment:
             ReadDataComment();
             break;
@@ -108,7 +122,7 @@ void DataFrameCore::LeaveDataPage()
     }
     if (m_.DataErrors == 0) {
         dm_.EditsPendingCheck = 0;
-        m_.DataModified = 1;
+        MarkModifiedIfChanged();
     }
     if (dm_.EditsPendingRebuild || dm_.EditsPendingCheck)
         m_.SessionsUpToDate = 0;
@@ -124,8 +138,25 @@ void DataFrameCore::ReadDataComment()
     if (!commentLoaded_)
         return;
     const std::string text = view_.CommentText();
-    m_.DataComment.fill('\0');
-    std::memcpy(m_.DataComment.data(), text.data(), std::min(text.size(), kCommentCharacters));
+    std::array<char, sizeof(m_.DataComment)> comment{};
+    std::memcpy(comment.data(), text.data(), std::min({text.size(), kCommentCharacters, comment.size()}));
+    if (comment != m_.DataComment) {
+        m_.DataComment = comment;
+        tablesChanged_ = true;
+    }
+}
+
+void DataFrameCore::NotePendingEdit(dbf::Cursor& c)
+{
+    if (c.Active() && c.State() != dbf::CursorState::Browse && c.Modified())
+        tablesChanged_ = true;
+}
+
+void DataFrameCore::MarkModifiedIfChanged()
+{
+    if (tablesChanged_)
+        m_.DataModified = 1;
+    tablesChanged_ = false;
 }
 
 void DataFrameCore::ReadAllTablesIntoModel()
@@ -165,7 +196,7 @@ int DataFrameCore::CheckAllData()
         view_.AdjustErrorPane();
     } else {
         dm_.EditsPendingCheck = 0;
-        m_.DataModified = 1;
+        MarkModifiedIfChanged();
     }
     return errors;
 }
@@ -189,6 +220,8 @@ void DataFrameCore::CommitPendingEdits()
         ReadDataComment();
     if (page_ == DataPage::Depart)
         Call(hooks.readDepartmentLines);
+    // A committed change is part of the data set, checked or not.
+    MarkModifiedIfChanged();
 }
 
 } // namespace zw

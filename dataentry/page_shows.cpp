@@ -208,6 +208,11 @@ void DataFrameCore::ShowNomAsgPage()
     EnsureOpen(dm_.TablaNomAsg);
     DataChanged({DataSource::NomAsg, DataChangeKind::Moved});
     RenumberTable(dm_.TablaNomAsg, SortOrder(SortSlot::NomAsg));
+    // The names of a data set just shown start at the first; later shows
+    // keep the row the user was on.
+    if (!namesShown_ && dm_.TablaNomAsg.Active() && dm_.TablaNomAsg.State() == dbf::CursorState::Browse)
+        dm_.TablaNomAsg.First();
+    namesShown_ = true;
     // An empty model opens on a new row ready for entry.
     if (SubjectNamesInUse(m_) == 0 && dm_.TablaNomAsg.Active() && dm_.TablaNomAsg.IsEmpty() &&
         !m_.NoNuevosNomasgProfGrupAula)
@@ -376,7 +381,10 @@ void DataFrameCore::ShowAsigProfPage()
     if (grid_ == DataGrid::AsigDeProf)
         return;
     HideSidePanels(kAllSidePanels);
-    Report(WriteAsigProfTable(m_, dm_, *this));
+    {
+        ScopedFlag derived(derivedWrites_);
+        Report(WriteAsigProfTable(m_, dm_, *this));
+    }
     ShowOwnTable(&dm_.TablaAsigProf, DataGrid::AsigDeProf);
     commands_.DisableAll();
     EnableForPage(commands_, DataPage::AsigProf, m_.NoNuevosNomasgProfGrupAula != 0);

@@ -76,6 +76,10 @@ void DataFrameCore::RenumberRows()
     if (!current_ || !current_->Active())
         return;
     BusyIndication busy(*m_.host);
+    // Numbering the rows in the order they show is no change of the data
+    // set; a row still being typed is.
+    NotePendingEdit(*current_);
+    ScopedFlag derived(derivedWrites_);
     ScopedFlag loading(dm_.LoadingTables);
     ControlsOff off(*current_);
     const dbf::Bookmark mark = current_->GetBookmark();
@@ -168,6 +172,8 @@ void DataFrameCore::TitleButtonClick(DataGrid grid, const std::string& clicked)
     if (lines)
         SetLineSortTitles();
     RenumberRows();
+    // The rows keep the order chosen: the data set stores it.
+    tablesChanged_ = true;
     ClearErrorsTable();
     view_.AdjustErrorPane();
     ReadBackSortedRows(t);

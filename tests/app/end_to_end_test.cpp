@@ -238,6 +238,8 @@ TEST_F(EndToEndTest, ASchoolIsEnteredGeneratedEditedPrintedSavedAndFoundAgain)
         TypeCell(grid, row, "ABREV", QString::fromUtf8(abbrev));
         TypeCell(grid, grid->Model().CurrentRow(), "NOMBRE", QString::fromUtf8(name));
     }
+    // Each name inserted shows once, none lost.
+    EXPECT_EQ(data->DBGridNomAsg->Model().rowCount(), static_cast<int>(std::size(kSubjects)));
     Page(DataPage::Profes);
     for (const auto& [abbrev, name] : kTeachers)
         NewRecord(data->wwDBNavigator1, data->wwDBEditAbrevProf, abbrev, data->wwDBEditNomProf, name);
@@ -277,6 +279,7 @@ TEST_F(EndToEndTest, ASchoolIsEnteredGeneratedEditedPrintedSavedAndFoundAgain)
         }
     }
     Settle();
+    EXPECT_EQ(data->DBGridAsig->Model().rowCount(), static_cast<int>(std::size(kLines)));
 
     // A condition in the preference editor: the first cells of Ana's grid
     // are prohibited, typed as a user types them.

@@ -307,21 +307,6 @@ TEST_F(FrameTest, AMemoNeverShownLeavesTheCommentAlone)
     EXPECT_EQ(TextOf(m.DataComment), before);
 }
 
-TEST_F(FrameTest, LeavingAPageWithoutErrorsMarksTheDataModified)
-{
-    StartWithExample();
-    m.DataModified = 0;
-    core->ChangePage(DataPage::Profes);
-    EXPECT_EQ(m.DataErrors, 0);
-    EXPECT_EQ(m.DataModified, 1);
-    // The subject names were numbered by abbreviation when left.
-    const std::vector<std::string> names = Texts(dm->TablaNomAsg, "ABREV");
-    dm->TablaNomAsg.SetIndex("N");
-    const std::vector<std::string> byN = Texts(dm->TablaNomAsg, "ABREV");
-    EXPECT_EQ(byN, names);
-    EXPECT_TRUE(std::is_sorted(byN.begin(), byN.end()));
-}
-
 TEST_F(FrameTest, TheTeacherSubjectPageNeedsNamesAndTeachers)
 {
     Start(0); // an empty model

@@ -137,7 +137,8 @@ TEST_F(SmallFrameTest, DeactivationLeavesThePageUnlessASecondSolutionWindowIsOpe
     EXPECT_EQ(core->ShownResources(), &m.Teachers);
     core->FormDeactivate();
     EXPECT_EQ(m.DataErrors, 0);
-    EXPECT_EQ(m.DataModified, 1);
+    // Nothing was changed.
+    EXPECT_EQ(m.DataModified, 0);
 }
 
 TEST_F(SmallFrameTest, NumberingAnEmptyTableLeavesItOrderedByN)

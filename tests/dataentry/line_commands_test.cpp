@@ -7,6 +7,7 @@
 #include <set>
 
 #include "dataentry/deposit.h"
+#include "dataentry/find_replace.h"
 #include "dataentry/line_commands.h"
 #include "frame_fixture.h"
 #include "model/lookup.h"
@@ -480,6 +481,127 @@ TEST_F(LineCommandsTest, WithoutFreeSlotsEveryAddingCommandSaysSoAndChangesNothi
     EXPECT_EQ(AllRows(t), none);
     EXPECT_EQ(ModelLines(), full);
     EXPECT_EQ(host.shown.size(), 2u);
+}
+
+// ---- What marks the data set modified -----------------------------------------------------------
+
+TEST_F(LineCommandsTest, LookingAtEveryPageLeavesTheDataUnmodified)
+{
+    StartOn(DataPage::NomAsg);
+    m.DataModified = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const DataPageInfo& info : DataPages()) {
+            if (!core->PageVisible(info.page))
+                continue;
+            core->ChangePage(info.page);
+            SCOPED_TRACE(static_cast<int>(info.page));
+            EXPECT_EQ(core->ActivePage(), info.page);
+            EXPECT_EQ(m.DataModified, 0);
+        }
+    core->ChangePage(DataPage::NomAsg);
+    EXPECT_EQ(m.DataErrors, 0);
+    EXPECT_EQ(m.DataModified, 0);
+    core->CheckAllData();
+    core->CommitPendingEdits();
+    EXPECT_EQ(m.DataModified, 0);
+    // The subject names were numbered by abbreviation when left.
+    const std::vector<std::string> names = Texts(dm->TablaNomAsg, "ABREV");
+    dm->TablaNomAsg.SetIndex("N");
+    const std::vector<std::string> byN = Texts(dm->TablaNomAsg, "ABREV");
+    EXPECT_EQ(byN, names);
+    EXPECT_TRUE(std::is_sorted(byN.begin(), byN.end()));
+}
+
+TEST_F(LineCommandsTest, EveryChangeMarksTheDataModifiedWhenItsPageIsLeft)
+{
+    // Each change is made, the mark it may set at once is cleared, and the
+    // page is left: leaving marks the data set; coming back does not again.
+    const auto typeInto = [this](dbf::Cursor& t, const char* field, const char* text, bool post) {
+        t.First();
+        t.Next();
+        ASSERT_TRUE(t.Edit());
+        ASSERT_TRUE(t.FieldByName(field).SetAsString(text));
+        if (post) {
+            ASSERT_TRUE(t.Post());
+        }
+    };
+    const struct {
+        const char* name;
+        DataPage page;
+        std::function<void()> change;
+    } cases[] = {
+        {"a typed line cell", DataPage::Asig, [&] { typeInto(Lines(), "NALUM", "17", true); }},
+        {"a line cell still being typed", DataPage::Asig, [&] { typeInto(Lines(), "NALUM", "18", false); }},
+        {"a typed teacher name", DataPage::Profes, [&] { typeInto(dm->TablaProf, "NOMBRE", "Otro nombre", true); }},
+        {"a typed subject name", DataPage::NomAsg, [&] { typeInto(dm->TablaNomAsg, "NOMBRE", "Otra", false); }},
+        {"an inserted subject name", DataPage::NomAsg,
+         [&] {
+             dbf::Cursor& t = dm->TablaNomAsg;
+             t.GotoRecNo(At(t, 3));
+             commands->InsertRow();
+             t.FieldByName("ABREV").SetAsString("ZNUEVA");
+             t.FieldByName("NOMBRE").SetAsString("Nueva");
+             ASSERT_TRUE(t.Post());
+         }},
+        {"a line deleted from its table", DataPage::Asig,
+         [&] {
+             Lines().GotoRecNo(At(Lines(), 6));
+             ASSERT_TRUE(Lines().Delete());
+         }},
+        {"a deleted line", DataPage::Asig,
+         [&] {
+             grid.selection = {At(Lines(), 2)};
+             core->SelectionChanged(1);
+             commands->DeleteRows();
+         }},
+        {"a duplicated line", DataPage::Asig,
+         [&] {
+             Lines().GotoRecNo(At(Lines(), 4));
+             commands->DuplicateRow();
+         }},
+        {"a cut line", DataPage::Asig,
+         [&] {
+             grid.selection = {At(Lines(), 5)};
+             core->SelectionChanged(1);
+             commands->CutRows();
+         }},
+        {"a replaced value", DataPage::Asig,
+         [&] {
+             Lines().First();
+             FindReplace find(*core, grid);
+             grid.field = "NALUM";
+             find.options.replacement = "21";
+             ASSERT_TRUE(find.Replace());
+         }},
+        {"a typed comment", DataPage::Coment, [&] { view.comment = "Claustro el lunes"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartOn(c.page);
+        ASSERT_EQ(core->ActivePage(), c.page);
+        c.change();
+        m.DataModified = 0;
+        const DataPage other = c.page == DataPage::Profes ? DataPage::Grupos : DataPage::Profes;
+        core->ChangePage(other);
+        ASSERT_EQ(m.DataErrors, 0);
+        EXPECT_EQ(m.DataModified, 1);
+        m.DataModified = 0;
+        core->ChangePage(c.page);
+        EXPECT_EQ(m.DataModified, 0);
+        commands.reset();
+        core.reset();
+    }
+    EXPECT_EQ(TextOf(m.DataComment), "Claustro el lunes");
+}
+
+TEST_F(LineCommandsTest, AChangeCommittedWithoutLeavingItsPageMarksTheDataModified)
+{
+    StartOn(DataPage::Asig);
+    Lines().GotoRecNo(At(Lines(), 2));
+    ASSERT_TRUE(Lines().Delete());
+    EXPECT_EQ(m.DataModified, 0);
+    core->CommitPendingEdits();
+    EXPECT_EQ(m.DataModified, 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QToolButton>
@@ -338,6 +339,50 @@ TEST_F(FrameUiTest, KeysTypedAlongANewLineFillThatLineOnly)
         EXPECT_EQ(a.NALUM, 20);
         EXPECT_EQ(TextOf(a.NHORAS), "3");
         EXPECT_EQ(TextOf(a.SESI), "111");
+    }
+}
+
+
+TEST_F(FrameUiTest, ClickingThroughEveryTabLeavesTheDataUnmodified)
+{
+    m().DataModified = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const DataPageInfo& info : DataPages()) {
+            if (!frame->Core().PageVisible(info.page))
+                continue;
+            ShowDataPage(*frame, info.page);
+            SCOPED_TRACE(info.sheet);
+            EXPECT_EQ(m().DataModified, 0);
+        }
+    ShowDataPage(*frame, DataPage::NomAsg);
+    main->CommitDataFrame();
+    EXPECT_EQ(m().DataModified, 0);
+}
+
+TEST_F(FrameUiTest, TheSubjectNamesOpenOnTheirFirstRowsAtAnyHeight)
+{
+    DataGridView* names = frame->Grid(DataGrid::NomAsg);
+    ASSERT_NE(names, nullptr);
+    ASSERT_GT(names->Model().rowCount(), 40);
+    const auto opensAtTheTop = [&] {
+        QApplication::processEvents();
+        EXPECT_EQ(frame->Core().ActivePage(), DataPage::NomAsg);
+        EXPECT_EQ(names->currentIndex().row(), 0);
+        EXPECT_EQ(names->rowAt(0), 0);
+        EXPECT_EQ(names->verticalScrollBar()->value(), 0);
+    };
+    opensAtTheTop();
+    for (int height : {800, 500, 740, 600}) {
+        SCOPED_TRACE(height);
+        main->resize(1200, height);
+        for (const DataPageInfo& info : DataPages()) {
+            if (!frame->Core().PageVisible(info.page) || info.page == DataPage::NomAsg)
+                continue;
+            SCOPED_TRACE(info.sheet);
+            ShowDataPage(*frame, info.page);
+            ShowDataPage(*frame, DataPage::NomAsg);
+            opensAtTheTop();
+        }
     }
 }
 
