@@ -76,10 +76,10 @@ void DataFrameCore::NoteTableWrite()
         tablesChanged_ = true;
 }
 
-bool DataFrameCore::AppendEmptyRow(dbf::Cursor& c)
+void DataFrameCore::WriteWithoutChange(const std::function<void()>& write)
 {
     ScopedFlag derived(derivedWrites_);
-    return c.Append();
+    write();
 }
 
 void DataFrameCore::WatchTables()

@@ -277,9 +277,10 @@ public:
     // N of the current table 1..n in its order; the table is left in the
     // order of N.
     void RenumberRows();
-    // Adds the empty row a grid opens with (its new-row handling may post
-    // it at once): no change of the data set until the user types into it.
-    bool AppendEmptyRow(dbf::Cursor& c);
+    // Runs a write of the frame's own that is no change of the data set:
+    // the empty row a grid opens with, its placeholder subject.
+    void WriteWithoutChange(const std::function<void()>& write);
+    bool WritingWithoutChange() const { return derivedWrites_ > 0; }
     // The lines grid under a record panel shows the lines of the panel's
     // current entity again, ordered and numbered.
     void FilterLinesToEntity();

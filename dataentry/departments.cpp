@@ -154,7 +154,7 @@ void DepartmentPlanning::ShowDepartment()
     // An empty department gets a first line at once (its new-row handling
     // takes a free slot and posts it).
     if (lines.Active() && lines.IsEmpty())
-        core_.AppendEmptyRow(lines);
+        core_.WriteWithoutChange([&lines] { lines.Append(); });
 }
 
 void DepartmentPlanning::DataSourceAsigDepartDataChange(DataChangeKind kind)
@@ -162,14 +162,12 @@ void DepartmentPlanning::DataSourceAsigDepartDataChange(DataChangeKind kind)
     DataMod& dm = core_.dataMod();
     if (kind != DataChangeKind::Posted || dm.BulkLoad || dm.Validating || !OnPage())
         return;
-    dbf::Cursor& lines = dm.TablaAsigDepart;
-    // The empty line a department opens with holds no data until it gets a
-    // subject.
-    const std::string subject = lines.Active() && lines.RecNo() >= 0 ? FieldText(lines, "ASIG") : std::string();
-    if (!subject.empty() && subject != ".")
+    // The empty line a department opens with holds no data yet.
+    if (!core_.WritingWithoutChange())
         core_.model().DataModified = 1;
     dm.EditsPendingRebuild = 1;
     dm.EditsPendingCheck = 1;
+    dbf::Cursor& lines = dm.TablaAsigDepart;
     if (lines.Active() && lines.RecNo() >= 0)
         ReadAsigDepartRecord(FieldInteger(lines, "ID"));
     // The grid stores each cell as it is left: the totals follow at once.
@@ -180,7 +178,7 @@ void DepartmentPlanning::DBGridAsigDepartEnter()
 {
     dbf::Cursor& lines = core_.dataMod().TablaAsigDepart;
     if (OnPage() && lines.Active() && lines.IsEmpty() && lines.State() == dbf::CursorState::Browse)
-        core_.AppendEmptyRow(lines);
+        core_.WriteWithoutChange([&lines] { lines.Append(); });
 }
 
 void DepartmentPlanning::DBGridAsigDepartExit()

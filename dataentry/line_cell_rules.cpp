@@ -59,12 +59,14 @@ bool RowChangeHandlers::PlaceholderSubject(dbf::Cursor& t, bool post)
 {
     if (FieldText(t, "ASIG") != ".")
         return false;
-    RowWriter w(t);
-    w.Edit();
-    w.Text("ASIG", "-");
-    if (post)
-        w.Post();
-    core_.Report(w.Result("the subject could not be set"));
+    core_.WriteWithoutChange([&] {
+        RowWriter w(t);
+        w.Edit();
+        w.Text("ASIG", "-");
+        if (post)
+            w.Post();
+        core_.Report(w.Result("the subject could not be set"));
+    });
     return true;
 }
 
