@@ -202,11 +202,8 @@ void CollectCaptions(QWidget& w)
         for (const auto& [key, caption] : DesignedCaptions(w)) {
             if (caption.find('\n') != std::string::npos || gCaptions->KeyExists(section, key))
                 continue;   // a caption of several lines is not one a language file can give back
-            std::string value = Utf8ToCp1252(caption);
-            const bool blanks = !value.empty() && (value.front() == ' ' || value.back() == ' ');
-            const bool quoted = value.size() >= 2 && value.front() == value.back()
-                                && (value.front() == '"' || value.front() == '\'');
-            gCaptions->WriteString(section, key, blanks || quoted ? "\"" + value + "\"" : value);
+            // The file quotes a value whose blanks or quotes reading would lose.
+            gCaptions->WriteString(section, key, Utf8ToCp1252(caption));
         }
     }
     for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -70,8 +70,9 @@ struct ListPrintTest : ::testing::Test {
     void AddRoom(const char* abrev, const char* name, const char* building)
     {
         dbf::Cursor& rooms = program->dm.TablaAula;
-        if (!rooms.Active())
+        if (!rooms.Active()) {
             ASSERT_TRUE(rooms.Open());
+        }
         ASSERT_TRUE(rooms.Append());
         rooms.FieldByName("ABREV").SetAsString(abrev);
         rooms.FieldByName("NOMBRE").SetAsString(name);
