@@ -12,11 +12,11 @@
 // A window is added with one line in kScreens: its name and how to make it
 // over the main window (the program's data set is loaded by then).
 //
-// With --captions, no picture is written: the designed captions of every
-// form it makes (shell/ui/named_widgets.h) go to FILE, an INI file with one
-// section per form as the language file has them, from which
-// scripts/language_file.py writes the forms' sections of the shipped
-// language file.
+// With --captions, no picture is written and the school is not generated:
+// the designed captions of every form it makes (shell/ui/named_widgets.h) go
+// to FILE, an INI file with one section per form as the language file has
+// them, from which scripts/language_file.py writes the forms' sections of
+// the shipped language file.
 
 #include <cstdio>
 #include <cstdlib>
@@ -202,11 +202,8 @@ void CollectCaptions(QWidget& w)
         for (const auto& [key, caption] : DesignedCaptions(w)) {
             if (caption.find('\n') != std::string::npos || gCaptions->KeyExists(section, key))
                 continue;   // a caption of several lines is not one a language file can give back
-            std::string value = Utf8ToCp1252(caption);
-            const bool blanks = !value.empty() && (value.front() == ' ' || value.back() == ' ');
-            const bool quoted = value.size() >= 2 && value.front() == value.back()
-                                && (value.front() == '"' || value.front() == '\'');
-            gCaptions->WriteString(section, key, blanks || quoted ? "\"" + value + "\"" : value);
+            // The file quotes a value whose blanks or quotes reading would lose.
+            gCaptions->WriteString(section, key, Utf8ToCp1252(caption));
         }
     }
     for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -328,8 +325,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s could not be read\n", dataFile.c_str());
             ++failures;
         } else {
-            // A full timetable for the solution frames, without questions.
-            if (GenerateUnattended(m, 11) != 1)
+            // A full timetable for the solution frames' pictures, without
+            // questions (a caption does not depend on it).
+            if (!gCaptions && GenerateUnattended(m, 11) != 1)
                 std::fprintf(stderr, "the school could not be generated\n");
             main.ShowDataFrame(0);
             main.OpenSolutionFrame();
@@ -367,16 +365,18 @@ int main(int argc, char** argv)
         // What the windows left to delete later goes now, while the main
         // window and the working tables it shows still exist.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // Every page of the data-entry frame.
-        for (const std::string& written : AddDataFrameScreens(main, out.string()))
-            std::printf("%s\n", fs::path(written).filename().c_str());
-        // The main window at each step of the data-entry wizard.
-        if (!gCaptions)
+        // Pictures only (their windows' captions were listed with the main
+        // window's): every page of the data-entry frame, the main window at
+        // each step of the data-entry wizard, the side panels docked beside
+        // the data-entry frame.
+        if (!gCaptions) {
+            for (const std::string& written : AddDataFrameScreens(main, out.string()))
+                std::printf("%s\n", fs::path(written).filename().c_str());
             for (const std::string& written : AddEntryWizardScreens(main, out.string()))
                 std::printf("%s\n", fs::path(written).filename().c_str());
-        // The side panels docked beside the data-entry frame.
-        for (const std::string& written : AddSidePanelScreens(main, out.string()))
-            std::printf("%s\n", fs::path(written).filename().c_str());
+            for (const std::string& written : AddSidePanelScreens(main, out.string()))
+                std::printf("%s\n", fs::path(written).filename().c_str());
+        }
         // The generation windows over a run of their own on the same school.
         const std::function<void(QWidget&)> visit = [](QWidget& w) {
             if (gCaptions)

@@ -210,7 +210,7 @@ ListLayout DataListLayout(DataListKind kind, const std::vector<DataListColumn>& 
         // than the column, and the column widens to it when even that is not
         // enough.
         double needed = 0;
-        std::string title = TwoLineHeading(measure, font, c.title, c.width * w, needed);
+        std::string title = TwoLineHeading(measure, font, c.title, c.width * w, needed, HeadingBreak::BetweenWords);
         const double width = needed > c.width * w ? std::ceil(needed) + 2 : c.width * w;
         const double lines = title.find('\n') != std::string::npos ? 2 : 1;
         ListColumn col;

@@ -40,7 +40,7 @@ void FitListLabel(TextMeasure& measure, ListLabel& label)
 }
 
 std::string TwoLineHeading(TextMeasure& measure, const FontRecord& font, std::string_view text, double width,
-                           double& needed)
+                           double& needed, HeadingBreak where)
 {
     if (const size_t tilde = text.find('~'); tilde != std::string_view::npos) {
         const std::string first(text.substr(0, tilde));
@@ -73,7 +73,9 @@ std::string TwoLineHeading(TextMeasure& measure, const FontRecord& font, std::st
         if (std::string_view("- ./").find(text[k - 1]) != std::string_view::npos && w <= widestAtMark)
             widestAtMark = w, bestAtMark = k;
     }
-    if (bestAtMark > 0 && widestAtMark <= std::max(width, widest))
+    if (where == HeadingBreak::BetweenWords)
+        best = bestAtMark, widest = widestAtMark;
+    else if (bestAtMark > 0 && widestAtMark <= std::max(width, widest))
         best = bestAtMark, widest = widestAtMark;
     if (best == 0)
         return std::string(text);

@@ -82,8 +82,11 @@ void FitListLabel(TextMeasure& measure, ListLabel& label);
 // break, else where the wider of its two lines is narrowest (after a "-",
 // blank, "." or "/" when that is no wider). `needed` is the width of its
 // widest line: a column at least that wide shows the whole heading.
+// With `BetweenWords` a heading breaks only after a blank or one of those
+// marks: a single word stays whole on one line ("Horas", not "Ho" "ras").
+enum class HeadingBreak { Anywhere, BetweenWords };
 std::string TwoLineHeading(TextMeasure& measure, const FontRecord& font, std::string_view text, double width,
-                           double& needed);
+                           double& needed, HeadingBreak where = HeadingBreak::Anywhere);
 
 // ---- The heading -------------------------------------------------------------------------
 

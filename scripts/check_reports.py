@@ -106,6 +106,20 @@ def group_tops(words, tolerance):
     return out
 
 
+def stacked_headings(pdf):
+    """The headings printed on two lines (a column heading broken where its
+    column is narrow), each joined back into one word: a word and the word
+    just below it that starts at the same x."""
+    joined = set()
+    for words in page_words(pdf):
+        for a in words:
+            height = a[3] - a[1]
+            for b in words:
+                if abs(a[0] - b[0]) <= 1.5 and 0 < b[1] - a[1] <= 1.6 * height:
+                    joined.add(a[4] + b[4])
+    return joined
+
+
 def lines_of(words):
     """The text lines of a cell, each line's words joined left to right by a
     blank."""
@@ -288,9 +302,14 @@ def check(bench, out, school=None, only_timetables=False):
         if pages < 1:
             failures.append(f"{report}: no pages")
         text = run(["pdftotext", "-layout", pdf, "-"])
+        stacked = None
         for wanted in holds:
             for name in names.get(wanted, [wanted]):
-                if name not in text:
+                if name in text:
+                    continue
+                if stacked is None:
+                    stacked = stacked_headings(pdf)
+                if name not in stacked:
                     failures.append(f"{report}: {name!r} ({wanted}) is missing")
         print(f"{report:32} {size:12} {pages:4} pages  checked")
     for line in check_timetables(out, failures):

@@ -58,8 +58,11 @@ QWidget* MakeEnviarEmailScreen(TMainForm& main, int page)
 QWidget* MakeImportWizardScreen(TMainForm& main, int step)
 {
     if (step == 1) {
+        // The waiting program is the shell's own process (exec), so that the
+        // wizard's close ends it: a child left behind would outlive the
+        // screens program and hold its output open.
         IniFile ini(ProgramIniPath(main.program.app));
-        ini.WriteString(kConverterSection, "TransZentasDelphos", "/bin/sh -c \"sleep 60\"");
+        ini.WriteString(kConverterSection, "TransZentasDelphos", "/bin/sh -c \"exec sleep 60\"");
         ini.Save();
     }
     auto* w = new TFormAsistenteImportarDatos(main);

@@ -112,6 +112,59 @@ struct LineCommandsTest : FrameTest {
         return {Contents(c, Current(c)), IdOf(c, rec), RowSnapshot(c).size()};
     }
 
+    // The subject name of the first line, its references moved to another
+    // name everywhere the model keeps one, over a session table of four
+    // sessions named after the other name but for the last one, which names
+    // it (`lastUses`) or not; its row of the names table is made current.
+    // kNone when the name is not named so alone.
+    int32_t IsolateName(bool lastUses)
+    {
+        const int32_t name = m.SubjectAssignments[0].subjectName;
+        int32_t other = kNone;
+        for (int32_t i = 0; i < SubjectNamesInUse(m) && other == kNone; ++i)
+            if (i != name && m.SubjectNames[static_cast<size_t>(i)].id != kNone)
+                other = i;
+        if (other == kNone)
+            return kNone;
+        for (SubjectAssignment& a : m.SubjectAssignments) {
+            if (a.subjectName == name)
+                a.subjectName = other;
+            if (a.activity == name)
+                a.activity = other;
+        }
+        for (SubjectTeacherRow& r : m.SubjectTeacherRows)
+            if (r.subjectName == name)
+                r.subjectName = other;
+        for (Session& s : m.Sessions)
+            if (s.subjectName == name)
+                s.subjectName = other;
+        m.LastSession = 3;
+        for (int32_t s = 0; s <= m.LastSession; ++s)
+            m.Sessions[static_cast<size_t>(s)].subjectName = other;
+        if (lastUses)
+            m.Sessions[static_cast<size_t>(m.LastSession)].subjectName = name;
+        // Exactly the last session names it, or none; no line or row does.
+        std::vector<int32_t> users;
+        for (size_t s = 0; s < m.Sessions.size(); ++s)
+            if (m.Sessions[s].subjectName == name)
+                users.push_back(static_cast<int32_t>(s));
+        if (users != (lastUses ? std::vector<int32_t>{m.LastSession} : std::vector<int32_t>{}))
+            return kNone;
+        for (const SubjectAssignment& a : m.SubjectAssignments)
+            if (a.subjectName == name || a.activity == name)
+                return kNone;
+        for (const SubjectTeacherRow& r : m.SubjectTeacherRows)
+            if (r.subjectName == name)
+                return kNone;
+        dbf::Cursor& t = dm->TablaNomAsg;
+        for (uint32_t rec : RowSnapshot(t))
+            if (IdOf(t, rec) == name) {
+                t.GotoRecNo(rec);
+                return name;
+            }
+        return kNone;
+    }
+
     // The model's lines as records.
     std::vector<SubjectAssignment> ModelLines() { return m.SubjectAssignments; }
     // Every slot taken but the `free` lowest of those now free.
@@ -371,6 +424,38 @@ TEST_F(LineCommandsTest, ASubjectNameInUseIsSuppressedOnlyAfterTheQuestion)
     EXPECT_EQ(m.SubjectNames[static_cast<size_t>(lineName)].id, kNone);
     EXPECT_EQ(m.SubjectAssignments[0].subjectName, kNone) << "the lines let go of the name";
     EXPECT_FALSE(Enabled().contains(C::Recover)) << "a subject name is not recovered";
+}
+
+// A subject name that only the last session of the session table names is
+// in use: its suppression asks first, and "No" changes nothing. The twin,
+// named by no session, goes without a question.
+TEST_F(LineCommandsTest, ANameOnlyTheLastSessionUsesIsInUse)
+{
+    StartOn(DataPage::NomAsg);
+    dbf::Cursor& t = dm->TablaNomAsg;
+    const int32_t name = IsolateName(true);
+    ASSERT_NE(name, kNone);
+    const auto rows = AllRows(t);
+    const auto names = m.SubjectNames;
+    host.answer = IDNO;
+    commands->SuppressRows(true);
+    EXPECT_EQ(host.shown.size(), 1u) << "asked before suppressing a name in use";
+    EXPECT_EQ(AllRows(t), rows);
+    EXPECT_EQ(m.SubjectNames, names);
+}
+
+TEST_F(LineCommandsTest, ANameNoSessionUsesGoesWithoutAQuestion)
+{
+    StartOn(DataPage::NomAsg);
+    dbf::Cursor& t = dm->TablaNomAsg;
+    const int32_t name = IsolateName(false);
+    ASSERT_NE(name, kNone);
+    const size_t before = RowSnapshot(t).size();
+    host.answer = IDNO;
+    commands->SuppressRows(true);
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_EQ(RowSnapshot(t).size(), before - 1);
+    EXPECT_EQ(m.SubjectNames[static_cast<size_t>(name)].id, kNone);
 }
 
 TEST_F(LineCommandsTest, ADuplicatedLineIsTwoLinesWithNewSlots)

@@ -150,13 +150,19 @@ TEST_F(DataListsTest, TheTeachersWithTheirSubjectLinesWhenTheQuestionIsAnsweredY
     EXPECT_NE(text.find(subject), std::string::npos) << subject;
 }
 
-TEST_F(DataListsTest, TheSubjectLinesOnA3LandscapeJoinTheirTitles)
+// A title with a "~" prints on two lines, its parts one above the other.
+TEST_F(DataListsTest, TheSubjectLinesOnA3LandscapeBreakTheirTitlesOnTwoLines)
 {
     Page(DataPage::Asig);
     const std::string text = Print({1, 1}, "asignaturas.pdf");
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find("Lista de asignaturas"), std::string::npos);
-    EXPECT_NE(text.find("NivelCFlex"), std::string::npos) << text.substr(0, 2000);
+    EXPECT_EQ(text.find("NivelCFlex"), std::string::npos);
+    const size_t nivel = text.find("Nivel");
+    ASSERT_NE(nivel, std::string::npos) << text.substr(0, 2000);
+    const size_t next = text.find('\n', nivel) + 1;
+    const std::string lineBelow = text.substr(next, text.find('\n', next) - next);
+    EXPECT_NE(lineBelow.find("CFlex"), std::string::npos) << lineBelow;
     EXPECT_NE(text.find("Aula1"), std::string::npos);
     EXPECT_EQ(text.find("Aula2") != std::string::npos, program->model.AulasAlter != 0);
     EXPECT_EQ(text.find("CUAD1"), std::string::npos);

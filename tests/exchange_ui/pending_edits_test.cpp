@@ -1,7 +1,7 @@
 // The store, the attendance export and the e-mail read what the data frame
-// has not yet posted: a comment typed on its page, a teacher's name typed
-// into the teacher panel. Each command commits the frame before its dialog
-// reads the data set.
+// has not yet posted: a cell still in its editor, a comment typed on its
+// page, a teacher's name or address typed into the teacher panel. Each
+// command commits the frame before its dialog reads the data set.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "exchange/ui/enviar_email_form.h"
 #include "exchange/ui/exportar_zentacontrol_form.h"
 #include "exchange/ui/nube_form.h"
+#include "dataentry_ui/grid_cells.h"
 #include "exchange/ui/teacher_list.h"
 #include "exchange_window_fixture.h"
 #include "model/text.h"
@@ -92,6 +93,26 @@ struct PendingEdits : test::ExchangeWindowTest {
     }
 };
 
+TEST_F(PendingEdits, TheStoreSavesACellInItsEditor)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    const Model& m = program->model;
+    ASSERT_NE(m.SubjectAssignments[0].NALUM, 17);
+    test::ShowDataPage(*frame, DataPage::Asig);
+    const int row = test::RowOf(frame->DBGridAsig, 0);
+    ASSERT_GE(row, 0);
+    // The small school's session list "1 1" does not pass the column's mask
+    // (no row of it could be posted): it is typed as "11" first.
+    ASSERT_NE(test::EditCell(frame->DBGridAsig, row, "SESI", "11"), nullptr);
+    ASSERT_NE(test::EditCell(frame->DBGridAsig, row, "NALUM", "17"), nullptr);
+    const std::string stored = SaveToStore("celda");
+    Model back;
+    ASSERT_EQ(AllocateModel(back), 1);
+    ASSERT_EQ(ReadDataFileBytes(back, stored, "celda.dat"), 1);
+    EXPECT_EQ(back.SubjectAssignments[0].NALUM, 17);
+    EXPECT_EQ(TextOf(back.SubjectAssignments[0].SESI), "11");
+}
+
 TEST_F(PendingEdits, TheStoreSavesACommentTyped)
 {
     ASSERT_FALSE(HasFatalFailure());
@@ -105,7 +126,7 @@ TEST_F(PendingEdits, TheStoreSavesACommentTyped)
     EXPECT_EQ(Cp1252ToUtf8(std::string(TextOf(back.DataComment))), "Comentario sin salir de la página");
 }
 
-TEST_F(PendingEdits, TheAttendanceExportAndTheEmailReadANameStillBeingTyped)
+TEST_F(PendingEdits, TheAttendanceExportReadsANameAndTheEmailAnAddressStillBeingTyped)
 {
     ASSERT_FALSE(HasFatalFailure());
     test::ShowDataPage(*frame, DataPage::Profes);
@@ -126,9 +147,12 @@ TEST_F(PendingEdits, TheAttendanceExportAndTheEmailReadANameStillBeingTyped)
     ASSERT_TRUE(main->Commands().Run("MExportaraZentaControlClick"));
     EXPECT_EQ(seen["zc"].NOMBRE, "Ana Nueva");
 
-    TypeWithoutLeaving(frame->wwDBEditNomProf, "Ana Otra");
+    // One field is typed into at a time (leaving a field stores it): the
+    // address still being typed goes with the e-mail.
+    TypeWithoutLeaving(frame->wwDBEditemailProf, "ana@centro.es");
     ASSERT_TRUE(main->Commands().Run("MEnviarEmailClick"));
-    EXPECT_EQ(seen["email"].NOMBRE, "Ana Otra");
+    EXPECT_EQ(seen["email"].NOMBRE, "Ana Nueva");
+    EXPECT_EQ(seen["email"].EMAIL, "ana@centro.es");
 }
 
 } // namespace

@@ -162,12 +162,14 @@ TEST_F(KeptTest, RingComparisonsFromTheFactsMatchTheRecords)
     S(3).assignment = a3;
     run.Conditions.ForgetSessions();
     expectSame();
-    // Open walks, against closed rings of the same lines: a ring whose walk
-    // leaves the sessions, and a session whose link leads into a ring.
-    const int32_t open = b.Ring({{a1, 2, 0, 0}, {a2, 2, 0, 0}});
-    S(open + 1).next = 900;
+    // Open walks, against closed rings of the same lines: a session whose
+    // link leads into a ring, and a ring whose walk leaves the sessions from
+    // the last one.
     const int32_t into = b.Single(a2);
     S(into).next = 0;
+    const int32_t open = b.Ring({{a1, 2, 0, 0}, {a2, 2, 0, 0}});
+    S(open + 1).next = 900;
+    ASSERT_EQ(open + 1, m.LastSession);
     run.Conditions.ForgetSessions();
     expectSame();
     run.Conditions.Arm(false);

@@ -11,6 +11,7 @@
 
 #include "model/host.h"
 #include "platform/dbf_test_util.h"
+#include "printing/page_texts.h"
 #include "printing/ui/form_conf_imp.h"
 #include "printing/ui/list_print.h"
 #include "shell/program.h"
@@ -31,17 +32,7 @@ void OnPaperDialog(std::function<void(TFormConfImp*)> act)
     });
 }
 
-// The texts of a report's first page.
-std::vector<std::string> PageTexts(const report::Report& rep)
-{
-    std::vector<std::string> texts;
-    if (rep.PageCount() == 0)
-        return texts;
-    for (const report::Item& item : rep.Pages()[0].items)
-        if (const auto* t = std::get_if<report::TextItem>(&item))
-            texts.push_back(t->text.toStdString());
-    return texts;
-}
+using test::PageTexts;
 
 bool Holds(const std::vector<std::string>& texts, const std::string& text)
 {
@@ -70,8 +61,9 @@ struct ListPrintTest : ::testing::Test {
     void AddRoom(const char* abrev, const char* name, const char* building)
     {
         dbf::Cursor& rooms = program->dm.TablaAula;
-        if (!rooms.Active())
+        if (!rooms.Active()) {
             ASSERT_TRUE(rooms.Open());
+        }
         ASSERT_TRUE(rooms.Append());
         rooms.FieldByName("ABREV").SetAsString(abrev);
         rooms.FieldByName("NOMBRE").SetAsString(name);

@@ -330,6 +330,19 @@ TEST(ListHeadings, AHeadingBreaksOnTwoLinesAndNeverLosesAPart)
         EXPECT_EQ(TwoLineHeading(measure, font, c.text, c.width, needed), c.heading) << c.text;
         EXPECT_DOUBLE_EQ(needed, c.needed) << c.text;
     }
+    // Between words only: a single word stays whole, however narrow its column.
+    const Case betweenWords[] = {
+        {"Horas", 16, "Horas", 40},
+        {"Nivel~CFlex", 200, "Nivel\r\nCFlex", 40},
+        {"Sesiones Con", 40, "Sesiones\r\nCon", 64},
+        {"1\xBA BACH-A", 24, "1\xBA\r\nBACH-A", 48},
+    };
+    for (const Case& c : betweenWords) {
+        double needed = 0;
+        EXPECT_EQ(TwoLineHeading(measure, font, c.text, c.width, needed, HeadingBreak::BetweenWords), c.heading)
+            << c.text;
+        EXPECT_DOUBLE_EQ(needed, c.needed) << c.text;
+    }
 }
 
 // A data list's titles are never shrunk or cut: a narrow column breaks its
@@ -340,28 +353,28 @@ TEST(DataLists, TitlesReadWholeAndColumnsPastTheBandAreLeftOutWhole)
     FixedMeasure measure;                 // "O" 8 wide: a character is 6; lines 16 high
     TableHost host;
     const std::vector<DataListColumn> columns = {
-        {"ABREV", "Abrev", 12}, {"NUMGRU", "Numgrupos", 3}, {"NIVELCON", "Nivel~CFlex", 4}, {"EMAIL", "EMAIL", 100}};
+        {"ABREV", "Abrev", 12}, {"NUMGRU", "Num grupos", 3}, {"NIVELCON", "Nivel~CFlex", 4}, {"EMAIL", "EMAIL", 100}};
     ListLayout layout = DataListLayout(DataListKind::Teachers, columns, MakeFont("Arial", 8), measure, host);
     ASSERT_EQ(layout.columns.size(), 4u);
     const ListColumn& abrev = layout.columns[0];
     EXPECT_EQ(abrev.title.text, "Abrev");
     EXPECT_DOUBLE_EQ(abrev.title.top, 99 - 16 - 2);
     EXPECT_DOUBLE_EQ(abrev.title.width, 72);
-    const ListColumn& groups = layout.columns[1];         // 18 wide: "Numgr" and "upos" need 40
-    EXPECT_EQ(groups.title.text, "Numgr\r\nupos");
+    const ListColumn& groups = layout.columns[1];         // 18 wide: "Num" and "grupos" need 48
+    EXPECT_EQ(groups.title.text, "Num\r\ngrupos");
     EXPECT_DOUBLE_EQ(groups.title.left, 77);
-    EXPECT_DOUBLE_EQ(groups.title.width, 42);
-    EXPECT_DOUBLE_EQ(groups.data.width, 42);
+    EXPECT_DOUBLE_EQ(groups.title.width, 50);
+    EXPECT_DOUBLE_EQ(groups.data.width, 50);
     EXPECT_DOUBLE_EQ(groups.title.top, 99 - 32 - 2);
     EXPECT_DOUBLE_EQ(groups.title.height, 32);
     EXPECT_DOUBLE_EQ(groups.data.height, 16);
     const ListColumn& level = layout.columns[2];          // 24 wide: "Nivel" and "CFlex" need 40
     EXPECT_EQ(level.title.text, "Nivel\r\nCFlex");
-    EXPECT_DOUBLE_EQ(level.title.left, 119);
+    EXPECT_DOUBLE_EQ(level.title.left, 127);
     EXPECT_DOUBLE_EQ(level.title.width, 42);
-    EXPECT_DOUBLE_EQ(layout.columns[3].title.left, 161);
+    EXPECT_DOUBLE_EQ(layout.columns[3].title.left, 169);
 
-    // On a band of 718 the e-mail (600 wide from 161) does not fit: it goes whole.
+    // On a band of 718 the e-mail (600 wide from 169) does not fit: it goes whole.
     ListLayout upright = layout;
     const std::vector<std::string> left = LeaveOutColumnsPastBand(upright, 718);
     EXPECT_EQ(left, std::vector<std::string>{"EMAIL"});
@@ -373,11 +386,11 @@ TEST(DataLists, TitlesReadWholeAndColumnsPastTheBandAreLeftOutWhole)
     EXPECT_EQ(LeftOutColumnsNote({}, host), "");
     // Exactly at the band's edge a column stays; a pixel past it, it goes.
     ListLayout edge = layout;
-    EXPECT_TRUE(LeaveOutColumnsPastBand(edge, 761).empty());
-    EXPECT_EQ(LeaveOutColumnsPastBand(edge, 760), std::vector<std::string>{"EMAIL"});
+    EXPECT_TRUE(LeaveOutColumnsPastBand(edge, 769).empty());
+    EXPECT_EQ(LeaveOutColumnsPastBand(edge, 768), std::vector<std::string>{"EMAIL"});
     // The first column stays even when the band cannot hold it.
     ListLayout narrow = layout;
-    EXPECT_EQ(LeaveOutColumnsPastBand(narrow, 50), (std::vector<std::string>{"Numgr upos", "Nivel CFlex", "EMAIL"}));
+    EXPECT_EQ(LeaveOutColumnsPastBand(narrow, 50), (std::vector<std::string>{"Num grupos", "Nivel CFlex", "EMAIL"}));
     ASSERT_EQ(narrow.columns.size(), 1u);
     EXPECT_EQ(narrow.columns[0].field, "ABREV");
 }

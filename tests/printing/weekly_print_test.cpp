@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/dbf_test_util.h"
 #include "printing/printing_fixture.h"
+#include "printing/page_texts.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
@@ -79,17 +80,7 @@ TEST(WeeklyPrint, ATeachersPrintedTimetableHoldsEveryGroupWhole)
     }
 }
 
-// The texts of a report's first page.
-std::vector<std::string> PageTexts(const report::Report& rep)
-{
-    std::vector<std::string> texts;
-    if (rep.PageCount() == 0)
-        return texts;
-    for (const report::Item& item : rep.Pages()[0].items)
-        if (const auto* t = std::get_if<report::TextItem>(&item))
-            texts.push_back(t->text.toStdString());
-    return texts;
-}
+using test::PageTexts;
 
 // A layout whose periods lie past a shorter week prints the whole week, and
 // the print leaves the stored layout as it was.

@@ -177,8 +177,9 @@ TEST(WeeklyReportRun, TheNoteIsAsWideAsTheTimetable)
         ASSERT_EQ(w.SubLabels().size(), 1u);
         const double grid = static_cast<int>(w.HoursWidth() + 5 * w.DayColumnWidth());
         EXPECT_EQ(w.SubLabels()[0].width, std::min<double>(grid, w.UsableWidth())) << cellWidth;
-        if (cellWidth == 92)
+        if (cellWidth == 92) {
             EXPECT_LT(w.SubLabels()[0].width, w.UsableWidth());
+        }
     }
 }
 

@@ -364,8 +364,9 @@ TEST_F(LanguageWindows, SincroMovesTheSolutionFrameToTheTeacherOfTheDataFrame)
     FakeSolutionFrame* frame = Solution();
     ASSERT_TRUE(Data() && frame);
     DataMod& dm = program->dm;
-    if (!dm.TablaProf.Active())
+    if (!dm.TablaProf.Active()) {
         ASSERT_TRUE(dm.TablaProf.Open());
+    }
     ASSERT_GE(dm.TablaProf.RecordCount(), 2);
     frame->teachers.SetDatabaseName(dm.TablaProf.DatabaseName());
     frame->teachers.SetTableName(dm.TablaProf.TableName());

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "generation/run.h"
+#include "model/placement.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/qt/report_preview.h"
@@ -160,6 +161,20 @@ TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
 
 TEST_F(PrintCommandTest, AListGoesThroughThePaperDialogAndCancelShowsNothing)
 {
+    // The first teacher's rings alone stay placed: a short list of placed
+    // sessions serves as well as the whole school's.
+    Model& m = program->model;
+    int32_t kept = 0;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        if (s.cell < 0)
+            continue;
+        if (s.teacher == 0)
+            ++kept;
+        else
+            UnplaceRing(m, i);
+    }
+    ASSERT_GT(kept, 0);
     frame->PageControl->setCurrentWidget(frame->TabColocadas);
     QAction* entry = main->Commands().Action("MImprimir");
     ASSERT_TRUE(entry->isEnabled());

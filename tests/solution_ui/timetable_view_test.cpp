@@ -47,7 +47,7 @@ void SchoolDay(Model& m)
             PeriodRow& row = m.PeriodTexts[f][r];
             const int p = r / 2;
             const int start = 8 * 60 + 60 * p + (p >= 3 ? 30 : 0) + (f == 1 ? 30 : 0);
-            std::snprintf(row.start, sizeof row.start, "%02d:%02d", start / 60, start % 60);
+            std::snprintf(row.start, sizeof row.start, "%02d:%02d", (start / 60) % 100, start % 60);
             row.startLength = 5;
             std::snprintf(row.duration, sizeof row.duration, "60");
             row.durationLength = 2;
