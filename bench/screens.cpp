@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -266,14 +267,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     IniFile captionsFile;
     const int dataArg = captions ? 3 : 2;
     // A scratch start folder, so that the working tables and settings of a
     // real installation are left alone.
     const fs::path start = fs::temp_directory_path() / ("zw_screens_" + std::to_string(getpid()));
     fs::create_directories(start);
+    // Offscreen, one screen of a common laptop's 1366 x 768 pixels: the
+    // windows size themselves for it as on a school's computer.
+    if (const QByteArray platform = qgetenv("QT_QPA_PLATFORM"); platform.isEmpty() || platform == "offscreen") {
+        const fs::path screen = start / "screen.json";
+        std::ofstream(screen) << R"({"screens": [{"name": "laptop", "x": 0, "y": 0,)"
+                                 R"( "width": 1366, "height": 768, "logicalDpi": 96}]})";
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screen.string().c_str());
+    }
     const fs::path out = captions ? start : fs::absolute(argv[1]);
     if (captions) {
         captionsFile.LoadFromBytes("");
@@ -308,7 +315,7 @@ int main(int argc, char** argv)
             return 1;
         InstallProgramCommands(main);
         main.CreateHiddenDataFrame();
-        main.resize(1280, 800);
+        main.resize(1366, 768);
         main.show();
         main.FormActivate();
         Settle();

@@ -108,9 +108,10 @@ std::vector<std::string> AddSidePanelScreens(TMainForm& main, const std::string&
     auto* frame = qobject_cast<TMarcoDatos*>(main.MarcoDatos.data());
     if (!frame || !SidePanelsOf(*frame))
         return written;
-    // The data frame alone, with the side panel beside it.
+    // The data frame alone, with the side panel beside it, as on a
+    // 1366×768 screen.
     const QSize size = main.size();
-    main.resize(1900, 860);
+    main.resize(1366, 768);   // the screen a head of studies is likely to have
     Settle();
     main.MMarcoDatosClick();
     Settle();

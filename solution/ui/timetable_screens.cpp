@@ -30,7 +30,7 @@ public:
         box->addWidget(grid);
         const std::vector<int32_t> rows = OverviewRows(ViewResources(m, viewKind));
         grid->SetView(viewKind, layout, rows.empty() ? 0 : rows.front(), rows);
-        resize(std::min(1200, grid->Geometry().Width() + 20), std::min(800, grid->Geometry().Height() + 20));
+        resize(std::min(1200, grid->Geometry().Width() + 20), std::min(768, grid->Geometry().Height() + 20));
     }
 
 private:
