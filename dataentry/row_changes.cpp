@@ -123,8 +123,11 @@ bool RowChangeHandlers::Idle() const
 
 void RowChangeHandlers::DataChanged(const DataChange& change)
 {
-    // A row the user posted is a change of the data, whichever table it is in.
-    if (change.kind == DataChangeKind::Posted && dm_.BulkLoad == 0 && dm_.Validating == 0) {
+    // A row the user posted is a change of the data, whichever table it is
+    // in; a row the frame writes on its own (a department's empty opening
+    // line) is not.
+    if (change.kind == DataChangeKind::Posted && dm_.BulkLoad == 0 && dm_.Validating == 0
+        && !core_.WritingWithoutChange()) {
         m_.DataModified = 1;
         dm_.EditsPendingCheck = 1;
     }

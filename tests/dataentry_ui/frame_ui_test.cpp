@@ -345,14 +345,19 @@ TEST_F(FrameUiTest, KeysTypedAlongANewLineFillThatLineOnly)
 
 TEST_F(FrameUiTest, ClickingThroughTheTabsLeavesTheDataUnmodified)
 {
-    // The departments page is left out: an empty department opens a line
-    // of its own when its grid takes the focus.
+    // The departments page too, whose grid gives an empty department a line
+    // of its own when it takes the focus.
     m().DataModified = 0;
     for (int round = 0; round < 2; ++round)
         for (const DataPageInfo& info : DataPages()) {
-            if (!frame->Core().PageVisible(info.page) || info.page == DataPage::Depart)
+            if (!frame->Core().PageVisible(info.page))
                 continue;
             ShowDataPage(*frame, info.page);
+            if (info.page == DataPage::Depart)
+                if (DataGridView* lines = frame->Grid(DataGrid::AsigDepart)) {
+                    lines->setFocus();
+                    QApplication::processEvents();
+                }
             SCOPED_TRACE(info.sheet);
             EXPECT_EQ(m().DataModified, 0);
         }
