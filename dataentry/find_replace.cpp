@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "dataentry/data_frame.h"
@@ -83,15 +84,23 @@ bool FindReplace::FindNextMatch()
         core_.Report(t->LastResult());
         return false;
     }
+    const std::optional<LeftRow> left = std::exchange(left_, std::nullopt);
     bool found = false;
     {
         ControlsOff off(*t);
-        while (options.up ? t->Prior() : t->Next()) {
-            if (Matches(FieldText(*t, field))) {
-                found = true;
-                break;
-            }
+        // A replacement that took its row out of the grid left the table on
+        // the row shown in its place: the walk goes on from the place of the
+        // row replaced, so the row shown next to it is searched first.
+        bool more = true;
+        if (left && left->table == t && t->RecNo() == left->landed) {
+            const std::int64_t next = options.up ? left->before : left->after;
+            if (next < 0)
+                more = false;
+            else if (t->GotoRecNo(static_cast<uint32_t>(next)))
+                found = Matches(FieldText(*t, field));
         }
+        while (more && !found && (options.up ? t->Prior() : t->Next()))
+            found = Matches(FieldText(*t, field));
     }
     // The grid shows the row and the column.
     grid_.SetSelectedField("EDIFICIO");
@@ -164,15 +173,32 @@ bool FindReplace::RefuseColumn(const std::string& field) const
 
 bool FindReplace::Replace()
 {
+    left_.reset();
     dbf::Cursor* t = Table();
     const std::string field = SearchedField();
     if (!t || t->RecNo() < 0 || RefuseColumn(field))
         return false;
-    return ReplaceCurrent(field, true);
+    const std::int64_t row = t->RecNo();
+    LeftRow left{t};
+    const std::vector<uint32_t>& shown = t->VisibleRecords();
+    if (const auto here = std::find(shown.begin(), shown.end(), static_cast<uint32_t>(row)); here != shown.end()) {
+        if (here != shown.begin())
+            left.before = *std::prev(here);
+        if (std::next(here) != shown.end())
+            left.after = *std::next(here);
+    }
+    if (!ReplaceCurrent(field, true))
+        return false;
+    if (t->RecNo() != row) {
+        left.landed = t->RecNo();
+        left_ = left;
+    }
+    return true;
 }
 
 int FindReplace::ReplaceAll()
 {
+    left_.reset();
     dbf::Cursor* t = Table();
     const std::string field = SearchedField();
     if (!t || t->RecNo() < 0 || RefuseColumn(field))

@@ -10,6 +10,8 @@
 // refused there. The window (dataentry/ui/form_buscar.h) holds the texts
 // and options and shows the messages.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +75,14 @@ private:
 
     DataFrameCore& core_;
     GridAccess& grid_;
+    // A row Replace() took out of the rows shown: the rows shown before and
+    // after it (-1 none) and the row the table went on to. The next search
+    // from there goes on from the place of the row replaced.
+    struct LeftRow {
+        const dbf::Cursor* table = nullptr;
+        std::int64_t before = -1, after = -1, landed = -1;
+    };
+    std::optional<LeftRow> left_;
 };
 
 } // namespace zw

@@ -262,7 +262,9 @@ bool LineCommands::InsertFromDeposit(dbf::Cursor& t, SlotTable s, uint32_t rec, 
         t.Cancel();
         return false;
     }
-    ReadRow(t, s, slot);
+    // The row may have left the rows the grid shows (a filter it does not
+    // pass): the row posted is the one read.
+    t.ReadPosted([&] { ReadRow(t, s, slot); });
     return true;
 }
 

@@ -904,6 +904,7 @@ bool Cursor::Post()
     memoTouched_ = false;
     modified_ = false;
     visibleValid_ = false;
+    posted_ = {table_.get(), table_->generation(), recno};
     // The posted row is current while its post is heard, even when it no
     // longer passes the filter or range: whoever reacts to the post reads
     // (and may write again) that row, never its neighbour.
@@ -932,6 +933,41 @@ bool Cursor::Post()
     // way to the next one shown (the one before it at the end).
     if (postsHeard_ == 0)
         LeaveHiddenRow(true);
+    return true;
+}
+
+std::int64_t Cursor::PostedRecNo() const
+{
+    return BookmarkValid(posted_) ? static_cast<std::int64_t>(posted_.recno) : -1;
+}
+
+bool Cursor::ReadPosted(const std::function<void()>& read)
+{
+    const std::int64_t posted = PostedRecNo();
+    if (posted < 0 || state_ != CursorState::Browse)
+        return false;
+    if (RecNo() == posted) {
+        read();
+        return true;
+    }
+    const std::optional<std::size_t> at = PositionOf(static_cast<std::uint32_t>(posted));
+    if (!at)
+        return false;
+    // Afterwards the cursor stands on its own row again.
+    struct Back {
+        Cursor& c;
+        std::int64_t row;
+        bool bof, eof;
+        ~Back()
+        {
+            c.pos_ = row >= 0 ? c.PositionOf(static_cast<std::uint32_t>(row)) : std::nullopt;
+            c.bof_ = bof;
+            c.eof_ = eof;
+        }
+    } back{*this, RecNo(), bof_, eof_};
+    pos_ = at;
+    bof_ = eof_ = false;
+    read();
     return true;
 }
 

@@ -218,6 +218,16 @@ public:
     // no longer passes the filter or range; once they have, such a row gives
     // way to the next row shown (RowMoved).
     bool Post();
+    // The row this cursor posted last, -1 when there is none (nothing
+    // posted since it opened, or that row was deleted).
+    std::int64_t PostedRecNo() const;
+    // Runs `read` with the row this cursor posted last as the current row,
+    // even when the filter or range no longer shows it, and puts the cursor
+    // back where it was, telling no one: whoever reads after calling Post()
+    // reads the row that was posted, never the row shown in its place.
+    // `read` only reads. False, without running it, when there is no posted
+    // row or a row is being edited.
+    bool ReadPosted(const std::function<void()>& read);
     void Cancel();
     bool Delete();
     // Posts a pending edit (rows are always written through).
@@ -309,6 +319,8 @@ private:
     // Posts of this cursor whose AfterPost and listeners are running; the
     // posted row stays current until the outermost has been heard.
     int postsHeard_ = 0;
+    // The row posted last (empty when none).
+    Bookmark posted_;
     std::string lastError_;
     Result lastResult_;
 

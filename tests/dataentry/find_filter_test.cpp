@@ -197,6 +197,58 @@ TEST_F(FindTest, ReplaceAllOnAFilteredGridReplacesEveryMatchOnceAndEachReachesIt
     }
 }
 
+TEST_F(FindTest, AfterAReplacementTakesItsRowOutOfAFilteredGridTheSearchGoesOnFromItsPlace)
+{
+    dbf::Cursor& t = Lines();
+    // A subject of five lines or more, shown alone: every line matches, and
+    // the one replaced by another subject leaves the grid.
+    const int asig = t.FieldByName("ASIG").Index();
+    std::map<std::string, int> counts;
+    for (uint32_t rec : Order())
+        ++counts[t.ValueAt(rec, asig)];
+    const auto most = std::ranges::max_element(counts, {}, [](const auto& c) { return c.second; });
+    ASSERT_GE(most->second, 5);
+    const std::string subject = most->first;
+    const std::string other = counts.begin()->first == subject ? std::next(counts.begin())->first : counts.begin()->first;
+    struct Case {
+        int replaced; // the position of the row replaced (-1 the last)
+        bool up;
+        int found;    // the position, before the replacement, of the row found (-1 none)
+    };
+    const Case cases[] = {
+        {0, false, 1}, {2, false, 3}, {-1, false, -1}, // down: the row shown next
+        {0, true, -1}, {2, true, 1}, {-1, true, -2},   // up: the row shown before (-2: the last but one)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.replaced << (c.up ? " up" : " down"));
+        view.filters[static_cast<size_t>(LineFilter::Asig)] = subject;
+        core->LineFilterChanged();
+        const std::vector<uint32_t> shown = RowSnapshot(t);
+        const auto at = [&](int p) { return shown.at(static_cast<size_t>(p < 0 ? static_cast<int>(shown.size()) + p : p)); };
+        ASSERT_TRUE(t.GotoRecNo(at(c.replaced)));
+        find->options = {};
+        find->options.up = c.up;
+        find->options.wholeValue = true;
+        find->options.searched = subject;
+        find->options.replacement = other;
+        ASSERT_TRUE(find->Replace());
+        ASSERT_EQ(t.RecordCount(), static_cast<int>(shown.size()) - 1);
+        const bool found = find->FindNextMatch();
+        EXPECT_EQ(found, c.found != -1);
+        if (c.found != -1)
+            EXPECT_EQ(t.RecNo(), at(c.found));
+        else
+            EXPECT_EQ(t.RecNo(), c.up ? t.VisibleRecords().front() : t.VisibleRecords().back());
+        // Back as it was for the next case.
+        view.filters = {};
+        core->LineFilterChanged();
+        ASSERT_TRUE(t.GotoRecNo(at(c.replaced)));
+        ASSERT_TRUE(t.Edit());
+        ASSERT_TRUE(t.FieldByName("ASIG").SetAsString(subject));
+        ASSERT_TRUE(t.Post());
+    }
+}
+
 TEST_F(FindTest, ReplaceSetsTheWholeValueButNeverTheRowNumber)
 {
     dbf::Cursor& t = Lines();

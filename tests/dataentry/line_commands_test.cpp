@@ -4,8 +4,11 @@
 // change nothing (a deposit of another table's shape, no free slot left).
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 
+#include "dataentry/departments.h"
 #include "dataentry/deposit.h"
 #include "dataentry/find_replace.h"
 #include "dataentry/line_commands.h"
@@ -517,6 +520,221 @@ TEST_F(LineCommandsTest, ALineReplicatedToEveryTeacherGoesToEachOtherTeacherOnce
     EXPECT_EQ(named.size(), static_cast<size_t>(teachers - 1));
     EXPECT_EQ(std::set<std::string>(named.begin(), named.end()).size(), named.size());
     EXPECT_FALSE(named.contains(own));
+}
+
+// ---- Rows that leave a filtered grid --------------------------------------------------------------
+
+// What the data file keeps of a line, as text.
+std::string Kept(const SubjectAssignment& a)
+{
+    std::string s;
+    for (std::string_view v : {TextOf(a.ASIG), TextOf(a.GRUP), TextOf(a.PROF), TextOf(a.AULA[0]), TextOf(a.NHORAS),
+                               TextOf(a.SESI)})
+        s += std::string(v) + "|";
+    return s + std::to_string(a.NALUM);
+}
+std::string Kept(const DepartmentLine& d)
+{
+    std::string s;
+    for (std::string_view v : {TextOf(d.DEPART), TextOf(d.ASIG), TextOf(d.NIVEL), TextOf(d.CURSO), TextOf(d.NHORAS),
+                               TextOf(d.SESI)})
+        s += std::string(v) + "|";
+    return s + std::to_string(d.NGRUPOS);
+}
+// The lines and department lines in use, by slot.
+std::map<std::pair<int, int32_t>, std::string> KeptLines(const Model& x)
+{
+    std::map<std::pair<int, int32_t>, std::string> out;
+    for (int32_t i = 0; i < x.SubjectAssignmentCount; ++i)
+        if (x.SubjectAssignments[static_cast<size_t>(i)].id == i)
+            out[{0, i}] = Kept(x.SubjectAssignments[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < x.DepartmentLineCount; ++i)
+        if (x.DepartmentLines[static_cast<size_t>(i)].id == i)
+            out[{1, i}] = Kept(x.DepartmentLines[static_cast<size_t>(i)]);
+    return out;
+}
+
+TEST_F(LineCommandsTest, RowsAddedToAFilteredGridThatLeaveItAreKeptAsAddedAndTheirNeighboursToo)
+{
+    dbf::Cursor& t = Lines();
+    std::unique_ptr<DepartmentPlanning> planning;
+    DepartmentView departView;
+    // The lines grid shown through one combo filter.
+    const auto filter = [&](LineFilter f, const std::string& value) {
+        view.filters = {};
+        view.filters[static_cast<size_t>(f)] = value;
+        core->LineFilterChanged();
+        ASSERT_TRUE(t.Filtered());
+        ASSERT_GE(t.RecordCount(), 2);
+    };
+    const auto line = [&](int32_t id) { return m.SubjectAssignments[static_cast<size_t>(id)]; };
+    // Two subjects of several lines each.
+    std::string first, second;
+    const auto subjects = [&] {
+        std::map<std::string, int> counts;
+        for (int32_t i = 0; i < m.SubjectAssignmentCount; ++i)
+            ++counts[std::string(TextOf(line(i).ASIG))];
+        for (const auto& [subject, n] : counts)
+            if (n >= 3)
+                (first.empty() ? first : second) = subject;
+        ASSERT_FALSE(second.empty());
+    };
+    // A copy of `a` for every other real teacher (or group).
+    const auto replicas = [&](const SubjectAssignment& a, bool teachers) {
+        std::vector<std::string> out;
+        const ResourceTable& r = teachers ? m.Teachers : m.Groups;
+        for (int32_t i = 0; i < r.Count; ++i) {
+            const std::string abbreviation(TextOf(r[static_cast<size_t>(i)].ABREV));
+            if (r[static_cast<size_t>(i)].id >= kSeveral || abbreviation == TextOf(teachers ? a.PROF : a.GRUP))
+                continue;
+            SubjectAssignment copy = a;
+            CopyText(teachers ? copy.PROF : copy.GRUP, abbreviation);
+            out.push_back(Kept(copy));
+        }
+        return out;
+    };
+    // A line of a real teacher under the filter, made current.
+    const auto realTeacherLine = [&]() -> SubjectAssignment {
+        for (uint32_t rec : RowSnapshot(t)) {
+            t.GotoRecNo(rec);
+            if (FindResourceByName(m, m.Teachers, FieldText(t, "PROF"), -1) < kSeveral)
+                return line(FieldInteger(t, "ID"));
+        }
+        ADD_FAILURE() << "no line of a real teacher";
+        return {};
+    };
+    // Departments D1 (two lines) and D2 (one), the departments page on D1.
+    const auto departments = [&] {
+        const auto add = [&](int32_t slot, const char* dep, const char* asig, const char* curso) {
+            DepartmentLine& d = m.DepartmentLines[static_cast<size_t>(slot)];
+            d = EmptyDepartmentLine();
+            d.id = slot;
+            CopyText(d.DEPART, dep);
+            CopyText(d.ASIG, asig);
+            CopyText(d.NIVEL, "ESO");
+            CopyText(d.CURSO, curso);
+            CopyText(d.NHORAS, "3");
+            CopyText(d.SESI, "111");
+            d.NGRUPOS = slot + 1;
+            m.DepartmentLineCount = slot + 1;
+        };
+        add(0, "D1", first.c_str(), "1");
+        add(1, "D1", second.c_str(), "2");
+        add(2, "D2", second.c_str(), "3");
+        planning = std::make_unique<DepartmentPlanning>(*core, departView);
+        for (const char* dep : {"D1", "D2"}) {
+            RowWriter w(dm->TablaDepart);
+            w.Append();
+            w.Text("DEP", dep);
+            w.Post();
+            ASSERT_TRUE(w.ok());
+        }
+        planning->WriteAsigDepartTable();
+        core->ChangePage(DataPage::Depart);
+        ASSERT_TRUE(dm->TablaDepart.SetIndex("DEP"));
+        ASSERT_TRUE(dm->TablaDepart.FindKey("D1"));
+        ASSERT_EQ(dm->TablaAsigDepart.RecordCount(), 2);
+    };
+    const auto select = [&](dbf::Cursor& c, std::vector<size_t> positions) {
+        grid.selection.clear();
+        for (size_t p : positions)
+            grid.selection.push_back(At(c, p));
+        core->SelectionChanged(static_cast<int>(positions.size()));
+    };
+
+    struct Case {
+        const char* name;
+        DataPage page;
+        // Filters the grid and readies the command; the values of the rows
+        // it will add.
+        std::function<std::vector<std::string>()> ready;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"paste", DataPage::Asig,
+         [&] {
+             filter(LineFilter::Asig, first);
+             select(t, {0, 1});
+             commands->CopyRows();
+             std::vector<std::string> kept{Kept(line(IdOf(t, At(t, 0)))), Kept(line(IdOf(t, At(t, 1))))};
+             filter(LineFilter::Asig, second);
+             t.GotoRecNo(At(t, 1));
+             return kept;
+         },
+         [&] { commands->PasteRows(); }},
+        {"recover", DataPage::Asig,
+         [&] {
+             filter(LineFilter::Asig, first);
+             t.GotoRecNo(At(t, 1));
+             const std::vector<std::string> kept{Kept(line(FieldInteger(t, "ID")))};
+             commands->SuppressRows(false);
+             filter(LineFilter::Asig, second);
+             t.GotoRecNo(At(t, 1));
+             return kept;
+         },
+         [&] { commands->RecoverRows(); }},
+        {"replicate to the teachers", DataPage::Asig,
+         [&] {
+             filter(LineFilter::Prof, std::string(TextOf(line(0).PROF)));
+             return replicas(realTeacherLine(), true);
+         },
+         [&] { commands->ReplicateRow(1); }},
+        {"replicate to the groups", DataPage::Asig,
+         [&] {
+             filter(LineFilter::Grup, std::string(TextOf(line(0).GRUP)));
+             t.GotoRecNo(At(t, 1));
+             return replicas(line(FieldInteger(t, "ID")), false);
+         },
+         [&] { commands->ReplicateRow(2); }},
+        {"a department line", DataPage::NomAsg,
+         [&] {
+             departments();
+             dbf::Cursor& d = dm->TablaAsigDepart;
+             select(d, {1});
+             commands->CopyRows();
+             const std::vector<std::string> kept{Kept(m.DepartmentLines[static_cast<size_t>(IdOf(d, At(d, 1)))])};
+             EXPECT_EQ(kept[0].substr(0, 3), "D1|");
+             EXPECT_TRUE(dm->TablaDepart.FindKey("D2"));
+             EXPECT_EQ(d.RecordCount(), 1);
+             return kept;
+         },
+         [&] { commands->PasteRows(); }},
+    };
+    const std::string file = dir.File("escuela.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartOn(c.page);
+        subjects();
+        const std::vector<std::string> added = c.ready();
+        ASSERT_FALSE(added.empty());
+        const auto before = KeptLines(m);
+        c.command();
+        // The model at once, and the data file saved and read back: every
+        // new row holds its own values, and every other row is as it was.
+        const auto check = [&](const Model& x) {
+            std::multiset<std::string> news;
+            for (const auto& [slot, kept] : KeptLines(x)) {
+                if (const auto old = before.find(slot); old != before.end())
+                    EXPECT_EQ(kept, old->second) << slot.second;
+                else
+                    news.insert(kept);
+            }
+            EXPECT_EQ(news, std::multiset<std::string>(added.begin(), added.end()));
+        };
+        check(m);
+        core->CommitPendingEdits();
+        ASSERT_EQ(SaveDataFile(m, file), 1);
+        Model back;
+        ASSERT_EQ(AllocateModel(back), 1);
+        back.host = &host;
+        ASSERT_EQ(Leer(back, file), 1);
+        check(back);
+        planning.reset();
+        commands.reset();
+        core.reset();
+        first.clear();
+        second.clear();
+    }
 }
 
 // ---- No free slot -----------------------------------------------------------------------------------

@@ -490,7 +490,7 @@ TEST_F(DbfGroupTable, AListenerThatMovesTheCursorWhileARowIsWrittenGetsItOnce)
     EXPECT_EQ(c.FieldByName("ABREV").AsString(), "0Y");
 }
 
-TEST_F(DbfGroupTable, APostedRowThatLeavesTheFilterStaysCurrentUntilItsPostIsHeard)
+TEST_F(DbfGroupTable, APostedRowThatLeavesTheFilterStaysCurrentUntilItsPostIsHeardAndIsReadAfterwards)
 {
     struct Case {
         const char* filter;
@@ -545,6 +545,24 @@ TEST_F(DbfGroupTable, APostedRowThatLeavesTheFilterStaysCurrentUntilItsPostIsHea
         const std::uint32_t rec = static_cast<std::uint32_t>(posted);
         EXPECT_EQ(c.ValueAt(rec, c.FieldByName("NIVEL").Index()), "FP");
         EXPECT_EQ(c.ValueAt(rec, c.FieldByName("MAXALUM").Index()), "99");
+
+        // Read after the post, the posted row is the one read; the cursor
+        // stays where it went, and nobody hears of the read.
+        const std::size_t told = heard.size();
+        std::string read;
+        EXPECT_EQ(c.PostedRecNo(), posted);
+        ASSERT_TRUE(c.ReadPosted([&] { read = c.FieldByName("ABREV").AsString() + c.FieldByName("NIVEL").AsString(); }));
+        EXPECT_EQ(read, row + "FP");
+        EXPECT_EQ(at(), after);
+        EXPECT_EQ(heard.size(), told);
+        // A deleted posted row is read no more.
+        Cursor all(engine, "Zentas", "Grup", "N");
+        ASSERT_TRUE(all.Open());
+        ASSERT_TRUE(all.GotoRecNo(rec));
+        ASSERT_TRUE(all.Delete());
+        EXPECT_EQ(c.PostedRecNo(), -1);
+        EXPECT_FALSE(c.ReadPosted([&] { read.clear(); }));
+        EXPECT_EQ(read, row + "FP");
     }
 }
 
