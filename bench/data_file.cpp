@@ -9,6 +9,8 @@
 //       both times; then does the same with 20000 sessions that form one ring
 //       placed at one cell (the placement of the stored sessions must stay
 //       linear in the sessions: this file reads in well under a second).
+// Each read is followed by the check whether the data set is modified (the
+// data file a save would write compared with the one read), with its time.
 //
 // Peak memory is measured from outside: /usr/bin/time -v bench_data_file ...
 
@@ -197,6 +199,15 @@ void BuildOneRingModel(Model& m)
     m.DataLoaded = 1;
 }
 
+// The time of the check whether the data set is modified.
+double ModifiedCheck(Model& m)
+{
+    const auto start = Clock::now();
+    if (DataSetModified(m))
+        std::printf("  (the data set read back counts as modified)\n");
+    return Milliseconds(start);
+}
+
 // Writes the model to a temporary file, reads it back and prints both times.
 int WriteAndRead(Model& m, const char* what, const char* file)
 {
@@ -216,7 +227,7 @@ int WriteAndRead(Model& m, const char* what, const char* file)
     std::printf("%s\n", what);
     PrintCounts(m);
     std::printf("file %ju bytes\n", static_cast<uintmax_t>(std::filesystem::file_size(path)));
-    std::printf("write %.1f ms, read %.1f ms\n", write, read);
+    std::printf("write %.1f ms, read %.1f ms, modified check %.1f ms\n", write, read, ModifiedCheck(m));
     std::filesystem::remove(path);
     return 0;
 }
@@ -240,6 +251,7 @@ int main(int argc, char** argv)
         }
         const double read = Milliseconds(start);
         PrintCounts(m);
+        std::printf("modified check %.1f ms\n", ModifiedCheck(m));
         const auto startWrite = Clock::now();
         if (!SaveDataFile(m, argv[2])) {
             std::fprintf(stderr, "%s: not written\n", argv[2]);

@@ -118,15 +118,7 @@ void ConnectionDistribution::SelectConnection(int32_t c)
     Remember(Layout(selectedRow_));
 
     // Where each cell's session stands in the timetable.
-    for (int32_t i = 0; i <= m_.LastSession; ++i) {
-        const Session* s = SessionAt(m_, i);
-        if (!s || (s->NCONFLEX != c && s->NCON != c))
-            continue;
-        if (ConnectionCell* cell = Cell(s->connectionRow, s->connectionColumn)) {
-            cell->placedCell = s->cell;
-            cell->session = i;
-        }
-    }
+    RefreshConnectionPlacements(m_, c);
     ready_ = true;
 }
 

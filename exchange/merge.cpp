@@ -740,7 +740,7 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const MergeSources& s
     m.DataLoaded = 1;
     m.SolutionExists = 1;
     m.SolutionModified = 1;
-    m.DataModified = 1;
+    NoteDataSetUnsaved(m);
     m.DataChanged = 1;
     m.SessionsUpToDate = 0;
     m.dataFile->SetMeter(0);

@@ -469,6 +469,36 @@ void InitConnectionCell(ConnectionCell& cell)
     cell.session = -1;
 }
 
+void PlaceSessionsInGrid(const Model& m, Connection& grid, std::span<const int32_t> sessions)
+{
+    if (grid.grid.empty())
+        return;
+    for (int32_t i : sessions) {
+        if (i < 0 || i >= MaxSessions || static_cast<size_t>(i) >= m.Sessions.size())
+            continue;
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        const size_t pos = static_cast<size_t>(s.connectionRow) * static_cast<size_t>(grid.columns) + s.connectionColumn;
+        if (s.connectionRow >= grid.rows || s.connectionColumn >= grid.columns || pos >= grid.grid.size())
+            continue;
+        grid.grid[pos].placedCell = s.cell;
+        grid.grid[pos].session = i;
+    }
+}
+
+void RefreshConnectionPlacements(Model& m, int32_t connection)
+{
+    if (connection < 0 || static_cast<size_t>(connection) >= m.Connections.size())
+        return;
+    std::vector<int32_t> sessions;
+    const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
+    for (int32_t i = 0; i <= last; ++i) {
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        if (s.NCONFLEX == connection || s.NCON == connection)
+            sessions.push_back(i);
+    }
+    PlaceSessionsInGrid(m, m.Connections[static_cast<size_t>(connection)], sessions);
+}
+
 int ConnectionUnit(const Model& m) { return m.Unit(); }
 
 int ConnectionColumns(const Model& m)

@@ -33,6 +33,17 @@ inline constexpr int64_t MaxPermutationTrials = 1000;
 // Sets every field of `cell` to its empty value.
 void InitConnectionCell(ConnectionCell& cell);
 
+// The placement of a connection's cells, taken from its sessions: for each
+// of `sessions` (indices, in order) the cell of `grid` at the session's
+// connection row and column takes the session's cell as its placed cell and
+// the session's index as its session. Cells no session names keep theirs.
+void PlaceSessionsInGrid(const Model& m, Connection& grid, std::span<const int32_t> sessions);
+// PlaceSessionsInGrid on connection `connection` with every session whose
+// ordinary or flexible connection it is. The connection panel refreshes the
+// grid it shows so; a save writes every grid so (model/data_file.h), so that
+// looking at a connection changes nothing a save would write.
+void RefreshConnectionPlacements(Model& m, int32_t connection);
+
 // Half-slots per grid column: 2, or 1 while half periods are used.
 int ConnectionUnit(const Model& m);
 // Columns of a grid row: one per placement unit of the week (at most 280).

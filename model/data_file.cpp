@@ -628,11 +628,34 @@ std::string DataFileImage(Model& m)
                                                                         : StoredConnection{});
         Append<ConnectionHeaderImageSize>(out, stored.back().header);
     }
+    // Each cell's placement as the sessions give it, as the connection
+    // panel shows it (model/connections.h): looking at a connection changes
+    // nothing a save writes.
+    std::vector<std::vector<int32_t>> sessionsOf(MaxConnections);
+    for (int32_t i = 0; i <= lastSession; ++i) {
+        const Session& x = m.Sessions[static_cast<size_t>(i)];
+        const auto add = [&](int32_t n) {
+            if (n >= 0 && n < MaxConnections)
+                sessionsOf[static_cast<size_t>(n)].push_back(i);
+        };
+        add(x.NCON);
+        if (x.NCONFLEX != x.NCON)
+            add(x.NCONFLEX);
+    }
+    Connection placed;
     for (int n = 0; n < MaxConnections; ++n) {
         const StoredConnection& s = stored[static_cast<size_t>(n)];
         if (!s.withGrid)
             continue;
-        const Connection& c = m.Connections[static_cast<size_t>(n)];
+        const Connection* grid = &m.Connections[static_cast<size_t>(n)];
+        if (!sessionsOf[static_cast<size_t>(n)].empty()) {
+            placed.grid = grid->grid;
+            placed.rows = grid->rows;
+            placed.columns = grid->columns;
+            PlaceSessionsInGrid(m, placed, sessionsOf[static_cast<size_t>(n)]);
+            grid = &placed;
+        }
+        const Connection& c = *grid;
         for (int32_t r = 0; r <= s.header.rows; ++r) {
             for (int32_t k = 0; k <= s.header.columns; ++k)
                 Append<ConnectionCellImageSize>(out, c.grid[static_cast<size_t>(r) * static_cast<size_t>(s.stride) + static_cast<size_t>(k)]);
@@ -685,11 +708,31 @@ int SaveDataFile(Model& m, const std::string& path)
     // backup copy leaves them to be saved.
     if (SameFile(m.dataFile->CurrentDataFile(), target)) {
         m.SolutionModified = 0;
-        m.DataModified = 0;
+        NoteDataSetSaved(m);
     }
     m.dataFile->UpdateRecentFiles();
     m.dataFile->SaveDataFileSettings();
     return 1;
+}
+
+// ---- Whether the data set is modified ---------------------------------------------------
+
+void NoteDataSetSaved(Model& m)
+{
+    m.KeptDataImage = DataFileImage(m);
+    m.DataModified = 0;
+}
+
+void NoteDataSetUnsaved(Model& m)
+{
+    m.KeptDataImage.reset();
+    m.DataModified = 1;
+}
+
+bool DataSetModified(Model& m)
+{
+    m.DataModified = m.DataLoaded && (!m.KeptDataImage || DataFileImage(m) != *m.KeptDataImage) ? 1 : 0;
+    return m.DataModified != 0;
 }
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -1336,8 +1379,8 @@ void FinishRead(Model& m, const DataFileHeader& h, uint8_t solutionExists)
     m.SolutionExists = solutionExists;
     m.SolutionModified = 0;
     m.SessionsUpToDate = 0;
-    m.DataModified = 0;
     m.DataChanged = 1;
+    NoteDataSetSaved(m);
     m.dataFile->UpdateCaption();
     m.dataFile->DataFileLoaded();
     m.dataFile->SetMeter(0);

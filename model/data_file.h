@@ -161,10 +161,29 @@ std::string DataFileImage(Model& m);
 // declined or the save failed (shown with its cause; the old file is then
 // left whole). On success the sessions lose the search's flag, the recent
 // files are refreshed and the data file's settings file written; a save to
-// the current data file also clears DataModified and SolutionModified (a
-// saved state, the backup copy or another copy does not: the data file
-// itself still lacks the changes).
+// the current data file also clears DataModified and SolutionModified and
+// notes the data set as saved (a saved state, the backup copy or another
+// copy does not: the data file itself still lacks the changes).
 int SaveDataFile(Model& m, const std::string& path);
+
+// ---- Whether the data set is modified ------------------------------------------------
+//
+// The data set is modified when, and only when, the data file a save would
+// write (DataFileImage) differs from the one last read or written, whichever
+// window made the change; looking at it changes nothing. The editors set
+// DataModified as they change things; the questions about saving ask
+// DataSetModified, which compares.
+
+// The data set as it stands is the one its file holds: after a read, a
+// save to the current data file, a new data set made ready. DataModified
+// becomes 0.
+void NoteDataSetSaved(Model& m);
+// No file holds the data set (an import, a merge): it is modified until it
+// is saved. DataModified becomes 1.
+void NoteDataSetUnsaved(Model& m);
+// Whether the data set is modified (never while no data set is loaded);
+// DataModified takes the answer.
+bool DataSetModified(Model& m);
 
 // ---- Reading -----------------------------------------------------------------------
 

@@ -145,7 +145,7 @@ int NextFreeSavedState(std::string_view dataFile)
 
 int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui)
 {
-    if (m.DataModified || m.SolutionModified) {
+    if (DataSetModified(m) || m.SolutionModified) {
         if (AskSaveModified(m, ui.CurrentDataFile(), MessageButtons::YesNo) == IDYES)
             ui.SaveCurrentDataFile(m);
     }
@@ -203,7 +203,7 @@ int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number)
     if (number < 1 || number > MaxSavedStates)
         return 0;
     const std::string dataFile = ui.CurrentDataFile();
-    if (m.DataModified) {
+    if (DataSetModified(m)) {
         const int answer = AskSaveModified(m, dataFile, MessageButtons::YesNoCancel);
         if (answer == IDCANCEL)
             return 0;
@@ -230,6 +230,8 @@ int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number)
     }
     ui.ShowDataFrame(m);
     ui.OpenSolutionFrame(m);
+    // What showing the state settles is part of reading it.
+    NoteDataSetSaved(m);
     m.dataFile->UpdateCaption();
     ui.FocusDataFrame(m);
     return 1;

@@ -141,7 +141,7 @@ void ImportCommand(TMainForm& main)
     m.DataChanged = 1;
     // The frame reads the imported working tables into the model.
     main.ShowDataFrame(1);
-    m.DataModified = 1;
+    NoteDataSetUnsaved(m);
     main.UpdateCaption();
     main.SizePanelsOfNewDataSet();
     if (main.MarcoDatos)

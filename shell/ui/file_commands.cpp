@@ -84,8 +84,14 @@ void ShowReadDataSet(TMainForm& main)
         main.OpenSolutionFrame();
     else
         main.Commands().Run("MAbrirSolClick");
-    if (!m.SolutionExists)
+    // What showing the data set settles (the sessions' keys, the
+    // connections' grids) and the solution made ready for a file without one
+    // are part of reading it, no change of the data set.
+    NoteDataSetSaved(m);
+    if (!m.SolutionExists) {
         NewSolutionCommand(main);
+        NoteDataSetSaved(m);
+    }
     main.UpdateCaption();
     if (main.MarcoDatos)
         main.MarcoDatos->setFocus();
@@ -179,7 +185,6 @@ void FileNew(TMainForm& main)
     m.SolutionExists = 0;
     m.SolutionModified = 0;
     m.SessionsUpToDate = 0;
-    m.DataModified = 0;
     m.DataChanged = 1;
     main.host().ShowMessage(MessageText(main.host(), "SHabilDatos",
                                         "Se ha habilitado espacio para un nuevo conjunto de datos. Su nombre es "
@@ -187,6 +192,9 @@ void FileNew(TMainForm& main)
                             CaptionInformacion(main.host()), MessageButtons::Ok, MessageIcon::Warning);
     main.ShowDataFrame(0);
     main.OpenSolutionFrame();
+    // The new data set as its general parameters made it: a save is due once
+    // something changes it.
+    NoteDataSetSaved(m);
     main.UpdateCaption();
     main.ShowAutoReorganize(p.settings.AutoReorganize != 0);
     main.SizePanelsOfNewDataSet();

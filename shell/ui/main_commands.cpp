@@ -381,7 +381,7 @@ void TMainForm::OpenDataEntryWizard()
 bool TMainForm::AskSaveModified(bool cancel, const std::function<bool()>& save)
 {
     CommitDataFrame();
-    if (!program.model.DataModified)
+    if (!DataSetModified(program.model))
         return true;
     const std::string question = FormattedMessage(*host_, "SArchivActModif",
                                                   "Archivo actual (%s) ha sido modificado. ¿Salvar?",

@@ -1287,8 +1287,10 @@ void TMarcoSoluc::RegenerateIfStale()
     // before it is shown.
     TMainForm& main = Main();
     Model& m = main.model();
+    // Nor while the data set is being closed (the focus falls here as the
+    // data frame goes): nothing of it is shown any more.
     if (!main.program.settings.AutoReorganize || m.SessionsUpToDate || !m.SolutionExists ||
-        m.SubjectAssignmentCount < 1 || m.DataErrors)
+        m.SubjectAssignmentCount < 1 || m.DataErrors || !m.ChecksEnabled)
         return;
     GenerationRun& run = main.program.run;
     GenerationPreparation preparation(run, run.services->Checks());

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -17,8 +19,10 @@
 #include "dataentry/departments.h"
 #include "dataentry/line_commands.h"
 #include "dataentry/lookups.h"
+#include "dataentry/row_changes.h"
 #include "frame_fixture.h"
 #include "model/lookup.h"
+#include "model/session_plans.h"
 
 namespace zw::test {
 namespace {
@@ -149,11 +153,15 @@ struct DepartTest : FrameTest {
         CopyText(d.GR[k], gr);
         return d;
     }
-    // The frame over the model, the planning on it, the departments.
-    void Begin(std::initializer_list<const char*> departments = {"-", "LEN", "MAT"})
+    // The frame over the model (`first` runs once it is made), the planning
+    // on it, the departments.
+    void Begin(std::initializer_list<const char*> departments = {"-", "LEN", "MAT"},
+               const std::function<void()>& first = {})
     {
         m.host = &host;
         Start(0);
+        if (first)
+            first();
         planning = std::make_unique<DepartmentPlanning>(*core, dview);
         dview.departs = &dm->TablaDepart;
         dbf::Cursor& d = dm->TablaDepart;
@@ -273,6 +281,45 @@ TEST_F(DepartTest, ADepartmentWithoutLinesGetsANewRowThatHoldsItsSlot)
     EXPECT_EQ(m.DepartmentLines[2].id, kNone);
     EXPECT_EQ(m.DepartmentLines[0].id, 0);
     EXPECT_EQ(m.DepartmentLineCount, 1);
+}
+
+TEST_F(DepartTest, TheRowsTheFrameWritesOnItsOwnAreNoChangeOfTheData)
+{
+    // The example school, whose lines the frame keeps numbered as they are;
+    // neither "-" nor D1 has a line: each opens with an empty line, posted
+    // at once, when the page or the department is shown, or its grid takes
+    // the focus.
+    // The frame's row handlers hear the posts first, as in the window.
+    ASSERT_EQ(Leer(m, ZW_SOURCE_DIR "/data/example/ejemplo.dat"), 1);
+    RowChangeView rowView;
+    std::unique_ptr<RowChangeHandlers> rows;
+    Begin({"-", "D1"}, [&] { rows = std::make_unique<RowChangeHandlers>(*core, rowView); });
+    // As the data set stands once shown: its connection grids built.
+    AsignaClav(m);
+    NoteDataSetSaved(m);
+    for (int round = 0; round < 2; ++round)
+        for (const DataPageInfo& info : DataPages()) {
+            if (!core->PageVisible(info.page))
+                continue;
+            core->ChangePage(info.page);
+            if (info.page == DataPage::Depart) {
+                ASSERT_EQ(dview.totals.department, "D1");
+                ASSERT_EQ(FieldText(dm->TablaAsigDepart, "ASIG"), ".");
+                planning->DBGridAsigDepartEnter();
+                // Another department chosen in its grid, and D1 again.
+                ASSERT_TRUE(dm->TablaDepart.First());
+                ASSERT_EQ(dview.totals.department, "-");
+                ASSERT_EQ(FieldText(dm->TablaAsigDepart, "ASIG"), ".");
+                ASSERT_TRUE(dm->TablaDepart.FindKey("D1"));
+                ASSERT_EQ(dview.totals.department, "D1");
+            }
+            SCOPED_TRACE(info.sheet);
+            EXPECT_EQ(m.DataModified, 0);
+        }
+    core->CommitPendingEdits();
+    EXPECT_EQ(m.DataModified, 0);
+    EXPECT_FALSE(DataSetModified(m));
+    planning.reset();
 }
 
 TEST_F(DepartTest, TheTableIsWrittenInSlotOrderAndReadBackWhole)

@@ -118,7 +118,7 @@ struct ExchangeCommandsTest : ::testing::Test {
         ASSERT_EQ(Leer(m(), path), 1);
         main->ShowDataFrame(0);
         main->OpenSolutionFrame();
-        m().DataModified = 0;
+        NoteDataSetSaved(m());
     }
 
     // The converter of `program` (a key of [Conversores]) is the shell

@@ -119,7 +119,7 @@ struct ImportExportWindow : ExchangeCommandsTest {
 TEST_F(ImportExportWindow, ConverterAnswersAndTheFrameShowsTheImportedData)
 {
     Converter("TransZentasDelphos", Copying(1));
-    m().DataModified = 1;
+    NoteDataSetUnsaved(m());
     {
         zw::testing::MessageBoxes no(QMessageBox::No);   // the save question
         RunImport(kDelphos);

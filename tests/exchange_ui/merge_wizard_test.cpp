@@ -148,7 +148,7 @@ TEST_F(MergeWizard, TheExampleSchoolAndItsShiftedCopyBecomeOneTimetable)
 
 TEST_F(MergeWizard, CancelOverlapAndRefusedFilesKeepTheDataSet)
 {
-    m().DataModified = 1;
+    NoteDataSetUnsaved(m());
     const Kept before = State();
     // Cancel to the save question: no wizard.
     {

@@ -115,6 +115,8 @@ struct SavedStatesTest : ::testing::Test {
         m.solution = &solution;
         ASSERT_EQ(PlaceRing(m, rings[0], 0), 1);
         ASSERT_EQ(PlaceRing(m, rings[1], 4), 1);
+        // As its data file holds it.
+        NoteDataSetSaved(m);
     }
 
     void Touch(const char* name) const { std::ofstream(dir / name) << "x"; }
@@ -266,7 +268,7 @@ TEST_F(SavedStatesTest, RestoredStateBecomesTheCurrentDataFile)
     ASSERT_EQ(SaveCurrentState(m, escuela), 1);   // state 03
     const int32_t cell = m.Sessions[0].cell;
     UnplaceRing(m, 0);
-    m.DataModified = 0;
+    NoteDataSetSaved(m);
 
     ASSERT_EQ(RestoreSavedState(m, ui, 3), 1);
     EXPECT_EQ(m.Sessions[0].cell, cell);
@@ -336,6 +338,7 @@ TEST_F(SavedStatesTest, NewSolutionUnplacesEverySession)
     m.CellTexts[0].cell = 3;
 
     // The user keeps the solution.
+    NoteDataSetSaved(m);
     m.SolutionModified = 0;
     host.answers = {IDNO};
     EXPECT_EQ(NewSolution(m, checks, ui), 0);
@@ -343,7 +346,7 @@ TEST_F(SavedStatesTest, NewSolutionUnplacesEverySession)
     EXPECT_EQ(solution.closed, 0);
 
     // Modified data: the save is offered first (declined here).
-    m.DataModified = 1;
+    ++m.MaxHorasDia;
     host.messages.clear();
     host.answers = {IDNO, IDYES};
     ASSERT_EQ(NewSolution(m, checks, ui), 1);
@@ -366,7 +369,7 @@ TEST_F(SavedStatesTest, NewSolutionUnplacesEverySession)
     // The checks refuse the data: the data-entry frame is shown.
     ui.calls.clear();
     checks.result = 0;
-    m.DataModified = 0;
+    NoteDataSetSaved(m);
     m.SolutionModified = 0;
     EXPECT_EQ(NewSolution(m, checks, ui), 0);
     EXPECT_EQ(ui.calls, (std::vector<std::string>{"data frame"}));

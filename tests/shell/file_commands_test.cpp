@@ -181,6 +181,7 @@ TEST_F(FileCommands, NewDataSetStartsFromTheDefaultsInTheLastDataFolder)
     m.SesionesMitadHora = 1;
     m.Days = 6;
     m.DataLoaded = 1;
+    NoteDataSetSaved(m);
 
     Boxes boxes;
     FileNew(*main);
@@ -236,7 +237,7 @@ TEST_F(FileCommands, CancellingTheSaveQuestionOfANewSetChangesNothing)
     const std::string path = School("Centro.DAT");
     ASSERT_TRUE(Open(path));
     Model& m = program->model;
-    m.DataModified = 1;
+    ++m.MaxHorasDia;
     const int subjects = m.SubjectNameCount;
     Boxes boxes(QMessageBox::Cancel);
     FileNew(*main);
@@ -489,7 +490,7 @@ TEST_F(FileCommands, AFailedSaveOfTheQuestionStopsTheCommand)
         Boxes boxes;
         FileNew(*main);
     }
-    program->model.DataModified = 1;
+    ++program->model.MaxHorasDia;
     chosen.reset();
     {
         Boxes boxes(QMessageBox::Yes);

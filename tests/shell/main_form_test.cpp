@@ -394,7 +394,7 @@ TEST_F(MainWindow, OpeningFromTheStoreGoesOnOnlyAfterTheSaveItAskedFor)
         {QMessageBox::Cancel, QDialog::Accepted, {}},
     };
     for (const Case& c : cases) {
-        program->model.DataModified = 1;
+        NoteDataSetUnsaved(program->model);
         opened.clear();
         saveResult = c.saveResult;
         BoxAnswerer answer(c.answer);
@@ -404,7 +404,7 @@ TEST_F(MainWindow, OpeningFromTheStoreGoesOnOnlyAfterTheSaveItAskedFor)
         EXPECT_NE(answer.texts[0].find("(Centro)"), std::string::npos) << answer.texts[0];
     }
     // Nothing modified: nothing asked.
-    program->model.DataModified = 0;
+    NoteDataSetSaved(program->model);
     opened.clear();
     BoxAnswerer answer(QMessageBox::Cancel);
     ASSERT_TRUE(main->Commands().Run("MAbrirhorariodesdelanubeClick"));
