@@ -266,11 +266,6 @@ int LargestCellFont(const CellLayout& layout)
     return largest;
 }
 
-std::string HiddenLinesMark(int hidden)
-{
-    return "+" + std::to_string(hidden);
-}
-
 namespace {
 
 // The scale of the fonts and boxes of a line at the smallest readable size.

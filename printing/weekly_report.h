@@ -136,8 +136,6 @@ bool CollectCellSessions(const Model& m, const TimetableView& view, int32_t star
 // The largest point size of the fonts a cell of the layout prints in.
 int LargestCellFont(const CellLayout& layout);
 
-// The text that tells how many lines of a cell are not shown ("+3").
-std::string HiddenLinesMark(int hidden);
 
 // What sizes the lines of a printed cell: the layout's line height, the
 // largest point size of the cell's fonts, the band of the line its element
