@@ -691,6 +691,7 @@ void WeeklyReport::ComputeGridGeometry(int day)
 void WeeklyReport::BeginRun()
 {
     state_.Selection.TimetableCounter = 0;
+    printedCount_ = 0;
     listIndex_ = 0;
     notePrinted_ = false;
 }
@@ -1119,6 +1120,7 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
         printed_ = false;
         return false;
     }
+    ++printedCount_;
     if (layout_.AddList)
         listCount_ = BuildSubjectList();
     composed_ = ComposedPreferenceGrid(m_, table[static_cast<size_t>(resourceIndex_)]);
@@ -1190,7 +1192,7 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
     header_[HeaderAbbreviation].text = row.ABREV;
     header_[HeaderName].text = row.NOMBRE;
     header_[HeaderTNCG].text = row.TURNO + " - " + row.NIVEL + " - " + row.CURSO + " - " + row.GRUPO;
-    header_[HeaderNumber].text = "N\xBA " + std::to_string(sel.TimetableCounter);
+    header_[HeaderNumber].text = "N\xBA " + std::to_string(printedCount_);
     header_[HeaderPage].text = "P.: ";
     if (setup_.kind == 1)
         header_[HeaderDepartment].text = setup_.departmentLabel + " " + row.DEPART;

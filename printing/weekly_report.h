@@ -333,7 +333,9 @@ private:
     double lineScale_ = 1;
     int cellLines_ = 0;
 
-    // Per timetable.
+    // Per timetable. The timetables printed so far in the run (the number
+    // its header shows), where the selection's counter counts every row.
+    int printedCount_ = 0;
     int32_t resourceIndex_ = -1;
     PreferenceGrid composed_ = {};
     bool printed_ = false;

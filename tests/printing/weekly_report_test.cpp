@@ -248,6 +248,8 @@ TEST(WeeklyReportRun, FiltersCountEveryRowAndOnePerSheetBreaks)
     layout.OnePerSheet = 1;
     layout.Columns = 2;
     const auto rows = ReportRowsFromModel(f.s.m, ResourceKind::Teacher);
+    // The timetables printed, each with the number its header shows: its
+    // place among those printed.
     auto printed = [&](const PrintSelection& sel) {
         f.state.Selection = sel;
         WeeklyReport w = f.Make(1, layout);
@@ -257,18 +259,23 @@ TEST(WeeklyReportRun, FiltersCountEveryRowAndOnePerSheetBreaks)
         for (const ReportRow& row : rows) {
             TimetableBreak brk;
             if (w.DetailBeforePrint(row, brk)) {
-                out += row.ABREV;
+                out += row.ABREV + w.Header(HeaderNumber).text.substr(3);
                 EXPECT_EQ(brk, TimetableBreak::NewColumn);
+                EXPECT_EQ(w.Header(HeaderNumber).text.substr(0, 3), "N\xBA ");
             }
         }
         return out;
     };
     PrintSelection sel;
-    EXPECT_EQ(printed(sel), "ABCD");           // "*X" never prints, but counts
+    EXPECT_EQ(printed(sel), "A1B2C3D4");       // "*X" never prints, but counts for the range
     sel.FirstNumber = 3, sel.LastNumber = 4, sel.AbbreviationList = ",A,";
-    EXPECT_EQ(printed(sel), "BC");             // the range wins over the list
+    EXPECT_EQ(printed(sel), "B1C2");           // the range wins over the list
     sel.LastNumber = 0;
-    EXPECT_EQ(printed(sel), "A");
+    EXPECT_EQ(printed(sel), "A1");
+    sel = PrintSelection{};
+    sel.OnlyCurrent = true;
+    sel.CurrentAbbreviation = "C";
+    EXPECT_EQ(printed(sel), "C1");
 
     layout.Columns = 1;
     f.state.Selection = PrintSelection{};
