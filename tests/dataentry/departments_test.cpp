@@ -669,6 +669,52 @@ TEST_F(DepartTest, TheUndeterminedTeacherGetsTheLinesAndOneSubjectTeacherRow)
     EXPECT_EQ(c.RecordCount(), 1);
 }
 
+// Two lines of the undetermined teacher that differ in one of subject, level
+// and course get a row each, with its own teachers; a second run replaces
+// the rows' teachers and adds no row.
+TEST_F(DepartTest, EachSubjectLevelAndCourseOfTheUndeterminedTeacherHasItsOwnRow)
+{
+    const struct {
+        const char* what;
+        const char *asig, *nivel, *curso;
+        int32_t groups;   // of that level and course
+    } cases[] = {
+        {"subject", "LEN", "ESO", "1", 3},
+        {"level", "MAT", "BACH", "1", 1},
+        {"course", "MAT", "ESO", "2", 1},
+    };
+    Small();
+    Group("B1", "BACH", "1", "A");
+    Begin();
+    Show("MAT");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (SubjectTeacherRow& r : m.SubjectTeacherRows)
+            r = EmptySubjectTeacherRow();
+        m.SubjectTeacherRowCount = 0;
+        DepartmentLine& first = Teach(Line(0, "MAT", "MAT", "ESO", "1", "1", "1", 3), 0, "P1", 3);
+        first.PROFINDET = 1;
+        const int32_t groups = k.groups;
+        DepartmentLine& second = Teach(Line(1, "MAT", k.asig, k.nivel, k.curso, "1", "1", groups), 0, "P2", groups);
+        second.PROFINDET = 1;
+        planning->WriteAsigDepartTable();
+        for (const char* teacher : {"P2", "P3"}) {
+            SCOPED_TRACE(teacher);
+            Teach(m.DepartmentLines[1], 0, teacher, groups);
+            planning->WriteAsigDepartTable();
+            planning->BCrearAsignaturasClick();
+            ASSERT_EQ(m.SubjectTeacherRowCount, 2);
+            const SubjectTeacherRow& a = m.SubjectTeacherRows[0];
+            const SubjectTeacherRow& b = m.SubjectTeacherRows[1];
+            EXPECT_EQ(std::tuple(std::string(a.ASIG), std::string(a.NIVEL), std::string(a.CURSO), std::string(a.PR[0])),
+                      std::tuple(std::string("MAT"), std::string("ESO"), std::string("1"), std::string("P1")));
+            EXPECT_EQ(std::tuple(std::string(b.ASIG), std::string(b.NIVEL), std::string(b.CURSO), std::string(b.PR[0])),
+                      std::tuple(std::string(k.asig), std::string(k.nivel), std::string(k.curso), std::string(teacher)));
+            EXPECT_EQ(b.NGR[0], groups);
+        }
+    }
+}
+
 TEST_F(DepartTest, AFullModelStoresNothingAndSaysHowManyDidNotFit)
 {
     Small();
