@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "generation/bounded_run.h"
 #include "generation/incidences.h"
 #include "generation/modes.h"
 #include "generation/pre_generation_check.h"
@@ -70,7 +72,8 @@ public:
     }
     void ShowMemoryUse(const GenerationRun&) override
     {
-        ++cells;
+        if (test::OverBudget(++cells, test::kSmallSchoolCells) && run)
+            PressStop(*run);
         if (auto it = atCell.find(cells); it != atCell.end()) {
             auto action = it->second;
             atCell.erase(it);
@@ -1082,7 +1085,7 @@ TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
         Model m;
         ASSERT_EQ(AllocateModel(m), 1);
         ASSERT_EQ(Leer(m, path), 1) << path;
-        ASSERT_EQ(GenerateUnattended(m, 11), 1);
+        ASSERT_EQ(test::GenerateWithin(m, 11), 1);
         EXPECT_EQ(CountUnplacedSessions(m), 0);
         EXPECT_GT(m.LastSession, 900);
         const std::vector<std::string> findings = CheckOccupancy(m);
@@ -1114,23 +1117,28 @@ TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
 
 namespace {
 
-// The example school placed whole with a seed (the run of the tests below).
-void PlaceExampleSchool(Model& m, GenerationRun& run, GenerationServices& services, uint64_t seed)
-{
-    const std::string path =
-        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data/example/ejemplo.dat")
-            .string();
-    ASSERT_EQ(AllocateModel(m), 1);
-    ASSERT_EQ(Leer(m, path), 1) << path;
-    run.services = &services;
-    run.PauseSeconds = 0;
-    SeedGeneration(run, seed);
-    ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
-}
+// The example school placed whole with a seed (the run of the tests below),
+// its search held to the example's budget of candidate cells.
+struct PlacedExample {
+    Model m;
+    GenerationRun run;
+    test::QuietServices quiet;
+    std::unique_ptr<test::BoundedWindow> window;
 
-class QuietServices : public GenerationServices {
-public:
-    int SaveBackup(Model&, const std::string&) override { return 1; }
+    void Place(uint64_t seed)
+    {
+        const std::string path =
+            (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data/example/ejemplo.dat")
+                .string();
+        ASSERT_EQ(AllocateModel(m), 1);
+        ASSERT_EQ(Leer(m, path), 1) << path;
+        run.services = &quiet;
+        run.PauseSeconds = 0;
+        SeedGeneration(run, seed);
+        window = std::make_unique<test::BoundedWindow>(m, run);
+        run.window = window.get();
+        ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+    }
 };
 
 } // namespace
@@ -1142,12 +1150,11 @@ TEST(ExampleSchool, TheReferenceSearchMakesTheSameDecisions)
 {
     std::vector<std::array<int32_t, 4>> placed[2];
     for (int k = 0; k < 2; ++k) {
-        Model m;
-        GenerationRun run;
-        QuietServices quiet;
-        run.ReferenceSearch = k == 0;
-        run.SearchPower = 4;
-        PlaceExampleSchool(m, run, quiet, 3);
+        PlacedExample example;
+        example.run.ReferenceSearch = k == 0;
+        example.run.SearchPower = 4;
+        example.Place(3);
+        const Model& m = example.m;
         for (int32_t i = 0; i <= m.LastSession; ++i) {
             const Session& s = m.Sessions[static_cast<size_t>(i)];
             placed[k].push_back({s.cell, s.chosenTeacher, s.chosenRoom, s.flags});
@@ -1162,10 +1169,10 @@ TEST(ExampleSchool, TheReferenceSearchMakesTheSameDecisions)
 // the placed sessions keep their indices and cells.
 TEST(ExampleSchool, FlexibleConnectionRearrangedAroundPlacedColumns)
 {
-    Model m;
-    GenerationRun run;
-    QuietServices quiet;
-    PlaceExampleSchool(m, run, quiet, 5);
+    PlacedExample example;
+    example.Place(5);
+    Model& m = example.m;
+    GenerationRun& run = example.run;
     ASSERT_EQ(m.ConexFlex, 1);
     int32_t top = -1;
     for (int32_t i = m.LastSession; i >= 0 && top < 0; --i) {
