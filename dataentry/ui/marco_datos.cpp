@@ -147,8 +147,10 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
         if (core_->TakeLinesPageRequest())
             core_->ChangePage(DataPage::Asig);
     });
-    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
-                               [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    // Through the main window, which activates the frame the focus entered
+    // only after this frame has seen the focus leave.
+    focusConnection_ =
+        connect(&main, &TMainForm::FocusMoving, this, [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
     rowChanges_ = std::make_unique<RowChangesUi>(*this);
     ConnectResourceOrdering(*this);

@@ -336,6 +336,7 @@ void TMainForm::UpdatePrintCommand()
 
 void TMainForm::FocusChanged(QWidget* old, QWidget* now)
 {
+    emit FocusMoving(old, now);
     // Entering the solution panel checks the data the data frame edited.
     Model& m = program.model;
     // The page or grid the print command follows may have changed.
