@@ -5,12 +5,12 @@
 
 #include "model/host.h"
 #include "model/placement.h"
+#include "model/snapshot.h"
 #include "model/solution_services.h"
 #include "model/text.h"
 #include "solution/edit_commands.h"
 #include "solution/editing_helpers.h"
 #include "solution/session_flags.h"
-#include "solution/snapshot.h"
 #include "solution/solution_editor.h"
 
 namespace zw {

@@ -1,9 +1,9 @@
 #include "solution/solution_editor.h"
 
 #include "generation/combinations.h"
+#include "model/snapshot.h"
 #include "solution/cell_check.h"
 #include "solution/cell_texts.h"
-#include "solution/snapshot.h"
 
 namespace zw {
 

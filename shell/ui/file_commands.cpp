@@ -251,6 +251,7 @@ bool SaveDataAs(TMainForm& main)
     }
     MoveNotesCompanion(oldFile, newFile);
     main.UpdateCaption();
+    main.ShowDataFileSaved();
     return true;
 }
 

@@ -168,6 +168,8 @@ public:
     bool SaveCurrentDataFile();
     // Save As, given by the file commands; false (nothing saved) until then.
     std::function<bool()> SaveAs;
+    // Says on the status line that the data set was written to its file.
+    void ShowDataFileSaved();
 
     // ---- Commands of the window --------------------------------------------
     void LayoutClick(QObject* sender);

@@ -212,6 +212,22 @@ TEST_F(MultiMovesTest, SwappingTwoPeriodsOnEveryDayKeepsEachSessionOnItsDay)
     EXPECT_EQ(changes.shown, 0);
 }
 
+// With half periods a session may start at the second half of a period: it
+// moves with its period, to the second half of the other one.
+TEST_F(MultiMovesTest, WithHalfPeriodsASessionFromASecondHalfMovesWithItsPeriod)
+{
+    m.MediasHoras = 1;
+    const int32_t x = PlacedSingle(mat, 0, 5), y = PlacedSingle(len, 2, 9), z = PlacedSingle(fis, 4, 4);
+    SwapRequest r;
+    r.hour1 = 2;   // period 3: half-slots 4 and 5
+    r.hour2 = 4;   // period 5: half-slots 8 and 9
+    EXPECT_EQ(moves->SwapCellsOrBands(r), kMultiDone);
+    EXPECT_EQ(S(x).cell, Cell(0, 9));
+    EXPECT_EQ(S(y).cell, Cell(2, 5));
+    EXPECT_EQ(S(z).cell, Cell(4, 8));
+    EXPECT_EQ(OccupancyFindings(m), "");
+}
+
 TEST_F(MultiMovesTest, ABlockStraddlingTwoSwappedPeriodsIsToldOrTheSwapIsUndone)
 {
     // ANA teaches 1A a block over periods 2 and 3 and 1B in period 4;
