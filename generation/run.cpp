@@ -96,7 +96,13 @@ private:
 
 // ---- Entry and preparation ---------------------------------------------------------
 
-void SeedGeneration(GenerationRun& run) { SeedRandom(run.Random); }
+void SeedGeneration(GenerationRun& run)
+{
+    if (run.FixedSeed)
+        SeedRandom(run.Random, *run.FixedSeed);
+    else
+        SeedRandom(run.Random);
+}
 
 void SeedGeneration(GenerationRun& run, uint64_t seed) { SeedRandom(run.Random, seed); }
 

@@ -53,8 +53,12 @@ void CentreOnParent(QWidget& window)
     if (over.isEmpty())
         return;
     // The frame (title bar and borders) of a window not yet shown is not
-    // known: its inner size stands for it.
-    const QSize size = window.isVisible() ? window.frameGeometry().size() : window.size();
+    // known: the window manager gives it the same as its parent's.
+    QSize size = window.size();
+    if (window.isVisible())
+        size = window.frameGeometry().size();
+    else if (parent && parent->isVisible())
+        size += parent->frameGeometry().size() - parent->size();
     QRect frame(QPoint(0, 0), size);
     frame.moveCenter(over.center());
     window.move(PlacedWithin(frame, area).topLeft());

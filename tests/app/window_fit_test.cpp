@@ -150,13 +150,15 @@ TEST_F(WindowFitTest, SolutionOnlyGivesTheSolutionFrameAllTheHeight)
 }
 
 // The middle of `w` and the middle of `over`, on the screen, within a few
-// pixels (a window's frame is not always known before it shows).
+// pixels and the height of a title bar (a window manager's frame is not
+// known before the window shows).
 void ExpectCentredOn(const QWidget& w, const QWidget& over, const char* what)
 {
     const QPoint a = w.frameGeometry().center();
     const QPoint b = over.frameGeometry().center();
-    EXPECT_LE((a - b).manhattanLength(), 8) << what << ": " << a.x() << "," << a.y() << " over " << b.x() << ","
-                                            << b.y();
+    const int titleBar = over.frameGeometry().height() - over.height();
+    EXPECT_LE((a - b).manhattanLength(), 8 + titleBar)
+        << what << ": " << a.x() << "," << a.y() << " over " << b.x() << "," << b.y();
 }
 
 TEST_F(WindowFitTest, FindWindowAndADialogsMessageOpenOverTheirWindow)

@@ -451,6 +451,7 @@ TEST_F(EditToolsUiTest, DuplicateLineOfTheEditMenuDuplicatesTheLine)
     // While a solution frame is the active one the entry could do nothing:
     // it is off, and on again back in the data frame.
     main->OpenSolutionFrame();
+    main->FrameActivated(main->MarcoSoluc);
     QApplication::processEvents();
     EXPECT_FALSE(duplicate->isEnabled());
     EXPECT_FALSE(main->Commands().Action("MCopiar")->isEnabled());
