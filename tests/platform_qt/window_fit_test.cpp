@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "platform/qt/window_fit.h"
+#include "shell/qt_app.h"
 
 namespace zw {
 namespace {
@@ -57,12 +58,7 @@ TEST(PlacedWithin, MovesAFrameBackInsideWithoutResizingIt)
 struct ScreenTest : ::testing::Test {
     static void SetUpTestSuite()
     {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
+        zw::testing::QtApp();
     }
     static QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 };
