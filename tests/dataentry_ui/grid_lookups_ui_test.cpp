@@ -53,12 +53,7 @@ struct GridLookupTest : ProgramWindowTest, ::testing::WithParamInterface<LookupW
 
     void SetUp() override
     {
-        Start([] {
-            RegisterDataFrame();
-            RegisterDepartmentPlanning();
-        });
-        ShowExampleSchool(*main, dir);
-        frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
+        frame = StartWithExampleSchool();
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
     }
