@@ -1031,8 +1031,10 @@ bool TMarcoDatos::Inside(QWidget* w) const { return w && (w == this || isAncesto
 
 bool TMarcoDatos::InProgram(QWidget* w) const
 {
-    // The main window and the solution windows; not a dialog or a menu.
-    if (!w)
+    // The main window and the solution windows; not a dialog or a menu, nor
+    // the menu bar, which holds the keyboard only while a menu is chosen
+    // (Alt and a letter), and gives it back.
+    if (!w || qobject_cast<QMenuBar*>(w))
         return false;
     QWidget* window = w->window();
     return window == Main().window() || qobject_cast<SolutionFrame*>(window) != nullptr;

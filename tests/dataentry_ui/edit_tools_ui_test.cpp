@@ -125,8 +125,13 @@ TEST_F(EditToolsUiTest, TheFindWindowFollowsTheColumnAndHidesWithThePage)
     Grid()->SetCurrentField("PROF");
     EXPECT_EQ(w->windowTitle(), "Buscar Prof.");
 
-    // Closing only hides it; the next search shows it as it was left.
+    // Closing only hides it, as Escape does; the next search shows it as it
+    // was left.
     w->TextoBuscar->setText("XYZ");
+    QTest::keyClick(w->TextoBuscar, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    main->Commands().Run("MBuscarClick");
+    ASSERT_TRUE(w->isVisible());
     w->close();
     EXPECT_FALSE(w->isVisible());
     main->Commands().Run("MBuscarClick");

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/qt/report.h"
 #include "platform/qt/report_preview.h"
+#include "shell/qt_app.h"
 
 using namespace zw::report;
 
@@ -25,12 +26,7 @@ class ReportTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
+        zw::testing::QtApp();
     }
 
     static Band Box(double height)
