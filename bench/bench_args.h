@@ -35,6 +35,21 @@ inline int PrintUsage(const char* usage)
     return 0;
 }
 
+// Makes the output folder `folder` (and the folders above it) when it is
+// not there. False, with the reason on standard error, when it cannot be
+// made.
+inline bool MakeOutputFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        std::fprintf(stderr, "cannot make the output folder %s: %s\n", folder.c_str(),
+                     ec ? ec.message().c_str() : "a file of that name is in the way");
+        return false;
+    }
+    return true;
+}
+
 // A copy of the data file `input` in `folder`, with the settings file that
 // stands beside it (the same name with the extension ".CFG", letter case
 // ignored) when there is one. The path of the copied data file; empty when

@@ -188,7 +188,7 @@ std::string DefaultInput()
     const std::filesystem::path local = "data/example/ejemplo.dat";
     if (std::filesystem::exists(local))
         return local.string();
-    const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path() / local;
+    const std::filesystem::path source = std::filesystem::path(ZW_SOURCE_DIR) / local;
     return source.string();
 }
 

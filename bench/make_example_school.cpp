@@ -65,6 +65,7 @@
 // of its 30 periods taken.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -872,13 +873,25 @@ void SetSchoolDay(Model& m)
     }
 }
 
-// Writes the settings file beside `dataFile` as the program keeps it.
+// Writes the settings file beside `dataFile` as the program keeps it, with
+// the school's week (the defaults of the other settings would reset it) and
+// no folder: the file is shipped, and names no folder of this machine.
 bool SaveSchoolSettings(Model& m, const std::string& dataFile)
 {
     Settings s;
     AppState app;
+    const int32_t days = m.Days, periods = m.Periods, maxHours = m.MaxHorasDia, minHours = m.MinHorasDia;
+    const std::array<int32_t, 6> breaks = m.Cortes;
     SharedSettingsDefaults(m, s);
+    m.Days = days;
+    m.Periods = periods;
+    m.Cortes = breaks;
+    m.MaxHorasDia = maxHours;
+    m.MinHorasDia = minHours;
+    RecomputeBlocks(m);
+    AllCellLayoutDefaults(s.CellLayouts, m.Periods);
     SetSchoolDay(m);
+    s.DataFolder.clear();
     app.CurrentDataFile = dataFile;
     return SaveSettings(m, s, app, DataSettings, Host::Null());
 }

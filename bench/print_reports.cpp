@@ -52,7 +52,7 @@ std::string DefaultInput()
     const fs::path local = "data/example/ejemplo.dat";
     if (fs::exists(local))
         return local.string();
-    return (fs::path(__FILE__).parent_path().parent_path() / local).string();
+    return (fs::path(ZW_SOURCE_DIR) / local).string();
 }
 
 int PlacedSessions(const Model& m)
@@ -167,7 +167,8 @@ int main(int argc, char** argv)
     if (input.empty())
         input = DefaultInput();
     input = fs::absolute(input).string();
-    fs::create_directories(outDir);
+    if (!bench::MakeOutputFolder(outDir))
+        return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -6,8 +6,9 @@
 // Without an input file it uses the example school data/example/ejemplo.dat.
 // A file without a solution is generated first (place-all run, seed N,
 // default 1). The PDFs are profesores.pdf, grupos.pdf and aulas.pdf in the
-// output folder (default: the temporary folder). Exit status 0 when all
-// three were written. --list also prints each teacher's timetable number,
+// output folder (default: the temporary folder), made when it is not there;
+// nothing is written anywhere else. Exit status 0 when all three were
+// written. --list also prints each teacher's timetable number,
 // name and subject abbreviations (UTF-8), for checking the PDF's text.
 
 #include <QApplication>
@@ -23,9 +24,7 @@
 
 #include "bench/bench_args.h"
 #include "generation/run.h"
-#include "generation/run_state.h"
 #include "model/data_file.h"
-#include "model/host.h"
 #include "model/model.h"
 #include "model/placement.h"
 #include "model/text.h"
@@ -46,7 +45,7 @@ std::string DefaultInput()
     const std::filesystem::path local = "data/example/ejemplo.dat";
     if (std::filesystem::exists(local))
         return local.string();
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / local).string();
+    return (std::filesystem::path(ZW_SOURCE_DIR) / local).string();
 }
 
 int PlacedSessions(const Model& m)
@@ -55,17 +54,6 @@ int PlacedSessions(const Model& m)
     for (int32_t i = 0; i <= m.LastSession; ++i)
         placed += IsRealMember(m.Sessions[static_cast<size_t>(i)]) && m.Sessions[static_cast<size_t>(i)].cell >= 0;
     return placed;
-}
-
-// Runs a place-all generation without a window.
-bool Generate(Model& m, uint64_t seed)
-{
-    GenerationRun run;
-    HeadlessWindow window(m, run);
-    run.window = &window;
-    run.PauseSeconds = 0;
-    SeedGeneration(run, seed);
-    return RunGenerationHeadless(m, run, kModePlaceAll, false) == 1;
 }
 
 } // namespace
@@ -96,6 +84,8 @@ int main(int argc, char** argv)
     }
     if (input.empty())
         input = DefaultInput();
+    if (!bench::MakeOutputFolder(outDir))
+        return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -135,7 +125,8 @@ int main(int argc, char** argv)
 
     auto t0 = std::chrono::steady_clock::now();
     if (PlacedSessions(m) == 0) {
-        const bool finished = Generate(m, seed);
+        // Unattended: no backup copy is left behind in the current folder.
+        const bool finished = GenerateUnattended(m, seed) == 1;
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("generated (seed %llu): %s in %.2f s\n", static_cast<unsigned long long>(seed),
                     finished ? "finished" : "stopped", s);

@@ -25,12 +25,21 @@ function(zw_library target folder)
   endif()
 endfunction()
 
-# zw_tests(folder libs... [QT]): one GoogleTest executable for tests/<folder>.
+# zw_tests(folder libs... [QT] [XSERVER] [TIMEOUT seconds]): one GoogleTest
+# executable for tests/<folder>, each of its tests a ctest test with a time
+# limit (120 s unless TIMEOUT says otherwise, well above what any takes on a
+# loaded machine), so that a hang fails fast. XSERVER: the window tests, run
+# on an X server of their own with a window manager (scripts/xserver_run.sh),
+# where focus, modality and the window manager behave as on a user's desktop;
+# without Xvfb, openbox and xprop they run offscreen.
 function(zw_tests folder)
-  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "QT;XSERVER" "TIMEOUT" "" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT srcs)
     return()
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
   endif()
   set(exe test_${folder})
   add_executable(${exe} ${srcs})
@@ -41,6 +50,26 @@ function(zw_tests folder)
   if(ARG_QT)
     set_target_properties(${exe} PROPERTIES AUTOMOC ON)
   endif()
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_XSERVER AND ZW_XSERVER_RUN)
+    # gtest_discover_tests runs the program through its emulator, both to
+    # list the tests and to run each.
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR ${ZW_XSERVER_RUN})
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# ZW_XSERVER_RUN: the script that runs a window test program on an X server
+# of its own, when this machine has what it needs.
+function(zw_find_xserver)
+  find_program(ZW_XVFB Xvfb)
+  find_program(ZW_OPENBOX openbox)
+  find_program(ZW_XPROP xprop)
+  if(ZW_XVFB AND ZW_OPENBOX AND ZW_XPROP)
+    set(ZW_XSERVER_RUN ${CMAKE_SOURCE_DIR}/scripts/xserver_run.sh PARENT_SCOPE)
+  else()
+    message(WARNING "Xvfb, openbox or xprop is missing (scripts/setup.sh installs them): "
+                    "the window tests run offscreen, where focus and modality are not a desktop's.")
+    set(ZW_XSERVER_RUN "" PARENT_SCOPE)
+  endif()
 endfunction()

@@ -97,7 +97,7 @@ dbf::Result GroupFromTemplate::Open(const std::string& current)
             groups.Delete();
     }
 
-    templates_ = zw::TemplateNames(dm_.StartFolder);
+    templates_ = zw::TemplateNames(dm_.StartFolder, &unreadable_);
     template_ = ChooseTemplate(templates_, current);
     dbf::Result selected = SelectTemplate(template_);
     groups2_->Refresh();

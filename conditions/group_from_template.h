@@ -44,12 +44,16 @@ public:
     GroupFromTemplate& operator=(const GroupFromTemplate&) = delete;
 
     // ---- Opening ----------------------------------------------------------------------
-    // The template folders, the template `current` (the first one when it
+    // The template folders (those that cannot be read left out and kept in
+    // UnreadableTemplates), the template `current` (the first one when it
     // is not among them) selected, the created-groups table opened, the
     // slot lists emptied; a group table whose only row is the group "10"
     // loses it (through the data module, whose delete handler runs).
     dbf::Result Open(const std::string& current);
     const std::vector<std::string>& TemplateNames() const { return templates_; }
+    // The template folders left out of the list because their tables cannot
+    // be read.
+    const std::vector<std::string>& UnreadableTemplates() const { return unreadable_; }
     const std::string& TemplateName() const { return template_; }
     // Opens another template at its first course; the lists are emptied.
     dbf::Result SelectTemplate(const std::string& name);
@@ -145,7 +149,7 @@ private:
 
     Model& m_;
     DataMod& dm_;
-    std::vector<std::string> templates_;
+    std::vector<std::string> templates_, unreadable_;
     std::string template_;
     std::vector<Course> courses_;
     Course chosen_;

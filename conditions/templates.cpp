@@ -137,7 +137,7 @@ std::vector<std::string> TemplateNames(const std::string& startFolder, std::vect
         if (!it->is_directory(kind) || it->is_symlink(kind))
             continue;
         const std::string name = it->path().filename().string();
-        if (name.starts_with('.') || CheckTemplateName(name) != TemplateNameCheck::Ok)
+        if (CheckTemplateName(name) != TemplateNameCheck::Ok)
             continue;
         (ReadableTemplate(it->path()) ? names : skipped).push_back(name);
     }
@@ -184,6 +184,10 @@ TemplateNameCheck CheckTemplateName(std::string_view name)
     // Blanks at either end would not survive the settings files.
     if (name.front() == ' ' || name.back() == ' ')
         return TemplateNameCheck::NotPlain;
+    // A hidden folder is never listed (and the creation's own folders are
+    // hidden ones).
+    if (name.front() == '.')
+        return TemplateNameCheck::Hidden;
     return TemplateNameCheck::Ok;
 }
 
@@ -199,6 +203,8 @@ std::string TemplateNameMessage(Host& host, TemplateNameCheck check)
     case TemplateNameCheck::NotPlain:
         return MessageText(host, "SPlantillaNombreMal",
                            "El nombre de una plantilla no puede llevar los caracteres / \\ : ni ser . o ..");
+    case TemplateNameCheck::Hidden:
+        return MessageText(host, "SPlantillaNombreOculto", "El nombre de una plantilla no puede empezar por un punto.");
     }
     return {};
 }

@@ -18,8 +18,8 @@
 // copies of the subject names and courses) are opened here.
 //
 // A template's name becomes a folder name: it must be a plain name (no
-// separator, not "." or ".."), at most 40 characters, as the settings files
-// keep it.
+// separator, not "." or ".."), not that of a hidden folder (a leading "."),
+// at most 40 characters, as the settings files keep it.
 
 #include <cstdint>
 #include <string>
@@ -68,7 +68,7 @@ std::string UnreadableTemplatesText(Host& host, const std::vector<std::string>& 
 // acceptable or no such folder.
 std::string TemplateFolder(const std::string& startFolder, std::string_view name);
 
-enum class TemplateNameCheck { Ok, Empty, TooLong, NotPlain };
+enum class TemplateNameCheck { Ok, Empty, TooLong, NotPlain, Hidden };
 // Whether `name` (Windows-1252) may name a template folder.
 TemplateNameCheck CheckTemplateName(std::string_view name);
 // The message that says why a name is refused (Windows-1252); "" for Ok.

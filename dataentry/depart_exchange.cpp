@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "dataentry/depart_lines.h"
@@ -23,6 +27,7 @@
 #include "platform/files.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
+#include "tables/dbf_messages.h"
 
 namespace zw {
 
@@ -55,59 +60,233 @@ dbf::Result Failed(Host& h, const char* key, const char* text, const std::string
     return dbf::Result::Fail(message);
 }
 
-// The export builds the new set in a hidden folder of this stem beside the
-// exchange folder and swaps the two folders in one step.
+// The export builds the new set in a hidden folder of this stem, beside the
+// exchange folder when the two can be swapped, else inside it.
 constexpr std::string_view kDepartStaging = ".zw-departamento-";
+// A staging folder that holds this file holds a whole new set that is being
+// moved into the exchange folder file by file: if that is stopped, the rest
+// goes in later (RecoverStaging).
+constexpr const char* kWholeSetMark = ".zw-departamento-completo";
 
-// A folder of its own beside the exchange folder, removed with everything in
-// it.
+bool IsStaging(const fs::path& p) { return p.filename().string().starts_with(kDepartStaging); }
+
+// The folder a path names, without a trailing separator.
+fs::path FolderPath(const std::string& folder)
+{
+    fs::path p = fs::path(folder).lexically_normal();
+    if (p.filename().empty() && p.has_parent_path())
+        p = p.parent_path();
+    return p;
+}
+
+fs::path ParentOf(const fs::path& folder)
+{
+    return folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+}
+
+// An exclusive lock (flock) on a folder, held while the object lives. Each
+// export holds its staging folder, and the exchange folder while it puts
+// the new set in place; a staging folder that nobody holds is one that a
+// stopped export left.
+class FolderLock {
+public:
+    enum class State { Held, Busy, None };
+    FolderLock() = default;
+    ~FolderLock() { Unlock(); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Locks the folder that `path` names, waiting for it (`wait`) or not.
+    // None when the folder cannot be opened or the file system has no
+    // locks.
+    State Lock(const std::string& path, bool wait)
+    {
+        Unlock();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return State::None;
+            int r;
+            while ((r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+            }
+            if (r != 0) {
+                const int error = errno;
+                ::close(fd);
+                return error == EWOULDBLOCK ? State::Busy : State::None;
+            }
+            // A swap may have put another folder under the path while this
+            // waited: the lock counts only on the folder the path names now.
+            struct stat held {}, now {};
+            if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev
+                && held.st_ino == now.st_ino) {
+                fd_ = fd;
+                return State::Held;
+            }
+            ::close(fd);
+        }
+        return State::None;
+    }
+    void Unlock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A staging folder of its own in `parent`, locked, and removed with
+// everything in it unless the export keeps it (after a swap it holds the
+// exchange folder's old set, which is cleared with care instead).
 class StagingFolder {
 public:
-    explicit StagingFolder(const std::string& parent)
+    explicit StagingFolder(const fs::path& parent)
     {
-        std::string pattern = (fs::path(parent) / (std::string(kDepartStaging) + "XXXXXX")).string();
-        if (mkdtemp(pattern.data()))
+        std::string pattern = (parent / (std::string(kDepartStaging) + "XXXXXX")).string();
+        if (mkdtemp(pattern.data())) {
             path_ = pattern;
+            lock_.Lock(path_, true);
+        }
     }
     ~StagingFolder()
     {
         std::error_code ec;
-        if (!path_.empty())
+        if (!path_.empty() && !kept_)
             fs::remove_all(path_, ec);
     }
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
     const std::string& path() const { return path_; }
+    void Keep() { kept_ = true; }
 
 private:
     std::string path_;
+    bool kept_ = false;
+    FolderLock lock_;
 };
 
-bool IsStaging(const fs::path& p) { return p.filename().string().starts_with(kDepartStaging); }
+// The files of the four tables ("Profe.dbf", "Profe.mdx", ...): `indexed`
+// false for an index file that its table no longer has.
+struct ExchangeFileName {
+    std::string name;
+    bool indexed;
+};
+std::vector<ExchangeFileName> ExchangeFileNames();
 
-// The staging folders that exports which never ended left beside the
-// exchange folder (and, from older versions, inside it). A sub-folder that
-// one holds and the exchange folder lacks was the exchange folder's own
-// (the export was stopped while moving it back): it goes back first.
-void RemoveStaleStaging(const std::string& folder)
+// Removes the files of `folder` whose names equal `name` but for case, other
+// than `keep`.
+void RemoveCaseVariants(const std::string& folder, const std::string& name, const std::string& keep);
+
+// The tables `stage` holds moved one by one over those of `folder` (a table
+// the stage does not hold is passed over), and an index file that its table
+// no longer has removed. The first file that could not be moved is named in
+// `failed`.
+bool MoveTablesIn(const fs::path& stage, const fs::path& folder, std::string& failed, std::error_code& why)
+{
+    for (const ExchangeFileName& f : ExchangeFileNames()) {
+        const fs::path target = folder / f.name;
+        if (!f.indexed) {
+            RemoveCaseVariants(folder.string(), f.name, "");
+            continue;
+        }
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(stage / f.name, ec)))
+            continue;
+        fs::rename(stage / f.name, target, why);
+        if (why) {
+            failed = target.string();
+            return false;
+        }
+        RemoveCaseVariants(folder.string(), f.name, f.name);
+    }
+    return true;
+}
+
+// Puts back what a staging folder holds and removes it: a whole new set
+// still waiting (marked) goes into the exchange folder; a sub-folder of the
+// exchange folder's (which a swap took along with the old set) goes back;
+// the rest is what an export wrote or the old set, and goes. A sub-folder
+// that cannot go back is never removed: it keeps the staging folder, and is
+// named in `kept`.
+void RecoverStaging(const fs::path& stage, const fs::path& folder, std::vector<std::string>* kept = nullptr)
 {
     std::error_code ec;
-    std::vector<fs::path> stale;
-    for (const fs::path& where : {fs::path(folder).parent_path(), fs::path(folder)})
+    if (fs::exists(fs::symlink_status(stage / kWholeSetMark, ec))) {
+        std::string failed;
+        std::error_code why;
+        if (!MoveTablesIn(stage, folder, failed, why))
+            return;   // tried again next time
+        fs::remove(stage / kWholeSetMark, ec);
+    }
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    if (ec)
+        return;
+    bool keep = false;
+    for (const fs::directory_entry& e : entries) {
+        std::error_code kind;
+        if (!e.is_directory(kind) || e.is_symlink(kind)) {
+            fs::remove(e.path(), kind);
+            continue;
+        }
+        // A staging folder inside is put right too, unless an export still
+        // holds it: that one goes back like a sub-folder.
+        FolderLock inner;
+        if (IsStaging(e.path()) && inner.Lock(e.path().string(), false) != FolderLock::State::Busy) {
+            RecoverStaging(e.path(), folder, kept);
+            keep = keep || fs::exists(fs::symlink_status(e.path(), kind));
+            continue;
+        }
+        inner.Unlock();
+        const fs::path back = folder / e.path().filename();
+        std::error_code moved;
+        if (fs::exists(fs::symlink_status(back, kind)))
+            moved = std::make_error_code(std::errc::file_exists);
+        else
+            fs::rename(e.path(), back, moved);
+        if (moved) {
+            keep = true;
+            if (kept)
+                kept->push_back(e.path().filename().string());
+        }
+    }
+    if (!keep)
+        fs::remove(stage, ec);
+}
+
+// The staging folders that no export holds any longer, beside the exchange
+// folder and in it: recovered (RecoverStaging). One that another export
+// holds is left alone, and so is an empty one made in the last minutes (an
+// export that has not locked it yet); where the file system has no locks,
+// one older than an hour counts as left.
+void RecoverStagingFolders(const fs::path& folder)
+{
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (const fs::path& where : {ParentOf(folder), folder})
         for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code kind;
             if (IsStaging(it->path()) && it->is_directory(kind) && !it->is_symlink(kind))
-                stale.push_back(it->path());
+                found.push_back(it->path());
         }
-    for (const fs::path& p : stale) {
-        if (p.parent_path() != fs::path(folder))
-            for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
-                std::error_code kind;
-                const fs::path back = fs::path(folder) / it->path().filename();
-                if (it->is_directory(kind) && !it->is_symlink(kind) && !IsStaging(it->path()) && !fs::exists(back, kind))
-                    fs::rename(it->path(), back, kind);
-            }
-        fs::remove_all(p, ec);
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::path& p : found) {
+        FolderLock lock;
+        const FolderLock::State state = lock.Lock(p.string(), false);
+        if (state == FolderLock::State::Busy)
+            continue;
+        std::error_code kind;
+        const auto age = now - fs::last_write_time(p, kind);
+        if (kind)
+            continue;
+        if (state == FolderLock::State::None && age < std::chrono::hours(1))
+            continue;
+        if (fs::is_empty(p, kind) && age < std::chrono::minutes(10))
+            continue;
+        RecoverStaging(p, folder);
     }
 }
 
@@ -119,6 +298,7 @@ struct TeacherRow {
     std::string nombre, abrev;
 };
 
+// What the engine said of a row that could not be written.
 dbf::Result RowFailure(dbf::Cursor& c, const RowWriter& w, const std::string& table)
 {
     if (!w.ok())
@@ -159,62 +339,75 @@ bool HasFields(dbf::Cursor& c, std::initializer_list<const char*> fields, std::s
 // True when `name` is one of the files of the four tables (any case).
 bool IsExchangeFile(const std::string& name)
 {
-    for (DepartExchangeTable t : kDepartExchangeTables)
-        for (const char* ext : {".dbf", ".mdx"})
-            if (dbf::SameName(name, Stem(t) + ext))
-                return true;
+    for (const ExchangeFileName& f : ExchangeFileNames())
+        if (dbf::SameName(name, f.name))
+            return true;
     return false;
 }
 
-// The files of the four tables one by one over the old ones: where the
-// folders cannot be swapped (a file system without it, an exchange folder
-// that is a link).
-dbf::Result PublishFileByFile(Host& h, const std::string& stage, const std::string& folder)
+// A file of the new set may take the place of a file or a link of its name,
+// never of a folder (or anything else that is no file): the export removes
+// nothing it did not write.
+dbf::Result CheckExchangeNames(Host& h, const fs::path& folder)
 {
-    std::error_code ec;
-    for (DepartExchangeTable t : kDepartExchangeTables) {
-        const bool indexed = !DepartExchangeDefinition(t).indexes.empty();
-        for (const std::string ext : {".dbf", ".mdx"}) {
-            const std::string name = Stem(t) + ext;
-            const fs::path target = fs::path(folder) / name;
-            if (ext == ".mdx" && !indexed) {
-                RemoveCaseVariants(folder, name, "");
-                continue;
-            }
-            fs::rename(fs::path(stage) / name, target, ec);
-            if (ec)
-                return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.",
-                              Utf8ToCp1252(target.string()), ec.message());
-            RemoveCaseVariants(folder, name, name);
-        }
+    for (const ExchangeFileName& f : ExchangeFileNames()) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(folder / f.name, ec);
+        if (f.indexed && fs::exists(st) && !fs::is_regular_file(st) && !fs::is_symlink(st))
+            return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.",
+                          Utf8ToCp1252((folder / f.name).string()),
+                          MessageText(h, "SErrNoArchivoDepart", "Ya hay una carpeta con ese nombre."));
     }
     return {};
 }
 
-// Puts the set built in `stage` in place of the exchange folder's: every
-// other file of the folder is linked (or copied) into the stage, the two
-// folders are swapped in one step, and the folder's sub-folders move over.
-// `stage` then holds the old set.
-dbf::Result PublishStaged(Host& h, const std::string& stage, const std::string& folder)
+// True when the exchange folder can be swapped with a folder built beside
+// it: a folder of its own (not a link) on the file system of the folder
+// that holds it (not a mount point), both writable, and every sub-folder
+// able to move back into the new one (writable, not a mount point).
+bool CanSwap(const fs::path& folder)
 {
+    struct stat st {}, up {};
+    const fs::path parent = ParentOf(folder);
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::stat(parent.c_str(), &up) != 0
+        || up.st_dev != st.st_dev || ::access(folder.c_str(), W_OK) != 0 || ::access(parent.c_str(), W_OK) != 0)
+        return false;
     std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat sub {};
+        if (IsStaging(it->path()) || ::lstat(it->path().c_str(), &sub) != 0 || !S_ISDIR(sub.st_mode))
+            continue;
+        if (sub.st_dev != st.st_dev || ::access(it->path().c_str(), W_OK) != 0)
+            return false;
+    }
+    return !ec;
+}
+
+// Swaps the set built in `stage` (beside the exchange folder) with the
+// folder: the folder's other files are linked (or copied) into the stage,
+// the two folders are swapped in one step, the folder's sub-folders move
+// into the new one and the old set goes. `swapped` stays false, with the
+// folder as it was, when the file system refuses the swap.
+dbf::Result SwapIn(Host& h, StagingFolder& stage, const fs::path& folder, bool& swapped)
+{
+    swapped = false;
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return PublishFileByFile(h, stage, folder);
-    std::vector<fs::path> folders;
+    if (::stat(folder.c_str(), &st) != 0)
+        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(folder.string()),
+                      std::strerror(errno));
+    std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
         const std::string name = p.filename().string();
         std::error_code kind;
-        if (IsStaging(p) || IsExchangeFile(name))
+        // Sub-folders, whatever their names, move after the swap; the
+        // old tables stay with the old set.
+        if (IsStaging(p) || (it->is_directory(kind) && !it->is_symlink(kind)) || IsExchangeFile(name))
             continue;
-        const fs::path copy = fs::path(stage) / name;
+        const fs::path copy = fs::path(stage.path()) / name;
         std::error_code step;
         if (it->is_symlink(kind)) {
             fs::copy_symlink(p, copy, step);
-        } else if (it->is_directory(kind)) {
-            folders.push_back(p.filename());
-            continue;
         } else {
             fs::create_hard_link(p, copy, step);
             if (step) {
@@ -227,18 +420,71 @@ dbf::Result PublishStaged(Host& h, const std::string& stage, const std::string& 
                           step.message());
     }
     if (ec)
-        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(folder), ec.message());
-    ::chmod(stage.c_str(), st.st_mode & 07777);
-    if (::renameat2(AT_FDCWD, stage.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(folder),
-                          std::strerror(errno));
-        return PublishFileByFile(h, stage, folder);
-    }
-    // The sub-folders were the folder's own: they move to the new one.
-    for (const fs::path& name : folders)
-        fs::rename(fs::path(stage) / name, fs::path(folder) / name, ec);
+        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(folder.string()),
+                      ec.message());
+    // The new folder keeps the old one's permissions (a shared folder stays
+    // shared).
+    ::chmod(stage.path().c_str(), st.st_mode & 07777);
+    if (::renameat2(AT_FDCWD, stage.path().c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0)
+        return {};
+    swapped = true;
+    // The stage holds the old set now.
+    stage.Keep();
+    std::vector<std::string> kept;
+    RecoverStaging(stage.path(), folder, &kept);
+    if (!kept.empty())
+        return dbf::Result::Fail(FormattedMessage(
+            h, "SErrDevolverDepart", "La carpeta %s no ha podido volver a la carpeta de intercambio: sigue en %s.",
+            Utf8ToCp1252(kept.front()), Utf8ToCp1252(stage.path())));
     return {};
+}
+
+// Puts the set built in `stage` in place of the exchange folder's while no
+// other export does the same: by a swap where the folders allow it, else
+// table by table, the stage marked as holding a whole set so that a stop
+// halfway is finished later (RecoverStaging).
+dbf::Result Publish(Host& h, StagingFolder& stage, const fs::path& folder, bool swap)
+{
+    FolderLock live;
+    live.Lock(folder.string(), true);
+    if (swap) {
+        bool swapped = false;
+        dbf::Result r = SwapIn(h, stage, folder, swapped);
+        if (!r || swapped)
+            return r;
+    }
+    const fs::path mark = fs::path(stage.path()) / kWholeSetMark;
+    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(mark.string()),
+                      std::strerror(errno));
+    ::close(fd);
+    std::string failed;
+    std::error_code why;
+    if (!MoveTablesIn(stage.path(), folder, failed, why)) {
+        stage.Keep();
+        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(failed), why.message());
+    }
+    return {};
+}
+
+// A failure of the table engine as the user reads it: the program's own
+// message, with the engine's reason in the program's language where it has
+// one.
+dbf::Result EngineFailure(Host& h, const char* key, const char* text, const std::string& subject,
+                          const dbf::Result& r)
+{
+    return Failed(h, key, text, subject, r.code() == dbf::ErrorCode::Other ? std::string() : DbfErrorText(h, r));
+}
+
+std::vector<ExchangeFileName> ExchangeFileNames()
+{
+    std::vector<ExchangeFileName> names;
+    for (DepartExchangeTable t : kDepartExchangeTables) {
+        names.push_back({Stem(t) + ".dbf", true});
+        names.push_back({Stem(t) + ".mdx", !DepartExchangeDefinition(t).indexes.empty()});
+    }
+    return names;
 }
 
 } // namespace
@@ -330,17 +576,21 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec))
         return Failed(h, "SErrCarpetaDepart", "No se puede crear la carpeta %s.", Utf8ToCp1252(folder), ec.message());
+    const fs::path where = FolderPath(folder);
 
     // What goes out: the department's active lines and its teachers.
+    const auto unread = [&](const dbf::Cursor& t, const dbf::Result& r) {
+        return EngineFailure(h, "SErrLeerTablaDepart", "No se puede leer la tabla %s.", t.TableName(), r);
+    };
     if (dm.TablaAsigDepart.Active() && !dm.TablaAsigDepart.FlushBuffers())
-        return dm.TablaAsigDepart.LastResult();
+        return unread(dm.TablaAsigDepart, dm.TablaAsigDepart.LastResult());
     std::vector<LineRow> lines;
     {
         dbf::Cursor c(e, dm.TablaAsigDepart.DatabaseName(), dm.TablaAsigDepart.TableName(), "N");
         if (dbf::Result r = c.Open(); !r)
-            return r;
+            return unread(c, r);
         if (dbf::Result r = FilterToDepartment(c, department); !r)
-            return r;
+            return unread(c, r);
         for (uint32_t rec : RowSnapshot(c)) {
             if (!c.GotoRecNo(rec))
                 continue;
@@ -355,23 +605,39 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     {
         dbf::Cursor c(e, dm.TablaProf.DatabaseName(), dm.TablaProf.TableName(), "ABREV");
         if (dbf::Result r = c.Open(); !r)
-            return r;
+            return unread(c, r);
         if (dbf::Result r = FilterToDepartment(c, department); !r)
-            return r;
+            return unread(c, r);
         for (uint32_t rec : RowSnapshot(c))
             if (c.GotoRecNo(rec))
                 teachers.push_back({FieldText(c, "NOMBRE"), FieldText(c, "ABREV")});
     }
 
-    // The four tables, built aside.
-    RemoveStaleStaging(folder);
-    StagingFolder stage(fs::path(folder).parent_path().string());
+    // The four tables, built aside: beside the exchange folder when the two
+    // folders can be swapped, else inside it (on its own file system, when
+    // it is a link to or a mount of another one).
+    RecoverStagingFolders(where);
+    if (dbf::Result r = CheckExchangeNames(h, where); !r)
+        return r;
+    bool swap = CanSwap(where);
+    std::unique_ptr<StagingFolder> staging;
+    if (swap) {
+        staging = std::make_unique<StagingFolder>(ParentOf(where));
+        swap = !staging->path().empty();
+    }
+    if (!swap)
+        staging = std::make_unique<StagingFolder>(where);
+    StagingFolder& stage = *staging;
     if (stage.path().empty())
         return Failed(h, "SErrCarpetaDepart", "No se puede crear la carpeta %s.", Utf8ToCp1252(folder),
                       std::strerror(errno));
+    const auto unwritten = [&](DepartExchangeTable t, const dbf::Result& r) {
+        return EngineFailure(h, "SErrEscribirDepart", "No se ha podido escribir %s.",
+                             Utf8ToCp1252((where / DepartExchangeFile(t)).string()), r);
+    };
     for (DepartExchangeTable t : kDepartExchangeTables)
         if (dbf::Result r = e.CreateTable(stage.path(), DepartExchangeFile(t), DepartExchangeDefinition(t)); !r)
-            return r;
+            return unwritten(t, r);
     auto open = [&](DepartExchangeTable t, dbf::Cursor& c) {
         c.SetDatabaseName(stage.path());
         c.SetTableName(DepartExchangeFile(t));
@@ -380,7 +646,7 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     {
         dbf::Cursor c(e);
         if (dbf::Result r = open(DepartExchangeTable::Depart, c); !r)
-            return r;
+            return unwritten(DepartExchangeTable::Depart, r);
         RowWriter w(c);
         w.Append();
         w.Text("DEPART", department);
@@ -390,12 +656,12 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
         for (int i = 1; i <= MaxPeriods; ++i)
             w.Text("HORA" + std::to_string(i), TextOf(m.PeriodTexts[0][2 * (i - 1)].secondLabel));
         if (!w.Post() || !w.ok())
-            return RowFailure(c, w, "Depart");
+            return unwritten(DepartExchangeTable::Depart, RowFailure(c, w, "Depart"));
     }
     {
         dbf::Cursor c(e);
         if (dbf::Result r = open(DepartExchangeTable::AsigDepart, c); !r)
-            return r;
+            return unwritten(DepartExchangeTable::AsigDepart, r);
         for (const LineRow& l : lines) {
             RowWriter w(c);
             w.Append();
@@ -409,15 +675,15 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
                                  SetFloat(c, "THORAS", FieldInteger(c, "NGRUPOS") * hours);
             w.Number("NGRUPOSUSADOS", 0);
             if (!numbers || !w.Post() || !w.ok())
-                return RowFailure(c, w, "asigdepart");
+                return unwritten(DepartExchangeTable::AsigDepart, RowFailure(c, w, "asigdepart"));
         }
     }
     {
         dbf::Cursor profe(e), pairs(e);
         if (dbf::Result r = open(DepartExchangeTable::Profe, profe); !r)
-            return r;
+            return unwritten(DepartExchangeTable::Profe, r);
         if (dbf::Result r = open(DepartExchangeTable::AsigDeProf, pairs); !r)
-            return r;
+            return unwritten(DepartExchangeTable::AsigDeProf, r);
         for (const TeacherRow& t : teachers) {
             RowWriter w(profe);
             w.Append();
@@ -426,7 +692,7 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
             w.Text("DEPART", department);
             w.Text("CUAD1", std::string(kCuadWidth, '.'));
             if (!SetFloat(profe, "THORAS", 0) || !w.Post() || !w.ok())
-                return RowFailure(profe, w, "Profe");
+                return unwritten(DepartExchangeTable::Profe, RowFailure(profe, w, "Profe"));
             for (const LineRow& l : lines) {
                 RowWriter p(pairs);
                 p.Append();
@@ -439,7 +705,7 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
                 p.Number("NGRUPOSPROF", 0);
                 p.Number("NGRUPOSSIN", 0);
                 if (!SetFloat(pairs, "THORASPROF", 0) || !p.Post() || !p.ok())
-                    return RowFailure(pairs, p, "AsigDeProf");
+                    return unwritten(DepartExchangeTable::AsigDeProf, RowFailure(pairs, p, "AsigDeProf"));
             }
         }
     }
@@ -451,15 +717,19 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
         const std::string table = (fs::path(stage.path()) / DepartExchangeFile(t)).string();
         const std::string index = (fs::path(stage.path()) / (Stem(t) + ".mdx")).string();
         if (dbf::Result r = dbf::WriteProductionIndex(table, index, def.indexes); !r)
-            return r;
+            return unwritten(t, r);
     }
 
-    // In place: the rest of the exchange folder joins the new set, and the
-    // two folders are swapped in one step, so that whoever looks finds the
-    // old set or the new one, never a mix.
-    if (dbf::Result r = PublishStaged(h, stage.path(), folder); !r)
-        return r;
-    return {};
+    // In place: whoever looks finds the old set or the new one, and a stop
+    // halfway is put right at the next start, import or export.
+    return Publish(h, stage, where, swap);
+}
+
+void RecoverDepartExchangeFolder(const std::string& folder)
+{
+    std::error_code ec;
+    if (!folder.empty() && fs::is_directory(folder, ec))
+        RecoverStagingFolders(FolderPath(folder));
 }
 
 // ---- Copies ----------------------------------------------------------------------------------
@@ -536,7 +806,7 @@ dbf::Result OpenExchange(Host& h, DataMod& dm, DepartExchangeTable t, dbf::Curso
     c.SetDatabaseName(folder);
     c.SetTableName(file);
     if (dbf::Result r = c.Open(); !r)
-        return Failed(h, "SErrLeerTablaDepart", "No se puede leer la tabla %s.", file, r.message());
+        return EngineFailure(h, "SErrLeerTablaDepart", "No se puede leer la tabla %s.", file, r);
     return {};
 }
 
@@ -549,6 +819,12 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
     dbf::Engine& e = dm.Engine();
     DepartImport result;
     std::string missing;
+    const auto unread = [&](const dbf::Cursor& t, const dbf::Result& r) {
+        return EngineFailure(h, "SErrLeerTablaDepart", "No se puede leer la tabla %s.", t.TableName(), r);
+    };
+    const auto unwritten = [&](const dbf::Cursor& t, const dbf::Result& r) {
+        return EngineFailure(h, "SErrEscribirDepart", "No se ha podido escribir %s.", t.TableName(), r);
+    };
 
     // Both tables whole first.
     std::vector<Assignment> assignments;
@@ -578,13 +854,13 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
 
     // The teachers' shares of the department's active lines.
     if (dm.TablaAsigDepart.Active() && !dm.TablaAsigDepart.FlushBuffers())
-        return dm.TablaAsigDepart.LastResult();
+        return unwritten(dm.TablaAsigDepart, dm.TablaAsigDepart.LastResult());
     {
         dbf::Cursor lines(e, dm.TablaAsigDepart.DatabaseName(), dm.TablaAsigDepart.TableName(), "N");
         if (dbf::Result r = lines.Open(); !r)
-            return r;
+            return unread(lines, r);
         if (dbf::Result r = FilterToDepartment(lines, department); !r)
-            return r;
+            return unread(lines, r);
         const std::vector<uint32_t> rows = RowSnapshot(lines);
         for (const Assignment& a : assignments) {
             if (a.prof.empty() || a.groups <= 0)
@@ -617,7 +893,7 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
                 w.Text("NGR" + std::to_string(slot), std::to_string(std::min(a.groups, 99)));
                 if (!w.Post() || !w.ok()) {
                     lines.Cancel();
-                    return w.Result("the department line could not be stored");
+                    return unwritten(lines, w.Result("the department line could not be stored"));
                 }
                 ReadAsigDepartRecord(m, lines, FieldInteger(lines, "ID"), numbers);
                 m.DataModified = 1;
@@ -634,7 +910,7 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
         ScopedFlag loading(dm.BulkLoad);
         dbf::Cursor prof(e, dm.TablaProf.DatabaseName(), dm.TablaProf.TableName(), "ABREV");
         if (dbf::Result r = prof.Open(); !r)
-            return r;
+            return unread(prof, r);
         const int32_t cells = std::clamp(m.Days * m.Periods * 2, 0, GridCells);
         for (const Grid& g : grids) {
             if (g.depart != department || g.abrev.empty() || !prof.FindKey(g.abrev))
@@ -646,7 +922,7 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
             w.Text("CUAD2", g.cuad2);
             if (!w.Post() || !w.ok()) {
                 prof.Cancel();
-                return w.Result("the teacher's grid could not be stored");
+                return unwritten(prof, w.Result("the teacher's grid could not be stored"));
             }
             ++result.grids;
             const int32_t t = FindResourceByName(m, m.Teachers, FieldText(prof, "ABREV"), -1);

@@ -14,13 +14,24 @@
 // NGRUPOSPROF), so the tables are written at dBase level 7; each table with
 // index tags gets its production index (.mdx) beside it.
 //
-// The export builds the four tables in a hidden folder beside the exchange
-// folder and, when all four were written whole, swaps the two folders in one
-// step (the folder's other files and sub-folders go along), so that the
-// folder holds the old set or the new one, never a mix; hidden folders that
-// an export which never ended left are removed by the next. The copies to and from the folder the user
-// chooses are written to a temporary file and renamed, each failure is
-// reported, and the exchange folder itself is refused as either end.
+// The export builds the four tables in a hidden staging folder and, when
+// all four were written whole, puts them in place: where the exchange
+// folder can be swapped with a folder beside it (a folder of its own on the
+// file system of its parent), the staging folder is built beside it and the
+// two are swapped in one step (the folder's other files and sub-folders go
+// along, and it keeps its permissions); where it cannot (a link to or a
+// mount of another file system, a sub-folder that could not move), the
+// staging folder is built inside it and the tables are moved in one by one.
+// The folder holds the old set or the new one, never a mix once a stopped
+// export has been put right: each export locks its staging folder, and a
+// staging folder nobody holds is one a stopped export left, whose whole new
+// set goes in, whose sub-folders of the exchange folder go back and whose
+// rest goes (RecoverDepartExchangeFolder, run at start, before an import
+// copies tables in and before an export). The export removes nothing it did not write: a
+// folder in the place of a table's file stops it. The copies to and from
+// the folder the user chooses are written to a temporary file and renamed,
+// each failure is reported, and the exchange folder itself is refused as
+// either end. Failures are told in the program's own words.
 
 #include <cstdint>
 #include <span>
@@ -60,6 +71,11 @@ std::string LineDisplayText(Model& m, std::string_view asig, std::string_view le
 // TablaAsigDepart is stored first. On failure the tables in the folder stay
 // as they were.
 dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& department);
+
+// Puts right what exports that were stopped left beside the exchange folder
+// and in it (see above); staging folders another export holds are left
+// alone.
+void RecoverDepartExchangeFolder(const std::string& folder);
 
 // A copy of the files of one folder into another.
 struct FolderCopy {

@@ -59,6 +59,8 @@ DepartmentPlanning::DepartmentPlanning(DataFrameCore& core, DepartmentView& view
         if (n.kind == dbf::Notification::Kind::RowMoved)
             DataSourceDepartDataChange();
     });
+    // What an export stopped by the end of the program left is put right.
+    RecoverDepartExchangeFolder(DepartExchangeFolder(core_.dataMod()));
 }
 
 DepartmentPlanning::~DepartmentPlanning()
@@ -351,6 +353,8 @@ void DepartmentPlanning::BImportarDepartClick()
     }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // What a stopped export left is put right before the tables come in.
+    RecoverDepartExchangeFolder(folder);
     const FolderCopy copy = CopyFolderFiles(*source, folder, true, false);
     if (!copy.failures.empty()) {
         Warn(MessageText(h, "SErrCopiaDepart", "No se han podido copiar estos archivos:") + Joined(copy.failures));

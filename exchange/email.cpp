@@ -44,11 +44,13 @@ std::optional<std::string> RenderPdf(TimetablePdfs& pdfs, int kind, const std::s
     return bytes;
 }
 
-// A failure after which no further message can go out.
+// A failure after which no further message can go out: the server, the
+// login or the secure connection, the same for every message.
 bool EndsTheSend(const net::Result& r)
 {
     return r.failure == net::Failure::Connect || r.failure == net::Failure::Login
-           || r.failure == net::Failure::Tls || r.failure == net::Failure::Cancelled;
+           || r.failure == net::Failure::Tls || r.failure == net::Failure::PlainLogin
+           || r.failure == net::Failure::Cancelled;
 }
 
 net::MailMessage Message(const MailTexts& texts, const std::string& to)

@@ -10,7 +10,8 @@
 // under names made safe from the abbreviations; each is checked before it
 // is attached, so that no stale or broken file goes out. A message the
 // server refuses is reported and the next one goes on; a connection, login
-// or TLS failure ends the send. The report says who was sent mail and who
+// or TLS failure, or a login that would go over a link without TLS, ends
+// the send. The report says who was sent mail and who
 // was not, and why.
 
 #include <functional>

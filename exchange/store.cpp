@@ -325,35 +325,41 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     fs::create_directories(folder_, ec);
     if (ec)
         return LocalFailure(folder_, ec.value());
-    net::Result r = ftp_.Get(name + ".zip", ArchivePath(name), ArchiveLimit());
+    // The archive of an earlier open goes first: a download that fails, or
+    // an archive that is refused, leaves none behind.
+    const std::string archive = ArchivePath(name);
+    fs::remove(archive, ec);
+    net::Result r = ftp_.Get(name + ".zip", archive, ArchiveLimit());
     if (!r)
         return Fail(StoreOutcome::Step::Download, std::move(r));
+    const auto refused = [&](std::string detail) {
+        fs::remove(archive, ec);
+        return Fail(StoreOutcome::Step::Archive, {}, std::move(detail));
+    };
 
     const std::string dataMember = name + ".dat";
     const std::string settingsMember = name + ".CFG";
     std::vector<zip::Member> members;
-    zip::ReadResult read = zip::ReadExpectedMembers(ArchivePath(name), {dataMember, settingsMember},
-                                                    std::max(MaxDataFileSize(), kSettingsMemberLimit), members);
+    zip::ReadResult read = zip::ReadExpectedMembers(
+        archive, {{dataMember, MaxDataFileSize()}, {settingsMember, kSettingsMemberLimit}}, members);
     bool withSettings = true;
     if (read.problem == zip::ReadProblem::Missing && read.name == settingsMember) {
         // An archive without the settings file still holds the timetable.
         withSettings = false;
-        read = zip::ReadExpectedMembers(ArchivePath(name), {dataMember}, MaxDataFileSize(), members);
+        read = zip::ReadExpectedMembers(archive, {{dataMember, MaxDataFileSize()}}, members);
     }
     switch (read.problem) {
     case zip::ReadProblem::None: break;
-    case zip::ReadProblem::CannotOpen: return Fail(StoreOutcome::Step::Archive, {}, kNotZip);
-    case zip::ReadProblem::UnsafeName: return Fail(StoreOutcome::Step::Archive, {}, std::string(kUnsafe) + " " + read.name);
-    case zip::ReadProblem::Missing: return Fail(StoreOutcome::Step::Archive, {}, std::string(kMissing) + " " + read.name);
-    case zip::ReadProblem::NotAFile: return Fail(StoreOutcome::Step::Archive, {}, std::string(kNotFile) + " " + read.name);
-    case zip::ReadProblem::TooLarge: return Fail(StoreOutcome::Step::Archive, {}, std::string(kLarge) + " " + read.name);
-    case zip::ReadProblem::Damaged: return Fail(StoreOutcome::Step::Archive, {}, std::string(kDamaged) + " " + read.name);
+    case zip::ReadProblem::CannotOpen: return refused(kNotZip);
+    case zip::ReadProblem::UnsafeName: return refused(std::string(kUnsafe) + " " + read.name);
+    case zip::ReadProblem::Missing: return refused(std::string(kMissing) + " " + read.name);
+    case zip::ReadProblem::NotAFile: return refused(std::string(kNotFile) + " " + read.name);
+    case zip::ReadProblem::TooLarge: return refused(std::string(kLarge) + " " + read.name);
+    case zip::ReadProblem::Damaged: return refused(std::string(kDamaged) + " " + read.name);
     }
-    if (withSettings && members[1].bytes.size() > kSettingsMemberLimit)
-        return Fail(StoreOutcome::Step::Archive, {}, std::string(kLarge) + " " + settingsMember);
     DataFileHeader header;
     if (ScanDataFileHeader(members[0].bytes, header) != HeaderCheck::Accepted)
-        return Fail(StoreOutcome::Step::Archive, {}, std::string(kNotData) + " " + dataMember);
+        return refused(std::string(kNotData) + " " + dataMember);
 
     int code = 0;
     if (withSettings) {

@@ -14,8 +14,10 @@
 //   - a save: the data and settings images written as "<name>.dat" and
 //     "<name>.CFG" in the nube folder, zipped, uploaded, then recorded;
 //   - an open in two halves: Fetch downloads the archive, reads only the two
-//     expected members, checks the data file's header and writes them to the
-//     nube folder, all before the data set in memory is touched; Release,
+//     expected members (each within its own limit), checks the data file's
+//     header and writes them to the nube folder, all before the data set in
+//     memory is touched (an archive that fails to arrive or is refused is
+//     not left in the nube folder); Release,
 //     called only once the data file was read, records the departure and
 //     deletes the archive on the server;
 //   - a delete.

@@ -1,6 +1,7 @@
 #include "generation/run.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "model/placement.h"
 #include "model/regenerate.h"
 #include "model/session_plans.h"
+#include "model/snapshot.h"
 
 namespace zw {
 
@@ -55,11 +57,52 @@ void CloseWindow(GenerationRun& run)
     run.window->Close();
 }
 
+// The timetable as a fresh run found it: its sessions, grids and counters,
+// the free texts of its cells, the sessions and texts chosen in it and the
+// solution's flags. The preparation empties them before its checks, which
+// may refuse the run; a refused run puts them back as they were.
+class KeptTimetable {
+public:
+    explicit KeptTimetable(const Model& m)
+        : solution_(m), cellTexts_(m.CellTexts), blockCounter_(m.BlockCounter),
+          selection_{m.EditedSession, m.StoredSession, m.EditedCellText, m.StoredCellText},
+          solutionExists_(m.SolutionExists), sessionsUpToDate_(m.SessionsUpToDate)
+    {
+    }
+
+    void PutBack(Model& m) const
+    {
+        solution_.Restore(m);
+        std::copy(cellTexts_.begin(), cellTexts_.end(), m.CellTexts.begin());
+        m.BlockCounter = blockCounter_;
+        m.EditedSession = selection_[0];
+        m.StoredSession = selection_[1];
+        m.EditedCellText = selection_[2];
+        m.StoredCellText = selection_[3];
+        m.SolutionExists = solutionExists_;
+        m.SessionsUpToDate = sessionsUpToDate_;
+    }
+
+private:
+    SolutionSnapshot solution_;
+    std::vector<CellText> cellTexts_;
+    int32_t blockCounter_;
+    std::array<int32_t, 4> selection_;
+    uint8_t solutionExists_;
+    uint8_t sessionsUpToDate_;
+};
+
 } // namespace
 
 // ---- Entry and preparation ---------------------------------------------------------
 
-void SeedGeneration(GenerationRun& run) { SeedRandom(run.Random); }
+void SeedGeneration(GenerationRun& run)
+{
+    if (run.FixedSeed)
+        SeedRandom(run.Random, *run.FixedSeed);
+    else
+        SeedRandom(run.Random);
+}
 
 void SeedGeneration(GenerationRun& run, uint64_t seed) { SeedRandom(run.Random, seed); }
 
@@ -105,6 +148,11 @@ void StartNewGeneration(Model& m, GenerationRun& run)
         if (answer == IDYES)
             services.SaveCurrentData(m);
     }
+    const KeptTimetable kept(m);
+    auto refused = [&] {
+        kept.PutBack(m);
+        services.UpdateCaption();
+    };
     run.Regenerating = 0;
     run.ReviewPass = 0;
     m.SolutionExists = 1;
@@ -116,6 +164,7 @@ void StartNewGeneration(Model& m, GenerationRun& run)
     m.DataChanged = 1;
     ResetSessions(m, 1);
     if (!AsignaClav(m)) {
+        refused();
         // Nothing runs: the window offers Generar and Salir again rather
         // than the buttons of a run.
         run.window->ShowRunning(false);
@@ -125,6 +174,7 @@ void StartNewGeneration(Model& m, GenerationRun& run)
     GenerationPreparation preparation(run, services.Checks());
     AssignmentOrder order;
     if (!Numerar(m, preparation, order)) {
+        refused();
         CloseWindow(run);
         services.ShowDataFrame();
         if (const int32_t warnings = services.Checks().StoppingWarnings(); warnings > 0) {
@@ -141,6 +191,7 @@ void StartNewGeneration(Model& m, GenerationRun& run)
         return;
     }
     if (!Apila(m, order)) {
+        refused();
         CloseWindow(run);
         return;
     }

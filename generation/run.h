@@ -89,7 +89,8 @@ public:
 // are shown.
 void OpenGeneration(Model& m, GenerationRun& run, const std::string& mode);
 
-// Seeds the run's generator from the clock (seconds) or from `seed`.
+// Seeds the run's generator from the clock (seconds; its `FixedSeed` when it
+// has one) or from `seed`.
 void SeedGeneration(GenerationRun& run);
 void SeedGeneration(GenerationRun& run, uint64_t seed);
 

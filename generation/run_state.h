@@ -5,6 +5,7 @@
 // the program (a second run starts from what the first one left) and is passed
 // by reference beside the `Model`.
 
+#include <optional>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -157,6 +158,9 @@ struct GenerationRun {
     int32_t RingInTreeFound = 0;
     SearchWorkspace Search;                  // node pool and ring-in-tree index
     RandomGenerator Random;                  // every random choice of the run
+    // A seed that stands for the clock's when a run is opened (a run that
+    // must come out the same every time, as a test's); none: the clock.
+    std::optional<uint64_t> FixedSeed;
     // The condition grids of lines and resources, kept while the run's
     // button handler works (generation/condition_cache.h).
     ConditionCache Conditions;

@@ -243,6 +243,12 @@ void InitModel(Model& m)
 
 void ResetSessions(Model& m, int withCellTexts)
 {
+    EmptySessions(m, withCellTexts);
+    m.solution->SessionsReset(m);
+}
+
+void EmptySessions(Model& m, int withCellTexts)
+{
     m.Teachers.ClearOccupancy();
     m.Groups.ClearOccupancy();
     m.Rooms.ClearOccupancy();
@@ -263,7 +269,6 @@ void ResetSessions(Model& m, int withCellTexts)
     }
     ClearSessionPlans(m);
     m.EditedSession = m.StoredSession = m.EditedCellText = m.StoredCellText = -1;
-    m.solution->SessionsReset(m);
 }
 
 void ClearSessionPlans(Model& m)

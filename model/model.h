@@ -220,6 +220,9 @@ void InitModel(Model& m);
 // session plans and the selection (and with `withCellTexts` the free
 // texts); the solution view hears of it through m.solution.
 void ResetSessions(Model& m, int withCellTexts);
+// The same, untold: for a caller that tells the solution view itself what
+// became of the sessions (a regeneration, which numbers them again).
+void EmptySessions(Model& m, int withCellTexts);
 void ClearSessionPlans(Model& m);
 // The values of a free record: every index none (29999), grids of '.',
 // cell -1; InitModel fills the tables with them and the data file readers

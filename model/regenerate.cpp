@@ -10,6 +10,7 @@
 #include "model/lookup.h"
 #include "model/placement.h"
 #include "model/session_plans.h"
+#include "model/solution_services.h"
 #include "model/text.h"
 #include "model/time_frames.h"
 
@@ -1232,10 +1233,12 @@ int Regenerate(Model& m, PreparationChecks& checks, AssignmentOrder& order, bool
     const int32_t blockCounter = m.BlockCounter;
     const int oldUnplaced = CountUnplacedReal(old.sessions.data(), old.last);
 
-    // The sessions the user chose, which the reset forgets.
+    // The sessions the user chose, which the reset forgets. The solution
+    // view hears where its sessions went once the new ones stand, or
+    // nothing when the old ones are put back.
     int32_t edited = m.EditedSession, stored = m.StoredSession;
     m.FullChecksPending = 0;
-    ResetSessions(m, 0);
+    EmptySessions(m, 0);
     if (!Numerar(m, checks, order) || !Apila(m, order)) {
         // The preparation told the user why; the timetable is put back.
         PutBack(m, old, lastSession, blockCounter);
@@ -1275,6 +1278,7 @@ int Regenerate(Model& m, PreparationChecks& checks, AssignmentOrder& order, bool
             S(m, k).cell = -1;
     }
     RecountWildcardTeachers(m);
+    m.solution->SessionsRenumbered(m, r.newOfOld);
     m.host->ShowStatus("");
     m.host->SetBusy(false);
 

@@ -26,10 +26,13 @@ public:
     virtual void ResetChangeTable(int /*mode*/) {}
     // Closes every open solution frame.
     virtual void CloseSolutionFrames() {}
-    // The sessions were emptied or are about to be numbered again (a new or
-    // opened data set, a new run, a regeneration): what the solution view
-    // keeps by session index no longer applies.
+    // The sessions were emptied (a new or opened data set, a new run): what
+    // the solution view keeps by session index no longer applies.
     virtual void SessionsReset(Model&) {}
+    // The sessions were numbered again from the data, their placements
+    // carried over (a regeneration): old session i is now newOfOld[i] (-1,
+    // or an index past its end, when it is gone).
+    virtual void SessionsRenumbered(Model&, const std::vector<int32_t>& /*newOfOld*/) {}
 
     // ---- What the manual move check asks of the editing core -------------
     // The hard findings of putting the session's ring piece at the cell:

@@ -134,6 +134,15 @@ long UseSsl(const Endpoint& e)
     return CURLUSESSL_NONE;
 }
 
+// FTP and SMTP go straight to their server, whatever proxy the environment
+// names (ftp_proxy, all_proxy and their capitals): an HTTP proxy would be
+// handed the FTP transfer as an HTTP request carrying the user name and
+// password in clear, whatever TLS was asked for.
+void NoProxy(CURL* c)
+{
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+}
+
 // A login that the settings would send over a plain link (TLS never) is
 // refused before anything is sent.
 Result RefusePlainLogin(const Endpoint& e)
@@ -219,6 +228,19 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
     }
     if (t.tooLarge)
         r.failure = Failure::TooLarge;
+    return r;
+}
+
+// The outcome of an FTP or SMTP transfer: a finished transfer whose last
+// reply is 400 or more (which no FTP or SMTP server ends a success with,
+// and an HTTP proxy's refusal is) is no success.
+Result ProtocolOutcome(CURL* c, CURLcode code, const Transfer& t)
+{
+    Result r = Outcome(c, code, t);
+    if (r && r.status >= 400) {
+        r.failure = Failure::Server;
+        r.detail = "reply " + std::to_string(r.status);
+    }
     return r;
 }
 
@@ -531,6 +553,7 @@ struct FtpClient::Impl {
         curl_easy_reset(c);
         t.progress = &progress;
         CommonOptions(c, server, t, "ftp");
+        NoProxy(c);
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_USE_SSL, UseSsl(server));
         curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
@@ -552,7 +575,7 @@ struct FtpClient::Impl {
             Append(list, command);
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(c, CURLOPT_POSTQUOTE, list.get());
-        return Outcome(c, curl_easy_perform(c), t);
+        return ProtocolOutcome(c, curl_easy_perform(c), t);
     }
 };
 
@@ -586,7 +609,7 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
     curl_easy_setopt(c, CURLOPT_POSTQUOTE, rename.get());
     const CURLcode code = curl_easy_perform(c);
-    Result r = Outcome(c, code, t);
+    Result r = ProtocolOutcome(c, code, t);
     if (code == CURLE_QUOTE_ERROR) {
         // The file arrived whole; a server that will not rename over an
         // existing file has the old one deleted first.
@@ -609,7 +632,7 @@ Result FtpClient::Get(std::string_view remotePath, const std::string& localPath,
         return {Failure::Transfer, 0, "libcurl"};
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     const CURLcode code = curl_easy_perform(c);
-    Result r = Outcome(c, code, t);
+    Result r = ProtocolOutcome(c, code, t);
     if (!r)
         return r;
     // A transfer that ended early without an error (a size the server did
@@ -677,6 +700,7 @@ Result SmtpClient::Send(const MailMessage& message)
     t.progress = &impl_->progress;
     t.maxReceived = 0;
     CommonOptions(c, server, t, "smtp,smtps");
+    NoProxy(c);
     // Port 465 speaks TLS from the start; the others start plain and turn
     // to TLS by STARTTLS.
     const std::string url = std::string(server.port == 465 ? "smtps://" : "smtp://") + ServerPart(server);
@@ -714,7 +738,17 @@ Result SmtpClient::Send(const MailMessage& message)
     }
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
     const CURLcode code = curl_easy_perform(c);
-    return Outcome(c, code, t);
+    Result r = ProtocolOutcome(c, code, t);
+    if (code == CURLE_REMOTE_ACCESS_DENIED && server.port != 465) {
+        // The server refused EHLO and knows HELO only: it offers neither
+        // STARTTLS nor a login, and libcurl does not fall back to HELO
+        // when TLS or a login was asked for.
+        if (server.tls == Tls::Required)
+            r.failure = Failure::Tls;
+        else if (!server.user.empty())
+            r.failure = Failure::PlainLogin;
+    }
+    return r;
 }
 
 } // namespace zw::net

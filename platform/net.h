@@ -17,6 +17,10 @@
 //   HTTP logs in over plain HTTP only when the caller chose it (no
 //   `Required`); the settings window says that the password then travels
 //   in clear.
+// - FTP and SMTP go straight to their server: a proxy named by the
+//   environment (ftp_proxy, all_proxy) is not used, since an HTTP proxy
+//   would carry an FTP login outside TLS. A finished FTP or SMTP transfer
+//   whose last reply is 400 or more is a failure, not a success.
 // - Whatever a server sends is taken with a size cap; a transfer that
 //   stalls or cannot connect ends after the endpoint's time limits.
 // - A file downloaded is written to a temporary file and renamed over the

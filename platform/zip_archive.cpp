@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -105,99 +106,91 @@ bool WriteArchive(const std::string& path, const std::vector<Member>& members, s
     return true;
 }
 
-ReadResult ReadExpectedMembers(const std::string& path, const std::vector<std::string>& expected,
-                               size_t maxBytesEach, std::vector<Member>& out)
+ReadResult ReadExpectedMembers(const std::string& path, const std::vector<Expected>& expected,
+                               std::vector<Member>& out)
 {
     ReadResult r;
+    const auto fail = [&r](ReadProblem problem, std::string name, std::string detail = {}) {
+        r.problem = problem;
+        r.name = std::move(name);
+        r.detail = std::move(detail);
+        return r;
+    };
     int code = 0;
     zip_t* raw = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!raw) {
-        r.problem = ReadProblem::CannotOpen;
-        r.detail = ErrorText(code);
-        return r;
-    }
+    if (!raw)
+        return fail(ReadProblem::CannotOpen, {}, ErrorText(code));
     Archive archive(raw);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     std::vector<std::optional<zip_uint64_t>> found(expected.size());
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (!name) {
-            r.problem = ReadProblem::CannotOpen;
-            r.detail = zip_strerror(archive.get());
-            return r;
-        }
-        if (!SafeMemberName(name)) {
-            r.problem = ReadProblem::UnsafeName;
-            r.name = name;
-            return r;
-        }
+        if (!name)
+            return fail(ReadProblem::CannotOpen, {}, zip_strerror(archive.get()));
+        if (!SafeMemberName(name))
+            return fail(ReadProblem::UnsafeName, name);
         for (size_t k = 0; k < expected.size(); ++k) {
-            if (!found[k] && EqualNoCase(name, expected[k]))
+            if (!found[k] && EqualNoCase(name, expected[k].name))
                 found[k] = static_cast<zip_uint64_t>(i);
         }
     }
-    std::vector<Member> read;
+    // Every member checked before any is read.
+    std::vector<zip_uint64_t> declared(expected.size());
     for (size_t k = 0; k < expected.size(); ++k) {
-        if (!found[k]) {
-            r.problem = ReadProblem::Missing;
-            r.name = expected[k];
-            return r;
-        }
+        const std::string& name = expected[k].name;
+        if (!found[k])
+            return fail(ReadProblem::Missing, name);
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), *found[k], 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-            r.problem = ReadProblem::Damaged;
-            r.name = expected[k];
-            r.detail = zip_strerror(archive.get());
-            return r;
-        }
-        if (!StoredAsFile(archive.get(), *found[k])) {
-            r.problem = ReadProblem::NotAFile;
-            r.name = expected[k];
-            return r;
-        }
-        if (st.size > maxBytesEach) {
-            r.problem = ReadProblem::TooLarge;
-            r.name = expected[k];
-            return r;
-        }
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
-            r.problem = ReadProblem::Damaged;
-            r.name = expected[k];
-            r.detail = "encrypted";
-            return r;
-        }
+        if (zip_stat_index(archive.get(), *found[k], 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return fail(ReadProblem::Damaged, name, zip_strerror(archive.get()));
+        if (!StoredAsFile(archive.get(), *found[k]))
+            return fail(ReadProblem::NotAFile, name);
+        if (st.size > expected[k].maxBytes)
+            return fail(ReadProblem::TooLarge, name);
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            return fail(ReadProblem::Damaged, name, "encrypted");
+        declared[k] = st.size;
+    }
+    std::vector<Member> read;
+    for (size_t k = 0; k < expected.size(); ++k) {
+        const std::string& name = expected[k].name;
         std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), *found[k], 0));
-        if (!file) {
-            r.problem = ReadProblem::Damaged;
-            r.name = expected[k];
-            r.detail = zip_strerror(archive.get());
-            return r;
-        }
+        if (!file)
+            return fail(ReadProblem::Damaged, name, zip_strerror(archive.get()));
+        // The member grows with what really inflates; one byte past the
+        // declared size is asked for, so that a member holding more is
+        // seen, and reaching the end makes libzip check its CRC.
         Member m;
-        m.name = expected[k];
-        m.bytes.resize(static_cast<size_t>(st.size));
-        zip_int64_t got = 0;
-        while (static_cast<zip_uint64_t>(got) < st.size) {
-            const zip_int64_t n = zip_fread(file.get(), m.bytes.data() + got, st.size - static_cast<zip_uint64_t>(got));
-            if (n <= 0)
+        m.name = name;
+        char chunk[64 * 1024];
+        bool ended = false;
+        while (m.bytes.size() <= declared[k]) {
+            const zip_uint64_t room = declared[k] + 1 - m.bytes.size();
+            const zip_int64_t n = zip_fread(file.get(), chunk, std::min<zip_uint64_t>(room, sizeof chunk));
+            if (n < 0)
                 break;
-            got += n;
+            if (n == 0) {
+                ended = true;
+                break;
+            }
+            m.bytes.append(chunk, static_cast<size_t>(n));
         }
-        // One more read past the stated size must give nothing: it also
-        // makes libzip check the member's CRC.
-        char extra = 0;
-        const zip_int64_t past = static_cast<zip_uint64_t>(got) == st.size ? zip_fread(file.get(), &extra, 1) : -1;
-        if (static_cast<zip_uint64_t>(got) != st.size || past != 0) {
-            r.problem = ReadProblem::Damaged;
-            r.name = expected[k];
-            r.detail = zip_file_strerror(file.get());
-            return r;
-        }
+        if (!ended || m.bytes.size() != declared[k])
+            return fail(ReadProblem::Damaged, name, zip_file_strerror(file.get()));
         read.push_back(std::move(m));
     }
     out = std::move(read);
     return r;
+}
+
+ReadResult ReadExpectedMembers(const std::string& path, const std::vector<std::string>& expected,
+                               size_t maxBytesEach, std::vector<Member>& out)
+{
+    std::vector<Expected> limits;
+    for (const std::string& name : expected)
+        limits.push_back({name, maxBytesEach});
+    return ReadExpectedMembers(path, limits, out);
 }
 
 } // namespace zw::zip

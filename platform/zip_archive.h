@@ -42,12 +42,24 @@ struct ReadResult {
     bool ok() const { return problem == ReadProblem::None; }
 };
 
+// A member to read and the most bytes it may hold.
+struct Expected {
+    std::string name;
+    size_t maxBytes = 0;
+};
+
 // Reads the members named in `expected` (matched without regard to ASCII
 // case) into `out`, in the order of `expected`, with the names of
 // `expected`; each must be stored as a file (a symbolic link is refused,
 // never read as the path it holds). Members of other names are passed
-// over. Nothing is put in `out` unless every expected member was read
-// whole.
+// over. Every member's size is checked against its limit before any is
+// read, and a member is read by what it really inflates to, never by the
+// size the archive declares: a member that holds more or less than it
+// declares is damaged. Nothing is put in `out` unless every expected
+// member was read whole.
+ReadResult ReadExpectedMembers(const std::string& archive, const std::vector<Expected>& expected,
+                               std::vector<Member>& out);
+// The same with one limit for every member.
 ReadResult ReadExpectedMembers(const std::string& archive, const std::vector<std::string>& expected,
                                size_t maxBytesEach, std::vector<Member>& out);
 

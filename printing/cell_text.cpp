@@ -303,6 +303,48 @@ std::string CellLineKey(const Model& m, const TimetableView& view, int32_t sessi
     return key;
 }
 
+namespace {
+
+// Calls visit(session, start of its layer's ring) for every member of the
+// view's resource met walking the rings of the cell's layers at half-slot
+// `h`, until it answers false.
+template <typename Visit>
+void ForClipboardCellSessions(const Model& m, const TimetableView& view, const DaySessionTable& dayTable, int h,
+                              Visit&& visit)
+{
+    const ResourceKind kind = ViewTable(m, view.viewKind).Kind();
+    bool more = true;
+    for (int l = 0; l < RoomLayers && more; ++l) {
+        const int32_t start = dayTable.at[static_cast<size_t>(l)][static_cast<size_t>(h)];
+        if (start < 0)
+            continue;
+        WalkRing(m, start, [&](int32_t k) {
+            if (SessionConcerns(m, m.Sessions[static_cast<size_t>(k)], kind, view.resourceIndex))
+                more = visit(k, start);
+            return more;
+        });
+    }
+}
+
+} // namespace
+
+std::string HiddenLinesMark(int hidden)
+{
+    return "+" + std::to_string(hidden);
+}
+
+int ClipboardCellLines(const Model& m, const TimetableView& view, const DaySessionTable& dayTable, int halfSlot)
+{
+    if (halfSlot < 0 || halfSlot >= PeriodRowsPerFrame)
+        return 0;
+    int count = 0;
+    ForClipboardCellSessions(m, view, dayTable, halfSlot, [&](int32_t, int32_t) {
+        ++count;
+        return true;
+    });
+    return AccumulatedMode(view) ? std::min(count, 1) : count;
+}
+
 int ComposeClipboardCellText(const Model& m, const TimetableView& view, const DaySessionTable& dayTable,
                              bool firstHalf, int32_t session, std::string& out, char endChar,
                              std::string_view separator, int line, int period, int day)
@@ -318,24 +360,15 @@ int ComposeClipboardCellText(const Model& m, const TimetableView& view, const Da
 
     // The session of this line: the (line + 1)-th member of the resource met
     // walking the rings of the cell's layers.
-    const ResourceKind kind = ViewTable(m, view.viewKind).Kind();
     int32_t found = -1, foundLayerStart = -1;
     int count = 0;
-    for (int l = 0; l < RoomLayers && found < 0; ++l) {
-        const int32_t start = dayTable.at[static_cast<size_t>(l)][static_cast<size_t>(h)];
-        if (start < 0)
-            continue;
-        WalkRing(m, start, [&](int32_t k) {
-            if (SessionConcerns(m, m.Sessions[static_cast<size_t>(k)], kind, view.resourceIndex)) {
-                if (count++ == line) {
-                    found = k;
-                    foundLayerStart = start;
-                    return false;
-                }
-            }
+    ForClipboardCellSessions(m, view, dayTable, h, [&](int32_t k, int32_t start) {
+        if (count++ < line)
             return true;
-        });
-    }
+        found = k;
+        foundLayerStart = start;
+        return false;
+    });
     if (found < 0)
         return -1;
 

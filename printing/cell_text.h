@@ -111,6 +111,13 @@ std::string CellLineKey(const Model& m, const TimetableView& view, int32_t sessi
 int ComposeClipboardCellText(const Model& m, const TimetableView& view, const DaySessionTable& dayTable,
                              bool firstHalf, int32_t session, std::string& out, char endChar,
                              std::string_view separator, int line, int period, int day);
+// The text that tells how many lines of a cell are not shown ("+3"), in
+// print and in the clipboard copy.
+std::string HiddenLinesMark(int hidden);
+
+// The lines of that cell: the sessions of the resource in it, one in
+// accumulated mode.
+int ClipboardCellLines(const Model& m, const TimetableView& view, const DaySessionTable& dayTable, int halfSlot);
 
 } // namespace zw
 

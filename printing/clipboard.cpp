@@ -80,8 +80,10 @@ void ForChosenRows(const Model& m, const TimetableView& view, const ClipboardOpt
     }
 }
 
-// The cell (day, half-slot, line) of the copy: its line text ending in TAB.
-void WriteCell(Model& m, const TimetableView& view, int day, int h, int line, int period,
+// The cell (day, half-slot, line) of the copy, whose half-slot has `lines`
+// lines: its line text ending in TAB. The last line of a cell holding more
+// sessions than lines ends with "+n", n the sessions left out.
+void WriteCell(Model& m, const TimetableView& view, int day, int h, int line, int lines, int period,
                bool firstHalf, std::string& out)
 {
     const ResourceTable& table = ViewTable(m, view.viewKind);
@@ -90,10 +92,18 @@ void WriteCell(Model& m, const TimetableView& view, int day, int h, int line, in
     const int32_t s = h >= 0 && h < PeriodRowsPerFrame ? dayTable.at[0][static_cast<size_t>(h)] : -1;
     if (s >= 0) {
         std::string text;
-        if (ComposeClipboardCellText(m, view, dayTable, firstHalf, s, text, kTab, " ", line, period, day) == 1)
-            out += text;
-        else
+        if (ComposeClipboardCellText(m, view, dayTable, firstHalf, s, text, kTab, " ", line, period, day) != 1) {
             out += kTab;
+            return;
+        }
+        if (line == lines - 1) {
+            const int left = ClipboardCellLines(m, view, dayTable, h) - lines;
+            if (left > 0) {
+                text.back() = ' ';
+                text += HiddenLinesMark(left) + kTab;
+            }
+        }
+        out += text;
         return;
     }
     const int ct = m.solution->FindCellText(m, day, h, table.KindLetter(), view.resourceIndex);
@@ -175,7 +185,7 @@ std::string CopyTimetablesText(Model& m, const TimetableView& viewIn, const Clip
                         line += kTab;
                     }
                     for (int d = 0; d < days; ++d)
-                        WriteCell(m, view, d, h, l, p, half == 0, line);
+                        WriteCell(m, view, d, h, l, count, p, half == 0, line);
                     EndLine(line, out);
                 }
             }
@@ -234,7 +244,7 @@ std::string CopyOverviewText(Model& m, const TimetableView& viewIn, const Clipbo
                 out += kTab;
                 for (int d = 0; d < days; ++d) {
                     for (int p = first; p <= last; ++p)
-                        WriteCell(m, view, d, (p - 1) * 2 + half, l, p, half == 0, out);
+                        WriteCell(m, view, d, (p - 1) * 2 + half, l, count, p, half == 0, out);
                 }
                 out += kLf;
             }

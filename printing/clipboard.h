@@ -3,8 +3,10 @@
 // The copy of timetables to the clipboard as tab-separated text: one block
 // of lines per timetable shaped like the weekly grid (periods down, days
 // across), or, for all the timetables of a kind, one group of lines per
-// timetable with every day and period across. Cells are separated by TAB,
-// lines end with LF; the text is Windows-1252 and grows as needed.
+// timetable with every day and period across. Each period keeps the lines
+// its layout gives; a cell holding more sessions ends its last line with
+// "+n", n the sessions left out. Cells are separated by TAB, lines end with
+// LF; the text is Windows-1252 and grows as needed.
 
 #include <cstdint>
 #include <span>

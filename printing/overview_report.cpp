@@ -109,6 +109,7 @@ void OverviewReport::Build()
             elementsUsed_ = e;
 
     // Measurements.
+    lineShape_ = CellLineShapeOf(L, measure_);
     h1_ = measure_.Height(L.Column0Font) + 2;
     h2_ = measure_.Height(L.Row0Font) + 2;
     rowHeight_ = lineCount * lineHeight + 4;
@@ -530,7 +531,6 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     // The box and, per line, its background, element labels and free text;
     // the lines share the box, and past the readable size the last line
     // shown tells how many are left out.
-    const int lineHeight = std::max(1, layout_.LineHeight);
     Cell cell;
     cell.box.left = x;
     cell.box.top = 1;
@@ -539,7 +539,7 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     cell.box.pen = f == 1 ? kReportMaroon : kBlack;
     cell.box.penStyle = !layout_.DrawLines ? PenStyle::Clear : layout_.Draft ? PenStyle::Dotted : PenStyle::Solid;
     cell.box.brush = kReportWhite;
-    const CellLineFit fit = FitCellLines(lines, cell.box.height + 1 - 4, lineHeight, LargestCellFont(layout_));
+    const CellLineFit fit = FitCellLines(lines, cell.box.height + 1 - 4, lineShape_);
     cell.scale = fit.scale;
     const double right = x + w, bottom = cell.box.top + cell.box.height;
     for (int line = 0; line < std::max(1, fit.shown); ++line) {
@@ -549,7 +549,7 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
             const LayoutRect& rect = layout_.CellRects[static_cast<size_t>(e)];
             ReportLabel l;
             l.left = rect.left + x;
-            l.top = top + rect.top * fit.scale;
+            l.top = top + rect.top * fit.scale + fit.offset;
             l.width = std::max(0, rect.right - rect.left);
             l.height = std::max(0, rect.bottom - rect.top) * fit.scale;
             if (l.left + l.width > right)

@@ -134,6 +134,7 @@ private:
     int step_ = 2, shownPeriods_ = 1, firstHalf_ = 0, lastHalf_ = 0, elementsUsed_ = -1;
     std::array<bool, TimeFrames> inUse_ = {true, false};
     double bandRowHeight_ = 0;
+    CellLineShape lineShape_;
     double h1_ = 0, h2_ = 0, rowHeight_ = 0, columnWidth_ = 0, pixelsPerMinute_ = 1, nameWidth_ = 10;
     double headerHeight_ = 0;
     std::vector<int> left_, width_;       // [f][c]

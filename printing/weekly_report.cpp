@@ -266,31 +266,72 @@ int LargestCellFont(const CellLayout& layout)
     return largest;
 }
 
-std::string HiddenLinesMark(int hidden)
+namespace {
+
+// The scale of the fonts and boxes of a line at the smallest readable size.
+double FloorScale(int largestFont)
 {
-    return "+" + std::to_string(hidden);
+    return std::min(1.0, static_cast<double>(kFitFloorPoints) / std::max(1, largestFont));
 }
 
-CellLineFit FitCellLines(int lines, double inner, int lineHeight, int largestFont)
+} // namespace
+
+CellLineShape CellLineShapeOf(const CellLayout& layout, TextMeasure& measure)
+{
+    CellLineShape shape;
+    shape.lineHeight = std::max(1, layout.LineHeight);
+    shape.largestFont = LargestCellFont(layout);
+    const double floor = FloorScale(shape.largestFont);
+    shape.floorTextHeight = measure.Height(ScaledFont(layout.OtherFont, floor));
+    bool any = false;
+    for (int e = 0; e < CellElementSlots; ++e) {
+        if (!CodeInUse(layout.CellCodes[static_cast<size_t>(e)]))
+            continue;
+        const LayoutRect& rect = layout.CellRects[static_cast<size_t>(e)];
+        const double top = std::clamp<double>(rect.top, 0, shape.lineHeight);
+        const double bottom = std::clamp<double>(rect.bottom, top, shape.lineHeight);
+        shape.elementsTop = any ? std::min(shape.elementsTop, top) : top;
+        shape.elementsBottom = any ? std::max(shape.elementsBottom, bottom) : bottom;
+        any = true;
+        shape.floorTextHeight = std::max(
+            shape.floorTextHeight, measure.Height(ScaledFont(layout.CellFonts[static_cast<size_t>(e)], floor)));
+    }
+    return shape;
+}
+
+CellLineFit FitCellLines(int lines, double inner, const CellLineShape& shape)
 {
     CellLineFit fit;
-    const double full = std::max(1, lineHeight);
+    const double full = std::max(1, shape.lineHeight);
     fit.pitch = full;
     if (lines <= 0)
         return fit;
     fit.shown = lines;
     if (lines * full <= inner)
         return fit;
-    const double least = full * std::min(1.0, static_cast<double>(kFitFloorPoints) / std::max(1, largestFont));
-    if (inner / lines >= least) {
-        fit.pitch = inner / lines;
-        fit.scale = fit.pitch / full;
+    const double floor = FloorScale(shape.largestFont);
+    const double least = full * floor;
+    const double each = inner / lines;
+    if (each >= least) {
+        fit.pitch = each;
+        fit.scale = each / full;
         return fit;
     }
-    fit.pitch = least;
-    fit.scale = least / full;
-    fit.shown = std::max(1, static_cast<int>(std::floor(inner / least + 1e-9)));
-    fit.hidden = lines - (fit.shown - 1);
+    // At the smallest size a line needs the height of its element boxes and
+    // of its text, not the layout's space around them.
+    const double band = std::max(0.0, shape.elementsBottom - shape.elementsTop);
+    const double tight = std::clamp(std::max(band * floor, shape.floorTextHeight), 1.0, least);
+    fit.scale = floor;
+    fit.pitch = std::max(each, tight);
+    if (each < tight) {
+        fit.shown = std::max(1, static_cast<int>(std::floor(inner / tight + 1e-9)));
+        fit.hidden = lines - (fit.shown - 1);
+    }
+    // What is left of the space around the boxes is shared above and below
+    // them as the layout shares it.
+    const double around = full - band;
+    const double above = around > 0 ? (fit.pitch - band * floor) * shape.elementsTop / around : 0;
+    fit.offset = above - shape.elementsTop * floor;
     return fit;
 }
 
@@ -326,6 +367,7 @@ void WeeklyReport::BuildTimetableGrid()
 {
     CellLayout& L = layout_;
     ValidatePrintLayout(L);
+    lineShape_ = CellLineShapeOf(L, measure_);
     step_ = m_.MediasHoras ? 1 : 2;
     const int periods = std::clamp(m_.Periods, 1, MaxPeriods);
     const PeriodRange shown = PrintedPeriods(L, periods);
@@ -544,15 +586,15 @@ void WeeklyReport::BuildTimetableGrid()
     plans_.assign(static_cast<size_t>(TimeFrames * MaxDays * PeriodRowsPerFrame), CellPlan{});
 }
 
-void WeeklyReport::PlaceLine(int f, int d, int r, int l, double top, double pitch)
+void WeeklyReport::PlaceLine(int f, int d, int r, int l, double top, const CellLineFit& fit)
 {
-    const double scale = pitch / std::max(1, layout_.LineHeight);
+    const double pitch = fit.pitch, scale = fit.scale;
     const double left = Trunc(d * dayColumnWidth_ + hoursWidth_ + 2);
     for (int e = 0; e <= elementsUsed_; ++e) {
         const LayoutRect& rect = layout_.CellRects[static_cast<size_t>(e)];
         ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(f, d, r, l, e))];
         lab.left = left + Trunc(rect.left * cellScale_);
-        lab.top = top + rect.top * scale;
+        lab.top = top + rect.top * scale + fit.offset;
         lab.width = Trunc(rect.right * cellScale_) - Trunc(rect.left * cellScale_);
         lab.height = (rect.bottom - rect.top) * scale;
         if (lab.left + lab.width > usableWidth_)
@@ -585,8 +627,10 @@ void WeeklyReport::PlaceCell(int f, int d, int r)
     s.height = rowHeight_[f][r] - 1;
     if (top + s.height > bandHeight_)
         overflow_ = true;
+    CellLineFit laid;
+    laid.pitch = layout_.LineHeight;
     for (int l = 0; l < builtLines_; ++l)
-        PlaceLine(f, d, r, l, top + 2 + layout_.LineHeight * l, layout_.LineHeight);
+        PlaceLine(f, d, r, l, top + 2 + layout_.LineHeight * l, laid);
 }
 
 void WeeklyReport::ComputeGridGeometry(int day)
@@ -647,6 +691,7 @@ void WeeklyReport::ComputeGridGeometry(int day)
 void WeeklyReport::BeginRun()
 {
     state_.Selection.TimetableCounter = 0;
+    printedCount_ = 0;
     listIndex_ = 0;
     notePrinted_ = false;
 }
@@ -954,12 +999,11 @@ void WeeklyReport::FillCell(int d, int r, int f)
 
     // The lines share the box; past the readable size the last line shown
     // tells how many are left out.
-    const CellLineFit fit =
-        FitCellLines(plan.Lines(), cellBox.height + 1 - 4, layout_.LineHeight, LargestCellFont(layout_));
+    const CellLineFit fit = FitCellLines(plan.Lines(), cellBox.height + 1 - 4, lineShape_);
     const int drawn = fit.hidden > 0 ? fit.shown - 1 : fit.shown;
     if (fit.pitch != layout_.LineHeight || fit.shown > builtLines_)
         for (int l = 0; l < fit.shown; ++l)
-            PlaceLine(f, d, r, l, cellBox.top + 2 + fit.pitch * l, fit.pitch);
+            PlaceLine(f, d, r, l, cellBox.top + 2 + fit.pitch * l, fit);
     lineScale_ = fit.scale;
     cellLines_ = fit.shown;
     int L = 0;
@@ -1076,6 +1120,7 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
         printed_ = false;
         return false;
     }
+    ++printedCount_;
     if (layout_.AddList)
         listCount_ = BuildSubjectList();
     composed_ = ComposedPreferenceGrid(m_, table[static_cast<size_t>(resourceIndex_)]);
@@ -1147,7 +1192,7 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
     header_[HeaderAbbreviation].text = row.ABREV;
     header_[HeaderName].text = row.NOMBRE;
     header_[HeaderTNCG].text = row.TURNO + " - " + row.NIVEL + " - " + row.CURSO + " - " + row.GRUPO;
-    header_[HeaderNumber].text = "N\xBA " + std::to_string(sel.TimetableCounter);
+    header_[HeaderNumber].text = "N\xBA " + std::to_string(printedCount_);
     header_[HeaderPage].text = "P.: ";
     if (setup_.kind == 1)
         header_[HeaderDepartment].text = setup_.departmentLabel + " " + row.DEPART;

@@ -136,23 +136,35 @@ bool CollectCellSessions(const Model& m, const TimetableView& view, int32_t star
 // The largest point size of the fonts a cell of the layout prints in.
 int LargestCellFont(const CellLayout& layout);
 
-// The text that tells how many lines of a cell are not shown ("+3").
-std::string HiddenLinesMark(int hidden);
+
+// What sizes the lines of a printed cell: the layout's line height, the
+// largest point size of the cell's fonts, the band of the line its element
+// boxes take (pixels from the line's top), and the height of a line of text
+// in the largest of those fonts at the smallest readable size.
+struct CellLineShape {
+    int lineHeight = 1;
+    int largestFont = 1;
+    double elementsTop = 0, elementsBottom = 0;
+    double floorTextHeight = 0;
+};
+CellLineShape CellLineShapeOf(const CellLayout& layout, TextMeasure& measure);
 
 // How the lines of a cell share its height. A cell whose lines fit at the
 // layout's line height keeps it; else they share the height in smaller
-// fonts, down to `kFitFloorPoints` for the largest font of the cell; past
-// that as many lines as fit at that limit show, the last of them giving
-// its place to the mark of the lines left out.
+// fonts, down to `kFitFloorPoints` for the largest font of the cell; at that
+// size the space above and below a line's element boxes gives way, down to
+// a line as high as its boxes (and its text); past that as many lines as
+// fit show, the last of them giving its place to the mark of the lines left
+// out.
 struct CellLineFit {
     double pitch = 0;                     // pixels from one line to the next
-    double scale = 1;                     // of the layout's line height and fonts
+    double scale = 1;                     // of the layout's element boxes and fonts
+    double offset = 0;                    // added to the top of every element box of a line
     int shown = 0;                        // lines drawn, the mark's included
     int hidden = 0;                       // lines left out, 0 when all show
 };
-// `lines` to place in `inner` pixels; `lineHeight` the layout's, `largestFont`
-// the largest point size of the cell's fonts.
-CellLineFit FitCellLines(int lines, double inner, int lineHeight, int largestFont);
+// `lines` to place in `inner` pixels.
+CellLineFit FitCellLines(int lines, double inner, const CellLineShape& shape);
 // A font `scale` (below 1) times its size, never below the smallest
 // readable size (nor above its own).
 FontRecord ScaledFont(const FontRecord& font, double scale);
@@ -263,7 +275,7 @@ private:
     CellPlan PlanCell(int d, int r, int f, const DaySessionTable& dt);
     void GrowRows();
     void PlaceGrid();
-    void PlaceLine(int f, int d, int r, int l, double top, double pitch);
+    void PlaceLine(int f, int d, int r, int l, double top, const CellLineFit& fit);
     int LineBox(int f, int d, int r, int l);
     int LineLabel(int f, int d, int r, int l, int e);
     void FillCell(int d, int r, int f);
@@ -316,11 +328,14 @@ private:
     std::map<int, std::pair<int, int>> extraLines_;
     std::vector<CellPlan> plans_;         // [f][d][r]
     CellPlan& PlanAt(int f, int d, int r);
+    CellLineShape lineShape_;
     // The cell being filled: its lines' scale and count.
     double lineScale_ = 1;
     int cellLines_ = 0;
 
-    // Per timetable.
+    // Per timetable. The timetables printed so far in the run (the number
+    // its header shows), where the selection's counter counts every row.
+    int printedCount_ = 0;
     int32_t resourceIndex_ = -1;
     PreferenceGrid composed_ = {};
     bool printed_ = false;

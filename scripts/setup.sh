@@ -13,9 +13,9 @@ packages=(
   fonts-dejavu-core
   fonts-liberation2   # Liberation Sans: the metrics of Arial, which the timetable layouts are drawn for
   python3 python3-dbf
-  poppler-utils       # pdftotext: the tests read printed timetables back as text
   libdbd-xbase-perl   # Perl's XBase: the tests read the index files written for other programs
   python3-pyftpdlib python3-aiosmtpd python3-openssl openssl   # the loopback FTP (with AUTH TLS), SMTP and HTTPS servers of the network tests
+  xvfb openbox x11-utils   # the window tests' own X server, window manager and xprop (scripts/xserver_run.sh)
   poppler-utils       # pdftotext and pdfinfo: the tests read the PDFs the reports write
 )
 

@@ -5,10 +5,10 @@
 
 #include "model/host.h"
 #include "model/placement.h"
+#include "model/snapshot.h"
 #include "solution/cell_texts.h"
 #include "solution/editing_helpers.h"
 #include "solution/session_flags.h"
-#include "solution/snapshot.h"
 #include "solution/solution_editor.h"
 
 namespace zw {

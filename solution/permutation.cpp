@@ -5,12 +5,12 @@
 
 #include "model/host.h"
 #include "model/placement.h"
+#include "model/snapshot.h"
 #include "model/solution_services.h"
 #include "model/text.h"
 #include "solution/edit_commands.h"
 #include "solution/editing_helpers.h"
 #include "solution/session_flags.h"
-#include "solution/snapshot.h"
 #include "solution/solution_editor.h"
 
 namespace zw {
@@ -66,10 +66,15 @@ void ErrorBox(Model& m, std::string_view text)
 
 MultiMoves::MultiMoves(SolutionEditor& editor) : editor_(editor), m_(editor.model())
 {
-    // The listed indices name other sessions once the sessions are reset or
-    // numbered again.
-    onSessionsReset_ = std::make_shared<std::function<void()>>([this] { ClearPermutation(); });
-    editor_.AddSessionsResetListener(onSessionsReset_);
+    // The listed indices name other sessions once the sessions are reset;
+    // numbered again, the marks go with their sessions.
+    onSessions_ = std::make_shared<SolutionEditor::SessionsListener>([this](const std::vector<int32_t>* newOfOld) {
+        if (newOfOld)
+            RenumberPermutation(*newOfOld);
+        else
+            ClearPermutation();
+    });
+    editor_.AddSessionsListener(onSessions_);
 }
 
 // ---- Permutation -----------------------------------------------------------------------
@@ -83,6 +88,26 @@ int MultiMoves::ListedCount() const
 }
 
 void MultiMoves::ClearPermutation() { PermutationList.fill({}); }
+
+void MultiMoves::RenumberPermutation(const std::vector<int32_t>& newOfOld)
+{
+    std::array<PermutationEntry, 10> renumbered{};
+    int n = 0;
+    for (int e = 1; e < 10; ++e) {
+        const PermutationEntry& entry = PermutationList[static_cast<size_t>(e)];
+        if (entry.session < 0 || static_cast<size_t>(entry.session) >= newOfOld.size())
+            continue;
+        const int32_t s = newOfOld[static_cast<size_t>(entry.session)];
+        if (!IsSessionIndex(m_, s))
+            continue;
+        bool listed = false;
+        for (int k = 1; k <= n && !listed; ++k)
+            listed = SameRing(m_, renumbered[static_cast<size_t>(k)].session, s) != 0;
+        if (!listed)
+            renumbered[static_cast<size_t>(++n)] = {s, entry.cell};
+    }
+    PermutationList = renumbered;
+}
 
 bool MultiMoves::MarkForPermutation(int32_t s, int cell)
 {

@@ -67,7 +67,7 @@ enum MultiMoveResult : int {
 class MultiMoves {
 public:
     // The permutation list is emptied whenever the editor's model resets
-    // its sessions.
+    // its sessions, and follows them when they are numbered again.
     explicit MultiMoves(SolutionEditor& editor);
     MultiMoves(const MultiMoves&) = delete;
     MultiMoves& operator=(const MultiMoves&) = delete;
@@ -95,6 +95,11 @@ public:
     // a tenth session is ignored. False when ignored.
     bool MarkForPermutation(int32_t s, int cell);
     void ClearPermutation();
+    // The listed sessions under their new indices (`newOfOld`, as a
+    // regeneration gives it): an entry whose session is gone, or whose ring
+    // an earlier entry now lists, leaves the list, the rest close up in
+    // their order; each keeps its cell.
+    void RenumberPermutation(const std::vector<int32_t>& newOfOld);
     // Moves the session of entry e to the cell of entry e + 1 and the last to
     // the first's cell.
     int Permute();
@@ -136,7 +141,7 @@ private:
     GenerationLauncher* generation_ = nullptr;
     std::function<void(int32_t)> lineWriter_;
     std::function<void()> refresh_;
-    std::shared_ptr<std::function<void()>> onSessionsReset_;
+    std::shared_ptr<std::function<void(const std::vector<int32_t>*)>> onSessions_;
 };
 
 } // namespace zw

@@ -5,11 +5,11 @@
 #include "model/host.h"
 #include "model/lookup.h"
 #include "model/placement.h"
+#include "model/snapshot.h"
 #include "model/text.h"
 #include "solution/cell_check.h"
 #include "solution/editing_helpers.h"
 #include "solution/session_flags.h"
-#include "solution/snapshot.h"
 #include "tables/data_module.h"
 
 namespace zw {

@@ -1,9 +1,9 @@
 #include "solution/solution_editor.h"
 
 #include "generation/combinations.h"
+#include "model/snapshot.h"
 #include "solution/cell_check.h"
 #include "solution/cell_texts.h"
-#include "solution/snapshot.h"
 
 namespace zw {
 
@@ -73,17 +73,24 @@ void SolutionEditor::SetRoomChooser(RoomChooser* c) { chooser_ = c ? c : &NoChoo
 void SolutionEditor::SetChangeTable(CombinationTable* t) { changeTable_ = t ? t : ownChangeTable_.get(); }
 void SolutionEditor::SetFrameCloser(std::function<void()> close) { closeFrames_ = std::move(close); }
 
-void SolutionEditor::AddSessionsResetListener(const std::shared_ptr<std::function<void()>>& reset)
+void SolutionEditor::AddSessionsListener(const std::shared_ptr<SessionsListener>& listener)
 {
-    std::erase_if(resetListeners_, [](const auto& l) { return l.expired(); });
-    resetListeners_.push_back(reset);
+    std::erase_if(sessionsListeners_, [](const auto& l) { return l.expired(); });
+    sessionsListeners_.push_back(listener);
 }
 
-void SolutionEditor::SessionsReset(Model&)
+void SolutionEditor::SessionsReset(Model&) { TellSessionsListeners(nullptr); }
+
+void SolutionEditor::SessionsRenumbered(Model&, const std::vector<int32_t>& newOfOld)
 {
-    for (const auto& listener : resetListeners_) {
-        if (const auto reset = listener.lock())
-            (*reset)();
+    TellSessionsListeners(&newOfOld);
+}
+
+void SolutionEditor::TellSessionsListeners(const std::vector<int32_t>* newOfOld)
+{
+    for (const auto& weak : sessionsListeners_) {
+        if (const auto listener = weak.lock())
+            (*listener)(newOfOld);
     }
 }
 

@@ -189,6 +189,7 @@ public:
     void ResetChangeTable(int mode) override;
     void CloseSolutionFrames() override;
     void SessionsReset(Model& m) override;
+    void SessionsRenumbered(Model& m, const std::vector<int32_t>& newOfOld) override;
     int CheckSessionAtCell(Model& m, int32_t session, int cell, int32_t* displaced) override;
     int CheckSessionCellPreferences(Model& m, int32_t session, int cell) override;
     int CheckCellTextPreferences(Model& m, int cell) override;
@@ -196,14 +197,17 @@ public:
 
     // What CloseSolutionFrames calls (the program's frames); null: nothing.
     void SetFrameCloser(std::function<void()> close);
-    // Calls `*reset` whenever the model's sessions are reset or numbered
-    // again, for as long as the caller keeps it.
-    void AddSessionsResetListener(const std::shared_ptr<std::function<void()>>& reset);
+    // What keeps sessions by index hears, for as long as the caller keeps
+    // the listener, that the model's sessions were reset (null) or numbered
+    // again (the new index of each old one, as SessionsRenumbered says).
+    using SessionsListener = std::function<void(const std::vector<int32_t>* newOfOld)>;
+    void AddSessionsListener(const std::shared_ptr<SessionsListener>& listener);
 
 private:
     void Describe(const std::string& longText, const std::string& shortText);
     void ChooseRoom(int32_t s, int cell, int len, int& flags);
     bool PlaceHeldText(int cell, const TimetableRef& target);
+    void TellSessionsListeners(const std::vector<int32_t>* newOfOld);
 
     Model& m_;
     SelectionDisplay* display_;
@@ -212,7 +216,7 @@ private:
     CombinationTable* changeTable_;
     std::unique_ptr<CombinationTable> ownChangeTable_;
     std::function<void()> closeFrames_;
-    std::vector<std::weak_ptr<std::function<void()>>> resetListeners_;
+    std::vector<std::weak_ptr<SessionsListener>> sessionsListeners_;
     // What a refused move puts back.
     std::unique_ptr<SolutionSnapshot> undo_;
 };

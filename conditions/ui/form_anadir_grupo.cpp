@@ -248,6 +248,10 @@ TFormAnadirGrupo::TFormAnadirGrupo(Model& m, DataMod& dm, const std::string& cur
     connect(NavigatorGrupos, &DbfNavigator::moved, this, [this] { wwDBGridGruposRowChanged(); });
     MarkDesignedCaptions(*this, {lnivelcur});
     resize(900, 640);
+    // Folders that cannot be read are left out of the list, and named, as
+    // the template editor does.
+    if (!group_.UnreadableTemplates().empty())
+        Report(dbf::Result::Fail(UnreadableTemplatesText(*m_.host, group_.UnreadableTemplates())));
     if (!opened)
         Report(opened);
 }

@@ -7,7 +7,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyle>
 
 #include "dataentry/cell_colours.h"
@@ -116,19 +119,41 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const
 namespace {
 
 const char* kLookupKey = "zwLookupField";
+// The cell the editor edits (a QPersistentModelIndex).
+const char* kLookupCell = "zwLookupCell";
+// The editor's list is open.
+const char* kLookupOpen = "zwLookupOpen";
 
 // Opens the look-up of the editor's field and puts the value chosen in.
+// The list is a modal window: on a desktop it takes the focus, and the view
+// would commit and drop the editor that lost it. While the list is open the
+// editor keeps its place (its loss of focus goes unheard); should it be gone
+// all the same when the list closes (the rows rebuilt meanwhile), the value
+// chosen goes into its cell through the model.
 void OpenLookup(QLineEdit* line)
 {
-    const DataGridView* grid = nullptr;
-    for (QObject* o = line->parent(); o && !grid; o = o->parent())
-        grid = qobject_cast<const DataGridView*>(o);
-    if (!grid)
+    DataGridView* found = nullptr;
+    for (QObject* o = line->parent(); o && !found; o = o->parent())
+        found = qobject_cast<DataGridView*>(o);
+    if (!found)
         return;
+    const QPointer<DataGridView> grid = found;
+    const QPointer<QLineEdit> editor = line;
+    const QPersistentModelIndex cell = line->property(kLookupCell).value<QPersistentModelIndex>();
     const std::string field = line->property(kLookupKey).toString().toStdString();
-    if (const std::optional<QString> chosen = grid->RunLookup(field, line->text())) {
-        line->setText(*chosen);
-        line->setFocus();
+    line->setProperty(kLookupOpen, true);
+    const std::optional<QString> chosen = grid->RunLookup(field, line->text());
+    if (editor)
+        editor->setProperty(kLookupOpen, false);
+    if (!chosen || !grid)
+        return;
+    if (editor && cell.isValid() && grid->indexWidget(cell) == editor) {
+        editor->setText(*chosen);
+        editor->setFocus();
+    } else if (cell.isValid()) {
+        grid->model()->setData(cell, *chosen, Qt::EditRole);
+        grid->setCurrentIndex(cell);
+        grid->setFocus();
     }
 }
 
@@ -144,6 +169,7 @@ QWidget* LookupCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     const std::string field = model ? FieldOf(*model, index.column()) : std::string();
     if (line && grid && grid->OffersLookup(field)) {
         line->setProperty(kLookupKey, QString::fromStdString(field));
+        line->setProperty(kLookupCell, QVariant::fromValue(QPersistentModelIndex(index)));
         QAction* open = line->addAction(line->style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                         QLineEdit::TrailingPosition);
         open->setObjectName("LookupButton");
@@ -157,6 +183,9 @@ QWidget* LookupCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 
 bool LookupCellDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    // The editor's list took the focus: the editor stays open under it.
+    if (event->type() == QEvent::FocusOut && watched->property(kLookupOpen).toBool())
+        return false;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* line = qobject_cast<QLineEdit*>(watched);
@@ -234,6 +263,8 @@ DataGridView::DataGridView(dbf::Cursor& cursor, DataFrameCore& core, DataGrid gr
     else
         setItemDelegate(new LookupCellDelegate(this));
 
+    focusConnection_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const std::string field = FieldOf(*model_, section);
         if (!field.empty())
@@ -277,6 +308,12 @@ DataGridView::DataGridView(dbf::Cursor& cursor, DataFrameCore& core, DataGrid gr
             syncing_ = false;
         }
     });
+}
+
+DataGridView::~DataGridView()
+{
+    // Its children go after it, and the focus with them.
+    disconnect(focusConnection_);
 }
 
 void DataGridView::ClearSelection()
@@ -364,16 +401,22 @@ void DataGridView::keyReleaseEvent(QKeyEvent* event)
         core_.SelectionChanged(static_cast<int>(selection_.size()));
 }
 
-void DataGridView::focusInEvent(QFocusEvent* event)
+void DataGridView::FocusChanged(QWidget* now)
 {
-    QTableView::focusInEvent(event);
-    emit entered();
-}
-
-void DataGridView::focusOutEvent(QFocusEvent* event)
-{
-    QTableView::focusOutEvent(event);
-    emit exited();
+    // The grid is entered when the focus comes to it or its editor from
+    // elsewhere in its window, and left when the focus goes on elsewhere in
+    // its window. The focus moving between the grid and its editor, lent
+    // to another window (a list, a dialog, a message: it comes back) or to
+    // the menu bar while a menu is chosen, or gone with the window's
+    // activation, neither enters nor leaves it.
+    const bool inside = now && (now == this || isAncestorOf(now));
+    if (inside && !focusInside_) {
+        focusInside_ = true;
+        emit entered();
+    } else if (!inside && focusInside_ && now && now->window() == window() && !qobject_cast<QMenuBar*>(now)) {
+        focusInside_ = false;
+        emit exited();
+    }
 }
 
 bool DataGridView::focusNextPrevChild(bool next)
@@ -393,21 +436,41 @@ bool DataGridView::focusNextPrevChild(bool next)
 
 void DataGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    const bool move =
+        hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     // The editor's value was written and the rows rebuilt, which already
     // dropped the editor: Tab and Shift+Tab still go on to the next cell.
-    if (editor && editor->isHidden() && indexWidget(currentIndex()) != editor) {
-        if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem)
-            return;
-        const QModelIndex to =
-            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
-        if (!to.isValid())
-            return;
-        setCurrentIndex(to);
-        if (model_->flags(to) & Qt::ItemIsEditable)
-            edit(to);
+    const bool dropped = editor && editor->isHidden() && indexWidget(currentIndex()) != editor;
+    if (!dropped)
+        QTableView::closeEditor(editor, move ? QAbstractItemDelegate::NoHint : hint);
+    if (!move)
         return;
+    // Tab and Shift+Tab after an edit: the next or previous column of the
+    // row that takes a value, from the cell the edit left current.
+    const QModelIndex to = NextEditableCell(hint == QAbstractItemDelegate::EditNextItem);
+    if (!to.isValid())
+        return;
+    setCurrentIndex(to);
+    if (model_->flags(to) & Qt::ItemIsEditable)
+        edit(to);
+}
+
+QModelIndex DataGridView::NextEditableCell(bool next)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        const QHeaderView* header = horizontalHeader();
+        const int step = next ? 1 : -1;
+        for (int v = header->visualIndex(current.column()) + step; v >= 0 && v < header->count(); v += step) {
+            const int column = header->logicalIndex(v);
+            const QModelIndex cell = model_->index(current.row(), column);
+            if (!isColumnHidden(column) && (model_->flags(cell) & Qt::ItemIsEditable))
+                return cell;
+        }
     }
-    QTableView::closeEditor(editor, hint);
+    // None left in the row: on to the next or previous row, as Tab without
+    // an edit goes.
+    return moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
 }
 
 std::string DataGridView::CurrentField() const { return FieldOf(*model_, currentIndex().column()); }

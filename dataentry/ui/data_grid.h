@@ -82,6 +82,7 @@ class DataGridView : public QTableView {
     Q_OBJECT
 public:
     DataGridView(dbf::Cursor& cursor, DataFrameCore& core, DataGrid grid, QWidget* parent = nullptr);
+    ~DataGridView() override;
 
     DataGrid Grid() const { return grid_; }
     DataGridModel& Model() { return *model_; }
@@ -111,7 +112,8 @@ public:
     std::optional<QString> RunLookup(const std::string& field, const QString& typed) const;
 
 signals:
-    // Focus came into the grid (or left it).
+    // The focus came into the grid (or its editor) from elsewhere in its
+    // window, or went on elsewhere in its window.
     void entered();
     void exited();
 
@@ -119,12 +121,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    void FocusChanged(QWidget* now);
+    // The cell that Tab (Shift+Tab) after an edit goes to.
+    QModelIndex NextEditableCell(bool next);
     void ShiftSelect(uint32_t target);
     int32_t NumberOf(uint32_t recno) const;
     void SizeColumns();
@@ -136,6 +139,8 @@ private:
     std::vector<uint32_t> selection_;
     bool allowInsert_ = true;
     bool syncing_ = false;
+    bool focusInside_ = false;
+    QMetaObject::Connection focusConnection_;
     std::string fieldBeforeReset_;
     LookupRunner lookup_;
 };

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,6 +133,16 @@ void TFormBuscar::closeEvent(QCloseEvent* event)
     // Kept for the next search.
     event->ignore();
     hide();
+}
+
+void TFormBuscar::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes it, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormBuscar::showEvent(QShowEvent* event)

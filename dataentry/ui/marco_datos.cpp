@@ -147,8 +147,10 @@ TMarcoDatos::TMarcoDatos(TMainForm& main, bool readTables, QWidget* parent) : Da
         if (core_->TakeLinesPageRequest())
             core_->ChangePage(DataPage::Asig);
     });
-    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
-                               [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    // Through the main window, which activates the frame the focus entered
+    // only after this frame has seen the focus leave.
+    focusConnection_ =
+        connect(&main, &TMainForm::FocusMoving, this, [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
     rowChanges_ = std::make_unique<RowChangesUi>(*this);
     ConnectResourceOrdering(*this);
@@ -1029,8 +1031,10 @@ bool TMarcoDatos::Inside(QWidget* w) const { return w && (w == this || isAncesto
 
 bool TMarcoDatos::InProgram(QWidget* w) const
 {
-    // The main window and the solution windows; not a dialog or a menu.
-    if (!w)
+    // The main window and the solution windows; not a dialog or a menu, nor
+    // the menu bar, which holds the keyboard only while a menu is chosen
+    // (Alt and a letter), and gives it back.
+    if (!w || qobject_cast<QMenuBar*>(w))
         return false;
     QWidget* window = w->window();
     return window == Main().window() || qobject_cast<SolutionFrame*>(window) != nullptr;

@@ -213,8 +213,40 @@ NetworkSettings TFormConfigRed::Settings() const
     return s;
 }
 
+QLineEdit* TFormConfigRed::FieldNotKept() const
+{
+    for (QLineEdit* e : {EdServidor, EdUsuarioHTTP, EdPasswordHTTP, EdUsuarioFTP, EdPasswordFTP, EdIdCentro,
+                         EdIdCentroZC, EdServidorZC, EdUsuarioZC, EdPasswordZC, EdClaveInicial, EdCertificadosCA}) {
+        if (FromCp1252(ToCp1252(e->text())) != e->text())
+            return e;
+    }
+    return nullptr;
+}
+
 void TFormConfigRed::BOKClick()
 {
+    // The file keeps Windows-1252 texts: a character it lacks would be
+    // saved as "?", a password changed without a word.
+    if (QLineEdit* field = FieldNotKept()) {
+        QString caption;
+        for (const QLabel* label : findChildren<QLabel*>()) {
+            if (label->buddy() == field)
+                caption = label->text();
+        }
+        while (caption.endsWith(':'))
+            caption.chop(1);
+        for (QWidget* page = field->parentWidget(); page; page = page->parentWidget()) {
+            if (PageControl->indexOf(page) >= 0)
+                PageControl->setCurrentWidget(page);
+        }
+        field->setFocus();
+        ShowMessageBox(this,
+                       FormattedMessage(host_, "SRedCaracterNoGuardable",
+                                        "El campo «%s» tiene caracteres que no se pueden guardar en %s.",
+                                        ToCp1252(caption), std::string(kNetworkSettingsFile)),
+                       CaptionAtencion(host_), MessageButtons::Ok, MessageIcon::Error);
+        return;
+    }
     if (!WriteNetworkSettings(iniPath_, Settings())) {
         ShowMessageBox(this,
                        FormattedMessage(host_, "SErrorGrabarConfig",

@@ -37,7 +37,9 @@ public:
     NetworkSettings Settings() const;
 
     // Writes the fields into the settings file and closes with 1; a file
-    // that cannot be written is told and the window stays open.
+    // that cannot be written, or a field with a character the file cannot
+    // keep (it holds Windows-1252 texts), is told and the window stays open
+    // with nothing written.
     void BOKClick();
 
     QTabWidget* PageControl = nullptr;
@@ -63,6 +65,9 @@ public:
 
 private:
     void ShowWebLoginWarning();
+    // The first text field whose text the settings file cannot keep as it
+    // is, or null.
+    QLineEdit* FieldNotKept() const;
 
     Host& host_;
     std::string iniPath_;

@@ -239,6 +239,18 @@ void TFormEnviarEmail::FormClose()
 {
     Model& m = main_.program.model;
     for (const auto& [edit, field] : TextSettings()) {
+        // The settings file keeps Windows-1252 texts: a password with a
+        // character it lacks would be kept with "?" in its place, so the
+        // stored one stays and the user is told.
+        if (edit == EdPasswordEmailCentro && FromCp1252(ToCp1252(edit->text())) != edit->text()) {
+            Host& host = main_.host();
+            ShowMessageBox(this,
+                           MessageText(host, "SEmailPasswordNoGuardable",
+                                       "La contraseña tiene caracteres que no se pueden guardar: se conserva la "
+                                       "anterior."),
+                           CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+            continue;
+        }
         const std::string text = ToCp1252(edit->text()).substr(0, kEmailSettingSize - 1);
         std::memset(field, 0, kEmailSettingSize);
         std::memcpy(field, text.data(), text.size());

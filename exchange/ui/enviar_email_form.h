@@ -39,7 +39,9 @@ public:
 
     // Reads the teachers, every one marked.
     void FormCreate();
-    // Copies the edits and the memos back into the e-mail settings.
+    // Copies the edits and the memos back into the e-mail settings; a
+    // password with a character the settings file cannot keep is told and
+    // the stored one stays.
     void FormClose();
     void BMarcaTodosClick();
     void BDesmarcaTodosClick();

@@ -251,6 +251,11 @@ void PaintPage(QPainter& painter, const Report& report, int page)
 {
     if (page < 0 || page >= report.PageCount())
         return;
+    // A painter hands a pen to its device only when the pen changes, and a
+    // PDF writer not yet handed one draws hairlines: the page starts with no
+    // pen, so that its first box or line gives the device the pen every
+    // later one is stroked with.
+    painter.setPen(Qt::NoPen);
     for (const Item& item : report.Pages()[static_cast<size_t>(page)].items)
         PaintItem(painter, item);
 }

@@ -57,6 +57,7 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent) : QDialog(pa
     print->setEnabled(report.PageCount() > 0);
     pdf->setEnabled(report.PageCount() > 0);
     ResizeWithinScreen(*this, 900, 800);
+    KeepWithinScreen(*this);
 
     showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
 }

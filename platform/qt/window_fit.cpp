@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTreeView>
@@ -40,9 +41,23 @@ QRect PlacedWithin(QRect frame, const QRect& area)
     return frame;
 }
 
+QSize FrameExtent(const QWidget& window)
+{
+    // The frame (title bar and borders) of a window not yet shown is not
+    // known: the window manager gives it the same as its parent's.
+    if (window.isVisible())
+        return window.frameGeometry().size() - window.size();
+    const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (parent && parent->isVisible())
+        return parent->frameGeometry().size() - parent->size();
+    return {0, 0};
+}
+
 void ResizeWithinScreen(QWidget& window, int width, int height)
 {
-    window.resize(SizeWithin(QSize(width, height), AvailableArea(window)));
+    // The window with its frame fits the free area.
+    const QSize frame = FrameExtent(window);
+    window.resize(SizeWithin(QSize(width, height) + frame, AvailableArea(window)) - frame);
 }
 
 void CentreOnParent(QWidget& window)
@@ -52,12 +67,70 @@ void CentreOnParent(QWidget& window)
     const QRect over = parent && parent->isVisible() ? parent->frameGeometry() : area;
     if (over.isEmpty())
         return;
-    // The frame (title bar and borders) of a window not yet shown is not
-    // known: its inner size stands for it.
-    const QSize size = window.isVisible() ? window.frameGeometry().size() : window.size();
-    QRect frame(QPoint(0, 0), size);
+    QRect frame(QPoint(0, 0), window.size() + FrameExtent(window));
     frame.moveCenter(over.center());
     window.move(PlacedWithin(frame, area).topLeft());
+}
+
+namespace {
+
+// Brings its window back within the free area of its screen whenever the
+// window manager has shown, framed, moved or activated it past it.
+class ScreenKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            if (!fitting_) {
+                fitting_ = true;
+                FitWithinScreen(*static_cast<QWidget*>(watched));
+                fitting_ = false;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool fitting_ = false;
+};
+
+} // namespace
+
+void FitWithinScreen(QWidget& window)
+{
+    if (!window.isVisible() || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect area = AvailableArea(window);
+    const QRect frame = window.frameGeometry();
+    if (area.isEmpty() || area.contains(frame))
+        return;
+    const QSize extent = frame.size() - window.size();
+    const QSize size = SizeWithin(frame.size(), area) - extent;
+    if (size != window.size())
+        window.resize(size);
+    const QPoint at = PlacedWithin(QRect(frame.topLeft(), size + extent), area).topLeft();
+    if (at != frame.topLeft())
+        window.move(at);
+}
+
+void KeepWithinScreen(QWidget& window)
+{
+    const QString name = QStringLiteral("zwScreenKeeper");
+    if (window.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* keeper = new ScreenKeeper(&window);
+    keeper->setObjectName(name);
+    window.installEventFilter(keeper);
 }
 
 void WidenFileColumns(QFileDialog& dialog)

@@ -24,13 +24,28 @@ QSize SizeWithin(QSize wanted, const QRect& area);
 // `area`, its top-left corner always inside.
 QRect PlacedWithin(QRect frame, const QRect& area);
 
+// What the window manager's frame (title bar and borders) adds to the size
+// of `window`: its own once shown, its parent window's before (the same
+// window manager frames both alike), nothing without either.
+QSize FrameExtent(const QWidget& window);
+
 // Resizes `window` to `width` x `height`, or less where the free area of its
-// screen is smaller.
+// screen is smaller than that with the window's frame.
 void ResizeWithinScreen(QWidget& window, int width, int height);
 
 // Places `window` centred on its parent window (on the free area of its
 // screen when it has no parent), kept inside that free area.
 void CentreOnParent(QWidget& window);
+
+// A shown window whose frame lies past the free area of its screen is made
+// smaller and moved, so that all of it lies inside (a maximized or full
+// screen window is the window manager's).
+void FitWithinScreen(QWidget& window);
+
+// Keeps `window` within the free area of its screen as the window manager
+// frames, places and activates it (the frame of a window is known only
+// once it is shown): FitWithinScreen each time.
+void KeepWithinScreen(QWidget& window);
 
 // Qt's own file dialog (where it is not the desktop's): the columns of its
 // list wide enough for their titles and values in the interface's language

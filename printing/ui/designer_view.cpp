@@ -207,6 +207,9 @@ void DesignerView::Sync()
         p.setColor(QPalette::Window, e.grey ? QColor(128, 128, 128) : QApplication::palette().color(QPalette::Button));
         label->setPalette(p);
         label->setAutoFillBackground(e.grey || bordered_);
+        // A logo's caption stands at its top: a band lower than the logo
+        // (the overview pages' 40 pixels) cuts the logo, never its name.
+        label->setAlignment(e.grey ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
         label->raise();
     }
     const int t = logic_.target;

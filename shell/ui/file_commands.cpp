@@ -259,6 +259,7 @@ bool SaveDataAs(TMainForm& main)
     }
     MoveNotesCompanion(oldFile, newFile);
     main.UpdateCaption();
+    main.ShowDataFileSaved();
     return true;
 }
 

@@ -191,6 +191,13 @@ void TMainForm::OpenSolutionFrame()
     frame->show();
     frame->RefreshStatsPanel();
     FrameActivated(frame);
+    // The frame that holds the focus is the active one: when the first grid
+    // of the data frame just shown keeps it, the data frame's panel and line
+    // commands come back (a click into that grid changes no focus, and
+    // would not bring them back).
+    QWidget* focus = QApplication::focusWidget();
+    if (slot == 0 && MarcoDatos && focus && MarcoDatos->isAncestorOf(focus))
+        FrameActivated(MarcoDatos);
 }
 
 void TMainForm::SolutionFrameClosed(SolutionFrame* frame)
@@ -329,6 +336,7 @@ void TMainForm::UpdatePrintCommand()
 
 void TMainForm::FocusChanged(QWidget* old, QWidget* now)
 {
+    emit FocusMoving(old, now);
     // Entering the solution panel checks the data the data frame edited.
     Model& m = program.model;
     // The page or grid the print command follows may have changed.

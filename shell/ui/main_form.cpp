@@ -702,7 +702,16 @@ bool TMainForm::SaveCurrentDataFile()
     SplitCurrentDataFile(program.app);
     if (IsAnonymousName(program.app.CurrentFileName))
         return SaveAs ? SaveAs() : false;
-    return SaveDataFile(m, program.app.CurrentDataFile) == 1;
+    if (SaveDataFile(m, program.app.CurrentDataFile) != 1)
+        return false;
+    ShowDataFileSaved();
+    return true;
+}
+
+void TMainForm::ShowDataFileSaved()
+{
+    host_->ShowStatus(FormattedMessage(*host_, "SHorarioGuardado", "Horario guardado en %s",
+                                       Utf8ToCp1252(program.app.CurrentDataFile)));
 }
 
 void TMainForm::SetClock(std::function<int64_t()> clock)

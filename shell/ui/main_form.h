@@ -168,6 +168,8 @@ public:
     bool SaveCurrentDataFile();
     // Save As, given by the file commands; false (nothing saved) until then.
     std::function<bool()> SaveAs;
+    // Says on the status line that the data set was written to its file.
+    void ShowDataFileSaved();
 
     // ---- Commands of the window --------------------------------------------
     void LayoutClick(QObject* sender);
@@ -229,6 +231,13 @@ public:
     void ShowAutoReorganize(bool on) override;
     void SetMeter(int percent) override;
 
+signals:
+    // The focus moves from `old` to `now` (either may be null), told before
+    // the main window activates the frame the focus entered: the data frame
+    // leaves its pages (and marks the sessions stale) before a solution
+    // frame, entered, brings them up to date.
+    void FocusMoving(QWidget* old, QWidget* now);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
@@ -247,6 +256,8 @@ private:
     void WriteModelIntoTables();
     void OpenGenerationMode(const char* mode);
     void SwitchToDataMenu();
+    // Every move of the focus in the program: the frame it entered becomes
+    // the active one, after FocusMoving told whoever follows the focus.
     void FocusChanged(QWidget* old, QWidget* now);
     // The data frame's edit commands follow its tool panel: off while a
     // solution frame is the active one (its grids own the same keys), the

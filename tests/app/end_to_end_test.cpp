@@ -163,6 +163,9 @@ struct EndToEndTest : ProgramTest {
     void ClickCell(TimetableGrid& view, int cell)
     {
         const int halves = M().Periods * 2;
+        // A user's click makes the window active first (after a dialog, the
+        // window manager gives the activation back in its own time).
+        Activate();
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, At(view, cell / halves, cell % halves));
         Settle();
     }
@@ -312,6 +315,8 @@ TEST_F(EndToEndTest, ASchoolIsEnteredGeneratedEditedPrintedSavedAndFoundAgain)
 
     // ---- Generation in the generation window ---------------------------------------------
     ASSERT_TRUE(main->Commands().IsEnabled("MPonerTodasClick"));
+    // The run's choices do not hang on the second it starts.
+    program->run.FixedSeed = 1;
     OnNextModalOf<TFormGenerar>([this](TFormGenerar* form) {
         form->findChild<QPushButton*>("BGenerar")->click();
         auto* wait = new QTimer(form);

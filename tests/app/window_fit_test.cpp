@@ -13,11 +13,13 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
 
 #include "dataentry/ui/edit_tools.h"
 #include "dataentry/ui/form_buscar.h"
@@ -150,20 +152,29 @@ TEST_F(WindowFitTest, SolutionOnlyGivesTheSolutionFrameAllTheHeight)
 }
 
 // The middle of `w` and the middle of `over`, on the screen, within a few
-// pixels (a window's frame is not always known before it shows).
+// pixels and a window manager's frame. The frames are left out: Qt learns
+// them late on X, or not at all, and it allows up to 40 pixels for one it
+// does not know when it places a dialog over its parent; offscreen there
+// are none.
 void ExpectCentredOn(const QWidget& w, const QWidget& over, const char* what)
 {
-    const QPoint a = w.frameGeometry().center();
-    const QPoint b = over.frameGeometry().center();
-    EXPECT_LE((a - b).manhattanLength(), 8) << what << ": " << a.x() << "," << a.y() << " over " << b.x() << ","
-                                            << b.y();
+    const int frame = QGuiApplication::platformName() == QLatin1String("xcb") ? 40 : 0;
+    const QPoint a = w.geometry().center();
+    const QPoint b = over.geometry().center();
+    EXPECT_LE((a - b).manhattanLength(), 8 + frame)
+        << what << ": " << a.x() << "," << a.y() << " over " << b.x() << "," << b.y();
 }
 
 TEST_F(WindowFitTest, FindWindowAndADialogsMessageOpenOverTheirWindow)
 {
+    // The main window off the screen's middle, put there while hidden: it
+    // shows there once, placed (a maximized window moved while shown
+    // stands, for a while, where the window manager last had it).
+    main->hide();
     main->setWindowState(Qt::WindowNoState);
     main->setGeometry(QRect(300, 120, 900, 560));
-    Settle();
+    main->show();
+    Activate();
     ShowDataPage(*Data(), DataPage::Asig);
     Data()->MBuscarClick();
     Settle();
@@ -173,14 +184,16 @@ TEST_F(WindowFitTest, FindWindowAndADialogsMessageOpenOverTheirWindow)
     ExpectCentredOn(*find, *main, "find window");
     find->hide();
 
-    // A message while a dialog of the main window is open opens over it.
+    // A message while a dialog of the main window is open opens over it;
+    // the dialog opens off the main window's middle, and the message comes
+    // once the dialog shows there, active.
     QDialog dialog(main.get());
     dialog.resize(300, 200);
+    dialog.move(main->x() + 20, main->y() + 20);
     bool asked = false;
     OnNextModal([&](QWidget* open) {
         ASSERT_EQ(open, &dialog);
-        dialog.move(main->x() + 20, main->y() + 20);
-        Settle();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         OnNextModalOf<QMessageBox>([&](QMessageBox* box) {
             asked = true;
             EXPECT_EQ(box->parentWidget(), &dialog);

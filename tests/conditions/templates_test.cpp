@@ -10,6 +10,7 @@
 
 #include "conditions/templates.h"
 #include "conditions_fixture.h"
+#include "platform/codepage.h"
 #include "tables/handlers.h"
 
 namespace zw::test {
@@ -34,6 +35,9 @@ TEST(TemplateNames, OnlyPlainShortNamesMayNameAFolder)
         {"C:FP", TemplateNameCheck::NotPlain},
         {" FP", TemplateNameCheck::NotPlain},
         {"ESO y Bachillerato", TemplateNameCheck::Ok},
+        {".oculta", TemplateNameCheck::Hidden},
+        {".zw-plantilla-1", TemplateNameCheck::Hidden},
+        {"FP.", TemplateNameCheck::Ok},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckTemplateName(c.name), c.check) << c.name;
@@ -74,11 +78,18 @@ TEST_F(TemplatesTest, ANewTemplateIsACopyOfTheBaseTables)
     EXPECT_NE(again.message().find("ya existe"), std::string::npos);
     EXPECT_EQ(dbf::testing::ReadAll(dir.File("plantillas/FP/NivCurPl.dbf")), before);
 
-    // A name that would leave the templates folder creates nothing.
-    for (const char* name : {"../fuera", "..", "a/b", ""}) {
+    // A name that would leave the templates folder, or that of a hidden
+    // folder (never listed, and taken for what an unfinished creation left),
+    // creates nothing.
+    for (const char* name : {"../fuera", "..", "a/b", "", ".oculta", ".zw-plantilla-1"}) {
         EXPECT_FALSE(CreateTemplate(dm->Engine(), host, dir.path(), name)) << name;
     }
+    EXPECT_NE(Cp1252ToUtf8(CreateTemplate(dm->Engine(), host, dir.path(), ".oculta").message())
+                  .find("no puede empezar por un punto"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(dir.File("fuera")));
+    for (const auto& entry : fs::directory_iterator(dir.File("plantillas")))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
     EXPECT_EQ(TemplateNames(dir.path()).size(), 2u);
 }
 

@@ -17,6 +17,7 @@
 #include "conditions/ui/form_anadir_recursos.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "shell/message_boxes.h"
 #include "template_window.h"
 
 namespace zw::test {
@@ -127,6 +128,29 @@ TEST_F(FrameButtonsTest, AGroupFromTheTemplateBringsItsSubjectNamesAndLines)
     for (int32_t i = 0; i < m().SubjectNameCount; ++i)
         tutoring = tutoring || std::string(m().SubjectNames[static_cast<size_t>(i)].ABREV) == "RLE";
     EXPECT_FALSE(tutoring); // RLE stayed optional
+}
+
+// A template folder whose tables cannot be read is left out of the list and
+// named, as the template editor does.
+TEST_F(FrameButtonsTest, AddingAGroupNamesTheTemplatesItCannotRead)
+{
+    std::filesystem::create_directory(dir.File("plantillas/Aragon"));
+    Page(DataPage::Grupos);
+    zw::testing::MessageBoxes boxes;
+    QStringList listed;
+    zw::testing::OnNextModal([&listed](QWidget* w) {
+        auto* d = qobject_cast<TFormAnadirGrupo*>(w);
+        ASSERT_NE(d, nullptr);
+        for (int i = 0; i < d->cbPlantillas->count(); ++i)
+            listed << d->cbPlantillas->itemText(i);
+        d->BSalir->click();
+    });
+    frame->BAnadirGrupo->click();
+    QApplication::processEvents();
+    EXPECT_EQ(listed, QStringList{"general"});
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("no se pueden leer"), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("Aragon"), std::string::npos) << boxes.texts[0];
 }
 
 TEST_F(FrameButtonsTest, OrderingButtonsSwitchEveryTableOfTheEntity)

@@ -5,9 +5,14 @@
 // ZentasDep written, copied and read back. (python3-dbf reads no level 7
 // table, so the exchange files are checked byte by byte here.)
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -716,6 +721,52 @@ TEST_F(DepartTest, TheUndeterminedTeacherGetsTheLinesAndOneSubjectTeacherRow)
     EXPECT_EQ(c.RecordCount(), 1);
 }
 
+// Two lines of the undetermined teacher that differ in one of subject, level
+// and course get a row each, with its own teachers; a second run replaces
+// the rows' teachers and adds no row.
+TEST_F(DepartTest, EachSubjectLevelAndCourseOfTheUndeterminedTeacherHasItsOwnRow)
+{
+    const struct {
+        const char* what;
+        const char *asig, *nivel, *curso;
+        int32_t groups;   // of that level and course
+    } cases[] = {
+        {"subject", "LEN", "ESO", "1", 3},
+        {"level", "MAT", "BACH", "1", 1},
+        {"course", "MAT", "ESO", "2", 1},
+    };
+    Small();
+    Group("B1", "BACH", "1", "A");
+    Begin();
+    Show("MAT");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (SubjectTeacherRow& r : m.SubjectTeacherRows)
+            r = EmptySubjectTeacherRow();
+        m.SubjectTeacherRowCount = 0;
+        DepartmentLine& first = Teach(Line(0, "MAT", "MAT", "ESO", "1", "1", "1", 3), 0, "P1", 3);
+        first.PROFINDET = 1;
+        const int32_t groups = k.groups;
+        DepartmentLine& second = Teach(Line(1, "MAT", k.asig, k.nivel, k.curso, "1", "1", groups), 0, "P2", groups);
+        second.PROFINDET = 1;
+        planning->WriteAsigDepartTable();
+        for (const char* teacher : {"P2", "P3"}) {
+            SCOPED_TRACE(teacher);
+            Teach(m.DepartmentLines[1], 0, teacher, groups);
+            planning->WriteAsigDepartTable();
+            planning->BCrearAsignaturasClick();
+            ASSERT_EQ(m.SubjectTeacherRowCount, 2);
+            const SubjectTeacherRow& a = m.SubjectTeacherRows[0];
+            const SubjectTeacherRow& b = m.SubjectTeacherRows[1];
+            EXPECT_EQ(std::tuple(std::string(a.ASIG), std::string(a.NIVEL), std::string(a.CURSO), std::string(a.PR[0])),
+                      std::tuple(std::string("MAT"), std::string("ESO"), std::string("1"), std::string("P1")));
+            EXPECT_EQ(std::tuple(std::string(b.ASIG), std::string(b.NIVEL), std::string(b.CURSO), std::string(b.PR[0])),
+                      std::tuple(std::string(k.asig), std::string(k.nivel), std::string(k.curso), std::string(teacher)));
+            EXPECT_EQ(b.NGR[0], groups);
+        }
+    }
+}
+
 TEST_F(DepartTest, AFullModelStoresNothingAndSaysHowManyDidNotFit)
 {
     Small();
@@ -1021,6 +1072,204 @@ TEST_F(ExchangeTest, AnExportRemovesTheStagingFoldersThatStoppedExportsLeft)
     EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/mio/notas.txt"), "notas");
     EXPECT_EQ(Rows(Exchange(), "Depart.dbf").size(), 1u);
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
+}
+
+// "Departamentos" as a link to a folder on another file system (a shared
+// drive, a USB stick; /dev/shm is a tmpfs): the folders cannot be swapped
+// across file systems, so the new set is staged and written there, and the
+// folder's other files and sub-folders stay.
+TEST_F(ExchangeTest, TheExportWorksWhenTheFolderIsALinkToAnotherFileSystem)
+{
+    std::string target = "/dev/shm/zw-departamentos-XXXXXX";
+    if (!::mkdtemp(target.data()))
+        GTEST_SKIP() << "no /dev/shm to link to";
+    struct Remove {
+        std::string path;
+        ~Remove() { fs::remove_all(path); }
+    } remove{target};
+    Department();
+    fs::remove_all(Exchange());
+    fs::create_directory_symlink(target, Exchange());
+    dbf::testing::WriteAll(target + "/leeme.txt", "kept");
+    fs::create_directories(target + "/sub");
+    dbf::testing::WriteAll(target + "/sub/a.txt", "a");
+
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    EXPECT_TRUE(fs::is_symlink(Exchange()));
+    EXPECT_EQ(Files(target), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf", "Profe.dbf",
+                                                       "Profe.mdx", "asigdepart.dbf", "asigdepart.mdx", "leeme.txt",
+                                                       "sub"}));
+    EXPECT_EQ(dbf::testing::ReadAll(target + "/sub/a.txt"), "a");
+    EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
+    EXPECT_EQ(Rows(other.path(), "profe.dbf").size(), 3u);
+    for (const auto& entry : fs::directory_iterator(fs::path(Exchange()).parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+}
+
+// The export removes nothing it did not write: a folder where a table's
+// file goes stops it with a message and nothing changed; a folder whose
+// name differs from a table's in case only, and a sub-folder that cannot be
+// moved (the swap is given up, the tables written in place), stay whole.
+TEST_F(ExchangeTest, TheExportRemovesNothingItDidNotWrite)
+{
+    Department();
+    fs::create_directories(Exchange() + "/Profe.dbf");
+    dbf::testing::WriteAll(Exchange() + "/Profe.dbf/dentro.txt", "mio");
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_NE(host.shown[0].find("No se ha podido escribir " + Exchange() + "/Profe.dbf."), std::string::npos)
+        << host.shown[0];
+    EXPECT_NE(host.shown[0].find("Ya hay una carpeta con ese nombre."), std::string::npos) << host.shown[0];
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"Profe.dbf"}));
+    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/Profe.dbf/dentro.txt"), "mio");
+    EXPECT_TRUE(fs::is_empty(other.path()));
+
+    // The same folder in capitals, and one that may not move.
+    host.shown.clear();
+    fs::rename(Exchange() + "/Profe.dbf", Exchange() + "/PROFE.DBF");
+    const std::string fixed = Exchange() + "/fijo";
+    fs::create_directories(fixed);
+    dbf::testing::WriteAll(fixed + "/b.txt", "b");
+    const bool root = ::geteuid() == 0;
+    const bool immovable = root ? std::system(("chattr +i '" + fixed + "' 2>/dev/null").c_str()) == 0
+                                : ::chmod(fixed.c_str(), 0555) == 0;
+    struct Movable {
+        std::string path;
+        bool root;
+        ~Movable() { (void)!std::system(((root ? "chattr -i '" : "chmod 755 '") + path + "' 2>/dev/null").c_str()); }
+    } movable{fixed, root};
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
+                                                           "PROFE.DBF", "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
+                                                           "asigdepart.mdx", "fijo"}));
+    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/PROFE.DBF/dentro.txt"), "mio");
+    EXPECT_EQ(dbf::testing::ReadAll(fixed + "/b.txt"), "b");
+    EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
+    for (const auto& entry : fs::directory_iterator(fs::path(Exchange()).parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+    if (!immovable)
+        GTEST_SKIP() << "no way here to make a folder that cannot move (chattr, or a user without root)";
+}
+
+// A shared exchange folder stays shared: the folder swapped in keeps the
+// permission bits of the one it replaces.
+TEST_F(ExchangeTest, TheExchangeFolderKeepsItsPermissions)
+{
+    Department();
+    dview.folder = other.path();
+    for (const mode_t mode : {0775u, 02750u}) {
+        fs::create_directories(Exchange());
+        ASSERT_EQ(::chmod(Exchange().c_str(), mode), 0);
+        planning->BExportarDepartClick();
+        EXPECT_EQ(host.shown.back(), "Proceso terminado");
+        struct stat st {};
+        ASSERT_EQ(::stat(Exchange().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    }
+}
+
+// Staging folders: one that another export holds (locked) is left alone
+// while it is held; what an export stopped right after its swap left (the
+// old set with the folder's own sub-folder) is put right when the program
+// next starts, or an import begins; so is a whole new set stopped halfway
+// in.
+TEST_F(ExchangeTest, OnlyTheStagingFoldersNoExportHoldsArePutRight)
+{
+    Department();
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    const fs::path parent = fs::path(Exchange()).parent_path();
+    const std::string busy = (parent / ".zw-departamento-ocupad").string();
+    fs::create_directories(busy);
+    dbf::testing::WriteAll(busy + "/Depart.dbf", "a medio escribir");
+    const int held = ::open(busy.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown.back(), "Proceso terminado");
+    EXPECT_EQ(dbf::testing::ReadAll(busy + "/Depart.dbf"), "a medio escribir");
+    ::close(held);
+
+    enum class When { Start, Import };
+    for (const When when : {When::Start, When::Import}) {
+        SCOPED_TRACE(when == When::Start ? "start" : "import");
+        const std::string stopped = (parent / ".zw-departamento-parado").string();
+        fs::create_directories(stopped + "/mio");
+        dbf::testing::WriteAll(stopped + "/mio/notas.txt", "notas");
+        dbf::testing::WriteAll(stopped + "/Depart.dbf", "el juego anterior");
+        if (when == When::Start) {
+            planning.reset();
+            planning = std::make_unique<DepartmentPlanning>(*core, dview);
+        } else {
+            planning->BImportarDepartClick();
+        }
+        EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/mio/notas.txt"), "notas");
+        EXPECT_FALSE(fs::exists(stopped));
+        EXPECT_FALSE(fs::exists(busy));
+        EXPECT_EQ(Rows(Exchange(), "Depart.dbf").size(), 1u);
+        fs::remove_all(Exchange() + "/mio");
+    }
+
+    // Stopped while a whole new set went in table by table (a staging
+    // folder inside, marked): the rest of it goes in.
+    const std::string halfway = Exchange() + "/.zw-departamento-mitad";
+    fs::create_directories(halfway);
+    dbf::testing::WriteAll(halfway + "/Depart.dbf", "el juego nuevo");
+    dbf::testing::WriteAll(halfway + "/.zw-departamento-completo", "");
+    planning.reset();
+    planning = std::make_unique<DepartmentPlanning>(*core, dview);
+    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/Depart.dbf"), "el juego nuevo");
+    EXPECT_FALSE(fs::exists(halfway));
+}
+
+// Exports in several processes at once: none takes another's staging
+// folder for a stopped one, every one succeeds, and the folder ends with a
+// whole set.
+TEST_F(ExchangeTest, ExportsAtOnceDoNotUndoEachOther)
+{
+    Department();
+    planning->BExportarDepartClick();   // no destination: the tables only
+    constexpr int kProcesses = 3, kExports = 6;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kExports; ++i)
+                failures += WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1;
+            ::_exit(failures);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "exports that failed in one process";
+    }
+    EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
+    EXPECT_EQ(Rows(Exchange(), "AsigDeProf.dbf").size(), 12u);
+    for (const auto& entry : fs::directory_iterator(fs::path(Exchange()).parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+}
+
+// A table the import cannot read is told in the program's words.
+TEST_F(ExchangeTest, AnImportFailureIsToldInTheProgramsWords)
+{
+    Department();
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    dbf::testing::WriteAll(other.File("profe.dbf"), "xx");
+    host.shown.clear();
+    planning->BImportarDepartClick();
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].rfind("No se puede leer la tabla Profe.dbf.\nLa tabla ", 0), 0u) << host.shown[0];
+    EXPECT_NE(host.shown[0].find("está dañada: es demasiado corta."), std::string::npos) << host.shown[0];
 }
 
 TEST_F(ExchangeTest, TheExchangeFolderIsRefusedAsTargetAndAFailedCopyIsReported)

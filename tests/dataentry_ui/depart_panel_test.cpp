@@ -35,12 +35,7 @@ struct DepartPanelTest : ProgramWindowTest {
 
     void SetUp() override
     {
-        Start([] {
-            RegisterDataFrame();
-            RegisterDepartmentPlanning();
-        });
-        ShowExampleSchool(*main, dir);
-        frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
+        frame = StartWithExampleSchool();
         ASSERT_NE(frame, nullptr);
         panel = frame->findChild<DepartPanel*>();
         ASSERT_NE(panel, nullptr);

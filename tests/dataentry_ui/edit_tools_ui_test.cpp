@@ -125,8 +125,13 @@ TEST_F(EditToolsUiTest, TheFindWindowFollowsTheColumnAndHidesWithThePage)
     Grid()->SetCurrentField("PROF");
     EXPECT_EQ(w->windowTitle(), "Buscar Prof.");
 
-    // Closing only hides it; the next search shows it as it was left.
+    // Closing only hides it, as Escape does; the next search shows it as it
+    // was left.
     w->TextoBuscar->setText("XYZ");
+    QTest::keyClick(w->TextoBuscar, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    main->Commands().Run("MBuscarClick");
+    ASSERT_TRUE(w->isVisible());
     w->close();
     EXPECT_FALSE(w->isVisible());
     main->Commands().Run("MBuscarClick");
@@ -446,6 +451,7 @@ TEST_F(EditToolsUiTest, DuplicateLineOfTheEditMenuDuplicatesTheLine)
     // While a solution frame is the active one the entry could do nothing:
     // it is off, and on again back in the data frame.
     main->OpenSolutionFrame();
+    main->FrameActivated(main->MarcoSoluc);
     QApplication::processEvents();
     EXPECT_FALSE(duplicate->isEnabled());
     EXPECT_FALSE(main->Commands().Action("MCopiar")->isEnabled());

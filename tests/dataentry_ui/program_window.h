@@ -12,6 +12,8 @@
 
 #include <QApplication>
 
+#include "dataentry/ui/depart_panel.h"
+#include "dataentry/ui/marco_datos.h"
 #include "model/data_file.h"
 #include "shell/window_fixture.h"
 
@@ -42,6 +44,19 @@ struct ProgramWindowTest : WindowFixture {
         if (HasFatalFailure())
             return;
         main->CreateHiddenDataFrame();
+    }
+    // Registers the data-entry frame and the department planning, shows the
+    // example school in the window and answers the frame showing it.
+    TMarcoDatos* StartWithExampleSchool()
+    {
+        Start([] {
+            RegisterDataFrame();
+            RegisterDepartmentPlanning();
+        });
+        if (HasFatalFailure())
+            return nullptr;
+        ShowExampleSchool(*main, dir);
+        return qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
     }
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
@@ -103,49 +104,64 @@ struct RowChangesUiTest : ProgramWindowTest {
     }
 };
 
-TEST_F(RowChangesUiTest, ABrokenLineIsListedLedToAndMendedSoTheGenerationRuns)
+// The first line and one far down the grid, each broken: the generation
+// lists both, a double click on each brings the grid to its row (current
+// and in sight), and mending them lets the generation run.
+TEST_F(RowChangesUiTest, BrokenLinesAreListedLedToAndMendedSoTheGenerationRuns)
 {
     zw::testing::MessageBoxes answers(QMessageBox::No);
     Model& model = m();
     Page(DataPage::Asig);
     DataGridView* lines = frame->DBGridAsig;
-    int32_t line = -1;
-    for (int32_t i = 0; i < model.SubjectAssignmentCount && line < 0; ++i) {
+    std::vector<int32_t> eligible;
+    for (int32_t i = 0; i < model.SubjectAssignmentCount; ++i) {
         const SubjectAssignment& a = model.SubjectAssignments[static_cast<size_t>(i)];
         if (a.id != kNone && IsRealIndex(a.teacher) && a.NCON == kNone && a.NCONFLEX == kNone)
-            line = i;
+            eligible.push_back(i);
     }
-    ASSERT_GE(line, 0);
-    const std::string teacher(TextOf(model.SubjectAssignments[static_cast<size_t>(line)].PROF));
-    TypeCell(lines, RowOf(lines, line), "PROF", "NADIE");
-    ASSERT_EQ(model.SubjectAssignments[static_cast<size_t>(line)].teacher, kNone);
+    ASSERT_GE(eligible.size(), 2u);
+    const std::vector<int32_t> broken = {eligible.front(), eligible.back()};
+    std::vector<std::string> teachers;
+    for (const int32_t line : broken) {
+        teachers.emplace_back(TextOf(model.SubjectAssignments[static_cast<size_t>(line)].PROF));
+        TypeCell(lines, RowOf(lines, line), "PROF", "NADIE");
+        ASSERT_EQ(model.SubjectAssignments[static_cast<size_t>(line)].teacher, kNone);
+    }
 
-    // Generar: the checks list the line and no generation starts.
+    // Generar: the checks list the lines and no generation starts.
     ASSERT_TRUE(main->Commands().Run("MPonerTodasClick"));
     QApplication::processEvents();
     ASSERT_EQ(model.DataErrors, 1);
     EXPECT_LT(frame->ErrorSplitPosition(), frame->height() - 50);
-    const int32_t shownAt = [&] {
-        // The finding's LINEA is the line's row in the grid, from 0.
-        dbf::Cursor& t = dm().TablaAsig;
-        for (uint32_t rec : t.VisibleRecords())
-            if (LeadingNumber(t.ValueAt(rec, t.FieldByName("ID").Index())) == line)
-                return LeadingNumber(t.ValueAt(rec, t.FieldByName("N").Index())) - 1;
-        return -1;
-    }();
-    const int row = ErrorRow("ASIG", shownAt);
-    ASSERT_GE(row, 0);
+    for (const int32_t line : broken) {
+        SCOPED_TRACE(line);
+        const int32_t shownAt = [&] {
+            // The finding's LINEA is the line's row in the grid, from 0.
+            dbf::Cursor& t = dm().TablaAsig;
+            for (uint32_t rec : t.VisibleRecords())
+                if (LeadingNumber(t.ValueAt(rec, t.FieldByName("ID").Index())) == line)
+                    return LeadingNumber(t.ValueAt(rec, t.FieldByName("N").Index())) - 1;
+            return -1;
+        }();
+        const int row = ErrorRow("ASIG", shownAt);
+        ASSERT_GE(row, 0);
 
-    // Somewhere else in the grid, then the double click.
-    lines->setCurrentIndex(lines->Model().index(0, 0));
-    DoubleClickError(row);
-    EXPECT_EQ(frame->Core().ActivePage(), DataPage::Asig);
-    EXPECT_EQ(FieldInteger(dm().TablaAsig, "ID"), line);
-    EXPECT_EQ(lines->CurrentField(), "PROF");
+        // Somewhere else in the grid, then the double click.
+        lines->setCurrentIndex(lines->Model().index(0, 0));
+        lines->scrollToTop();
+        DoubleClickError(row);
+        EXPECT_EQ(frame->Core().ActivePage(), DataPage::Asig);
+        EXPECT_EQ(FieldInteger(dm().TablaAsig, "ID"), line);
+        EXPECT_EQ(lines->CurrentField(), "PROF");
+        EXPECT_EQ(lines->currentIndex().row(), RowOf(lines, line));
+        EXPECT_TRUE(lines->viewport()->rect().contains(lines->visualRect(lines->currentIndex())));
+    }
 
-    // Mended where it led: the generation runs.
-    TypeCell(lines, lines->currentIndex().row(), "PROF", QString::fromStdString(teacher));
-    ASSERT_TRUE(IsRealIndex(model.SubjectAssignments[static_cast<size_t>(line)].teacher));
+    // Mended where they led: the generation runs.
+    for (size_t k = 0; k < broken.size(); ++k) {
+        TypeCell(lines, RowOf(lines, broken[k]), "PROF", QString::fromStdString(teachers[k]));
+        ASSERT_TRUE(IsRealIndex(model.SubjectAssignments[static_cast<size_t>(broken[k])].teacher));
+    }
     ASSERT_TRUE(main->Commands().Run("MPonerTodasClick"));
     QApplication::processEvents();
     EXPECT_EQ(model.DataErrors, 0);

@@ -200,6 +200,53 @@ TEST_F(EmailSend, AServerThatCannotBeReachedEndsTheSendAndSaysSo)
     EXPECT_EQ(pdfs.rendered.size(), 1u);   // nothing more was rendered once the server was out of reach
 }
 
+// Servers where the login cannot go over TLS: one that offers no TLS
+// (with TLS never or when offered) and one that knows HELO only. The first
+// teacher gets the reason, the others are not tried (nor rendered), and no
+// message reaches the server.
+TEST_F(EmailSend, ALoginThatCannotGoOverTlsEndsTheSend)
+{
+    const std::string plainLogin = "el usuario y la contraseña no se envían por una conexión sin cifrar";
+    const std::string tls = "no se ha podido establecer una conexión segura con el servidor";
+    struct Case {
+        const char* server;
+        net::Tls tls;
+        const std::string& reason;
+    };
+    const Case cases[] = {
+        {"auth", net::Tls::Off, plainLogin},
+        {"auth", net::Tls::IfOffered, plainLogin},
+        {"helo", net::Tls::IfOffered, plainLogin},
+        {"helo", net::Tls::Required, tls},
+    };
+    const std::vector<TeacherRow> teachers = {{1, "PER", "Ana", "", "ana@ies.es"},
+                                              {2, "LOP", "Luis", "", "luis@ies.es"},
+                                              {3, "EVA", "Eva", "", "eva@ies.es"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + " TLS " + std::to_string(static_cast<int>(c.tls)));
+        LoopbackServers server;
+        LoopbackOptions o;
+        o.smtp = c.server;
+        std::string error;
+        ASSERT_TRUE(server.Start(dir.File("server"), dir.File("log" + std::to_string(++n)), o, error)) << error;
+        pdfs.rendered.clear();
+        net::Endpoint e = Smtp(server.smtpPort);
+        e.tls = c.tls;
+        net::SmtpClient smtp(e);
+        const MailReport report =
+            SendTeacherTimetables(host, teachers, TeacherMarks(), {}, texts, pdfs, smtp, dir.path());
+        ASSERT_EQ(report.outcomes.size(), 3u);
+        EXPECT_EQ(report.Sent(), 0);
+        const std::string why = Cp1252ToUtf8(report.outcomes[0].why);
+        EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
+        for (size_t i = 1; i < 3; ++i)
+            EXPECT_EQ(Cp1252ToUtf8(report.outcomes[i].why), "no se ha intentado: " + why);
+        EXPECT_EQ(pdfs.rendered.size(), 1u);
+        EXPECT_TRUE(server.Mails().empty());
+    }
+}
+
 TEST_F(EmailSend, TheAdministrationGetsEveryTimetableInTwoFiles)
 {
     Start();

@@ -237,6 +237,7 @@ TEST_F(StoreCycle, AnArchiveReachingOutsideTheFolderIsRefusedWhole)
     EXPECT_FALSE(fs::exists(start + "/nube/malo.dat"));
     EXPECT_FALSE(fs::exists(start + "/x.CFG"));
     EXPECT_TRUE(fs::exists(Server("malo.zip")));
+    EXPECT_FALSE(fs::exists(start + "/nube/malo.zip"));   // a refused archive is not kept
     testing::RecordingHost host;
     EXPECT_EQ(Cp1252ToUtf8(StoreFailureText(host, o)),
               "El archivo descargado de la nube no es un horario válido: contiene el nombre no permitido "
@@ -246,6 +247,15 @@ TEST_F(StoreCycle, AnArchiveReachingOutsideTheFolderIsRefusedWhole)
     ASSERT_TRUE(zip::WriteArchive(Server("otro.zip"), {{"otro.dat", "no soy un horario"}}, error));
     EXPECT_EQ(store.Fetch("otro", dataFile).detail, "notdata otro.dat");
     EXPECT_FALSE(fs::exists(start + "/nube/otro.dat"));
+    EXPECT_FALSE(fs::exists(start + "/nube/otro.zip"));
+
+    // A settings file over its own limit, honest about its size: refused
+    // before anything is read.
+    ASSERT_TRUE(zip::WriteArchive(Server("grande.zip"),
+                                  {{"grande.dat", data}, {"grande.CFG", std::string((1 << 20) + 1, '\0')}}, error));
+    EXPECT_EQ(store.Fetch("grande", dataFile).detail, "large grande.CFG");
+    EXPECT_FALSE(fs::exists(start + "/nube/grande.dat"));
+    EXPECT_FALSE(fs::exists(start + "/nube/grande.zip"));
 
     // A settings file stored as a symbolic link is not read as one.
     ASSERT_TRUE(zip::WriteArchive(Server("enlace.zip"), {{"enlace.dat", data}, {"enlace.CFG", "/etc/passwd"}}, error));
@@ -274,12 +284,14 @@ TEST_F(StoreCycle, ADownloadCutShortChangesNothing)
     WriteAll(Server("corte.zip"), archive);
     fs::create_directories(start + "/nube");
     WriteAll(start + "/nube/corte.dat", "la copia de antes");
+    WriteAll(start + "/nube/corte.zip", "el archivo de otra vez");
 
     CloudStore store(settings, start);
     std::string dataFile;
     const StoreOutcome o = store.Fetch("corte", dataFile);
     EXPECT_EQ(o.step, StoreOutcome::Step::Download);
     EXPECT_EQ(ReadAll(start + "/nube/corte.dat"), "la copia de antes");
+    EXPECT_FALSE(fs::exists(start + "/nube/corte.zip"));   // no archive but a whole one
     EXPECT_EQ(ReadAll(Server("corte.zip")), archive);
     EXPECT_EQ(servers.HttpRequests().size(), 0u);   // nothing told the server the archive left
 }

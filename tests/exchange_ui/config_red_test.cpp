@@ -135,5 +135,30 @@ TEST_F(NetworkSettingsWindow, CancelAndAFileThatCannotBeWrittenChangeNothing)
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
+// The file keeps Windows-1252 texts: a password with a character it lacks
+// would be written with "?" in its place. It is refused with a message
+// naming the field, whose page is shown, and nothing is written; one the
+// file can keep is kept exactly.
+TEST_F(NetworkSettingsWindow, AFieldWithACharacterTheFileCannotKeepIsRefused)
+{
+    const std::string before = Bytes();
+    TFormConfigRed d(main->host(), Ini());
+    d.PageControl->setCurrentWidget(d.TabCorreo);
+    d.EdPasswordZC->setText(QString::fromUtf8("clave-\u015D"));
+    zw::testing::MessageBoxes boxes;
+    d.BOKClick();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "El campo «Contraseña FTP» tiene caracteres que no se pueden guardar en Zentawin.ini.");
+    EXPECT_NE(d.result(), 1);
+    EXPECT_EQ(d.PageControl->currentWidget(), d.TabZentaControl);
+    EXPECT_EQ(Bytes(), before);
+
+    d.EdPasswordZC->setText(QString::fromUtf8("clave-ñ€"));
+    d.BOKClick();
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(d.result(), 1);
+    EXPECT_EQ(ReadNetworkSettings(Ini()).attendanceFtpPassword, "clave-\xF1\x80");
+}
+
 } // namespace
 } // namespace zw

@@ -118,5 +118,32 @@ TEST_F(EmailWindow, TheAdministrationGetsAllTimetablesAndAnUnmarkedTeacherNothin
     EXPECT_NE(mail.find("attachment: Grup.pdf application/pdf"), std::string::npos) << mail;
 }
 
+// The settings file keeps Windows-1252 texts: a password with a character
+// it lacks is not kept with "?" in its place but told, and the stored one
+// stays; one it can keep is kept exactly.
+TEST_F(EmailWindow, APasswordTheSettingsCannotKeepIsToldAndTheStoredOneStays)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    Model& m = program->model;
+    std::strcpy(m.PasswordEmailCentro, "antigua");
+    {
+        auto d = Dialog();
+        d->EdPasswordEmailCentro->setText(QString::fromUtf8("clave-\u015D"));
+        d->EdUsuarioEmailCentro->setText("otro");
+        testing::MessageBoxes boxes;
+        d->reject();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "La contraseña tiene caracteres que no se pueden guardar: se conserva la anterior.");
+    }
+    EXPECT_STREQ(m.PasswordEmailCentro, "antigua");
+    EXPECT_STREQ(m.UsuarioEmailCentro, "otro");
+    {
+        auto d = Dialog();
+        d->EdPasswordEmailCentro->setText(QString::fromUtf8("clave-ñ€"));
+        d->reject();
+    }
+    EXPECT_STREQ(m.PasswordEmailCentro, "clave-\xF1\x80");
+}
+
 } // namespace
 } // namespace zw

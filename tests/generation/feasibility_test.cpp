@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "generation/describe.h"
 #include "generation/feasibility.h"
@@ -159,25 +160,48 @@ TEST_F(FeasibilityTest, RoomLayersDisplaceTheMovableRing)
     EXPECT_EQ(Conflicts(z, Cell(2, 0)), kBlockedByFixed);
 }
 
+// The day's occupants that may move are offered until the day is back at
+// the teacher's maximum: exactly at it the cell is accepted with them
+// listed, one hour over it is refused.
 TEST_F(FeasibilityTest, TeacherDailyMaximum)
 {
     m.Teachers[static_cast<size_t>(ana)].MAXHDIA = 2;   // 4 half-slots a day
     const int32_t s = b.Single(b.Assignment("MAT", g1, ana, kNone));
     const int32_t r1 = Placed(b.Single(b.Assignment("ING", g2, ana, kNone)), Cell(0, 0), kFixed);
     const int32_t r2 = Placed(b.Single(b.Assignment("FRA", g2, ana, kNone)), Cell(0, 2), kFixed);
-    EXPECT_EQ(Conflicts(s, Cell(0, 6)), kTeacherDayMaximum);
-    EXPECT_EQ(Conflicts(s, Cell(1, 6)), 0);
-
-    // Movable occupants are offered instead.
-    m.Sessions[static_cast<size_t>(r1)].flags = 0;
-    m.Sessions[static_cast<size_t>(r2)].flags = 0;
-    EXPECT_EQ(Conflicts(s, Cell(0, 6)), 2);
-
-    // Sessions of type G do not count.
-    m.Sessions[static_cast<size_t>(r1)].flags = kFixed;
-    m.Sessions[static_cast<size_t>(r2)].flags = kFixed;
-    m.Sessions[static_cast<size_t>(r2)].TIPO = 'G';
-    EXPECT_EQ(Conflicts(s, Cell(0, 6)), 0);
+    const int32_t r3 = b.Single(b.Assignment("ALE", g2, ana, kNone));
+    constexpr int kOut = -1;   // r3 not placed
+    struct Case {
+        const char* what;
+        uint8_t flags1, flags2;
+        uint8_t tipo2;
+        int flags3;          // r3 at Cell(0, 8) with these flags, or kOut
+        int cell;
+        int expected;
+        std::vector<int32_t> listed;
+    };
+    const Case cases[] = {
+        {"both fixed", kFixed, kFixed, 0, kOut, Cell(0, 6), kTeacherDayMaximum, {}},
+        {"another day", kFixed, kFixed, 0, kOut, Cell(1, 6), 0, {}},
+        {"back at the maximum", kFixed, 0, 0, kOut, Cell(0, 6), 1, {r2}},
+        {"one hour over", kFixed, kFixed, 0, 0, Cell(0, 6), kTeacherDayMaximum, {r3}},
+        {"both movable", 0, 0, 0, kOut, Cell(0, 6), 2, {r1, r2}},
+        {"type G does not count", kFixed, kFixed, 'G', kOut, Cell(0, 6), 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.Sessions[static_cast<size_t>(r1)].flags = c.flags1;
+        m.Sessions[static_cast<size_t>(r2)].flags = c.flags2;
+        m.Sessions[static_cast<size_t>(r2)].TIPO = c.tipo2;
+        if (c.flags3 != kOut)
+            Placed(r3, Cell(0, 8), static_cast<uint8_t>(c.flags3));
+        EXPECT_EQ(Conflicts(s, c.cell), c.expected);
+        std::vector<int32_t> listed;
+        for (int k = 0; k < DisplacedCount(list); ++k)
+            listed.push_back(list[static_cast<size_t>(k)]);
+        EXPECT_EQ(listed, c.listed);
+        UnplaceRing(m, r3);
+    }
 }
 
 TEST_F(FeasibilityTest, UndeterminedTeacherWithoutTeacherLeavesOneIncidence)

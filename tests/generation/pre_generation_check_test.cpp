@@ -316,19 +316,33 @@ TEST_F(PreGenerationCheckTest, TooFewUsableCellsForALine)
     EXPECT_EQ(CountOf("Nº de huecos insuficiente para asig. nº  1"), 0);
 }
 
-TEST_F(PreGenerationCheckTest, LongSessionThatNoDayHolds)
+// The longest run of allowed half-slots in a day is four (two periods): a
+// session of that length fits, one half-period longer does not.
+TEST_F(PreGenerationCheckTest, ASessionFitsUpToTheLongestRunOfAllowedPeriods)
 {
-    auto b = Builder();
-    const int32_t g = b.Group("1A");
-    b.Sessions(b.Assignment("MAT", g, kNone, kNone), "2", "2");
-    Grid(m.Groups, g, "...x...x...x");   // at most three half-slots in a row
-    m.FullChecksPending = 1;
-    EXPECT_EQ(Check(), 0);
-    EXPECT_TRUE(Has({"No cabe la sesión de 2.0 horas de la asig. nº 1", "ASIG", 0}));
-
-    // Four free half-slots on one day are enough.
-    m.Groups[static_cast<size_t>(g)].grid[24 + 3] = '.';
-    EXPECT_EQ(Check(), 1);
+    const struct {
+        const char* sesi;   // one session, as long as the weekly hours
+        bool fits;
+        const char* message;
+    } cases[] = {
+        {"1\xBD", true, ""},
+        {"2", true, ""},
+        {"2\xBD", false, "No cabe la sesión de 2.5 horas de la asig. nº 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sesi);
+        auto b = Builder();
+        const int32_t g = b.Group("1A");
+        b.Sessions(b.Assignment("MAT", g, kNone, kNone), c.sesi, c.sesi);
+        Grid(m.Groups, g, "....x...x...");
+        m.FullChecksPending = 1;
+        EXPECT_EQ(Check(), c.fits ? 1 : 0);
+        std::vector<std::string> fits;
+        for (const Row& r : Rows())
+            if (r.text.starts_with("No cabe"))
+                fits.push_back(r.text);
+        EXPECT_EQ(fits, c.fits ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    }
 }
 
 TEST_F(PreGenerationCheckTest, MoreConnectionBlocksThanFreeDays)

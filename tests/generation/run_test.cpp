@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "generation/bounded_run.h"
 #include "generation/incidences.h"
 #include "generation/modes.h"
 #include "generation/pre_generation_check.h"
@@ -68,7 +72,8 @@ public:
     }
     void ShowMemoryUse(const GenerationRun&) override
     {
-        ++cells;
+        if (test::OverBudget(++cells, test::kSmallSchoolCells) && run)
+            PressStop(*run);
         if (auto it = atCell.find(cells); it != atCell.end()) {
             auto action = it->second;
             atCell.erase(it);
@@ -144,15 +149,23 @@ public:
     }
 };
 
-// Answers questions with `answer`; records every text (UTF-8).
+// Answers questions with the first of `answers` not yet given, then with
+// `answer`; records every text (UTF-8).
 class AnsweringHost : public Host {
 public:
     int answer = IDNO;
+    std::deque<int> answers;
     std::vector<std::string> messages;
     int ShowMessage(std::string_view text, std::string_view, MessageButtons buttons, MessageIcon) override
     {
         messages.push_back(Cp1252ToUtf8(text));
-        return buttons == MessageButtons::Ok ? IDOK : answer;
+        if (buttons == MessageButtons::Ok)
+            return IDOK;
+        if (answers.empty())
+            return answer;
+        const int given = answers.front();
+        answers.pop_front();
+        return given;
     }
 };
 
@@ -316,6 +329,69 @@ TEST_F(RunTest, AFullRunStoppedByWarningsSaysSoWithTheirCount)
                                     + std::to_string(warnings)
                                     + "), que se listan bajo ADVERTENCIAS. Corríjalas, o conteste No a \"¿ HACER "
                                       "COMPROBACIONES ?\" para generar sin estas comprobaciones.");
+}
+
+// Everything of the timetable a fresh run empties before its checks.
+struct TimetableImage {
+    std::vector<Session> sessions;
+    std::vector<int32_t> grids;
+    std::vector<CellText> texts;
+    std::vector<uint8_t> given;
+    std::array<int32_t, 6> scalars{};
+    std::array<uint8_t, 3> flags{};
+
+    explicit TimetableImage(const Model& m)
+        : sessions(m.Sessions.begin(), m.Sessions.begin() + m.LastSession + 1), texts(m.CellTexts)
+    {
+        for (const ResourceTable* t : {&m.Groups, &m.Teachers, &m.Rooms}) {
+            for (int32_t i = 0; i < t->Count; ++i) {
+                const auto grid = t->Occupancy(static_cast<size_t>(i));
+                grids.insert(grids.end(), grid.begin(), grid.end());
+            }
+        }
+        for (const SubjectTeacherRow& r : m.SubjectTeacherRows)
+            given.insert(given.end(), std::begin(r.given), std::end(r.given));
+        scalars = {m.LastSession, m.BlockCounter, m.EditedSession, m.StoredSession, m.EditedCellText, m.StoredCellText};
+        flags = {m.SolutionExists, m.SolutionModified, m.SessionsUpToDate};
+    }
+    bool operator==(const TimetableImage&) const = default;
+};
+
+TEST_F(RunTest, AFullRunTheChecksRefuseKeepsTheTimetable)
+{
+    LinesSchool(false);
+    Start(kModePlaceAll);
+    ASSERT_EQ(run.RunFinished, 1);
+    ASSERT_EQ(Unplaced(), 0);
+    // A fixed and marked ring, a free text, a chosen session and text, a
+    // given group: all of it stays.
+    const int32_t his = RingOf("HIS");
+    m.Sessions[static_cast<size_t>(his)].flags = kFixed | kMarked;
+    CellText& text = m.CellTexts[2];
+    text.cell = 11;
+    text.group = 0;
+    std::strcpy(text.lines[0], "Tutoria");
+    m.EditedSession = his;
+    m.StoredSession = 3;
+    m.StoredCellText = 2;
+    m.SubjectTeacherRows[0].given[0] = 1;
+    ASSERT_EQ(m.SolutionModified, 1);
+    // Group 1B may have class in two cells of the week only: the checks
+    // refuse the next run.
+    PreferenceGrid& grid = m.Groups[1].grid;
+    grid.fill('x');
+    grid[0] = grid[1] = '.';
+    const TimetableImage before(m);
+    host.messages.clear();
+    host.answers = {IDNO, IDYES};   // do not save; do the checks
+    Start(kModePlaceAll);
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[1], " ¿ HACER COMPROBACIONES ? ");
+    EXPECT_EQ(host.messages[2].rfind("No se ha hecho el horario", 0), 0u) << host.messages[2];
+    EXPECT_EQ(run.RunFinished, 0);
+    EXPECT_TRUE(TimetableImage(m) == before);
+    EXPECT_EQ(Unplaced(), 0);
+    ExpectSound();
 }
 
 TEST_F(RunTest, RingWithoutPlacePausesAndResumesAfterThePauseTime)
@@ -1009,7 +1085,7 @@ TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
         Model m;
         ASSERT_EQ(AllocateModel(m), 1);
         ASSERT_EQ(Leer(m, path), 1) << path;
-        ASSERT_EQ(GenerateUnattended(m, 11), 1);
+        ASSERT_EQ(test::GenerateWithin(m, 11), 1);
         EXPECT_EQ(CountUnplacedSessions(m), 0);
         EXPECT_GT(m.LastSession, 900);
         const std::vector<std::string> findings = CheckOccupancy(m);
@@ -1041,23 +1117,28 @@ TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
 
 namespace {
 
-// The example school placed whole with a seed (the run of the tests below).
-void PlaceExampleSchool(Model& m, GenerationRun& run, GenerationServices& services, uint64_t seed)
-{
-    const std::string path =
-        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data/example/ejemplo.dat")
-            .string();
-    ASSERT_EQ(AllocateModel(m), 1);
-    ASSERT_EQ(Leer(m, path), 1) << path;
-    run.services = &services;
-    run.PauseSeconds = 0;
-    SeedGeneration(run, seed);
-    ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
-}
+// The example school placed whole with a seed (the run of the tests below),
+// its search held to the example's budget of candidate cells.
+struct PlacedExample {
+    Model m;
+    GenerationRun run;
+    test::QuietServices quiet;
+    std::unique_ptr<test::BoundedWindow> window;
 
-class QuietServices : public GenerationServices {
-public:
-    int SaveBackup(Model&, const std::string&) override { return 1; }
+    void Place(uint64_t seed)
+    {
+        const std::string path =
+            (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data/example/ejemplo.dat")
+                .string();
+        ASSERT_EQ(AllocateModel(m), 1);
+        ASSERT_EQ(Leer(m, path), 1) << path;
+        run.services = &quiet;
+        run.PauseSeconds = 0;
+        SeedGeneration(run, seed);
+        window = std::make_unique<test::BoundedWindow>(m, run);
+        run.window = window.get();
+        ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+    }
 };
 
 } // namespace
@@ -1069,12 +1150,11 @@ TEST(ExampleSchool, TheReferenceSearchMakesTheSameDecisions)
 {
     std::vector<std::array<int32_t, 4>> placed[2];
     for (int k = 0; k < 2; ++k) {
-        Model m;
-        GenerationRun run;
-        QuietServices quiet;
-        run.ReferenceSearch = k == 0;
-        run.SearchPower = 4;
-        PlaceExampleSchool(m, run, quiet, 3);
+        PlacedExample example;
+        example.run.ReferenceSearch = k == 0;
+        example.run.SearchPower = 4;
+        example.Place(3);
+        const Model& m = example.m;
         for (int32_t i = 0; i <= m.LastSession; ++i) {
             const Session& s = m.Sessions[static_cast<size_t>(i)];
             placed[k].push_back({s.cell, s.chosenTeacher, s.chosenRoom, s.flags});
@@ -1089,10 +1169,10 @@ TEST(ExampleSchool, TheReferenceSearchMakesTheSameDecisions)
 // the placed sessions keep their indices and cells.
 TEST(ExampleSchool, FlexibleConnectionRearrangedAroundPlacedColumns)
 {
-    Model m;
-    GenerationRun run;
-    QuietServices quiet;
-    PlaceExampleSchool(m, run, quiet, 5);
+    PlacedExample example;
+    example.Place(5);
+    Model& m = example.m;
+    GenerationRun& run = example.run;
     ASSERT_EQ(m.ConexFlex, 1);
     int32_t top = -1;
     for (int32_t i = m.LastSession; i >= 0 && top < 0; --i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "generation/bounded_run.h"
 #include "generation/incidences.h"
 #include "generation/run_state.h"
 #include "model/model.h"
@@ -44,7 +45,8 @@ public:
 
     void ShowMemoryUse(const GenerationRun&) override
     {
-        ++cellsSeen;
+        if (OverBudget(++cellsSeen, kSmallSchoolCells) && run)
+            run->StopRequest = 1;
         ++clockSeconds;
         if (run && stopAfterCells >= 0 && cellsSeen >= stopAfterCells)
             run->StopRequest = stopValue;

@@ -597,6 +597,22 @@ TEST_F(DataFileTest, DamagedIndicesLinksAndCellsAreMadeSafe)
     EXPECT_EQ(m.ResourceNotes[0].resource, kNone);
 }
 
+// A link to the last session is inside the table: the ring it closes is
+// kept. (One past it is made safe above.)
+TEST_F(DataFileTest, ARingLinkToTheLastSessionIsKept)
+{
+    SmallSchool school;
+    // Session 1 alone; sessions 2 and 3, unplaced, one ring.
+    school.sessions[1].I32(52, 1);
+    school.sessions[2].I32(52, 3).I32(60, -1).I16(76, 0);
+    school.sessions[3].I32(52, 2);
+    ASSERT_EQ(Read(school.Bytes()), 1);
+    ASSERT_EQ(m.LastSession, 3);
+    EXPECT_EQ(m.Sessions[1].next, 1);
+    EXPECT_EQ(m.Sessions[2].next, 3);
+    EXPECT_EQ(m.Sessions[3].next, 2);
+}
+
 TEST_F(DataFileTest, SecondRingInAFullRoomIsTakenOut)
 {
     SmallSchool school;

@@ -17,6 +17,7 @@
 #include "model/regenerate.h"
 #include "model/school_builder.h"
 #include "model/session_plans.h"
+#include "model/solution_services.h"
 #include "model/text.h"
 
 using namespace zw;
@@ -475,6 +476,49 @@ TEST_F(RegenerateTest, FailedPreparationPutsTheOldTimetableBack)
     EXPECT_TRUE(std::equal(sessions.begin(), sessions.end(), m.Sessions.begin()));
     EXPECT_EQ(m.Sessions[static_cast<size_t>(last + 1)].assignment, kNone);
     EXPECT_EQ(OccupancyFindings(m), "");
+}
+
+TEST_F(RegenerateTest, TheSolutionViewHearsWhereEachSessionWentOrNothingWhenTheOldOnesStay)
+{
+    // What the solution view is told of the sessions.
+    struct Listener : SolutionServices {
+        int resets = 0;
+        std::vector<std::vector<int32_t>> renumbered;
+        void SessionsReset(Model&) override { ++resets; }
+        void SessionsRenumbered(Model&, const std::vector<int32_t>& newOfOld) override
+        {
+            renumbered.push_back(newOfOld);
+        }
+    } view;
+    auto b = Builder();
+    const School s = MakeSchool(b);
+    Prepare();
+    PlaceAll(6);
+    m.solution = &view;
+
+    // The first MAT ring gives way: every later session moves down.
+    const int32_t len = FirstOf("LEN");
+    const Session before = S(len);
+    b.Sessions(s.mat, "2", "11");
+    std::vector<int32_t> newOfOld;
+    ASSERT_EQ(Regenerate(m, checks, order, false, &newOfOld), 1);
+    EXPECT_EQ(view.resets, 0);
+    ASSERT_EQ(view.renumbered.size(), 1u);
+    EXPECT_EQ(view.renumbered[0], newOfOld);
+    ASSERT_LT(static_cast<size_t>(len), newOfOld.size());
+    const int32_t now = newOfOld[static_cast<size_t>(len)];
+    ASSERT_GE(now, 0);
+    EXPECT_NE(now, len);
+    EXPECT_EQ(S(now).assignment, before.assignment);
+    EXPECT_EQ(S(now).cell, before.cell);
+
+    // Refused: the old sessions stand again, nothing to hear.
+    view.renumbered.clear();
+    checks.result = 0;
+    EXPECT_EQ(Regenerate(m, checks, order, false), 0);
+    EXPECT_EQ(view.resets, 0);
+    EXPECT_TRUE(view.renumbered.empty());
+    m.solution = &SolutionServices::Null();
 }
 
 TEST_F(RegenerateTest, LegacyWholeSessionsAreCarriedToTheirPieces)

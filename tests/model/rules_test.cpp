@@ -62,6 +62,28 @@ TEST_F(RulesTest, CountTermsApplyFromTheirLevel)
     EXPECT_EQ(CheckRuleI(m, TeacherGrid(), empty, Cell(4, 0), 'p'), 0);
 }
 
+// A candidate uses the day's range up from the range's first half-slot to
+// its last one; before and after it leaves the range free.
+TEST_F(RulesTest, ACandidateTakesACountRangeFromItsStartToItsLastHalfSlot)
+{
+    const DistributionCode code = Compile("2x(2,3)");   // periods 3 free on two days
+    ASSERT_EQ(std::string(code.data(), 4), "2x46");
+    for (int day = 0; day < 3; ++day)
+        Place(m.Teachers, 0, day + 1, 0, {Cell(day, 2)});
+    const struct {
+        const char* what;
+        int halfSlot;   // of day 4; the range is half-slots 4 and 5
+        int expected;
+    } cases[] = {
+        {"just before", 3, 0},
+        {"at the start", 4, 1},
+        {"at the last half-slot", 5, 1},
+        {"just after", 6, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckRuleI(m, TeacherGrid(), code, 4 * 12 + c.halfSlot, 'x'), c.expected) << c.what;
+}
+
 TEST_F(RulesTest, IntervalPairs)
 {
     const DistributionCode every = Compile("I(1,2)(3,4)");

@@ -44,7 +44,8 @@ inline bool MakeLoopbackCertificate(const std::string& folder, std::string& cert
 struct LoopbackOptions {
     bool ftp = false;
     bool http = false;
-    std::string smtp;            // "", "plain", "auth" or "starttls"
+    std::string smtp;            // "", "plain", "auth", "starttls" or "helo" (EHLO refused)
+    bool proxy = false;          // an HTTP proxy that records what it is sent and answers 502
     std::string ftpUser = "tienda";
     std::string ftpPassword = "secreto-ftp";
     std::string httpUser;        // empty: the web scripts ask for no login
@@ -95,6 +96,8 @@ public:
         }
         if (!o.smtp.empty())
             args.insert(args.end(), {"--smtp", o.smtp, "--smtp-user", o.smtpUser, "--smtp-password", o.smtpPassword});
+        if (o.proxy)
+            args.insert(args.end(), {"--proxy"});
         if (!cert.empty())
             args.insert(args.end(), {"--cert", cert, "--key", key});
         int in[2], out[2];
@@ -141,7 +144,9 @@ public:
         ftpPort = Port(line, "ftp");
         httpPort = Port(line, "http");
         smtpPort = Port(line, "smtp");
-        if ((o.ftp && ftpPort <= 0) || (o.http && httpPort <= 0) || (!o.smtp.empty() && smtpPort <= 0)) {
+        proxyPort = Port(line, "proxy");
+        if ((o.ftp && ftpPort <= 0) || (o.http && httpPort <= 0) || (!o.smtp.empty() && smtpPort <= 0)
+            || (o.proxy && proxyPort <= 0)) {
             error = "the loopback servers did not start (python3-pyftpdlib and python3-aiosmtpd come with "
                     "scripts/setup.sh): " + ReadFile(errPath);
             Stop();
@@ -218,7 +223,10 @@ public:
         return ss.str();
     }
 
-    int ftpPort = 0, httpPort = 0, smtpPort = 0;
+    // Every byte the proxy was sent, all connections together.
+    std::string ProxyLog() const { return log_.empty() ? std::string() : ReadFile(log_ + "/proxy.log"); }
+
+    int ftpPort = 0, httpPort = 0, smtpPort = 0, proxyPort = 0;
     const std::string& Root() const { return root_; }
     const std::string& Log() const { return log_; }
     // The servers' certificate, for the client to trust; empty without TLS.

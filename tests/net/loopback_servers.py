@@ -19,7 +19,12 @@ State and records, for the test to read:
                script replies with it as it is
 
 With --cert and --key the FTP server offers AUTH TLS and the web scripts
-speak HTTPS; --smtp starttls offers STARTTLS with them.
+speak HTTPS; --smtp starttls offers STARTTLS with them; --smtp helo is a
+server that refuses EHLO and knows HELO only (no STARTTLS, no login).
+
+With --proxy an HTTP proxy listens too: it keeps every byte a client sends
+it in proxy.log and answers every request, CONNECT included, with "502 Bad
+Gateway", as a proxy that cannot reach the server would.
 
 An FTP download of a file whose name starts with "corte" sends half the
 file and then drops both connections.
@@ -123,6 +128,48 @@ def start_ftp(args):
     thread = threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True)
     thread.start()
     return server.address[1]
+
+
+def start_proxy(args):
+    log_path = os.path.join(args.log, "proxy.log")
+    lock = threading.Lock()
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+
+    def record(data):
+        with lock, open(log_path, "ab") as f:
+            f.write(data)
+
+    def serve(conn):
+        with conn:
+            conn.settimeout(2)
+            received = b""
+            try:
+                while b"\r\n\r\n" not in received:
+                    chunk = conn.recv(65536)
+                    if not chunk:
+                        break
+                    record(chunk)
+                    received += chunk
+                conn.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                # Whatever follows (a body) is kept too.
+                while True:
+                    chunk = conn.recv(65536)
+                    if not chunk:
+                        break
+                    record(chunk)
+            except OSError:
+                pass
+
+    def accept():
+        while True:
+            conn, _ = listener.accept()
+            threading.Thread(target=serve, args=(conn,), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
 
 
 def start_http(args):
@@ -262,6 +309,12 @@ def start_smtp(args):
         kwargs["tls_context"] = context
         kwargs["require_starttls"] = True
     class Recording(SMTP):
+        async def smtp_EHLO(self, hostname):
+            if mode == "helo":
+                await self.push("502 5.5.1 EHLO not implemented")
+                return
+            return await super().smtp_EHLO(hostname)
+
         async def smtp_AUTH(self, arg):
             if arg:
                 words = arg.split()
@@ -291,7 +344,8 @@ def main():
     p.add_argument("--log", required=True)
     p.add_argument("--ftp", action="store_true")
     p.add_argument("--http", action="store_true")
-    p.add_argument("--smtp", choices=["plain", "auth", "starttls"])
+    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo"])
+    p.add_argument("--proxy", action="store_true")
     p.add_argument("--ftp-user", default="tienda")
     p.add_argument("--ftp-password", default="secreto-ftp")
     p.add_argument("--http-user", default="")
@@ -311,6 +365,8 @@ def main():
         ports["http"] = start_http(args)
     if args.smtp:
         ports["smtp"], controller = start_smtp(args)
+    if args.proxy:
+        ports["proxy"] = start_proxy(args)
     print(json.dumps(ports), flush=True)
 
     # Serve until the test closes our input, or the time is up.

@@ -250,6 +250,71 @@ TEST_F(NetServers, FtpDownloadCutShortLeavesTheLocalFile)
     EXPECT_EQ(ReadAll(servers.Root() + "/corte.zip"), bytes);
 }
 
+net::MailMessage Message(const std::string& to);
+
+// A proxy named in the environment for the life of the object.
+class EnvironmentProxy {
+public:
+    EnvironmentProxy(const char* variable, const std::string& url) : variable_(variable)
+    {
+        for (const char* v : kVariables)
+            ::unsetenv(v);
+        ::setenv(variable, url.c_str(), 1);
+    }
+    ~EnvironmentProxy() { ::unsetenv(variable_); }
+    EnvironmentProxy(const EnvironmentProxy&) = delete;
+    EnvironmentProxy& operator=(const EnvironmentProxy&) = delete;
+
+    static constexpr const char* kVariables[] = {"ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY"};
+
+private:
+    const char* variable_;
+};
+
+// A proxy in the environment (common on school networks) would be handed
+// the FTP transfer as an HTTP request with the user name and password in
+// it, and its refusal taken for a success: FTP and SMTP go straight to
+// their server whichever variable names it and whatever TLS setting, the
+// proxy sees nothing, and every transfer really happens.
+TEST_F(NetServers, FtpAndSmtpTakeNoProxyFromTheEnvironment)
+{
+    LoopbackOptions o;
+    o.ftp = true;
+    o.smtp = "starttls";
+    o.proxy = true;
+    StartSecure(o);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(servers.proxyPort);
+    const std::string bytes(5000, 'p');
+    int n = 0;
+    for (const char* variable : EnvironmentProxy::kVariables) {
+        for (const net::Tls tls : {net::Tls::IfOffered, net::Tls::Required}) {
+            SCOPED_TRACE(std::string(variable) + " TLS " + std::to_string(static_cast<int>(tls)));
+            EnvironmentProxy environment(variable, proxy);
+            const std::string name = "p" + std::to_string(++n) + ".zip";
+            net::FtpClient ftp(Secure(servers.ftpPort, tls, "tienda", "secreto-ftp"));
+            net::Result r = ftp.Put(name, bytes);
+            EXPECT_TRUE(r) << r.detail;
+            EXPECT_TRUE(ReadAll(servers.Root() + "/" + name) == bytes);
+            const std::string local = dir.File("bajado-" + name);
+            r = ftp.Get(name, local, 1 << 20);
+            EXPECT_TRUE(r) << r.detail;
+            EXPECT_TRUE(ReadAll(local) == bytes) << ReadAll(local).size() << " bytes";
+            r = ftp.Delete(name);
+            EXPECT_TRUE(r) << r.detail;
+            EXPECT_FALSE(std::filesystem::exists(servers.Root() + "/" + name));
+
+            net::SmtpClient smtp(Secure(servers.smtpPort, tls, "centro", "secreto-smtp"));
+            r = smtp.Send(Message("ana@ies.es"));
+            EXPECT_TRUE(r) << r.detail;
+            EXPECT_EQ(servers.Mails().size(), static_cast<size_t>(n));
+        }
+    }
+    const std::string seen = servers.ProxyLog();
+    EXPECT_EQ(seen.find("secreto"), std::string::npos) << seen.substr(0, 400);
+    EXPECT_EQ(seen.size(), 0u);
+}
+
 net::MailMessage Message(const std::string& to)
 {
     net::MailMessage m;
@@ -375,6 +440,40 @@ TEST_F(NetServers, SmtpRequiringTlsRefusesAServerWithoutIt)
     net::SmtpClient smtp(e);
     EXPECT_EQ(smtp.Send(Message("ana@ies.es")).failure, net::Failure::Tls);
     EXPECT_TRUE(servers.Mails().empty());
+}
+
+// A server that refuses EHLO knows HELO only: no STARTTLS and no login.
+// Asked for TLS or a login it is refused for that reason, not as a server
+// error; asked for neither, the message goes over HELO.
+TEST_F(NetServers, ASmtpServerThatKnowsHeloOnlyGetsTheReason)
+{
+    LoopbackOptions o;
+    o.smtp = "helo";
+    Start(o);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        net::Tls tls;
+        const char* user;
+        net::Failure failure;
+    };
+    const Case cases[] = {
+        {net::Tls::Required, "", net::Failure::Tls},
+        {net::Tls::Required, "centro", net::Failure::Tls},
+        {net::Tls::IfOffered, "centro", net::Failure::PlainLogin},
+        {net::Tls::Off, "centro", net::Failure::PlainLogin},
+        {net::Tls::IfOffered, "", net::Failure::None},
+        {net::Tls::Off, "", net::Failure::None},
+    };
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.tls)) + " " + c.user);
+        net::SmtpClient smtp(Secure(servers.smtpPort, c.tls, c.user, *c.user ? "secreto-smtp" : ""));
+        const net::Result r = smtp.Send(Message("ana@ies.es"));
+        EXPECT_EQ(r.failure, c.failure) << r.detail;
+        sent += r ? 1 : 0;
+    }
+    EXPECT_EQ(sent, 2u);
+    EXPECT_EQ(servers.Mails().size(), sent);
 }
 
 } // namespace

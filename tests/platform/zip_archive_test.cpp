@@ -5,11 +5,50 @@
 
 #include <zip.h>
 
+#include <atomic>
+#include <cstring>
+
 #include "platform/dbf_test_util.h"
 #include "platform/zip_archive.h"
 
+// The sanitizer's allocator calls this hook on every allocation; without a
+// sanitizer it is missing and the sizes are not watched.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                          void (*)(const volatile void*)) __attribute__((weak));
+
 namespace zw {
 namespace {
+
+// The largest single allocation made while one of these lives.
+class LargestAllocation {
+public:
+    LargestAllocation()
+    {
+        static const bool installed =
+            __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+        watched_ = installed;
+        largest_ = 0;
+        watching_ = true;
+    }
+    ~LargestAllocation() { watching_ = false; }
+    LargestAllocation(const LargestAllocation&) = delete;
+    LargestAllocation& operator=(const LargestAllocation&) = delete;
+    // False when no sanitizer reports the allocations.
+    bool Watched() const { return watched_; }
+    size_t Largest() const { return largest_; }
+
+private:
+    static void OnMalloc(const volatile void*, size_t size)
+    {
+        if (watching_ && size > largest_)
+            largest_ = size;
+    }
+    static void OnFree(const volatile void*) {}
+
+    static inline bool watched_ = false;
+    static inline std::atomic<bool> watching_{false};
+    static inline std::atomic<size_t> largest_{0};
+};
 
 using dbf::testing::ReadAll;
 using dbf::testing::TempDir;
@@ -151,6 +190,83 @@ TEST(ZipArchive, AnExpectedMemberStoredAsALinkIsRefused)
             EXPECT_EQ(r.problem, zip::ReadProblem::NotAFile) << c.what;
             EXPECT_EQ(r.name, "h.dat") << c.what;
             EXPECT_TRUE(read.empty()) << c.what;
+        }
+    }
+}
+
+// Sets the uncompressed size that the local and central headers of the
+// archive's only member declare.
+void DeclareSize(const std::string& path, uint32_t size)
+{
+    std::string bytes = ReadAll(path);
+    const auto put = [&](size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    const size_t local = bytes.find("PK\x03\x04");
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_EQ(local, 0u);
+    ASSERT_NE(central, std::string::npos);
+    put(local + 22);
+    put(central + 24);
+    WriteAll(path, bytes);
+}
+
+// Crafted archives: a member is refused by its declared size before
+// anything is read, and read by what it really holds, so that memory
+// follows the real member and never the size an archive claims.
+TEST(ZipArchive, MembersAreReadByWhatTheyHoldNeverByWhatTheyClaim)
+{
+    TempDir dir;
+    const std::string path = dir.File("h.zip");
+    constexpr size_t kMB = 1 << 20;
+    std::string honest(3 * kMB, '\0');
+    for (size_t i = 0; i < honest.size(); ++i)
+        honest[i] = static_cast<char>((i * 2654435761u) >> 13);
+    struct Case {
+        const char* what;
+        std::vector<zip::Member> members;
+        uint32_t declared;   // 0: as written
+        zip::ReadProblem problem;
+        const char* name;
+        size_t largest;      // the largest allocation allowed
+    };
+    const Case cases[] = {
+        {"declared far larger than its content", {{"h.dat", std::string(1000, 'x')}}, 600'000'000u,
+         zip::ReadProblem::Damaged, "h.dat", kMB},
+        {"declared smaller than its content", {{"h.dat", std::string(200000, 'x')}}, 1000u, zip::ReadProblem::Damaged,
+         "h.dat", kMB},
+        {"honest and one byte over its limit", {{"h.dat", "x"}, {"h.CFG", std::string(kMB + 1, '\0')}}, 0,
+         zip::ReadProblem::TooLarge, "h.CFG", kMB / 4},
+        {"both members large", {{"h.dat", std::string(40 * kMB, '\0')}, {"h.CFG", std::string(2 * kMB, '\0')}}, 0,
+         zip::ReadProblem::TooLarge, "h.CFG", kMB / 4},
+        {"honest and exactly at its limit", {{"h.dat", honest}, {"h.CFG", std::string(kMB, 'c')}}, 0,
+         zip::ReadProblem::None, "", 4 * honest.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawArchive(path, c.members);
+        if (c.declared)
+            DeclareSize(path, c.declared);
+        // The data file may be large, the settings file not.
+        std::vector<zip::Expected> expected;
+        for (const zip::Member& m : c.members)
+            expected.push_back({m.name, m.name == "h.dat" ? 700 * kMB : kMB});
+        std::vector<zip::Member> read;
+        LargestAllocation watch;
+        const zip::ReadResult r = zip::ReadExpectedMembers(path, expected, read);
+        const size_t largest = watch.Largest();
+        EXPECT_EQ(r.problem, c.problem) << r.detail;
+        EXPECT_EQ(r.name, c.name);
+        if (watch.Watched()) {
+            EXPECT_LE(largest, c.largest);
+        }
+        if (r.ok()) {
+            ASSERT_EQ(read.size(), 2u);
+            EXPECT_TRUE(read[0].bytes == honest);
+            EXPECT_EQ(read[1].bytes, std::string(kMB, 'c'));
+        } else {
+            EXPECT_TRUE(read.empty());
         }
     }
 }

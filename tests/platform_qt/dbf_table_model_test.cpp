@@ -7,6 +7,7 @@
 
 #include "platform/dbf/dbf_cursor.h"
 #include "platform/qt/dbf_table_model.h"
+#include "shell/qt_app.h"
 
 using namespace zw;
 using namespace zw::dbf;
@@ -17,12 +18,7 @@ class DbfTableModelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
+        zw::testing::QtApp();
     }
 
     void SetUp() override

@@ -9,10 +9,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <zlib.h>
 
 #include "platform/files.h"
 #include "platform/qt/report.h"
 #include "platform/qt/report_preview.h"
+#include "shell/qt_app.h"
 
 using namespace zw::report;
 
@@ -22,12 +26,7 @@ class ReportTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
+        zw::testing::QtApp();
     }
 
     static Band Box(double height)
@@ -156,6 +155,66 @@ TEST_F(ReportTest, PdfImageAndPictures)
     // The window says what it wrote, and where.
     EXPECT_EQ(preview.LEstado->text(), QStringLiteral("PDF guardado en ") + QString::fromStdString(saved));
     std::filesystem::remove(saved);
+}
+
+// The content streams of a PDF, inflated, in file order.
+std::vector<std::string> PdfStreams(const std::string& pdf)
+{
+    std::vector<std::string> streams;
+    for (size_t at = pdf.find("stream\n"); at != std::string::npos; at = pdf.find("stream\n", at + 1)) {
+        if (at >= 3 && pdf.compare(at - 3, 3, "end") == 0)
+            continue;
+        const size_t begin = at + 7, end = pdf.find("endstream", begin);
+        if (end == std::string::npos)
+            break;
+        std::string out(16 * (end - begin) + 4096, '\0');
+        uLongf size = out.size();
+        if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(pdf.data() + begin),
+                       end - begin) == Z_OK) {
+            out.resize(size);
+            streams.push_back(out);
+        }
+    }
+    return streams;
+}
+
+// How often the operator `op` follows the operator or operand `before` in a
+// content stream.
+size_t Count(const std::string& stream, const std::string& before, const std::string& op)
+{
+    std::istringstream in(stream);
+    std::string last, word;
+    size_t n = 0;
+    while (in >> word) {
+        n += last == before && word == op;
+        last = word;
+    }
+    return n;
+}
+
+// The first box of a PDF is stroked with the pen every later box gets, as
+// lines of the page's width: none is left a hairline outline that is
+// filled (a device given its first pen only when it changes).
+TEST_F(ReportTest, TheFirstBoxOfAPdfIsStrokedAsTheNext)
+{
+    Report r(PageSetup{});
+    r.Add(Box(40));
+    r.Add(Box(40));
+    r.NewPage();
+    r.Add(Box(40));
+    const std::string pdf = TempPath("zw_report_boxes.pdf");
+    ASSERT_TRUE(WritePdf(r, pdf));
+    const auto bytes = zw::ReadWholeFile(pdf);
+    std::filesystem::remove(pdf);
+    ASSERT_TRUE(bytes.has_value());
+    std::vector<size_t> stroked;
+    for (const std::string& s : PdfStreams(*bytes)) {
+        if (s.find(" re") == std::string::npos && s.find(" m\n") == std::string::npos)
+            continue;
+        EXPECT_EQ(Count(s, "h", "f"), 0u) << s.substr(0, 2000);
+        stroked.push_back(Count(s, "re", "B"));
+    }
+    EXPECT_EQ(stroked, (std::vector<size_t>{2, 1}));
 }
 
 } // namespace

@@ -47,6 +47,48 @@ TEST(ClipboardCopy, HalfPeriodsSplitTheLinesAndMarksFrameEachTimetable)
     EXPECT_EQ(text, "ZINICIO\n\n\nMAT       \nZFIN\n\n");
 }
 
+// A cell with more sessions than the layout's lines keeps the lines, its
+// last one ending with the count of those left out; a cell with as many
+// sessions as lines, and every cell once the lines are enough, has no mark.
+TEST(ClipboardCopy, AFullCellEndsItsLastLineWithWhatIsLeftOut)
+{
+    PrintingSchool s(2, 1);
+    const int32_t g = s.Group("1A", "A");
+    auto ring = [&](std::initializer_list<const char*> subjects, int cell) {
+        std::vector<test::SchoolBuilder::Member> members;
+        for (const char* subject : subjects)
+            members.push_back({s.b.Assignment(subject, g, s.b.Teacher(subject), kNone)});
+        ASSERT_EQ(PlaceRing(s.m, s.b.Ring(members), cell), 1);
+    };
+    ring({"ING", "EF"}, 0);                  // Monday: as many as two lines
+    ring({"MAT", "LEN", "FRA"}, 2);          // Tuesday: one more
+    CellLayout& layout = s.Layout(ViewGroup, {"As4"});
+    ClipboardOptions o;
+    o.marks = false;
+    const auto rows = ReportRowsFromModel(s.m, ResourceKind::Group);
+    const struct {
+        int lineCount;
+        std::string text;
+    } cases[] = {
+        {2, "EF        \tFRA       \n"
+            "ING       \tMAT        +1\n"
+            "\t\n"},
+        {3, "EF        \tFRA       \n"
+            "ING       \tMAT       \n"
+            "\tLEN       \n"
+            "\t\n"},
+    };
+    for (const auto& c : cases) {
+        layout.LineCount = c.lineCount;
+        EXPECT_EQ(CopyTimetablesText(s.m, {ViewGroup, g, &layout}, o, rows), c.text) << c.lineCount;
+    }
+    // The overview copy says it the same way.
+    CellLayout& all = s.Layout(ViewAllGroups, {"As4"});
+    all.LineCount = 2;
+    EXPECT_EQ(CopyOverviewText(s.m, {ViewAllGroups, -1, &all}, o, rows), "1A\tEF        \tFRA       \t\n"
+                                                                          "\tING       \tMAT        +1\t\n");
+}
+
 class TextsInCells : public SolutionServices {
 public:
     int FindCellText(Model&, int day, int halfSlot, char kind, int32_t index) override

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <memory>
 
@@ -220,6 +221,19 @@ TEST(FormSelecImprimir, OverviewPagesAndCancelLeaveTheLayoutAsItWas)
         DesignerView& v = *d->Designer();
         EXPECT_EQ(ShownLabels(v), 5);
         EXPECT_EQ(v.Labels[2]->text(), QStringLiteral("HORARIO x GRUPO"));
+        // The logo is taller than the band; its caption shows whole in it.
+        int logos = 0;
+        for (QLabel* l : v.Labels) {
+            if (l->isHidden() || !l->text().startsWith(QStringLiteral("Logo")))
+                continue;
+            ++logos;
+            const QRect caption = l->style()->itemTextRect(l->fontMetrics(), l->contentsRect(), l->alignment(),
+                                                           true, l->text());
+            EXPECT_TRUE(v.PanelCelda->rect().contains(caption.translated(l->pos())))
+                << l->text().toStdString() << " at " << caption.translated(l->pos()).bottom() << " of "
+                << v.PanelCelda->height();
+        }
+        EXPECT_EQ(logos, 1);
         // A deletion and the defaults, then Cancel.
         Click(v.Labels[3], {2, 2});
         v.BBorrar->click();

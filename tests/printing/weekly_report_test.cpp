@@ -22,11 +22,11 @@ struct WeeklyFixture {
     FixedMeasure measure;
     WeeklyFixture(int days = 5, int periods = 6) : s(days, periods) {}
 
-    WeeklyReport Make(int kind, CellLayout& layout)
+    WeeklyReport Make(int kind, CellLayout& layout, TextMeasure* with = nullptr)
     {
         WeeklyReportSetup setup;
         setup.kind = kind;
-        return WeeklyReport(s.m, layout, state, setup, measure);
+        return WeeklyReport(s.m, layout, state, setup, with ? *with : measure);
     }
 };
 
@@ -248,6 +248,8 @@ TEST(WeeklyReportRun, FiltersCountEveryRowAndOnePerSheetBreaks)
     layout.OnePerSheet = 1;
     layout.Columns = 2;
     const auto rows = ReportRowsFromModel(f.s.m, ResourceKind::Teacher);
+    // The timetables printed, each with the number its header shows: its
+    // place among those printed.
     auto printed = [&](const PrintSelection& sel) {
         f.state.Selection = sel;
         WeeklyReport w = f.Make(1, layout);
@@ -257,18 +259,23 @@ TEST(WeeklyReportRun, FiltersCountEveryRowAndOnePerSheetBreaks)
         for (const ReportRow& row : rows) {
             TimetableBreak brk;
             if (w.DetailBeforePrint(row, brk)) {
-                out += row.ABREV;
+                out += row.ABREV + w.Header(HeaderNumber).text.substr(3);
                 EXPECT_EQ(brk, TimetableBreak::NewColumn);
+                EXPECT_EQ(w.Header(HeaderNumber).text.substr(0, 3), "N\xBA ");
             }
         }
         return out;
     };
     PrintSelection sel;
-    EXPECT_EQ(printed(sel), "ABCD");           // "*X" never prints, but counts
+    EXPECT_EQ(printed(sel), "A1B2C3D4");       // "*X" never prints, but counts for the range
     sel.FirstNumber = 3, sel.LastNumber = 4, sel.AbbreviationList = ",A,";
-    EXPECT_EQ(printed(sel), "BC");             // the range wins over the list
+    EXPECT_EQ(printed(sel), "B1C2");           // the range wins over the list
     sel.LastNumber = 0;
-    EXPECT_EQ(printed(sel), "A");
+    EXPECT_EQ(printed(sel), "A1");
+    sel = PrintSelection{};
+    sel.OnlyCurrent = true;
+    sel.CurrentAbbreviation = "C";
+    EXPECT_EQ(printed(sel), "C1");
 
     layout.Columns = 1;
     f.state.Selection = PrintSelection{};
@@ -508,23 +515,29 @@ TEST(WeeklyReportCells, ACellHoldsEverySessionItHasEachLineOnce)
 TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
 {
     CrowdedCells c;
+    SizedMeasure sized;
     const std::vector<std::string> all = {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D"};
     const struct {
         int lineCount;
+        TextMeasure* measure;
         std::vector<std::string> lines;
         int points;
     } cases[] = {
-        // Four lines in 48 pixels, 12 each, are below the 14.4 of 6 points:
-        // three lines at that size, the last the mark of the two left out.
-        {2, {"FRA 2A", "FRA 2B", "+2"}, 6},
+        // Four lines in 48 pixels, 12 each, are below the 14.4 of 6 points
+        // whose text is as high as at 10: three lines at that size, the
+        // last the mark of the two left out.
+        {2, &c.measure, {"FRA 2A", "FRA 2B", "+2"}, 6},
+        // A text of 6 points 9 pixels high: the lines close up to their
+        // 9.6-pixel boxes, and all four show.
+        {2, &sized, all, 6},
         // In 72 pixels they take 18 each, in 7 points.
-        {3, all, 7},
+        {3, &c.measure, all, 7},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.lineCount);
+        SCOPED_TRACE(::testing::Message() << k.lineCount << " lines, " << k.lines.size() << " shown");
         CellLayout& layout = *LayoutAt(c.s.layouts, ViewTeacher, 0);
         layout.LineCount = k.lineCount;
-        WeeklyReport w = c.Make(1, layout);
+        WeeklyReport w = c.Make(1, layout, k.measure);
         w.BuildTimetableGrid();
         // The page ends where the band does: no row can grow.
         layout.PaperHeight =
@@ -541,26 +554,47 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
 }
 
 // Where the lines of a cell stop fitting: at the layout's height exactly,
-// one line past it, at the readable limit exactly and one line past it.
+// one line past it, at the readable limit exactly and one line past it; at
+// that limit a line is as high as its element boxes (the layout's 16 of
+// 24 pixels at 6 of 10 points: 9.6), or as its text when that is higher.
 TEST(WeeklyReportCells, CellLinesFitTheirHeight)
 {
+    CellLineShape boxes;                  // boxes from 4 to 20 of a 24-pixel line, 10 points
+    boxes.lineHeight = 24;
+    boxes.largestFont = 10;
+    boxes.elementsTop = 4;
+    boxes.elementsBottom = 20;
+    boxes.floorTextHeight = 9;
+    CellLineShape whole = boxes;          // boxes across the whole line
+    whole.elementsTop = 0;
+    whole.elementsBottom = 24;
+    CellLineShape tallText = boxes;       // a text higher than its boxes
+    tallText.floorTextHeight = 12;
     const struct {
+        const CellLineShape* shape;
         int lines;
         double inner;
-        double pitch;
+        double pitch, offset;
         int shown, hidden;
     } cases[] = {
-        {2, 48, 24, 2, 0},          // the layout's two lines
-        {3, 48, 16, 3, 0},          // one more: a smaller font
-        {4, 57.6, 14.4, 4, 0},      // 6 of 10 points exactly
-        {5, 57.6, 14.4, 4, 2},      // past it: three lines and "+2"
-        {3, 10, 14.4, 1, 3},        // not even one line: the mark alone
-        {0, 48, 24, 0, 0},
+        {&whole, 2, 48, 24, 0, 2, 0},           // the layout's two lines
+        {&whole, 3, 48, 16, 0, 3, 0},           // one more: a smaller font
+        {&whole, 4, 57.6, 14.4, 0, 4, 0},       // 6 of 10 points exactly
+        {&whole, 5, 57.6, 14.4, 0, 4, 2},       // past it: three lines and "+2"
+        {&whole, 3, 10, 14.4, 0, 1, 3},         // not even one line: the mark alone
+        {&whole, 0, 48, 24, 0, 0, 0},
+        {&boxes, 4, 57.6, 14.4, 0, 4, 0},       // 6 points with the layout's space around the boxes
+        {&boxes, 5, 60, 12, -1.2, 5, 0},         // half of that space is left, shared as the layout does
+        {&boxes, 6, 57.6, 9.6, -2.4, 6, 0},     // no space left: the lines as high as their boxes
+        {&boxes, 7, 57.6, 9.6, -2.4, 6, 2},     // one past: five lines and "+2"
+        {&tallText, 4, 48, 12, -1.2, 4, 0},     // as high as the text
+        {&tallText, 5, 48, 12, -1.2, 4, 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
-        const CellLineFit fit = FitCellLines(c.lines, c.inner, 24, 10);
+        SCOPED_TRACE(::testing::Message() << c.lines << " lines in " << c.inner);
+        const CellLineFit fit = FitCellLines(c.lines, c.inner, *c.shape);
         EXPECT_NEAR(fit.pitch, c.pitch, 1e-9);
+        EXPECT_NEAR(fit.offset, c.offset, 1e-9);
         EXPECT_EQ(fit.shown, c.shown);
         EXPECT_EQ(fit.hidden, c.hidden);
     }

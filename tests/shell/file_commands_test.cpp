@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -306,6 +307,25 @@ TEST_F(FileCommands, ARefusedOrCancelledOpenLeavesTheDataSetAndItsWindows)
     EXPECT_TRUE(Bytes(shortFile) == truncated);
     EXPECT_EQ(Bytes(damaged), "ZENTAS-VS.00S 1 2 3\r\n garbage");
     EXPECT_TRUE(fs::exists(current));
+}
+
+// "Salvar horario" and "Salvar horario como" say on the status line which
+// file they wrote; a save that fails says no such thing.
+TEST_F(FileCommands, ASaveSaysOnTheStatusLineWhatItWroteAndWhere)
+{
+    const std::string path = School("Centro.DAT");
+    ASSERT_TRUE(Open(path));
+    const auto status = [&] { return main->StatusLine->currentMessage().toStdString(); };
+    main->StatusLine->clearMessage();
+    ASSERT_TRUE(main->SaveCurrentDataFile());
+    EXPECT_EQ(status(), "Horario guardado en " + path);
+    Choose(dir.File("Otro"));
+    ASSERT_TRUE(SaveDataAs(*main));
+    EXPECT_EQ(status(), "Horario guardado en " + dir.File("Otro.DAT"));
+    Choose(dir.File("no/such/folder/X.DAT"));
+    Boxes boxes;
+    EXPECT_FALSE(SaveDataAs(*main));
+    EXPECT_EQ(status().find("guardado"), std::string::npos) << status();
 }
 
 TEST_F(FileCommands, SaveAsGivesTheDatExtensionAndMovesTheNotes)

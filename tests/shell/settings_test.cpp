@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -10,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "model/byte_image.h"
+#include "model/data_file.h"
 #include "model/host.h"
 #include "model/text.h"
 #include "platform/files.h"
@@ -534,4 +538,35 @@ TEST(SettingsPanels, FitToTheWindow)
         EXPECT_EQ(s.SolutionPanelHeight, c.sol2);
         EXPECT_EQ(s.LastSolutionPanelHeight, c.sol2 == c.sol ? -1 : c.sol2);
     }
+}
+
+// The example school's settings file is shipped: it names no folder of the
+// machine that made it, and it keeps the week of its data file (reading it
+// replaces the week the data file gave).
+TEST(ShippedSettings, TheExampleNamesNoFolderAndKeepsItsSchoolsWeek)
+{
+    const fs::path example = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data/example";
+    const std::string bytes = Slurp(example / "ejemplo.CFG");
+    ASSERT_EQ(bytes.size(), DataSettingsSize);
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = std::min(bytes.find('\0', start), bytes.size());
+        const std::string_view text(bytes.data() + start, end - start);
+        const bool drive = text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':'
+                           && (text[2] == '\\' || text[2] == '/');
+        EXPECT_FALSE(!text.empty() && (text[0] == '/' || text[0] == '\\' || drive))
+            << "at " << start << ": " << text;
+        start = end + 1;
+    }
+
+    State data, settings;
+    ASSERT_EQ(AllocateModel(*data.m), 1);
+    ASSERT_EQ(Leer(*data.m, (example / "ejemplo.dat").string()), 1);
+    settings.app.CurrentDataFile = (example / "ejemplo.dat").string();
+    ASSERT_EQ(LoadSettings(*settings.m, *settings.s, settings.app, DataSettings), SettingsLoad::Read);
+    const Model& a = *data.m;
+    const Model& b = *settings.m;
+    EXPECT_EQ(std::tie(b.Days, b.Periods, b.Cortes, b.MaxHorasDia, b.MinHorasDia),
+              std::tie(a.Days, a.Periods, a.Cortes, a.MaxHorasDia, a.MinHorasDia));
+    EXPECT_EQ(b.Cortes[0], 3);
 }

@@ -2,7 +2,9 @@
 // the swaps of cells, days or periods and of two lines' teachers, and their
 // undo.
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "model/data_file.h"
 #include "platform/dbf_test_util.h"
@@ -155,14 +157,34 @@ TEST_F(MultiMovesTest, MarkingListsNineRingsAndUnmarksARingByAnyMember)
     EXPECT_EQ(m.SolutionModified, 1);
 }
 
-TEST_F(MultiMovesTest, TheListIsEmptiedWithTheSessions)
+TEST_F(MultiMovesTest, TheListFollowsItsSessionsNumberedAgainAndIsEmptiedWithThem)
 {
-    // A new data set, a new run or a regeneration numbers the sessions
-    // again: the listed indices would name other sessions.
-    const int32_t a = PlacedSingle(mat, 0, 0), c = PlacedSingle(len, 1, 0);
-    moves->MarkForPermutation(a, S(a).cell);
-    moves->MarkForPermutation(c, S(c).cell);
-    ASSERT_EQ(moves->ListedCount(), 2);
+    const int32_t a = PlacedSingle(mat, 0, 0), x = PlacedSingle(len, 1, 0), c = PlacedSingle(fis, 2, 0);
+    const int32_t block = b->Block(mat, 2);
+    Place(block, Cell(3, 0));
+    const int32_t y = PlacedSingle(len, 3, 4), late = PlacedSingle(fis, 4, 0);
+    for (int32_t s : {a, x, block, c, y, late})
+        ASSERT_TRUE(moves->MarkForPermutation(s, S(s).cell));
+
+    // A regeneration numbered them again: a and c swapped their indices, x
+    // is gone, y became a piece of the block's ring (listed already), and
+    // late lies past the old sessions the regeneration knew.
+    std::vector<int32_t> newOfOld(static_cast<size_t>(late));
+    for (int32_t i = 0; i < late; ++i)
+        newOfOld[static_cast<size_t>(i)] = i;
+    newOfOld[static_cast<size_t>(a)] = c;
+    newOfOld[static_cast<size_t>(c)] = a;
+    newOfOld[static_cast<size_t>(x)] = -1;
+    newOfOld[static_cast<size_t>(y)] = block + 1;
+    editor->SessionsRenumbered(m, newOfOld);
+    std::array<PermutationEntry, 10> expected{};
+    expected[1] = {c, Cell(0, 0)};
+    expected[2] = {block, Cell(3, 0)};
+    expected[3] = {a, Cell(2, 0)};
+    EXPECT_EQ(moves->PermutationList, expected);
+
+    // A new data set or a new run empties the sessions: the listed indices
+    // would name other sessions.
     ResetSessions(m, 0);
     EXPECT_EQ(moves->ListedCount(), 0);
 }
@@ -210,6 +232,22 @@ TEST_F(MultiMovesTest, SwappingTwoPeriodsOnEveryDayKeepsEachSessionOnItsDay)
     EXPECT_EQ(S(y).cell, Cell(2, 8));
     EXPECT_EQ(S(z).cell, Cell(4, 4));
     EXPECT_EQ(changes.shown, 0);
+}
+
+// With half periods a session may start at the second half of a period: it
+// moves with its period, to the second half of the other one.
+TEST_F(MultiMovesTest, WithHalfPeriodsASessionFromASecondHalfMovesWithItsPeriod)
+{
+    m.MediasHoras = 1;
+    const int32_t x = PlacedSingle(mat, 0, 5), y = PlacedSingle(len, 2, 9), z = PlacedSingle(fis, 4, 4);
+    SwapRequest r;
+    r.hour1 = 2;   // period 3: half-slots 4 and 5
+    r.hour2 = 4;   // period 5: half-slots 8 and 9
+    EXPECT_EQ(moves->SwapCellsOrBands(r), kMultiDone);
+    EXPECT_EQ(S(x).cell, Cell(0, 9));
+    EXPECT_EQ(S(y).cell, Cell(2, 5));
+    EXPECT_EQ(S(z).cell, Cell(4, 8));
+    EXPECT_EQ(OccupancyFindings(m), "");
 }
 
 TEST_F(MultiMovesTest, ABlockStraddlingTwoSwappedPeriodsIsToldOrTheSwapIsUndone)

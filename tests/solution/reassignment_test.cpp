@@ -76,6 +76,38 @@ TEST_F(ReassignTest, ATeacherGoesToThePiecesOfTheBlockAfterTheQuestion)
     EXPECT_EQ(Teachers(), (std::vector<int32_t>{car, car, car, car}));
 }
 
+// The question about another member of the ring that already has the new
+// teacher: by its own teacher, by the teacher chosen for its undetermined
+// one, unless it is reassigned to the new teacher already.
+TEST_F(ReassignTest, TheClashQuestionNamesEveryMemberThatHasTheNewTeacher)
+{
+    const struct {
+        const char* what;
+        int32_t teacher, chosen, reassigned;
+        bool asked;
+    } cases[] = {
+        {"its own teacher", car, kNone, kNone, true},
+        {"the chosen teacher of *", kSeveral, car, kNone, true},
+        {"another chosen teacher of *", kSeveral, ana, kNone, false},
+        {"reassigned to it already", car, kNone, car, false},
+        {"its own, reassigned elsewhere", car, kNone, ana, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 0; k < 3; ++k)
+            S(ring + k).reassignedTeacher = kNone;
+        Session& len = S(ring + 3);
+        len.teacher = c.teacher;
+        len.chosenTeacher = c.chosen;
+        len.reassignedTeacher = c.reassigned;
+        host.messages.clear();
+        fields.teacher = "CAR";
+        ApplyReassignment(m, editor->CurrentSessionNames, ring, fields);
+        EXPECT_EQ(host.messages.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(Teachers(), (std::vector<int32_t>{car, car, car, c.reassigned}));
+    }
+}
+
 TEST_F(ReassignTest, NoKeepsTheReassignmentAndTheKindsNotYetProcessed)
 {
     S(ring).reassignedTeacher = car;

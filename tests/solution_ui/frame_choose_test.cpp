@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "model/data_file.h"
 #include "model/text.h"
@@ -183,7 +185,7 @@ TEST_F(ChooseTest, TheSessionSearchShowsTheFoundSessionsTimetable)
     EXPECT_EQ(frame->CurrentTimetable()->State().ResourceIndex, S(found).group);
 }
 
-TEST_F(ChooseTest, ThePermutationListIsForgottenWithANewFrameAndTheSessions)
+TEST_F(ChooseTest, ThePermutationListIsForgottenWithANewFrameAndTheSessionsAndFollowsARegeneration)
 {
     MultiMoves& moves = SolutionToolsOf(*main).Moves();
     auto mark = [&] {
@@ -198,9 +200,21 @@ TEST_F(ChooseTest, ThePermutationListIsForgottenWithANewFrameAndTheSessions)
     main->OpenSolutionFrame();
     EXPECT_EQ(moves.ListedCount(), 0);
 
+    // A regeneration numbers the sessions again: the marks stay on the
+    // same sessions of the same lines, at the same cells.
     mark();
+    auto listed = [&] {
+        std::vector<std::tuple<int32_t, int32_t, int32_t>> out;
+        for (int e = 1; e <= moves.ListedCount(); ++e) {
+            const PermutationEntry& p = moves.PermutationList[static_cast<size_t>(e)];
+            out.emplace_back(S(p.session).assignment, S(p.session).cell, p.cell);
+        }
+        return out;
+    };
+    const auto before = listed();
     main->Commands().Run("MReorganizarSistemaClick");
-    EXPECT_EQ(moves.ListedCount(), 0);
+    EXPECT_EQ(listed(), before);
+    moves.ClearPermutation();
 
     mark();
     ASSERT_EQ(Leer(M(), std::string(ZW_SOURCE_DIR) + "/data/example/ejemplo.dat"), 1);

@@ -1,4 +1,4 @@
-#include "solution/snapshot.h"
+#include "model/snapshot.h"
 
 #include <algorithm>
 

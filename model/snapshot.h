@@ -3,7 +3,8 @@
 // A copy of what a manual edit may change in the timetable: the sessions in
 // use, the occupancy grids of the records they can reach, the given-groups
 // counters and the solution's modified flag. An edit that is refused after
-// it began puts the copy back, so that the timetable is exactly as it was.
+// it began puts the copy back, so that the timetable is exactly as it was;
+// so does a generation run whose checks refuse it (generation/run.cpp).
 
 #include <array>
 #include <cstdint>

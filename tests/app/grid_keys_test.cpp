@@ -1,0 +1,183 @@
+// The keys of the data grids in the whole program, where the side panels
+// hear the lines grids being entered and left: Tab and Shift+Tab after
+// typing go to the next and previous column of the row that takes a
+// value; a menu opened by keyboard (Alt and its letter) while a lines grid
+// has the focus changes no data, no order and no current cell, and its
+// title stays in the menu bar.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "dataentry/ui/data_grid.h"
+#include "dataentry/ui/marco_datos.h"
+#include "dataentry_ui/data_page.h"
+#include "platform/codepage.h"
+#include "program_fixture.h"
+#include "shell/message_boxes.h"
+
+namespace zw::test {
+namespace {
+
+struct GridKeysTest : ProgramTest {
+    TMarcoDatos* frame = nullptr;
+
+    void SetUp() override
+    {
+        Start();
+        OpenExampleSchool();
+        Activate();
+        frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
+        ASSERT_NE(frame, nullptr);
+    }
+    // The text of `field` in the record shown at `row` (UTF-8, trimmed).
+    static QString CellText(DataGridView* grid, int row, const std::string& field)
+    {
+        dbf::Cursor& c = grid->Cursor();
+        const int64_t rec = grid->Model().RecNoOfRow(row);
+        const dbf::Field f = c.FieldByName(field);
+        if (rec < 0 || !f)
+            return {};
+        return QString::fromStdString(Cp1252ToUtf8(c.ValueAt(static_cast<uint32_t>(rec), f.Index()))).trimmed();
+    }
+};
+
+struct TabCase {
+    DataPage page;
+    const char* field;  // the column typed into
+    bool back;          // Shift+Tab
+    const char* reaches;
+};
+
+// The next column that takes a value, read-only ones (the mark) passed by.
+const TabCase kTabCases[] = {
+    {DataPage::Profes, "GRUP", false, "PROF"},
+    {DataPage::Profes, "GRUP", true, "ASIG"},
+    {DataPage::Profes, "ASIG", true, "N"},
+    {DataPage::Profes, "AULA0", false, "ACTIV"},
+    {DataPage::Profes, "EDIFICIO", false, "NALUM"},
+    {DataPage::Grupos, "PROF", false, "AULA0"},
+    {DataPage::Grupos, "NALUM", true, "EDIFICIO"},
+    {DataPage::Aulas, "GRUP", false, "PROF"},
+    {DataPage::Asig, "GRUP", false, "PROF"},
+    {DataPage::Asig, "ASIG", true, "N"},
+    {DataPage::Conex, "NHORAS", false, "SESI"},
+    {DataPage::AsigProf, "PR1", false, "NGR1"},
+    {DataPage::AsigProf, "NIVEL", true, "ASIG"},
+    {DataPage::NomAsg, "NOMBRE", false, "POND"},
+    {DataPage::NomAsg, "ABREV8", true, "ABREV"},
+};
+
+TEST_F(GridKeysTest, TabAfterTypingGoesToTheNextColumnThatTakesAValue)
+{
+    zw::testing::MessageBoxes boxes; // whatever the rows' handlers say
+    for (const TabCase& c : kTabCases) {
+        const std::string what =
+            std::string(c.field) + (c.back ? " Shift+Tab" : " Tab") + " on page " + std::to_string(int(c.page));
+        SCOPED_TRACE(what);
+        Activate();
+        ShowDataPage(*frame, c.page);
+        DataGridView* grid = frame->CurrentGridView();
+        ASSERT_NE(grid, nullptr);
+        constexpr int row = 1;
+        ASSERT_GT(grid->Model().rowCount(), row);
+        // A value the column takes: the one of the row above.
+        const QString typed = CellText(grid, row - 1, c.field);
+        const QModelIndex at = grid->Model().index(row, grid->Model().ColumnOfField(c.field));
+        ASSERT_TRUE(at.isValid());
+        grid->setFocus();
+        grid->setCurrentIndex(at);
+        grid->edit(at);
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        editor->insert(typed);
+        QTest::keyClick(editor, c.back ? Qt::Key_Backtab : Qt::Key_Tab, c.back ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->CurrentField(), c.reaches);
+        EXPECT_EQ(grid->currentIndex().row(), row);
+        // Its editor is open, ready for the next value.
+        EXPECT_NE(qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex())), nullptr);
+        EXPECT_EQ(CellText(grid, row, c.field), typed);
+        grid->CommitEditor();
+        QApplication::processEvents();
+    }
+}
+
+// The rows of a grid as shown: each record with its number.
+std::vector<std::pair<int64_t, std::string>> ShownRows(DataGridView* grid)
+{
+    std::vector<std::pair<int64_t, std::string>> rows;
+    dbf::Cursor& c = grid->Cursor();
+    const int n = c.FieldByName("N").Index();
+    for (int r = 0; r < grid->Model().rowCount(); ++r) {
+        const int64_t rec = grid->Model().RecNoOfRow(r);
+        rows.emplace_back(rec, rec < 0 ? std::string() : c.ValueAt(static_cast<uint32_t>(rec), n));
+    }
+    return rows;
+}
+
+// Opened by Alt and its letter (the menu bar takes the keyboard) or by a
+// click on its title (the menu takes it): while the menu is open and after
+// it closes, the grid keeps its rows, their numbers and its current cell,
+// the frame keeps its commands (the filter of the lines among them), and
+// the menu's title stays where it was.
+TEST_F(GridKeysTest, AMenuOpenedOverALinesGridChangesNothing)
+{
+    QMenu* edit = main->findChild<QMenu*>("MEdicion");
+    ASSERT_NE(edit, nullptr);
+    QMenuBar* bar = edit->menuAction()->associatedObjects().isEmpty()
+                        ? nullptr
+                        : qobject_cast<QMenuBar*>(edit->menuAction()->associatedObjects().first());
+    ASSERT_NE(bar, nullptr);
+    const std::vector<std::pair<const char*, std::function<void(DataGridView*)>>> ways = {
+        {"Alt+E", [](DataGridView* grid) { QTest::keyClick(grid, Qt::Key_E, Qt::AltModifier); }},
+        {"click", [&](DataGridView*) {
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
+         }},
+    };
+    for (const DataPage page : {DataPage::Profes, DataPage::Asig}) {
+        for (const auto& [way, open] : ways) {
+            SCOPED_TRACE(std::string(way) + " on page " + std::to_string(int(page)));
+            Activate();
+            ShowDataPage(*frame, page);
+            DataGridView* grid = frame->CurrentGridView();
+            ASSERT_NE(grid, nullptr);
+            ASSERT_GT(grid->Model().rowCount(), 2);
+            const QModelIndex at = grid->Model().index(2, grid->Model().ColumnOfField("PROF"));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            QApplication::processEvents();
+            ASSERT_TRUE(grid->hasFocus());
+            const auto rows = ShownRows(grid);
+            const QModelIndex current = grid->currentIndex();
+            const bool filter = main->Commands().IsEnabled("MFiltroClick");
+            EXPECT_EQ(filter, page == DataPage::Asig);
+
+            open(grid);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 5000));
+            EXPECT_TRUE(edit->menuAction()->isVisible());
+            EXPECT_EQ(ShownRows(grid), rows);
+            EXPECT_EQ(main->Commands().IsEnabled("MFiltroClick"), filter);
+            // Closed as it was opened: the menu, then the menu bar's hold.
+            QTest::keyClick(edit, Qt::Key_Escape);
+            if (QApplication::focusWidget() != grid)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible() && grid->hasFocus(); }, 5000));
+            EXPECT_EQ(ShownRows(grid), rows);
+            EXPECT_EQ(grid->currentIndex(), current);
+            EXPECT_TRUE(edit->menuAction()->isVisible());
+            EXPECT_EQ(main->Commands().IsEnabled("MFiltroClick"), filter);
+        }
+    }
+}
+
+} // namespace
+} // namespace zw::test

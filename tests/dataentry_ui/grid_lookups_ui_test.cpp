@@ -1,0 +1,183 @@
+// The look-up lists of the data grids' cells as a user drives them on a
+// desktop (on an X server with a window manager the list really takes the
+// focus from the cell's editor): the value chosen reaches the row whatever
+// became of the editor meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "dataentry/ui/data_grid.h"
+#include "dataentry/ui/depart_panel.h"
+#include "dataentry/ui/lookup_dialog.h"
+#include "dataentry/ui/marco_datos.h"
+#include "dataentry_ui/data_page.h"
+#include "platform/codepage.h"
+#include "program_window.h"
+#include "shell/message_boxes.h"
+
+namespace zw::test {
+namespace {
+
+// The text of `field` in record `rec` of the grid's table (UTF-8, blanks
+// trimmed).
+QString RecordText(DataGridView* grid, int64_t rec, const std::string& field)
+{
+    dbf::Cursor& c = grid->Cursor();
+    const dbf::Field f = c.FieldByName(field);
+    if (!f || rec < 0)
+        return {};
+    return QString::fromStdString(Cp1252ToUtf8(c.ValueAt(static_cast<uint32_t>(rec), f.Index()))).trimmed();
+}
+
+enum class Trigger { F4, Button };
+
+// How the list is opened, and whether the editor is dropped while the list
+// is open (the rows rebuilt under it, say).
+struct LookupWay {
+    Trigger trigger;
+    bool editorDropped;
+};
+
+struct GridLookupTest : ProgramWindowTest, ::testing::WithParamInterface<LookupWay> {
+    TMarcoDatos* frame = nullptr;
+
+    void SetUp() override
+    {
+        frame = StartWithExampleSchool();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+    }
+};
+
+struct LookupCase {
+    DataPage page;
+    DataGrid grid;
+    const char* field;
+};
+
+const LookupCase kLookups[] = {
+    // Level and course, subject, group, teacher and room, on every grid
+    // that offers them.
+    {DataPage::NomAsg, DataGrid::NomAsg, "DENIVEL"},
+    {DataPage::NomAsg, DataGrid::NomAsg, "DECURSO"},
+    {DataPage::Profes, DataGrid::AsigProf, "ASIG"},
+    {DataPage::Profes, DataGrid::AsigProf, "GRUP"},
+    {DataPage::Profes, DataGrid::AsigProf, "AULA0"},
+    {DataPage::Grupos, DataGrid::AsigGrup, "PROF"},
+    {DataPage::Grupos, DataGrid::AsigGrup, "AULA0"},
+    {DataPage::Aulas, DataGrid::AsigAula, "GRUP"},
+    {DataPage::Aulas, DataGrid::AsigAula, "ASIG"},
+    {DataPage::Depart, DataGrid::AsigDepart, "ASIG"},
+    {DataPage::Depart, DataGrid::AsigDepart, "PR1"},
+    {DataPage::Asig, DataGrid::Asig, "AULA0"},
+    {DataPage::Asig, DataGrid::Asig, "PROF"},
+    {DataPage::AsigProf, DataGrid::AsigDeProf, "ASIG"},
+    {DataPage::AsigProf, DataGrid::AsigDeProf, "NIVEL"},
+    {DataPage::AsigProf, DataGrid::AsigDeProf, "PR2"},
+    {DataPage::Conex, DataGrid::Conex, "GRUP"},
+    {DataPage::Conex, DataGrid::Conex, "PROF"},
+};
+
+// On every grid, by F4 and by the editor's button: the list opens, takes
+// the focus from the editor as a modal window does on a desktop, and the
+// value chosen is what the row holds once the cell is left, the editor
+// kept or not.
+TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
+{
+    const auto [trigger, editorDropped] = GetParam();
+    zw::testing::MessageBoxes boxes; // whatever the rows' handlers say
+    for (const LookupCase& c : kLookups) {
+        SCOPED_TRACE(std::string(GridInfo(c.grid).name) + "." + c.field);
+        // The main window is the active one again (the offscreen platform
+        // gives the activation back to no window when a dialog closes).
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+        ShowDataPage(*frame, c.page);
+        DataGridView* grid = frame->Grid(c.grid);
+        ASSERT_NE(grid, nullptr);
+        const int column = grid->Model().ColumnOfField(c.field);
+        ASSERT_GE(column, 0);
+        ASSERT_FALSE(grid->isColumnHidden(column));
+        const int row = std::min(1, grid->Model().rowCount() - 1);
+        ASSERT_GE(row, 0);
+        const int64_t rec = grid->Model().RecNoOfRow(row);
+        const QString before = RecordText(grid, rec, c.field);
+
+        const QModelIndex at = grid->Model().index(row, column);
+        grid->setFocus();
+        grid->setCurrentIndex(at);
+        grid->edit(at);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->hasFocus(); }, 5000));
+        // A field that takes only listed values is not typed into (and its
+        // list fills the row itself, as the level and course lists do).
+        const bool typed = !editor->isReadOnly();
+        if (typed)
+            QTest::keyClicks(editor, "A");
+
+        QString chosen;
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            // The list takes the focus (on a desktop, once the window
+            // manager makes it the active window).
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
+            QApplication::processEvents();
+            // A row whose value is not the cell's, the last one.
+            for (int r = d->Lista->rowCount() - 1; r >= 0 && chosen.isEmpty(); --r) {
+                d->Lista->selectRow(r);
+                if (d->Chosen() != before)
+                    chosen = d->Chosen();
+            }
+            answered = true;
+            if (editorDropped)
+                grid->CommitEditor();
+            d->accept();
+        });
+        if (trigger == Trigger::F4) {
+            QTest::keyClick(editor, Qt::Key_F4);
+        } else {
+            QAction* button = editor->findChild<QAction*>("LookupButton");
+            ASSERT_NE(button, nullptr);
+            button->trigger();
+        }
+        ASSERT_TRUE(answered);
+        ASSERT_FALSE(chosen.isEmpty());
+        // An editor left alone is still open, with the value chosen; what
+        // was typed before was not written meanwhile.
+        if (!editorDropped) {
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(editor->text(), chosen);
+            if (typed) {
+                EXPECT_EQ(RecordText(grid, rec, c.field), before);
+            }
+        }
+        // The cell is left as a user leaves it.
+        grid->CommitEditor();
+        QApplication::processEvents();
+        EXPECT_EQ(RecordText(grid, rec, c.field), chosen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GridLookupTest,
+                         ::testing::Values(LookupWay{Trigger::F4, false}, LookupWay{Trigger::Button, false},
+                                           LookupWay{Trigger::F4, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.trigger == Trigger::F4 ? "F4" : "Button") +
+                                    (info.param.editorDropped ? "EditorDropped" : "");
+                         });
+
+} // namespace
+} // namespace zw::test

@@ -1,0 +1,104 @@
+// Windows that fit the screen: a size cut to the free area, exactly at it
+// and one pixel past it; a frame moved back inside from every side; a
+// window sized for its screen with its frame; a shown window past the
+// screen brought back whole.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/qt/window_fit.h"
+#include "shell/qt_app.h"
+
+namespace zw {
+namespace {
+
+TEST(SizeWithin, CutsOnlyWhatPassesTheArea)
+{
+    const QRect area(0, 0, 1366, 768);
+    struct Case {
+        QSize wanted, expected;
+    } cases[] = {
+        {{900, 768}, {900, 768}},    // exactly the height
+        {{900, 769}, {900, 768}},    // one past
+        {{1366, 700}, {1366, 700}},  // exactly the width
+        {{1367, 700}, {1366, 700}},  // one past
+        {{2000, 2000}, {1366, 768}}, // past both
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SizeWithin(c.wanted, area), c.expected) << c.wanted.width() << "x" << c.wanted.height();
+    // Without a screen the size stays.
+    EXPECT_EQ(SizeWithin({2000, 2000}, QRect()), QSize(2000, 2000));
+}
+
+TEST(PlacedWithin, MovesAFrameBackInsideWithoutResizingIt)
+{
+    const QRect area(0, 24, 1366, 744); // a panel on top
+    struct Case {
+        QRect frame;
+        QPoint expected;
+    } cases[] = {
+        {{100, 100, 400, 300}, {100, 100}},  // inside
+        {{966, 468, 400, 300}, {966, 468}},  // its bottom right corner at the area's
+        {{967, 469, 400, 300}, {966, 468}},  // one past
+        {{-5, 10, 400, 300}, {0, 24}},       // past the left and the top
+        {{200, 100, 900, 800}, {200, 24}},   // taller than the area: its top inside
+        {{800, 300, 2000, 900}, {0, 24}},    // larger than the area
+    };
+    for (const Case& c : cases) {
+        const QRect placed = PlacedWithin(c.frame, area);
+        EXPECT_EQ(placed.topLeft(), c.expected) << c.frame.x() << "," << c.frame.y();
+        EXPECT_EQ(placed.size(), c.frame.size());
+    }
+}
+
+struct ScreenTest : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        zw::testing::QtApp();
+    }
+    static QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+};
+
+TEST_F(ScreenTest, AWindowIsSizedForItsScreen)
+{
+    const QRect area = Area();
+    ASSERT_FALSE(area.isEmpty());
+    QWidget window;
+    ResizeWithinScreen(window, area.width() + 1, area.height() + 1);
+    EXPECT_EQ(window.size(), area.size());
+    ResizeWithinScreen(window, area.width(), area.height() - 1);
+    EXPECT_EQ(window.size(), QSize(area.width(), area.height() - 1));
+    // A dialog over a shown window leaves room for a frame like its own.
+    QWidget main;
+    main.show();
+    QWidget dialog(&main, Qt::Dialog);
+    const QSize frame = FrameExtent(dialog);
+    EXPECT_EQ(frame, main.frameGeometry().size() - main.size());
+    ResizeWithinScreen(dialog, area.width() + 100, area.height() + 100);
+    EXPECT_EQ(dialog.size() + frame, area.size());
+}
+
+TEST_F(ScreenTest, AShownWindowPastTheScreenComesBackWhole)
+{
+    const QRect area = Area();
+    QWidget window;
+    KeepWithinScreen(window);
+    window.resize(area.width() / 2, area.height() / 2);
+    window.show();
+    // Past the bottom right corner, then larger than the screen.
+    window.move(area.right() - 10, area.bottom() - 10);
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    EXPECT_EQ(window.size(), QSize(area.width() / 2, area.height() / 2));
+    window.resize(area.width() + 50, area.height() + 50);
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    EXPECT_EQ(window.frameGeometry().size(), area.size());
+}
+
+} // namespace
+} // namespace zw

@@ -1,0 +1,68 @@
+// The preview of the timetables ("Horarios") over the program's window,
+// maximized on the screen: with its title bar and borders the preview lies
+// within the screen's free area, so that its status line (what a save
+// wrote, and where) can be seen. It means most on the X server with a
+// window manager, which frames the windows.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
+
+#include "platform/qt/report.h"
+#include "platform/qt/report_preview.h"
+#include "printing/ui/weekly_print.h"
+#include "shell/qt_app.h"
+
+namespace zw::test {
+namespace {
+
+// Lets the event loop run until `done`, for five seconds at most.
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The window manager has framed the window (a window without a frame, as
+// offscreen, has none to wait for).
+bool Framed(const QWidget& w)
+{
+    return QGuiApplication::platformName() != QLatin1String("xcb") || w.frameGeometry() != w.geometry();
+}
+
+TEST(ReportPreviewWindow, FitsTheScreenWithItsFrame)
+{
+    zw::testing::QtApp();
+    QMainWindow main;
+    main.showMaximized();
+    ASSERT_TRUE(WaitFor([&] { return main.isVisible() && Framed(main); }));
+    report::Report timetables{report::PageSetup{}};
+    timetables.SetTitle(QStringLiteral("Horarios"));
+
+    bool seen = false;
+    zw::testing::OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
+        seen = true;
+        const QRect area = preview->screen()->availableGeometry();
+        EXPECT_TRUE(WaitFor([&] { return Framed(*preview) && area.contains(preview->frameGeometry()); }));
+        const QRect frame = preview->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << " in " << area.width() << "x" << area.height();
+        const QRect status(preview->LEstado->mapToGlobal(QPoint(0, 0)), preview->LEstado->size());
+        EXPECT_TRUE(area.contains(status));
+        preview->reject();
+    });
+    ShowReportPreview(timetables, nullptr, &main);
+    EXPECT_TRUE(seen);
+}
+
+} // namespace
+} // namespace zw::test
