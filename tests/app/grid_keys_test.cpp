@@ -12,7 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -175,6 +181,62 @@ TEST_F(GridKeysTest, AMenuOpenedOverALinesGridChangesNothing)
             EXPECT_EQ(grid->currentIndex(), current);
             EXPECT_TRUE(edit->menuAction()->isVisible());
             EXPECT_EQ(main->Commands().IsEnabled("MFiltroClick"), filter);
+        }
+    }
+}
+
+// The lines' filter dialog opened from the lines grid and cancelled, each
+// way a user does it: the grid has the focus again, nothing is filtered and
+// "Filtro" (the command and its toolbar button) is at hand for the next try.
+TEST_F(GridKeysTest, AFilterDialogCancelledLeavesFiltroAtHand)
+{
+    auto* speed = main->findChild<QAbstractButton*>("SpeedButtonFiltro");
+    ASSERT_NE(speed, nullptr);
+    const std::vector<std::pair<const char*, std::function<void()>>> opens = {
+        {"toolbar", [&] { QTest::mouseClick(speed, Qt::LeftButton); }},
+        {"Ctrl+F", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier); }},
+    };
+    const std::vector<std::pair<const char*, std::function<void(QDialog*)>>> cancels = {
+        {"Escape", [](QDialog* d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); }},
+        {"Cancelar", [](QDialog* d) {
+             auto* box = d->findChild<QDialogButtonBox*>("Botones");
+             ASSERT_NE(box, nullptr);
+             QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+         }},
+    };
+    for (const auto& [openWay, open] : opens) {
+        for (const auto& [cancelWay, cancel] : cancels) {
+            SCOPED_TRACE(std::string(openWay) + ", " + cancelWay);
+            Activate();
+            ShowDataPage(*frame, DataPage::Asig);
+            DataGridView* grid = frame->CurrentGridView();
+            ASSERT_NE(grid, nullptr);
+            const QModelIndex at = grid->Model().index(2, grid->Model().ColumnOfField("PROF"));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            QApplication::processEvents();
+            ASSERT_TRUE(grid->hasFocus());
+            ASSERT_TRUE(speed->isEnabled());
+            const auto rows = ShownRows(grid);
+
+            bool shown = false;
+            QTimer::singleShot(0, [&] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                EXPECT_EQ(d->objectName(), "wwFilterDialogAsig");
+                EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
+                shown = true;
+                cancel(d);
+                if (d->isVisible())
+                    d->reject();
+            });
+            open();
+            ASSERT_TRUE(shown);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 5000));
+            Settle();
+            EXPECT_EQ(ShownRows(grid), rows);
+            EXPECT_TRUE(main->Commands().IsEnabled("MFiltroClick"));
+            EXPECT_TRUE(speed->isEnabled());
         }
     }
 }
