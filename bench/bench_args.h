@@ -35,6 +35,17 @@ inline int PrintUsage(const char* usage)
     return 0;
 }
 
+// The example school: data/example/ejemplo.dat below the current folder
+// when it is there (a run from the sources' top folder), else the one in the
+// sources this bench was built from.
+inline std::string ExampleSchoolFile()
+{
+    const std::filesystem::path local = "data/example/ejemplo.dat";
+    if (std::filesystem::exists(local))
+        return local.string();
+    return (std::filesystem::path(ZW_SOURCE_DIR) / local).string();
+}
+
 // Makes the output folder `folder` (and the folders above it) when it is
 // not there. False, with the reason on standard error, when it cannot be
 // made.

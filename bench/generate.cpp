@@ -183,15 +183,6 @@ public:
 
 class CountingIncidences : public MemoryIncidenceSink {};
 
-std::string DefaultInput()
-{
-    const std::filesystem::path local = "data/example/ejemplo.dat";
-    if (std::filesystem::exists(local))
-        return local.string();
-    const std::filesystem::path source = std::filesystem::path(ZW_SOURCE_DIR) / local;
-    return source.string();
-}
-
 // A fingerprint of the timetable: every session's cell, chosen teacher and
 // chosen room.
 uint64_t Fingerprint(const Model& m)
@@ -649,7 +640,7 @@ int main(int argc, char** argv)
     }
     if (inputs.size() > 1 && !compare)
         return Usage();
-    input = inputs.empty() ? DefaultInput() : inputs.front();
+    input = inputs.empty() ? bench::ExampleSchoolFile() : inputs.front();
     if (output.empty())
         output = (std::filesystem::temp_directory_path() / "zentawin_generado.dat").string();
     if (power < 1 || power > 6 || limit < 0 || limit > 59 || runs < 1 || wall < 0)

@@ -47,14 +47,6 @@ using namespace zw;
 
 namespace {
 
-std::string DefaultInput()
-{
-    const fs::path local = "data/example/ejemplo.dat";
-    if (fs::exists(local))
-        return local.string();
-    return (fs::path(ZW_SOURCE_DIR) / local).string();
-}
-
 int PlacedSessions(const Model& m)
 {
     int placed = 0;
@@ -165,7 +157,7 @@ int main(int argc, char** argv)
         }
     }
     if (input.empty())
-        input = DefaultInput();
+        input = bench::ExampleSchoolFile();
     input = fs::absolute(input).string();
     if (!bench::MakeOutputFolder(outDir))
         return 1;

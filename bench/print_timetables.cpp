@@ -40,14 +40,6 @@ using namespace zw;
 
 namespace {
 
-std::string DefaultInput()
-{
-    const std::filesystem::path local = "data/example/ejemplo.dat";
-    if (std::filesystem::exists(local))
-        return local.string();
-    return (std::filesystem::path(ZW_SOURCE_DIR) / local).string();
-}
-
 int PlacedSessions(const Model& m)
 {
     int placed = 0;
@@ -83,7 +75,7 @@ int main(int argc, char** argv)
         }
     }
     if (input.empty())
-        input = DefaultInput();
+        input = bench::ExampleSchoolFile();
     if (!bench::MakeOutputFolder(outDir))
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -477,6 +477,18 @@ dbf::Result EngineFailure(Host& h, const char* key, const char* text, const std:
     return Failed(h, key, text, subject, r.code() == dbf::ErrorCode::Other ? std::string() : DbfErrorText(h, r));
 }
 
+// A working table that could not be read, or written, in the program's own
+// words.
+dbf::Result TableUnread(Host& h, const dbf::Cursor& t, const dbf::Result& r)
+{
+    return EngineFailure(h, "SErrLeerTablaDepart", "No se puede leer la tabla %s.", t.TableName(), r);
+}
+
+dbf::Result TableUnwritten(Host& h, const dbf::Cursor& t, const dbf::Result& r)
+{
+    return EngineFailure(h, "SErrEscribirDepart", "No se ha podido escribir %s.", t.TableName(), r);
+}
+
 std::vector<ExchangeFileName> ExchangeFileNames()
 {
     std::vector<ExchangeFileName> names;
@@ -579,18 +591,15 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     const fs::path where = FolderPath(folder);
 
     // What goes out: the department's active lines and its teachers.
-    const auto unread = [&](const dbf::Cursor& t, const dbf::Result& r) {
-        return EngineFailure(h, "SErrLeerTablaDepart", "No se puede leer la tabla %s.", t.TableName(), r);
-    };
     if (dm.TablaAsigDepart.Active() && !dm.TablaAsigDepart.FlushBuffers())
-        return unread(dm.TablaAsigDepart, dm.TablaAsigDepart.LastResult());
+        return TableUnread(h, dm.TablaAsigDepart, dm.TablaAsigDepart.LastResult());
     std::vector<LineRow> lines;
     {
         dbf::Cursor c(e, dm.TablaAsigDepart.DatabaseName(), dm.TablaAsigDepart.TableName(), "N");
         if (dbf::Result r = c.Open(); !r)
-            return unread(c, r);
+            return TableUnread(h, c, r);
         if (dbf::Result r = FilterToDepartment(c, department); !r)
-            return unread(c, r);
+            return TableUnread(h, c, r);
         for (uint32_t rec : RowSnapshot(c)) {
             if (!c.GotoRecNo(rec))
                 continue;
@@ -605,9 +614,9 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     {
         dbf::Cursor c(e, dm.TablaProf.DatabaseName(), dm.TablaProf.TableName(), "ABREV");
         if (dbf::Result r = c.Open(); !r)
-            return unread(c, r);
+            return TableUnread(h, c, r);
         if (dbf::Result r = FilterToDepartment(c, department); !r)
-            return unread(c, r);
+            return TableUnread(h, c, r);
         for (uint32_t rec : RowSnapshot(c))
             if (c.GotoRecNo(rec))
                 teachers.push_back({FieldText(c, "NOMBRE"), FieldText(c, "ABREV")});
@@ -819,12 +828,6 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
     dbf::Engine& e = dm.Engine();
     DepartImport result;
     std::string missing;
-    const auto unread = [&](const dbf::Cursor& t, const dbf::Result& r) {
-        return EngineFailure(h, "SErrLeerTablaDepart", "No se puede leer la tabla %s.", t.TableName(), r);
-    };
-    const auto unwritten = [&](const dbf::Cursor& t, const dbf::Result& r) {
-        return EngineFailure(h, "SErrEscribirDepart", "No se ha podido escribir %s.", t.TableName(), r);
-    };
 
     // Both tables whole first.
     std::vector<Assignment> assignments;
@@ -854,13 +857,13 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
 
     // The teachers' shares of the department's active lines.
     if (dm.TablaAsigDepart.Active() && !dm.TablaAsigDepart.FlushBuffers())
-        return unwritten(dm.TablaAsigDepart, dm.TablaAsigDepart.LastResult());
+        return TableUnwritten(h, dm.TablaAsigDepart, dm.TablaAsigDepart.LastResult());
     {
         dbf::Cursor lines(e, dm.TablaAsigDepart.DatabaseName(), dm.TablaAsigDepart.TableName(), "N");
         if (dbf::Result r = lines.Open(); !r)
-            return unread(lines, r);
+            return TableUnread(h, lines, r);
         if (dbf::Result r = FilterToDepartment(lines, department); !r)
-            return unread(lines, r);
+            return TableUnread(h, lines, r);
         const std::vector<uint32_t> rows = RowSnapshot(lines);
         for (const Assignment& a : assignments) {
             if (a.prof.empty() || a.groups <= 0)
@@ -893,7 +896,7 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
                 w.Text("NGR" + std::to_string(slot), std::to_string(std::min(a.groups, 99)));
                 if (!w.Post() || !w.ok()) {
                     lines.Cancel();
-                    return unwritten(lines, w.Result("the department line could not be stored"));
+                    return TableUnwritten(h, lines, w.Result("the department line could not be stored"));
                 }
                 ReadAsigDepartRecord(m, lines, FieldInteger(lines, "ID"), numbers);
                 m.DataModified = 1;
@@ -910,7 +913,7 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
         ScopedFlag loading(dm.BulkLoad);
         dbf::Cursor prof(e, dm.TablaProf.DatabaseName(), dm.TablaProf.TableName(), "ABREV");
         if (dbf::Result r = prof.Open(); !r)
-            return unread(prof, r);
+            return TableUnread(h, prof, r);
         const int32_t cells = std::clamp(m.Days * m.Periods * 2, 0, GridCells);
         for (const Grid& g : grids) {
             if (g.depart != department || g.abrev.empty() || !prof.FindKey(g.abrev))
@@ -922,7 +925,7 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
             w.Text("CUAD2", g.cuad2);
             if (!w.Post() || !w.ok()) {
                 prof.Cancel();
-                return unwritten(prof, w.Result("the teacher's grid could not be stored"));
+                return TableUnwritten(h, prof, w.Result("the teacher's grid could not be stored"));
             }
             ++result.grids;
             const int32_t t = FindResourceByName(m, m.Teachers, FieldText(prof, "ABREV"), -1);

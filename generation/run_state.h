@@ -5,9 +5,9 @@
 // the program (a second run starts from what the first one left) and is passed
 // by reference beside the `Model`.
 
-#include <optional>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -217,7 +217,7 @@ QLineEdit* TFormConfigRed::FieldNotKept() const
 {
     for (QLineEdit* e : {EdServidor, EdUsuarioHTTP, EdPasswordHTTP, EdUsuarioFTP, EdPasswordFTP, EdIdCentro,
                          EdIdCentroZC, EdServidorZC, EdUsuarioZC, EdPasswordZC, EdClaveInicial, EdCertificadosCA}) {
-        if (FromCp1252(ToCp1252(e->text())) != e->text())
+        if (!KeptInCp1252(e->text()))
             return e;
     }
     return nullptr;

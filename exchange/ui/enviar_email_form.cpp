@@ -242,7 +242,7 @@ void TFormEnviarEmail::FormClose()
         // The settings file keeps Windows-1252 texts: a password with a
         // character it lacks would be kept with "?" in its place, so the
         // stored one stays and the user is told.
-        if (edit == EdPasswordEmailCentro && FromCp1252(ToCp1252(edit->text())) != edit->text()) {
+        if (edit == EdPasswordEmailCentro && !KeptInCp1252(edit->text())) {
             Host& host = main_.host();
             ShowMessageBox(this,
                            MessageText(host, "SEmailPasswordNoGuardable",

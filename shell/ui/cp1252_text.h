@@ -22,4 +22,11 @@ inline std::string ToCp1252(const QString& text)
     return Utf8ToCp1252(text.toStdString());
 }
 
+// Whether `text` comes back whole from Windows-1252 (a character it lacks
+// would be kept as "?").
+inline bool KeptInCp1252(const QString& text)
+{
+    return FromCp1252(ToCp1252(text)) == text;
+}
+
 } // namespace zw
