@@ -60,7 +60,8 @@ struct DataModifiedTest : ProgramTest {
         ASSERT_EQ(data->Core().ActivePage(), p);
     }
     DataGridView* Grid(DataGrid g) { return Data()->Grid(g); }
-    // A cell of a grid typed into as its editor leaves it.
+    // A value written into a cell of a grid as its editor writes it when
+    // it is left (through the grid's model).
     void TypeCell(DataGrid g, int row, const char* field, const QString& text)
     {
         DataGridView* grid = Grid(g);

@@ -33,6 +33,7 @@
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry/ui/record_panel.h"
 #include "dataentry_ui/grid_cells.h"
+#include "solution_ui/grid_points.h"
 #include "generation/run.h"
 #include "model/lookup.h"
 #include "model/occupancy_check.h"
@@ -153,20 +154,13 @@ struct EndToEndTest : ProgramTest {
 
     // The teacher's timetable on the first page of the docked solution frame.
     TMarcoSoluc* Solution() { return qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[0].data()); }
-    QPoint At(TimetableGrid& view, int day, int halfSlot)
-    {
-        const GridGeometry& g = view.Geometry();
-        int from = 0, to = 0;
-        EXPECT_TRUE(g.AxisSpan(0, halfSlot, from, to));
-        return view.ViewportPointOf(g.ColumnLeft(day + 1) + 12, from + 4);
-    }
     void ClickCell(TimetableGrid& view, int cell)
     {
         const int halves = M().Periods * 2;
         // A user's click makes the window active first (after a dialog, the
         // window manager gives the activation back in its own time).
         Activate();
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, At(view, cell / halves, cell % halves));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, CellPoint(view, cell / halves, cell % halves));
         Settle();
     }
     bool Free(const ResourceTable& t, int32_t index, int cell)
@@ -388,7 +382,8 @@ TEST_F(EndToEndTest, ASchoolIsEnteredGeneratedEditedPrintedSavedAndFoundAgain)
     ASSERT_GE(target, 0);
     {
         QWidget* vp = view.viewport();
-        const QPoint p = At(view, from / halves, from % halves), q = At(view, target / halves, target % halves);
+        const QPoint p = CellPoint(view, from / halves, from % halves);
+        const QPoint q = CellPoint(view, target / halves, target % halves);
         QTest::mousePress(vp, Qt::LeftButton, {}, p);
         QTest::mouseMove(vp, q);
         QTest::mouseRelease(vp, Qt::LeftButton, {}, q);

@@ -16,19 +16,18 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
-#include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry_ui/data_page.h"
-#include "platform/codepage.h"
+#include "dataentry_ui/grid_cells.h"
 #include "program_fixture.h"
 #include "shell/message_boxes.h"
+#include "shell/qt_app.h"
 
 namespace zw::test {
 namespace {
@@ -44,15 +43,19 @@ struct GridKeysTest : ProgramTest {
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
         ASSERT_NE(frame, nullptr);
     }
-    // The text of `field` in the record shown at `row` (UTF-8, trimmed).
-    static QString CellText(DataGridView* grid, int row, const std::string& field)
+    // The lines grid of `page`, its third row's teacher clicked as a user
+    // clicks it: null unless the grid then has the focus.
+    DataGridView* ClickLinesGrid(DataPage page)
     {
-        dbf::Cursor& c = grid->Cursor();
-        const int64_t rec = grid->Model().RecNoOfRow(row);
-        const dbf::Field f = c.FieldByName(field);
-        if (rec < 0 || !f)
-            return {};
-        return QString::fromStdString(Cp1252ToUtf8(c.ValueAt(static_cast<uint32_t>(rec), f.Index()))).trimmed();
+        Activate();
+        ShowDataPage(*frame, page);
+        DataGridView* grid = frame->CurrentGridView();
+        if (!grid || grid->Model().rowCount() <= 2)
+            return nullptr;
+        const QModelIndex at = grid->Model().index(2, grid->Model().ColumnOfField("PROF"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+        QApplication::processEvents();
+        return grid->hasFocus() ? grid : nullptr;
     }
 };
 
@@ -95,16 +98,15 @@ TEST_F(GridKeysTest, TabAfterTypingGoesToTheNextColumnThatTakesAValue)
         ASSERT_NE(grid, nullptr);
         constexpr int row = 1;
         ASSERT_GT(grid->Model().rowCount(), row);
-        // A value the column takes: the one of the row above.
-        const QString typed = CellText(grid, row - 1, c.field);
-        const QModelIndex at = grid->Model().index(row, grid->Model().ColumnOfField(c.field));
-        ASSERT_TRUE(at.isValid());
-        grid->setFocus();
-        grid->setCurrentIndex(at);
-        grid->edit(at);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+        // A value the column takes that the cell does not hold: another
+        // row's where one differs (some columns hold one value on every
+        // line of the example); typed whole, it may not be ASCII.
+        const QString before = CellText(grid, row, c.field);
+        QString typed = before;
+        for (int r = 0; r < grid->Model().rowCount() && typed == before; ++r)
+            typed = CellText(grid, r, c.field);
+        QLineEdit* editor = EditCell(grid, row, c.field, QString());
         ASSERT_NE(editor, nullptr);
-        editor->selectAll();
         editor->insert(typed);
         QTest::keyClick(editor, c.back ? Qt::Key_Backtab : Qt::Key_Tab, c.back ? Qt::ShiftModifier : Qt::NoModifier);
         QApplication::processEvents();
@@ -153,15 +155,8 @@ TEST_F(GridKeysTest, AMenuOpenedOverALinesGridChangesNothing)
     for (const DataPage page : {DataPage::Profes, DataPage::Asig}) {
         for (const auto& [way, open] : ways) {
             SCOPED_TRACE(std::string(way) + " on page " + std::to_string(int(page)));
-            Activate();
-            ShowDataPage(*frame, page);
-            DataGridView* grid = frame->CurrentGridView();
+            DataGridView* grid = ClickLinesGrid(page);
             ASSERT_NE(grid, nullptr);
-            ASSERT_GT(grid->Model().rowCount(), 2);
-            const QModelIndex at = grid->Model().index(2, grid->Model().ColumnOfField("PROF"));
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
-            QApplication::processEvents();
-            ASSERT_TRUE(grid->hasFocus());
             const auto rows = ShownRows(grid);
             const QModelIndex current = grid->currentIndex();
             const bool filter = main->Commands().IsEnabled("MFiltroClick");
@@ -207,25 +202,20 @@ TEST_F(GridKeysTest, AFilterDialogCancelledLeavesFiltroAtHand)
     for (const auto& [openWay, open] : opens) {
         for (const auto& [cancelWay, cancel] : cancels) {
             SCOPED_TRACE(std::string(openWay) + ", " + cancelWay);
-            Activate();
-            ShowDataPage(*frame, DataPage::Asig);
-            DataGridView* grid = frame->CurrentGridView();
+            DataGridView* grid = ClickLinesGrid(DataPage::Asig);
             ASSERT_NE(grid, nullptr);
-            const QModelIndex at = grid->Model().index(2, grid->Model().ColumnOfField("PROF"));
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
-            QApplication::processEvents();
-            ASSERT_TRUE(grid->hasFocus());
             ASSERT_TRUE(speed->isEnabled());
             const auto rows = ShownRows(grid);
 
             bool shown = false;
-            QTimer::singleShot(0, [&] {
-                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                ASSERT_NE(d, nullptr);
+            zw::testing::OnNextModalOf<QDialog>([&](QDialog* d) {
                 EXPECT_EQ(d->objectName(), "wwFilterDialogAsig");
                 EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
                 shown = true;
                 cancel(d);
+                // The way of cancelling closed it (else it is closed here,
+                // so that the test goes on).
+                EXPECT_FALSE(d->isVisible());
                 if (d->isVisible())
                     d->reject();
             });

@@ -17,6 +17,7 @@
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry_ui/grid_cells.h"
+#include "solution_ui/grid_points.h"
 #include "generation/run.h"
 #include "program_fixture.h"
 #include "shell/qt_app.h"
@@ -41,11 +42,7 @@ struct SolutionEntryTest : ProgramTest {
     void ClickCell(TimetableGrid& view, int cell)
     {
         const int halves = M().Periods * 2;
-        const GridGeometry& g = view.Geometry();
-        int from = 0, to = 0;
-        ASSERT_TRUE(g.AxisSpan(0, cell % halves, from, to));
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
-                          view.ViewportPointOf(g.ColumnLeft(cell / halves + 1) + 12, from + 4));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, CellPoint(view, cell / halves, cell % halves));
         Settle();
     }
     // A placed one-period session of the teacher, alone in its ring.

@@ -950,6 +950,12 @@ struct ExchangeTest : DepartTest {
         Begin();
         Show("MAT");
     }
+    // No staging folder of an export is left in `folder`.
+    static void ExpectNoStagingIn(const fs::path& folder)
+    {
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+    }
     std::vector<std::map<std::string, std::string>> Rows(const std::string& folder, const std::string& table)
     {
         std::vector<std::map<std::string, std::string>> out;
@@ -1062,8 +1068,7 @@ TEST_F(ExchangeTest, AnExportRemovesTheStagingFoldersThatStoppedExportsLeft)
     dview.folder = other.path();
     planning->BExportarDepartClick();
     EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
-    for (const auto& entry : fs::directory_iterator(parent))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+    ExpectNoStagingIn(parent);
     EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
                                                            "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
                                                            "asigdepart.mdx", "leeme.txt", "mio", "sub"}));
@@ -1104,8 +1109,7 @@ TEST_F(ExchangeTest, TheExportWorksWhenTheFolderIsALinkToAnotherFileSystem)
     EXPECT_EQ(dbf::testing::ReadAll(target + "/sub/a.txt"), "a");
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
     EXPECT_EQ(Rows(other.path(), "profe.dbf").size(), 3u);
-    for (const auto& entry : fs::directory_iterator(fs::path(Exchange()).parent_path()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+    ExpectNoStagingIn(fs::path(Exchange()).parent_path());
 }
 
 // The export removes nothing it did not write: a folder where a table's
@@ -1149,8 +1153,7 @@ TEST_F(ExchangeTest, TheExportRemovesNothingItDidNotWrite)
     EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/PROFE.DBF/dentro.txt"), "mio");
     EXPECT_EQ(dbf::testing::ReadAll(fixed + "/b.txt"), "b");
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
-    for (const auto& entry : fs::directory_iterator(fs::path(Exchange()).parent_path()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+    ExpectNoStagingIn(fs::path(Exchange()).parent_path());
     if (!immovable)
         GTEST_SKIP() << "no way here to make a folder that cannot move (chattr, or a user without root)";
 }
@@ -1254,8 +1257,7 @@ TEST_F(ExchangeTest, ExportsAtOnceDoNotUndoEachOther)
     }
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
     EXPECT_EQ(Rows(Exchange(), "AsigDeProf.dbf").size(), 12u);
-    for (const auto& entry : fs::directory_iterator(fs::path(Exchange()).parent_path()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".zw-")) << entry.path();
+    ExpectNoStagingIn(fs::path(Exchange()).parent_path());
 }
 
 // A table the import cannot read is told in the program's words.

@@ -1,7 +1,8 @@
 #pragma once
 
 // Reaching the cells of a data grid from a test: the row that shows a
-// record, and an editor opened on a cell with text typed into it.
+// record, the text a cell holds, and an editor opened on a cell with text
+// typed into it.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include "dataentry/ui/data_grid.h"
+#include "platform/codepage.h"
 #include "tables/copy_common.h"
 
 namespace zw::test {
@@ -25,6 +27,23 @@ inline int RowOf(DataGridView* grid, int32_t id)
             return r;
     }
     return -1;
+}
+
+// The text of `field` in record `rec` of the grid's table (UTF-8, blanks
+// trimmed); empty for no record or no such field.
+inline QString RecordText(DataGridView* grid, int64_t rec, const std::string& field)
+{
+    dbf::Cursor& c = grid->Cursor();
+    const dbf::Field f = c.FieldByName(field);
+    if (!f || rec < 0)
+        return {};
+    return QString::fromStdString(Cp1252ToUtf8(c.ValueAt(static_cast<uint32_t>(rec), f.Index()))).trimmed();
+}
+
+// The same for the record shown at `row`.
+inline QString CellText(DataGridView* grid, int row, const std::string& field)
+{
+    return RecordText(grid, grid->Model().RecNoOfRow(row), field);
 }
 
 // Opens the editor of a cell and types into it (an empty text empties it);

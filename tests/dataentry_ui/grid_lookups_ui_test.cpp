@@ -21,23 +21,12 @@
 #include "dataentry/ui/lookup_dialog.h"
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry_ui/data_page.h"
-#include "platform/codepage.h"
+#include "dataentry_ui/grid_cells.h"
 #include "program_window.h"
 #include "shell/message_boxes.h"
 
 namespace zw::test {
 namespace {
-
-// The text of `field` in record `rec` of the grid's table (UTF-8, blanks
-// trimmed).
-QString RecordText(DataGridView* grid, int64_t rec, const std::string& field)
-{
-    dbf::Cursor& c = grid->Cursor();
-    const dbf::Field f = c.FieldByName(field);
-    if (!f || rec < 0)
-        return {};
-    return QString::fromStdString(Cp1252ToUtf8(c.ValueAt(static_cast<uint32_t>(rec), f.Index()))).trimmed();
-}
 
 enum class Trigger { F4, Button };
 

@@ -123,7 +123,6 @@ TEST_F(EmailWindow, TheAdministrationGetsAllTimetablesAndAnUnmarkedTeacherNothin
 // stays; one it can keep is kept exactly.
 TEST_F(EmailWindow, APasswordTheSettingsCannotKeepIsToldAndTheStoredOneStays)
 {
-    ASSERT_FALSE(HasFatalFailure());
     Model& m = program->model;
     std::strcpy(m.PasswordEmailCentro, "antigua");
     {

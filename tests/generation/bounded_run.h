@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "generation/run.h"
@@ -63,21 +64,34 @@ public:
     int SaveBackup(Model&, const std::string&) override { return 1; }
 };
 
+// A place-all run without a person (no backup copy, no messages) within a
+// budget of candidate cells, kept with its window for what a test does with
+// the run afterwards; its settings (search power...) are set before Generate.
+struct BoundedRun {
+    QuietServices services;
+    GenerationRun run;
+    std::unique_ptr<BoundedWindow> window;
+
+    int Generate(Model& m, uint64_t seed, int64_t budget = kExampleSchoolCells)
+    {
+        run.services = &services;
+        run.PauseSeconds = 0;
+        SeedGeneration(run, seed);
+        window = std::make_unique<BoundedWindow>(m, run, budget);
+        run.window = window.get();
+        Host* host = m.host;
+        m.host = &Host::Null();
+        const int done = RunGenerationHeadless(m, run, kModePlaceAll, false);
+        m.host = host;
+        return done;
+    }
+};
+
 // GenerateUnattended (generation/run.h) within a budget of candidate cells.
 inline int GenerateWithin(Model& m, uint64_t seed, int64_t budget = kExampleSchoolCells)
 {
-    QuietServices services;
-    GenerationRun run;
-    run.services = &services;
-    run.PauseSeconds = 0;
-    SeedGeneration(run, seed);
-    BoundedWindow window(m, run, budget);
-    run.window = &window;
-    Host* host = m.host;
-    m.host = &Host::Null();
-    const int done = RunGenerationHeadless(m, run, kModePlaceAll, false);
-    m.host = host;
-    return done;
+    BoundedRun bounded;
+    return bounded.Generate(m, seed, budget);
 }
 
 } // namespace zw::test

@@ -1121,9 +1121,8 @@ namespace {
 // its search held to the example's budget of candidate cells.
 struct PlacedExample {
     Model m;
-    GenerationRun run;
-    test::QuietServices quiet;
-    std::unique_ptr<test::BoundedWindow> window;
+    test::BoundedRun bounded;
+    GenerationRun& run = bounded.run;
 
     void Place(uint64_t seed)
     {
@@ -1132,12 +1131,7 @@ struct PlacedExample {
                 .string();
         ASSERT_EQ(AllocateModel(m), 1);
         ASSERT_EQ(Leer(m, path), 1) << path;
-        run.services = &quiet;
-        run.PauseSeconds = 0;
-        SeedGeneration(run, seed);
-        window = std::make_unique<test::BoundedWindow>(m, run);
-        run.window = window.get();
-        ASSERT_EQ(RunGenerationHeadless(m, run, kModePlaceAll, false), 1);
+        ASSERT_EQ(bounded.Generate(m, seed), 1);
     }
 };
 

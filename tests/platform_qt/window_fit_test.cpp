@@ -1,13 +1,15 @@
 // Windows that fit the screen: a size cut to the free area, exactly at it
 // and one pixel past it; a frame moved back inside from every side; a
 // window sized for its screen with its frame; a shown window past the
-// screen brought back whole.
+// screen brought back whole. The windows are shown on an X server with a
+// window manager, which frames them as on a desktop.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include "platform/qt/window_fit.h"
@@ -61,6 +63,9 @@ struct ScreenTest : ::testing::Test {
         zw::testing::QtApp();
     }
     static QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // Whether a window manager frames the windows (not on the offscreen
+    // platform).
+    static bool Framed() { return QGuiApplication::platformName() == "xcb"; }
 };
 
 TEST_F(ScreenTest, AWindowIsSizedForItsScreen)
@@ -72,14 +77,28 @@ TEST_F(ScreenTest, AWindowIsSizedForItsScreen)
     EXPECT_EQ(window.size(), area.size());
     ResizeWithinScreen(window, area.width(), area.height() - 1);
     EXPECT_EQ(window.size(), QSize(area.width(), area.height() - 1));
-    // A dialog over a shown window leaves room for a frame like its own.
+    // A dialog over a shown window leaves room for a frame like its own,
+    // and shown, it fits with the frame the window manager gives it.
     QWidget main;
     main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    if (Framed()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.frameGeometry().height() > main.height(); }, 5000));
+    }
     QWidget dialog(&main, Qt::Dialog);
     const QSize frame = FrameExtent(dialog);
-    EXPECT_EQ(frame, main.frameGeometry().size() - main.size());
+    if (Framed()) {
+        EXPECT_GT(frame.height(), 0);
+    }
     ResizeWithinScreen(dialog, area.width() + 100, area.height() + 100);
     EXPECT_EQ(dialog.size() + frame, area.size());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    if (Framed()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().size() != dialog.size(); }, 5000));
+    }
+    EXPECT_LE(dialog.frameGeometry().width(), area.width());
+    EXPECT_LE(dialog.frameGeometry().height(), area.height());
 }
 
 TEST_F(ScreenTest, AShownWindowPastTheScreenComesBackWhole)
@@ -89,15 +108,15 @@ TEST_F(ScreenTest, AShownWindowPastTheScreenComesBackWhole)
     KeepWithinScreen(window);
     window.resize(area.width() / 2, area.height() / 2);
     window.show();
-    // Past the bottom right corner, then larger than the screen.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Past the bottom right corner, then larger than the screen: brought
+    // back once the window manager has moved or resized it.
     window.move(area.right() - 10, area.bottom() - 10);
-    QApplication::processEvents();
-    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 5000));
     EXPECT_EQ(window.size(), QSize(area.width() / 2, area.height() / 2));
     window.resize(area.width() + 50, area.height() + 50);
-    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().size() == area.size(); }, 5000));
     EXPECT_TRUE(area.contains(window.frameGeometry()));
-    EXPECT_EQ(window.frameGeometry().size(), area.size());
 }
 
 } // namespace

@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
+#include <QtCore/qtestsupport_core.h>
 
 #include "platform/qt/report.h"
 #include "platform/qt/report_preview.h"
@@ -21,16 +19,6 @@
 
 namespace zw::test {
 namespace {
-
-// Lets the event loop run until `done`, for five seconds at most.
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // The window manager has framed the window (a window without a frame, as
 // offscreen, has none to wait for).
@@ -44,7 +32,7 @@ TEST(ReportPreviewWindow, FitsTheScreenWithItsFrame)
     zw::testing::QtApp();
     QMainWindow main;
     main.showMaximized();
-    ASSERT_TRUE(WaitFor([&] { return main.isVisible() && Framed(main); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isVisible() && Framed(main); }));
     report::Report timetables{report::PageSetup{}};
     timetables.SetTitle(QStringLiteral("Horarios"));
 
@@ -52,7 +40,7 @@ TEST(ReportPreviewWindow, FitsTheScreenWithItsFrame)
     zw::testing::OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
         seen = true;
         const QRect area = preview->screen()->availableGeometry();
-        EXPECT_TRUE(WaitFor([&] { return Framed(*preview) && area.contains(preview->frameGeometry()); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(*preview) && area.contains(preview->frameGeometry()); }));
         const QRect frame = preview->frameGeometry();
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                           << frame.height() << " in " << area.width() << "x" << area.height();

@@ -17,6 +17,7 @@
 #include "solution/ui/marco_soluc.h"
 #include "solution/ui/move_check.h"
 #include "solution/ui/timetable_view.h"
+#include "solution_ui/grid_points.h"
 #include "solution_ui/main_window_fixture.h"
 
 namespace zw::test {
@@ -85,14 +86,7 @@ struct FrameEditTest : test::MainWindowTest {
                 return false;
         return true;
     }
-    QPoint At(int day, int halfSlot)
-    {
-        TimetableGrid& view = Grid();
-        const GridGeometry& g = view.Geometry();
-        int from = 0, to = 0;
-        EXPECT_TRUE(g.AxisSpan(0, halfSlot, from, to));
-        return view.ViewportPointOf(g.ColumnLeft(day + 1) + 12, from + 4);
-    }
+    QPoint At(int day, int halfSlot) { return CellPoint(Grid(), day, halfSlot); }
     void Drag(int dayFrom, int slotFrom, int dayTo, int slotTo)
     {
         const QPoint p = At(dayFrom, slotFrom), q = At(dayTo, slotTo);
