@@ -204,14 +204,17 @@ ListLayout DataListLayout(DataListKind kind, const std::vector<DataListColumn>& 
     layout.detailHeight = 20;
     const double h = measure.Height(font);
     const double w = std::max(1.0, measure.Width(font, "O") - 2);
+    // A title ends a blank before the next one, or the two read as one word.
+    const double gap = measure.Width(font, " ");
     double x = 5;
     for (const DataListColumn& c : columns) {
         // The title reads whole: on two lines where it has a "~" or is wider
-        // than the column, and the column widens to it when even that is not
-        // enough.
+        // than the column less that blank, and the column widens to it when
+        // even that is not enough.
         double needed = 0;
-        std::string title = TwoLineHeading(measure, font, c.title, c.width * w, needed, HeadingBreak::BetweenWords);
-        const double width = needed > c.width * w ? std::ceil(needed) + 2 : c.width * w;
+        const double room = c.width * w - gap;
+        std::string title = TwoLineHeading(measure, font, c.title, room, needed, HeadingBreak::BetweenWords);
+        const double width = needed > room ? std::ceil(needed + gap) : c.width * w;
         const double lines = title.find('\n') != std::string::npos ? 2 : 1;
         ListColumn col;
         col.field = c.field;

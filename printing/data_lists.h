@@ -72,9 +72,10 @@ std::vector<DataListColumn> DataListColumns(DataListKind kind, const std::vector
 // The list on the page: from x = 5, each column's title on the page-header
 // band (99 pixels, its bottom line) and its data text on a 20-pixel detail
 // band, as wide as its characters times the width of "O" in the report
-// font less 2 pixels. A title is never shrunk or cut: it breaks on two lines
-// at its "~" or where it is wider than its column (TwoLineHeading), and the
-// column widens to the wider of those lines when it must.
+// font less 2 pixels. A title is never shrunk or cut, and ends at least a
+// blank before the next: it breaks on two lines at its "~" or where it is
+// wider than its column less that blank (TwoLineHeading), and the column
+// widens to the wider of those lines and the blank when it must.
 ListLayout DataListLayout(DataListKind kind, const std::vector<DataListColumn>& columns, const FontRecord& font,
                       TextMeasure& measure, Host& host);
 

@@ -242,6 +242,37 @@ TEST(DataLists, ColumnsStandSideBySideFromFivePixels)
     EXPECT_DOUBLE_EQ(layout.columns[0].data.top, 2);
 }
 
+// Titles side by side never run into one another: each ends a blank (8
+// here) before the next begins, a column widening for its title when it
+// must. A title as wide as its column less the blank keeps the column; one
+// wider widens it.
+TEST(DataLists, EachTitleEndsABlankBeforeTheNext)
+{
+    FixedMeasure measure;                 // "O" 8 wide: a character is 6; a blank 8
+    const std::vector<DataListColumn> columns = {
+        {"CURSO", "Curso", 4}, {"PR1", "Prof.1", 10}, {"NGR1", "Num~grupos", 3}, {"PR2", "Prof.2", 10},
+        {"NGR2", "Num~grupos", 3}, {"A1", "AB", 4}, {"A2", "ABC", 4}, {"N2", "N2", 3}};
+    const ListLayout layout =
+        DataListLayout(DataListKind::TeacherSubjects, columns, MakeFont("Arial", 8), measure, Host::Null());
+    ASSERT_EQ(layout.columns.size(), columns.size());
+    for (size_t i = 0; i + 1 < layout.columns.size(); ++i) {
+        const ListLabel& title = layout.columns[i].title;
+        double widest = 0;
+        for (size_t at = 0; at <= title.text.size();) {
+            size_t end = title.text.find("\r\n", at);
+            if (end == std::string::npos)
+                end = title.text.size();
+            widest = std::max(widest, measure.Width(title.font, title.text.substr(at, end - at)));
+            at = end + 2;
+        }
+        EXPECT_GE(layout.columns[i + 1].title.left - (title.left + widest), 8) << title.text;
+        EXPECT_DOUBLE_EQ(layout.columns[i].data.width, title.width) << title.text;
+    }
+    EXPECT_DOUBLE_EQ(layout.columns[1].title.width, 60);    // "Prof.1" in 10 characters
+    EXPECT_DOUBLE_EQ(layout.columns[5].title.width, 24);    // "AB": 16 and the blank, 24
+    EXPECT_DOUBLE_EQ(layout.columns[6].title.width, 32);    // "ABC": 24 and the blank
+}
+
 TEST(SessionLists, ThePageChoosesTheListAndTheTitlesFollowTheLanguage)
 {
     EXPECT_EQ(SessionListPage("TabColocadas", "TabFijas"), "colocadas");
@@ -360,21 +391,21 @@ TEST(DataLists, TitlesReadWholeAndColumnsPastTheBandAreLeftOutWhole)
     EXPECT_EQ(abrev.title.text, "Abrev");
     EXPECT_DOUBLE_EQ(abrev.title.top, 99 - 16 - 2);
     EXPECT_DOUBLE_EQ(abrev.title.width, 72);
-    const ListColumn& groups = layout.columns[1];         // 18 wide: "Num" and "grupos" need 48
+    const ListColumn& groups = layout.columns[1];         // 18 wide: "Num" and "grupos" need 48 and a blank
     EXPECT_EQ(groups.title.text, "Num\r\ngrupos");
     EXPECT_DOUBLE_EQ(groups.title.left, 77);
-    EXPECT_DOUBLE_EQ(groups.title.width, 50);
-    EXPECT_DOUBLE_EQ(groups.data.width, 50);
+    EXPECT_DOUBLE_EQ(groups.title.width, 56);
+    EXPECT_DOUBLE_EQ(groups.data.width, 56);
     EXPECT_DOUBLE_EQ(groups.title.top, 99 - 32 - 2);
     EXPECT_DOUBLE_EQ(groups.title.height, 32);
     EXPECT_DOUBLE_EQ(groups.data.height, 16);
-    const ListColumn& level = layout.columns[2];          // 24 wide: "Nivel" and "CFlex" need 40
+    const ListColumn& level = layout.columns[2];          // 24 wide: "Nivel" and "CFlex" need 40 and a blank
     EXPECT_EQ(level.title.text, "Nivel\r\nCFlex");
-    EXPECT_DOUBLE_EQ(level.title.left, 127);
-    EXPECT_DOUBLE_EQ(level.title.width, 42);
-    EXPECT_DOUBLE_EQ(layout.columns[3].title.left, 169);
+    EXPECT_DOUBLE_EQ(level.title.left, 133);
+    EXPECT_DOUBLE_EQ(level.title.width, 48);
+    EXPECT_DOUBLE_EQ(layout.columns[3].title.left, 181);
 
-    // On a band of 718 the e-mail (600 wide from 169) does not fit: it goes whole.
+    // On a band of 718 the e-mail (600 wide from 181) does not fit: it goes whole.
     ListLayout upright = layout;
     const std::vector<std::string> left = LeaveOutColumnsPastBand(upright, 718);
     EXPECT_EQ(left, std::vector<std::string>{"EMAIL"});
@@ -386,8 +417,8 @@ TEST(DataLists, TitlesReadWholeAndColumnsPastTheBandAreLeftOutWhole)
     EXPECT_EQ(LeftOutColumnsNote({}, host), "");
     // Exactly at the band's edge a column stays; a pixel past it, it goes.
     ListLayout edge = layout;
-    EXPECT_TRUE(LeaveOutColumnsPastBand(edge, 769).empty());
-    EXPECT_EQ(LeaveOutColumnsPastBand(edge, 768), std::vector<std::string>{"EMAIL"});
+    EXPECT_TRUE(LeaveOutColumnsPastBand(edge, 781).empty());
+    EXPECT_EQ(LeaveOutColumnsPastBand(edge, 780), std::vector<std::string>{"EMAIL"});
     // The first column stays even when the band cannot hold it.
     ListLayout narrow = layout;
     EXPECT_EQ(LeaveOutColumnsPastBand(narrow, 50), (std::vector<std::string>{"Num grupos", "Nivel CFlex", "EMAIL"}));
