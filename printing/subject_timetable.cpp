@@ -137,7 +137,10 @@ SubjectTimetableLayout LayOutSubjectTimetable(const Model& m, int largestCount, 
     SubjectTimetableLayout l;
     const int days = std::clamp(m.Days, 1, MaxDays);
     const int n = std::max(0, largestCount);
-    l.detailHeight = n * l.lineHeight + 1;
+    // The lines keep a pixel below the rule of the row above and two above
+    // their own rule, on the band's last pixel: a descender never touches it.
+    constexpr double kAbove = 1, kBelow = 2;
+    l.detailHeight = n > 0 ? kAbove + n * l.lineHeight + kBelow + 1 : 1;
 
     FontRecord title = screenFont;
     title.size = 8;
@@ -152,12 +155,12 @@ SubjectTimetableLayout LayOutSubjectTimetable(const Model& m, int largestCount, 
     const double dayLeft = hourWidth + 5;
     const double dayWidth = std::max(10.0, (bandWidth - dayLeft) / days);
     const double titleTop = l.headerHeight - titleHeight - 2;
-    l.hour = MakeListLabel({}, text, 0, 0, hourWidth - 4, n * l.lineHeight, true);
+    l.hour = MakeListLabel({}, text, 0, kAbove, hourWidth - 4, n * l.lineHeight, true);
     for (int d = 0; d < days; ++d) {
         const double left = dayLeft + d * dayWidth;
         l.dayTitles.push_back(
             MakeListLabel(std::string(TextOf(m.DayNames[d])), title, left, titleTop, dayWidth - 4, titleHeight));
-        l.days.push_back(MakeListLabel({}, text, left, 0, dayWidth - 4, n * l.lineHeight));
+        l.days.push_back(MakeListLabel({}, text, left, kAbove, dayWidth - 4, n * l.lineHeight));
     }
     return l;
 }

@@ -59,9 +59,11 @@ dbf::Result WriteSubjectTimetableTable(dbf::Engine& engine, const SubjectTimetab
 dbf::Result ReadSubjectTimetableTable(dbf::Engine& engine, std::vector<SubjectTimetable::Row>& rows);
 
 // The page of the listing: A4 landscape; under the heading, the day names
-// over their columns at the bottom of the header band; a detail band of
-// largestCount x 10 + 1 pixels per row, its data texts largestCount x 10
-// high, one line every 10 pixels in a font whose line fits in 10.
+// over their columns at the bottom of the header band; a detail band per
+// row, ruled along its last pixel, its data texts largestCount x 10 high
+// from a pixel below its top, one line every 10 pixels in a font whose line
+// fits in 10, and two pixels between them and the rule (a band of 1 pixel
+// when no cell holds a session).
 struct SubjectTimetableLayout {
     double headerHeight = 99;
     std::vector<ListLabel> dayTitles;     // one per day of the week, its name as text

@@ -120,13 +120,20 @@ TEST_F(SubjectTimetableTest, TheFullestCellSetsTheBandsAndEveryDayHasItsColumn)
     const struct {
         int count;
         double band, text;
-    } cases[] = {{0, 1, 0}, {1, 11, 10}, {2, 21, 20}};
+    } cases[] = {{0, 1, 0}, {1, 14, 10}, {2, 24, 20}, {5, 54, 50}};
     for (const auto& c : cases) {
         const SubjectTimetableLayout l = LayOutSubjectTimetable(m, c.count, 1000, font, measure);
         EXPECT_EQ(l.detailHeight, c.band) << c.count;
         EXPECT_EQ(l.hour.height, c.text) << c.count;
         ASSERT_EQ(l.days.size(), 5u);
         EXPECT_EQ(l.days[4].height, c.text) << c.count;
+        // The lines keep off the row's rules: the one above and their own,
+        // on the band's last pixel, a descender's depth below the last line.
+        if (c.count > 0)
+            for (const ListLabel* text : {&l.hour, &l.days[0], &l.days[4]}) {
+                EXPECT_GE(text->top, 1) << c.count;
+                EXPECT_LE(text->top + c.count * l.lineHeight + 2, l.detailHeight - 1) << c.count;
+            }
     }
     const SubjectTimetableLayout five = LayOutSubjectTimetable(m, 1, 1000, font, measure);
     EXPECT_EQ(five.dayTitles.back().text, "VIERNES");
