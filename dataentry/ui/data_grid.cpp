@@ -17,6 +17,7 @@
 #include "dataentry/grid_selection.h"
 #include "dataentry/lookups.h"
 #include "platform/codepage.h"
+#include "shell/ui/cp1252_text.h"
 #include "shell/ui/fonts.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
@@ -167,6 +168,8 @@ QWidget* LookupCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     const auto* grid = qobject_cast<const DataGridView*>(this->parent());
     const auto* model = qobject_cast<const DbfTableModel*>(index.model());
     const std::string field = model ? FieldOf(*model, index.column()) : std::string();
+    if (line && grid)
+        grid->HoldEditorToField(*line, field);
     if (line && grid && grid->OffersLookup(field)) {
         line->setProperty(kLookupKey, QString::fromStdString(field));
         line->setProperty(kLookupCell, QVariant::fromValue(QPersistentModelIndex(index)));
@@ -511,6 +514,13 @@ std::optional<QString> DataGridView::RunLookup(const std::string& field, const Q
     if (!OffersLookup(field))
         return std::nullopt;
     return lookup_(field, typed);
+}
+
+void DataGridView::HoldEditorToField(QLineEdit& editor, const std::string& field) const
+{
+    const dbf::Field f = cursor_.FieldByName(field);
+    if (f && f.Type() == dbf::FieldType::Character)
+        RefuseTextTheFileLoses(editor, f.Size(), *core_.model().host);
 }
 
 void DataGridView::ApplyColumns(const GridColumns& columns)
