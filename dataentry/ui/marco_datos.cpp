@@ -731,6 +731,12 @@ void TMarcoDatos::StateChanged()
         grid->horizontalHeader()->viewport()->update();
     }
     const DataFrameFlags& f = c.Flags();
+    // The filter bar going away under the focus (a line in error found as a
+    // box was typed into) leaves the focus on its page, where the next keys
+    // do nothing; never on the grid, whose cells they would fill.
+    if (const QWidget* focused = QApplication::focusWidget();
+        !f.filterPanelVisible && focused && Draw3D8->isAncestorOf(focused))
+        Page(DataPage::Asig)->setFocus(Qt::OtherFocusReason);
     Draw3D8->setVisible(f.filterPanelVisible);
     DBGridAsigIButton->setEnabled(f.filterButtonEnabled);
     DBGridAsigIButton->setVisible(f.filterButtonEnabled);
