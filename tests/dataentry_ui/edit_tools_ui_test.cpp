@@ -476,35 +476,18 @@ TEST_F(EditToolsUiTest, ACommandKeyOverAnOpenEditorKeepsWhatWasTyped)
             LeadingNumber(Lines().ValueAt(static_cast<uint32_t>(Grid()->Model().RecNoOfRow(row)),
                                           Lines().FieldByName("ID").Index())))];
     };
-    // Ctrl+U, "Buscar", over a room typed into a line's first room.
-    const std::string room(TextOf(program->model.Rooms[0].ABREV));
-    int row = 0;
-    while (row < Grid()->Model().rowCount() && TextOf(line(row).AULA[0]) == room)
-        ++row;
-    for (const int at : {row, row + 3}) {
-        SCOPED_TRACE(at);
-        QLineEdit* editor = EditCell(Grid(), at, "AULA0", QString::fromStdString(Cp1252ToUtf8(room)));
-        ASSERT_NE(editor, nullptr);
-        // The key goes to the editor once it has the focus.
+    // The key goes to the editor once it has the focus.
+    const auto focused = [](QWidget* editor) {
         editor->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000));
-        QTest::keyClick(editor, Qt::Key_U, Qt::ControlModifier);
-        QApplication::processEvents();
-        ASSERT_NE(frame->EditTools().FindWindow(), nullptr);
-        EXPECT_TRUE(frame->EditTools().FindWindow()->isVisible());
-        EXPECT_EQ(CellText(Grid(), at, "AULA0").toStdString(), Cp1252ToUtf8(room));
-        EXPECT_EQ(TextOf(line(at).AULA[0]), room);
-        frame->EditTools().FindWindow()->hide();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    }
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000);
+    };
 
     // Ctrl+D, "Duplicar línea", over a count typed into a line.
     const int rows = Grid()->Model().rowCount();
     QLineEdit* editor = EditCell(Grid(), 4, "NALUM", QStringLiteral("17"));
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(main->Commands().Action("MDuplicarLinea")->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000));
+    ASSERT_TRUE(focused(editor));
     QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(Grid()->Model().rowCount(), rows + 1);
@@ -516,13 +499,31 @@ TEST_F(EditToolsUiTest, ACommandKeyOverAnOpenEditorKeepsWhatWasTyped)
     ASSERT_FALSE(main->Commands().Action("MDuplicarLinea")->isEnabled());
     editor = EditCell(frame->DBGridNomAsg, 1, "NOMBRE", QStringLiteral("Algebra"));
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000));
+    ASSERT_TRUE(focused(editor));
     QTest::keyClick(editor, Qt::Key_Home);
     QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), editor);
     EXPECT_EQ(editor->text(), QStringLiteral("Algebra"));
     QTest::keyClick(editor, Qt::Key_Escape);
+
+    // Ctrl+U, "Buscar", over a room typed into a line's first room (last:
+    // the find window takes the activation).
+    frame->PageControl->setCurrentWidget(frame->Page(DataPage::Asig));
+    QApplication::processEvents();
+    const std::string room(TextOf(program->model.Rooms[0].ABREV));
+    int row = 6;
+    while (row < Grid()->Model().rowCount() && TextOf(line(row).AULA[0]) == room)
+        ++row;
+    editor = EditCell(Grid(), row, "AULA0", QString::fromStdString(Cp1252ToUtf8(room)));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(focused(editor));
+    QTest::keyClick(editor, Qt::Key_U, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_NE(frame->EditTools().FindWindow(), nullptr);
+    EXPECT_TRUE(frame->EditTools().FindWindow()->isVisible());
+    EXPECT_EQ(CellText(Grid(), row, "AULA0").toStdString(), Cp1252ToUtf8(room));
+    EXPECT_EQ(TextOf(line(row).AULA[0]), room);
 }
 
 // Letters typed into a filter box go into that box, or nowhere: a change of
