@@ -40,7 +40,8 @@ void ShowText(Model& m, const std::string& text)
     m.host->ShowMessage(text, CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
 }
 
-// The cause of a failed read or write, as the messages say it.
+} // namespace
+
 std::string FileCauseText(Host& host, const FileError& error, bool writing)
 {
     switch (error.kind) {
@@ -83,6 +84,8 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
         return FormattedMessage(host, "SCausaSistema", "error del sistema %d", error.code);
     }
 }
+
+namespace {
 
 void ShowSaveFailed(Model& m, const std::string& path, const FileError& error)
 {

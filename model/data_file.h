@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "model/model.h"
+#include "platform/files.h"
 
 namespace zw {
 
@@ -149,6 +150,10 @@ size_t MaxDataFileSize();
 // (`path`, UTF-8). Capacity refusals keep "Este archivo no cabe en la
 // memoria."; a file that is not a data file "Archivo incompatible.".
 std::string DataFileRefusalText(Host& host, const std::string& path, const DataFileProblem& problem);
+
+// The cause of a failed read or write of a file, as the messages say it (in
+// the program's language, never the system's English).
+std::string FileCauseText(Host& host, const FileError& error, bool writing);
 
 // ---- Writing ---------------------------------------------------------------------
 
