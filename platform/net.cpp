@@ -611,10 +611,24 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
     const CURLcode code = curl_easy_perform(c);
     Result r = ProtocolOutcome(c, code, t);
     if (code == CURLE_QUOTE_ERROR) {
-        // The file arrived whole; a server that will not rename over an
-        // existing file has the old one deleted first.
-        r = impl_->Commands(folder.empty() ? std::string_view() : folder.substr(0, folder.size() - 1),
-                            {"DELE " + std::string(name), "RNFR " + part, "RNTO " + std::string(name)});
+        // The file arrived whole, and the server will not rename it over
+        // the old one. The old one is moved aside first and put back when
+        // the new one cannot take its name: it goes only once its
+        // replacement is in place.
+        const std::string_view where = folder.empty() ? std::string_view() : folder.substr(0, folder.size() - 1);
+        const std::string target(name), aside = target + ".anterior";
+        r = impl_->Commands(where, {"*DELE " + aside, "RNFR " + target, "RNTO " + aside});
+        const bool movedAside = static_cast<bool>(r);
+        if (movedAside)
+            r = impl_->Commands(where, {"RNFR " + part, "RNTO " + target});
+        if (r) {
+            (void)impl_->Commands(where, {"DELE " + aside});
+            return r;
+        }
+        if (movedAside && !impl_->Commands(where, {"RNFR " + aside, "RNTO " + target}))
+            r.detail += "; the previous file stays as " + aside;
+        // What this upload left goes; the old file stays as it was.
+        (void)impl_->Commands(where, {"DELE " + part});
     }
     return r;
 }

@@ -26,7 +26,9 @@
 // - A file downloaded is written to a temporary file and renamed over the
 //   target only when it arrived whole; an upload goes to a temporary name
 //   on the server and is renamed to its own name only when it arrived whole,
-//   so that a broken transfer leaves the server's old file as it was.
+//   so that a broken transfer leaves the server's old file as it was. A
+//   server that will not rename over a file has the old one moved aside,
+//   and deleted only once the new one took its name (put back otherwise).
 //
 // No Qt here; the user interface passes `Progress` to keep its window
 // painted during a transfer (and to cancel it).

@@ -27,7 +27,9 @@ it in proxy.log and answers every request, CONNECT included, with "502 Bad
 Gateway", as a proxy that cannot reach the server would.
 
 An FTP download of a file whose name starts with "corte" sends half the
-file and then drops both connections.
+file and then drops both connections. --ftp-perm gives the FTP user other
+rights (pyftpdlib's letters: without "f" it may not rename);
+--ftp-no-replace makes a server that refuses to rename over a file.
 """
 
 import argparse
@@ -81,6 +83,14 @@ def start_ftp(args):
                 record_login(args, "ftp", cmd + " " + arg, getattr(self, "_ssl_established", False))
             return super().pre_process_command(line, cmd, arg)
 
+        def ftp_RNTO(self, path):
+            # --ftp-no-replace: a server that will not rename over a file.
+            if args.ftp_no_replace and self._rnfr and os.path.lexists(path):
+                self._rnfr = None
+                self.respond("553 File exists.")
+                return
+            return super().ftp_RNTO(path)
+
         def ftp_RETR(self, file):
             if os.path.basename(file).startswith("corte"):
                 with open(file, "rb") as f:
@@ -102,7 +112,7 @@ def start_ftp(args):
             return super().ftp_RETR(file)
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(args.ftp_user, args.ftp_password, args.root, perm="elradfmwMT")
+    authorizer.add_user(args.ftp_user, args.ftp_password, args.root, perm=args.ftp_perm)
     Handler.authorizer = authorizer
     Handler.banner = "loopback ftp"
     Handler.auth_failed_timeout = 0.1
@@ -348,6 +358,8 @@ def main():
     p.add_argument("--proxy", action="store_true")
     p.add_argument("--ftp-user", default="tienda")
     p.add_argument("--ftp-password", default="secreto-ftp")
+    p.add_argument("--ftp-perm", default="elradfmwMT")   # pyftpdlib's rights; without "f" no rename
+    p.add_argument("--ftp-no-replace", action="store_true")
     p.add_argument("--http-user", default="")
     p.add_argument("--http-password", default="")
     p.add_argument("--smtp-user", default="centro")
