@@ -231,6 +231,18 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
     return r;
 }
 
+// A text from a server as a message may show it: control characters as
+// blanks, at most `limit` bytes.
+std::string PrintableText(std::string_view text, size_t limit)
+{
+    std::string out;
+    for (const char ch : text.substr(0, limit))
+        out += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? ' ' : ch;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
 // The outcome of an FTP or SMTP transfer: a finished transfer whose last
 // reply is 400 or more (which no FTP or SMTP server ends a success with,
 // and an HTTP proxy's refusal is) is no success.
@@ -519,9 +531,21 @@ Result HttpPost(const Endpoint& server, std::string_view target, std::string& re
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     const CURLcode code = curl_easy_perform(c);
     Result r = Outcome(c, code, t);
-    if (r && r.status >= 400) {
-        r.failure = r.status == 401 ? Failure::Login : Failure::Server;
+    // Only a 2xx reply is an answer of the script: a redirect (a captive
+    // portal, http sent on to https) is not followed and says where it
+    // pointed.
+    if (r && (r.status < 200 || r.status >= 300)) {
         r.detail = "HTTP " + std::to_string(r.status);
+        if (r.status == 401) {
+            r.failure = Failure::Login;
+        } else if (r.status >= 300 && r.status < 400) {
+            r.failure = Failure::Redirect;
+            char* location = nullptr;
+            if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+                r.detail += ": " + PrintableText(location, 300);
+        } else {
+            r.failure = Failure::Server;
+        }
     }
     if (r)
         reply = std::move(t.received);

@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include "exchange/store.h"
+#include "exchange/zentacontrol.h"
 #include "exchange_fixture.h"
 #include "loopback_settings.h"
 #include "model/data_file.h"
@@ -215,6 +216,52 @@ TEST_F(StoreCycle, SaveListOpenAndDelete)
     const std::vector<std::string> expected = {"lista_nube.php", "sube.php",       "sube.php", "lista_nube.php",
                                                "baja.php",       "borra.php", "lista_nube.php"};
     EXPECT_EQ(scripts, expected);
+}
+
+// Only a 2xx reply of a web script is an answer: a redirect (a captive
+// portal, http sent on to https) or an error fails the store's list, the
+// notice of a save and the attendance export's import, and a redirect says
+// where it pointed.
+TEST_F(StoreCycle, OnlyA2xxReplyOfAWebScriptIsAnAnswer)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    fs::create_directories(servers.Root() + "/html");
+    CloudStore store(settings, start);
+    testing::RecordingHost host;
+    const std::string portal = "http://127.0.0.1:9/portal?desde=nube";
+    struct Case {
+        int status;   // 0: the scripts as they are
+        net::Failure failure;
+    };
+    const Case cases[] = {{0, net::Failure::None},       {301, net::Failure::Redirect}, {302, net::Failure::Redirect},
+                          {307, net::Failure::Redirect}, {404, net::Failure::Server},   {503, net::Failure::Server}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        if (c.status)
+            WriteAll(dir.File("log") + "/estado.txt", std::to_string(c.status) + " " + portal);
+        else
+            fs::remove(dir.File("log") + "/estado.txt");
+        StoreList list;
+        const StoreOutcome listed = store.List(list);
+        const StoreOutcome saved = store.Save("horario_1", data, "ajustes", 1);
+        const AttendanceOutcome sent = ExportToAttendance(settings, start, "<zcexport/>", "2016", false);
+        EXPECT_EQ(listed.step, c.failure == net::Failure::None ? StoreOutcome::Step::None : StoreOutcome::Step::List);
+        EXPECT_EQ(saved.step, c.failure == net::Failure::None ? StoreOutcome::Step::None : StoreOutcome::Step::Notice);
+        EXPECT_EQ(sent.step,
+                  c.failure == net::Failure::None ? AttendanceOutcome::Step::None : AttendanceOutcome::Step::Request);
+        EXPECT_EQ(listed.net.failure, c.failure) << listed.net.detail;
+        EXPECT_EQ(saved.net.failure, c.failure) << saved.net.detail;
+        EXPECT_EQ(sent.net.failure, c.failure) << sent.net.detail;
+        EXPECT_TRUE(list.entries.empty());
+        EXPECT_EQ(sent.reply, c.failure == net::Failure::None ? "12 sesiones" : "");
+        if (c.failure == net::Failure::Redirect) {
+            for (const std::string& text : {StoreFailureText(host, listed), StoreFailureText(host, saved),
+                                            AttendanceFailureText(host, sent)}) {
+                EXPECT_NE(Cp1252ToUtf8(text).find("remite a otra dirección"), std::string::npos) << text;
+                EXPECT_NE(text.find("HTTP " + std::to_string(c.status) + ": " + portal), std::string::npos) << text;
+            }
+        }
+    }
 }
 
 TEST_F(StoreCycle, AnArchiveReachingOutsideTheFolderIsRefusedWhole)

@@ -17,6 +17,9 @@ State and records, for the test to read:
                mail-N.eml and mail-N.json: each message the SMTP server took
                lista.txt (written by the test): when present, the list
                script replies with it as it is
+               estado.txt (written by the test): "<status> [<location>]";
+               when present, every web script replies with that status (and
+               a Location header) and a portal's page
 
 With --cert and --key the FTP server offers AUTH TLS and the web scripts
 speak HTTPS; --smtp starttls offers STARTTLS with them; --smtp helo is a
@@ -228,6 +231,13 @@ def start_http(args):
                 f.write(json.dumps(record) + "\n")
             if not authorized:
                 self.reply(401, "no", [("WWW-Authenticate", 'Basic realm="zw"')])
+                return
+            forced = os.path.join(args.log, "estado.txt")
+            if os.path.exists(forced):   # every script answers as the test says
+                with open(forced) as f:
+                    words = f.read().split()
+                headers = [("Location", words[1])] if len(words) > 1 else []
+                self.reply(int(words[0]), "<html><body>Portal: identif\xedquese</body></html>", headers)
                 return
             params = {k: v[-1] for k, v in record["params"].items()}
             name = os.path.basename(params.get("fichero", ""))

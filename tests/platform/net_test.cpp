@@ -146,8 +146,9 @@ TEST_F(NetServers, HttpPostSendsTheQueryAndLogsInOnlyWhenAsked)
     EXPECT_EQ(servers.HttpRequests().size(), 8u);   // the bad target sent nothing
 }
 
-// Every HTTP status from 400 up is a failure; below it, an answer.
-TEST_F(NetServers, AnHttpStatusFrom400UpIsAFailure)
+// Only a 2xx HTTP status is an answer: a redirect is not followed and
+// fails, 401 is a refused login, every other status an error.
+TEST_F(NetServers, OnlyA2xxHttpStatusIsAnAnswer)
 {
     LoopbackOptions o;
     o.http = true;
@@ -157,8 +158,9 @@ TEST_F(NetServers, AnHttpStatusFrom400UpIsAFailure)
         long status;
         net::Failure failure;
     };
-    const Case cases[] = {{200, net::Failure::None},   {399, net::Failure::None},  {400, net::Failure::Server},
-                          {401, net::Failure::Login},  {404, net::Failure::Server}, {500, net::Failure::Server}};
+    const Case cases[] = {{200, net::Failure::None},     {299, net::Failure::None},     {300, net::Failure::Redirect},
+                          {302, net::Failure::Redirect}, {399, net::Failure::Redirect}, {400, net::Failure::Server},
+                          {401, net::Failure::Login},    {404, net::Failure::Server},   {500, net::Failure::Server}};
     for (const Case& c : cases) {
         std::string reply;
         const std::string target = "/estado/" + std::to_string(c.status) + ".php";
