@@ -26,6 +26,7 @@
 #include "platform/dbf/dbf_engine.h"
 #include "platform/dbf/dbf_mdx.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
 #include "tables/dbf_messages.h"
@@ -86,59 +87,9 @@ fs::path ParentOf(const fs::path& folder)
     return folder.has_parent_path() ? folder.parent_path() : fs::path(".");
 }
 
-// An exclusive lock (flock) on a folder, held while the object lives. Each
-// export holds its staging folder, and the exchange folder while it puts
-// the new set in place; a staging folder that nobody holds is one that a
-// stopped export left.
-class FolderLock {
-public:
-    enum class State { Held, Busy, None };
-    FolderLock() = default;
-    ~FolderLock() { Unlock(); }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    // Locks the folder that `path` names, waiting for it (`wait`) or not.
-    // None when the folder cannot be opened or the file system has no
-    // locks.
-    State Lock(const std::string& path, bool wait)
-    {
-        Unlock();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                return State::None;
-            int r;
-            while ((r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
-            }
-            if (r != 0) {
-                const int error = errno;
-                ::close(fd);
-                return error == EWOULDBLOCK ? State::Busy : State::None;
-            }
-            // Another folder may have taken the path while this waited (a
-            // folder swap of older versions, a user's rename): the lock
-            // counts only on the folder the path names now.
-            struct stat held {}, now {};
-            if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev
-                && held.st_ino == now.st_ino) {
-                fd_ = fd;
-                return State::Held;
-            }
-            ::close(fd);
-        }
-        return State::None;
-    }
-    void Unlock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+// Each export holds the lock of its staging folder (FolderLock), and that
+// of the exchange folder while it puts the new set in place; a staging
+// folder that nobody holds is one that a stopped export left.
 
 // A staging folder of its own in `parent`, locked, and removed with
 // everything in it (only what the export wrote) unless the export keeps it
@@ -297,21 +248,10 @@ void RecoverStagingFolders(const fs::path& folder)
             if (IsStaging(it->path()) && it->is_directory(kind) && !it->is_symlink(kind))
                 found.push_back(it->path());
         }
-    const auto now = fs::file_time_type::clock::now();
     for (const fs::path& p : found) {
         FolderLock lock;
-        const FolderLock::State state = lock.Lock(p.string(), false);
-        if (state == FolderLock::State::Busy)
-            continue;
-        std::error_code kind;
-        const auto age = now - fs::last_write_time(p, kind);
-        if (kind)
-            continue;
-        if (state == FolderLock::State::None && age < std::chrono::hours(1))
-            continue;
-        if (fs::is_empty(p, kind) && age < std::chrono::minutes(10))
-            continue;
-        RecoverStaging(p, folder);
+        if (LeftStagingFolder(p.string(), lock))
+            RecoverStaging(p, folder);
     }
 }
 
