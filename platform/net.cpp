@@ -60,8 +60,24 @@ struct Transfer {
     const Progress* progress = nullptr;
     bool cancelled = false;
     bool tlsForLogin = false;   // TLS was asked for only because a login follows
+    std::string lastReply;      // the last reply line of an FTP or SMTP server
     char error[CURL_ERROR_SIZE] = {};
 };
+
+// FTP and SMTP servers' reply lines come to the header callback: the last
+// one is kept (bounded), for the message of a refusal in the server's own
+// words.
+size_t OnReplyLine(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, std::min<size_t>(n, 512));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.size() >= 3 && line[0] >= '1' && line[0] <= '5')
+        t->lastReply.assign(line);
+    return n;
+}
 
 size_t OnWrite(char* data, size_t size, size_t count, void* user)
 {
@@ -253,7 +269,17 @@ Result ProtocolOutcome(CURL* c, CURLcode code, const Transfer& t)
         r.failure = Failure::Server;
         r.detail = "reply " + std::to_string(r.status);
     }
+    // A refusal in the server's own words, where it gave some.
+    if (r.failure == Failure::Server && r.status >= 400 && t.lastReply.starts_with(std::to_string(r.status)))
+        r.detail = PrintableText(t.lastReply, 300);
     return r;
+}
+
+// The reply lines of the server go to OnReplyLine.
+void KeepReplies(CURL* c, Transfer& t)
+{
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnReplyLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
 }
 
 bool IsHostChar(char c)
@@ -577,6 +603,7 @@ struct FtpClient::Impl {
         curl_easy_reset(c);
         t.progress = &progress;
         CommonOptions(c, server, t, "ftp");
+        KeepReplies(c, t);
         NoProxy(c);
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_USE_SSL, UseSsl(server));
@@ -738,6 +765,7 @@ Result SmtpClient::Send(const MailMessage& message)
     t.progress = &impl_->progress;
     t.maxReceived = 0;
     CommonOptions(c, server, t, "smtp,smtps");
+    KeepReplies(c, t);
     NoProxy(c);
     // Port 465 speaks TLS from the start; the others start plain and turn
     // to TLS by STARTTLS.

@@ -23,7 +23,10 @@ State and records, for the test to read:
 
 With --cert and --key the FTP server offers AUTH TLS and the web scripts
 speak HTTPS; --smtp starttls offers STARTTLS with them; --smtp helo is a
-server that refuses EHLO and knows HELO only (no STARTTLS, no login).
+server that refuses EHLO and knows HELO only (no STARTTLS, no login);
+--smtp busy greets with 421 and closes (smtp-connections.txt counts the
+connections). A message to an address starting with "bloqueado" is
+refused after its data with 554.
 
 With --proxy an HTTP proxy listens too: it keeps every byte a client sends
 it in proxy.log and answers every request, CONNECT included, with "502 Bad
@@ -280,6 +283,33 @@ def start_http(args):
     return server.server_address[1]
 
 
+def start_busy_smtp(args):
+    """An SMTP server that is not available: it greets every connection with
+    421 and closes it, and counts the connections in smtp-connections.txt."""
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    lock = threading.Lock()
+    count = {"n": 0}
+
+    def accept():
+        while True:
+            conn, _ = listener.accept()
+            with lock:
+                count["n"] += 1
+                with open(os.path.join(args.log, "smtp-connections.txt"), "w") as f:
+                    f.write(str(count["n"]))
+            with conn:
+                try:
+                    conn.sendall("421 4.3.2 Servicio no disponible, inténtelo más tarde\r\n".encode("latin-1"))
+                except OSError:
+                    pass
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
 def start_smtp(args):
     from aiosmtpd.controller import Controller
     from aiosmtpd.smtp import SMTP, AuthResult
@@ -297,6 +327,8 @@ def start_smtp(args):
             return "250 OK"
 
         async def handle_DATA(self, server, session, envelope):
+            if any(a.startswith("bloqueado") for a in envelope.rcpt_tos):
+                return "554 5.7.1 Mensaje rechazado: el adjunto no está permitido"
             with lock:
                 counter["n"] += 1
                 n = counter["n"]
@@ -364,7 +396,7 @@ def main():
     p.add_argument("--log", required=True)
     p.add_argument("--ftp", action="store_true")
     p.add_argument("--http", action="store_true")
-    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo"])
+    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy"])
     p.add_argument("--proxy", action="store_true")
     p.add_argument("--ftp-user", default="tienda")
     p.add_argument("--ftp-password", default="secreto-ftp")
@@ -385,7 +417,9 @@ def main():
         ports["ftp"] = start_ftp(args)
     if args.http:
         ports["http"] = start_http(args)
-    if args.smtp:
+    if args.smtp == "busy":
+        ports["smtp"] = start_busy_smtp(args)
+    elif args.smtp:
         ports["smtp"], controller = start_smtp(args)
     if args.proxy:
         ports["proxy"] = start_proxy(args)
