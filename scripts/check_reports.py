@@ -29,13 +29,12 @@ A4_LANDSCAPE = "842 x 595"
 A3_LANDSCAPE = "1191 x 842"
 
 # Report: (sheet, what its text must hold: "teacher names", "teacher
-# abbreviations", ..., "first day" and "last day" (the day names in force,
-# the language's), or literal texts).
+# abbreviations", ... or literal texts).
 REPORTS = {
     "horarios-profesores": (A4, ["teacher names"]),
     "horarios-grupos": (A4, ["group abbreviations"]),
     "horarios-aulas": (A4, ["room abbreviations"]),
-    "resumen-profesores": (A4, ["teacher names", "first day", "last day"]),
+    "resumen-profesores": (A4, ["teacher names", "Lunes", "Viernes"]),
     "resumen-grupos": (A4, ["group abbreviations", "HORARIO x GRUPO"]),
     "resumen-aulas": (A4, ["room abbreviations"]),
     "lista-nombres-asignaturas": (A4, ["Lista de nombres de asignaturas", "Biología y Geología"]),
@@ -52,8 +51,8 @@ REPORTS = {
     "estructura-aulas": (A4_LANDSCAPE, ["Lista de aulas", "room abbreviations"]),
     "cuadro-cruzado": (A4, ["Cuadro de asignaturas por profesor y grupo", "teacher abbreviations",
                             "group abbreviations"]),
-    "recuento-preferencias": (A4, ["Recuento de preferencias", "first day", "last day"]),
-    "horario-asignatura": (A4_LANDSCAPE, ["HORARIO - ", "first day", "last day", "group abbreviations"]),
+    "recuento-preferencias": (A4, ["Recuento de preferencias", "Lunes", "Viernes"]),
+    "horario-asignatura": (A4_LANDSCAPE, ["HORARIO - ", "Lunes", "Viernes", "group abbreviations"]),
     "sesiones-colocadas": (A4, ["Sesiones colocadas", "teacher abbreviations", "Reasig"]),
     "informe-profesores": (A4_LANDSCAPE, ["Informe de horarios de profesores", "teacher abbreviations",
                                           "SinPoner"]),
@@ -278,9 +277,6 @@ def check(bench, out, school=None, only_timetables=False):
 
     names = {"teacher names": [], "teacher abbreviations": [], "group abbreviations": [],
              "room abbreviations": []}
-    days = read_timetable_lines(os.path.join(out, "timetable-lines.txt"))[0]
-    names["first day"] = days[:1]
-    names["last day"] = days[-1:]
     with open(os.path.join(out, "names.txt"), encoding="utf-8") as f:
         for line in f:
             kind, abbreviation, name = line.rstrip("\n").split("\t")
