@@ -25,6 +25,8 @@
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry_ui/data_page.h"
 #include "dataentry_ui/grid_cells.h"
+#include "model/text.h"
+#include "platform/codepage.h"
 #include "program_fixture.h"
 #include "shell/message_boxes.h"
 #include "shell/qt_app.h"
@@ -64,6 +66,9 @@ struct TabCase {
     const char* field;  // the column typed into
     bool back;          // Shift+Tab
     const char* reaches;
+    // The value typed is another teacher's or group's, which takes the line
+    // out of the rows of the page's teacher or group.
+    bool leaves = false;
 };
 
 // The next column that takes a value, read-only ones (the mark) passed by.
@@ -83,7 +88,22 @@ const TabCase kTabCases[] = {
     {DataPage::AsigProf, "NIVEL", true, "ASIG"},
     {DataPage::NomAsg, "NOMBRE", false, "POND"},
     {DataPage::NomAsg, "ABREV8", true, "ABREV"},
+    {DataPage::Profes, "PROF", false, "", true},
+    {DataPage::Profes, "PROF", true, "", true},
+    {DataPage::Grupos, "GRUP", false, "", true},
 };
+
+// Of the teachers (PROF) or groups (GRUP), an abbreviation other than `not`.
+QString OtherAbbreviation(const Model& m, const std::string& field, const QString& other)
+{
+    const ResourceTable& table = field == "PROF" ? m.Teachers : m.Groups;
+    for (int32_t i = 0; i < table.Count; ++i) {
+        const QString abbreviation = QString::fromStdString(Cp1252ToUtf8(TextOf(table[static_cast<size_t>(i)].ABREV)));
+        if (!abbreviation.isEmpty() && abbreviation != other)
+            return abbreviation;
+    }
+    return {};
+}
 
 TEST_F(GridKeysTest, TabAfterTypingGoesToTheNextColumnThatTakesAValue)
 {
@@ -105,11 +125,27 @@ TEST_F(GridKeysTest, TabAfterTypingGoesToTheNextColumnThatTakesAValue)
         QString typed = before;
         for (int r = 0; r < grid->Model().rowCount() && typed == before; ++r)
             typed = CellText(grid, r, c.field);
+        if (c.leaves) {
+            typed = OtherAbbreviation(program->model, c.field, before);
+            ASSERT_NE(typed, before);
+        }
+        const int64_t record = grid->Model().RecNoOfRow(row);
         QLineEdit* editor = EditCell(grid, row, c.field, QString());
         ASSERT_NE(editor, nullptr);
         editor->insert(typed);
         QTest::keyClick(editor, c.back ? Qt::Key_Backtab : Qt::Key_Tab, c.back ? Qt::ShiftModifier : Qt::NoModifier);
         QApplication::processEvents();
+        if (c.leaves) {
+            // The line went with the value typed; no editor waits on another
+            // line for what the user types next.
+            EXPECT_EQ(RecordText(grid, record, c.field), typed);
+            for (int r = 0; r < grid->Model().rowCount(); ++r)
+                ASSERT_NE(grid->Model().RecNoOfRow(r), record);
+            EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+            for (const QLineEdit* open : grid->viewport()->findChildren<QLineEdit*>())
+                EXPECT_FALSE(open->isVisible());
+            continue;
+        }
         EXPECT_EQ(grid->CurrentField(), c.reaches);
         EXPECT_EQ(grid->currentIndex().row(), row);
         // Its editor is open, ready for the next value.
