@@ -19,6 +19,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+class QLineEdit;
+
 #include "dataentry/data_frame.h"
 #include "platform/qt/dbf_table_model.h"
 
@@ -120,6 +122,9 @@ public:
     // shows it; otherwise the user is told that it was not put. True when
     // written.
     bool PutChosenValue(std::int64_t recno, const std::string& field, const QString& value);
+    // Makes the editor of a text cell of `field` refuse what its field cannot
+    // hold (a character outside Windows-1252, text past its width).
+    void HoldEditorToField(QLineEdit& editor, const std::string& field) const;
 
 signals:
     // The focus came into the grid (or its editor) from elsewhere in its
