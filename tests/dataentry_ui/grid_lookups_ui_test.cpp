@@ -24,6 +24,7 @@
 #include "dataentry_ui/grid_cells.h"
 #include "program_window.h"
 #include "shell/message_boxes.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -44,7 +45,7 @@ struct GridLookupTest : ProgramWindowTest, ::testing::WithParamInterface<LookupW
     {
         frame = StartWithExampleSchool();
         ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
     }
 };
 
@@ -90,7 +91,7 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
         // The main window is the active one again (the offscreen platform
         // gives the activation back to no window when a dialog closes).
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
         ShowDataPage(*frame, c.page);
         DataGridView* grid = frame->Grid(c.grid);
         ASSERT_NE(grid, nullptr);
@@ -108,7 +109,7 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
         grid->edit(at);
         QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
         ASSERT_NE(editor, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->hasFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->hasFocus(); }, zw::testing::kWindowWait));
         // A field that takes only listed values is not typed into (and its
         // list fills the row itself, as the level and course lists do).
         const bool typed = !editor->isReadOnly();
@@ -122,7 +123,7 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
             ASSERT_NE(d, nullptr);
             // The list takes the focus (on a desktop, once the window
             // manager makes it the active window).
-            EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d, zw::testing::kWindowWait));
             QApplication::processEvents();
             // A row whose value is not the cell's, the last one.
             for (int r = d->Lista->rowCount() - 1; r >= 0 && chosen.isEmpty(); --r) {
