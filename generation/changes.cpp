@@ -21,20 +21,6 @@ int32_t FirstReal(std::initializer_list<int32_t> candidates)
     return kNone;
 }
 
-// Whether member `s` belongs to resource `index` as the cell test sees it.
-bool BelongsTo(const Session& s, ResourceKind kind, int32_t index)
-{
-    switch (kind) {
-    case ResourceKind::Group:
-        return s.group == index;
-    case ResourceKind::Teacher:
-        return s.teacher == index || s.chosenTeacher == index;
-    case ResourceKind::Room:
-        return s.room == index || s.chosenRoom == index;
-    }
-    return false;
-}
-
 const ResourceTable& TableOf(const Model& m, ResourceKind kind)
 {
     return kind == ResourceKind::Group ? m.Groups : kind == ResourceKind::Teacher ? m.Teachers : m.Rooms;
@@ -152,7 +138,9 @@ MoveAtCell FindMoveAtCell(const Model& m, const CombinationRecord& record, Resou
     ForEachMove(m, record, [&](const CombinationMove& move) {
         WalkRing(m, move.session, [&](int32_t k) {
             const Session& s = m.Sessions[static_cast<size_t>(k)];
-            if (!IsRealMember(s) || !BelongsTo(s, kind, index))
+            // The member is in the timetable of the resource it is shown
+            // under: a reassigned one, not its own.
+            if (!IsRealMember(s) || ShownResource(s, kind) != index)
                 return true;
             auto covers = [&](int32_t base) {
                 return base >= 0 && base + s.ringOffset * unit <= cell && cell <= base + (s.ringOffset + s.piece) * unit;

@@ -306,20 +306,24 @@ std::string CellLineKey(const Model& m, const TimetableView& view, int32_t sessi
 namespace {
 
 // Calls visit(session, start of its layer's ring) for every member of the
-// view's resource met walking the rings of the cell's layers at half-slot
-// `h`, until it answers false.
+// view's resource placed over the cell of `day` and half-slot `h`, met
+// walking the rings of the cell's layers, until it answers false. The
+// pieces of a lesson placed over other periods are not the cell's.
 template <typename Visit>
-void ForClipboardCellSessions(const Model& m, const TimetableView& view, const DaySessionTable& dayTable, int h,
-                              Visit&& visit)
+void ForClipboardCellSessions(const Model& m, const TimetableView& view, const DaySessionTable& dayTable, int day,
+                              int h, Visit&& visit)
 {
     const ResourceKind kind = ViewTable(m, view.viewKind).Kind();
+    const int cell = day * DayLength(m) + h;
     bool more = true;
     for (int l = 0; l < RoomLayers && more; ++l) {
         const int32_t start = dayTable.at[static_cast<size_t>(l)][static_cast<size_t>(h)];
         if (start < 0)
             continue;
         WalkRing(m, start, [&](int32_t k) {
-            if (SessionConcerns(m, m.Sessions[static_cast<size_t>(k)], kind, view.resourceIndex))
+            const Session& x = m.Sessions[static_cast<size_t>(k)];
+            const bool over = x.cell >= 0 && x.cell <= cell && cell < x.cell + std::max<int>(x.length, 1);
+            if (IsRealMember(x) && over && SessionConcerns(m, x, kind, view.resourceIndex))
                 more = visit(k, start);
             return more;
         });
@@ -333,12 +337,13 @@ std::string HiddenLinesMark(int hidden)
     return "+" + std::to_string(hidden);
 }
 
-int ClipboardCellLines(const Model& m, const TimetableView& view, const DaySessionTable& dayTable, int halfSlot)
+int ClipboardCellLines(const Model& m, const TimetableView& view, const DaySessionTable& dayTable, int day,
+                       int halfSlot)
 {
     if (halfSlot < 0 || halfSlot >= PeriodRowsPerFrame)
         return 0;
     int count = 0;
-    ForClipboardCellSessions(m, view, dayTable, halfSlot, [&](int32_t, int32_t) {
+    ForClipboardCellSessions(m, view, dayTable, day, halfSlot, [&](int32_t, int32_t) {
         ++count;
         return true;
     });
@@ -362,7 +367,7 @@ int ComposeClipboardCellText(const Model& m, const TimetableView& view, const Da
     // walking the rings of the cell's layers.
     int32_t found = -1, foundLayerStart = -1;
     int count = 0;
-    ForClipboardCellSessions(m, view, dayTable, h, [&](int32_t k, int32_t start) {
+    ForClipboardCellSessions(m, view, dayTable, day, h, [&](int32_t k, int32_t start) {
         if (count++ < line)
             return true;
         found = k;

@@ -104,10 +104,11 @@ std::string CellLineKey(const Model& m, const TimetableView& view, int32_t sessi
 // The clipboard text of one line of a cell: for each element of the layout
 // its text cut to its width and padded with blanks, then `separator`; the
 // last character becomes `endChar`. `period` is 1-based, `day` 0-based; the
-// session of the line is searched in `dayTable` from `session`'s layer 0 at
-// the half-slot that `firstHalf` chooses. Returns 1 with `out` set, -1 when
-// the cell holds fewer sessions of the resource than line + 1, -2 for a
-// negative session or a line above 0 in accumulated mode.
+// session of the line is searched walking the rings of `dayTable`'s layers
+// at the half-slot that `firstHalf` chooses: the (line + 1)-th session of
+// the resource placed over the cell. Returns 1 with `out`
+// set, -1 when the cell holds fewer sessions of the resource than line + 1,
+// -2 for a negative session or a line above 0 in accumulated mode.
 int ComposeClipboardCellText(const Model& m, const TimetableView& view, const DaySessionTable& dayTable,
                              bool firstHalf, int32_t session, std::string& out, char endChar,
                              std::string_view separator, int line, int period, int day);
@@ -115,9 +116,10 @@ int ComposeClipboardCellText(const Model& m, const TimetableView& view, const Da
 // print and in the clipboard copy.
 std::string HiddenLinesMark(int hidden);
 
-// The lines of that cell: the sessions of the resource in it, one in
-// accumulated mode.
-int ClipboardCellLines(const Model& m, const TimetableView& view, const DaySessionTable& dayTable, int halfSlot);
+// The lines of the cell of `day` and `halfSlot`: the sessions of the
+// resource placed over it, one in accumulated mode.
+int ClipboardCellLines(const Model& m, const TimetableView& view, const DaySessionTable& dayTable, int day,
+                       int halfSlot);
 
 } // namespace zw
 

@@ -97,7 +97,7 @@ void WriteCell(Model& m, const TimetableView& view, int day, int h, int line, in
             return;
         }
         if (line == lines - 1) {
-            const int left = ClipboardCellLines(m, view, dayTable, h) - lines;
+            const int left = ClipboardCellLines(m, view, dayTable, day, h) - lines;
             if (left > 0) {
                 text.back() = ' ';
                 text += HiddenLinesMark(left) + kTab;

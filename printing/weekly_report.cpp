@@ -773,10 +773,11 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
     const int box = cellBoxes_[frame][day][row];
     if (box < 0)
         return -2;
-    ReportShape& cellBox = shapes_[static_cast<size_t>(box)];
+    // The line's objects first: making them may move every shape.
     const int lb = LineBox(frame, day, row, line);
     if (lb < 0)
         return -2;
+    ReportShape& cellBox = shapes_[static_cast<size_t>(box)];
     ReportShape& lineBox = shapes_[static_cast<size_t>(lb)];
 
     TimetableView view{setup_.kind, resourceIndex_, &layout_};
@@ -991,19 +992,26 @@ void WeeklyReport::FillCell(int d, int r, int f)
     const CellPlan& plan = PlanAt(f, d, r);
     if (!plan.box)
         return;
-    ReportShape& cellBox = shapes_[static_cast<size_t>(cellBoxes_[f][d][r])];
-    cellBox.pen = f == 1 ? kReportMaroon : kBlack;
-    if (plan.lastRow != r)
-        cellBox.height = (rowTop_[f][plan.lastRow] + rowHeight_[f][plan.lastRow]) - rowTop_[f][r] - 1;
-    cellBox.on = true;
+    double boxTop = 0, boxHeight = 0;
+    {
+        // Placing the lines below may add shapes: no reference to the box
+        // outlives this block.
+        ReportShape& cellBox = shapes_[static_cast<size_t>(cellBoxes_[f][d][r])];
+        cellBox.pen = f == 1 ? kReportMaroon : kBlack;
+        if (plan.lastRow != r)
+            cellBox.height = (rowTop_[f][plan.lastRow] + rowHeight_[f][plan.lastRow]) - rowTop_[f][r] - 1;
+        cellBox.on = true;
+        boxTop = cellBox.top;
+        boxHeight = cellBox.height;
+    }
 
     // The lines share the box; past the readable size the last line shown
     // tells how many are left out.
-    const CellLineFit fit = FitCellLines(plan.Lines(), cellBox.height + 1 - 4, lineShape_);
+    const CellLineFit fit = FitCellLines(plan.Lines(), boxHeight + 1 - 4, lineShape_);
     const int drawn = fit.hidden > 0 ? fit.shown - 1 : fit.shown;
     if (fit.pitch != layout_.LineHeight || fit.shown > builtLines_)
         for (int l = 0; l < fit.shown; ++l)
-            PlaceLine(f, d, r, l, cellBox.top + 2 + fit.pitch * l, fit);
+            PlaceLine(f, d, r, l, boxTop + 2 + fit.pitch * l, fit);
     lineScale_ = fit.scale;
     cellLines_ = fit.shown;
     int L = 0;

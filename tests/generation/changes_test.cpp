@@ -138,6 +138,57 @@ TEST_F(ChangesModel, CellsLeftAndReachedAreColouredAndShowTheArrivingSession)
     EXPECT_TRUE(touched.Of(ResourceKind::Room).empty());
 }
 
+// A session given to another group, teacher or room is that resource's:
+// the move grid names it, it is the timetable listed as changed, and its
+// grid shows the session leaving and arriving; the session's own resource
+// of that kind shows nothing of it.
+TEST_F(ChangesModel, AReassignedSessionBelongsToTheResourceItWasGiven)
+{
+    const int32_t g1 = b.Group("1A"), g2 = b.Group("1B");
+    const int32_t ana = b.Teacher("ANA"), bea = b.Teacher("BEA");
+    const int32_t au1 = b.Room("AU1"), lab = b.Room("LAB");
+    const int32_t s = b.Single(b.Assignment("MAT", g1, ana, au1));
+    const struct {
+        ResourceKind kind;
+        int32_t Session::*reassigned;
+        int32_t own, given;
+        size_t column;
+        const char* name;
+    } cases[] = {
+        {ResourceKind::Group, &Session::reassignedGroup, g1, g2, 2, "1B"},
+        {ResourceKind::Teacher, &Session::reassignedTeacher, ana, bea, 3, "BEA"},
+        {ResourceKind::Room, &Session::reassignedRoom, au1, lab, 4, "LAB"},
+    };
+    // From Monday's third half-slot to its fifth.
+    const CombinationRecord r = Record({{s, 4, 2}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        S(s).reassignedGroup = S(s).reassignedTeacher = S(s).reassignedRoom = kNone;
+        S(s).*c.reassigned = c.given;
+
+        ChangeGridRow expected{"  1", "MAT", "1A", "ANA", "AU1", "1.0", "", "", "(2.0)", "(3.0)"};
+        expected[c.column] = c.name;
+        const std::vector<ChangeGridRow> rows = CombinationRows(m, r);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], expected);
+
+        const TouchedResources touched = CollectTouchedResources(m, r);
+        EXPECT_EQ(touched.Of(c.kind), std::vector<int32_t>{c.given});
+        EXPECT_EQ(touched.Of(ResourceKind::Group), std::vector<int32_t>{c.kind == ResourceKind::Group ? g2 : g1});
+        EXPECT_EQ(touched.Of(ResourceKind::Room), std::vector<int32_t>{c.kind == ResourceKind::Room ? lab : au1});
+
+        const MoveAtCell reached = FindMoveAtCell(m, r, c.kind, c.given, 4);
+        EXPECT_EQ(reached.session, s);
+        EXPECT_EQ(MoveCellColour(reached), kColourReached);
+        EXPECT_EQ(FindMoveAtCell(m, r, c.kind, c.given, 2).session, -2);
+        EXPECT_EQ(MoveCellColour(FindMoveAtCell(m, r, c.kind, c.given, 2)), kColourLeft);
+        for (int cell : {2, 4}) {
+            EXPECT_EQ(FindMoveAtCell(m, r, c.kind, c.own, cell).session, -1) << cell;
+            EXPECT_EQ(MoveCellColour(FindMoveAtCell(m, r, c.kind, c.own, cell)), -1) << cell;
+        }
+    }
+}
+
 TEST_F(ChangesModel, ResourceListsHoldAHundredOfAKind)
 {
     const int32_t g = b.Group("1A");
@@ -279,6 +330,60 @@ TEST_F(ManualMove, FixedSessionInTheWayBlocksAndEndsTheCheck)
     ASSERT_EQ(log.moveCount, 1);
     EXPECT_EQ(log.moves[0].session, held);
     EXPECT_EQ(log.moves[0].newCell, 2);
+}
+
+// The fixed sessions in the way are looked for in the timetables the held
+// session goes to: a reassigned group, teacher or room, not its own.
+TEST_F(ManualMove, FixedSessionsInTheWayAreThoseOfTheReassignedResource)
+{
+    const int32_t g2 = b.Group("1B"), bea = b.Teacher("BEA"), lab = b.Room("LAB");
+    const int32_t held = b.Single(b.Assignment("MAT", g, t, r));
+    // A fixed session at the target in the timetable of one resource each.
+    auto fixedAt = [&](const char* subject, int32_t group, int32_t teacher, int32_t room) {
+        const int32_t k = b.Single(b.Assignment(subject, group, teacher, room));
+        EXPECT_EQ(PlaceSession(m, S(k), k, 6, 1), 1);
+        S(k).flags |= kFixed;
+        return k;
+    };
+    const struct {
+        const char* what;
+        int32_t Session::*reassigned;
+        int32_t given;
+        int32_t ofOwn, ofGiven;   // the fixed sessions of the own and of the given resource
+    } cases[] = {
+        {"group", &Session::reassignedGroup, g2, fixedAt("G1", g, kNone, kNone), fixedAt("G2", g2, kNone, kNone)},
+        {"teacher", &Session::reassignedTeacher, bea, fixedAt("T1", kNone, t, kNone), fixedAt("T2", kNone, bea, kNone)},
+        {"room", &Session::reassignedRoom, lab, fixedAt("R1", kNone, kNone, r), fixedAt("R2", kNone, kNone, lab)},
+    };
+    auto fixedLine = [&](int32_t k) {
+        const std::string line =
+            Utf8ToCp1252("[SDesplazarSesFija]Es necesario desplazar una sesión fija: (") + DescribeSession(m, k) + ")";
+        return Cp1252ToUtf8(line.substr(0, kChangeMessageWidth));
+    };
+    m.CurrentSession = held;
+    solution.atCell = 4 * 256;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = {};
+        log = {};
+        blocked = warned = 0;
+        S(held).reassignedGroup = S(held).reassignedTeacher = S(held).reassignedRoom = kNone;
+        S(held).*c.reassigned = c.given;
+        Check(6);
+        EXPECT_EQ(blocked, 1);
+        EXPECT_EQ(state.MoveBlocked, 1);
+        // Every other kind of resource is the held session's own: their fixed
+        // sessions stand in the way too.
+        std::vector<std::string> expected;
+        for (const auto& o : cases)
+            expected.push_back(fixedLine(&o == &c ? o.ofGiven : o.ofOwn));
+        std::vector<std::string> lines = Lines();
+        ASSERT_FALSE(lines.empty());
+        lines.erase(lines.begin());   // "Para poner ..."
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+    }
 }
 
 TEST_F(ManualMove, TooFewTeachersForTheConnectionNamesIt)

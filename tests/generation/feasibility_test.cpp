@@ -204,6 +204,51 @@ TEST_F(FeasibilityTest, TeacherDailyMaximum)
     }
 }
 
+// A day that lands exactly on the teacher's maximum takes the session and
+// displaces nothing, though the day's other session could move; one
+// placement unit past it (a period, or a half-period with half periods)
+// offers what may move and is refused when nothing may. On Monday and on
+// Thursday alike.
+TEST_F(FeasibilityTest, TeacherDayExactlyAtItsMaximumAndOnePast)
+{
+    m.Teachers[static_cast<size_t>(ana)].MAXHDIA = 2;   // 4 half-slots a day
+    const int32_t ing = b.Assignment("ING", g2, ana, kNone), mat = b.Assignment("MAT", g1, ana, kNone);
+    struct Case {
+        const char* what;
+        int halfPeriods;
+        int lengthOnTheDay;   // ANA's session already on the day, at its start
+        uint8_t flags;        // its flags
+        int length;           // the session tried at the day's 7th half-slot
+        int expected;
+        bool listed;          // the day's session offered to leave
+    };
+    const Case cases[] = {
+        {"periods: at the maximum", 0, 2, 0, 2, 0, false},
+        {"periods: one past, the other may move", 0, 4, 0, 2, 1, true},
+        {"periods: one past, the other fixed", 0, 4, kFixed, 2, kTeacherDayMaximum, false},
+        {"half periods: at the maximum", 1, 3, 0, 1, 0, false},
+        {"half periods: at the maximum, the other fixed", 1, 3, kFixed, 1, 0, false},
+        {"half periods: one past, the other may move", 1, 3, 0, 2, 1, true},
+        {"half periods: one past, the other fixed", 1, 3, kFixed, 2, kTeacherDayMaximum, false},
+    };
+    for (const int day : {0, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", day " + std::to_string(day));
+            m.MediasHoras = c.halfPeriods;
+            const int32_t there = Placed(b.Single(ing, c.lengthOnTheDay), Cell(day, 0), c.flags);
+            const int32_t s = b.Single(mat, c.length);
+            EXPECT_EQ(Conflicts(s, Cell(day, 6)), c.expected);
+            std::vector<int32_t> listed;
+            for (int k = 0; k < DisplacedCount(list); ++k)
+                listed.push_back(list[static_cast<size_t>(k)]);
+            EXPECT_EQ(listed, c.listed ? std::vector<int32_t>{there} : std::vector<int32_t>{});
+            // Another day of the teacher is free.
+            EXPECT_EQ(Conflicts(s, Cell(day + 1, 6)), 0);
+            UnplaceRing(m, there);
+        }
+    }
+}
+
 TEST_F(FeasibilityTest, UndeterminedTeacherWithoutTeacherLeavesOneIncidence)
 {
     const int32_t a = b.Assignment("MAT", g1, kSeveral, kNone);

@@ -316,6 +316,56 @@ TEST_F(PreGenerationCheckTest, TooFewUsableCellsForALine)
     EXPECT_EQ(CountOf("Nº de huecos insuficiente para asig. nº  1"), 0);
 }
 
+// A group, teacher or room whose class half-slots exactly fill the free
+// half-slots of its own grid passes; one free half-slot fewer is reported
+// under its kind and stops the run. Every grid leaves the same four
+// half-slots (Monday's and Tuesday's first period) for two sessions of one
+// period, so that only the resource with a cell taken away is short.
+TEST_F(PreGenerationCheckTest, FreeCellsAtTheLoadPassAndOneFewerIsReported)
+{
+    const struct {
+        const char* what;
+        ResourceTable Model::*shortOf;   // the table whose resource loses a cell, or none
+        const char* finding;
+    } cases[] = {
+        {"every load exactly fills its cells", nullptr, ""},
+        {"the group one short", &Model::Groups, "Nº de huecos menor que nº de horas de clase en grupo:  1A|GRUPOS"},
+        {"the teacher one short", &Model::Teachers, "Nº de huecos menor que nº de horas de clase en prof:  ANA|PROFES"},
+        {"the room one short", &Model::Rooms, "Nº de huecos menor que nº de horas de clase en aula:  AU1|AULAS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = Builder();
+        const int32_t g = b.Group("1A"), t = b.Teacher("ANA"), r = b.Room("AU1");
+        b.Sessions(b.Assignment("MAT", g, t, r), "2", "11");
+        for (ResourceTable* table : {&m.Groups, &m.Teachers, &m.Rooms}) {
+            PreferenceGrid& grid = (*table)[0].grid;
+            grid.fill('x');
+            grid[0] = grid[1] = grid[12] = grid[13] = '.';
+        }
+        if (c.shortOf != nullptr)
+            (m.*c.shortOf)[0].grid[13] = 'x';
+        m.FullChecksPending = 1;
+        host.answer = IDYES;
+
+        const int result = Check();
+        std::vector<std::string> findings;
+        for (const Row& row : Rows())
+            if (row.text.starts_with("Nº de huecos menor"))
+                findings.push_back(row.text + "|" + row.table + (row.line == 0 ? "" : " line " + std::to_string(row.line)));
+        if (c.shortOf == nullptr) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(Rows(), std::vector<Row>{});
+            EXPECT_EQ(m.DataErrors, 0);
+            EXPECT_FLOAT_EQ(weights.GroupWeights[static_cast<size_t>(g)], 1.0f);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(m.DataErrors, 1);
+            EXPECT_EQ(findings, std::vector<std::string>{c.finding});
+        }
+    }
+}
+
 // The longest run of allowed half-slots in a day is four (two periods): a
 // session of that length fits, one half-period longer does not.
 TEST_F(PreGenerationCheckTest, ASessionFitsUpToTheLongestRunOfAllowedPeriods)

@@ -230,5 +230,53 @@ TEST(ClipboardCopy, OverviewStartsEachGroupWithItsAbbreviation)
                     "\t\t\t\n");
 }
 
+// The lines of a cell are the sessions placed over it, and "+n" counts
+// those of them the copy leaves out: a connection of two lines of two
+// periods each and a third of one period, on Wednesday's first and second
+// periods, gives three sessions in the first period and two in the second,
+// each lesson once, never a piece of the other period.
+TEST(ClipboardCopy, ACellCountsTheSessionsPlacedOverItOnce)
+{
+    PrintingSchool s(3, 2);
+    const int32_t g = s.Group("2B", "B");
+    const int32_t epv = s.b.Assignment("EPV", g, s.b.Teacher("DIB1"), kNone);
+    const int32_t mus = s.b.Assignment("MUS", g, s.b.Teacher("MUS1"), kNone);
+    const int32_t tec = s.b.Assignment("TEC", g, s.b.Teacher("TEC1"), kNone);
+    ASSERT_EQ(PlaceRing(s.m, s.b.Ring({{epv, 2, 0, 0}, {epv, 2, 0, 1}, {mus, 2, 0, 0}, {mus, 2, 0, 1}, {tec, 2, 0, 0}}),
+                        2 * 4),
+              1);
+
+    auto cell = [](const char* subject, const char* teacher) {
+        std::string text = subject;
+        text.resize(11, ' ');
+        text += teacher;
+        text.resize(21, ' ');
+        return text;
+    };
+    ClipboardOptions o;
+    o.marks = false;
+    o.list = "2B";
+    CellLayout& layout = s.Layout(ViewGroup, {"As4", "Pr4"});
+    layout.LineCount = 2;
+    const auto groups = ReportRowsFromModel(s.m, ResourceKind::Group);
+    EXPECT_EQ(CopyTimetablesText(s.m, {ViewGroup, g, &layout}, o, groups),
+              "\t\t" + cell("TEC", "TEC1") + "\n" +
+              "\t\t" + cell("EPV", "DIB1") + " +1\n" +
+              "\t\t" + cell("MUS", "MUS1") + "\n" +
+              "\t\t" + cell("EPV", "DIB1") + "\n" +
+              "\t\t\n");
+    // The overview copy: Monday, Tuesday and Wednesday, two periods each.
+    CellLayout& all = s.Layout(ViewAllGroups, {"As4", "Pr4"});
+    all.LineCount = 2;
+    EXPECT_EQ(CopyOverviewText(s.m, {ViewAllGroups, -1, &all}, o, groups),
+              "2B\t\t\t\t\t" + cell("TEC", "TEC1") + "\t" + cell("MUS", "MUS1") + "\t\n" +
+              "\t\t\t\t\t" + cell("EPV", "DIB1") + " +1\t" + cell("EPV", "DIB1") + "\t\n");
+    // With a third line the first period shows all three and no mark.
+    layout.LineCount = 3;
+    const std::string three = CopyTimetablesText(s.m, {ViewGroup, g, &layout}, o, groups);
+    EXPECT_NE(three.find(cell("TEC", "TEC1") + "\n"), std::string::npos) << three;
+    EXPECT_EQ(three.find('+'), std::string::npos) << three;
+}
+
 } // namespace
 } // namespace zw

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -601,5 +602,174 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
     EXPECT_EQ(HiddenLinesMark(12), "+12");
 }
 
+} // namespace
+} // namespace zw
+
+namespace zw {
+namespace {
+
+// The lines of a printed cell with their tops, and the box they are in.
+struct DrawnCell {
+    std::vector<std::pair<double, std::string>> lines;
+    double boxTop = 0, boxHeight = 0;
+    bool operator==(const DrawnCell&) const = default;
+};
+
+DrawnCell DrawnCellOf(const WeeklyReport& w, int day, int row)
+{
+    const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
+    std::map<double, std::string> byTop;
+    for (const ReportLabel& l : w.Labels()) {
+        if (!l.on || l.text.empty() || l.left < box.left || l.left >= box.left + box.width || l.top < box.top ||
+            l.top >= box.top + box.height)
+            continue;
+        std::string& line = byTop[l.top];
+        line += (line.empty() ? "" : " ") + l.text;
+    }
+    DrawnCell cell;
+    cell.lines.assign(byTop.begin(), byTop.end());
+    cell.boxTop = box.top;
+    cell.boxHeight = box.height;
+    return cell;
+}
+
+// A group with one session on Monday's first period and a group with a
+// hundred there, more than an A4 page holds.
+struct HundredInACell : WeeklyFixture {
+    int32_t small = -1, crowded = -1;
+    HundredInACell()
+    {
+        small = s.Group("C1", "A");
+        s.Place(s.b.Assignment("MAT", small, s.b.Teacher("ANA"), kNone), 0);
+        crowded = s.Group("C100", "B");
+        std::vector<test::SchoolBuilder::Member> members;
+        for (int i = 0; i < 100; ++i) {
+            const std::string name = "S" + std::to_string(100 + i);
+            members.push_back({s.b.Assignment(name.c_str(), crowded, s.b.Teacher(("T" + name).c_str()), kNone)});
+        }
+        EXPECT_EQ(PlaceRing(s.m, s.b.Ring(members), 0), 1);
+    }
+};
+
+// A crowded cell is drawn the same whatever was printed before it: alone,
+// after a one-line cell, and again and again in later runs of the report;
+// its lines stand one pitch apart, from the box's top to the "+n" inside it.
+TEST(WeeklyReportCells, ACrowdedCellIsDrawnTheSameWhateverCameBefore)
+{
+    HundredInACell c;
+    const auto rows = ReportRowsFromModel(c.s.m, ResourceKind::Group);
+    CellLayout& layout = *LayoutAt(c.s.layouts, ViewGroup, 0);
+    auto print = [&](WeeklyReport& w, std::initializer_list<int32_t> groups) {
+        w.BeginRun();
+        TimetableBreak brk;
+        for (const int32_t g : groups)
+            EXPECT_TRUE(w.DetailBeforePrint(rows[static_cast<size_t>(g)], brk));
+        return DrawnCellOf(w, 0, 0);
+    };
+    WeeklyReport aloneReport = c.Make(2, layout);
+    aloneReport.BuildTimetableGrid();
+    const DrawnCell alone = print(aloneReport, {c.crowded});
+
+    ASSERT_GE(alone.lines.size(), 30u);
+    EXPECT_EQ(alone.lines.back().second,
+              "+" + std::to_string(100 - static_cast<int>(alone.lines.size()) + 1));
+    const double pitch = alone.lines[1].first - alone.lines[0].first;
+    EXPECT_GT(pitch, 0);
+    EXPECT_NEAR(alone.lines.front().first, alone.boxTop + 2, 3);
+    const size_t marks = alone.lines.size() - 1;
+    for (size_t i = 1; i < marks; ++i)
+        EXPECT_NEAR(alone.lines[i].first - alone.lines[i - 1].first, pitch, 1e-6) << "line " << i;
+    EXPECT_GT(alone.lines[marks].first, alone.lines[marks - 1].first);
+    EXPECT_LE(alone.lines[marks].first + pitch, alone.boxTop + alone.boxHeight + 1);
+
+    WeeklyReport w = c.Make(2, layout);
+    w.BuildTimetableGrid();
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(print(w, {c.small, c.crowded}), alone);
+        EXPECT_EQ(print(w, {c.crowded, c.small, c.crowded}), alone);
+    }
+}
+
+
+// Texts 1.5 pixels high a point, those of the face "Tall" 2.2.
+class FaceMeasure : public TextMeasure {
+public:
+    double Height(const FontRecord& f) override
+    {
+        return (std::string_view(f.face) == "Tall" ? 2.2 : 1.5) * f.size;
+    }
+    double Width(const FontRecord& f, std::string_view text) override
+    {
+        return 0.6 * f.size * static_cast<double>(text.size());
+    }
+};
+
+// The lines of a crowded cell close up to the band their element boxes take
+// and to the height of their texts, no closer: a layout whose boxes stand at
+// different heights (the band from the highest top, 2, to the lowest
+// bottom, 20, of a 24-pixel line, two of them one above the other; the
+// unused slot between them across the whole line), at the readable 6 of 10 points: 10.8 pixels a line, or 13.2
+// where one element's text is that high. No box or text reaches into the
+// line below, and as many lines show before "+n" as fit, no more.
+TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
+{
+    HundredInACell c;
+    FaceMeasure measure;
+    const struct {
+        const char* tallFace;             // the face of the highest box's font
+        double pitch;
+    } cases[] = {{"Arial", 10.8}, {"Tall", 13.2}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.tallFace);
+        CellLayout& layout = c.s.Layout(ViewGroup, {"As4", "Pr4", ".", "Gr"});
+        layout.LineHeight = 24;
+        layout.CellRects[0] = {0, 6, 40, 14};
+        layout.CellRects[1] = {44, 2, 92, 10};   // above the next one
+        layout.CellRects[2] = {0, 0, 92, 24};
+        layout.CellRects[3] = {44, 12, 92, 20};
+        for (auto& font : layout.CellFonts)
+            font = MakeFont("Arial", 10);
+        layout.CellFonts[1] = MakeFont(k.tallFace, 10);
+        layout.OtherFont = MakeFont("Arial", 10);
+        WeeklyReport w = c.Make(2, layout, &measure);
+        w.BuildTimetableGrid();
+        w.BeginRun();
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(c.s.m, ResourceKind::Group)[static_cast<size_t>(c.crowded)], brk));
+
+        const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, 0, 0))];
+        auto label = [&](int line, int element) -> const ReportLabel* {
+            const int i = w.CellLabel(0, 0, 0, line, element);
+            return i >= 0 && w.Labels()[static_cast<size_t>(i)].on ? &w.Labels()[static_cast<size_t>(i)] : nullptr;
+        };
+        int lines = 0;
+        while (label(lines, 0))
+            ++lines;
+        const int fit = static_cast<int>(std::floor((box.height + 1 - 4) / k.pitch + 1e-9));
+        ASSERT_GT(fit, 10);
+        EXPECT_EQ(lines, fit - 1);
+        const ReportLabel* mark = label(lines, 10);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->text, HiddenLinesMark(100 - lines));
+        EXPECT_LE(mark->top + measure.Height(mark->font), box.top + box.height);
+        for (int l = 0; l + 1 < lines; ++l) {
+            SCOPED_TRACE(l);
+            EXPECT_NEAR(label(l + 1, 1)->top - label(l, 1)->top, k.pitch, 1e-6);
+            for (const int upper : {0, 1, 3})
+                for (const int lower : {0, 1, 3}) {
+                    const ReportLabel& a = *label(l, upper);
+                    const ReportLabel& b = *label(l + 1, lower);
+                    if (a.left + a.width <= b.left || b.left + b.width <= a.left)
+                        continue;   // side by side
+                    EXPECT_LE(a.top + a.height, b.top + 1e-6) << upper << " over " << lower;
+                    if (upper == lower) {
+                        EXPECT_LE(a.top + measure.Height(a.font), b.top + 1e-6) << "the text of " << upper;
+                    }
+                }
+        }
+        EXPECT_EQ(label(0, 2), nullptr);
+    }
+}
 } // namespace
 } // namespace zw

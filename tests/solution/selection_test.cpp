@@ -165,4 +165,34 @@ TEST_F(SelectionTest, NextIdenticalWrapsAndSkipsLaterPieces)
     EXPECT_EQ(editor->NextIdenticalSession(-1), -1);
 }
 
+// A session with no twin (a one-hour subject) is its own next identical
+// session: it stays selected, at the first index and at the last alike, and
+// the same subject in another group is no twin.
+TEST_F(EditingTest, NextIdenticalOfASessionWithoutTwinStaysOnIt)
+{
+    const int32_t g = b->Group("1A"), g2 = b->Group("1B"), ana = b->Teacher("ANA");
+    const int32_t alone = b->Single(b->Assignment("ING", g, ana, kNone));
+    const int32_t mat = b->Assignment("MAT", g, ana, kNone);
+    const int32_t twin = b->Single(mat);
+    b->Single(mat);
+    const int32_t fis = b->Assignment("FIS", g, ana, kNone);
+    const int32_t other = b->Single(b->Assignment("FIS", g2, ana, kNone));
+    S(other).subjectName = m.SubjectAssignments[static_cast<size_t>(fis)].subjectName;
+    const int32_t last = b->Single(fis);
+    ASSERT_EQ(alone, 0);
+    ASSERT_EQ(last, m.LastSession);
+    Place(alone, Cell(0, 3));
+    const struct {
+        int32_t session;
+        const char* position;
+    } cases[] = {{alone, "Dia: 1, Hora: 2.5"}, {last, "Sin colocar"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        editor->SelectSession(twin);
+        EXPECT_EQ(editor->NextIdenticalSession(c.session), c.session);
+        EXPECT_EQ(m.CurrentSession, c.session);
+        EXPECT_EQ(editor->CurrentSessionNames.position, c.position);
+    }
+}
+
 } // namespace

@@ -201,6 +201,33 @@ TEST_F(SessionEditingTest, SteppingAndSearchingStoreTheSessionShown)
     EXPECT_TRUE(host.messages.empty());
 }
 
+// "Otra sesión" on a session with no twin keeps it: the editor, the stored
+// session and the selection stay on it, at the first index and at a later
+// one.
+TEST_F(SessionEditingTest, AnotherSessionOfASessionWithoutTwinKeepsIt)
+{
+    const int32_t alone = b->Single(len);
+    b->Single(mat);
+    b->Single(mat);
+    const int32_t later = b->Single(b->Assignment("FIS", g2, bea, kNone));
+    ASSERT_EQ(alone, 0);
+    for (const int32_t s : {alone, later}) {
+        SCOPED_TRACE(s);
+        SessionEditing e = Open(s);
+        e.ShowSessionSummary();
+        ReassignmentFields f;
+        f.teacher = f.teacherLabel = "BEA";
+        f.group = f.groupLabel = "1B";
+        host.messages.clear();
+        e.NextIdentical(f);
+        EXPECT_EQ(e.EditorSession, s);
+        EXPECT_EQ(m.StoredSession, s);
+        EXPECT_EQ(m.CurrentSession, s);
+        EXPECT_EQ(e.Names().position, "Sin colocar");
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
 TEST_F(SessionEditingTest, TheTypeOnShowRestrictsTheSearch)
 {
     const int32_t g = b->Single(mat);
