@@ -327,8 +327,21 @@ void DataFrameCore::FormActivate()
 
 void DataFrameCore::FormDeactivate()
 {
-    if (!view_.UndockedSolutionOpen())
+    if (!view_.UndockedSolutionOpen()) {
+        // Leaving numbers the whole subject-line table; the page stays in
+        // sight (the focus went to the side panel or another window), so the
+        // lines of its teacher, group, room or connection are numbered from 1
+        // again, as the page showed them, on the line that was current.
+        dbf::Cursor& lines = dm_.TablaAsigEstruct;
+        const bool entityLines = grid_ == PageInfo(page_).grid && &lines == current_;
+        const int64_t line = entityLines && lines.Active() ? lines.RecNo() : -1;
         LeaveDataPage();
+        if (entityLines && grid_ == PageInfo(page_).grid) {
+            FilterLinesToEntity();
+            if (line >= 0 && lines.Active())
+                lines.GotoRecNo(static_cast<uint32_t>(line));
+        }
+    }
     shownResources_ = nullptr;
 }
 

@@ -306,9 +306,36 @@ std::string PeriodCell(const Model& m, int frame, int halfSlot, int column)
     }
 }
 
+bool PeriodStartIsTimeOfDay(std::string_view text)
+{
+    std::string start(text.substr(0, std::min<size_t>(text.size(), kPeriodStartMax)));
+    start.resize(kPeriodStartMax, ' ');
+    if (start[2] != ':' && start[2] != ' ')
+        return false;
+    int digits[4] = {};
+    const size_t at[4] = {0, 1, 3, 4};
+    for (size_t k = 0; k < 4; ++k) {
+        const char c = start[at[k]];
+        if (c != ' ' && (c < '0' || c > '9'))
+            return false;
+        digits[k] = c == ' ' ? 0 : c - '0';
+    }
+    return digits[0] * 10 + digits[1] < 24 && digits[2] * 10 + digits[3] < 60;
+}
+
+std::string PeriodStartRefusal(Model& m, std::string_view text)
+{
+    return FormattedMessage(*m.host, "SHoraNoValida",
+                            "\"%s\" no es una hora del día: escriba hh:mm, con las horas de 00 a 23 y los minutos "
+                            "de 00 a 59.",
+                            std::string(text));
+}
+
 bool SetPeriodCell(Model& m, int frame, int halfSlot, int column, std::string_view text)
 {
     if (!RowAt(m, frame, halfSlot))
+        return false;
+    if (column == PeriodStartColumn && !PeriodStartIsTimeOfDay(text))
         return false;
     PeriodRow& row = m.PeriodTexts[frame][halfSlot];
     switch (column) {

@@ -102,9 +102,18 @@ bool FrameRowShown(const Model& m, int halfSlot);
 // edit: the text cut to 15 characters, the start time to 5, the length to 3
 // without blanks; the label cannot be edited. The edit takes effect at once
 // (DataChanged is set, so that the period times are derived again). False
-// for a cell outside the table.
+// for a cell outside the table, and for a start that is no time of day
+// (PeriodStartIsTimeOfDay), which leaves the row as it was.
 std::string PeriodCell(const Model& m, int frame, int halfSlot, int column);
 bool SetPeriodCell(Model& m, int frame, int halfSlot, int column, std::string_view text);
+
+// Whether a typed start (cut to its 5 characters) reads as a time of day the
+// way the period times are read: "hh:mm", a blank counting as 0, the hours
+// 00 to 23 and the minutes 00 to 59. "7:30" or "0730" would read as another
+// time, "99:99" as none.
+bool PeriodStartIsTimeOfDay(std::string_view text);
+// What the user is told when such a start is refused (through m.host).
+std::string PeriodStartRefusal(Model& m, std::string_view text);
 
 // The same for the per-day texts of a frame: day 0..6.
 std::string DayPeriodCell(const Model& m, int frame, int halfSlot, int day);

@@ -130,6 +130,22 @@ TouchedResources CollectTouchedResources(const Model& m, const CombinationRecord
     return out;
 }
 
+int32_t SubjectShownFor(const Model& m, int32_t session, ResourceKind kind, int32_t index)
+{
+    if (!IsSessionIndex(m, session))
+        return kNone;
+    int32_t shown = session;
+    WalkRing(m, session, [&](int32_t k) {
+        const Session& s = m.Sessions[static_cast<size_t>(k)];
+        if (IsRealMember(s) && ShownResource(s, kind) == index) {
+            shown = k;
+            return false;
+        }
+        return true;
+    });
+    return m.Sessions[static_cast<size_t>(shown)].subjectName;
+}
+
 MoveAtCell FindMoveAtCell(const Model& m, const CombinationRecord& record, ResourceKind kind, int32_t index,
                           int cell)
 {

@@ -88,6 +88,12 @@ struct MoveAtCell {
 MoveAtCell FindMoveAtCell(const Model& m, const CombinationRecord& record, ResourceKind kind, int32_t index,
                           int cell);
 
+// The subject a resource's grid shows for a ring that reaches one of its
+// cells: that of the ring's first real member shown under the resource (as
+// ShownResource names it), else that of `session` itself; 29999 when the
+// session is out of range.
+int32_t SubjectShownFor(const Model& m, int32_t session, ResourceKind kind, int32_t index);
+
 // Colours (0x00BBGGRR) of a cell of the resource grids.
 inline constexpr int32_t kColourLeftAndReached = 65535;   // yellow: "Origen y destino"
 inline constexpr int32_t kColourLeft = 65280;             // lime: "Origen"

@@ -4,6 +4,7 @@
 
 #include "model/text.h"
 #include "platform/files.h"
+#include "shell/program.h"
 
 namespace zw {
 
@@ -40,8 +41,14 @@ bool ShellDataFileServices::HasOwnSettingsFile()
 
 void ShellDataFileServices::LoadDataFileSettings()
 {
-    if (HasOwnSettingsFile())
-        (void)LoadSettings(m_, s_, app_, DataSettings);
+    // A data file without a settings file beside it has the period texts
+    // of a new data set: those of the school read before are not its times.
+    // The rest of the settings (layouts, panels, words) stays.
+    if (!HasOwnSettingsFile() || LoadSettings(m_, s_, app_, DataSettings) == SettingsLoad::Missing)
+        PeriodTextDefaults(m_);
+    // The day names are the language's, whatever a settings file holds, as
+    // every activation of the main window makes them.
+    LoadDayNames(m_, app_.LanguageFile);
 }
 
 void ShellDataFileServices::SaveDataFileSettings()

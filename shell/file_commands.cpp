@@ -83,16 +83,7 @@ void NewDataSet(Model& m, Settings& s)
     std::memcpy(s.GroupWord, fresh.GroupWord, sizeof s.GroupWord);
     std::memcpy(s.RoomWord, fresh.RoomWord, sizeof s.RoomWord);
     std::memcpy(m.DayNames, defaults.DayNames, sizeof m.DayNames);
-    for (int f = 0; f < TimeFrames; ++f) {
-        for (int r = 0; r < PeriodRowsPerFrame; ++r) {
-            // The minute counts are computed from the texts later.
-            PeriodRow row = defaults.PeriodTexts[f][r];
-            row.startMinutes = m.PeriodTexts[f][r].startMinutes;
-            row.durationMinutes = m.PeriodTexts[f][r].durationMinutes;
-            m.PeriodTexts[f][r] = row;
-        }
-    }
-    std::memcpy(m.FrameDayPeriodTexts, defaults.FrameDayPeriodTexts, sizeof m.FrameDayPeriodTexts);
+    PeriodTextDefaults(m);
     s.SyncEnabled = 1;
     s.AutoReorganize = 1;
     m.SolutionExists = 0;

@@ -154,6 +154,34 @@ const CellLayout* Settings::CurrentLayout(int viewKind) const
 
 // ---- Defaults -------------------------------------------------------------------------
 
+void PeriodTextDefaults(Model& m)
+{
+    for (int f = 0; f < TimeFrames; ++f) {
+        for (int r = 0; r < PeriodRowsPerFrame; ++r) {
+            const bool odd = r % 2 != 0;
+            const int p = r / 2 + 1;
+            // A fresh row, so that no byte of the old texts stays behind
+            // them; the minute counts are derived from the texts later.
+            PeriodRow row;
+            row.startMinutes = m.PeriodTexts[f][r].startMinutes;
+            row.durationMinutes = m.PeriodTexts[f][r].durationMinutes;
+            Format(row.label, odd ? "%d\xBD" : "%d", p);
+            if (f == 0)
+                Format(row.start, odd ? "%02d:30" : "%02d:00", r / 2);
+            else
+                Format(row.start, odd ? "%02d:45" : "%02d:30", r / 2);
+            row.startLength = static_cast<uint8_t>(std::strlen(row.start));
+            CopyText(row.duration, odd ? "30" : "60");
+            row.durationLength = static_cast<uint8_t>(std::strlen(row.duration));
+            m.PeriodTexts[f][r] = row;
+            for (int d = 0; d < MaxDays; ++d) {
+                std::memset(m.FrameDayPeriodTexts[f][d][r], 0, sizeof m.FrameDayPeriodTexts[f][d][r]);
+                Format(m.FrameDayPeriodTexts[f][d][r], odd ? "%d-%d\xBD" : "%d-%d", d + 1, p);
+            }
+        }
+    }
+}
+
 void SharedSettingsDefaults(Model& m, Settings& s)
 {
     m.Days = 5;
@@ -172,24 +200,7 @@ void SharedSettingsDefaults(Model& m, Settings& s)
     for (int d = 0; d < MaxDays; ++d)
         CopyText(m.DayNames[d], days[d]);
 
-    for (int f = 0; f < TimeFrames; ++f) {
-        for (int r = 0; r < PeriodRowsPerFrame; ++r) {
-            const bool odd = r % 2 != 0;
-            const int p = r / 2 + 1;
-            PeriodRow& row = m.PeriodTexts[f][r];
-            Format(row.label, odd ? "%d\xBD" : "%d", p);
-            std::memset(row.secondLabel, 0, sizeof row.secondLabel);
-            if (f == 0)
-                Format(row.start, odd ? "%02d:30" : "%02d:00", r / 2);
-            else
-                Format(row.start, odd ? "%02d:45" : "%02d:30", r / 2);
-            row.startLength = static_cast<uint8_t>(std::strlen(row.start));
-            CopyText(row.duration, odd ? "30" : "60");
-            row.durationLength = static_cast<uint8_t>(std::strlen(row.duration));
-            for (int d = 0; d < MaxDays; ++d)
-                Format(m.FrameDayPeriodTexts[f][d][r], odd ? "%d-%d\xBD" : "%d-%d", d + 1, p);
-        }
-    }
+    PeriodTextDefaults(m);
 
     s.AutoReorganize = 1;
     s.InfoPanelWidth = 5;

@@ -80,6 +80,11 @@ struct Settings {
 // names, period texts, panel sizes, weights, switches, every cell layout and
 // its current model, the backup settings. The layout defaults read Periods.
 void SharedSettingsDefaults(Model& m, Settings& s);
+// The period rows (labels 1, 1½, 2 ..., no texts, starts 00:00, 00:30 ...
+// in frame 0 and 00:30, 00:45 ... in frame 1, 60 and 30 minutes) and the
+// per-day period labels ("1-1", "1-1½" ...) of a new data set; the rows'
+// minute counts are left to be derived from the texts.
+void PeriodTextDefaults(Model& m);
 // What only the program-wide file holds besides: the data folder (the
 // current directory), the language "Castellano" and no recent files.
 void ProgramSettingsDefaults(Settings& s, AppState& app);

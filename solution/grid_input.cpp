@@ -335,6 +335,12 @@ void TimetableInput::DrawGridMouseUp(int x, int y)
         state.DragState = 0;
         return;
     }
+    // The headings stand for the first cell of their row or column when
+    // clicked, but a drop there would move a session where nobody pointed.
+    if (geometry.ColumnAt(x) == 0 || geometry.RowAt(y) == 0) {
+        state.DragState = 0;
+        return;
+    }
     CellLayout& layout = *state.CurrentLayout;
     if (!GridPointToCell(m, state, geometry, layout, selection.SelectedFrame, x, y, visible)) {
         state.DragState = 0;
@@ -447,6 +453,15 @@ void TimetableInput::DrawGridMouseUp(int x, int y)
         editor.SelectCellText(m.StoredCellText);
     events.RefreshStats();
     state.DragState = 0;
+}
+
+bool TimetableInput::CancelDrag()
+{
+    if (state.DragState != 1)
+        return false;
+    state.DragState = 0;
+    events.SetDragCursor(false);
+    return true;
 }
 
 void TimetableInput::DrawGridKeyUp()

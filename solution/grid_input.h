@@ -110,8 +110,13 @@ struct TimetableInput {
 
     // A press: selects the cell and arms a drag of what lies there.
     void DrawGridMouseDown(int x, int y);
-    // A release: drops what the press took at the cell under the pointer.
+    // A release: drops what the press took at the cell under the pointer; a
+    // release on the day or period headings, which are no cells, drops
+    // nothing.
     void DrawGridMouseUp(int x, int y);
+    // Escape while a drag is armed: the release that follows drops nothing.
+    // True when there was a drag to cancel.
+    bool CancelDrag();
     // After a key moved the grid's current cell: the selection follows it.
     void DrawGridKeyUp();
     // A double click: the edit command; the press that belongs to it is

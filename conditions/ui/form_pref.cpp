@@ -147,7 +147,13 @@ PrefGridView::PrefGridView(PreferenceEditor& editor, PrefBlock block, const char
 
 void PrefGridView::SizeToWeek()
 {
+    // Every filling of the blocks sizes the grids again: the cell the user
+    // clicked or typed into stays current when the week still has it, so
+    // that the keys that follow reach it.
+    const QModelIndex was = currentIndex();
     model_.Reset();
+    if (was.isValid() && was.row() < model_.rowCount() && PrefColumnVisible(editor_.model(), was.column() + 1))
+        setCurrentIndex(model_.index(was.row(), was.column()));
     const QFontMetrics fm(font());
     const int w = CellWidth(fm);
     const int h = CellHeight(fm);

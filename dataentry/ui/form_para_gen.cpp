@@ -117,6 +117,12 @@ bool FrameTableModel::setData(const QModelIndex& index, const QVariant& value, i
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     const std::string text = ToModel(value.toString());
+    if (!days_ && index.column() + 1 == PeriodStartColumn && !PeriodStartIsTimeOfDay(text)) {
+        // Refused where it is typed: the row keeps its start.
+        m_.host->ShowMessage(PeriodStartRefusal(m_, text), CaptionAtencion(*m_.host), MessageButtons::Ok,
+                             MessageIcon::Warning);
+        return false;
+    }
     const bool set = days_ ? SetDayPeriodCell(m_, frame_, index.row(), index.column(), text)
                            : SetPeriodCell(m_, frame_, index.row(), index.column() + 1, text);
     if (set)

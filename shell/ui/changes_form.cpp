@@ -186,28 +186,9 @@ private:
         return -1;
     }
 
-    // The subject of the first real member of the session's ring that
-    // belongs to this resource, else of the session itself.
     std::string SubjectOf(int32_t session) const
     {
-        int32_t shown = session;
-        bool found = false;
-        WalkRing(m_, session, [&](int32_t k) {
-            const Session& s = m_.Sessions[static_cast<size_t>(k)];
-            const bool mine = kind_ == ResourceKind::Group     ? (s.group == index_ || s.reassignedGroup == index_)
-                              : kind_ == ResourceKind::Teacher ? (s.teacher == index_ || s.chosenTeacher == index_ ||
-                                                                  s.reassignedTeacher == index_)
-                                                               : (s.room == index_ || s.chosenRoom == index_ ||
-                                                                  s.reassignedRoom == index_);
-            if (IsRealMember(s) && mine) {
-                shown = k;
-                found = true;
-                return false;
-            }
-            return true;
-        });
-        (void)found;
-        const int32_t subject = m_.Sessions[static_cast<size_t>(shown)].subjectName;
+        const int32_t subject = SubjectShownFor(m_, session, kind_, index_);
         if (subject < 0 || subject >= static_cast<int32_t>(m_.SubjectNames.size()))
             return {};
         return std::string(TextOf(m_.SubjectNames[static_cast<size_t>(subject)].ABREV));

@@ -205,6 +205,8 @@ void TMainForm::FormCreate()
     if (TextOf(s.LanguageName).empty())
         CopyText(s.LanguageName, DefaultLanguageName);
     OpenLanguage(app, s);
+    // The day names are the language's, not those the settings file kept.
+    LoadDayNames(m, app.LanguageFile);
     // Qt's own buttons and dialogs speak the interface's language.
     if (QCoreApplication* qt = QCoreApplication::instance())
         InstallQtTranslations(*qt, std::string(TextOf(s.LanguageName)));

@@ -17,6 +17,14 @@ QString FromCp1252(std::string_view text)
     return QString::fromStdString(Cp1252ToUtf8(text));
 }
 
+// An answer's caption with its first letter as the key that chooses it
+// ("&Si": S answers Yes), unless the language's text marks a letter itself.
+QString AnswerCaption(std::string_view text)
+{
+    const QString caption = FromCp1252(text);
+    return caption.contains(u'&') ? caption : u'&' + caption;
+}
+
 // A message box whose Yes and No keep the program's words when Qt's texts
 // are translated again while it shows.
 class AnswerBox : public QMessageBox {
@@ -25,9 +33,9 @@ public:
     void NameAnswers()
     {
         if (QAbstractButton* yes = button(QMessageBox::Yes); yes && !answers_.yes.empty())
-            yes->setText(FromCp1252(answers_.yes));
+            yes->setText(AnswerCaption(answers_.yes));
         if (QAbstractButton* no = button(QMessageBox::No); no && !answers_.no.empty())
-            no->setText(FromCp1252(answers_.no));
+            no->setText(AnswerCaption(answers_.no));
     }
 
 protected:

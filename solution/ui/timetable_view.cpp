@@ -338,6 +338,11 @@ void TimetableGrid::keyPressEvent(QKeyEvent* event)
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
+    if (event->key() == Qt::Key_Escape && Input().CancelDrag()) {
+        viewport()->unsetCursor();
+        event->accept();
+        return;
+    }
     int dc = 0, dr = 0;
     switch (event->key()) {
     case Qt::Key_Left: dc = -1; break;

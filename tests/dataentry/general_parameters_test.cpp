@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,36 @@ TEST_F(GeneralParametersTest, PeriodTablesEditTheModelInPlace)
     EXPECT_EQ(DayPeriodCell(m, 0, 39, 6), "Domingo tarde y");
     EXPECT_FALSE(SetDayPeriodCell(m, 0, 39, 7, "X"));
     EXPECT_EQ(DayPeriodCell(m, 0, -1, 0), "");
+}
+
+TEST_F(GeneralParametersTest, AStartThatIsNoTimeOfDayIsRefusedAndTheRowKept)
+{
+    struct Case {
+        const char* typed;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"23:59", true}, {"24:00", false}, {"00:59", true}, {"00:60", false}, {"99:99", false},
+        {"08:30", true}, {" 8:3 ", true}, {"", true},        {"7:30", false}, {"0730", false},
+        {"8a:00", false}, {"10:05:00", true},
+    };
+    for (int halfSlot : {0, 11}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + " at row " + std::to_string(halfSlot));
+            EXPECT_EQ(PeriodStartIsTimeOfDay(c.typed), c.taken);
+            CopyText(m.PeriodTexts[0][halfSlot].start, "11:00");
+            m.PeriodTexts[0][halfSlot].startLength = 5;
+            const PeriodRow before = m.PeriodTexts[0][halfSlot];
+            m.DataChanged = 0;
+            EXPECT_EQ(SetPeriodCell(m, 0, halfSlot, PeriodStartColumn, c.typed), c.taken);
+            if (!c.taken) {
+                EXPECT_EQ(std::memcmp(&m.PeriodTexts[0][halfSlot], &before, sizeof before), 0);
+                EXPECT_EQ(m.DataChanged, 0);
+            }
+        }
+    }
+    EXPECT_NE(PeriodStartRefusal(m, "99:99").find("\"99:99\""), std::string::npos);
+    EXPECT_EQ(host.Keys(), std::vector<std::string>{});   // the refusal is told by the window that typed it
 }
 
 TEST_F(GeneralParametersTest, LoadingTakesTheModelsValuesAndTheDayNamesOfTheLanguage)

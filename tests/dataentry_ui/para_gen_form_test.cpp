@@ -150,6 +150,24 @@ TEST_F(ParaGenFormTest, PeriodTextsChangeAtOnceAndCancelKeepsThem)
     EXPECT_STREQ(m.PeriodTexts[1][2].start, "10:05");
 }
 
+TEST_F(ParaGenFormTest, AStartThatIsNoTimeOfDayIsRefusedWithAMessageOnAnyRow)
+{
+    TFormParaGen& f = Open();
+    QAbstractItemModel* periods = f.OvcTableHoras->model();
+    for (int row : {0, 10}) {
+        SCOPED_TRACE(row);
+        const std::string before = m.PeriodTexts[0][row].start;
+        host.messages.clear();
+        EXPECT_FALSE(periods->setData(periods->index(row, 1), "99:99", Qt::EditRole));
+        EXPECT_EQ(m.PeriodTexts[0][row].start, before);
+        EXPECT_EQ(host.Keys(), std::vector<std::string>{"SHoraNoValida"});
+        host.messages.clear();
+        EXPECT_TRUE(periods->setData(periods->index(row, 1), "23:59", Qt::EditRole));
+        EXPECT_STREQ(m.PeriodTexts[0][row].start, "23:59");
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
 TEST_F(ParaGenFormTest, TheStructureButtonChangesTheWeekAndClosesTheDialog)
 {
     const int32_t line = b.Assignment("MAT", g, t, kNone);

@@ -189,6 +189,50 @@ TEST_F(ChangesModel, AReassignedSessionBelongsToTheResourceItWasGiven)
     }
 }
 
+// A grid cell reached by a connection shows the subject of the member that
+// is in that resource's timetable: not one of its own given to another
+// resource, but another member that is its own.
+TEST_F(ChangesModel, TheSubjectShownIsThatOfTheMemberTheResourceHolds)
+{
+    const int32_t g1 = b.Group("1A"), g2 = b.Group("1B"), g3 = b.Group("1C");
+    const int32_t ana = b.Teacher("ANA"), bea = b.Teacher("BEA"), car = b.Teacher("CAR");
+    const int32_t au1 = b.Room("AU1"), au2 = b.Room("AU2"), au3 = b.Room("AU3");
+    const int32_t mat = b.Assignment("MAT", g1, ana, au1);
+    const int32_t len = b.Assignment("LEN", g2, bea, au2);
+    const int32_t ing = b.Assignment("ING", g3, car, au3);
+    const struct {
+        ResourceKind kind;
+        int32_t Session::*reassigned;
+        int32_t Session::*own;
+        int32_t given;
+        const char* name;
+    } cases[] = {
+        {ResourceKind::Group, &Session::reassignedGroup, &Session::group, g2, "group"},
+        {ResourceKind::Teacher, &Session::reassignedTeacher, &Session::teacher, bea, "teacher"},
+        {ResourceKind::Room, &Session::reassignedRoom, &Session::room, au2, "room"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.LastSession = -1;
+        const int32_t first = b.Ring({{mat, 2, 0, 0}, {len, 2, 0, 0}, {ing, 2, 0, 0}});
+        // The first member's resource is given to the second's; the third
+        // member is made the first's resource's own.
+        const int32_t own = S(first).*c.own;
+        S(first).*c.reassigned = c.given;
+        S(first + 2).*c.own = own;
+
+        EXPECT_EQ(SubjectShownFor(m, first, c.kind, own), S(first + 2).subjectName);
+        EXPECT_EQ(SubjectShownFor(m, first, c.kind, c.given), S(first).subjectName);
+        // Walked from the second member, each finds the first member it
+        // holds from there on.
+        EXPECT_EQ(SubjectShownFor(m, first + 1, c.kind, c.given), S(first + 1).subjectName);
+        EXPECT_EQ(SubjectShownFor(m, first + 1, c.kind, own), S(first + 2).subjectName);
+        // No member of the ring in that timetable: the session's own.
+        EXPECT_EQ(SubjectShownFor(m, first + 1, c.kind, kNone), S(first + 1).subjectName);
+    }
+    EXPECT_EQ(SubjectShownFor(m, -1, ResourceKind::Teacher, ana), kNone);
+}
+
 TEST_F(ChangesModel, ResourceListsHoldAHundredOfAKind)
 {
     const int32_t g = b.Group("1A");

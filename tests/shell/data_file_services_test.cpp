@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -133,23 +134,25 @@ TEST(ShellDataFileServices, SavedFileReadBackFillsThePickListsAndTheMainWindowSt
     dm.CloseAllTables();
 }
 
-// A settings file beside `dataFile` whose first day is called `day`.
-void WriteDataSettings(DataMod& dm, const std::string& dataFile, const char* day)
+// A settings file beside `dataFile` whose timetable word is `word` and
+// whose first day is called "LUNES".
+void WriteDataSettings(DataMod& dm, const std::string& dataFile, const char* word)
 {
     Program p(dm);
     p.app.CurrentDataFile = dataFile;
-    CopyText(p.m->DayNames[0], day);
+    CopyText(p.s->TimetableWord, word);
     ASSERT_TRUE(SaveSettings(*p.m, *p.s, p.app, DataSettings, p.host));
 }
 
-// The first day of the settings file beside `dataFile`, as a program reads it.
-std::string DayInSettings(DataMod& dm, const std::string& dataFile)
+// The timetable word of the settings file beside `dataFile`, as a program
+// reads it.
+std::string WordInSettings(DataMod& dm, const std::string& dataFile)
 {
     Program p(dm);
     p.app.CurrentDataFile = dataFile;
-    CopyText(p.m->DayNames[0], "(ninguno)");
+    CopyText(p.s->TimetableWord, "(ninguno)");
     LoadSettings(*p.m, *p.s, p.app, DataSettings);
-    return std::string(TextOf(p.m->DayNames[0]));
+    return std::string(TextOf(p.s->TimetableWord));
 }
 
 TEST(ShellDataFileServices, OpeningReadsTheSettingsOfTheAcceptedFileOnly)
@@ -161,13 +164,13 @@ TEST(ShellDataFileServices, OpeningReadsTheSettingsOfTheAcceptedFileOnly)
     for (const std::string& path : {a, b})
         ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
     ASSERT_TRUE(AtomicWriteFile(bad, test::SmallSchool().Bytes("ZENTAS-VT.00E")));
-    WriteDataSettings(dm, a, "LUNES A");
-    WriteDataSettings(dm, b, "LUNES B");
-    WriteDataSettings(dm, bad, "LUNES MALO");
+    WriteDataSettings(dm, a, "HORARIO A");
+    WriteDataSettings(dm, b, "HORARIO B");
+    WriteDataSettings(dm, bad, "HORARIO MALO");
 
     Program p(dm);
     ASSERT_EQ(Leer(*p.m, a), 1);
-    EXPECT_EQ(TextOf(p.m->DayNames[0]), "LUNES A");
+    EXPECT_EQ(TextOf(p.s->TimetableWord), "HORARIO A");
 
     // Refused and unreadable files change neither the week nor the current
     // data file.
@@ -175,19 +178,73 @@ TEST(ShellDataFileServices, OpeningReadsTheSettingsOfTheAcceptedFileOnly)
         p.host.messages.clear();
         EXPECT_EQ(Leer(*p.m, path), 0);
         EXPECT_EQ(p.host.messages.size(), 1u);
-        EXPECT_EQ(TextOf(p.m->DayNames[0]), "LUNES A");
+        EXPECT_EQ(TextOf(p.s->TimetableWord), "HORARIO A");
         EXPECT_EQ(p.app.CurrentDataFile, a);
     }
 
     // B is opened while A is current: B's settings come in, and a save of
     // B writes them back beside B, leaving A's alone.
     ASSERT_EQ(Leer(*p.m, b), 1);
-    EXPECT_EQ(TextOf(p.m->DayNames[0]), "LUNES B");
-    CopyText(p.m->DayNames[0], "LUNES B2");
+    EXPECT_EQ(TextOf(p.s->TimetableWord), "HORARIO B");
+    CopyText(p.s->TimetableWord, "HORARIO B2");
     ASSERT_EQ(SaveDataFile(*p.m, b), 1);
-    EXPECT_EQ(DayInSettings(dm, b), "LUNES B2");
-    EXPECT_EQ(DayInSettings(dm, a), "LUNES A");
-    EXPECT_EQ(DayInSettings(dm, bad), "LUNES MALO");
+    EXPECT_EQ(WordInSettings(dm, b), "HORARIO B2");
+    EXPECT_EQ(WordInSettings(dm, a), "HORARIO A");
+    EXPECT_EQ(WordInSettings(dm, bad), "HORARIO MALO");
+    dm.CloseAllTables();
+}
+
+// A school read after another: its period texts are its own settings
+// file's, or a new data set's when it has none (never the other school's,
+// nor those the program-wide file kept from the last run); its day names are
+// the language's, whatever a settings file says.
+TEST(ShellDataFileServices, ADataFileWithoutSettingsHasTheDefaultPeriodTextsAndTheDayNamesAreTheLanguages)
+{
+    TempDir dir;
+    DataMod dm(dir.path());
+    ASSERT_TRUE(RebuildWorkTables(dm));
+    const std::string typed = dir.File("Tecleado.dat"), bare = dir.File("Desnudo.dat");
+    for (const std::string& path : {typed, bare})
+        ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
+    auto defaultsHolder = std::make_unique<Model>();
+    auto freshHolder = std::make_unique<Settings>();
+    const Model& defaults = *defaultsHolder;
+    SharedSettingsDefaults(*defaultsHolder, *freshHolder);
+    {
+        Program p(dm);
+        p.app.CurrentDataFile = typed;
+        for (int r : {0, 11}) {
+            CopyText(p.m->PeriodTexts[0][r].secondLabel, "Primera");
+            CopyText(p.m->PeriodTexts[1][r].start, "01:00");
+            CopyText(p.m->FrameDayPeriodTexts[0][4][r], "Viernes");
+        }
+        ASSERT_TRUE(SaveSettings(*p.m, *p.s, p.app, DataSettings, p.host));
+    }
+
+    Program p(dm);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Leer(*p.m, typed), 1);
+        EXPECT_STREQ(p.m->PeriodTexts[0][11].secondLabel, "Primera");
+        EXPECT_STREQ(p.m->PeriodTexts[1][0].start, "01:00");
+        EXPECT_STREQ(p.m->DayNames[0], "Lunes");
+        EXPECT_STREQ(p.m->DayNames[6], "Domingo");
+
+        ASSERT_EQ(Leer(*p.m, bare), 1);
+        for (int f = 0; f < TimeFrames; ++f) {
+            for (int r = 0; r < PeriodRowsPerFrame; ++r) {
+                SCOPED_TRACE(::testing::Message() << "frame " << f << " row " << r);
+                EXPECT_STREQ(p.m->PeriodTexts[f][r].secondLabel, defaults.PeriodTexts[f][r].secondLabel);
+                EXPECT_STREQ(p.m->PeriodTexts[f][r].start, defaults.PeriodTexts[f][r].start);
+                EXPECT_STREQ(p.m->PeriodTexts[f][r].label, defaults.PeriodTexts[f][r].label);
+                EXPECT_STREQ(p.m->PeriodTexts[f][r].duration, defaults.PeriodTexts[f][r].duration);
+            }
+        }
+        EXPECT_EQ(std::memcmp(p.m->FrameDayPeriodTexts, defaults.FrameDayPeriodTexts,
+                              sizeof defaults.FrameDayPeriodTexts),
+                  0);
+        EXPECT_STREQ(p.m->DayNames[0], "Lunes");
+    }
     dm.CloseAllTables();
 }
 

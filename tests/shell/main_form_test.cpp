@@ -602,8 +602,9 @@ TEST_F(MainWindow, MessageBoxesAndQtSpeakTheLanguage)
         qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
     });
     EXPECT_EQ(main->host().ShowMessage("?", "Advertencia", MessageButtons::YesNoCancel, MessageIcon::Question), IDNO);
-    EXPECT_TRUE(captions.contains("Vale")) << captions.join(",").toStdString();
-    EXPECT_TRUE(captions.contains("No"));
+    // Their first letters choose them, as Qt's own answers' do.
+    EXPECT_TRUE(captions.contains("&Vale")) << captions.join(",").toStdString();
+    EXPECT_TRUE(captions.contains("&No"));
     EXPECT_TRUE(captions.contains("&Cancelar") || captions.contains("Cancelar")) << captions.join(",").toStdString();
     EXPECT_EQ(QtLanguageCode("Castellano"), "es");
     EXPECT_EQ(QtLanguageCode("Catal\xE0"), "ca");

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -266,6 +267,59 @@ TEST(MessageBoxes, AnswerWithTheirCodes)
                   c.answer);
         EXPECT_EQ(caption, "Advertencia");
         EXPECT_EQ(text, "Línea 1\nLínea 2");
+    }
+}
+
+// On the X server: the keys reach the box the way a user's do, through the
+// widget that has the focus once the box is the active window.
+TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
+{
+    zw::testing::QtApp();
+    struct Case {
+        MessageButtons buttons;
+        Qt::Key key;
+        int answer;
+    };
+    const Case cases[] = {
+        {MessageButtons::YesNoCancel, Qt::Key_S, IDYES},     {MessageButtons::YesNoCancel, Qt::Key_N, IDNO},
+        {MessageButtons::YesNoCancel, Qt::Key_Return, IDYES}, {MessageButtons::YesNoCancel, Qt::Key_Escape, IDCANCEL},
+        {MessageButtons::YesNo, Qt::Key_N, IDNO},            {MessageButtons::YesNo, Qt::Key_S, IDYES},
+        {MessageButtons::YesNo, Qt::Key_Return, IDYES},      {MessageButtons::YesNo, Qt::Key_Escape, IDNO},
+        {MessageButtons::OkCancel, Qt::Key_Return, IDOK},    {MessageButtons::OkCancel, Qt::Key_Escape, IDCANCEL},
+    };
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, 10000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.buttons) << " key " << c.key);
+        QString yes, no;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && box->isActiveWindow() && QApplication::focusWidget();
+            }, 10000));
+            if (QAbstractButton* b = box->button(QMessageBox::Yes))
+                yes = b->text();
+            if (QAbstractButton* b = box->button(QMessageBox::No))
+                no = b->text();
+            QTest::keyClick(QApplication::focusWidget(), c.key);
+            // A box the key left open is closed, so that the cases go on.
+            if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 10000)) {
+                ADD_FAILURE() << "the key answered nothing";
+                box->done(QMessageBox::Cancel);
+            }
+        });
+        Language none;
+        QtHost host(none, &owner);
+        EXPECT_EQ(host.ShowMessage("Archivo actual (centro) ha sido modificado. \xBFSalvar?",
+                                   CaptionAdvertencia(host), c.buttons, MessageIcon::Question),
+                  c.answer);
+        if (c.buttons != MessageButtons::OkCancel) {
+            EXPECT_EQ(yes, "&Si");
+            EXPECT_EQ(no, "&No");
+        }
     }
 }
 

@@ -155,8 +155,10 @@ TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
     const std::string text = PdfText(pdf);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(text.find(names[i]) != std::string::npos, i == 1 || i == 2) << names[i];
-    EXPECT_NE(text.find("LUNES"), std::string::npos);
-    EXPECT_NE(text.find("VIERNES"), std::string::npos);
+    // The day names in force, the language's.
+    EXPECT_STREQ(program->model.DayNames[0], "Lunes");
+    EXPECT_NE(text.find(program->model.DayNames[0]), std::string::npos);
+    EXPECT_NE(text.find(program->model.DayNames[4]), std::string::npos);
 }
 
 TEST_F(PrintCommandTest, AListGoesThroughThePaperDialogAndCancelShowsNothing)
