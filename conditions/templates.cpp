@@ -18,6 +18,7 @@
 #include "platform/dbf/dbf_filter.h"
 #include "platform/dbf/dbf_format.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
 
@@ -50,9 +51,10 @@ std::vector<dbf::Cursor*> TemplateCursors(DataMod& dm)
 // The extension of a file name in capitals ("" none).
 std::string UpperExtension(const fs::path& p) { return UpperAscii(p.extension().string()); }
 
-// A template is built in a hidden folder of this stem beside the templates
-// and renamed into place when whole; a folder left by a creation that never
-// ended is removed by the next one.
+// A template is built in a hidden folder of this stem beside the templates,
+// locked while it is filled, and renamed into place when whole; a folder
+// left by a creation that never ended (nobody holds it) is removed by the
+// next one.
 constexpr std::string_view kTemplateStaging = ".zw-plantilla-";
 
 // A template the editor can open: its three tables there, each whole.
@@ -70,18 +72,24 @@ bool ReadableTemplate(const fs::path& folder)
     return true;
 }
 
+// The staging folders that creations which never ended left: removed. One
+// that another creation is filling (it holds its lock, or has just made it)
+// is left alone.
 void RemoveStaleStaging(const std::string& base)
 {
     std::error_code ec;
-    std::vector<fs::path> stale;
+    std::vector<fs::path> found;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
         if (it->is_directory(kind) && !it->is_symlink(kind)
             && it->path().filename().string().starts_with(kTemplateStaging))
-            stale.push_back(it->path());
+            found.push_back(it->path());
     }
-    for (const fs::path& p : stale)
-        fs::remove_all(p, ec);
+    for (const fs::path& p : found) {
+        FolderLock lock;
+        if (LeftStagingFolder(p.string(), lock))
+            fs::remove_all(p, ec);
+    }
 }
 
 } // namespace
@@ -179,8 +187,8 @@ TemplateNameCheck CheckTemplateName(std::string_view name)
     if (name == "." || name == ".." || name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
         return TemplateNameCheck::NotPlain;
     for (unsigned char c : name)
-        if (c < 0x20)
-            return TemplateNameCheck::NotPlain;
+        if (c < 0x20 || c == 0x7F)
+            return TemplateNameCheck::Control;
     // Blanks at either end would not survive the settings files.
     if (name.front() == ' ' || name.back() == ' ')
         return TemplateNameCheck::NotPlain;
@@ -205,6 +213,9 @@ std::string TemplateNameMessage(Host& host, TemplateNameCheck check)
                            "El nombre de una plantilla no puede llevar los caracteres / \\ : ni ser . o ..");
     case TemplateNameCheck::Hidden:
         return MessageText(host, "SPlantillaNombreOculto", "El nombre de una plantilla no puede empezar por un punto.");
+    case TemplateNameCheck::Control:
+        return MessageText(host, "SPlantillaNombreControl",
+                           "El nombre de una plantilla no puede llevar caracteres de control (como el de borrar).");
     }
     return {};
 }
@@ -236,6 +247,7 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
     // creation that never ends leaves no template that cannot be opened.
     RemoveStaleStaging(base);
     fs::path folder;
+    FolderLock held;
     std::random_device random;
     for (int attempt = 0; folder.empty() && attempt < 100; ++attempt) {
         const fs::path candidate = fs::path(base) / (std::string(kTemplateStaging) + std::to_string(random()));
@@ -244,6 +256,8 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
         else if (errno != EEXIST)
             break;
     }
+    if (!folder.empty())
+        held.Lock(folder.string(), true);
     if (folder.empty())
         return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCreada",
                                                   "No se ha podido crear la carpeta de la plantilla %s: %s",

@@ -68,7 +68,7 @@ std::string UnreadableTemplatesText(Host& host, const std::vector<std::string>& 
 // acceptable or no such folder.
 std::string TemplateFolder(const std::string& startFolder, std::string_view name);
 
-enum class TemplateNameCheck { Ok, Empty, TooLong, NotPlain, Hidden };
+enum class TemplateNameCheck { Ok, Empty, TooLong, NotPlain, Hidden, Control };
 // Whether `name` (Windows-1252) may name a template folder.
 TemplateNameCheck CheckTemplateName(std::string_view name);
 // The message that says why a name is refused (Windows-1252); "" for Ok.

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "dataentry/depart_lines.h"
+#include "model/data_file.h"
 #include "model/duration.h"
 #include "model/host.h"
 #include "model/lookup.h"
@@ -25,6 +26,7 @@
 #include "platform/dbf/dbf_engine.h"
 #include "platform/dbf/dbf_mdx.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
 #include "tables/dbf_messages.h"
@@ -60,8 +62,9 @@ dbf::Result Failed(Host& h, const char* key, const char* text, const std::string
     return dbf::Result::Fail(message);
 }
 
-// The export builds the new set in a hidden folder of this stem, beside the
-// exchange folder when the two can be swapped, else inside it.
+// The export builds the new set in a hidden folder of this stem inside the
+// exchange folder (older versions built it beside the folder and swapped
+// the two; what such an export left beside it is still put right).
 constexpr std::string_view kDepartStaging = ".zw-departamento-";
 // A staging folder that holds this file holds a whole new set that is being
 // moved into the exchange folder file by file: if that is stopped, the rest
@@ -84,62 +87,13 @@ fs::path ParentOf(const fs::path& folder)
     return folder.has_parent_path() ? folder.parent_path() : fs::path(".");
 }
 
-// An exclusive lock (flock) on a folder, held while the object lives. Each
-// export holds its staging folder, and the exchange folder while it puts
-// the new set in place; a staging folder that nobody holds is one that a
-// stopped export left.
-class FolderLock {
-public:
-    enum class State { Held, Busy, None };
-    FolderLock() = default;
-    ~FolderLock() { Unlock(); }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    // Locks the folder that `path` names, waiting for it (`wait`) or not.
-    // None when the folder cannot be opened or the file system has no
-    // locks.
-    State Lock(const std::string& path, bool wait)
-    {
-        Unlock();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                return State::None;
-            int r;
-            while ((r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
-            }
-            if (r != 0) {
-                const int error = errno;
-                ::close(fd);
-                return error == EWOULDBLOCK ? State::Busy : State::None;
-            }
-            // A swap may have put another folder under the path while this
-            // waited: the lock counts only on the folder the path names now.
-            struct stat held {}, now {};
-            if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev
-                && held.st_ino == now.st_ino) {
-                fd_ = fd;
-                return State::Held;
-            }
-            ::close(fd);
-        }
-        return State::None;
-    }
-    void Unlock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+// Each export holds the lock of its staging folder (FolderLock), and that
+// of the exchange folder while it puts the new set in place; a staging
+// folder that nobody holds is one that a stopped export left.
 
 // A staging folder of its own in `parent`, locked, and removed with
-// everything in it unless the export keeps it (after a swap it holds the
-// exchange folder's old set, which is cleared with care instead).
+// everything in it (only what the export wrote) unless the export keeps it
+// (a whole set that could not all go in, finished later).
 class StagingFolder {
 public:
     explicit StagingFolder(const fs::path& parent)
@@ -148,6 +102,8 @@ public:
         if (mkdtemp(pattern.data())) {
             path_ = pattern;
             lock_.Lock(path_, true);
+        } else {
+            error_ = errno;
         }
     }
     ~StagingFolder()
@@ -159,10 +115,12 @@ public:
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
     const std::string& path() const { return path_; }
+    int error() const { return error_; }
     void Keep() { kept_ = true; }
 
 private:
     std::string path_;
+    int error_ = 0;
     bool kept_ = false;
     FolderLock lock_;
 };
@@ -178,6 +136,9 @@ std::vector<ExchangeFileName> ExchangeFileNames();
 // Removes the files of `folder` whose names equal `name` but for case, other
 // than `keep`.
 void RemoveCaseVariants(const std::string& folder, const std::string& name, const std::string& keep);
+
+// True when `name` is one of the files of the four tables (any case).
+bool IsExchangeFile(const std::string& name);
 
 // The tables `stage` holds moved one by one over those of `folder` (a table
 // the stage does not hold is passed over), and an index file that its table
@@ -204,13 +165,14 @@ bool MoveTablesIn(const fs::path& stage, const fs::path& folder, std::string& fa
     return true;
 }
 
-// Puts back what a staging folder holds and removes it: a whole new set
-// still waiting (marked) goes into the exchange folder; a sub-folder of the
-// exchange folder's (which a swap took along with the old set) goes back;
-// the rest is what an export wrote or the old set, and goes. A sub-folder
-// that cannot go back is never removed: it keeps the staging folder, and is
-// named in `kept`.
-void RecoverStaging(const fs::path& stage, const fs::path& folder, std::vector<std::string>* kept = nullptr)
+// Puts right what a staging folder holds and removes it when it is empty:
+// a whole new set still waiting (marked) goes into the exchange folder; the
+// files an export writes there (the tables, the mark) go. Anything else is
+// the user's (a folder swap of older versions took the folder's other files
+// and sub-folders along with the old set): it goes back to the exchange
+// folder where its name is free, a second link of a file that is there
+// already goes, and whatever cannot go back stays, with the staging folder.
+void RecoverStaging(const fs::path& stage, const fs::path& folder)
 {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(stage / kWholeSetMark, ec))) {
@@ -227,31 +189,45 @@ void RecoverStaging(const fs::path& stage, const fs::path& folder, std::vector<s
         return;
     bool keep = false;
     for (const fs::directory_entry& e : entries) {
+        const std::string name = e.path().filename().string();
         std::error_code kind;
-        if (!e.is_directory(kind) || e.is_symlink(kind)) {
+        const fs::file_status st = fs::symlink_status(e.path(), kind);
+        if (kind) {
+            keep = true;
+            continue;
+        }
+        if (fs::is_regular_file(st) && (IsExchangeFile(name) || name == kWholeSetMark)) {
             fs::remove(e.path(), kind);
             continue;
         }
         // A staging folder inside is put right too, unless an export still
-        // holds it: that one goes back like a sub-folder.
-        FolderLock inner;
-        if (IsStaging(e.path()) && inner.Lock(e.path().string(), false) != FolderLock::State::Busy) {
-            RecoverStaging(e.path(), folder, kept);
+        // holds it.
+        if (fs::is_directory(st) && IsStaging(e.path())) {
+            FolderLock inner;
+            if (inner.Lock(e.path().string(), false) == FolderLock::State::Busy) {
+                keep = true;
+                continue;
+            }
+            RecoverStaging(e.path(), folder);
             keep = keep || fs::exists(fs::symlink_status(e.path(), kind));
             continue;
         }
-        inner.Unlock();
-        const fs::path back = folder / e.path().filename();
+        const fs::path back = folder / name;
         std::error_code moved;
-        if (fs::exists(fs::symlink_status(back, kind)))
-            moved = std::make_error_code(std::errc::file_exists);
-        else
+        if (!fs::exists(fs::symlink_status(back, kind))) {
             fs::rename(e.path(), back, moved);
-        if (moved) {
-            keep = true;
-            if (kept)
-                kept->push_back(e.path().filename().string());
+            keep = keep || static_cast<bool>(moved);
+            continue;
         }
+        // The same file under its name in the folder (a link the swap
+        // made): nothing is lost with this one.
+        struct stat here {}, there {};
+        if (fs::is_regular_file(st) && ::lstat(e.path().c_str(), &here) == 0 && ::lstat(back.c_str(), &there) == 0
+            && here.st_dev == there.st_dev && here.st_ino == there.st_ino) {
+            fs::remove(e.path(), kind);
+            continue;
+        }
+        keep = true;
     }
     if (!keep)
         fs::remove(stage, ec);
@@ -272,21 +248,10 @@ void RecoverStagingFolders(const fs::path& folder)
             if (IsStaging(it->path()) && it->is_directory(kind) && !it->is_symlink(kind))
                 found.push_back(it->path());
         }
-    const auto now = fs::file_time_type::clock::now();
     for (const fs::path& p : found) {
         FolderLock lock;
-        const FolderLock::State state = lock.Lock(p.string(), false);
-        if (state == FolderLock::State::Busy)
-            continue;
-        std::error_code kind;
-        const auto age = now - fs::last_write_time(p, kind);
-        if (kind)
-            continue;
-        if (state == FolderLock::State::None && age < std::chrono::hours(1))
-            continue;
-        if (fs::is_empty(p, kind) && age < std::chrono::minutes(10))
-            continue;
-        RecoverStaging(p, folder);
+        if (LeftStagingFolder(p.string(), lock))
+            RecoverStaging(p, folder);
     }
 }
 
@@ -356,114 +321,36 @@ dbf::Result CheckExchangeNames(Host& h, const fs::path& folder)
         if (f.indexed && fs::exists(st) && !fs::is_regular_file(st) && !fs::is_symlink(st))
             return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.",
                           Utf8ToCp1252((folder / f.name).string()),
-                          MessageText(h, "SErrNoArchivoDepart", "Ya hay una carpeta con ese nombre."));
+                          fs::is_directory(st)
+                              ? MessageText(h, "SErrNoArchivoDepart", "Ya hay una carpeta con ese nombre.")
+                              : MessageText(h, "SErrNoNormalDepart",
+                                            "Ya hay con ese nombre algo que no es un archivo normal (una "
+                                            "tubería, un dispositivo o un socket)."));
     }
     return {};
 }
 
-// True when the exchange folder can be swapped with a folder built beside
-// it: a folder of its own (not a link) on the file system of the folder
-// that holds it (not a mount point), both writable, and every sub-folder
-// able to move back into the new one (writable, not a mount point).
-bool CanSwap(const fs::path& folder)
-{
-    struct stat st {}, up {};
-    const fs::path parent = ParentOf(folder);
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::stat(parent.c_str(), &up) != 0
-        || up.st_dev != st.st_dev || ::access(folder.c_str(), W_OK) != 0 || ::access(parent.c_str(), W_OK) != 0)
-        return false;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat sub {};
-        if (IsStaging(it->path()) || ::lstat(it->path().c_str(), &sub) != 0 || !S_ISDIR(sub.st_mode))
-            continue;
-        if (sub.st_dev != st.st_dev || ::access(it->path().c_str(), W_OK) != 0)
-            return false;
-    }
-    return !ec;
-}
-
-// Swaps the set built in `stage` (beside the exchange folder) with the
-// folder: the folder's other files are linked (or copied) into the stage,
-// the two folders are swapped in one step, the folder's sub-folders move
-// into the new one and the old set goes. `swapped` stays false, with the
-// folder as it was, when the file system refuses the swap.
-dbf::Result SwapIn(Host& h, StagingFolder& stage, const fs::path& folder, bool& swapped)
-{
-    swapped = false;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0)
-        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(folder.string()),
-                      std::strerror(errno));
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        const std::string name = p.filename().string();
-        std::error_code kind;
-        // Sub-folders, whatever their names, move after the swap; the
-        // old tables stay with the old set.
-        if (IsStaging(p) || (it->is_directory(kind) && !it->is_symlink(kind)) || IsExchangeFile(name))
-            continue;
-        const fs::path copy = fs::path(stage.path()) / name;
-        std::error_code step;
-        if (it->is_symlink(kind)) {
-            fs::copy_symlink(p, copy, step);
-        } else {
-            fs::create_hard_link(p, copy, step);
-            if (step) {
-                step.clear();
-                fs::copy_file(p, copy, step);
-            }
-        }
-        if (step)
-            return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(copy.string()),
-                          step.message());
-    }
-    if (ec)
-        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(folder.string()),
-                      ec.message());
-    // The new folder keeps the old one's permissions (a shared folder stays
-    // shared).
-    ::chmod(stage.path().c_str(), st.st_mode & 07777);
-    if (::renameat2(AT_FDCWD, stage.path().c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0)
-        return {};
-    swapped = true;
-    // The stage holds the old set now.
-    stage.Keep();
-    std::vector<std::string> kept;
-    RecoverStaging(stage.path(), folder, &kept);
-    if (!kept.empty())
-        return dbf::Result::Fail(FormattedMessage(
-            h, "SErrDevolverDepart", "La carpeta %s no ha podido volver a la carpeta de intercambio: sigue en %s.",
-            Utf8ToCp1252(kept.front()), Utf8ToCp1252(stage.path())));
-    return {};
-}
-
-// Puts the set built in `stage` in place of the exchange folder's while no
-// other export does the same: by a swap where the folders allow it, else
-// table by table, the stage marked as holding a whole set so that a stop
-// halfway is finished later (RecoverStaging).
-dbf::Result Publish(Host& h, StagingFolder& stage, const fs::path& folder, bool swap)
+// Puts the set built in `stage` (inside the exchange folder) in place of
+// the folder's, table by table, while no other export does the same: the
+// stage is marked as holding a whole set first, so that a stop halfway is
+// finished later (RecoverStaging). The folder itself, its other files and
+// its owner, group and ACLs stay as they are.
+dbf::Result Publish(Host& h, StagingFolder& stage, const fs::path& folder)
 {
     FolderLock live;
     live.Lock(folder.string(), true);
-    if (swap) {
-        bool swapped = false;
-        dbf::Result r = SwapIn(h, stage, folder, swapped);
-        if (!r || swapped)
-            return r;
-    }
     const fs::path mark = fs::path(stage.path()) / kWholeSetMark;
     const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(mark.string()),
-                      std::strerror(errno));
+                      FileCauseText(h, {FileError::Kind::System, errno}, true));
     ::close(fd);
     std::string failed;
     std::error_code why;
     if (!MoveTablesIn(stage.path(), folder, failed, why)) {
         stage.Keep();
-        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(failed), why.message());
+        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(failed),
+                      FileCauseText(h, {FileError::Kind::System, why.value()}, true));
     }
     return {};
 }
@@ -586,8 +473,10 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     const std::string folder = DepartExchangeFolder(dm);
     std::error_code ec;
     fs::create_directories(folder, ec);
+    const int made = ec.value();
     if (!fs::is_directory(folder, ec))
-        return Failed(h, "SErrCarpetaDepart", "No se puede crear la carpeta %s.", Utf8ToCp1252(folder), ec.message());
+        return Failed(h, "SErrCarpetaDepart", "No se puede crear la carpeta %s.", Utf8ToCp1252(folder),
+                      FileCauseText(h, {FileError::Kind::System, made ? made : ENOTDIR}, true));
     const fs::path where = FolderPath(folder);
 
     // What goes out: the department's active lines and its teachers.
@@ -622,24 +511,16 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
                 teachers.push_back({FieldText(c, "NOMBRE"), FieldText(c, "ABREV")});
     }
 
-    // The four tables, built aside: beside the exchange folder when the two
-    // folders can be swapped, else inside it (on its own file system, when
-    // it is a link to or a mount of another one).
+    // The four tables, built aside in a staging folder inside the exchange
+    // folder and moved in table by table: the folder itself (its owner,
+    // group and ACLs, its other files) is never replaced.
     RecoverStagingFolders(where);
     if (dbf::Result r = CheckExchangeNames(h, where); !r)
         return r;
-    bool swap = CanSwap(where);
-    std::unique_ptr<StagingFolder> staging;
-    if (swap) {
-        staging = std::make_unique<StagingFolder>(ParentOf(where));
-        swap = !staging->path().empty();
-    }
-    if (!swap)
-        staging = std::make_unique<StagingFolder>(where);
-    StagingFolder& stage = *staging;
+    StagingFolder stage(where);
     if (stage.path().empty())
-        return Failed(h, "SErrCarpetaDepart", "No se puede crear la carpeta %s.", Utf8ToCp1252(folder),
-                      std::strerror(errno));
+        return Failed(h, "SErrEscribirCarpetaDepart", "No se puede escribir en la carpeta %s.", Utf8ToCp1252(folder),
+                      FileCauseText(h, {FileError::Kind::System, stage.error()}, true));
     const auto unwritten = [&](DepartExchangeTable t, const dbf::Result& r) {
         return EngineFailure(h, "SErrEscribirDepart", "No se ha podido escribir %s.",
                              Utf8ToCp1252((where / DepartExchangeFile(t)).string()), r);
@@ -731,7 +612,7 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
 
     // In place: whoever looks finds the old set or the new one, and a stop
     // halfway is put right at the next start, import or export.
-    return Publish(h, stage, where, swap);
+    return Publish(h, stage, where);
 }
 
 void RecoverDepartExchangeFolder(const std::string& folder)

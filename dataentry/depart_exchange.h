@@ -14,19 +14,17 @@
 // NGRUPOSPROF), so the tables are written at dBase level 7; each table with
 // index tags gets its production index (.mdx) beside it.
 //
-// The export builds the four tables in a hidden staging folder and, when
-// all four were written whole, puts them in place: where the exchange
-// folder can be swapped with a folder beside it (a folder of its own on the
-// file system of its parent), the staging folder is built beside it and the
-// two are swapped in one step (the folder's other files and sub-folders go
-// along, and it keeps its permissions); where it cannot (a link to or a
-// mount of another file system, a sub-folder that could not move), the
-// staging folder is built inside it and the tables are moved in one by one.
-// The folder holds the old set or the new one, never a mix once a stopped
-// export has been put right: each export locks its staging folder, and a
-// staging folder nobody holds is one a stopped export left, whose whole new
-// set goes in, whose sub-folders of the exchange folder go back and whose
-// rest goes (RecoverDepartExchangeFolder, run at start, before an import
+// The export builds the four tables in a hidden staging folder inside the
+// exchange folder and, when all four were written whole, moves them in
+// table by table, the staging folder marked as holding a whole set. The
+// exchange folder itself is never replaced: its owner, group and ACLs and
+// the files other programs keep or create in it meanwhile stay as they
+// are. The folder holds the old set or the new one, never a mix once a
+// stopped export has been put right: each export locks its staging folder,
+// and a staging folder nobody holds is one a stopped export left, whose
+// whole new set goes in, whose half-written tables go, and whose other
+// contents (what a folder swap of older versions took along) go back
+// (RecoverDepartExchangeFolder, run at start, before an import
 // copies tables in and before an export). The export removes nothing it did not write: a
 // folder in the place of a table's file stops it. The copies to and from
 // the folder the user chooses are written to a temporary file and renamed,

@@ -142,6 +142,13 @@ bool FindReplace::ReplaceCurrent(const std::string& field, bool report)
         text = options.replacement;
     }
     const dbf::Field f = t.FieldByName(field);
+    if (f.Type() == dbf::FieldType::Character && static_cast<int>(text.size()) > f.Size()) {
+        // Never cut to fit: the value stays as it was.
+        if (report)
+            h.ShowMessage(FormattedMessage(h, "STextoLargo", "Caben como mucho %d caracteres.", f.Size()),
+                          CaptionAtencion(h), MessageButtons::Ok, MessageIcon::Error);
+        return false;
+    }
     if (!t.Edit() || !f.SetAsString(text)) {
         const std::string reason = t.LastError();
         if (t.State() == dbf::CursorState::Edit)
@@ -173,11 +180,18 @@ bool FindReplace::RefuseColumn(const std::string& field) const
 
 bool FindReplace::Replace()
 {
-    left_.reset();
     dbf::Cursor* t = Table();
     const std::string field = SearchedField();
     if (!t || t->RecNo() < 0 || RefuseColumn(field))
         return false;
+    // Only a value that matches is replaced: on any other row the button
+    // finds the next match (or says there is none) and changes nothing, so
+    // that the next press replaces what the user now sees.
+    if (!Matches(FieldText(*t, field))) {
+        Find();
+        return false;
+    }
+    left_.reset();
     const std::int64_t row = t->RecNo();
     LeftRow left{t};
     const std::vector<uint32_t>& shown = t->VisibleRecords();

@@ -52,8 +52,10 @@ public:
     bool FindNextMatch();
     // BBusca: FindNextMatch, and at the end of the list the message saying so.
     bool Find();
-    // BReemplazar: the selected field of the current row becomes the
-    // replacement, posted; false (with the reason shown) when it could not.
+    // BReemplazar: when the selected field of the current row matches, it
+    // becomes the replacement, posted; false (with the reason shown) when it
+    // could not. On a row that does not match nothing is replaced: the
+    // table moves on to the next match as Find() does, and false.
     bool Replace();
     // BReemplazaTodo: every match after the current row (up: before it) is
     // replaced once, each row as the grid showed it when the walk began,

@@ -239,6 +239,11 @@ std::string NetFailureText(Host& host, const net::Result& r)
     case net::Failure::Server:
         text = MessageText(host, "SRedErrorServidor", "el servidor ha respondido con un error");
         break;
+    case net::Failure::Redirect:
+        text = MessageText(host, "SRedRedireccion",
+                           "el servidor no ha respondido: remite a otra dirección (quizá una red que pide "
+                           "identificarse antes)");
+        break;
     case net::Failure::Transfer:
         text = MessageText(host, "SRedCorte", "la conexión con el servidor se ha cortado");
         break;

@@ -34,6 +34,27 @@ constexpr const char* kLarge = "large";
 constexpr const char* kDamaged = "damaged";
 constexpr const char* kNotData = "notdata";
 constexpr const char* kNotFile = "notfile";
+constexpr const char* kMembers = "members";
+// The reasons of a damaged member, after kDamaged and a '-'.
+constexpr const char* kLonger = "longer";
+constexpr const char* kShorter = "shorter";
+constexpr const char* kChecksum = "checksum";
+constexpr const char* kEncrypted = "encrypted";
+
+// A store archive holds the data file and its settings file; an archive of
+// more members than this is none.
+constexpr size_t kStoreArchiveMembers = 8;
+
+std::string DamagedCode(zip::Damage d)
+{
+    switch (d) {
+    case zip::Damage::Longer: return std::string(kDamaged) + "-" + kLonger;
+    case zip::Damage::Shorter: return std::string(kDamaged) + "-" + kShorter;
+    case zip::Damage::Checksum: return std::string(kDamaged) + "-" + kChecksum;
+    case zip::Damage::Encrypted: return std::string(kDamaged) + "-" + kEncrypted;
+    default: return kDamaged;
+    }
+}
 
 bool IsBlank(char c)
 {
@@ -208,8 +229,22 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
             what = FormattedMessage(host, "SNubeZipFalta", "no contiene %s", member.c_str());
         else if (code == kLarge)
             what = FormattedMessage(host, "SNubeZipGrande", "%s es demasiado grande", member.c_str());
-        else if (code == kDamaged)
+        else if (code.starts_with(kDamaged)) {
             what = FormattedMessage(host, "SNubeZipDanado", "%s está dañado", member.c_str());
+            const std::string reason = code.size() > std::strlen(kDamaged) ? code.substr(std::strlen(kDamaged) + 1) : "";
+            std::string why;
+            if (reason == kLonger)
+                why = MessageText(host, "SNubeZipMasDatos", "tiene más datos de los que declara el archivo comprimido");
+            else if (reason == kShorter)
+                why = MessageText(host, "SNubeZipMenosDatos", "acaba antes de lo que declara el archivo comprimido");
+            else if (reason == kChecksum)
+                why = MessageText(host, "SNubeZipSuma", "sus datos no coinciden con su suma de comprobación");
+            else if (reason == kEncrypted)
+                why = MessageText(host, "SNubeZipCifrado", "está cifrado");
+            if (!why.empty())
+                what += " (" + why + ")";
+        } else if (code == kMembers)
+            what = MessageText(host, "SNubeZipMiembros", "contiene más archivos de los que guarda la nube");
         else if (code == kNotFile)
             what = FormattedMessage(host, "SNubeZipNoArchivo", "%s no es un archivo", member.c_str());
         else if (code == kNotData)
@@ -340,22 +375,43 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     const std::string dataMember = name + ".dat";
     const std::string settingsMember = name + ".CFG";
     std::vector<zip::Member> members;
-    zip::ReadResult read = zip::ReadExpectedMembers(
-        archive, {{dataMember, MaxDataFileSize()}, {settingsMember, kSettingsMemberLimit}}, members);
+    // The data file is read by what its own header says it holds: its
+    // header first, then its connection headers, never past its end.
+    const zip::ExtentOf extent = [](std::string_view head, bool whole) {
+        const DataFileExtent e = DataFileExtentOf(head, whole);
+        zip::Extent z;
+        z.kind = e.kind == DataFileExtent::Kind::More   ? zip::Extent::Kind::More
+                 : e.kind == DataFileExtent::Kind::Size ? zip::Extent::Kind::Size
+                                                        : zip::Extent::Kind::Refused;
+        z.bytes = e.bytes;
+        z.most = e.most;
+        return z;
+    };
+    zip::ReadOptions options;
+    options.maxMembers = kStoreArchiveMembers;
+    options.progress = progress_;
+    const zip::Expected data{dataMember, MaxDataFileSize(), extent};
+    zip::ReadResult read =
+        zip::ReadExpectedMembers(archive, {data, {settingsMember, kSettingsMemberLimit}}, members, options);
     bool withSettings = true;
     if (read.problem == zip::ReadProblem::Missing && read.name == settingsMember) {
         // An archive without the settings file still holds the timetable.
         withSettings = false;
-        read = zip::ReadExpectedMembers(archive, {{dataMember, MaxDataFileSize()}}, members);
+        read = zip::ReadExpectedMembers(archive, {data}, members, options);
     }
     switch (read.problem) {
     case zip::ReadProblem::None: break;
     case zip::ReadProblem::CannotOpen: return refused(kNotZip);
+    case zip::ReadProblem::TooManyMembers: return refused(kMembers);
     case zip::ReadProblem::UnsafeName: return refused(std::string(kUnsafe) + " " + read.name);
     case zip::ReadProblem::Missing: return refused(std::string(kMissing) + " " + read.name);
     case zip::ReadProblem::NotAFile: return refused(std::string(kNotFile) + " " + read.name);
     case zip::ReadProblem::TooLarge: return refused(std::string(kLarge) + " " + read.name);
-    case zip::ReadProblem::Damaged: return refused(std::string(kDamaged) + " " + read.name);
+    case zip::ReadProblem::Damaged: return refused(DamagedCode(read.damage) + " " + read.name);
+    case zip::ReadProblem::NotAccepted: return refused(std::string(kNotData) + " " + read.name);
+    case zip::ReadProblem::Cancelled:
+        fs::remove(archive, ec);
+        return Fail(StoreOutcome::Step::Download, {net::Failure::Cancelled, 0, {}});
     }
     DataFileHeader header;
     if (ScanDataFileHeader(members[0].bytes, header) != HeaderCheck::Accepted)

@@ -40,7 +40,8 @@ void ShowText(Model& m, const std::string& text)
     m.host->ShowMessage(text, CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
 }
 
-// The cause of a failed read or write, as the messages say it.
+} // namespace
+
 std::string FileCauseText(Host& host, const FileError& error, bool writing)
 {
     switch (error.kind) {
@@ -83,6 +84,8 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
         return FormattedMessage(host, "SCausaSistema", "error del sistema %d", error.code);
     }
 }
+
+namespace {
 
 void ShowSaveFailed(Model& m, const std::string& path, const FileError& error)
 {
@@ -821,6 +824,45 @@ HeaderCheck PlanSections(Bytes b, const DataFileHeader& h, SectionedPlan& p, Dat
     // Everything up to the notes must be there; the notes may be short.
     return shortFile ? HeaderCheck::Incompatible : HeaderCheck::Accepted;
 }
+
+} // namespace
+
+DataFileExtent DataFileExtentOf(std::string_view head, bool whole)
+{
+    using Kind = DataFileExtent::Kind;
+    // The header line is a few hundred bytes; a head of this many that holds
+    // no whole header holds none.
+    constexpr size_t kHeaderRoom = 4096;
+    DataFileHeader h;
+    DataFileProblem why;
+    if (ScanDataFileHeader(head, h, &why) != HeaderCheck::Accepted) {
+        if (!whole && head.size() < kHeaderRoom)
+            return {Kind::More, kHeaderRoom, 0};
+        return {};
+    }
+    if (h.letter < FirstSectionedLetter) {
+        const size_t size = OlderDataFileSize(h);
+        return {Kind::Size, size, size};
+    }
+    SectionedPlan p;
+    const Bytes b(head.data(), head.size());
+    if (PlanSections(b, h, p, why) != HeaderCheck::Accepted) {
+        const bool later = why.kind == DataFileProblem::Kind::ShortFile
+                           && static_cast<int>(why.section) > static_cast<int>(DataFileSection::ConnectionHeaders);
+        if (why.kind == DataFileProblem::Kind::ShortFile && !later) {
+            // The connection headers, which give the grids' sizes, first.
+            if (whole)
+                return {};
+            return {Kind::More, p.connectionHeaders + ConnectionHeaderImageSize * MaxConnections, 0};
+        }
+        if (!later)
+            return {};
+    }
+    const size_t notes = std::min<size_t>(Count(h, HGroups) + Count(h, HTeachers) + Count(h, HRooms), MaxResourceNotes);
+    return {Kind::Size, p.notes, p.notes + ResourceNoteImageSize * notes};
+}
+
+namespace {
 
 void ReadComment(Bytes b, size_t at, std::array<char, CommentSize>& comment)
 {

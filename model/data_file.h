@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "model/model.h"
+#include "platform/files.h"
 
 namespace zw {
 
@@ -145,10 +146,31 @@ HeaderCheck ScanDataFileHeader(std::string_view bytes, DataFileHeader& header, D
 // connection grid at its largest.
 size_t MaxDataFileSize();
 
+// The size of a data file as its own header and connection headers give
+// it, from its first bytes, for a reader that takes the file piece by
+// piece (a member of an archive) and must not take more than the file is:
+//   More     `head` is too short to tell: read up to `bytes` and ask again
+//            (`whole`: `head` is all there is, and the answer is final);
+//   Size     the file holds from `bytes` to `most` bytes (the notes at its
+//            end may be short in older letters): anything past `most` is
+//            no part of it;
+//   Refused  `head` does not start a data file the readers take.
+struct DataFileExtent {
+    enum class Kind { More, Size, Refused };
+    Kind kind = Kind::Refused;
+    size_t bytes = 0;
+    size_t most = 0;
+};
+DataFileExtent DataFileExtentOf(std::string_view head, bool whole);
+
 // The message that a data file was refused: what was wrong, naming the file
 // (`path`, UTF-8). Capacity refusals keep "Este archivo no cabe en la
 // memoria."; a file that is not a data file "Archivo incompatible.".
 std::string DataFileRefusalText(Host& host, const std::string& path, const DataFileProblem& problem);
+
+// The cause of a failed read or write of a file, as the messages say it (in
+// the program's language, never the system's English).
+std::string FileCauseText(Host& host, const FileError& error, bool writing);
 
 // ---- Writing ---------------------------------------------------------------------
 

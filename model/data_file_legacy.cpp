@@ -574,6 +574,11 @@ void ConvertText(std::array<char, N>& s) { ConvertText(s.data(), N); }
 
 } // namespace
 
+size_t OlderDataFileSize(const DataFileHeader& h)
+{
+    return OlderFileSize(h, OlderLayoutOf(h));
+}
+
 HeaderCheck CheckOlderSections(std::span<const char> bytes, const DataFileHeader& h)
 {
     if (!Between(h.letter, OldestFormatLetter, 'G'))

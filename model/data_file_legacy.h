@@ -47,6 +47,9 @@ void ReadSessionOf(char letter, std::span<const char> in, Session& r);
 // the tables already read.
 void ReadCellTextOf(Model& m, char letter, std::span<const char, 148> in, CellText& r);
 
+// Letters '2' to 'G': the size of the file the header announces (nothing
+// after it is read).
+size_t OlderDataFileSize(const DataFileHeader& header);
 // Letters '2' to 'G': whether every section the header announces is there.
 HeaderCheck CheckOlderSections(std::span<const char> bytes, const DataFileHeader& header);
 // Letters '2' to 'G': reads the sections into the emptied model, whose

@@ -60,8 +60,24 @@ struct Transfer {
     const Progress* progress = nullptr;
     bool cancelled = false;
     bool tlsForLogin = false;   // TLS was asked for only because a login follows
+    std::string lastReply;      // the last reply line of an FTP or SMTP server
     char error[CURL_ERROR_SIZE] = {};
 };
+
+// FTP and SMTP servers' reply lines come to the header callback: the last
+// one is kept (bounded), for the message of a refusal in the server's own
+// words.
+size_t OnReplyLine(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, std::min<size_t>(n, 512));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.size() >= 3 && line[0] >= '1' && line[0] <= '5')
+        t->lastReply.assign(line);
+    return n;
+}
 
 size_t OnWrite(char* data, size_t size, size_t count, void* user)
 {
@@ -231,6 +247,18 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
     return r;
 }
 
+// A text from a server as a message may show it: control characters as
+// blanks, at most `limit` bytes.
+std::string PrintableText(std::string_view text, size_t limit)
+{
+    std::string out;
+    for (const char ch : text.substr(0, limit))
+        out += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? ' ' : ch;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
 // The outcome of an FTP or SMTP transfer: a finished transfer whose last
 // reply is 400 or more (which no FTP or SMTP server ends a success with,
 // and an HTTP proxy's refusal is) is no success.
@@ -241,7 +269,17 @@ Result ProtocolOutcome(CURL* c, CURLcode code, const Transfer& t)
         r.failure = Failure::Server;
         r.detail = "reply " + std::to_string(r.status);
     }
+    // A refusal in the server's own words, where it gave some.
+    if (r.failure == Failure::Server && r.status >= 400 && t.lastReply.starts_with(std::to_string(r.status)))
+        r.detail = PrintableText(t.lastReply, 300);
     return r;
+}
+
+// The reply lines of the server go to OnReplyLine.
+void KeepReplies(CURL* c, Transfer& t)
+{
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnReplyLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
 }
 
 bool IsHostChar(char c)
@@ -519,9 +557,21 @@ Result HttpPost(const Endpoint& server, std::string_view target, std::string& re
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     const CURLcode code = curl_easy_perform(c);
     Result r = Outcome(c, code, t);
-    if (r && r.status >= 400) {
-        r.failure = r.status == 401 ? Failure::Login : Failure::Server;
+    // Only a 2xx reply is an answer of the script: a redirect (a captive
+    // portal, http sent on to https) is not followed and says where it
+    // pointed.
+    if (r && (r.status < 200 || r.status >= 300)) {
         r.detail = "HTTP " + std::to_string(r.status);
+        if (r.status == 401) {
+            r.failure = Failure::Login;
+        } else if (r.status >= 300 && r.status < 400) {
+            r.failure = Failure::Redirect;
+            char* location = nullptr;
+            if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+                r.detail += ": " + PrintableText(location, 300);
+        } else {
+            r.failure = Failure::Server;
+        }
     }
     if (r)
         reply = std::move(t.received);
@@ -553,6 +603,7 @@ struct FtpClient::Impl {
         curl_easy_reset(c);
         t.progress = &progress;
         CommonOptions(c, server, t, "ftp");
+        KeepReplies(c, t);
         NoProxy(c);
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_USE_SSL, UseSsl(server));
@@ -611,10 +662,24 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
     const CURLcode code = curl_easy_perform(c);
     Result r = ProtocolOutcome(c, code, t);
     if (code == CURLE_QUOTE_ERROR) {
-        // The file arrived whole; a server that will not rename over an
-        // existing file has the old one deleted first.
-        r = impl_->Commands(folder.empty() ? std::string_view() : folder.substr(0, folder.size() - 1),
-                            {"DELE " + std::string(name), "RNFR " + part, "RNTO " + std::string(name)});
+        // The file arrived whole, and the server will not rename it over
+        // the old one. The old one is moved aside first and put back when
+        // the new one cannot take its name: it goes only once its
+        // replacement is in place.
+        const std::string_view where = folder.empty() ? std::string_view() : folder.substr(0, folder.size() - 1);
+        const std::string target(name), aside = target + ".anterior";
+        r = impl_->Commands(where, {"*DELE " + aside, "RNFR " + target, "RNTO " + aside});
+        const bool movedAside = static_cast<bool>(r);
+        if (movedAside)
+            r = impl_->Commands(where, {"RNFR " + part, "RNTO " + target});
+        if (r) {
+            (void)impl_->Commands(where, {"DELE " + aside});
+            return r;
+        }
+        if (movedAside && !impl_->Commands(where, {"RNFR " + aside, "RNTO " + target}))
+            r.detail += "; the previous file stays as " + aside;
+        // What this upload left goes; the old file stays as it was.
+        (void)impl_->Commands(where, {"DELE " + part});
     }
     return r;
 }
@@ -700,6 +765,7 @@ Result SmtpClient::Send(const MailMessage& message)
     t.progress = &impl_->progress;
     t.maxReceived = 0;
     CommonOptions(c, server, t, "smtp,smtps");
+    KeepReplies(c, t);
     NoProxy(c);
     // Port 465 speaks TLS from the start; the others start plain and turn
     // to TLS by STARTTLS.

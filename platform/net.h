@@ -26,7 +26,9 @@
 // - A file downloaded is written to a temporary file and renamed over the
 //   target only when it arrived whole; an upload goes to a temporary name
 //   on the server and is renamed to its own name only when it arrived whole,
-//   so that a broken transfer leaves the server's old file as it was.
+//   so that a broken transfer leaves the server's old file as it was. A
+//   server that will not rename over a file has the old one moved aside,
+//   and deleted only once the new one took its name (put back otherwise).
 //
 // No Qt here; the user interface passes `Progress` to keep its window
 // painted during a transfer (and to cancel it).
@@ -65,6 +67,7 @@ enum class Failure {
     Tls,          // TLS required and not offered, or a certificate that cannot be trusted
     PlainLogin,   // a login that would have gone over a plain link: not sent
     Server,       // the server answered with an error (`status`)
+    Redirect,     // an HTTP reply that sends elsewhere (3xx): `detail` says where
     Transfer,     // the connection broke or stalled during the transfer
     TooLarge,     // the server sent more than the caller accepts
     LocalFile,    // the downloaded file could not be written
@@ -116,8 +119,9 @@ bool SafeHeaderText(std::string_view text);
 // application/x-www-form-urlencoded" and an empty body. The user name and
 // password (when set) are given only when the server asks for them. HTTPS
 // when server.tls is Required. The reply body goes to `reply`; a reply
-// longer than `maxReply` bytes fails (TooLarge). An HTTP status of 400 or
-// more fails (Server).
+// longer than `maxReply` bytes fails (TooLarge). Only a 2xx status is a
+// success: a redirect is not followed and fails (Redirect, `detail` naming
+// where it pointed), 401 fails as Login and any other status as Server.
 Result HttpPost(const Endpoint& server, std::string_view target, std::string& reply, size_t maxReply,
                 const Progress& progress = {});
 

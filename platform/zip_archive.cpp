@@ -3,6 +3,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -45,6 +48,42 @@ bool StoredAsFile(zip_t* archive, zip_uint64_t index)
     constexpr zip_uint32_t kTypeMask = 0170000, kRegular = 0100000;
     const zip_uint32_t type = (attributes >> 16) & kTypeMask;
     return type == 0 || type == kRegular;
+}
+
+// The number of members the archive's end record announces (its Zip64 one
+// when there is one); nothing when the file has no end record.
+std::optional<uint64_t> AnnouncedMembers(const std::string& path)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0)
+        return std::nullopt;
+    const long size = std::ftell(f.get());
+    if (size < 22)
+        return std::nullopt;
+    // The end record (22 bytes) and a comment of at most 65535 bytes.
+    const long tail = std::min<long>(size, 22 + 65535);
+    std::string bytes(static_cast<size_t>(tail), '\0');
+    if (std::fseek(f.get(), size - tail, SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
+        return std::nullopt;
+    const auto u16 = [](const std::string& b, size_t at) {
+        return static_cast<uint64_t>(static_cast<unsigned char>(b[at])) | static_cast<uint64_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+    };
+    const auto u32 = [&](const std::string& b, size_t at) { return u16(b, at) | u16(b, at + 2) << 16; };
+    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos || end + 22 > bytes.size())
+        return std::nullopt;
+    uint64_t members = u16(bytes, end + 10);
+    // A Zip64 locator just before it names the Zip64 end record.
+    if (end >= 20 && bytes.compare(end - 20, 4, std::string("PK\x06\x07", 4)) == 0) {
+        const uint64_t at = u32(bytes, end - 20 + 8) | u32(bytes, end - 20 + 12) << 32;
+        std::string record(56, '\0');
+        if (at > static_cast<uint64_t>(size) - 56 || std::fseek(f.get(), static_cast<long>(at), SEEK_SET) != 0
+            || std::fread(record.data(), 1, record.size(), f.get()) != record.size()
+            || record.compare(0, 4, std::string("PK\x06\x06", 4)) != 0)
+            return std::numeric_limits<uint64_t>::max();
+        members = std::max(members, u32(record, 32) | u32(record, 36) << 32);
+    }
+    return members;
 }
 
 } // namespace
@@ -107,21 +146,28 @@ bool WriteArchive(const std::string& path, const std::vector<Member>& members, s
 }
 
 ReadResult ReadExpectedMembers(const std::string& path, const std::vector<Expected>& expected,
-                               std::vector<Member>& out)
+                               std::vector<Member>& out, const ReadOptions& options)
 {
     ReadResult r;
-    const auto fail = [&r](ReadProblem problem, std::string name, std::string detail = {}) {
+    const auto fail = [&r](ReadProblem problem, std::string name, std::string detail = {},
+                           Damage damage = Damage::None) {
         r.problem = problem;
         r.name = std::move(name);
         r.detail = std::move(detail);
+        r.damage = damage;
         return r;
     };
+    // The member count first: libzip reads the whole directory it announces.
+    if (const std::optional<uint64_t> announced = AnnouncedMembers(path); announced && *announced > options.maxMembers)
+        return fail(ReadProblem::TooManyMembers, {}, std::to_string(*announced));
     int code = 0;
     zip_t* raw = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!raw)
         return fail(ReadProblem::CannotOpen, {}, ErrorText(code));
     Archive archive(raw);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0 || static_cast<uint64_t>(count) > options.maxMembers)
+        return fail(ReadProblem::TooManyMembers, {}, std::to_string(count));
     std::vector<std::optional<zip_uint64_t>> found(expected.size());
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
@@ -143,13 +189,13 @@ ReadResult ReadExpectedMembers(const std::string& path, const std::vector<Expect
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive.get(), *found[k], 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-            return fail(ReadProblem::Damaged, name, zip_strerror(archive.get()));
+            return fail(ReadProblem::Damaged, name, zip_strerror(archive.get()), Damage::Unreadable);
         if (!StoredAsFile(archive.get(), *found[k]))
             return fail(ReadProblem::NotAFile, name);
         if (st.size > expected[k].maxBytes)
             return fail(ReadProblem::TooLarge, name);
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-            return fail(ReadProblem::Damaged, name, "encrypted");
+            return fail(ReadProblem::Damaged, name, "encrypted", Damage::Encrypted);
         declared[k] = st.size;
     }
     std::vector<Member> read;
@@ -157,27 +203,66 @@ ReadResult ReadExpectedMembers(const std::string& path, const std::vector<Expect
         const std::string& name = expected[k].name;
         std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), *found[k], 0));
         if (!file)
-            return fail(ReadProblem::Damaged, name, zip_strerror(archive.get()));
+            return fail(ReadProblem::Damaged, name, zip_strerror(archive.get()), Damage::Unreadable);
         // The member grows with what really inflates; one byte past the
         // declared size is asked for, so that a member holding more is
-        // seen, and reaching the end makes libzip check its CRC.
+        // seen, and reaching the end makes libzip check its CRC. A member
+        // whose first bytes say how large it is stops at what they say.
         Member m;
         m.name = name;
+        const size_t want = static_cast<size_t>(declared[k]) + 1;
+        const ExtentOf& extent = expected[k].extent;
+        bool decided = !extent;
+        size_t stop = decided ? want : std::min<size_t>(want, 4096);
         char chunk[64 * 1024];
-        bool ended = false;
-        while (m.bytes.size() <= declared[k]) {
-            const zip_uint64_t room = declared[k] + 1 - m.bytes.size();
-            const zip_int64_t n = zip_fread(file.get(), chunk, std::min<zip_uint64_t>(room, sizeof chunk));
-            if (n < 0)
-                break;
-            if (n == 0) {
-                ended = true;
-                break;
+        bool ended = false, broken = false;
+        for (;;) {
+            while (m.bytes.size() < stop) {
+                const zip_int64_t n = zip_fread(file.get(), chunk, std::min<size_t>(stop - m.bytes.size(), sizeof chunk));
+                if (n < 0) {
+                    broken = true;
+                    break;
+                }
+                if (n == 0) {
+                    ended = true;
+                    break;
+                }
+                m.bytes.append(chunk, static_cast<size_t>(n));
+                if (options.progress && !options.progress())
+                    return fail(ReadProblem::Cancelled, name);
             }
-            m.bytes.append(chunk, static_cast<size_t>(n));
+            if (broken || decided)
+                break;
+            const Extent e = extent(m.bytes, ended);
+            if (e.kind == Extent::Kind::Refused)
+                return fail(ReadProblem::NotAccepted, name);
+            if (e.kind == Extent::Kind::More) {
+                // More than the member declares, or nothing more to read:
+                // not what it should be.
+                if (ended || e.bytes > declared[k] || e.bytes <= m.bytes.size())
+                    return fail(ReadProblem::NotAccepted, name);
+                stop = e.bytes;
+                continue;
+            }
+            if (declared[k] > e.most)
+                return fail(ReadProblem::TooLarge, name);
+            if (declared[k] < e.bytes)
+                return fail(ReadProblem::NotAccepted, name);
+            decided = true;
+            stop = want;
+            if (ended)
+                break;
         }
-        if (!ended || m.bytes.size() != declared[k])
-            return fail(ReadProblem::Damaged, name, zip_file_strerror(file.get()));
+        if (broken) {
+            zip_error_t* error = zip_file_get_error(file.get());
+            const bool checksum = error && zip_error_code_zip(error) == ZIP_ER_CRC;
+            return fail(ReadProblem::Damaged, name, zip_file_strerror(file.get()),
+                        checksum ? Damage::Checksum : Damage::Unreadable);
+        }
+        if (!ended || m.bytes.size() > declared[k])
+            return fail(ReadProblem::Damaged, name, "holds more bytes than the archive declares", Damage::Longer);
+        if (m.bytes.size() < declared[k])
+            return fail(ReadProblem::Damaged, name, "ends before the size the archive declares", Damage::Shorter);
         read.push_back(std::move(m));
     }
     out = std::move(read);

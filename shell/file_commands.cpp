@@ -96,7 +96,9 @@ bool HasDataExtension(const std::string& path)
 
 std::string DataFileNameFor(const std::string& chosen)
 {
-    return ChangeFileExt(chosen, ".DAT");
+    const std::string named = HasDataExtension(chosen) ? chosen : ChangeFileExt(chosen, ".DAT");
+    const std::string existing = FindPathNoCase(named);
+    return existing.empty() ? named : existing;
 }
 
 bool MoveNotesCompanion(const std::string& oldDataFile, const std::string& newDataFile)

@@ -31,8 +31,10 @@ void NewDataSet(Model& m, Settings& s);
 
 // True when the extension of `path` is ".DAT" in any case.
 bool HasDataExtension(const std::string& path);
-// The file a data set chosen as `chosen` is saved to: its extension
-// replaced by ".DAT" (added when it has none).
+// The file a data set chosen as `chosen` is saved to: the name as typed when
+// its extension is ".dat" in any case, else with its extension replaced by
+// ".DAT" (added when it has none). A file already there under that name in
+// another case is that file, so that no second one appears beside it.
 std::string DataFileNameFor(const std::string& chosen);
 
 // Moves the notes companion of `oldDataFile` (".ZOM", any case) to that of

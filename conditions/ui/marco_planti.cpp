@@ -29,6 +29,7 @@
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "shell/settings.h"
+#include "shell/ui/cp1252_text.h"
 #include "shell/ui/named_widgets.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
@@ -439,18 +440,26 @@ void TMarcoPlanti::cbPlantillasChange()
 
 void TMarcoPlanti::BCrearPlantillaClick()
 {
-    std::optional<std::string> name;
+    std::optional<QString> typed;
     if (askName) {
-        name = askName();
+        typed = askName();
     } else {
         bool ok = false;
-        const QString typed = QInputDialog::getText(this, Ui(MessageText(*m_.host, "SNombre", "Nombre")), QString(),
-                                                    QLineEdit::Normal, QString(), &ok);
+        const QString text = QInputDialog::getText(this, Ui(MessageText(*m_.host, "SNombre", "Nombre")), QString(),
+                                                   QLineEdit::Normal, QString(), &ok);
         if (ok)
-            name = Ansi(typed.trimmed());
+            typed = text;
     }
-    if (!name || name->empty())
+    if (!typed || typed->trimmed().isEmpty())
         return;
+    // The settings files keep Windows-1252 names: a character they lack
+    // would become "?", another name than the one typed.
+    if (!KeptInCp1252(typed->trimmed())) {
+        Report(MessageText(*m_.host, "SPlantillaNombreNoGuardable",
+                           "El nombre de la plantilla tiene caracteres que no se pueden guardar; escríbalo con otros."));
+        return;
+    }
+    const std::optional<std::string> name = Ansi(typed->trimmed());
     const dbf::Result r = CreateTemplate(dm_.Engine(), *m_.host, dm_.StartFolder, *name);
     if (!r) {
         Report(r.message());

@@ -94,7 +94,7 @@ public:
 
     // The name box of "Crear Plantilla" (tests answer it); nothing:
     // cancelled.
-    std::function<std::optional<std::string>()> askName;
+    std::function<std::optional<QString>()> askName;
     // Shows the colour picker (exec by default; tests answer it).
     std::function<int(TFormColor&)> runPicker;
 

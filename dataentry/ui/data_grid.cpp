@@ -1,11 +1,13 @@
 #include "dataentry/ui/data_grid.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -17,6 +19,7 @@
 #include "dataentry/grid_selection.h"
 #include "dataentry/lookups.h"
 #include "platform/codepage.h"
+#include "shell/ui/cp1252_text.h"
 #include "shell/ui/fonts.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
@@ -157,6 +160,40 @@ void OpenLookup(QLineEdit* line)
     }
 }
 
+// The grid an editor edits in.
+DataGridView* GridOf(QObject* editor)
+{
+    for (QObject* o = editor ? editor->parent() : nullptr; o; o = o->parent())
+        if (auto* grid = qobject_cast<DataGridView*>(o))
+            return grid;
+    return nullptr;
+}
+
+// A key of the window's commands (Ctrl+U "Buscar", Ctrl+D "Duplicar
+// línea") that a line editor of this desktop would take as one of its own
+// (erase the line, delete a character): the command's, with the answer
+// whether the command is on. The editor keeps the keys of its own text:
+// clipboard, undo, select all and words.
+std::optional<bool> CommandKey(QWidget* editor, const QKeyEvent* key)
+{
+    if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return std::nullopt;
+    for (const QKeySequence::StandardKey own :
+         {QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::SelectAll, QKeySequence::DeleteEndOfWord, QKeySequence::DeleteStartOfWord,
+          QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord,
+          QKeySequence::SelectPreviousWord})
+        if (key->matches(own))
+            return std::nullopt;
+    const QKeySequence typed(key->keyCombination());
+    std::optional<bool> found;
+    for (QAction* a : editor->window()->findChildren<QAction*>()) {
+        if (a->shortcuts().contains(typed))
+            found = (found && *found) || a->isEnabled();
+    }
+    return found;
+}
+
 } // namespace
 
 QWidget* LookupCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -167,6 +204,8 @@ QWidget* LookupCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     const auto* grid = qobject_cast<const DataGridView*>(this->parent());
     const auto* model = qobject_cast<const DbfTableModel*>(index.model());
     const std::string field = model ? FieldOf(*model, index.column()) : std::string();
+    if (line && grid)
+        grid->HoldEditorToField(*line, field);
     if (line && grid && grid->OffersLookup(field)) {
         line->setProperty(kLookupKey, QString::fromStdString(field));
         line->setProperty(kLookupCell, QVariant::fromValue(QPersistentModelIndex(index)));
@@ -186,6 +225,21 @@ bool LookupCellDelegate::eventFilter(QObject* watched, QEvent* event)
     // The editor's list took the focus: the editor stays open under it.
     if (event->type() == QEvent::FocusOut && watched->property(kLookupOpen).toBool())
         return false;
+    // A command's key over the editor: with the command on, the text typed
+    // goes into its cell (as Return puts it) and the command acts; with it
+    // off, the key does nothing. The editor never takes it as its own.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && watched->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (const std::optional<bool> on = CommandKey(static_cast<QWidget*>(watched), key)) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                if (*on)
+                    if (DataGridView* grid = GridOf(watched))
+                        grid->CommitEditor();
+                event->ignore();
+            }
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* line = qobject_cast<QLineEdit*>(watched);
@@ -511,6 +565,13 @@ std::optional<QString> DataGridView::RunLookup(const std::string& field, const Q
     if (!OffersLookup(field))
         return std::nullopt;
     return lookup_(field, typed);
+}
+
+void DataGridView::HoldEditorToField(QLineEdit& editor, const std::string& field) const
+{
+    const dbf::Field f = cursor_.FieldByName(field);
+    if (f && f.Type() == dbf::FieldType::Character)
+        RefuseTextTheFileLoses(editor, f.Size(), *core_.model().host);
 }
 
 void DataGridView::ApplyColumns(const GridColumns& columns)

@@ -19,6 +19,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+class QLineEdit;
+
 #include "dataentry/data_frame.h"
 #include "platform/qt/dbf_table_model.h"
 
@@ -110,6 +112,9 @@ public:
     // The field takes only a value of its list (its editor is not typed into).
     bool LookupListOnly(const std::string& field) const;
     std::optional<QString> RunLookup(const std::string& field, const QString& typed) const;
+    // Makes the editor of a text cell of `field` refuse what its field cannot
+    // hold (a character outside Windows-1252, text past its width).
+    void HoldEditorToField(QLineEdit& editor, const std::string& field) const;
 
 signals:
     // The focus came into the grid (or its editor) from elsewhere in its

@@ -9,6 +9,7 @@
 #include "dataentry/ui/marco_datos.h"
 #include "platform/qt/window_fit.h"
 #include "shell/program.h"
+#include "shell/ui/cp1252_text.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/translate_form.h"
 
@@ -84,6 +85,9 @@ void DataEditTools::MBuscarClick()
 {
     if (!findWindow_) {
         findWindow_ = new TFormBuscar(*find_, frame_.Main().window());
+        // The replacement goes into the data: what the file cannot hold is
+        // refused as it is typed.
+        RefuseTextTheFileLoses(*findWindow_->TextoReemplazar, 0, frame_.Main().host());
         Translate(frame_, *findWindow_);
         // It opens over the middle of the main window; after that it stays
         // where the user puts it.

@@ -41,6 +41,7 @@
 #include "platform/qt/dbf_table_model.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/cp1252_text.h"
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
 #include "tables/copy_common.h"
@@ -302,9 +303,14 @@ DbfFieldEdit* TMarcoDatos::PanelEdit(QWidget* panel, dbf::Cursor& table, const c
 {
     auto* e = new DbfFieldEdit(table, field, panel);
     e->setObjectName(name);
-    e->setMaxLength(chars);
-    if (largest > 0)
+    if (largest > 0) {
+        e->setMaxLength(chars);
         e->setValidator(new QIntValidator(0, largest, e));
+    } else {
+        // What the field cannot hold is refused as it is typed or pasted,
+        // with a note saying why, never cut or turned into "?" on the way in.
+        RefuseTextTheFileLoses(*e, chars, Main().host());
+    }
     e->SetFailure([this](const std::string& m) { ShowFailure(m); });
     edits_.push_back(e);
     return e;
@@ -314,6 +320,8 @@ DbfFieldCombo* TMarcoDatos::PanelCombo(QWidget* panel, dbf::Cursor& table, const
 {
     auto* c = new DbfFieldCombo(table, field, panel);
     c->setObjectName(name);
+    if (const dbf::Field f = table.FieldByName(field); f && c->lineEdit())
+        RefuseTextTheFileLoses(*c->lineEdit(), f.Size(), Main().host());
     c->SetFailure([this](const std::string& m) { ShowFailure(m); });
     combos_.push_back(c);
     return c;
@@ -723,6 +731,12 @@ void TMarcoDatos::StateChanged()
         grid->horizontalHeader()->viewport()->update();
     }
     const DataFrameFlags& f = c.Flags();
+    // The filter bar going away under the focus (a line in error found as a
+    // box was typed into) leaves the focus on its page, where the next keys
+    // do nothing; never on the grid, whose cells they would fill.
+    if (const QWidget* focused = QApplication::focusWidget();
+        !f.filterPanelVisible && focused && Draw3D8->isAncestorOf(focused))
+        Page(DataPage::Asig)->setFocus(Qt::OtherFocusReason);
     Draw3D8->setVisible(f.filterPanelVisible);
     DBGridAsigIButton->setEnabled(f.filterButtonEnabled);
     DBGridAsigIButton->setVisible(f.filterButtonEnabled);

@@ -173,7 +173,9 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
     LUsuario = NamedLabel(TSConfigEmail, "LUsuario", "Usuario:");
     EdUsuarioEmailCentro = Edit(TSConfigEmail, "EdUsuarioEmailCentro");
     LPassword = NamedLabel(TSConfigEmail, "LPassword", "Password:");
-    EdPasswordEmailCentro = Edit(TSConfigEmail, "EdPasswordEmailCentro");
+    // The password is taken whole (a longer one is refused on closing,
+    // never cut unseen behind its dots).
+    EdPasswordEmailCentro = Edit(TSConfigEmail, "EdPasswordEmailCentro", 32767);
     EdPasswordEmailCentro->setEchoMode(QLineEdit::Password);
     {
         auto* form = new QFormLayout;
@@ -248,6 +250,18 @@ void TFormEnviarEmail::FormClose()
                            MessageText(host, "SEmailPasswordNoGuardable",
                                        "La contraseña tiene caracteres que no se pueden guardar: se conserva la "
                                        "anterior."),
+                           CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+            continue;
+        }
+        // Nor is a password longer than the settings keep cut: a pasted one
+        // reaches the field whole and is refused.
+        if (edit == EdPasswordEmailCentro && ToCp1252(edit->text()).size() > kEmailSettingSize - 1) {
+            Host& host = main_.host();
+            ShowMessageBox(this,
+                           FormattedMessage(host, "SEmailPasswordLarga",
+                                            "La contraseña tiene más de %d caracteres, que es lo que se puede "
+                                            "guardar: se conserva la anterior.",
+                                            static_cast<int>(kEmailSettingSize - 1)),
                            CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
             continue;
         }

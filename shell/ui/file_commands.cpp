@@ -5,7 +5,9 @@
 #include <QFileDialog>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "generation/pre_generation_check.h"
 #include "model/data_file.h"
@@ -244,6 +246,19 @@ bool SaveDataAs(TMainForm& main)
         return false;
     const std::string oldFile = p.app.CurrentDataFile;
     const std::string newFile = DataFileNameFor(chosen->toStdString());
+    std::error_code error;
+    if (newFile != chosen->toStdString() && !SameFile(newFile, oldFile)
+        && std::filesystem::exists(newFile, error)) {
+        // The file dialog asked only about the name as typed: a file found
+        // under another case or extension is replaced only when the user says so.
+        const std::string question = FormattedMessage(main.host(), "SReemplazarArchivo",
+                                                      "El archivo %s ya existe. ¿Reemplazarlo?",
+                                                      Utf8ToCp1252(newFile));
+        if (main.host().ShowMessage(question, CaptionAdvertencia(main.host()), MessageButtons::YesNo,
+                                    MessageIcon::Question)
+            != IDYES)
+            return false;
+    }
     p.app.CurrentDataFile = newFile;
     SplitCurrentDataFile(p.app);
     p.settings.DataFolder = ExtractFilePath(newFile);

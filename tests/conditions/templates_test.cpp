@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "conditions/templates.h"
 #include "conditions_fixture.h"
 #include "platform/codepage.h"
+#include "platform/folder_lock.h"
 #include "tables/handlers.h"
 
 namespace zw::test {
@@ -38,6 +42,8 @@ TEST(TemplateNames, OnlyPlainShortNamesMayNameAFolder)
         {".oculta", TemplateNameCheck::Hidden},
         {".zw-plantilla-1", TemplateNameCheck::Hidden},
         {"FP.", TemplateNameCheck::Ok},
+        {"a\x7F" "b", TemplateNameCheck::Control},
+        {"a\tb", TemplateNameCheck::Control},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckTemplateName(c.name), c.check) << c.name;
@@ -123,6 +129,47 @@ TEST_F(TemplatesTest, HiddenAndHalfMadeFoldersAreNotListed)
     for (const auto& entry : fs::directory_iterator(dir.File("plantillas")))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
     EXPECT_EQ(TemplateNames(dir.path()), (std::vector<std::string>{"FP", "Mitad", "general"}));
+}
+
+// Creations in several processes sharing the start folder: a staging
+// folder another creation is filling (it holds its lock) is left alone,
+// and every creation ends with a template that opens and is listed.
+TEST_F(TemplatesTest, CreationsInSeveralProcessesAtOnceAllSucceed)
+{
+    const std::string busy = dir.File("plantillas/.zw-plantilla-999");
+    fs::create_directory(busy);
+    dbf::testing::WriteAll(busy + "/NomAsgpl.dbf", "a medio copiar");
+    FolderLock held;
+    ASSERT_EQ(held.Lock(busy, false), FolderLock::State::Held);
+    ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "Primera"));
+    EXPECT_EQ(dbf::testing::ReadAll(busy + "/NomAsgpl.dbf"), "a medio copiar");
+    held.Unlock();
+
+    constexpr int kProcesses = 4, kCreations = 15;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kCreations; ++i)
+                failures += CreateTemplate(dm->Engine(), host, dir.path(),
+                                           "P" + std::to_string(p) + "-" + std::to_string(i))
+                                ? 0
+                                : 1;
+            ::_exit(failures);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "creations that failed in one process";
+    }
+    std::vector<std::string> unreadable;
+    EXPECT_EQ(TemplateNames(dir.path(), &unreadable).size(), 2u + kProcesses * kCreations);
+    EXPECT_TRUE(unreadable.empty());
 }
 
 TEST_F(TemplatesTest, WithoutBaseTablesANewTemplateStartsEmpty)

@@ -102,7 +102,7 @@ TEST_F(TemplateEditorTest, CreatingATemplateOpensItAndAFailureIsReported)
 {
     zw::testing::MessageBoxes boxes;
     Open();
-    editor->askName = [] { return std::optional<std::string>("FP"); };
+    editor->askName = [] { return std::optional<QString>("FP"); };
     editor->BCrearPlantillaClick();
     EXPECT_EQ(editor->TemplateName(), "FP");
     EXPECT_NE(editor->cbPlantillas->findText("FP"), -1);
@@ -111,15 +111,29 @@ TEST_F(TemplateEditorTest, CreatingATemplateOpensItAndAFailureIsReported)
 
     // Again, and a name that would leave the folder: said, nothing made.
     editor->BCrearPlantillaClick();
-    editor->askName = [] { return std::optional<std::string>("../fuera"); };
+    editor->askName = [] { return std::optional<QString>("../fuera"); };
     editor->BCrearPlantillaClick();
     QApplication::processEvents();
     ASSERT_EQ(boxes.texts.size(), 2u);
     EXPECT_NE(boxes.texts[0].find("ya existe"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.File("fuera")));
     EXPECT_EQ(editor->TemplateName(), "FP");
+    // Names the settings files cannot keep (they would become "?"), and one
+    // with the delete character: said, nothing made.
+    for (const QString& name : {QString::fromUtf8("数学"), QString::fromUtf8("Ωmega"), QString("a\x7F" "b")}) {
+        boxes.texts.clear();
+        editor->askName = [name] { return std::optional<QString>(name); };
+        editor->BCrearPlantillaClick();
+        QApplication::processEvents();
+        ASSERT_EQ(boxes.texts.size(), 1u) << name.toStdString();
+        EXPECT_TRUE(boxes.texts[0].find("no se pueden guardar") != std::string::npos
+                    || boxes.texts[0].find("caracteres de control") != std::string::npos)
+            << boxes.texts[0];
+    }
+    EXPECT_EQ(editor->TemplateName(), "FP");
+    EXPECT_EQ(TemplateNames(dir.path()).size(), 2u);
     // Cancelled: nothing.
-    editor->askName = [] { return std::optional<std::string>(); };
+    editor->askName = [] { return std::optional<QString>(); };
     editor->BCrearPlantillaClick();
     EXPECT_EQ(TemplateNames(dir.path()).size(), 2u);
 }
@@ -248,7 +262,7 @@ TEST_F(TemplateEditorTest, WithoutTemplatesOnlyCreatingIsOffered)
     EXPECT_EQ(editor->TemplateName(), "");
     EXPECT_FALSE(editor->PageControl->isEnabled());
     EXPECT_TRUE(editor->BCrearPlantilla->isEnabled());
-    editor->askName = [] { return std::optional<std::string>("Nueva"); };
+    editor->askName = [] { return std::optional<QString>("Nueva"); };
     editor->BCrearPlantillaClick();
     EXPECT_EQ(editor->TemplateName(), "Nueva");
     EXPECT_TRUE(editor->PageControl->isEnabled());

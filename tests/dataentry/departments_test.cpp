@@ -6,16 +6,21 @@
 // table, so the exchange files are checked byte by byte here.)
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <tuple>
 
@@ -1158,6 +1163,44 @@ TEST_F(ExchangeTest, TheExportRemovesNothingItDidNotWrite)
         GTEST_SKIP() << "no way here to make a folder that cannot move (chattr, or a user without root)";
 }
 
+// Why an export cannot write is said in the program's words: a pipe in the
+// place of a table is not called a folder, and a folder that may not be
+// written is not one that "cannot be made".
+TEST_F(ExchangeTest, TheExportSaysWhyItCannotWriteInTheFolder)
+{
+    Department();
+    fs::create_directories(Exchange());
+    ASSERT_EQ(::mkfifo((Exchange() + "/Profe.dbf").c_str(), 0644), 0);
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_NE(host.shown[0].find("No se ha podido escribir " + Exchange() + "/Profe.dbf.\n"), std::string::npos)
+        << host.shown[0];
+    EXPECT_NE(host.shown[0].find("no es un archivo normal"), std::string::npos) << host.shown[0];
+    EXPECT_EQ(host.shown[0].find("carpeta"), std::string::npos) << host.shown[0];
+    fs::remove(Exchange() + "/Profe.dbf");
+
+    host.shown.clear();
+    const bool root = ::geteuid() == 0;
+    const std::string folder = Exchange();
+    const bool locked = root ? std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) == 0
+                             : ::chmod(folder.c_str(), 0555) == 0;
+    struct Unlock {
+        std::string path;
+        bool root;
+        ~Unlock() { (void)!std::system(((root ? "chattr -i '" : "chmod 755 '") + path + "' 2>/dev/null").c_str()); }
+    } unlock{folder, root};
+    if (!locked)
+        GTEST_SKIP() << "no way here to make a folder that may not be written (chattr, or a user without root)";
+    planning->BExportarDepartClick();
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_NE(host.shown[0].find("No se puede escribir en la carpeta " + folder
+                                 + ".\nno hay permiso para escribir en la carpeta"),
+              std::string::npos)
+        << host.shown[0];
+    EXPECT_TRUE(fs::is_empty(other.path()));
+}
+
 // A shared exchange folder stays shared: the folder swapped in keeps the
 // permission bits of the one it replaces.
 TEST_F(ExchangeTest, TheExchangeFolderKeepsItsPermissions)
@@ -1258,6 +1301,148 @@ TEST_F(ExchangeTest, ExportsAtOnceDoNotUndoEachOther)
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
     EXPECT_EQ(Rows(Exchange(), "AsigDeProf.dbf").size(), 12u);
     ExpectNoStagingIn(fs::path(Exchange()).parent_path());
+}
+
+// Files other programs create in the exchange folder while exports run, or
+// through a handle on the folder taken before (a program whose current
+// folder it is), are all there afterwards: an export replaces its tables
+// and nothing else.
+TEST_F(ExchangeTest, FilesCreatedInTheFolderDuringExportsAreKept)
+{
+    Department();
+    planning->BExportarDepartClick();   // no destination: the tables only
+    const int held = ::open(Exchange().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closeHeld{held};
+
+    // A writer adds notes while the exports run; it stops by itself after
+    // a bounded number of notes, or when the exports are done.
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        for (int i = 0; i < 3000 && !done; ++i) {
+            const std::string name = Exchange() + "/nota-" + std::to_string(i) + ".txt";
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0)
+                break;
+            ::close(fd);
+            ++written;
+        }
+    });
+    int failures = 0;
+    for (int i = 0; i < 20; ++i)
+        failures += WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1;
+    done = true;
+    writer.join();
+    EXPECT_EQ(failures, 0);
+    ASSERT_GT(written.load(), 0);
+    for (int i = 0; i < written; ++i)
+        EXPECT_TRUE(fs::exists(Exchange() + "/nota-" + std::to_string(i) + ".txt")) << i;
+
+    // Through the handle taken before the exports: the file lands in the
+    // exchange folder, where the user sees it.
+    const int fd = ::openat(held, "desde-dentro.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+    EXPECT_TRUE(fs::exists(Exchange() + "/desde-dentro.txt"));
+    planning.reset();   // a new start puts right what exports left: nothing here
+    planning = std::make_unique<DepartmentPlanning>(*core, dview);
+    EXPECT_TRUE(fs::exists(Exchange() + "/desde-dentro.txt"));
+    EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
+    ExpectNoStagingIn(Exchange());
+    ExpectNoStagingIn(fs::path(Exchange()).parent_path());
+}
+
+// A folder that the members of a group share, with a default ACL: an
+// export keeps its owner, group, mode and ACLs, a member's own files keep
+// theirs (a private one stops nothing), and another member can still write
+// in it and export. Needs root (to make the users), setfacl and getfacl,
+// and a file system with ACLs.
+TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make the users of the shared folder";
+    if (std::system("command -v setfacl >/dev/null && command -v getfacl >/dev/null") != 0)
+        GTEST_SKIP() << "no setfacl or getfacl (the acl package, scripts/setup.sh)";
+    const auto run = [](const std::string& command) {
+        return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
+    };
+    run("getent group zw-profes || groupadd zw-profes");
+    run("id zw-profe-a || useradd -M -N -g zw-profes -s /usr/sbin/nologin zw-profe-a");
+    run("id zw-profe-b || useradd -M -N -g zw-profes -s /usr/sbin/nologin zw-profe-b");
+    struct passwd* pa = ::getpwnam("zw-profe-a");
+    struct passwd* pb = ::getpwnam("zw-profe-b");
+    struct group* gr = ::getgrnam("zw-profes");
+    if (!pa || !pb || !gr)
+        GTEST_SKIP() << "the users zw-profe-a, zw-profe-b and the group zw-profes could not be made";
+    const uid_t a = pa->pw_uid, b = pb->pw_uid;
+    const gid_t profes = gr->gr_gid;
+
+    Department();
+    planning->BExportarDepartClick();   // no destination: the tables only
+    const std::string folder = Exchange();
+    // The members reach the folder.
+    for (fs::path p = fs::path(folder).parent_path(); p != fs::temp_directory_path() && p.has_relative_path();
+         p = p.parent_path())
+        ::chmod(p.c_str(), 0755);
+    ASSERT_EQ(::chown(folder.c_str(), a, profes), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    if (!run("setfacl -m g:zw-profes:rwx -d -m g:zw-profes:rwx '" + folder + "'"))
+        GTEST_SKIP() << "no ACLs on this file system";
+    const auto acl = [&] {
+        FILE* p = ::popen(("getfacl -cp '" + folder + "' 2>/dev/null").c_str(), "r");
+        std::string text;
+        char buffer[512];
+        while (p && std::fgets(buffer, sizeof buffer, p))
+            text += buffer;
+        if (p)
+            ::pclose(p);
+        return text;
+    };
+    const std::string aclBefore = acl();
+    ASSERT_NE(aclBefore.find("default:group:zw-profes:rwx"), std::string::npos) << aclBefore;
+    const std::string privado = folder + "/privado-a.txt";
+    dbf::testing::WriteAll(privado, "solo mío");
+    ASSERT_EQ(::chown(privado.c_str(), a, profes), 0);
+    ASSERT_EQ(::chmod(privado.c_str(), 0600), 0);
+
+    // Exports by root here, and by the member b in a process of its own.
+    const auto exportAs = [&](uid_t user) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const gid_t groups[] = {profes};
+            if (::setgroups(1, groups) != 0 || ::setgid(profes) != 0 || ::setuid(user) != 0)
+                ::_exit(2);
+            ::_exit(WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    for (const uid_t user : {uid_t(0), b}) {
+        SCOPED_TRACE(user == 0 ? "root" : "member b");
+        if (user == 0)
+            EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+        else
+            EXPECT_EQ(exportAs(user), 0) << "the export of another member failed";
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, a);
+        EXPECT_EQ(st.st_gid, profes);
+        EXPECT_EQ(st.st_mode & 07777, 02775u);
+        EXPECT_EQ(acl(), aclBefore);
+        ASSERT_EQ(::stat(privado.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, a);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_TRUE(run("runuser -u zw-profe-b -- touch '" + folder + "/escrito-b.txt'"))
+            << "another member can no longer write in the folder";
+        EXPECT_EQ(Rows(folder, "Profe.dbf").size(), 3u);
+        ExpectNoStagingIn(folder);
+    }
 }
 
 // A table the import cannot read is told in the program's words.

@@ -249,6 +249,63 @@ TEST_F(FindTest, AfterAReplacementTakesItsRowOutOfAFilteredGridTheSearchGoesOnFr
     }
 }
 
+// "Reemplazar" changes only a value that matches what is searched: on any
+// other row it goes on to the next match, or says there is none, and
+// changes nothing; the next press replaces the match it went to.
+TEST_F(FindTest, ReplaceChangesOnlyAValueThatMatches)
+{
+    dbf::Cursor& t = Lines();
+    const std::vector<uint32_t> order = Order();
+    grid.field = "GRUP";
+    const auto groups = [&] {
+        std::vector<std::string> out;
+        for (uint32_t rec : order)
+            out.push_back(t.ValueAt(rec, t.FieldByName("GRUP").Index()));
+        return out;
+    };
+    ASSERT_TRUE(t.GotoRecNo(order[1]));
+    const std::string here = FieldText(t, "GRUP");
+    const auto groupAt = [&](size_t i) { return t.GotoRecNo(order[i]) ? FieldText(t, "GRUP") : here; };
+    size_t later = 2;
+    while (later < order.size() && groupAt(later) == here)
+        ++later;
+    ASSERT_LT(later, order.size());
+    const std::string target = groupAt(later);
+    const auto lines = m.SubjectAssignments;
+    const std::vector<std::string> before = groups();
+    find->options.wholeValue = true;
+
+    // No match anywhere: the end of the list is said, nothing is written.
+    ASSERT_TRUE(t.GotoRecNo(order[1]));
+    find->options.searched = "XYZ";
+    find->options.replacement = "1\xBA" "ESOA";
+    host.shown.clear();
+    EXPECT_FALSE(find->Replace());
+    EXPECT_EQ(groups(), before);
+    EXPECT_EQ(m.SubjectAssignments, lines);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0], "Se ha llegado al final de la lista");
+
+    // A match further on: the first press goes there and writes nothing,
+    // the second replaces that value and no other.
+    ASSERT_TRUE(t.GotoRecNo(order[1]));
+    find->options.searched = target;
+    find->options.replacement = here;
+    host.shown.clear();
+    EXPECT_FALSE(find->Replace());
+    EXPECT_EQ(t.RecNo(), order[later]);
+    EXPECT_EQ(groups(), before);
+    EXPECT_EQ(m.SubjectAssignments, lines);
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_TRUE(find->Replace());
+    std::vector<std::string> after = before;
+    after[later] = t.ValueAt(order[later], t.FieldByName("GRUP").Index());
+    EXPECT_EQ(FieldText(t, "GRUP"), here);
+    EXPECT_EQ(groups(), after);
+    const int32_t id = FieldInteger(t, "ID");
+    EXPECT_EQ(TextOf(m.SubjectAssignments[static_cast<size_t>(id)].GRUP), here);
+}
+
 TEST_F(FindTest, ReplaceSetsTheWholeValueButNeverTheRowNumber)
 {
     dbf::Cursor& t = Lines();

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,7 @@
 #include "dataentry/ui/form_buscar.h"
 #include "dataentry/ui/lookup_dialog.h"
 #include "dataentry/ui/marco_datos.h"
+#include "grid_cells.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "program_window.h"
@@ -458,6 +460,108 @@ TEST_F(EditToolsUiTest, DuplicateLineOfTheEditMenuDuplicatesTheLine)
     EXPECT_FALSE(main->Commands().Action("MCopiar")->isEnabled());
     main->FrameActivated(frame);
     EXPECT_TRUE(duplicate->isEnabled());
+}
+
+// A command's key pressed over an open cell editor never erases what was
+// typed: with the command on, the text goes into its cell and the command
+// acts ("Buscar" opens, "Duplicar línea" duplicates); with it off, the key
+// does nothing and the text stays in the editor. On the X server, where the
+// editor's own keys are those of this desktop.
+TEST_F(EditToolsUiTest, ACommandKeyOverAnOpenEditorKeepsWhatWasTyped)
+{
+    zw::testing::MessageBoxes answers(QMessageBox::No);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    auto line = [this](int row) {
+        return program->model.SubjectAssignments[static_cast<size_t>(
+            LeadingNumber(Lines().ValueAt(static_cast<uint32_t>(Grid()->Model().RecNoOfRow(row)),
+                                          Lines().FieldByName("ID").Index())))];
+    };
+    // The key goes to the editor once it has the focus.
+    const auto focused = [](QWidget* editor) {
+        editor->setFocus();
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000);
+    };
+
+    // Ctrl+D, "Duplicar línea", over a count typed into a line.
+    const int rows = Grid()->Model().rowCount();
+    QLineEdit* editor = EditCell(Grid(), 4, "NALUM", QStringLiteral("17"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(main->Commands().Action("MDuplicarLinea")->isEnabled());
+    ASSERT_TRUE(focused(editor));
+    QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Grid()->Model().rowCount(), rows + 1);
+    EXPECT_EQ(line(4).NALUM, 17);
+
+    // Off on the subject names: Ctrl+D does nothing, the text stays.
+    frame->PageControl->setCurrentWidget(frame->Page(DataPage::NomAsg));
+    QApplication::processEvents();
+    ASSERT_FALSE(main->Commands().Action("MDuplicarLinea")->isEnabled());
+    editor = EditCell(frame->DBGridNomAsg, 1, "NOMBRE", QStringLiteral("Algebra"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(focused(editor));
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("Algebra"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    // Ctrl+U, "Buscar", over a room typed into a line's first room (last:
+    // the find window takes the activation).
+    frame->PageControl->setCurrentWidget(frame->Page(DataPage::Asig));
+    QApplication::processEvents();
+    const std::string room(TextOf(program->model.Rooms[0].ABREV));
+    int row = 6;
+    while (row < Grid()->Model().rowCount() && TextOf(line(row).AULA[0]) == room)
+        ++row;
+    editor = EditCell(Grid(), row, "AULA0", QString::fromStdString(Cp1252ToUtf8(room)));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(focused(editor));
+    QTest::keyClick(editor, Qt::Key_U, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_NE(frame->EditTools().FindWindow(), nullptr);
+    EXPECT_TRUE(frame->EditTools().FindWindow()->isVisible());
+    EXPECT_EQ(CellText(Grid(), row, "AULA0").toStdString(), Cp1252ToUtf8(room));
+    EXPECT_EQ(TextOf(line(row).AULA[0]), room);
+}
+
+// Letters typed into a filter box go into that box, or nowhere: a change of
+// the box that finds a line in error (the filter bar gone, the error list
+// open) never passes the next keys on to the grid's cells. On the X server,
+// where the focus moves as on a desktop.
+TEST_F(EditToolsUiTest, LettersTypedIntoAFilterBoxNeverReachTheGrid)
+{
+    zw::testing::MessageBoxes answers(QMessageBox::No);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    const auto type = [this](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : static_cast<QWidget*>(main.get()), static_cast<Qt::Key>(key), mods);
+        QApplication::processEvents();
+    };
+    // A line in error: a type no line may have.
+    QLineEdit* editor = EditCell(Grid(), 0, "TIPO", QStringLiteral("T"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000));
+    type(Qt::Key_Return);
+    type(Qt::Key_Down);
+    const auto lines = program->model.SubjectAssignments;
+    const int rows = Grid()->Model().rowCount();
+
+    QLineEdit* box = frame->CBAsigFiltro->lineEdit();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == frame->CBAsigFiltro; }, 5000));
+    for (const int key : {Qt::Key_B, Qt::Key_I, Qt::Key_G, Qt::Key_Return})
+        type(key);
+    EXPECT_EQ(Grid()->indexWidget(Grid()->currentIndex()), nullptr);   // no cell editor open
+    EXPECT_EQ(Grid()->Model().rowCount(), rows);
+    EXPECT_TRUE(program->model.SubjectAssignments == lines);
+    // The finding is what the user sees; the focus is where keys do nothing.
+    EXPECT_TRUE(frame->gridErrores->isVisible());
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused != Grid() && !Grid()->isAncestorOf(focused));
 }
 
 } // namespace

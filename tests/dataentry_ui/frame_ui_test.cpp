@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
+#include <QClipboard>
 
 #include "dataentry/ui/data_grid.h"
 #include "grid_cells.h"
@@ -392,6 +394,64 @@ TEST_F(FrameUiTest, TheSubjectNamesOpenOnTheirFirstRowsAtAnyHeight)
             opensAtTheTop();
         }
     }
+}
+
+// The data file keeps Windows-1252 texts of fixed widths: a character it
+// lacks, or text past a field's width, typed or pasted into a cell's editor
+// or a record panel, is refused there with a note saying why, and the value
+// stays as it was; text that fits, up to the width exactly, goes in whole.
+TEST_F(FrameUiTest, TextTheFileCannotHoldIsRefusedWhereItIsTyped)
+{
+    const auto note = [] { return QToolTip::isVisible() ? QToolTip::text() : QString(); };
+    Page(DataPage::NomAsg);
+    DataGridView* grid = frame->DBGridNomAsg;
+    QLineEdit* editor = EditCell(grid, 0, "NOMBRE", QStringLiteral("Nandu"));
+    ASSERT_NE(editor, nullptr);
+    const int32_t id = FieldInteger(grid->Cursor(), "ID");
+    const std::string abbreviation(TextOf(m().SubjectNames[static_cast<size_t>(id)].ABREV));
+    QApplication::clipboard()->setText(QString::fromUtf8(" Ñandú Ωμέγα 日本"));
+    editor->paste();
+    EXPECT_EQ(editor->text(), QStringLiteral("Nandu"));
+    EXPECT_TRUE(note().contains(QString::fromUtf8("Ω μ έ γ α 日 本"))) << note().toStdString();
+    editor->insert(QString(75, QChar('x')));   // 80 characters: the width
+    EXPECT_EQ(editor->text().size(), 80);
+    QToolTip::hideText();
+    editor->insert(QStringLiteral("y"));        // one past it
+    EXPECT_EQ(editor->text().size(), 80);
+    EXPECT_EQ(note(), QStringLiteral("Caben como mucho 80 caracteres."));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(TextOf(m().SubjectNames[static_cast<size_t>(id)].NOMBRE), "Nandu" + std::string(75, 'x'));
+
+    // An abbreviation the file cannot keep is never typed in, so two of them
+    // never become the same "??".
+    editor = EditCell(grid, 0, "ABREV", QString());
+    ASSERT_NE(editor, nullptr);
+    QToolTip::hideText();
+    editor->insert(QString::fromUtf8("ΩΜ"));
+    EXPECT_EQ(editor->text(), QString());
+    EXPECT_FALSE(note().isEmpty());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(TextOf(m().SubjectNames[static_cast<size_t>(id)].ABREV), abbreviation);
+
+    // A record panel's box: the teacher's name.
+    Page(DataPage::Profes);
+    QLineEdit* name = frame->wwDBEditNomProf;
+    const std::string before = Utf8ToCp1252(name->text().toStdString());
+    name->setFocus();
+    name->selectAll();
+    QToolTip::hideText();
+    name->insert(QString(81, QChar('z')));
+    EXPECT_EQ(Utf8ToCp1252(name->text().toStdString()), before);
+    EXPECT_EQ(note(), QStringLiteral("Caben como mucho 80 caracteres."));
+    name->selectAll();
+    name->insert(QString::fromUtf8("José 日本"));
+    EXPECT_EQ(Utf8ToCp1252(name->text().toStdString()), before);
+    name->selectAll();
+    name->insert(QString(80, QChar('z')));
+    EXPECT_EQ(name->text(), QString(80, QChar('z')));
+    QToolTip::hideText();
 }
 
 } // namespace

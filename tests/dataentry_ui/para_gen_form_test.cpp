@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -25,6 +27,7 @@
 #include "shell/qt_app.h"
 #include "shell/ui/frames.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/qt_host.h"
 
 namespace zw {
 namespace {
@@ -166,6 +169,45 @@ TEST_F(ParaGenFormTest, AStartThatIsNoTimeOfDayIsRefusedWithAMessageOnAnyRow)
         EXPECT_STREQ(m.PeriodTexts[0][row].start, "23:59");
         EXPECT_TRUE(host.messages.empty());
     }
+}
+
+// Typed into the start cell's editor on the X server, with the program's
+// real message box: one refusal, the dialog and the row as they were.
+TEST_F(ParaGenFormTest, AStartTypedIntoTheEditorIsRefusedOnceWithARealMessageBox)
+{
+    struct BoxHost : KeyedHost {
+        int boxes = 0;
+        int ShowMessage(std::string_view text, std::string_view caption, MessageButtons buttons,
+                        MessageIcon icon) override
+        {
+            ++boxes;
+            KeyedHost::ShowMessage(text, caption, buttons, icon);
+            zw::testing::OnNextModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+            return ShowMessageBox(QApplication::activeModalWidget(), text, caption, buttons, icon);
+        }
+    } boxHost;
+    m.host = &boxHost;
+    TFormParaGen& f = Open();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTableView* table = f.OvcTableHoras;
+    const QModelIndex start = table->model()->index(0, 1);
+    const std::string before = m.PeriodTexts[0][0].start;
+    table->setFocus();
+    table->setCurrentIndex(start);
+    table->edit(start);
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(start));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "99:99");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(boxHost.boxes, 1);
+    EXPECT_EQ(boxHost.Keys(), std::vector<std::string>{"SHoraNoValida"});
+    EXPECT_EQ(m.PeriodTexts[0][0].start, before);
+    EXPECT_TRUE(f.isVisible());
+    m.host = &host;
 }
 
 TEST_F(ParaGenFormTest, TheStructureButtonChangesTheWeekAndClosesTheDialog)

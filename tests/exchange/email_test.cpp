@@ -16,6 +16,7 @@ namespace zw {
 namespace {
 
 namespace fs = std::filesystem;
+using dbf::testing::ReadAll;
 using dbf::testing::WriteAll;
 using testing::LoopbackOptions;
 using testing::LoopbackServers;
@@ -245,6 +246,46 @@ TEST_F(EmailSend, ALoginThatCannotGoOverTlsEndsTheSend)
         EXPECT_EQ(pdfs.rendered.size(), 1u);
         EXPECT_TRUE(server.Mails().empty());
     }
+}
+
+// A server's refusal is told in its own words: a message refused after its
+// data keeps the server's text (and the next teacher still gets his); a
+// server that greets with 421 (not available) is asked once, not once per
+// teacher.
+TEST_F(EmailSend, AServersRefusalKeepsItsWordsAndA421EndsTheSend)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<TeacherRow> teachers = {{1, "PER", "Ana", "", "bloqueado@ies.es"},
+                                              {2, "LOP", "Luis", "", "luis@ies.es"}};
+    {
+        net::SmtpClient smtp(Smtp(servers.smtpPort));
+        const MailReport report =
+            SendTeacherTimetables(host, teachers, TeacherMarks(), {}, texts, pdfs, smtp, dir.path());
+        ASSERT_EQ(report.outcomes.size(), 2u);
+        const std::string why = Cp1252ToUtf8(report.outcomes[0].why);
+        EXPECT_NE(why.find("554 5.7.1 Mensaje rechazado: el adjunto no está permitido"), std::string::npos) << why;
+        EXPECT_EQ(why.find("Weird"), std::string::npos) << why;
+        EXPECT_TRUE(report.outcomes[1].sent) << report.outcomes[1].why;
+    }
+
+    LoopbackServers busy;
+    LoopbackOptions o;
+    o.smtp = "busy";
+    std::string error;
+    ASSERT_TRUE(busy.Start(dir.File("busy"), dir.File("busylog"), o, error)) << error;
+    const std::vector<TeacherRow> three = {{1, "PER", "Ana", "", "ana@ies.es"},
+                                           {2, "LOP", "Luis", "", "luis@ies.es"},
+                                           {3, "EVA", "Eva", "", "eva@ies.es"}};
+    net::SmtpClient smtp(Smtp(busy.smtpPort));
+    const MailReport report = SendTeacherTimetables(host, three, TeacherMarks(), {}, texts, pdfs, smtp, dir.path());
+    ASSERT_EQ(report.outcomes.size(), 3u);
+    EXPECT_EQ(report.Sent(), 0);
+    const std::string why = Cp1252ToUtf8(report.outcomes[0].why);
+    EXPECT_NE(why.find("421 4.3.2 Servicio no disponible"), std::string::npos) << why;
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(Cp1252ToUtf8(report.outcomes[i].why), "no se ha intentado: " + why);
+    EXPECT_EQ(ReadAll(dir.File("busylog") + "/smtp-connections.txt"), "1");
 }
 
 TEST_F(EmailSend, TheAdministrationGetsEveryTimetableInTwoFiles)

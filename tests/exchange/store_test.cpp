@@ -10,13 +10,16 @@
 #include <filesystem>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "exchange/store.h"
+#include "exchange/zentacontrol.h"
 #include "exchange_fixture.h"
 #include "loopback_settings.h"
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "net/loopback.h"
+#include "platform/largest_allocation.h"
 #include "platform/zip_archive.h"
 #include "shell/language.h"
 
@@ -26,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using dbf::testing::ReadAll;
 using dbf::testing::WriteAll;
+using testing::LargestAllocation;
 using testing::LoopbackServers;
 using testing::TempDir;
 
@@ -217,6 +221,52 @@ TEST_F(StoreCycle, SaveListOpenAndDelete)
     EXPECT_EQ(scripts, expected);
 }
 
+// Only a 2xx reply of a web script is an answer: a redirect (a captive
+// portal, http sent on to https) or an error fails the store's list, the
+// notice of a save and the attendance export's import, and a redirect says
+// where it pointed.
+TEST_F(StoreCycle, OnlyA2xxReplyOfAWebScriptIsAnAnswer)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    fs::create_directories(servers.Root() + "/html");
+    CloudStore store(settings, start);
+    testing::RecordingHost host;
+    const std::string portal = "http://127.0.0.1:9/portal?desde=nube";
+    struct Case {
+        int status;   // 0: the scripts as they are
+        net::Failure failure;
+    };
+    const Case cases[] = {{0, net::Failure::None},       {301, net::Failure::Redirect}, {302, net::Failure::Redirect},
+                          {307, net::Failure::Redirect}, {404, net::Failure::Server},   {503, net::Failure::Server}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        if (c.status)
+            WriteAll(dir.File("log") + "/estado.txt", std::to_string(c.status) + " " + portal);
+        else
+            fs::remove(dir.File("log") + "/estado.txt");
+        StoreList list;
+        const StoreOutcome listed = store.List(list);
+        const StoreOutcome saved = store.Save("horario_1", data, "ajustes", 1);
+        const AttendanceOutcome sent = ExportToAttendance(settings, start, "<zcexport/>", "2016", false);
+        EXPECT_EQ(listed.step, c.failure == net::Failure::None ? StoreOutcome::Step::None : StoreOutcome::Step::List);
+        EXPECT_EQ(saved.step, c.failure == net::Failure::None ? StoreOutcome::Step::None : StoreOutcome::Step::Notice);
+        EXPECT_EQ(sent.step,
+                  c.failure == net::Failure::None ? AttendanceOutcome::Step::None : AttendanceOutcome::Step::Request);
+        EXPECT_EQ(listed.net.failure, c.failure) << listed.net.detail;
+        EXPECT_EQ(saved.net.failure, c.failure) << saved.net.detail;
+        EXPECT_EQ(sent.net.failure, c.failure) << sent.net.detail;
+        EXPECT_TRUE(list.entries.empty());
+        EXPECT_EQ(sent.reply, c.failure == net::Failure::None ? "12 sesiones" : "");
+        if (c.failure == net::Failure::Redirect) {
+            for (const std::string& text : {StoreFailureText(host, listed), StoreFailureText(host, saved),
+                                            AttendanceFailureText(host, sent)}) {
+                EXPECT_NE(Cp1252ToUtf8(text).find("remite a otra dirección"), std::string::npos) << text;
+                EXPECT_NE(text.find("HTTP " + std::to_string(c.status) + ": " + portal), std::string::npos) << text;
+            }
+        }
+    }
+}
+
 TEST_F(StoreCycle, AnArchiveReachingOutsideTheFolderIsRefusedWhole)
 {
     const std::string data = test::SmallSchool().Bytes();
@@ -272,6 +322,169 @@ TEST_F(StoreCycle, AnArchiveReachingOutsideTheFolderIsRefusedWhole)
     EXPECT_EQ(Cp1252ToUtf8(StoreFailureText(host, link)),
               "El archivo descargado de la nube no es un horario válido: enlace.CFG no es un archivo. El horario "
               "abierto no ha cambiado.");
+}
+
+// A zip archive written byte by byte, as a program that wants to hurt may
+// write it: members stored as given (`method` 8: `data` is a raw deflate
+// stream), their sizes and checksums as given.
+struct HandMember {
+    std::string name;
+    int method;
+    std::string data;
+    uint32_t crc;
+    uint32_t size;
+};
+
+std::string HandZip(const std::vector<HandMember>& members, uint16_t announced = 0)
+{
+    const auto le = [](std::string& out, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::string out, central;
+    for (const HandMember& m : members) {
+        const size_t offset = out.size();
+        for (std::string* h : {&out, &central}) {
+            const bool local = h == &out;
+            le(*h, local ? 0x04034b50 : 0x02014b50, 4);
+            if (!local)
+                le(*h, 20, 2);   // made by: MS-DOS, no file type
+            le(*h, 20, 2);
+            le(*h, 0, 2);
+            le(*h, static_cast<uint64_t>(m.method), 2);
+            le(*h, 0, 2);
+            le(*h, 0x21, 2);
+            le(*h, m.crc, 4);
+            le(*h, m.data.size(), 4);
+            le(*h, m.size, 4);
+            le(*h, m.name.size(), 2);
+            le(*h, 0, 2);
+            if (!local) {
+                le(*h, 0, 2);
+                le(*h, 0, 2);
+                le(*h, 0, 2);
+                le(*h, 0, 4);
+                le(*h, offset, 4);
+            }
+            *h += m.name;
+        }
+        out += m.data;
+    }
+    const size_t at = out.size();
+    out += central;
+    le(out, 0x06054b50, 4);
+    le(out, 0, 4);
+    le(out, announced ? announced : members.size(), 2);
+    le(out, announced ? announced : members.size(), 2);
+    le(out, central.size(), 4);
+    le(out, at, 4);
+    le(out, 0, 2);
+    return out;
+}
+
+// `prefix` and then `zeros` zero bytes as a raw deflate stream, made block
+// by block (a megabyte of zeros deflated once and repeated), with its CRC.
+HandMember DeflatedWithZeros(const std::string& name, const std::string& prefix, size_t zeros)
+{
+    const auto deflated = [](const std::string& in) {
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        std::string out(deflateBound(&z, in.size()) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        return out;
+    };
+    constexpr size_t kMB = 1 << 20;
+    const std::string megabyte(kMB, '\0');
+    const std::string block = deflated(megabyte);
+    HandMember m{name, 8, prefix.empty() ? std::string() : deflated(prefix), 0, 0};
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(prefix.data()), static_cast<uInt>(prefix.size()));
+    const uLong zerosCrc = crc32(0L, reinterpret_cast<const Bytef*>(megabyte.data()), kMB);
+    for (size_t i = 0; i < zeros / kMB; ++i) {
+        m.data += block;
+        crc = crc32_combine(crc, zerosCrc, kMB);
+    }
+    m.data += std::string("\x03\x00", 2);   // the last block, empty
+    m.crc = static_cast<uint32_t>(crc);
+    m.size = static_cast<uint32_t>(prefix.size() + zeros / kMB * kMB);
+    return m;
+}
+
+// Archives that would cost the reader far more than a data file is: a
+// data file of zeros, a real one padded with zeros to hundreds of
+// megabytes, and more members than a store archive holds (some announced
+// only). Each is refused with little memory, and nothing is written.
+TEST_F(StoreCycle, ArchivesBeyondWhatTheirDataFileHoldsAreRefusedWithBoundedMemory)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    constexpr size_t kMB = 1 << 20;
+    WriteAll(Server("ceros.zip"), HandZip({DeflatedWithZeros("ceros.dat", "", 600 * kMB)}));
+    WriteAll(Server("relleno.zip"), HandZip({DeflatedWithZeros("relleno.dat", data, 600 * kMB)}));
+    std::vector<zip::Member> many = {{"muchos.dat", data}};
+    for (int i = 0; i < 100; ++i)
+        many.push_back({"vacio" + std::to_string(i), ""});
+    std::string error;
+    ASSERT_TRUE(zip::WriteArchive(Server("muchos.zip"), many, error)) << error;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(data.data()),
+                                                     static_cast<uInt>(data.size())));
+    WriteAll(Server("anunciados.zip"),
+             HandZip({{"anunciados.dat", 0, data, crc, static_cast<uint32_t>(data.size())}}, 60000));
+    // The honest twin of the last one is taken.
+    WriteAll(Server("honrado.zip"), HandZip({{"honrado.dat", 0, data, crc, static_cast<uint32_t>(data.size())}}));
+
+    CloudStore store(settings, start);
+    testing::RecordingHost host;
+    struct Case {
+        const char* name;
+        const char* detail;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ceros", "notdata ceros.dat", "ceros.dat no es un archivo de datos"},
+        {"relleno", "large relleno.dat", "relleno.dat es demasiado grande"},
+        {"muchos", "members", "contiene más archivos de los que guarda la nube"},
+        {"anunciados", "members", "contiene más archivos de los que guarda la nube"},
+        {"honrado", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dataFile;
+        LargestAllocation watch;
+        const StoreOutcome o = store.Fetch(c.name, dataFile);
+        const size_t largest = watch.Largest();
+        if (watch.Watched()) {
+            EXPECT_LE(largest, 16 * kMB);
+        }
+        if (!*c.detail) {
+            EXPECT_TRUE(o.ok()) << o.detail;
+            EXPECT_EQ(ReadAll(dataFile), data);
+            continue;
+        }
+        EXPECT_EQ(o.step, StoreOutcome::Step::Archive);
+        EXPECT_EQ(o.detail, c.detail);
+        EXPECT_NE(Cp1252ToUtf8(StoreFailureText(host, o)).find(c.message), std::string::npos)
+            << StoreFailureText(host, o);
+        EXPECT_TRUE(dataFile.empty());
+        EXPECT_FALSE(fs::exists(start + "/nube/" + c.name + ".dat"));
+        EXPECT_FALSE(fs::exists(start + "/nube/" + c.name + ".zip"));
+    }
+
+    // A member that holds more than it declares is damaged, and says so.
+    HandMember longer = DeflatedWithZeros("largo.dat", data + "de sobra", 0);
+    longer.crc = crc;
+    longer.size = static_cast<uint32_t>(data.size());
+    WriteAll(Server("largo.zip"), HandZip({longer}));
+    std::string dataFile;
+    const StoreOutcome o = store.Fetch("largo", dataFile);
+    EXPECT_EQ(o.step, StoreOutcome::Step::Archive);
+    const std::string text = Cp1252ToUtf8(StoreFailureText(host, o));
+    EXPECT_NE(text.find("largo.dat está dañado ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("No error"), std::string::npos) << text;
 }
 
 TEST_F(StoreCycle, ADownloadCutShortChangesNothing)

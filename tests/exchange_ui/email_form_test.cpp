@@ -142,6 +142,25 @@ TEST_F(EmailWindow, APasswordTheSettingsCannotKeepIsToldAndTheStoredOneStays)
         d->reject();
     }
     EXPECT_STREQ(m.PasswordEmailCentro, "clave-\xF1\x80");
+
+    // As long as the settings keep (99), kept; one more (pasted), refused
+    // with a word and the stored one stays.
+    for (const size_t length : {size_t(99), size_t(100)}) {
+        SCOPED_TRACE(length);
+        const std::string typed(length, 'k');
+        auto d = Dialog();
+        d->EdPasswordEmailCentro->setText(QString::fromStdString(typed));
+        testing::MessageBoxes boxes;
+        d->reject();
+        if (length == 99) {
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_EQ(std::string(m.PasswordEmailCentro), typed);
+        } else {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_NE(boxes.texts[0].find("más de 99 caracteres"), std::string::npos) << boxes.texts[0];
+            EXPECT_EQ(std::string(m.PasswordEmailCentro), std::string(99, 'k'));
+        }
+    }
 }
 
 } // namespace

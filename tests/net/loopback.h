@@ -44,10 +44,12 @@ inline bool MakeLoopbackCertificate(const std::string& folder, std::string& cert
 struct LoopbackOptions {
     bool ftp = false;
     bool http = false;
-    std::string smtp;            // "", "plain", "auth", "starttls" or "helo" (EHLO refused)
+    std::string smtp;            // "", "plain", "auth", "starttls", "helo" (EHLO refused) or "busy" (421)
     bool proxy = false;          // an HTTP proxy that records what it is sent and answers 502
     std::string ftpUser = "tienda";
     std::string ftpPassword = "secreto-ftp";
+    std::string ftpPerm = "elradfmwMT";   // the FTP user's rights (pyftpdlib's letters; "f" renames)
+    bool ftpNoReplace = false;            // the FTP server refuses to rename over a file
     std::string httpUser;        // empty: the web scripts ask for no login
     std::string httpPassword;
     std::string smtpUser = "centro";
@@ -88,7 +90,10 @@ public:
         std::vector<std::string> args = {"/usr/bin/python3", ZW_SOURCE_DIR "/tests/net/loopback_servers.py",
                                          "--root", root, "--log", log, "--timeout", "120"};
         if (o.ftp)
-            args.insert(args.end(), {"--ftp", "--ftp-user", o.ftpUser, "--ftp-password", o.ftpPassword});
+            args.insert(args.end(), {"--ftp", "--ftp-user", o.ftpUser, "--ftp-password", o.ftpPassword, "--ftp-perm",
+                                     o.ftpPerm});
+        if (o.ftp && o.ftpNoReplace)
+            args.insert(args.end(), {"--ftp-no-replace"});
         if (o.http) {
             args.insert(args.end(), {"--http"});
             if (!o.httpUser.empty())

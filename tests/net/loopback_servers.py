@@ -17,17 +17,25 @@ State and records, for the test to read:
                mail-N.eml and mail-N.json: each message the SMTP server took
                lista.txt (written by the test): when present, the list
                script replies with it as it is
+               estado.txt (written by the test): "<status> [<location>]";
+               when present, every web script replies with that status (and
+               a Location header) and a portal's page
 
 With --cert and --key the FTP server offers AUTH TLS and the web scripts
 speak HTTPS; --smtp starttls offers STARTTLS with them; --smtp helo is a
-server that refuses EHLO and knows HELO only (no STARTTLS, no login).
+server that refuses EHLO and knows HELO only (no STARTTLS, no login);
+--smtp busy greets with 421 and closes (smtp-connections.txt counts the
+connections). A message to an address starting with "bloqueado" is
+refused after its data with 554.
 
 With --proxy an HTTP proxy listens too: it keeps every byte a client sends
 it in proxy.log and answers every request, CONNECT included, with "502 Bad
 Gateway", as a proxy that cannot reach the server would.
 
 An FTP download of a file whose name starts with "corte" sends half the
-file and then drops both connections.
+file and then drops both connections. --ftp-perm gives the FTP user other
+rights (pyftpdlib's letters: without "f" it may not rename);
+--ftp-no-replace makes a server that refuses to rename over a file.
 """
 
 import argparse
@@ -81,6 +89,14 @@ def start_ftp(args):
                 record_login(args, "ftp", cmd + " " + arg, getattr(self, "_ssl_established", False))
             return super().pre_process_command(line, cmd, arg)
 
+        def ftp_RNTO(self, path):
+            # --ftp-no-replace: a server that will not rename over a file.
+            if args.ftp_no_replace and self._rnfr and os.path.lexists(path):
+                self._rnfr = None
+                self.respond("553 File exists.")
+                return
+            return super().ftp_RNTO(path)
+
         def ftp_RETR(self, file):
             if os.path.basename(file).startswith("corte"):
                 with open(file, "rb") as f:
@@ -102,7 +118,7 @@ def start_ftp(args):
             return super().ftp_RETR(file)
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(args.ftp_user, args.ftp_password, args.root, perm="elradfmwMT")
+    authorizer.add_user(args.ftp_user, args.ftp_password, args.root, perm=args.ftp_perm)
     Handler.authorizer = authorizer
     Handler.banner = "loopback ftp"
     Handler.auth_failed_timeout = 0.1
@@ -219,6 +235,13 @@ def start_http(args):
             if not authorized:
                 self.reply(401, "no", [("WWW-Authenticate", 'Basic realm="zw"')])
                 return
+            forced = os.path.join(args.log, "estado.txt")
+            if os.path.exists(forced):   # every script answers as the test says
+                with open(forced) as f:
+                    words = f.read().split()
+                headers = [("Location", words[1])] if len(words) > 1 else []
+                self.reply(int(words[0]), "<html><body>Portal: identif\xedquese</body></html>", headers)
+                return
             params = {k: v[-1] for k, v in record["params"].items()}
             name = os.path.basename(params.get("fichero", ""))
             status = re.fullmatch(r".*/estado/(\d{3})\.php", parsed.path)
@@ -260,6 +283,33 @@ def start_http(args):
     return server.server_address[1]
 
 
+def start_busy_smtp(args):
+    """An SMTP server that is not available: it greets every connection with
+    421 and closes it, and counts the connections in smtp-connections.txt."""
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    lock = threading.Lock()
+    count = {"n": 0}
+
+    def accept():
+        while True:
+            conn, _ = listener.accept()
+            with lock:
+                count["n"] += 1
+                with open(os.path.join(args.log, "smtp-connections.txt"), "w") as f:
+                    f.write(str(count["n"]))
+            with conn:
+                try:
+                    conn.sendall("421 4.3.2 Servicio no disponible, inténtelo más tarde\r\n".encode("latin-1"))
+                except OSError:
+                    pass
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
 def start_smtp(args):
     from aiosmtpd.controller import Controller
     from aiosmtpd.smtp import SMTP, AuthResult
@@ -277,6 +327,8 @@ def start_smtp(args):
             return "250 OK"
 
         async def handle_DATA(self, server, session, envelope):
+            if any(a.startswith("bloqueado") for a in envelope.rcpt_tos):
+                return "554 5.7.1 Mensaje rechazado: el adjunto no está permitido"
             with lock:
                 counter["n"] += 1
                 n = counter["n"]
@@ -344,10 +396,12 @@ def main():
     p.add_argument("--log", required=True)
     p.add_argument("--ftp", action="store_true")
     p.add_argument("--http", action="store_true")
-    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo"])
+    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy"])
     p.add_argument("--proxy", action="store_true")
     p.add_argument("--ftp-user", default="tienda")
     p.add_argument("--ftp-password", default="secreto-ftp")
+    p.add_argument("--ftp-perm", default="elradfmwMT")   # pyftpdlib's rights; without "f" no rename
+    p.add_argument("--ftp-no-replace", action="store_true")
     p.add_argument("--http-user", default="")
     p.add_argument("--http-password", default="")
     p.add_argument("--smtp-user", default="centro")
@@ -363,7 +417,9 @@ def main():
         ports["ftp"] = start_ftp(args)
     if args.http:
         ports["http"] = start_http(args)
-    if args.smtp:
+    if args.smtp == "busy":
+        ports["smtp"] = start_busy_smtp(args)
+    elif args.smtp:
         ports["smtp"], controller = start_smtp(args)
     if args.proxy:
         ports["proxy"] = start_proxy(args)

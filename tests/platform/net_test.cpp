@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "net/loopback.h"
 #include "platform/dbf_test_util.h"
@@ -143,8 +146,9 @@ TEST_F(NetServers, HttpPostSendsTheQueryAndLogsInOnlyWhenAsked)
     EXPECT_EQ(servers.HttpRequests().size(), 8u);   // the bad target sent nothing
 }
 
-// Every HTTP status from 400 up is a failure; below it, an answer.
-TEST_F(NetServers, AnHttpStatusFrom400UpIsAFailure)
+// Only a 2xx HTTP status is an answer: a redirect is not followed and
+// fails, 401 is a refused login, every other status an error.
+TEST_F(NetServers, OnlyA2xxHttpStatusIsAnAnswer)
 {
     LoopbackOptions o;
     o.http = true;
@@ -154,8 +158,9 @@ TEST_F(NetServers, AnHttpStatusFrom400UpIsAFailure)
         long status;
         net::Failure failure;
     };
-    const Case cases[] = {{200, net::Failure::None},   {399, net::Failure::None},  {400, net::Failure::Server},
-                          {401, net::Failure::Login},  {404, net::Failure::Server}, {500, net::Failure::Server}};
+    const Case cases[] = {{200, net::Failure::None},     {299, net::Failure::None},     {300, net::Failure::Redirect},
+                          {302, net::Failure::Redirect}, {399, net::Failure::Redirect}, {400, net::Failure::Server},
+                          {401, net::Failure::Login},    {404, net::Failure::Server},   {500, net::Failure::Server}};
     for (const Case& c : cases) {
         std::string reply;
         const std::string target = "/estado/" + std::to_string(c.status) + ".php";
@@ -228,6 +233,57 @@ TEST_F(NetServers, FtpPutsGetsAndDeletesOverOneClient)
     net::FtpClient wrong(Secure(servers.ftpPort, net::Tls::IfOffered, "tienda", "otra"));
     EXPECT_EQ(wrong.Put("y.zip", "y").failure, net::Failure::Login);
     EXPECT_FALSE(servers.Logins(true).empty());
+}
+
+// An upload replaces the server's file only once the new one is in place:
+// on a server that will not rename over a file, the old one is moved aside
+// and deleted after; a user who may delete but not rename keeps the old
+// file whole, and the upload fails with nothing of it left behind.
+TEST(NetFtpReplace, TheOldFileStaysUntilTheNewOneIsInPlace)
+{
+    struct Case {
+        const char* what;
+        std::string perm;
+        bool noReplace;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"no rename over a file", "elradfmwMT", true, true},
+        {"delete but no rename", "elradmwMT", false, false},
+        {"neither delete nor rename", "elrawMT", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        LoopbackServers servers;
+        LoopbackOptions o;
+        o.ftp = true;
+        o.tls = true;
+        o.ftpPerm = c.perm;
+        o.ftpNoReplace = c.noReplace;
+        std::string error;
+        ASSERT_TRUE(servers.Start(dir.File("root"), dir.File("log"), o, error)) << error;
+        WriteAll(servers.Root() + "/prueba.zip", "el archivo anterior");
+        net::Endpoint e = Local(servers.ftpPort, "tienda", "secreto-ftp");
+        e.tls = net::Tls::Required;
+        e.caFile = servers.Cert();
+        net::FtpClient ftp(e);
+        const net::Result r = ftp.Put("prueba.zip", "el archivo nuevo");
+        EXPECT_EQ(static_cast<bool>(r), c.ok) << r.detail;
+        if (!c.ok) {
+            EXPECT_EQ(r.failure, net::Failure::Server);
+        }
+        EXPECT_EQ(ReadAll(servers.Root() + "/prueba.zip"), c.ok ? "el archivo nuevo" : "el archivo anterior");
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(servers.Root()))
+            files.push_back(e.path().filename().string());
+        // Only the user who may not delete keeps the part it sent.
+        const std::vector<std::string> expected =
+            c.perm.find('d') == std::string::npos ? std::vector<std::string>{"prueba.zip", "prueba.zip.part"}
+                                                  : std::vector<std::string>{"prueba.zip"};
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, expected);
+    }
 }
 
 TEST_F(NetServers, FtpDownloadCutShortLeavesTheLocalFile)

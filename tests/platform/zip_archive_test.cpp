@@ -9,47 +9,13 @@
 #include <cstring>
 
 #include "platform/dbf_test_util.h"
+#include "platform/largest_allocation.h"
 #include "platform/zip_archive.h"
-
-// The sanitizer's allocator calls this hook on every allocation; without a
-// sanitizer it is missing and the sizes are not watched.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                          void (*)(const volatile void*)) __attribute__((weak));
 
 namespace zw {
 namespace {
 
-// The largest single allocation made while one of these lives.
-class LargestAllocation {
-public:
-    LargestAllocation()
-    {
-        static const bool installed =
-            __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-        watched_ = installed;
-        largest_ = 0;
-        watching_ = true;
-    }
-    ~LargestAllocation() { watching_ = false; }
-    LargestAllocation(const LargestAllocation&) = delete;
-    LargestAllocation& operator=(const LargestAllocation&) = delete;
-    // False when no sanitizer reports the allocations.
-    bool Watched() const { return watched_; }
-    size_t Largest() const { return largest_; }
-
-private:
-    static void OnMalloc(const volatile void*, size_t size)
-    {
-        if (watching_ && size > largest_)
-            largest_ = size;
-    }
-    static void OnFree(const volatile void*) {}
-
-    static inline bool watched_ = false;
-    static inline std::atomic<bool> watching_{false};
-    static inline std::atomic<size_t> largest_{0};
-};
-
+using testing::LargestAllocation;
 using dbf::testing::ReadAll;
 using dbf::testing::TempDir;
 using dbf::testing::WriteAll;
@@ -269,6 +235,89 @@ TEST(ZipArchive, MembersAreReadByWhatTheyHoldNeverByWhatTheyClaim)
             EXPECT_TRUE(read.empty());
         }
     }
+}
+
+// A member whose first bytes say how large it is (a data file's header)
+// stops at what they say: refused by its head, by a size past what it
+// holds, or cut short; taken when it matches. The members are counted
+// before libzip reads them, and inflating reports progress, which may
+// cancel.
+TEST(ZipArchive, AMembersOwnHeadBoundsItAndProgressIsReported)
+{
+    TempDir dir;
+    const std::string path = dir.File("c.zip");
+    constexpr size_t kMB = 1 << 20;
+    // A toy format: "SIZE <n>\n" and then the rest of n bytes.
+    const zip::ExtentOf extent = [](std::string_view head, bool whole) {
+        zip::Extent e;
+        if (head.size() < 16 && !whole) {
+            e.kind = zip::Extent::Kind::More;
+            e.bytes = 16;
+        } else if (head.starts_with("SIZE ")) {
+            e.kind = zip::Extent::Kind::Size;
+            e.bytes = e.most = std::stoul(std::string(head.substr(5, 10)));
+        }
+        return e;
+    };
+    const auto sized = [](size_t n) {
+        std::string text = "SIZE " + std::to_string(n);
+        text.resize(16, ' ');
+        text.resize(n, 'z');
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        zip::ReadProblem problem;
+    };
+    std::string padded = sized(2000);
+    padded.resize(30 * kMB, '\0');
+    std::string cut = sized(5000);
+    cut.resize(3000);
+    const Case cases[] = {
+        {"its size exactly", sized(3 * kMB), zip::ReadProblem::None},
+        {"no header", std::string(30 * kMB, '\0'), zip::ReadProblem::NotAccepted},
+        {"padded past its size", padded, zip::ReadProblem::TooLarge},
+        {"shorter than its header says", cut, zip::ReadProblem::NotAccepted},
+        {"shorter than a header", "SIZE", zip::ReadProblem::NotAccepted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawArchive(path, {{"c.dat", c.bytes}});
+        std::vector<zip::Member> read;
+        LargestAllocation watch;
+        const zip::ReadResult r = zip::ReadExpectedMembers(path, {{"c.dat", 700 * kMB, extent}}, read);
+        const size_t largest = watch.Largest();
+        EXPECT_EQ(r.problem, c.problem) << r.detail;
+        if (watch.Watched()) {
+            EXPECT_LE(largest, 4 * kMB + kMB);
+        }
+        EXPECT_EQ(read.size(), r.ok() ? 1u : 0u);
+    }
+
+    // Progress while inflating, and a cancel.
+    RawArchive(path, {{"c.dat", sized(3 * kMB)}});
+    std::vector<zip::Member> read;
+    int calls = 0;
+    zip::ReadOptions options;
+    options.progress = [&calls] { return ++calls < 1000; };
+    ASSERT_TRUE(zip::ReadExpectedMembers(path, {{"c.dat", 700 * kMB, extent}}, read, options).ok());
+    EXPECT_GE(calls, 3);
+    options.progress = [] { return false; };
+    EXPECT_EQ(zip::ReadExpectedMembers(path, {{"c.dat", 700 * kMB, extent}}, read, options).problem,
+              zip::ReadProblem::Cancelled);
+
+    // More members than allowed: refused by the count; at the count, read.
+    std::vector<zip::Member> many = {{"c.dat", sized(100)}};
+    for (int i = 0; i < 7; ++i)
+        many.push_back({"vacio" + std::to_string(i), ""});
+    RawArchive(path, many);
+    options = {};
+    options.maxMembers = 8;
+    EXPECT_TRUE(zip::ReadExpectedMembers(path, {{"c.dat", kMB, extent}}, read, options).ok());
+    options.maxMembers = 7;
+    EXPECT_EQ(zip::ReadExpectedMembers(path, {{"c.dat", kMB, extent}}, read, options).problem,
+              zip::ReadProblem::TooManyMembers);
 }
 
 } // namespace

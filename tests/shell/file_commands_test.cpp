@@ -328,21 +328,26 @@ TEST_F(FileCommands, ASaveSaysOnTheStatusLineWhatItWroteAndWhere)
     EXPECT_EQ(status().find("guardado"), std::string::npos) << status();
 }
 
-TEST_F(FileCommands, SaveAsGivesTheDatExtensionAndMovesTheNotes)
+// The name typed is the name written; only a name without the data
+// extension gets ".DAT", and a file already there in another case is the
+// one written, never a second one beside it.
+TEST_F(FileCommands, SaveAsWritesTheTypedNameAndMovesTheNotes)
 {
     const std::string path = School("Centro.DAT");
     ASSERT_TRUE(Open(path));
     Write("Centro.ZOM", "notes");
+    Write("Cuarto.DAT", "old");
     struct Case {
         const char* typed;
         const char* written;
     };
-    const Case cases[] = {{"Otro.dat", "Otro.DAT"}, {"Tercero", "Tercero.DAT"}};
+    const Case cases[] = {{"nueva.dat", "nueva.dat"}, {"Otro.Dat", "Otro.Dat"}, {"Tercero", "Tercero.DAT"},
+                          {"Quinto.txt", "Quinto.DAT"}, {"cuarto.dat", "Cuarto.DAT"}};
     std::string previous = path;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Choose(dir.File(c.typed));
-        Boxes boxes;
+        Boxes boxes(QMessageBox::Yes);
         ASSERT_TRUE(SaveDataAs(*main));
         const std::string written = dir.File(c.written);
         EXPECT_EQ(program->app.CurrentDataFile, written);
@@ -351,6 +356,21 @@ TEST_F(FileCommands, SaveAsGivesTheDatExtensionAndMovesTheNotes)
         EXPECT_FALSE(fs::exists(ChangeFileExt(previous, ".ZOM")));
         previous = written;
     }
+    EXPECT_NE(Bytes(dir.File("Cuarto.DAT")), "old");
+    EXPECT_FALSE(fs::exists(dir.File("cuarto.dat")));
+    EXPECT_FALSE(fs::exists(dir.File("nueva.DAT")));
+    // The file dialog asked only about the name as typed: one found under
+    // another case is replaced only when the user says so.
+    Write("Sexto.DAT", "old");
+    Choose(dir.File("sexto.dat"));
+    {
+        Boxes boxes(QMessageBox::No);
+        EXPECT_FALSE(SaveDataAs(*main));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("Sexto.DAT ya existe"), std::string::npos) << boxes.texts[0];
+    }
+    EXPECT_EQ(Bytes(dir.File("Sexto.DAT")), "old");
+    EXPECT_EQ(program->app.CurrentDataFile, previous);
     // A save that fails keeps the name and the notes where they are.
     Choose(dir.File("no/such/folder/X.DAT"));
     Boxes boxes;

@@ -35,13 +35,16 @@ struct FrameDragTest : FrameEditTest {
         sourceDay = S(session).cell / (M().Periods * 2);
         sourceSlot = S(session).cell % (M().Periods * 2);
     }
-    // A day other than the session's whose first period the teacher has
-    // free: a drop on its first period would move the session there.
+    // The days other than the session's whose first period the teacher has
+    // free and the grid shows: a drop on that first period would move the
+    // session there.
     std::vector<int> DaysFreeAtTheFirstPeriod()
     {
         std::vector<int> days;
+        const QRect shown = Grid().viewport()->rect();
         for (int d = 0; d < M().Days; ++d)
-            if (d != sourceDay && TeacherFree(Cell(d, 0)) && TeacherFree(Cell(d, 1)) && S(session).length <= 2)
+            if (d != sourceDay && TeacherFree(Cell(d, 0)) && TeacherFree(Cell(d, 1)) && S(session).length <= 2 &&
+                shown.contains(At(d, 0)) && shown.contains(At(d, 0) + QPoint(40, 0)))
                 days.push_back(d);
         return days;
     }
