@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -101,6 +103,21 @@ void TFormAsistenteEntrarDatos::HideDataTabsForWizard()
         return;
     // The data frame fills the window; the menu and start tool bar go.
     main_.LayoutClick(main_.Commands().Button("SBLayout2"));
+    // Each step's record panel shows whole: the side panel gives the frame
+    // the width it lacks.
+    if (QSplitter* split = main_.SplitVert) {
+        int wanted = 0;
+        for (const QWidget* panel : {frame->Draw3D1, frame->Draw3D2, frame->Draw3D3})
+            if (panel)
+                wanted = std::max(wanted, panel->sizeHint().width());
+        wanted += 2 * frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const QList<int> sizes = split->sizes();
+        if (sizes.size() > 1 && sizes[0] < wanted) {
+            const int total = sizes[0] + sizes[1];
+            const int data = std::min(wanted, total);
+            split->setSizes({data, total - data});
+        }
+    }
     if (main_.SpeedBarInicio)
         main_.SpeedBarInicio->hide();
     if (main_.MenuHost)

@@ -450,8 +450,9 @@ TEST_F(EndToEndTest, ASchoolIsEnteredGeneratedEditedPrintedSavedAndFoundAgain)
     main->OvcComboSizeFontBox->setCurrentText("11");
     main->OvcComboSizeFontBoxChange();
     ASSERT_EQ(program->settings.ScreenFont.size, 11);
-    // The anonymous data set goes to "Salvar como"; data files take ".DAT".
-    const std::string file = dir.File("escuela.DAT");
+    // The anonymous data set goes to "Salvar como", which writes the name
+    // typed.
+    const std::string file = dir.File("escuela.dat");
     FileDialogs() = [&](QWidget*, const FileDialogRequest& request) -> std::optional<QString> {
         EXPECT_TRUE(request.save);
         return QString::fromStdString(dir.File("escuela.dat"));

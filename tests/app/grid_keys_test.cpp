@@ -30,6 +30,7 @@
 #include "program_fixture.h"
 #include "shell/message_boxes.h"
 #include "shell/qt_app.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -199,7 +200,7 @@ TEST_F(GridKeysTest, AMenuOpenedOverALinesGridChangesNothing)
             EXPECT_EQ(filter, page == DataPage::Asig);
 
             open(grid);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, zw::testing::kWindowWait));
             EXPECT_TRUE(edit->menuAction()->isVisible());
             EXPECT_EQ(ShownRows(grid), rows);
             EXPECT_EQ(main->Commands().IsEnabled("MFiltroClick"), filter);
@@ -207,7 +208,7 @@ TEST_F(GridKeysTest, AMenuOpenedOverALinesGridChangesNothing)
             QTest::keyClick(edit, Qt::Key_Escape);
             if (QApplication::focusWidget() != grid)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible() && grid->hasFocus(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible() && grid->hasFocus(); }, zw::testing::kWindowWait));
             EXPECT_EQ(ShownRows(grid), rows);
             EXPECT_EQ(grid->currentIndex(), current);
             EXPECT_TRUE(edit->menuAction()->isVisible());
@@ -246,7 +247,7 @@ TEST_F(GridKeysTest, AFilterDialogCancelledLeavesFiltroAtHand)
             bool shown = false;
             zw::testing::OnNextModalOf<QDialog>([&](QDialog* d) {
                 EXPECT_EQ(d->objectName(), "wwFilterDialogAsig");
-                EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
+                EXPECT_TRUE(QTest::qWaitForWindowActive(d, zw::testing::kWindowWait));
                 shown = true;
                 cancel(d);
                 // The way of cancelling closed it (else it is closed here,
@@ -257,8 +258,8 @@ TEST_F(GridKeysTest, AFilterDialogCancelledLeavesFiltroAtHand)
             });
             open();
             ASSERT_TRUE(shown);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, zw::testing::kWindowWait));
             Settle();
             EXPECT_EQ(ShownRows(grid), rows);
             EXPECT_TRUE(main->Commands().IsEnabled("MFiltroClick"));

@@ -21,6 +21,7 @@
 #include "model/occupancy_check.h"
 #include "model/text.h"
 #include "template_window.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -42,7 +43,7 @@ struct EntryWizardTest : TemplateWindowTest {
     void Activate()
     {
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
     }
     void Type(QLineEdit* edit, const QString& text)
     {
@@ -208,6 +209,39 @@ TEST_F(EntryWizardTest, TenStepsFromANewDataSetOneTabAtATime)
     EXPECT_EQ(m().LastSession + 1, 5);
     EXPECT_EQ(CountUnplacedSessions(m()), 0);
     EXPECT_TRUE(CheckOccupancy(m()).empty());
+}
+
+// The wizard over a loaded school, the window at the screen's size with the
+// side panel as a new data set sizes it: each step's record panel shows its
+// abbreviation box and its add button whole, inside the frame.
+TEST_F(EntryWizardTest, EachStepFitsTheWindow)
+{
+    zw::testing::MessageBoxes answers(QMessageBox::No);
+    LoadExampleSchool();
+    main->resize(1366, 740);
+    main->SizePanelsOfNewDataSet();
+    QApplication::processEvents();
+    ASSERT_TRUE(main->Commands().Run("MAsistenteEntrarDatos2Click"));
+    QApplication::processEvents();
+    auto* wizard = main->findChild<TFormAsistenteEntrarDatos*>();
+    ASSERT_NE(wizard, nullptr);
+    const auto whole = [this](QWidget* w) {
+        const QRect in(w->mapTo(frame, QPoint(0, 0)), w->size());
+        return w->isVisible() && frame->rect().contains(in) && w->visibleRegion().boundingRect() == w->rect();
+    };
+    const struct {
+        QWidget* abbreviation;
+        QWidget* add;
+    } panels[] = {{frame->wwDBEditAbrevProf, frame->BAnadirProfes},
+                  {frame->wwDBEditAbrevGrup, frame->BAnadirGrupo},
+                  {frame->wwDBEditAbrevAula, frame->BAnadirAulas}};
+    for (int step = 2; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        Next(*wizard, step);
+        QApplication::processEvents();
+        EXPECT_TRUE(whole(panels[step - 2].abbreviation));
+        EXPECT_TRUE(whole(panels[step - 2].add));
+    }
 }
 
 TEST_F(EntryWizardTest, ADraggedWindowStaysOnTheScreen)

@@ -27,6 +27,7 @@
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "shell/message_boxes.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -47,7 +48,7 @@ struct GridLookupTest : ProgramWindowTest, ::testing::WithParamInterface<LookupW
     {
         frame = StartWithExampleSchool();
         ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
     }
 };
 
@@ -93,7 +94,7 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
         // The main window is the active one again (the offscreen platform
         // gives the activation back to no window when a dialog closes).
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
         ShowDataPage(*frame, c.page);
         DataGridView* grid = frame->Grid(c.grid);
         ASSERT_NE(grid, nullptr);
@@ -111,7 +112,7 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
         grid->edit(at);
         QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
         ASSERT_NE(editor, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->hasFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->hasFocus(); }, zw::testing::kWindowWait));
         // A field that takes only listed values is not typed into (and its
         // list fills the row itself, as the level and course lists do).
         const bool typed = !editor->isReadOnly();
@@ -125,7 +126,7 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
             ASSERT_NE(d, nullptr);
             // The list takes the focus (on a desktop, once the window
             // manager makes it the active window).
-            EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d, zw::testing::kWindowWait));
             QApplication::processEvents();
             // A row whose value is not the cell's, the last one.
             for (int r = d->Lista->rowCount() - 1; r >= 0 && chosen.isEmpty(); --r) {
