@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zentawin with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. Under CI (CI=true) a
-# compiler warning in the project's own code fails the build.
+# compiler warning in the project's own code fails the build, and so does a
+# machine without the window tests' X server. ZW_TIME_FACTOR (say 2) gives
+# every test that many times its time limit, for a slower machine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/scripts/setup.sh"

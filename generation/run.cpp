@@ -20,6 +20,7 @@
 #include "model/placement.h"
 #include "model/regenerate.h"
 #include "model/session_plans.h"
+#include "model/solution_services.h"
 #include "model/snapshot.h"
 
 namespace zw {
@@ -162,7 +163,10 @@ void StartNewGeneration(Model& m, GenerationRun& run)
         run.Levels.contiguityLow = 0;
     }
     m.DataChanged = 1;
-    ResetSessions(m, 1);
+    // The solution view hears that the sessions were emptied once the run
+    // goes on: a refused run puts them back, and with them what the view
+    // keeps by session (the sessions marked for a permutation).
+    EmptySessions(m, 1);
     if (!AsignaClav(m)) {
         refused();
         // Nothing runs: the window offers Generar and Salir again rather
@@ -195,6 +199,7 @@ void StartNewGeneration(Model& m, GenerationRun& run)
         CloseWindow(run);
         return;
     }
+    m.solution->SessionsReset(m);
     m.SessionsUpToDate = 1;
     run.CurrentSessionIndex = m.LastSession;
     DrivePlaceAll(m, run);

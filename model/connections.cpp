@@ -485,6 +485,8 @@ void PlaceSessionsInGrid(const Model& m, Connection& grid, std::span<const int32
     }
 }
 
+int32_t GridOfSession(const Session& s) { return s.NCONFLEX != kNone ? s.NCONFLEX : s.NCON; }
+
 void RefreshConnectionPlacements(Model& m, int32_t connection)
 {
     if (connection < 0 || static_cast<size_t>(connection) >= m.Connections.size())
@@ -493,7 +495,7 @@ void RefreshConnectionPlacements(Model& m, int32_t connection)
     const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
     for (int32_t i = 0; i <= last; ++i) {
         const Session& s = m.Sessions[static_cast<size_t>(i)];
-        if (s.NCONFLEX == connection || s.NCON == connection)
+        if (GridOfSession(s) == connection && s.assignment >= 0 && s.assignment < MaxSubjectAssignments)
             sessions.push_back(i);
     }
     PlaceSessionsInGrid(m, m.Connections[static_cast<size_t>(connection)], sessions);

@@ -38,10 +38,15 @@ void InitConnectionCell(ConnectionCell& cell);
 // connection row and column takes the session's cell as its placed cell and
 // the session's index as its session. Cells no session names keep theirs.
 void PlaceSessionsInGrid(const Model& m, Connection& grid, std::span<const int32_t> sessions);
-// PlaceSessionsInGrid on connection `connection` with every session whose
-// ordinary or flexible connection it is. The connection panel refreshes the
-// grid it shows so; a save writes every grid so (model/data_file.h), so that
-// looking at a connection changes nothing a save would write.
+// The connection whose grid a session was stacked from (its row and column
+// are that grid's): its flexible connection when it has one, else its
+// ordinary connection; kNone for neither.
+int32_t GridOfSession(const Session& s);
+// PlaceSessionsInGrid on connection `connection` with every session of a
+// line that was stacked from its grid (a filler of an empty cell places
+// nothing). The connection panel refreshes the grid it shows so; whether the
+// data set is modified leaves these placements aside (model/data_file.h), so
+// that looking at a connection asks nothing.
 void RefreshConnectionPlacements(Model& m, int32_t connection);
 
 // Half-slots per grid column: 2, or 1 while half periods are used.

@@ -565,7 +565,7 @@ StoredConnection StoreConnection(const Connection& c, int32_t weekWidth)
 
 } // namespace
 
-std::string DataFileImage(Model& m)
+std::string DataFileImage(Model& m, DataImageUse use)
 {
     int32_t cellTexts = 0;
     for (const CellText& t : m.CellTexts) {
@@ -631,37 +631,27 @@ std::string DataFileImage(Model& m)
                                                                         : StoredConnection{});
         Append<ConnectionHeaderImageSize>(out, stored.back().header);
     }
-    // Each cell's placement as the sessions give it, as the connection
-    // panel shows it (model/connections.h): looking at a connection changes
-    // nothing a save writes.
-    std::vector<std::vector<int32_t>> sessionsOf(MaxConnections);
-    for (int32_t i = 0; i <= lastSession; ++i) {
-        const Session& x = m.Sessions[static_cast<size_t>(i)];
-        const auto add = [&](int32_t n) {
-            if (n >= 0 && n < MaxConnections)
-                sessionsOf[static_cast<size_t>(n)].push_back(i);
-        };
-        add(x.NCON);
-        if (x.NCONFLEX != x.NCON)
-            add(x.NCONFLEX);
-    }
-    Connection placed;
+    ConnectionCell compared;
     for (int n = 0; n < MaxConnections; ++n) {
         const StoredConnection& s = stored[static_cast<size_t>(n)];
         if (!s.withGrid)
             continue;
-        const Connection* grid = &m.Connections[static_cast<size_t>(n)];
-        if (!sessionsOf[static_cast<size_t>(n)].empty()) {
-            placed.grid = grid->grid;
-            placed.rows = grid->rows;
-            placed.columns = grid->columns;
-            PlaceSessionsInGrid(m, placed, sessionsOf[static_cast<size_t>(n)]);
-            grid = &placed;
-        }
-        const Connection& c = *grid;
+        const Connection& c = m.Connections[static_cast<size_t>(n)];
         for (int32_t r = 0; r <= s.header.rows; ++r) {
-            for (int32_t k = 0; k <= s.header.columns; ++k)
-                Append<ConnectionCellImageSize>(out, c.grid[static_cast<size_t>(r) * static_cast<size_t>(s.stride) + static_cast<size_t>(k)]);
+            for (int32_t k = 0; k <= s.header.columns; ++k) {
+                const ConnectionCell& cell = c.grid[static_cast<size_t>(r) * static_cast<size_t>(s.stride) + static_cast<size_t>(k)];
+                if (use == DataImageUse::File) {
+                    Append<ConnectionCellImageSize>(out, cell);
+                    continue;
+                }
+                // Where a cell's session stands follows the sessions, which
+                // the image holds: the windows that show a connection write
+                // it into the grid as they show it.
+                compared = cell;
+                compared.placedCell = -1;
+                compared.session = -1;
+                Append<ConnectionCellImageSize>(out, compared);
+            }
         }
     }
 
@@ -720,9 +710,21 @@ int SaveDataFile(Model& m, const std::string& path)
 
 // ---- Whether the data set is modified ---------------------------------------------------
 
+namespace {
+
+// What the question "modified?" compares: the data file a save would write,
+// its connection cells without their placements, and the part of the
+// settings file beside it that belongs to the data set.
+std::string ComparedImage(Model& m)
+{
+    return DataFileImage(m, DataImageUse::Comparison) + m.dataFile->DataSetSettingsImage();
+}
+
+} // namespace
+
 void NoteDataSetSaved(Model& m)
 {
-    m.KeptDataImage = DataFileImage(m);
+    m.KeptDataImage = ComparedImage(m);
     m.DataModified = 0;
 }
 
@@ -734,7 +736,7 @@ void NoteDataSetUnsaved(Model& m)
 
 bool DataSetModified(Model& m)
 {
-    m.DataModified = m.DataLoaded && (!m.KeptDataImage || DataFileImage(m) != *m.KeptDataImage) ? 1 : 0;
+    m.DataModified = m.DataLoaded && (!m.KeptDataImage || ComparedImage(m) != *m.KeptDataImage) ? 1 : 0;
     return m.DataModified != 0;
 }
 

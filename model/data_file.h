@@ -40,6 +40,11 @@ public:
     virtual void LoadDataFileSettings() {}
     // Writes the settings file beside the current data file (after a save).
     virtual void SaveDataFileSettings() {}
+    // The part of what SaveDataFileSettings would write that belongs to the
+    // data set (the week and the texts of its periods), compared with what
+    // was last read or written to say whether the data set is modified;
+    // empty when no settings file goes with the data file.
+    virtual std::string DataSetSettingsImage() { return {}; }
     // The data file being read becomes the current data file.
     virtual void SetCurrentDataFile(const std::string& /*path*/) {}
     // The current data file; empty when there is none. Only a save to it
@@ -174,9 +179,16 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing);
 
 // ---- Writing ---------------------------------------------------------------------
 
+// What an image is made for: the file itself, or the comparison that says
+// whether the data set is modified (the connection cells without where
+// their sessions stand, which follows the sessions).
+enum class DataImageUse { File, Comparison };
+
 // The bytes of the data file of the model in the current format. Recounts
-// CellTextCount; changes nothing else in the model.
-std::string DataFileImage(Model& m);
+// CellTextCount; changes nothing else in the model. Every record is written
+// as it is held, so that a data set read and saved unchanged is written back
+// byte for byte.
+std::string DataFileImage(Model& m, DataImageUse use = DataImageUse::File);
 
 // Writes the model to `path` in the current format. A file named
 // "anonimo.dat" (any case) asks first. 1 when written; 0 when the user
@@ -190,9 +202,10 @@ int SaveDataFile(Model& m, const std::string& path);
 
 // ---- Whether the data set is modified ------------------------------------------------
 //
-// The data set is modified when, and only when, the data file a save would
-// write (DataFileImage) differs from the one last read or written, whichever
-// window made the change; looking at it changes nothing. The editors set
+// The data set is modified when, and only when, what a save would write
+// (DataFileImage, and the data set's part of the settings file beside it,
+// DataFileServices::DataSetSettingsImage) differs from what was last read or
+// written, whichever window made the change; looking at it changes nothing. The editors set
 // DataModified as they change things; the questions about saving ask
 // DataSetModified, which compares.
 

@@ -152,10 +152,10 @@ struct Model {
     uint8_t SolutionExists = 0;
     uint8_t SolutionModified = 0;
     uint8_t DataModified = 0;
-    // The data file image of the data set as it was last read or written;
-    // none while no file holds it (after an import or a merge). Whether the
-    // data set is modified is found by comparing with it (DataSetModified,
-    // model/data_file.h).
+    // What a save writes (the data file image and the data set's part of its
+    // settings file) as it was last read or written; none while no file holds
+    // it (after an import or a merge). Whether the data set is modified is
+    // found by comparing with it (DataSetModified, model/data_file.h).
     std::optional<std::string> KeptDataImage;
     uint8_t DataChanged = 0;
     uint8_t SessionsUpToDate = 0;

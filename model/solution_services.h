@@ -33,6 +33,10 @@ public:
     // carried over (a regeneration): old session i is now newOfOld[i] (-1,
     // or an index past its end, when it is gone).
     virtual void SessionsRenumbered(Model&, const std::vector<int32_t>& /*newOfOld*/) {}
+    // The shape of the week changed (model/week_shape.h): what was at cell c
+    // is now at newCellOfOld[c] (-1 when its day or period went). What the
+    // solution view keeps by cell follows.
+    virtual void CellsMoved(Model&, const std::vector<int32_t>& /*newCellOfOld*/) {}
 
     // ---- What the manual move check asks of the editing core -------------
     // The hard findings of putting the session's ring piece at the cell:

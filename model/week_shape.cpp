@@ -9,6 +9,7 @@
 #include "model/placement.h"
 #include "model/ring_split.h"
 #include "model/session_plans.h"
+#include "model/solution_services.h"
 
 namespace zw {
 
@@ -475,6 +476,12 @@ WeekShapeResult ApplyWeekShape(Model& m, const WeekShapeChange& change)
     m.DataChanged = 1;
     m.SessionsUpToDate = 0;
     result.changed = true;
+    // What the solution view keeps by cell (the sessions marked for a
+    // permutation) follows the same map.
+    std::vector<int32_t> newCellOfOld(GridCells);
+    for (int32_t c = 0; c < GridCells; ++c)
+        newCellOfOld[static_cast<size_t>(c)] = change.Cell(c);
+    m.solution->CellsMoved(m, newCellOfOld);
     return result;
 }
 

@@ -60,6 +60,11 @@ void ShellDataFileServices::SaveDataFileSettings()
         (void)SaveSettings(m_, s_, app_, DataSettings, *m_.host);
 }
 
+std::string ShellDataFileServices::DataSetSettingsImage()
+{
+    return HasOwnSettingsFile() ? zw::DataSetSettingsImage(m_, s_, app_) : std::string();
+}
+
 void ShellDataFileServices::SetCurrentDataFile(const std::string& path)
 {
     app_.CurrentDataFile = path;

@@ -45,6 +45,7 @@ public:
 
     void LoadDataFileSettings() override;
     void SaveDataFileSettings() override;
+    std::string DataSetSettingsImage() override;
     void SetCurrentDataFile(const std::string& path) override;
     std::string CurrentDataFile() override { return app_.CurrentDataFile; }
     void UpdateRecentFiles() override;

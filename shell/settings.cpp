@@ -459,6 +459,18 @@ SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode)
     return ReadSettingsImage(*bytes, m, s, app, DataSettings);
 }
 
+std::string DataSetSettingsImage(const Model& m, const Settings& s, const AppState& app)
+{
+    // Offsets in the file: the week's parameters from the number of days to
+    // the minimum hours, then the period rows and the per-day labels.
+    constexpr size_t weekAt = 94244, weekEnd = 94264;
+    constexpr size_t periodsAt = 94670, periodsEnd = 110910;
+    const std::string image = SettingsImage(m, s, app, DataSettings);
+    if (image.size() < periodsEnd)
+        return {};
+    return image.substr(weekAt, weekEnd - weekAt) + image.substr(periodsAt, periodsEnd - periodsAt);
+}
+
 bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Host& host)
 {
     std::string path;

@@ -123,6 +123,19 @@ SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, Ap
 // The file image of `mode` (1 or 2).
 std::string SettingsImage(const Model& m, const Settings& s, const AppState& app, int mode);
 
+// The settings of the data file's settings file that belong to the data
+// set, as the file holds them: the week's parameters, the period rows of
+// both time frames (texts, start times, lengths) and the per-day period
+// labels. A change of them makes the data set modified until a save writes
+// them. The file's other settings are kept apart: the cell layouts and
+// their current models are written by their own command when they change;
+// the printed words and day names belong to the language file, which their
+// dialog writes; the rest are the program's and the window's preferences
+// (data folder, language, template, screen font, panel sizes, backup,
+// generation weights, automatic reorganisation, synchronisation), which
+// the file keeps at every save.
+std::string DataSetSettingsImage(const Model& m, const Settings& s, const AppState& app);
+
 // Writes the file of `mode` (1 or 2) atomically; the program-wide file,
 // which holds the SMTP password, is readable by its owner only. A failure is
 // shown through `host` and returns false.

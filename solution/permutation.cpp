@@ -75,6 +75,9 @@ MultiMoves::MultiMoves(SolutionEditor& editor) : editor_(editor), m_(editor.mode
             ClearPermutation();
     });
     editor_.AddSessionsListener(onSessions_);
+    onCells_ = std::make_shared<SolutionEditor::CellsListener>(
+        [this](const std::vector<int32_t>& newCellOfOld) { MovePermutationCells(newCellOfOld); });
+    editor_.AddCellsListener(onCells_);
 }
 
 // ---- Permutation -----------------------------------------------------------------------
@@ -107,6 +110,34 @@ void MultiMoves::RenumberPermutation(const std::vector<int32_t>& newOfOld)
             renumbered[static_cast<size_t>(++n)] = {s, entry.cell};
     }
     PermutationList = renumbered;
+}
+
+void MultiMoves::MovePermutationCells(const std::vector<int32_t>& newCellOfOld)
+{
+    std::array<PermutationEntry, 10> moved = PermutationList;
+    bool lost = false;
+    for (int e = 1; e < 10; ++e) {
+        PermutationEntry& entry = moved[static_cast<size_t>(e)];
+        if (entry.session < 0)
+            continue;
+        const int32_t to = entry.cell >= 0 && static_cast<size_t>(entry.cell) < newCellOfOld.size()
+                               ? newCellOfOld[static_cast<size_t>(entry.cell)]
+                               : -1;
+        if (to < 0 || to >= GridCells) {
+            lost = true;
+            break;
+        }
+        entry.cell = to;
+    }
+    if (!lost) {
+        PermutationList = moved;
+        return;
+    }
+    ClearPermutation();
+    m_.host->ShowMessage(MessageText(*m_.host, "SPermutaVaciada",
+                                     "La lista de sesiones marcadas para permutar se ha vaciado: la celda de "
+                                     "alguna de ellas ya no existe."),
+                         CaptionInformacion(*m_.host), MessageButtons::Ok, MessageIcon::Information);
 }
 
 bool MultiMoves::MarkForPermutation(int32_t s, int cell)

@@ -67,7 +67,8 @@ enum MultiMoveResult : int {
 class MultiMoves {
 public:
     // The permutation list is emptied whenever the editor's model resets
-    // its sessions, and follows them when they are numbered again.
+    // its sessions, and follows them when they are numbered again or the
+    // week changes its shape.
     explicit MultiMoves(SolutionEditor& editor);
     MultiMoves(const MultiMoves&) = delete;
     MultiMoves& operator=(const MultiMoves&) = delete;
@@ -100,6 +101,11 @@ public:
     // an earlier entry now lists, leaves the list, the rest close up in
     // their order; each keeps its cell.
     void RenumberPermutation(const std::vector<int32_t>& newOfOld);
+    // The listed cells where the week's new shape put them (`newCellOfOld`,
+    // as the week shape gives it), so that the sessions go on to where the
+    // user sees the cells. When a listed cell went with its day or period,
+    // the list cannot follow: it is emptied and the user told so.
+    void MovePermutationCells(const std::vector<int32_t>& newCellOfOld);
     // Moves the session of entry e to the cell of entry e + 1 and the last to
     // the first's cell.
     int Permute();
@@ -142,6 +148,7 @@ private:
     std::function<void(int32_t)> lineWriter_;
     std::function<void()> refresh_;
     std::shared_ptr<std::function<void(const std::vector<int32_t>*)>> onSessions_;
+    std::shared_ptr<std::function<void(const std::vector<int32_t>&)>> onCells_;
 };
 
 } // namespace zw

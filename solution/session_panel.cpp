@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/host.h"
+#include "model/connections.h"
 #include "model/duration.h"
 #include "model/lookup.h"
 #include "model/placement.h"
@@ -154,19 +155,9 @@ void SessionPanel::Refresh()
     }
     const Session& s = m_.Sessions[static_cast<size_t>(m_.EditedSession)];
     // The connection cells learn where their sessions stand.
-    for (const int16_t Session::*field : {&Session::NCONFLEX, &Session::NCON}) {
-        const int32_t number = s.*field;
-        if (number == kNone)
-            continue;
-        for (int32_t i = 0; i <= m_.LastSession; ++i) {
-            const Session& x = m_.Sessions[static_cast<size_t>(i)];
-            if (x.*field != number)
-                continue;
-            if (ConnectionCell* c = ConnectionCellAt(m_, number, x.connectionRow, x.connectionColumn)) {
-                c->placedCell = x.cell;
-                c->session = i;
-            }
-        }
+    for (const int32_t number : {static_cast<int32_t>(s.NCONFLEX), static_cast<int32_t>(s.NCON)}) {
+        if (number != kNone)
+            RefreshConnectionPlacements(m_, number);
     }
     ShownConnection = s.NCONFLEX != kNone ? s.NCONFLEX : s.NCON != kNone ? s.NCON : kNone;
 

@@ -79,7 +79,21 @@ void SolutionEditor::AddSessionsListener(const std::shared_ptr<SessionsListener>
     sessionsListeners_.push_back(listener);
 }
 
+void SolutionEditor::AddCellsListener(const std::shared_ptr<CellsListener>& listener)
+{
+    std::erase_if(cellsListeners_, [](const auto& l) { return l.expired(); });
+    cellsListeners_.push_back(listener);
+}
+
 void SolutionEditor::SessionsReset(Model&) { TellSessionsListeners(nullptr); }
+
+void SolutionEditor::CellsMoved(Model&, const std::vector<int32_t>& newCellOfOld)
+{
+    for (const auto& weak : cellsListeners_) {
+        if (const auto listener = weak.lock())
+            (*listener)(newCellOfOld);
+    }
+}
 
 void SolutionEditor::SessionsRenumbered(Model&, const std::vector<int32_t>& newOfOld)
 {

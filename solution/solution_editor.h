@@ -190,6 +190,7 @@ public:
     void CloseSolutionFrames() override;
     void SessionsReset(Model& m) override;
     void SessionsRenumbered(Model& m, const std::vector<int32_t>& newOfOld) override;
+    void CellsMoved(Model& m, const std::vector<int32_t>& newCellOfOld) override;
     int CheckSessionAtCell(Model& m, int32_t session, int cell, int32_t* displaced) override;
     int CheckSessionCellPreferences(Model& m, int32_t session, int cell) override;
     int CheckCellTextPreferences(Model& m, int cell) override;
@@ -202,6 +203,11 @@ public:
     // again (the new index of each old one, as SessionsRenumbered says).
     using SessionsListener = std::function<void(const std::vector<int32_t>* newOfOld)>;
     void AddSessionsListener(const std::shared_ptr<SessionsListener>& listener);
+    // What keeps cells hears, for as long as the caller keeps the listener,
+    // where each cell went when the week changed its shape (as CellsMoved
+    // says).
+    using CellsListener = std::function<void(const std::vector<int32_t>& newCellOfOld)>;
+    void AddCellsListener(const std::shared_ptr<CellsListener>& listener);
 
 private:
     void Describe(const std::string& longText, const std::string& shortText);
@@ -217,6 +223,7 @@ private:
     std::unique_ptr<CombinationTable> ownChangeTable_;
     std::function<void()> closeFrames_;
     std::vector<std::weak_ptr<SessionsListener>> sessionsListeners_;
+    std::vector<std::weak_ptr<CellsListener>> cellsListeners_;
     // What a refused move puts back.
     std::unique_ptr<SolutionSnapshot> undo_;
 };

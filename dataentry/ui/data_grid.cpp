@@ -18,6 +18,7 @@
 #include "dataentry/cell_colours.h"
 #include "dataentry/grid_selection.h"
 #include "dataentry/lookups.h"
+#include "model/host.h"
 #include "platform/codepage.h"
 #include "shell/ui/cp1252_text.h"
 #include "shell/ui/fonts.h"
@@ -127,13 +128,14 @@ const char* kLookupCell = "zwLookupCell";
 // The editor's list is open.
 const char* kLookupOpen = "zwLookupOpen";
 
-// Opens the look-up of the editor's field and puts the value chosen in.
-// The list is a modal window: on a desktop it takes the focus, and the view
-// would commit and drop the editor that lost it. While the list is open the
-// editor keeps its place (its loss of focus goes unheard); should it be gone
-// all the same when the list closes (the rows rebuilt meanwhile), the value
-// chosen goes into its cell through the model.
-void OpenLookup(QLineEdit* line)
+// Opens the look-up of the editor's field and puts the value chosen in;
+// `letters` were typed into the cell as it opened. The list is a modal
+// window: on a desktop it takes the focus, and the view would commit and
+// drop the editor that lost it. While the list is open the editor keeps its
+// place (its loss of focus goes unheard); should it be gone all the same
+// when the list closes (the rows rebuilt meanwhile), the value chosen goes
+// into its record through the model, or the user is told.
+void OpenLookup(QLineEdit* line, const QString& letters = {})
 {
     DataGridView* found = nullptr;
     for (QObject* o = line->parent(); o && !found; o = o->parent())
@@ -144,8 +146,9 @@ void OpenLookup(QLineEdit* line)
     const QPointer<QLineEdit> editor = line;
     const QPersistentModelIndex cell = line->property(kLookupCell).value<QPersistentModelIndex>();
     const std::string field = line->property(kLookupKey).toString().toStdString();
+    const std::int64_t record = cell.isValid() ? grid->Model().RecNoOfRow(cell.row()) : -1;
     line->setProperty(kLookupOpen, true);
-    const std::optional<QString> chosen = grid->RunLookup(field, line->text());
+    const std::optional<QString> chosen = grid->RunLookup(field, line->text(), letters);
     if (editor)
         editor->setProperty(kLookupOpen, false);
     if (!chosen || !grid)
@@ -153,11 +156,20 @@ void OpenLookup(QLineEdit* line)
     if (editor && cell.isValid() && grid->indexWidget(cell) == editor) {
         editor->setText(*chosen);
         editor->setFocus();
-    } else if (cell.isValid()) {
+    } else if (cell.isValid() && (record < 0 || grid->Model().RecNoOfRow(cell.row()) == record)) {
         grid->model()->setData(cell, *chosen, Qt::EditRole);
         grid->setCurrentIndex(cell);
         grid->setFocus();
+    } else {
+        grid->PutChosenValue(record, field, *chosen);
     }
+}
+
+// The search box of the look-up list open over the application, if any.
+QLineEdit* OpenListSearchBox()
+{
+    QWidget* list = QApplication::activeModalWidget();
+    return list ? list->findChild<QLineEdit*>("EditBuscar") : nullptr;
 }
 
 // The grid an editor edits in.
@@ -244,9 +256,18 @@ bool LookupCellDelegate::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* line = qobject_cast<QLineEdit*>(watched);
         const bool typed = !key->text().isEmpty() && key->text()[0].isPrint();
+        // Letters that still reach the cell while its list opens go on to
+        // the list's search box.
+        if (line && typed && line->property(kLookupOpen).toBool()) {
+            if (QLineEdit* search = OpenListSearchBox())
+                search->insert(key->text());
+            return true;
+        }
         if (line && line->property(kLookupKey).isValid() &&
             (key->key() == Qt::Key_F4 || (typed && line->isReadOnly()))) {
-            OpenLookup(line);
+            // A letter typed into a cell that takes only listed values is
+            // the start of the list's search.
+            OpenLookup(line, typed && line->isReadOnly() ? key->text() : QString());
             return true;
         }
     }
@@ -499,6 +520,21 @@ void DataGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
         QTableView::closeEditor(editor, move ? QAbstractItemDelegate::NoHint : hint);
     if (!move)
         return;
+    // The value written may have taken the line elsewhere in the order or
+    // out of the grid's rows (another teacher's line on a teacher's page):
+    // Tab goes on from the edited line where it now stands; a line that left
+    // the grid leaves the current cell where the rows put it, with no editor
+    // open on another line.
+    if (editedRecord_ >= 0 && model_->RecNoOfRow(currentIndex().row()) != editedRecord_) {
+        int row = -1;
+        for (int r = 0; r < model_->rowCount() && row < 0; ++r)
+            if (model_->RecNoOfRow(r) == editedRecord_)
+                row = r;
+        const int column = model_->ColumnOfField(editedField_);
+        if (row < 0 || column < 0)
+            return;
+        setCurrentIndex(model_->index(row, column));
+    }
     // Tab and Shift+Tab after an edit: the next or previous column of the
     // row that takes a value, from the cell the edit left current.
     const QModelIndex to = NextEditableCell(hint == QAbstractItemDelegate::EditNextItem);
@@ -507,6 +543,16 @@ void DataGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     setCurrentIndex(to);
     if (model_->flags(to) & Qt::ItemIsEditable)
         edit(to);
+}
+
+bool DataGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool editing = QTableView::edit(index, trigger, event);
+    if (editing && index.isValid()) {
+        editedRecord_ = model_->RecNoOfRow(index.row());
+        editedField_ = FieldOf(*model_, index.column());
+    }
+    return editing;
 }
 
 QModelIndex DataGridView::NextEditableCell(bool next)
@@ -560,11 +606,36 @@ bool DataGridView::LookupListOnly(const std::string& field) const
     return request && request->listOnly;
 }
 
-std::optional<QString> DataGridView::RunLookup(const std::string& field, const QString& typed) const
+std::optional<QString> DataGridView::RunLookup(const std::string& field, const QString& typed,
+                                               const QString& letters) const
 {
     if (!OffersLookup(field))
         return std::nullopt;
-    return lookup_(field, typed);
+    return lookup_(field, typed, letters);
+}
+
+bool DataGridView::PutChosenValue(std::int64_t recno, const std::string& field, const QString& value)
+{
+    const int column = model_->ColumnOfField(field);
+    int row = -1;
+    for (int r = 0; recno >= 0 && r < model_->rowCount() && row < 0; ++r)
+        if (model_->RecNoOfRow(r) == recno)
+            row = r;
+    if (row >= 0 && column >= 0) {
+        const QModelIndex at = model_->index(row, column);
+        setCurrentIndex(at);
+        setFocus();
+        // A value the line refuses is told by the line's own checks.
+        model_->setData(at, value, Qt::EditRole);
+        return true;
+    }
+    Host& host = *core_.model().host;
+    host.ShowMessage(FormattedMessage(host, "SListaLineaIda",
+                                      "El valor elegido en la lista (%s) no se ha puesto: la línea ya no está "
+                                      "en la tabla.",
+                                      value.toStdString()),
+                     CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    return false;
 }
 
 void DataGridView::HoldEditorToField(QLineEdit& editor, const std::string& field) const

@@ -85,6 +85,7 @@ class DataGridView : public QTableView {
 public:
     DataGridView(dbf::Cursor& cursor, DataFrameCore& core, DataGrid grid, QWidget* parent = nullptr);
     ~DataGridView() override;
+    using QTableView::edit;
 
     DataGrid Grid() const { return grid_; }
     DataGridModel& Model() { return *model_; }
@@ -105,13 +106,22 @@ public:
     // The editor open in the grid writes its value into the row.
     void CommitEditor();
     // Opens the look-up list of `field` over the editor's text and answers
-    // the value chosen (UTF-8), or nothing. Without one no cell offers a list.
-    using LookupRunner = std::function<std::optional<QString>(const std::string& field, const QString& typed)>;
+    // the value chosen (UTF-8), or nothing; `letters` are letters typed that
+    // opened the list, which its search box starts with. Without one no cell
+    // offers a list.
+    using LookupRunner = std::function<std::optional<QString>(const std::string& field, const QString& typed,
+                                                              const QString& letters)>;
     void SetLookupRunner(LookupRunner runner) { lookup_ = std::move(runner); }
     bool OffersLookup(const std::string& field) const;
     // The field takes only a value of its list (its editor is not typed into).
     bool LookupListOnly(const std::string& field) const;
-    std::optional<QString> RunLookup(const std::string& field, const QString& typed) const;
+    std::optional<QString> RunLookup(const std::string& field, const QString& typed,
+                                     const QString& letters = {}) const;
+    // A value chosen in a look-up list whose editor went meanwhile (the rows
+    // rebuilt): it goes into `field` of record `recno` when the grid still
+    // shows it; otherwise the user is told that it was not put. True when
+    // written.
+    bool PutChosenValue(std::int64_t recno, const std::string& field, const QString& value);
     // Makes the editor of a text cell of `field` refuse what its field cannot
     // hold (a character outside Windows-1252, text past its width).
     void HoldEditorToField(QLineEdit& editor, const std::string& field) const;
@@ -128,6 +138,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void FocusChanged(QWidget* now);
@@ -147,6 +158,9 @@ private:
     bool focusInside_ = false;
     QMetaObject::Connection focusConnection_;
     std::string fieldBeforeReset_;
+    // The record and field of the editor last opened (-1: the new row).
+    std::int64_t editedRecord_ = -1;
+    std::string editedField_;
     LookupRunner lookup_;
 };
 

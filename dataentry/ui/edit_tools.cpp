@@ -48,11 +48,13 @@ DataEditTools::DataEditTools(TMarcoDatos& frame) : frame_(frame)
         if (!grid)
             continue;
         const DataGrid g = grid->Grid();
-        grid->SetLookupRunner([this, g](const std::string& field, const QString& typed) -> std::optional<QString> {
+        grid->SetLookupRunner([this, g](const std::string& field, const QString& typed,
+                                        const QString& letters) -> std::optional<QString> {
             const std::optional<LookupRequest> request = LookupOf(g, field);
             if (!request)
                 return std::nullopt;
             TLookupDialog* d = MakeLookupDialog(*request, typed, &frame_);
+            d->Search(letters);
             const bool accepted = d->exec() == QDialog::Accepted;
             const std::optional<QString> chosen = d->CloseUp(accepted);
             delete d;

@@ -4,7 +4,9 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,9 +96,54 @@ TLookupDialog::TLookupDialog(DataFrameCore& core, const LookupRequest& request, 
         Fill();
     });
 
+    EditBuscar->installEventFilter(this);
     lookup_.Enter();
     Fill();
     resize(520, 420);
+}
+
+void TLookupDialog::Search(const QString& letters)
+{
+    if (letters.isEmpty())
+        return;
+    EditBuscar->insert(letters);
+    EditBuscar->setFocus();
+}
+
+void TLookupDialog::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Showing a dialog hands the focus to its first box as Tab does, which
+    // selects the box's text.
+    if (visible && !EditBuscar->text().isEmpty()) {
+        EditBuscar->deselect();
+        EditBuscar->end(false);
+    }
+}
+
+bool TLookupDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EditBuscar && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (key->modifiers() & ~Qt::KeypadModifier)
+                break;
+            // The list moves its current row over the rows the search shows.
+            if (Lista->currentRow() < 0 || Lista->isRowHidden(Lista->currentRow())) {
+                Narrow();
+                return true;
+            }
+            QCoreApplication::sendEvent(Lista, event);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TLookupDialog::Fill()

@@ -36,11 +36,23 @@ public:
     // the request names), empty when none.
     QString Chosen() const;
     Lookup& Logic() { return lookup_; }
+    // The search box takes `letters` (typed into the cell as the list
+    // opened), the rows narrowed to them.
+    void Search(const QString& letters);
     // The dialog was closed (`accepted` with OK or a double click): the
     // look-up's close-up runs, and the value the cell takes is answered,
     // nothing without a choice. Only a list-only look-up answers an empty
     // value (its blank row).
     std::optional<QString> CloseUp(bool accepted);
+
+    // Shown, the search box keeps the letters it started with unselected,
+    // so that the next letter typed goes after them.
+    void setVisible(bool visible) override;
+
+protected:
+    // Up, Down, Page Up and Page Down in the search box move through the
+    // list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Fill();

@@ -18,11 +18,13 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include "conditions/ui/form_pref.h"
 #include "dataentry/cross_table.h"
+#include "dataentry/general_parameters.h"
 #include "dataentry/table_rows.h"
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/edit_tools.h"
@@ -247,6 +249,30 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
          [&] {
              GeneralParameters([](TFormParaGen& f) {
                  f.EdMaxHoras->setValue(f.EdMaxHoras->value() + 1);
+                 f.BOK->click();
+             });
+         }},
+        {"a period's start time",
+         [&] {
+             GeneralParameters([](TFormParaGen& f) {
+                 QAbstractItemModel* periods = f.OvcTableHoras->model();
+                 ASSERT_TRUE(periods->setData(periods->index(0, PeriodStartColumn - 1), "07:15"));
+                 f.BOK->click();
+             });
+         }},
+        {"a period's text",
+         [&] {
+             GeneralParameters([](TFormParaGen& f) {
+                 QAbstractItemModel* periods = f.OvcTableHoras->model();
+                 ASSERT_TRUE(periods->setData(periods->index(2, PeriodTextColumn - 1), "Segunda"));
+                 f.BOK->click();
+             });
+         }},
+        {"a per-day label",
+         [&] {
+             GeneralParameters([](TFormParaGen& f) {
+                 QAbstractItemModel* days = f.OvcTableDiasHoras->model();
+                 ASSERT_TRUE(days->setData(days->index(2, 3), "J-2"));
                  f.BOK->click();
              });
          }},

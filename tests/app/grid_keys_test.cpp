@@ -25,9 +25,12 @@
 #include "dataentry/ui/marco_datos.h"
 #include "dataentry_ui/data_page.h"
 #include "dataentry_ui/grid_cells.h"
+#include "model/text.h"
+#include "platform/codepage.h"
 #include "program_fixture.h"
 #include "shell/message_boxes.h"
 #include "shell/qt_app.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -64,6 +67,9 @@ struct TabCase {
     const char* field;  // the column typed into
     bool back;          // Shift+Tab
     const char* reaches;
+    // The value typed is another teacher's or group's, which takes the line
+    // out of the rows of the page's teacher or group.
+    bool leaves = false;
 };
 
 // The next column that takes a value, read-only ones (the mark) passed by.
@@ -83,7 +89,22 @@ const TabCase kTabCases[] = {
     {DataPage::AsigProf, "NIVEL", true, "ASIG"},
     {DataPage::NomAsg, "NOMBRE", false, "POND"},
     {DataPage::NomAsg, "ABREV8", true, "ABREV"},
+    {DataPage::Profes, "PROF", false, "", true},
+    {DataPage::Profes, "PROF", true, "", true},
+    {DataPage::Grupos, "GRUP", false, "", true},
 };
+
+// Of the teachers (PROF) or groups (GRUP), an abbreviation other than `not`.
+QString OtherAbbreviation(const Model& m, const std::string& field, const QString& other)
+{
+    const ResourceTable& table = field == "PROF" ? m.Teachers : m.Groups;
+    for (int32_t i = 0; i < table.Count; ++i) {
+        const QString abbreviation = QString::fromStdString(Cp1252ToUtf8(TextOf(table[static_cast<size_t>(i)].ABREV)));
+        if (!abbreviation.isEmpty() && abbreviation != other)
+            return abbreviation;
+    }
+    return {};
+}
 
 TEST_F(GridKeysTest, TabAfterTypingGoesToTheNextColumnThatTakesAValue)
 {
@@ -105,11 +126,27 @@ TEST_F(GridKeysTest, TabAfterTypingGoesToTheNextColumnThatTakesAValue)
         QString typed = before;
         for (int r = 0; r < grid->Model().rowCount() && typed == before; ++r)
             typed = CellText(grid, r, c.field);
+        if (c.leaves) {
+            typed = OtherAbbreviation(program->model, c.field, before);
+            ASSERT_NE(typed, before);
+        }
+        const int64_t record = grid->Model().RecNoOfRow(row);
         QLineEdit* editor = EditCell(grid, row, c.field, QString());
         ASSERT_NE(editor, nullptr);
         editor->insert(typed);
         QTest::keyClick(editor, c.back ? Qt::Key_Backtab : Qt::Key_Tab, c.back ? Qt::ShiftModifier : Qt::NoModifier);
         QApplication::processEvents();
+        if (c.leaves) {
+            // The line went with the value typed; no editor waits on another
+            // line for what the user types next.
+            EXPECT_EQ(RecordText(grid, record, c.field), typed);
+            for (int r = 0; r < grid->Model().rowCount(); ++r)
+                ASSERT_NE(grid->Model().RecNoOfRow(r), record);
+            EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+            for (const QLineEdit* open : grid->viewport()->findChildren<QLineEdit*>())
+                EXPECT_FALSE(open->isVisible());
+            continue;
+        }
         EXPECT_EQ(grid->CurrentField(), c.reaches);
         EXPECT_EQ(grid->currentIndex().row(), row);
         // Its editor is open, ready for the next value.
@@ -163,7 +200,7 @@ TEST_F(GridKeysTest, AMenuOpenedOverALinesGridChangesNothing)
             EXPECT_EQ(filter, page == DataPage::Asig);
 
             open(grid);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, zw::testing::kWindowWait));
             EXPECT_TRUE(edit->menuAction()->isVisible());
             EXPECT_EQ(ShownRows(grid), rows);
             EXPECT_EQ(main->Commands().IsEnabled("MFiltroClick"), filter);
@@ -171,7 +208,7 @@ TEST_F(GridKeysTest, AMenuOpenedOverALinesGridChangesNothing)
             QTest::keyClick(edit, Qt::Key_Escape);
             if (QApplication::focusWidget() != grid)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible() && grid->hasFocus(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible() && grid->hasFocus(); }, zw::testing::kWindowWait));
             EXPECT_EQ(ShownRows(grid), rows);
             EXPECT_EQ(grid->currentIndex(), current);
             EXPECT_TRUE(edit->menuAction()->isVisible());
@@ -210,7 +247,7 @@ TEST_F(GridKeysTest, AFilterDialogCancelledLeavesFiltroAtHand)
             bool shown = false;
             zw::testing::OnNextModalOf<QDialog>([&](QDialog* d) {
                 EXPECT_EQ(d->objectName(), "wwFilterDialogAsig");
-                EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
+                EXPECT_TRUE(QTest::qWaitForWindowActive(d, zw::testing::kWindowWait));
                 shown = true;
                 cancel(d);
                 // The way of cancelling closed it (else it is closed here,
@@ -221,8 +258,8 @@ TEST_F(GridKeysTest, AFilterDialogCancelledLeavesFiltroAtHand)
             });
             open();
             ASSERT_TRUE(shown);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, zw::testing::kWindowWait));
             Settle();
             EXPECT_EQ(ShownRows(grid), rows);
             EXPECT_TRUE(main->Commands().IsEnabled("MFiltroClick"));

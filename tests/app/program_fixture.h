@@ -23,6 +23,7 @@
 #include "shell/ui/file_commands.h"
 #include "shell/ui/frames.h"
 #include "shell/ui/main_form.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 
@@ -72,7 +73,7 @@ struct ProgramTest : ::testing::Test {
         ASSERT_TRUE(main->ModelAllocated());
         InstallProgramCommands(*main);
         main->CreateHiddenDataFrame();
-        main->resize(1280, 860);
+        zw::testing::FitOnScreen(*main, {1280, 860});
         main->show();
         Activate();
         main->FormActivate();
@@ -84,7 +85,7 @@ struct ProgramTest : ::testing::Test {
     void Activate()
     {
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
         Settle();
     }
 

@@ -30,6 +30,7 @@
 #include "program_fixture.h"
 #include "shell/ui/qt_host.h"
 #include "solution/ui/marco_soluc.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(WindowFitTest, FindWindowAndADialogsMessageOpenOverTheirWindow)
     bool asked = false;
     OnNextModal([&](QWidget* open) {
         ASSERT_EQ(open, &dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, zw::testing::kWindowWait));
         OnNextModalOf<QMessageBox>([&](QMessageBox* box) {
             asked = true;
             EXPECT_EQ(box->parentWidget(), &dialog);

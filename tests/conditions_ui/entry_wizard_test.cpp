@@ -21,6 +21,7 @@
 #include "model/occupancy_check.h"
 #include "model/text.h"
 #include "template_window.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -42,7 +43,7 @@ struct EntryWizardTest : TemplateWindowTest {
     void Activate()
     {
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
     }
     void Type(QLineEdit* edit, const QString& text)
     {

@@ -18,6 +18,7 @@
 #include "tables/data_module.h"
 #include "dataentry_ui/program_window.h"
 #include "dataentry_ui/data_page.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 
@@ -36,7 +37,7 @@ struct SchoolWindowTest : ProgramWindowTest {
         });
         ShowExampleSchool(*main, dir);
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
         main->SizePanelsOfNewDataSet();
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
         ASSERT_NE(frame, nullptr);

@@ -31,6 +31,7 @@
 #include "tables/data_module.h"
 #include "dataentry/table_rows.h"
 #include "dataentry_ui/data_page.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 
@@ -58,7 +59,7 @@ struct TemplateWindowTest : ::testing::Test {
         main = std::make_unique<TMainForm>(*program);
         ASSERT_TRUE(main->ModelAllocated());
         main->CreateHiddenDataFrame();
-        main->resize(1280, 800);
+        zw::testing::FitOnScreen(*main, {1280, 800});
     }
     void TearDown() override
     {

@@ -40,6 +40,7 @@
 #include "shell/message_boxes.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -344,7 +345,7 @@ TEST_F(EditToolsUiTest, EveryEditKeyRunsItsCommandInTheActiveMainWindow)
 {
     zw::testing::MessageBoxes answers(QMessageBox::Yes);
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
     Grid()->setFocus();
     QApplication::processEvents();
     const int rows = Grid()->Model().rowCount();
@@ -368,7 +369,7 @@ TEST_F(EditToolsUiTest, EveryEditKeyRunsItsCommandInTheActiveMainWindow)
     ASSERT_EQ(Grid()->Model().rowCount(), rows);
     // The dialog gone, the main window is the active one again.
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
 
     ClickRow(2, Qt::ControlModifier);
     press(Qt::Key_C);   // copy: paste follows
@@ -402,7 +403,7 @@ TEST_F(EditToolsUiTest, EveryEditKeyRunsItsCommandInTheActiveMainWindow)
     EXPECT_TRUE(frame->EditTools().FindWindow()->isVisible());
     frame->EditTools().FindWindow()->hide();
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
     Grid()->setFocus();
     press(Qt::Key_Insert, Qt::NoModifier);
     EXPECT_EQ(runs["MInsertar"], 1);

@@ -39,6 +39,7 @@
 #include "tables/data_module.h"
 #include "dataentry/table_rows.h"
 #include "dataentry_ui/data_page.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -302,7 +303,7 @@ TEST_F(FrameUiTest, KeysTypedAlongANewLineFillThatLineOnly)
     zw::testing::MessageBoxes answers(QMessageBox::No);
     Page(DataPage::Asig);
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
     DataGridView* grid = frame->DBGridAsig;
     auto key = [](Qt::Key k) {
         QTest::keyClick(QApplication::focusWidget(), k);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,10 @@
 #include "dataentry_ui/data_page.h"
 #include "dataentry_ui/grid_cells.h"
 #include "program_window.h"
+#include "model/text.h"
+#include "platform/codepage.h"
 #include "shell/message_boxes.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -44,7 +48,7 @@ struct GridLookupTest : ProgramWindowTest, ::testing::WithParamInterface<LookupW
     {
         frame = StartWithExampleSchool();
         ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
     }
 };
 
@@ -90,7 +94,7 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
         // The main window is the active one again (the offscreen platform
         // gives the activation back to no window when a dialog closes).
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
         ShowDataPage(*frame, c.page);
         DataGridView* grid = frame->Grid(c.grid);
         ASSERT_NE(grid, nullptr);
@@ -108,7 +112,7 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
         grid->edit(at);
         QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
         ASSERT_NE(editor, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->hasFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->hasFocus(); }, zw::testing::kWindowWait));
         // A field that takes only listed values is not typed into (and its
         // list fills the row itself, as the level and course lists do).
         const bool typed = !editor->isReadOnly();
@@ -122,7 +126,7 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
             ASSERT_NE(d, nullptr);
             // The list takes the focus (on a desktop, once the window
             // manager makes it the active window).
-            EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d, zw::testing::kWindowWait));
             QApplication::processEvents();
             // A row whose value is not the cell's, the last one.
             for (int r = d->Lista->rowCount() - 1; r >= 0 && chosen.isEmpty(); --r) {
@@ -167,6 +171,132 @@ INSTANTIATE_TEST_SUITE_P(Ways, GridLookupTest,
                              return std::string(info.param.trigger == Trigger::F4 ? "F4" : "Button") +
                                     (info.param.editorDropped ? "EditorDropped" : "");
                          });
+
+struct LookupListTest : ProgramWindowTest {
+    TMarcoDatos* frame = nullptr;
+
+    void SetUp() override
+    {
+        frame = StartWithExampleSchool();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+    }
+    // The editor of `field` in row 1 of the grid of `page`, with the focus.
+    QLineEdit* OpenEditor(DataPage page, DataGrid g, const char* field, DataGridView*& grid)
+    {
+        ShowDataPage(*frame, page);
+        grid = frame->Grid(g);
+        if (!grid || grid->Model().rowCount() < 2)
+            return nullptr;
+        const QModelIndex at = grid->Model().index(1, grid->Model().ColumnOfField(field));
+        grid->setFocus();
+        grid->setCurrentIndex(at);
+        grid->edit(at);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+        if (!editor || !QTest::qWaitFor([&] { return editor && editor->hasFocus(); }, 5000))
+            return nullptr;
+        return editor;
+    }
+};
+
+// The rows rebuilt while the list is open (the editor gone with them): the
+// value chosen reaches its line; a line that left the grid meanwhile gets
+// nothing, and the user is told.
+TEST_F(LookupListTest, AValueChosenWhileTheRowsWereRebuiltReachesItsLineOrIsTold)
+{
+    for (const bool lineLeaves : {false, true}) {
+        SCOPED_TRACE(lineLeaves ? "the line left the grid" : "the rows rebuilt");
+        zw::testing::MessageBoxes boxes;
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 5000));
+        DataGridView* grid = nullptr;
+        QLineEdit* editor = OpenEditor(DataPage::Profes, DataGrid::AsigProf, "ASIG", grid);
+        ASSERT_NE(editor, nullptr);
+        const int64_t rec = grid->Model().RecNoOfRow(1);
+        const QString before = RecordText(grid, rec, "ASIG");
+        const QString teacher = RecordText(grid, rec, "PROF");
+        QString chosen, otherTeacher;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(d, 5000));
+            for (int r = d->Lista->rowCount() - 1; r >= 0 && chosen.isEmpty(); --r) {
+                d->Lista->selectRow(r);
+                if (d->Chosen() != before)
+                    chosen = d->Chosen();
+            }
+            grid->CommitEditor();
+            if (lineLeaves) {
+                // Given to another teacher, the line is no longer one of
+                // this teacher's rows.
+                for (int32_t t = 0; t < program->model.Teachers.Count && otherTeacher.isEmpty(); ++t) {
+                    const QString abbreviation = QString::fromStdString(
+                        Cp1252ToUtf8(TextOf(program->model.Teachers[static_cast<size_t>(t)].ABREV)));
+                    if (!abbreviation.isEmpty() && abbreviation != teacher)
+                        otherTeacher = abbreviation;
+                }
+                const QModelIndex prof = grid->Model().index(1, grid->Model().ColumnOfField("PROF"));
+                ASSERT_EQ(grid->Model().RecNoOfRow(1), rec);
+                ASSERT_TRUE(grid->Model().setData(prof, otherTeacher));
+            } else {
+                grid->Cursor().Refresh();
+            }
+            d->accept();
+        });
+        QTest::keyClick(editor, Qt::Key_F4);
+        ASSERT_FALSE(chosen.isEmpty());
+        QApplication::processEvents();
+        if (!lineLeaves) {
+            EXPECT_EQ(RecordText(grid, rec, "ASIG"), chosen);
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(RecordText(grid, rec, "PROF"), otherTeacher);
+        EXPECT_EQ(RecordText(grid, rec, "ASIG"), before);
+        EXPECT_EQ(std::count_if(boxes.texts.begin(), boxes.texts.end(),
+                                [](const std::string& t) { return t.find("no se ha puesto") != std::string::npos; }),
+                  1);
+    }
+}
+
+// A level or course cell takes only a value of its list: the letters typed
+// open the list and reach its search box, the first one with them; Down in
+// the search box moves through the rows it leaves.
+TEST_F(LookupListTest, LettersTypedIntoAListOnlyCellReachTheSearchBox)
+{
+    zw::testing::MessageBoxes boxes;
+    DataGridView* grid = nullptr;
+    QPointer<QLineEdit> editor = OpenEditor(DataPage::NomAsg, DataGrid::NomAsg, "DENIVEL", grid);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isReadOnly());
+    QString search;
+    int firstRow = -1, afterDown = -1, afterUp = -1;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        // Letters that still reach the cell while the list opens.
+        if (editor)
+            QTest::keyClicks(editor, "SO");
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->EditBuscar->hasFocus(); }, 5000));
+        search = d->EditBuscar->text();
+        d->EditBuscar->clear();
+        firstRow = d->Lista->currentRow();
+        QTest::keyClick(d->EditBuscar, Qt::Key_Down);
+        afterDown = d->Lista->currentRow();
+        QTest::keyClick(d->EditBuscar, Qt::Key_Up);
+        afterUp = d->Lista->currentRow();
+        ran = true;
+        d->reject();
+    });
+    QTest::keyClick(editor, 'E');
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(search, "ESO");
+    ASSERT_GE(firstRow, 0);
+    EXPECT_GT(afterDown, firstRow);
+    EXPECT_EQ(afterUp, firstRow);
+}
 
 } // namespace
 } // namespace zw::test

@@ -16,6 +16,7 @@
 #include "dataentry/ui/marco_datos.h"
 #include "model/data_file.h"
 #include "shell/window_fixture.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 
@@ -28,7 +29,7 @@ inline std::string ShowExampleSchool(TMainForm& main, const dbf::testing::TempDi
     std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", file);
     std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", dir.File("ejemplo.CFG"));
     EXPECT_EQ(Leer(main.program.model, file), 1);
-    main.resize(1200, 800);
+    zw::testing::FitOnScreen(main, {1200, 800});
     main.show();
     main.ShowDataFrame(0);
     QApplication::processEvents();

@@ -26,6 +26,7 @@
 #include "platform/codepage.h"
 #include "platform/zip_archive.h"
 #include "shell/message_boxes.h"
+#include "shell/window_waits.h"
 
 namespace zw {
 namespace {
@@ -40,7 +41,7 @@ struct PendingEdits : test::ExchangeWindowTest {
             RegisterDataFrame();
         });
         ASSERT_FALSE(HasFatalFailure());
-        main->resize(1200, 800);
+        zw::testing::FitOnScreen(*main, {1200, 800});
         main->show();
         QApplication::processEvents();
         frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());

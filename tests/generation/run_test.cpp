@@ -32,6 +32,7 @@
 #include "model/occupancy_check.h"
 #include "model/placement.h"
 #include "model/school_builder.h"
+#include "model/solution_services.h"
 #include "platform/codepage.h"
 
 using namespace zw;
@@ -384,7 +385,17 @@ TEST_F(RunTest, AFullRunTheChecksRefuseKeepsTheTimetable)
     const TimetableImage before(m);
     host.messages.clear();
     host.answers = {IDNO, IDYES};   // do not save; do the checks
+    // Nor does the solution view hear that the sessions were emptied: what
+    // it keeps by session (the sessions marked for a permutation) still
+    // names the same sessions.
+    struct : SolutionServices {
+        int resets = 0;
+        void SessionsReset(Model&) override { ++resets; }
+    } view;
+    m.solution = &view;
     Start(kModePlaceAll);
+    m.solution = &SolutionServices::Null();
+    EXPECT_EQ(view.resets, 0);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[1], " ¿ HACER COMPROBACIONES ? ");
     EXPECT_EQ(host.messages[2].rfind("No se ha hecho el horario", 0), 0u) << host.messages[2];

@@ -14,6 +14,7 @@
 
 #include "platform/qt/window_fit.h"
 #include "shell/qt_app.h"
+#include "shell/window_waits.h"
 
 namespace zw {
 namespace {
@@ -81,9 +82,9 @@ TEST_F(ScreenTest, AWindowIsSizedForItsScreen)
     // and shown, it fits with the frame the window manager gives it.
     QWidget main;
     main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, zw::testing::kWindowWait));
     if (Framed()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return main.frameGeometry().height() > main.height(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.frameGeometry().height() > main.height(); }, zw::testing::kWindowWait));
     }
     QWidget dialog(&main, Qt::Dialog);
     const QSize frame = FrameExtent(dialog);
@@ -93,9 +94,9 @@ TEST_F(ScreenTest, AWindowIsSizedForItsScreen)
     ResizeWithinScreen(dialog, area.width() + 100, area.height() + 100);
     EXPECT_EQ(dialog.size() + frame, area.size());
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, zw::testing::kWindowWait));
     if (Framed()) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().size() != dialog.size(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().size() != dialog.size(); }, zw::testing::kWindowWait));
     }
     EXPECT_LE(dialog.frameGeometry().width(), area.width());
     EXPECT_LE(dialog.frameGeometry().height(), area.height());
@@ -108,14 +109,14 @@ TEST_F(ScreenTest, AShownWindowPastTheScreenComesBackWhole)
     KeepWithinScreen(window);
     window.resize(area.width() / 2, area.height() / 2);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, zw::testing::kWindowWait));
     // Past the bottom right corner, then larger than the screen: brought
     // back once the window manager has moved or resized it.
     window.move(area.right() - 10, area.bottom() - 10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, zw::testing::kWindowWait));
     EXPECT_EQ(window.size(), QSize(area.width() / 2, area.height() / 2));
     window.resize(area.width() + 50, area.height() + 50);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().size() == area.size(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().size() == area.size(); }, zw::testing::kWindowWait));
     EXPECT_TRUE(area.contains(window.frameGeometry()));
 }
 

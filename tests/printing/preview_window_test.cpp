@@ -16,6 +16,7 @@
 #include "platform/qt/report_preview.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/qt_app.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 namespace {
@@ -32,7 +33,7 @@ TEST(ReportPreviewWindow, FitsTheScreenWithItsFrame)
     zw::testing::QtApp();
     QMainWindow main;
     main.showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isVisible() && Framed(main); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isVisible() && Framed(main); }, zw::testing::kWindowWait));
     report::Report timetables{report::PageSetup{}};
     timetables.SetTitle(QStringLiteral("Horarios"));
 
@@ -40,7 +41,7 @@ TEST(ReportPreviewWindow, FitsTheScreenWithItsFrame)
     zw::testing::OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
         seen = true;
         const QRect area = preview->screen()->availableGeometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(*preview) && area.contains(preview->frameGeometry()); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(*preview) && area.contains(preview->frameGeometry()); }, zw::testing::kWindowWait));
         const QRect frame = preview->frameGeometry();
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                           << frame.height() << " in " << area.width() << "x" << area.height();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QTimer>
 
 #include <functional>
@@ -20,6 +22,12 @@ inline QApplication& QtApp()
     static char name[] = "test_shell";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
+    // On an X server that an earlier test program may have used, the
+    // pointer starts where a new server has it: in the middle of the screen.
+    if (QGuiApplication::platformName() == "xcb") {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            QCursor::setPos(screen->geometry().center());
+    }
     return *app;
 }
 

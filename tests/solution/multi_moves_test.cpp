@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "model/data_file.h"
+#include "model/week_shape.h"
 #include "platform/dbf_test_util.h"
 #include "solution/edit_commands.h"
 #include "solution/editing_fixture.h"
@@ -187,6 +189,53 @@ TEST_F(MultiMovesTest, TheListFollowsItsSessionsNumberedAgainAndIsEmptiedWithThe
     // would name other sessions.
     ResetSessions(m, 0);
     EXPECT_EQ(moves->ListedCount(), 0);
+}
+
+TEST_F(MultiMovesTest, TheListFollowsItsCellsWhenTheWeekChangesItsShape)
+{
+    // Marks on day 0 and on later days; then a period goes in at the start
+    // of every day (day 0 first, a later day second) and a day goes in
+    // before day 2: each entry names its session's new cell, and the
+    // permutation moves the sessions where the user sees them.
+    const int32_t a = PlacedSingle(mat, 0, 4), bb = PlacedSingle(len, 2, 8), c = PlacedSingle(fis, 4, 10);
+    for (int32_t s : {a, bb, c})
+        ASSERT_TRUE(moves->MarkForPermutation(s, S(s).cell));
+    for (const auto& change : {std::function<WeekShapeResult()>([&] { return InsertPeriod(m, 0); }),
+                               std::function<WeekShapeResult()>([&] { return InsertDay(m, 2); })}) {
+        ASSERT_TRUE(change().changed);
+        ASSERT_EQ(moves->ListedCount(), 3);
+        for (int e = 1; e <= 3; ++e) {
+            const PermutationEntry& entry = moves->PermutationList[static_cast<size_t>(e)];
+            EXPECT_EQ(entry.cell, S(entry.session).cell) << "entry " << e;
+        }
+    }
+    EXPECT_EQ(S(a).cell, Cell(0, 6));
+    EXPECT_EQ(S(bb).cell, Cell(3, 10));
+    const std::array<int, 3> seen = {S(a).cell, S(bb).cell, S(c).cell};
+    changes.answer = 0;
+    ASSERT_EQ(moves->Permute(), kMultiDone);
+    EXPECT_EQ(S(a).cell, seen[1]);
+    EXPECT_EQ(S(bb).cell, seen[2]);
+    EXPECT_EQ(S(c).cell, seen[0]);
+    EXPECT_EQ(OccupancyFindings(m), "");
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(MultiMovesTest, AListedCellThatGoesWithItsPeriodEmptiesTheListWithAMessage)
+{
+    const int32_t a = PlacedSingle(mat, 0, 0), bb = PlacedSingle(len, 1, 4);
+    for (int32_t s : {a, bb})
+        ASSERT_TRUE(moves->MarkForPermutation(s, S(s).cell));
+    // A period no listed cell lies in: the list follows.
+    ASSERT_TRUE(DeletePeriod(m, 1).changed);
+    EXPECT_EQ(moves->ListedCount(), 2);
+    EXPECT_EQ(moves->PermutationList[2].cell, Cell(1, 2));
+    EXPECT_TRUE(host.messages.empty());
+    // The period of b's cell.
+    ASSERT_TRUE(DeletePeriod(m, 1).changed);
+    EXPECT_EQ(moves->ListedCount(), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("permutar se ha vaciado"), std::string::npos) << host.messages[0];
 }
 
 // ---- Swap of cells, days and periods --------------------------------------------------------------

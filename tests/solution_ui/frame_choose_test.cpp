@@ -24,6 +24,7 @@
 #include "solution/ui/info_sesion_form.h"
 #include "solution/ui/resource_navigator.h"
 #include "solution_ui/frame_edit_fixture.h"
+#include "shell/window_waits.h"
 
 namespace zw {
 namespace {
@@ -229,9 +230,8 @@ TEST_F(ChooseTest, ThePermutationListIsForgottenWithANewFrameAndTheSessionsAndFo
 TEST_F(ChooseTest, ExtraFramesOpenCascadedBelowTheMainWindowsBars)
 {
     main->move(40, 30);
-    main->resize(1400, 900);
-    main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    main->resize(QSize(1400, 900).boundedTo(zw::testing::ScreenRoom() - QSize(40, 30)));
+    ASSERT_TRUE(zw::testing::ShowActive(*main));
     main->OpenSolutionFrame();
     SolutionFrame* second = main->MarcoSoluc;
     main->OpenSolutionFrame();
@@ -268,9 +268,8 @@ TEST_F(RunInWindowTest, AfterARunInTheWindowTheDockedGridIsPaintedAgain)
 {
     auto* docked = qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[0].data());
     ASSERT_NE(docked, nullptr);
-    main->resize(1400, 900);
-    main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    zw::testing::FitOnScreen(*main, {1400, 900});
+    ASSERT_TRUE(zw::testing::ShowActive(*main));
     main->FrameActivated(docked);
     docked->PageControl->setCurrentWidget(docked->TabProfe);
     TimetableGrid* grid = docked->CurrentTimetable();

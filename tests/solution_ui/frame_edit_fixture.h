@@ -19,6 +19,7 @@
 #include "solution/ui/timetable_view.h"
 #include "solution_ui/grid_points.h"
 #include "solution_ui/main_window_fixture.h"
+#include "shell/window_waits.h"
 
 namespace zw::test {
 
@@ -53,9 +54,11 @@ struct FrameEditTest : test::MainWindowTest {
         frame = qobject_cast<TMarcoSoluc*>(main->MarcoSoluc.data());
         ASSERT_NE(frame, nullptr);
         ASSERT_EQ(frame->Tag, 1);
-        frame->resize(1500, 1000);
-        frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        // On a desktop the window manager places and activates the frame,
+        // and its activation selects the stored session again: the test
+        // drives the frame once that is done, in a size the screen holds.
+        zw::testing::FitOnScreen(*frame, {1500, 1000});
+        ASSERT_TRUE(zw::testing::ShowActive(*frame));
         frame->PageControl->setCurrentWidget(frame->TabProfe);
     }
     Model& M() { return program->model; }

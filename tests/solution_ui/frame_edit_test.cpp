@@ -30,6 +30,7 @@
 #include "solution/ui/move_check.h"
 #include "solution/ui/timetable_view.h"
 #include "solution_ui/frame_edit_fixture.h"
+#include "shell/window_waits.h"
 
 namespace zw {
 namespace {
@@ -114,12 +115,14 @@ TEST_F(FrameEditTest, EditCommandsActOnTheSelectedCell)
     const int32_t s = PlainSessionOfShownTeacher();
     ASSERT_GE(s, 0);
     const int cell = S(s).cell;
-    Click(cell);
 
-    // The keys of the timetable menu act in the grid.
-    frame->activateWindow();
+    // The keys of the timetable menu act in the grid. The frame is the
+    // active window before the click: an activation after it would select
+    // the stored session again.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, zw::testing::kWindowWait));
     Grid().setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Click(cell);
+    ASSERT_EQ(M().EditedSession, s);
     QTest::keyClick(&Grid(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(S(s).flags, kFixed);
     frame->MMarcarClick();

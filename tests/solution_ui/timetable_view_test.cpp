@@ -14,23 +14,15 @@
 #include "model/time_frames.h"
 #include "solution/editing_fixture.h"
 #include "solution/ui/timetable_view.h"
+#include "shell/qt_app.h"
+#include "shell/window_waits.h"
 
 using namespace zw;
 using zw::test::ModelImage;
 
 namespace {
 
-void EnsureApplication()
-{
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "test_solution_ui";
-        static char* argv[] = {name, nullptr};
-        // Kept to the end: the devices of the test events outlive the tests.
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-    }
-}
+void EnsureApplication() { zw::testing::QtApp(); }
 
 CellLayout ModelZeroLayout(int kind, int periods)
 {
@@ -105,7 +97,7 @@ TEST_F(ViewDrag, ADragMovesThroughTheCheckAndARefusedDropChangesNothing)
     view.resize(900, 500);
     view.SetView(ViewTeacher, &layout, ana);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, zw::testing::kWindowWait));
 
     DragOnScreen(view, 0, 0, 3, 6);
     EXPECT_EQ(S(matA).cell, Cell(3, 6));
@@ -131,7 +123,7 @@ TEST_F(ViewDrag, ScrolledViewsKeepTheirHeadersAndHitTheScrolledCell)
     view.resize(300, 200);
     view.SetView(ViewTeacher, &layout, ana);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, zw::testing::kWindowWait));
     view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
     view.verticalScrollBar()->setValue(60);
     const GridGeometry& g = view.Geometry();
