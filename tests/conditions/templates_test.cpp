@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conditions/templates.h"
+#include "platform/processes.h"
 #include "conditions_fixture.h"
 #include "platform/codepage.h"
 #include "platform/folder_lock.h"
@@ -146,27 +147,18 @@ TEST_F(TemplatesTest, CreationsInSeveralProcessesAtOnceAllSucceed)
     held.Unlock();
 
     constexpr int kProcesses = 4, kCreations = 15;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+    zw::testing::RunInProcesses(
+        kProcesses,
+        [&](int p) {
             int failures = 0;
             for (int i = 0; i < kCreations; ++i)
                 failures += CreateTemplate(dm->Engine(), host, dir.path(),
                                            "P" + std::to_string(p) + "-" + std::to_string(i))
                                 ? 0
                                 : 1;
-            ::_exit(failures);
-        }
-        children.push_back(pid);
-    }
-    for (const pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "creations that failed in one process";
-    }
+            return failures;
+        },
+        "creations");
     std::vector<std::string> unreadable;
     EXPECT_EQ(TemplateNames(dir.path(), &unreadable).size(), 2u + kProcesses * kCreations);
     EXPECT_TRUE(unreadable.empty());

@@ -33,6 +33,7 @@
 #include "frame_fixture.h"
 #include "model/lookup.h"
 #include "model/session_plans.h"
+#include "platform/processes.h"
 
 namespace zw::test {
 namespace {
@@ -1280,24 +1281,15 @@ TEST_F(ExchangeTest, ExportsAtOnceDoNotUndoEachOther)
     Department();
     planning->BExportarDepartClick();   // no destination: the tables only
     constexpr int kProcesses = 3, kExports = 6;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+    zw::testing::RunInProcesses(
+        kProcesses,
+        [&](int) {
             int failures = 0;
             for (int i = 0; i < kExports; ++i)
                 failures += WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1;
-            ::_exit(failures);
-        }
-        children.push_back(pid);
-    }
-    for (const pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "exports that failed in one process";
-    }
+            return failures;
+        },
+        "exports");
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
     EXPECT_EQ(Rows(Exchange(), "AsigDeProf.dbf").size(), 12u);
     ExpectNoStagingIn(fs::path(Exchange()).parent_path());

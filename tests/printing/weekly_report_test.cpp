@@ -430,7 +430,8 @@ namespace {
 
 // The lines a printed cell shows, top to bottom: the texts of the labels
 // that are on inside its box, a line's texts joined by a blank.
-std::vector<std::string> CellLines(const WeeklyReport& w, int day, int row)
+// By their tops; every label ends inside the box.
+std::map<double, std::string> CellLinesByTop(const WeeklyReport& w, int day, int row)
 {
     const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
     std::map<double, std::string> byTop;
@@ -442,8 +443,13 @@ std::vector<std::string> CellLines(const WeeklyReport& w, int day, int row)
         std::string& line = byTop[l.top];
         line += (line.empty() ? "" : " ") + l.text;
     }
+    return byTop;
+}
+
+std::vector<std::string> CellLines(const WeeklyReport& w, int day, int row)
+{
     std::vector<std::string> lines;
-    for (const auto& [top, text] : byTop)
+    for (const auto& [top, text] : CellLinesByTop(w, day, row))
         lines.push_back(text);
     return lines;
 }
@@ -618,14 +624,7 @@ struct DrawnCell {
 DrawnCell DrawnCellOf(const WeeklyReport& w, int day, int row)
 {
     const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
-    std::map<double, std::string> byTop;
-    for (const ReportLabel& l : w.Labels()) {
-        if (!l.on || l.text.empty() || l.left < box.left || l.left >= box.left + box.width || l.top < box.top ||
-            l.top >= box.top + box.height)
-            continue;
-        std::string& line = byTop[l.top];
-        line += (line.empty() ? "" : " ") + l.text;
-    }
+    const std::map<double, std::string> byTop = CellLinesByTop(w, day, row);
     DrawnCell cell;
     cell.lines.assign(byTop.begin(), byTop.end());
     cell.boxTop = box.top;
