@@ -256,12 +256,11 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
         else if (errno != EEXIST)
             break;
     }
-    if (!folder.empty())
-        held.Lock(folder.string(), true);
     if (folder.empty())
         return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCreada",
                                                   "No se ha podido crear la carpeta de la plantilla %s: %s",
                                                   target.string().c_str(), std::strerror(errno)));
+    held.Lock(folder.string(), true);
     // The tables first, then their index files.
     std::vector<fs::path> sources;
     for (const char* ext : {".DBF", ".MDX"}) {

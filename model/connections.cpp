@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/host.h"
+#include "model/placement.h"
 #include "model/session_plans.h"
 
 namespace zw {
@@ -495,7 +496,7 @@ void RefreshConnectionPlacements(Model& m, int32_t connection)
     const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
     for (int32_t i = 0; i <= last; ++i) {
         const Session& s = m.Sessions[static_cast<size_t>(i)];
-        if (GridOfSession(s) == connection && s.assignment >= 0 && s.assignment < MaxSubjectAssignments)
+        if (GridOfSession(s) == connection && IsRealMember(s))
             sessions.push_back(i);
     }
     PlaceSessionsInGrid(m, m.Connections[static_cast<size_t>(connection)], sessions);

@@ -526,10 +526,7 @@ void DataGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     // the grid leaves the current cell where the rows put it, with no editor
     // open on another line.
     if (editedRecord_ >= 0 && model_->RecNoOfRow(currentIndex().row()) != editedRecord_) {
-        int row = -1;
-        for (int r = 0; r < model_->rowCount() && row < 0; ++r)
-            if (model_->RecNoOfRow(r) == editedRecord_)
-                row = r;
+        const int row = model_->RowOfRecNo(editedRecord_);
         const int column = model_->ColumnOfField(editedField_);
         if (row < 0 || column < 0)
             return;
@@ -617,10 +614,7 @@ std::optional<QString> DataGridView::RunLookup(const std::string& field, const Q
 bool DataGridView::PutChosenValue(std::int64_t recno, const std::string& field, const QString& value)
 {
     const int column = model_->ColumnOfField(field);
-    int row = -1;
-    for (int r = 0; recno >= 0 && r < model_->rowCount() && row < 0; ++r)
-        if (model_->RecNoOfRow(r) == recno)
-            row = r;
+    const int row = model_->RowOfRecNo(recno);
     if (row >= 0 && column >= 0) {
         const QModelIndex at = model_->index(row, column);
         setCurrentIndex(at);

@@ -56,6 +56,8 @@ public:
     // The record number shown in a row (-1 for the new row or none), the row
     // of the cursor's current row, and moving the cursor to a row.
     std::int64_t RecNoOfRow(int row) const;
+    // The row that shows a record (-1 when none does).
+    int RowOfRecNo(std::int64_t recno) const;
     int CurrentRow() const;
     bool SetCurrentRow(int row);
 
@@ -73,7 +75,6 @@ signals:
 private:
     void OnNotification(const dbf::Notification& n);
     void RebuildVisible();
-    int RowOfRecNo(std::int64_t recno) const;
     bool InsertRowShown() const;
     // insertShown_ follows the cursor, taking the new row's place when an
     // insert starts.
