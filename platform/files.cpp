@@ -165,41 +165,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
 
 namespace {
 
-constexpr char kTempMark[] = ".tmp";
-constexpr size_t kTempRandom = 6;
+// The program's temporary files beside a file "<name>": ".~zw-<name>-" and
+// eight letters or digits for a file being written, ".~zw-<name>-commit"
+// for the list of temporaries a replacement of several files renames.
+constexpr char kTempPrefix[] = ".~zw-";
+constexpr size_t kTempRandom = 8;
+constexpr char kCommitSuffix[] = "-commit";
 constexpr char kTempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// True for a temporary file that a save of `name` creates: "<name>.tmp" and
-// six letters or digits.
-bool IsTempOf(std::string_view entry, std::string_view name)
+std::string CommitName(const std::string& name)
 {
-    const size_t mark = sizeof kTempMark - 1;
-    if (entry.size() != name.size() + mark + kTempRandom || entry.substr(0, name.size()) != name
-        || entry.substr(name.size(), mark) != kTempMark)
-        return false;
-    for (char c : entry.substr(name.size() + mark)) {
-        if (std::strchr(kTempLetters, c) == nullptr || c == '\0')
-            return false;
-    }
-    return true;
-}
-
-// Creates a new temporary file "<folder>/<name>.tmpXXXXXX" for writing;
-// the path in `temp`. -1 with errno set when none could be made.
-int CreateTemp(const std::string& folder, const std::string& name, mode_t mode, std::string& temp)
-{
-    thread_local std::mt19937 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(kTempRandom, 'x');
-        for (char& c : suffix)
-            c = kTempLetters[random() % (sizeof kTempLetters - 1)];
-        temp = Join(folder, name + kTempMark + suffix);
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    return kTempPrefix + name + kCommitSuffix;
 }
 
 // Follows symbolic links from `path` to the file they name (which may not
@@ -225,105 +201,138 @@ bool FollowLinks(std::string& path)
     return false;
 }
 
-void RemoveLeftoverTemps(const std::string& folder, const std::string& name)
+// A regular file of this user (never a link): only such a file is taken
+// for one the program left behind.
+bool OwnRegularFile(const std::string& path)
 {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
+std::vector<std::string> LeftoverTemps(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> leftovers;
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
-        return;
-    std::vector<std::string> leftovers;
+        return leftovers;
     while (const dirent* e = readdir(dir)) {
-        if (IsTempOf(e->d_name, name))
-            leftovers.emplace_back(e->d_name);
+        if (IsProgramTempOf(e->d_name, name) && OwnRegularFile(Join(folder, e->d_name)))
+            leftovers.push_back(Join(folder, e->d_name));
     }
     closedir(dir);
-    for (const std::string& entry : leftovers) {
-        const std::string p = Join(folder, entry);
-        struct stat st {};
-        if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            unlink(p.c_str());
+    std::sort(leftovers.begin(), leftovers.end());
+    return leftovers;
+}
+
+void RemoveLeftoverTemps(const std::string& folder, const std::string& name, FileOps& ops)
+{
+    for (const std::string& p : LeftoverTemps(folder, name))
+        ops.Remove(p);
+}
+
+// A file about to be replaced: where it really is and what its
+// replacement is made with.
+struct Target {
+    std::string path;      // links followed
+    std::string folder;
+    std::string name;
+    mode_t createMode = 0666;
+    std::optional<unsigned> chmodTo;
+};
+
+bool Fail(FileError& why, FileError::Kind kind, int code)
+{
+    why.kind = kind;
+    why.code = code;
+    errno = code;
+    return false;
+}
+
+bool PrepareTarget(const std::string& path, const unsigned* permissions, Target& t, FileError& why)
+{
+    if (path.empty())
+        return Fail(why, FileError::Kind::Missing, ENOENT);
+    t.path = path;
+    if (!FollowLinks(t.path))
+        return Fail(why, FileError::Kind::System, errno);
+    struct stat old {};
+    const bool exists = stat(t.path.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return Fail(why, errno == ENOTDIR ? FileError::Kind::Missing : FileError::Kind::System, errno);
+    if (exists) {
+        if (!S_ISREG(old.st_mode))
+            return Fail(why, FileError::Kind::NotRegular, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        // No write permission for anyone, or none for this user.
+        if ((old.st_mode & 0222) == 0 || access(t.path.c_str(), W_OK) != 0) {
+            const int e = (old.st_mode & 0222) == 0 ? EACCES : errno;
+            if (e == EROFS)
+                return Fail(why, FileError::Kind::System, e);
+            return Fail(why, FileError::Kind::ReadOnly, e);
+        }
+    }
+    const fs::path p(t.path);
+    t.folder = p.parent_path().string();
+    t.name = p.filename().string();
+    if (t.name.empty() || t.name == "." || t.name == "..")
+        return Fail(why, FileError::Kind::NotRegular, EISDIR);
+    // A new file is created as a document under the user's umask; one that
+    // replaces a file takes that file's permissions, and a file that holds
+    // secrets the permissions asked for (set before anything is written).
+    t.createMode = permissions || exists ? 0600 : 0666;
+    if (permissions)
+        t.chmodTo = *permissions & 07777;
+    else if (exists)
+        t.chmodTo = old.st_mode & 07777;
+    return true;
+}
+
+// Writes the replacement of `t` into a new temporary file beside it; its
+// path in `temp`.
+bool WriteTemp(const Target& t, std::string_view bytes, FileOps& ops, std::string& temp, FileError& why)
+{
+    thread_local std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(kTempRandom, 'x');
+        for (char& c : suffix)
+            c = kTempLetters[random() % (sizeof kTempLetters - 1)];
+        temp = Join(t.folder, kTempPrefix + t.name + "-" + suffix);
+        if (ops.WriteNew(temp, bytes, t.createMode, t.chmodTo ? &*t.chmodTo : nullptr))
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    const int e = errno;
+    temp.clear();
+    return Fail(why, e == ENOENT || e == ENOTDIR ? FileError::Kind::Missing : FileError::Kind::System, e);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    // Best effort: some file systems refuse.
+    const int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
     }
 }
 
 bool WriteAtomically(const std::string& path, std::string_view bytes, const unsigned* permissions, FileError& why)
 {
     why = {};
-    auto fail = [&](FileError::Kind kind, int code) {
-        why.kind = kind;
-        why.code = code;
-        errno = code;
+    Target t;
+    if (!PrepareTarget(path, permissions, t, why))
         return false;
-    };
-    if (path.empty())
-        return fail(FileError::Kind::Missing, ENOENT);
-    std::string target = path;
-    if (!FollowLinks(target))
-        return fail(FileError::Kind::System, errno);
-
-    struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        return fail(errno == ENOTDIR ? FileError::Kind::Missing : FileError::Kind::System, errno);
-    if (exists) {
-        if (!S_ISREG(old.st_mode))
-            return fail(FileError::Kind::NotRegular, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
-        // No write permission for anyone, or none for this user.
-        if ((old.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
-            const int e = (old.st_mode & 0222) == 0 ? EACCES : errno;
-            if (e == EROFS)
-                return fail(FileError::Kind::System, e);
-            return fail(FileError::Kind::ReadOnly, e);
-        }
-    }
-
-    const fs::path t(target);
-    const std::string folder = t.parent_path().string();
-    const std::string name = t.filename().string();
-    if (name.empty() || name == "." || name == "..")
-        return fail(FileError::Kind::NotRegular, EISDIR);
-    // A new file is created as a document under the user's umask; one that
-    // replaces a file takes that file's permissions, and a file that holds
-    // secrets the permissions asked for (set before anything is written).
+    FileOps& ops = FileOps::System();
     std::string temp;
-    const int fd = CreateTemp(folder, name, permissions || exists ? 0600 : 0666, temp);
-    if (fd < 0)
-        return fail(errno == ENOENT || errno == ENOTDIR ? FileError::Kind::Missing : FileError::Kind::System, errno);
-    int error = 0;
-    if (permissions) {
-        if (fchmod(fd, static_cast<mode_t>(*permissions & 07777)) != 0)
-            error = errno;
-    } else if (exists && fchmod(fd, old.st_mode & 07777) != 0) {
-        error = errno;
+    if (!WriteTemp(t, bytes, ops, temp, why))
+        return false;
+    if (!ops.Rename(temp, t.path)) {
+        const int e = errno;
+        ops.Remove(temp);
+        return Fail(why, FileError::Kind::System, e);
     }
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (error == 0 && left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (error == 0 && fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        unlink(temp.c_str());
-        return fail(FileError::Kind::System, error);
-    }
-    // Make the rename itself durable (best effort: some file systems refuse).
-    const int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    RemoveLeftoverTemps(folder, name);
+    SyncFolder(t.folder);
+    RemoveLeftoverTemps(t.folder, t.name, ops);
     return true;
 }
 
@@ -349,6 +358,240 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned p
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned permissions, FileError& error)
 {
     return WriteAtomically(path, bytes, &permissions, error);
+}
+
+// ---- The program's temporary files and sets of files replaced together -------
+
+bool IsProgramTempOf(std::string_view entry, std::string_view name)
+{
+    const std::string_view prefix = kTempPrefix;
+    if (name.empty() || entry.size() != prefix.size() + name.size() + 1 + kTempRandom
+        || entry.substr(0, prefix.size()) != prefix || entry.substr(prefix.size(), name.size()) != name
+        || entry[prefix.size() + name.size()] != '-')
+        return false;
+    for (char c : entry.substr(prefix.size() + name.size() + 1)) {
+        if (c == '\0' || std::strchr(kTempLetters, c) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+bool FileOps::WriteNew(const std::string& path, std::string_view bytes, unsigned createMode, const unsigned* chmodTo)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(createMode));
+    if (fd < 0)
+        return false;
+    int error = 0;
+    if (chmodTo && fchmod(fd, static_cast<mode_t>(*chmodTo & 07777)) != 0)
+        error = errno;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (error == 0 && left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        unlink(path.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool FileOps::Rename(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FileOps::Remove(const std::string& path)
+{
+    return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+FileOps& FileOps::System()
+{
+    static FileOps ops;
+    return ops;
+}
+
+namespace {
+
+// The files of a set as they are on disk (links followed); empty paths
+// are left out.
+std::vector<Target> SetTargets(const std::vector<std::string>& paths)
+{
+    std::vector<Target> targets;
+    for (const std::string& path : paths) {
+        Target t;
+        FileError ignored;
+        if (!path.empty() && PrepareTarget(path, nullptr, t, ignored))
+            targets.push_back(std::move(t));
+        else if (!path.empty()) {
+            // A file that may not be written now still has its
+            // temporaries: name it as it stands.
+            t.path = path;
+            FollowLinks(t.path);
+            const fs::path p(t.path);
+            t.folder = p.parent_path().string();
+            t.name = p.filename().string();
+            targets.push_back(std::move(t));
+        }
+    }
+    return targets;
+}
+
+std::string CommitPathOf(const Target& first)
+{
+    return Join(first.folder, CommitName(first.name));
+}
+
+// Renames the temporaries that the commit list of `targets` names over
+// their files. True when there was no list, or every file it names is in
+// place and the list is gone.
+bool FinishCommitted(const std::vector<Target>& targets, FileOps& ops)
+{
+    if (targets.empty())
+        return true;
+    const std::string commit = CommitPathOf(targets.front());
+    if (!OwnRegularFile(commit))
+        return true;
+    const std::optional<std::string> list = ReadRegularFile(commit, 64 * 1024);
+    if (!list)
+        return false;
+    bool finished = true;
+    size_t at = 0;
+    while (at < list->size()) {
+        size_t end = list->find('\n', at);
+        if (end == std::string::npos)
+            end = list->size();
+        const std::string temp = list->substr(at, end - at);
+        at = end + 1;
+        // Only a temporary of one of the set's own files, beside it, is
+        // ever renamed: the list names nothing else.
+        const fs::path p(temp);
+        for (const Target& t : targets) {
+            if (p.parent_path().string() != t.folder || !IsProgramTempOf(p.filename().string(), t.name))
+                continue;
+            if (OwnRegularFile(temp) && !ops.Rename(temp, t.path))
+                finished = false;
+            break;
+        }
+    }
+    if (!finished)
+        return false;
+    SyncFolder(targets.front().folder);
+    return ops.Remove(commit);
+}
+
+} // namespace
+
+bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops)
+{
+    const std::vector<Target> targets = SetTargets(paths);
+    if (!FinishCommitted(targets, ops))
+        return false;
+    for (const Target& t : targets)
+        RemoveLeftoverTemps(t.folder, t.name, ops);
+    return true;
+}
+
+std::vector<std::string> ProgramTempsOf(const std::string& path)
+{
+    std::string target = path;
+    FollowLinks(target);
+    const fs::path p(target);
+    std::vector<std::string> found = LeftoverTemps(p.parent_path().string(), p.filename().string());
+    const std::string commit = Join(p.parent_path().string(), CommitName(p.filename().string()));
+    if (OwnRegularFile(commit))
+        found.push_back(commit);
+    return found;
+}
+
+bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_t* failed, FileOps& ops)
+{
+    why = {};
+    auto failAt = [&](size_t i) {
+        if (failed)
+            *failed = i;
+        return false;
+    };
+    if (files.empty())
+        return true;
+    std::vector<Target> targets(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!PrepareTarget(files[i].path, files[i].permissions ? &*files[i].permissions : nullptr, targets[i], why))
+            return failAt(i);
+    }
+    // What an earlier replacement of these files left: finished when it had
+    // reached its commit, else its temporaries removed.
+    std::vector<std::string> paths;
+    for (const Target& t : targets)
+        paths.push_back(t.path);
+    (void)SettleFileSet(paths, ops);
+
+    std::vector<std::string> temps;
+    auto removeTemps = [&] {
+        for (const std::string& temp : temps)
+            ops.Remove(temp);
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string temp;
+        if (!WriteTemp(targets[i], files[i].bytes, ops, temp, why)) {
+            removeTemps();
+            return failAt(i);
+        }
+        temps.push_back(temp);
+    }
+    // The commit: a list of the temporaries, put in place in one rename.
+    // From then on a run that stops is finished by the next one.
+    const std::string commit = CommitPathOf(targets.front());
+    if (files.size() > 1) {
+        std::string list;
+        for (const std::string& temp : temps)
+            list += temp + '\n';
+        std::string listTemp;
+        if (!WriteTemp(targets.front(), list, ops, listTemp, why)) {
+            removeTemps();
+            return failAt(0);
+        }
+        if (!ops.Rename(listTemp, commit)) {
+            const int e = errno;
+            ops.Remove(listTemp);
+            removeTemps();
+            Fail(why, FileError::Kind::System, e);
+            return failAt(0);
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (ops.Rename(temps[i], targets[i].path))
+            continue;
+        const int e = errno;
+        Fail(why, FileError::Kind::System, e);
+        // Nothing replaced yet: undone, unless the commit cannot be taken
+        // back, when the next run finishes it. Part replaced: the rest is
+        // left for the next save or read to finish.
+        if (i == 0 && (files.size() == 1 || ops.Remove(commit)))
+            removeTemps();
+        errno = e;
+        return failAt(i);
+    }
+    SyncFolder(targets.front().folder);
+    if (files.size() > 1)
+        ops.Remove(commit);
+    for (const Target& t : targets)
+        RemoveLeftoverTemps(t.folder, t.name, ops);
+    return true;
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ascii.h"
 
@@ -46,15 +47,70 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBy
 // - A symbolic link is followed: its target is replaced and the link stays.
 // - A file that may not be written (no write permission) is refused, and so
 //   is anything but a regular file.
-// - Temporary files of this naming ("<name>.tmp" and six letters or digits)
-//   that an interrupted save left beside the file are removed once the file
-//   has been replaced.
+// - The temporary file is the program's own: ".~zw-<name>-" and eight
+//   letters or digits (IsProgramTempOf). Those that an interrupted save left
+//   beside the file (regular files of this user) are removed once the file
+//   has been replaced; no other name is ever taken for one.
 bool AtomicWriteFile(const std::string& path, std::string_view bytes);
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, FileError& error);
 // The same, and the file gets the `permissions` given (for example 0600 for
 // a file that holds a password), whatever the file it replaces had.
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned permissions);
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned permissions, FileError& error);
+
+// ---- The program's temporary files, and files replaced together -----------------
+
+// True when `entry` (a name without folder) is one of the program's
+// temporary files of the file `name` (".~zw-<name>-" and eight letters or
+// digits).
+bool IsProgramTempOf(std::string_view entry, std::string_view name);
+
+// The single steps of a replacement, so that a test can make one fail or
+// stop there. The system's by default.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    // Creates `path`, which must not exist, with `createMode` (under the
+    // umask), gives it `*chmodTo` when given, writes `bytes` and flushes them
+    // to disk. False with errno set; a file it created is then removed.
+    virtual bool WriteNew(const std::string& path, std::string_view bytes, unsigned createMode,
+                          const unsigned* chmodTo);
+    virtual bool Rename(const std::string& from, const std::string& to);
+    // True also when there was no such file.
+    virtual bool Remove(const std::string& path);
+
+    static FileOps& System();
+};
+
+struct FileToWrite {
+    std::string path;
+    std::string_view bytes;
+    std::optional<unsigned> permissions;   // as AtomicWriteFile's `permissions`
+};
+
+// Replaces every file of `files` as AtomicWriteFile does one, so that all
+// of them are replaced or none: each is written whole to a temporary file;
+// then (for more than one) a list of the temporaries is put in place beside
+// the first file in one rename, which commits the replacement; then the
+// temporaries are renamed over their files and the list removed. False when
+// a step failed (`error`, and in `*failed` the index of the file it
+// concerned): before the commit nothing was replaced and the temporaries
+// are gone; after it, a file that could not be renamed is left to the next
+// SettleFileSet, which finishes the replacement. What an earlier
+// replacement of the same files left is settled first.
+bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, size_t* failed = nullptr,
+                    FileOps& ops = FileOps::System());
+
+// Settles what an interrupted ReplaceFileSet of the files `paths` (the
+// first one as there; empty paths ignored) left: a committed replacement is
+// finished, and then the program's temporary files of each are removed.
+// False when a committed replacement could not be finished (its files are
+// then left as they are, for a later try).
+bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps::System());
+
+// The program's temporary files of `path` and the commit list beside it,
+// as they are now.
+std::vector<std::string> ProgramTempsOf(const std::string& path);
 
 // True when the two paths name the same file: the same existing file (also
 // through links), or, when a file does not exist yet, the same path once its

@@ -6,8 +6,11 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/dbf/dbf_table.h"
+#include "platform/file_steps.h"
 #include "platform/files.h"
 
 using namespace zw;
@@ -108,16 +111,98 @@ TEST_F(FilesTest, TablesAndMemoFilesKeepTheirPermissions)
 
 TEST_F(FilesTest, LeftoverTemporaryFilesGoAtTheNextSaveOfTheirFile)
 {
-    // What an interrupted save of data.dat leaves; files of other names and
-    // one of another pattern stay.
-    for (const char* name : {"data.dat.tmpAb12Cd", "data.dat.tmp000000", "other.dat.tmpAb12Cd", "data.dat.tmpAb12C",
-                             "data.dat.tmp"})
+    // What an interrupted save of data.dat leaves goes; files of other
+    // names, of the old ".tmp" naming that a user may have chosen, of
+    // another pattern, and a link named like a leftover stay.
+    for (const char* name : {".~zw-data.dat-Ab12Cd34", ".~zw-data.dat-00000000", ".~zw-other.dat-Ab12Cd34",
+                             ".~zw-data.dat-Ab12Cd3", "data.dat.tmpAb12Cd", ".~zw-data.dat-", "data.dat.tmp"})
         std::ofstream(At(name)) << "partial";
+    fs::create_symlink(At("other.dat.tmpAb12Cd"), At(".~zw-data.dat-Link1234"));
     ASSERT_TRUE(AtomicWriteFile(At("data.dat"), "whole"));
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir))
         names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"data.dat", "other.dat.tmpAb12Cd", "data.dat.tmpAb12C", "data.dat.tmp"}));
+    EXPECT_EQ(names, (std::set<std::string>{"data.dat", ".~zw-other.dat-Ab12Cd34", ".~zw-data.dat-Ab12Cd3",
+                                            "data.dat.tmpAb12Cd", ".~zw-data.dat-", "data.dat.tmp",
+                                            ".~zw-data.dat-Link1234"}));
+    EXPECT_TRUE(IsProgramTempOf(".~zw-data.dat-Ab12Cd34", "data.dat"));
+    EXPECT_FALSE(IsProgramTempOf(".~zw-data.dat-commit", "data.dat"));
+}
+
+using zw::testing::StepOps;
+
+// A data file and its settings file replaced together: whatever step fails,
+// or wherever the process stops, the pair is afterwards the old one or the
+// new one (the next run finishing or undoing what it finds), and nothing of
+// the program's own is left beside them.
+TEST_F(FilesTest, FilesReplacedTogetherAreOldOrNewWhicheverStepFailsOrStops)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::string newData(300000, 'D'), newSettings(110998, 'C');
+    auto reset = [&] {
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+    };
+    auto replace = [&](FileOps& ops, FileError& error) {
+        return ReplaceFileSet({{data, newData, {}}, {settings, newSettings, {}}}, error, nullptr, ops);
+    };
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value(), ReadWholeFile(settings).value()); };
+    const auto oldPair = std::make_pair(std::string("old data"), std::string("old settings"));
+    const auto newPair = std::make_pair(newData, newSettings);
+    auto nothingLeft = [&] { return ProgramTempsOf(data).empty() && ProgramTempsOf(settings).empty(); };
+
+    // The steps of a replacement that finds nothing to settle.
+    reset();
+    StepOps counting(StepOps::Mode::Count, 0);
+    FileError error;
+    ASSERT_TRUE(replace(counting, error));
+    EXPECT_EQ(pair(), newPair);
+    EXPECT_TRUE(nothingLeft());
+    const int steps = counting.calls;
+    ASSERT_GE(steps, 7);   // three writes, three renames, the list removed
+
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE("failing step " + std::to_string(at));
+        reset();
+        StepOps failing(StepOps::Mode::Fail, at);
+        const bool replaced = replace(failing, error);
+        const auto after = pair();
+        // Reported as a failure unless both files are new.
+        EXPECT_EQ(replaced, after == newPair);
+        EXPECT_TRUE(after == oldPair || after == newPair || after.second == "old settings");
+        if (after != oldPair && after != newPair) {
+            EXPECT_FALSE(ProgramTempsOf(data).empty()) << "a half-done replacement the next run cannot see";
+        }
+        // The next run.
+        EXPECT_TRUE(SettleFileSet({data, settings}));
+        const auto settled = pair();
+        EXPECT_TRUE(settled == oldPair || settled == newPair);
+        EXPECT_TRUE(nothingLeft());
+    }
+
+    for (int at = 1; at <= steps + 1; ++at) {
+        SCOPED_TRACE("stopped before step " + std::to_string(at));
+        reset();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, at);
+            FileError e;
+            replace(stopping, e);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(SettleFileSet({data, settings}));
+        const auto settled = pair();
+        EXPECT_TRUE(settled == oldPair || settled == newPair);
+        // Once the list of temporaries is in place the replacement is finished.
+        if (at > 4) {
+            EXPECT_EQ(settled, newPair);
+        }
+        EXPECT_TRUE(nothingLeft());
+    }
 }
 
 TEST_F(FilesTest, OnlyRegularFilesUpToTheLimitAreRead)
