@@ -685,13 +685,14 @@ int SaveDataFile(Model& m, const std::string& path)
     const std::string target = ResolvePathForWriting(path);
     bool written = false;
     FileError error{FileError::Kind::Missing, ENOENT};
+    std::string failedPath = path;
     {
         BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
         if (!target.empty())
-            written = AtomicWriteFile(target, DataFileImage(m), error);
+            written = WriteDataSetFiles(m, target, error, failedPath);
     }
     if (!written) {
-        ShowSaveFailed(m, path, error);
+        ShowSaveFailed(m, failedPath, error);
         return 0;
     }
     const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
@@ -704,8 +705,36 @@ int SaveDataFile(Model& m, const std::string& path)
         NoteDataSetSaved(m);
     }
     m.dataFile->UpdateRecentFiles();
-    m.dataFile->SaveDataFileSettings();
     return 1;
+}
+
+bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath)
+{
+    failedPath = path;
+    const std::string target = ResolvePathForWriting(path);
+    if (target.empty()) {
+        error = {FileError::Kind::Missing, ENOENT};
+        return false;
+    }
+    const std::string image = DataFileImage(m);
+    const std::string settingsPath = m.dataFile->SettingsFileOf(target);
+    std::string settings;
+    std::vector<FileToWrite> files{{target, image, {}}};
+    if (!settingsPath.empty()) {
+        settings = m.dataFile->SettingsFileImage();
+        files.push_back({settingsPath, settings, {}});
+    }
+    size_t failed = 0;
+    if (ReplaceFileSet(files, error, &failed, m.dataFile->Files()))
+        return true;
+    failedPath = files[std::min(failed, files.size() - 1)].path;
+    return false;
+}
+
+void SettleDataSetFiles(Model& m, const std::string& path)
+{
+    if (!path.empty())
+        (void)SettleFileSet({path, m.dataFile->SettingsFileOf(path)}, m.dataFile->Files());
 }
 
 // ---- Whether the data set is modified ---------------------------------------------------
@@ -1495,6 +1524,8 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
 
 std::optional<std::string> ReadDataFileFrom(Model& m, const std::string& path)
 {
+    // A save of this data set that was stopped is finished or undone first.
+    SettleDataSetFiles(m, ResolvePathForWriting(path));
     const std::string found = FindPathNoCase(path);
     FileError error;
     std::optional<std::string> bytes = ReadRegularFile(found.empty() ? path : found, MaxDataFileSize(), &error);

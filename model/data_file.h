@@ -38,8 +38,15 @@ public:
     // file it reads was accepted and has become the current data file, so
     // that a refused file changes nothing.
     virtual void LoadDataFileSettings() {}
-    // Writes the settings file beside the current data file (after a save).
-    virtual void SaveDataFileSettings() {}
+    // The settings file that goes with the data file `dataFile` and is
+    // written with it (its path, found whatever its case); empty when no
+    // settings file goes with it.
+    virtual std::string SettingsFileOf(const std::string& /*dataFile*/) { return {}; }
+    // The bytes a save writes into that settings file: the settings as they
+    // stand.
+    virtual std::string SettingsFileImage() { return {}; }
+    // The file steps the data set's files are written with.
+    virtual FileOps& Files() { return FileOps::System(); }
     // The part of what SaveDataFileSettings would write that belongs to the
     // data set (the week and the texts of its periods), compared with what
     // was last read or written to say whether the data set is modified;
@@ -190,15 +197,27 @@ enum class DataImageUse { File, Comparison };
 // byte for byte.
 std::string DataFileImage(Model& m, DataImageUse use = DataImageUse::File);
 
-// Writes the model to `path` in the current format. A file named
-// "anonimo.dat" (any case) asks first. 1 when written; 0 when the user
-// declined or the save failed (shown with its cause; the old file is then
-// left whole). On success the sessions lose the search's flag, the recent
-// files are refreshed and the data file's settings file written; a save to
-// the current data file also clears DataModified and SolutionModified and
-// notes the data set as saved (a saved state, the backup copy or another
-// copy does not: the data file itself still lacks the changes).
+// Writes the data set to `path`: the data file in the current format and
+// the settings file that goes with it (DataFileServices::SettingsFileOf), both
+// replaced together or neither (platform/files.h ReplaceFileSet). A file
+// named "anonimo.dat" (any case) asks first. 1 when written; 0 when the user
+// declined or the save failed (shown with its cause, naming the file that
+// failed; the data set stays modified). On success the sessions lose the
+// search's flag and the recent files are refreshed; a save to the current
+// data file also clears DataModified and SolutionModified and notes the
+// data set as saved (a saved state, the backup copy or another copy does
+// not: the data file itself still lacks the changes).
 int SaveDataFile(Model& m, const std::string& path);
+
+// Writes the data set's files (the data file and its settings file) to
+// `path` as SaveDataFile does, and changes nothing else: no flag, no
+// message, no recent file. `failedPath` names the file a failure concerned.
+bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath);
+
+// Finishes or undoes what an interrupted save of the data set at `path`
+// left beside it (platform/files.h SettleFileSet): run before the data file
+// is read, so that its data file and settings file are those of one save.
+void SettleDataSetFiles(Model& m, const std::string& path);
 
 // ---- Whether the data set is modified ------------------------------------------------
 //

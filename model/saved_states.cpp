@@ -87,6 +87,11 @@ int SavedStateNumber(std::string_view dataFile, std::string_view fileName)
     return number >= 1 && number <= MaxSavedStates ? number : 0;
 }
 
+std::string SavedStateSettingsPath(std::string_view statePath)
+{
+    return std::string(statePath) + ".CFG";
+}
+
 bool ListSavedStates(std::string_view dataFile, std::vector<SavedState>& states)
 {
     states.clear();
@@ -253,8 +258,12 @@ int DeleteStates(std::string_view dataFile, int number)
             if (number != -1 && s.number != number)
                 continue;
             std::error_code error;
-            if (fs::remove(s.path, error) && !error)
+            if (fs::remove(s.path, error) && !error) {
                 ++pass;
+                const std::string settings = FindPathNoCase(SavedStateSettingsPath(s.path));
+                if (!settings.empty() && fs::is_regular_file(fs::symlink_status(settings, error)))
+                    fs::remove(settings, error);
+            }
         }
         deleted += pass;
         if (pass == 0)

@@ -66,6 +66,10 @@ std::string SavedStatePath(std::string_view dataFile, int number);
 // The number (1..99) of `fileName` (no folder) when it names a saved state
 // of `dataFile`; 0 otherwise.
 int SavedStateNumber(std::string_view dataFile, std::string_view fileName);
+// The settings file that goes with the saved state `statePath`: the state's
+// whole name with the extension ".CFG" (ESCUELA.Z03.CFG), never the settings
+// file of the data file it came from.
+std::string SavedStateSettingsPath(std::string_view statePath);
 // The saved states of `dataFile` in its folder, by number. False when the
 // folder cannot be listed or `dataFile` names no file.
 bool ListSavedStates(std::string_view dataFile, std::vector<SavedState>& states);
@@ -102,7 +106,7 @@ int SaveCurrentState(Model& m, std::string_view dataFile);
 int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number);
 
 // Deletes saved state `number` (1..99), or with -1 every saved state of
-// `dataFile`; other numbers do nothing. States of other data files and the
+// `dataFile`, each with its settings file; other numbers do nothing. States of other data files and the
 // notes companion are left alone. Returns the number of files deleted.
 int DeleteStates(std::string_view dataFile, int number);
 

@@ -67,8 +67,9 @@ bool WriteBackupCopy(Model& m, const std::string& path)
 {
     if (!m.DataLoaded)
         return false;
-    const std::string target = ResolvePathForWriting(path);
-    return !target.empty() && AtomicWriteFile(target, DataFileImage(m));
+    FileError error;
+    std::string failedPath;
+    return WriteDataSetFiles(m, path, error, failedPath);
 }
 
 } // namespace zw

@@ -1,10 +1,13 @@
 #pragma once
 
-// The automatic backup: while a data set is loaded, the whole model is
-// copied at a fixed interval into "<backup name>.DAT" in the start folder.
-// The copy is only a copy: the data set keeps its name, its modification
-// flags, its settings file and its place in the recent files, so that the
-// user is still asked to save what was changed since the last real save.
+// The automatic backup: while a data set is loaded, the whole data set is
+// copied at a fixed interval into "<backup name>.DAT" in the start folder,
+// with its settings in "<backup name>.CFG" beside it, as a save writes them,
+// so that opening the copy gives the school as it was (its period times
+// and texts included). The copy is only a copy: the data set keeps its
+// name, its modification flags, its own settings file and its place in the
+// recent files, so that the user is still asked to save what was changed
+// since the last real save.
 
 #include <cstdint>
 #include <string>
@@ -56,9 +59,10 @@ std::string BackupBaseName(const Settings& s);   // UTF-8, without ".DAT"
 std::string BackupFileName(const Settings& s);
 std::string BackupFilePath(const std::string& startFolder, const Settings& s);
 
-// Writes the model to `path` as a data file, atomically, and changes nothing
-// else: no flag, no current data file, no settings file, no recent file.
-// Nothing is written while no data set is loaded. True when written.
+// Writes the data set to `path` as a data file and the settings file beside
+// it, both or neither (model/data_file.h WriteDataSetFiles), and changes
+// nothing else: no flag, no current data file, no recent file. Nothing is
+// written while no data set is loaded. True when written.
 bool WriteBackupCopy(Model& m, const std::string& path);
 
 } // namespace zw

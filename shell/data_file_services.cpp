@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/saved_states.h"
 #include "model/text.h"
 #include "platform/files.h"
 #include "shell/program.h"
@@ -27,37 +28,50 @@ ShellDataFileServices::ShellDataFileServices(Model& m, Settings& s, AppState& ap
 {
 }
 
-bool ShellDataFileServices::HasOwnSettingsFile()
+std::string ShellDataFileServices::SettingsFileOf(const std::string& dataFile)
 {
-    if (app_.CurrentDataFile.empty())
-        return false;
     // A data file named "*.cfg" would be its own settings file, and one
     // named like the program-wide settings file in the start folder would
     // overwrite them: such a data file goes without one.
-    const std::string settings = DataSettingsPath(app_);
-    return !settings.empty() && !SameFile(settings, app_.CurrentDataFile)
-           && !SameFile(settings, ProgramSettingsPath(app_));
+    if (dataFile.empty())
+        return {};
+    const std::string settings = DataSettingsPathFor(dataFile);
+    if (settings.empty() || SameFile(settings, dataFile) || SameFile(settings, ProgramSettingsPath(app_)))
+        return {};
+    return settings;
+}
+
+bool ShellDataFileServices::HasOwnSettingsFile()
+{
+    return !SettingsFileOf(app_.CurrentDataFile).empty();
 }
 
 void ShellDataFileServices::LoadDataFileSettings()
 {
     // A data file without a settings file beside it has the period texts
     // of a new data set: those of the school read before are not its times.
-    // The rest of the settings (layouts, panels, words) stays.
-    if (!HasOwnSettingsFile() || LoadSettings(m_, s_, app_, DataSettings) == SettingsLoad::Missing)
+    // A saved state written before states kept settings of their own takes
+    // those of the data file it came from. The rest of the settings
+    // (layouts, panels, words) stays.
+    SettingsLoad loaded = SettingsLoad::Missing;
+    if (HasOwnSettingsFile()) {
+        loaded = LoadSettings(m_, s_, app_, DataSettings);
+        const std::string& current = app_.CurrentDataFile;
+        if (loaded == SettingsLoad::Missing && SavedStateNumber(current, ExtractFileName(current)) != 0) {
+            const std::string school = SettingsFileOf(ChangeFileExt(current, ".DAT"));
+            loaded = LoadDataSettingsFrom(school, m_, s_, app_);
+        }
+    }
+    if (loaded == SettingsLoad::Missing)
         PeriodTextDefaults(m_);
     // The day names are the language's, whatever a settings file holds, as
     // every activation of the main window makes them.
     LoadDayNames(m_, app_.LanguageFile);
 }
 
-void ShellDataFileServices::SaveDataFileSettings()
+std::string ShellDataFileServices::SettingsFileImage()
 {
-    // Without a current data file (a backup copy of a data set never saved)
-    // there is no file to sit beside. A failure is shown to the user by
-    // SaveSettings; the data file itself was written.
-    if (HasOwnSettingsFile())
-        (void)SaveSettings(m_, s_, app_, DataSettings, *m_.host);
+    return SettingsImage(m_, s_, app_, DataSettings);
 }
 
 std::string ShellDataFileServices::DataSetSettingsImage()

@@ -43,8 +43,14 @@ public:
 
     void SetWindow(DataFileWindow* window) { window_ = window ? window : &DataFileWindow::Null(); }
 
+    // Tests make a step of the data set's save fail or stop here; null: the
+    // system's.
+    void SetFileOps(FileOps* ops) { ops_ = ops; }
+
     void LoadDataFileSettings() override;
-    void SaveDataFileSettings() override;
+    std::string SettingsFileOf(const std::string& dataFile) override;
+    std::string SettingsFileImage() override;
+    FileOps& Files() override { return ops_ ? *ops_ : FileOps::System(); }
     std::string DataSetSettingsImage() override;
     void SetCurrentDataFile(const std::string& path) override;
     std::string CurrentDataFile() override { return app_.CurrentDataFile; }
@@ -63,6 +69,7 @@ private:
     Settings& s_;
     AppState& app_;
     DataFileWindow* window_;
+    FileOps* ops_ = nullptr;
 };
 
 // ---- The recent-files list ---------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "model/byte_image.h"
 #include "model/host.h"
+#include "model/saved_states.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -252,14 +253,24 @@ std::string ProgramSettingsPath(const AppState& app)
     return found.empty() ? path : found;
 }
 
+std::string DataSettingsPathFor(const std::string& dataFile)
+{
+    const PathParts parts = SplitPath(dataFile);
+    if (parts.name.empty())
+        return {};
+    // A saved state keeps its settings beside it under its whole name: the
+    // name part alone would be the settings file of the data file it came from.
+    const std::string path = SavedStateNumber(dataFile, parts.name + parts.ext) != 0
+                                 ? SavedStateSettingsPath(dataFile)
+                                 : parts.drive + parts.folder + parts.name + SettingsExtension;
+    const std::string found = FindPathNoCase(path);
+    return found.empty() ? path : found;
+}
+
 std::string DataSettingsPath(AppState& app)
 {
     SplitCurrentDataFile(app);
-    if (app.CurrentFileName.empty())
-        return {};
-    const std::string path = app.CurrentFileDrive + app.CurrentFileFolder + app.CurrentFileName + SettingsExtension;
-    const std::string found = FindPathNoCase(path);
-    return found.empty() ? path : found;
+    return DataSettingsPathFor(app.CurrentDataFile);
 }
 
 // ---- Image --------------------------------------------------------------------------------
@@ -449,7 +460,11 @@ SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode)
     if (mode != DataSettings)
         return SettingsLoad::Missing;
 
-    const std::string path = DataSettingsPath(app);
+    return LoadDataSettingsFrom(DataSettingsPath(app), m, s, app);
+}
+
+SettingsLoad LoadDataSettingsFrom(const std::string& path, Model& m, Settings& s, AppState& app)
+{
     const auto bytes = path.empty() ? std::nullopt : ReadWholeFile(path);
     if (!bytes)
         return SettingsLoad::Missing;
@@ -459,19 +474,48 @@ SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode)
     return ReadSettingsImage(*bytes, m, s, app, DataSettings);
 }
 
+namespace {
+
+// Where the data set's part of the settings file lies: the week's
+// parameters from the number of days to the minimum hours, then the period
+// rows and the per-day labels.
+constexpr size_t kWeekAt = 94244, kWeekEnd = 94264;
+constexpr size_t kPeriodsAt = 94670, kPeriodsEnd = 110910;
+
+} // namespace
+
 std::string DataSetSettingsImage(const Model& m, const Settings& s, const AppState& app)
 {
-    // Offsets in the file: the week's parameters from the number of days to
-    // the minimum hours, then the period rows and the per-day labels.
-    constexpr size_t weekAt = 94244, weekEnd = 94264;
-    constexpr size_t periodsAt = 94670, periodsEnd = 110910;
+    constexpr size_t weekAt = kWeekAt, weekEnd = kWeekEnd;
+    constexpr size_t periodsAt = kPeriodsAt, periodsEnd = kPeriodsEnd;
     const std::string image = SettingsImage(m, s, app, DataSettings);
     if (image.size() < periodsEnd)
         return {};
     return image.substr(weekAt, weekEnd - weekAt) + image.substr(periodsAt, periodsEnd - periodsAt);
 }
 
+bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& app, Host& host)
+{
+    const std::string path = DataSettingsPath(app);
+    // A data file named "*.cfg", or like the program-wide settings file in
+    // the start folder, goes without a settings file.
+    if (!path.empty() && (SameFile(path, app.CurrentDataFile) || SameFile(path, ProgramSettingsPath(app))))
+        return true;
+    std::string image = SettingsImage(m, s, app, DataSettings);
+    const std::optional<std::string> held = path.empty() ? std::nullopt : ReadWholeFile(path);
+    if (held && HasHeader(*held) && held->size() >= kPeriodsEnd && image.size() >= kPeriodsEnd) {
+        image.replace(kWeekAt, kWeekEnd - kWeekAt, *held, kWeekAt, kWeekEnd - kWeekAt);
+        image.replace(kPeriodsAt, kPeriodsEnd - kPeriodsAt, *held, kPeriodsAt, kPeriodsEnd - kPeriodsAt);
+    }
+    return WriteSettingsFile(image, app, DataSettings, host);
+}
+
 bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Host& host)
+{
+    return WriteSettingsFile(SettingsImage(m, s, app, mode), app, mode, host);
+}
+
+bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& host)
 {
     std::string path;
     if (mode == ProgramSettings)
@@ -483,7 +527,6 @@ bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Ho
     }
     bool ok = false;
     if (!path.empty()) {
-        const std::string image = SettingsImage(m, s, app, mode);
         ok = mode == ProgramSettings ? AtomicWriteFile(path, image, 0600) : AtomicWriteFile(path, image);
     }
     if (!ok) {

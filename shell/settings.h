@@ -102,6 +102,11 @@ void OpenLanguage(AppState& app, const Settings& s);
 // file's one is empty while there is no current data file.
 std::string ProgramSettingsPath(const AppState& app);
 std::string DataSettingsPath(AppState& app);
+// The settings file of the data file `dataFile`: its folder and name with
+// the extension "CFG" (ESCUELA.DAT: ESCUELA.CFG); a saved state's keeps the
+// state's whole name (ESCUELA.Z03: ESCUELA.Z03.CFG), so that a state never
+// writes the settings of the data file it came from. Empty for no name.
+std::string DataSettingsPathFor(const std::string& dataFile);
 
 enum class SettingsLoad {
     Read,            // the file was read (a short file leaves defaults past its end)
@@ -116,6 +121,9 @@ enum class SettingsLoad {
 // their ranges (days, periods, breaks, hour limits, backup interval, current
 // models). The panel sizes are fitted to the window by FitPanelSizes.
 SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode);
+
+// Mode 2 from the settings file `path`.
+SettingsLoad LoadDataSettingsFrom(const std::string& path, Model& m, Settings& s, AppState& app);
 
 // Reads a whole settings file image of `mode` (1 or 2) over the current
 // values, as LoadSettings does after its defaults.
@@ -140,6 +148,15 @@ std::string DataSetSettingsImage(const Model& m, const Settings& s, const AppSta
 // which holds the SMTP password, is readable by its owner only. A failure is
 // shown through `host` and returns false.
 bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Host& host);
+
+// Writes the data file's settings file for a change of the settings alone
+// (a cell layout, the language), out of a save of the data set: the data
+// set's part (DataSetSettingsImage) stays as the file holds it, so that the
+// file never holds week or period changes that its data file lacks; a save
+// of the data set writes them with the data file. Otherwise as SaveSettings.
+bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& app, Host& host);
+// Writes `image` as the file of `mode` (1 or 2), as SaveSettings does.
+bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& host);
 
 // The panel sizes against the main window: an info-panel width of 0 or
 // less, or not smaller than the window's width, becomes the width - 500; a

@@ -252,7 +252,7 @@ void TFormCambioIdioma2::BSalirClick()
     }
     SaveSettings(p.model, p.settings, p.app, ProgramSettings, host);
     if (p.model.DataLoaded)
-        SaveSettings(p.model, p.settings, p.app, DataSettings, host);
+        SaveSettingsKeepingTheDataSet(p.model, p.settings, p.app, host);
     host.SetBusy(false);
     done(2);
 }

@@ -233,7 +233,7 @@ void TMainForm::DefineCommands()
             return;
         MarcoSoluc->ConfigureCellLayout();
         ApplyScreenFont();
-        SaveSettings(program.model, program.settings, program.app, DataSettings, *host_);
+        SaveSettingsKeepingTheDataSet(program.model, program.settings, program.app, *host_);
     });
     c.Define("SpeedButtonCopiaClipClick", [this] {
         if (!MarcoSoluc)

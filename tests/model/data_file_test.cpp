@@ -53,7 +53,12 @@ public:
     std::string currentDataFile;
 
     void LoadDataFileSettings() override { calls.push_back("load settings " + currentDataFile); }
-    void SaveDataFileSettings() override { calls.push_back("save settings"); }
+    std::string SettingsFileOf(const std::string& dataFile) override
+    {
+        settingsAskedFor.push_back(ExtractFileName(dataFile));
+        return {};
+    }
+    std::vector<std::string> settingsAskedFor;
     void SetCurrentDataFile(const std::string& path) override
     {
         currentDataFile = path;
@@ -231,7 +236,8 @@ TEST_F(DataFileTest, SaveAndLeerGoThroughTheFileAndTheServices)
     EXPECT_EQ(m.SolutionModified, 0);
     // The search's flag is dropped in the file and in the model.
     EXPECT_EQ(m.Sessions[1].flags, kMarked);
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"recent", "save settings"}));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"recent"}));
+    EXPECT_EQ(services.settingsAskedFor.back(), "Colegio.dat");
     const std::optional<std::string> onDisk = ReadWholeFile(path);
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(*onDisk, DataFileImage(m));

@@ -4,14 +4,20 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "model/host.h"
 #include "model/model.h"
+#include "model/saved_states.h"
 #include "model/text.h"
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/dbf_test_util.h"
 #include "shell/app_state.h"
@@ -90,10 +96,11 @@ TEST(ShellDataFileServices, SavedFileReadBackFillsThePickListsAndTheMainWindowSt
         a.m->dataFile = &DataFileServices::Null();
         ASSERT_EQ(ReadDataFileBytes(*a.m, test::SmallSchool().Bytes(), path), 1);
         a.m->dataFile = &a.services;
-        // A copy saved while no data file is current has no settings file.
+        // A copy saved while no data file is current has its settings file
+        // beside it all the same.
         ASSERT_EQ(SaveDataFile(*a.m, dir.File("RESPALDO.DAT")), 1);
         EXPECT_TRUE(a.host.messages.empty());
-        EXPECT_FALSE(std::filesystem::exists(dir.File("RESPALDO.CFG")));
+        EXPECT_EQ(ReadWholeFile(dir.File("RESPALDO.CFG")).value_or("").size(), DataSettingsSize);
         EXPECT_FALSE(std::filesystem::exists(dir.File(".CFG")));
         a.services.SetCurrentDataFile(path);
         a.s->AutoReorganize = 0;
@@ -277,6 +284,176 @@ TEST(ShellDataFileServices, TheSettingsFileIsNeverTheDataFileNorTheProgramsOwn)
     ASSERT_EQ(SaveDataFile(*p.m, zentawin), 1);
     EXPECT_EQ(ReadWholeFile(program).value_or(""), before);
     dm.CloseAllTables();
+}
+
+// ---- The data set's save: its data file and settings file together ----------------
+
+using zw::testing::StepOps;
+
+struct DataSetSaveTest : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<DataMod> dm;
+    std::string data, settings;
+    std::string oldData, oldSettings, newData, newSettings;
+
+    void SetUp() override
+    {
+        dm = std::make_unique<DataMod>(dir.path());
+        ASSERT_TRUE(RebuildWorkTables(*dm));
+        data = dir.File("Centro.dat");
+        settings = dir.File("Centro.CFG");
+        ASSERT_TRUE(AtomicWriteFile(data, test::SmallSchool().Bytes()));
+        Program p(*dm);
+        ASSERT_EQ(Leer(*p.m, data), 1);
+        CopyText(p.m->PeriodTexts[0][0].start, "08:30");
+        ASSERT_EQ(SaveDataFile(*p.m, data), 1);
+        oldData = ReadWholeFile(data).value();
+        oldSettings = ReadWholeFile(settings).value();
+        ASSERT_EQ(oldSettings.size(), DataSettingsSize);
+    }
+    void TearDown() override { dm->CloseAllTables(); }
+
+    // The old data set on disk, read by `p`, then changed in its data and
+    // in its period times; the images a save of it writes.
+    void ReadAndChange(Program& p)
+    {
+        ASSERT_TRUE(AtomicWriteFile(data, oldData));
+        ASSERT_TRUE(AtomicWriteFile(settings, oldSettings));
+        ASSERT_EQ(Leer(*p.m, data), 1);
+        NoteDataSetSaved(*p.m);
+        CopyText(p.m->PeriodTexts[0][0].start, "07:15");
+        CopyText(p.m->SubjectNames[0].NOMBRE, "Nueva");
+        ASSERT_TRUE(DataSetModified(*p.m));
+        newData = DataFileImage(*p.m);
+        newSettings = SettingsImage(*p.m, *p.s, p.app, DataSettings);
+        ASSERT_NE(newData, oldData);
+        ASSERT_NE(newSettings, oldSettings);
+    }
+
+    // The steps of a save that fails nowhere: three writes, three renames,
+    // the list of temporaries removed. The save is whole and the data set
+    // saved.
+    int Steps()
+    {
+        Program p(*dm);
+        ReadAndChange(p);
+        StepOps counting(StepOps::Mode::Count, 0);
+        p.services.SetFileOps(&counting);
+        EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+        EXPECT_FALSE(DataSetModified(*p.m));
+        NextRunFindsOneWholeDataSet(true);
+        EXPECT_GE(counting.calls, 7);
+        return counting.calls;
+    }
+
+    // The next run: the data set read by a program made anew; its files are
+    // then those of one save, and nothing of the program's own is left.
+    void NextRunFindsOneWholeDataSet(bool mustBeNew)
+    {
+        Program next(*dm);
+        ASSERT_EQ(Leer(*next.m, data), 1);
+        const auto pair = std::make_pair(ReadWholeFile(data).value(), ReadWholeFile(settings).value());
+        const bool isOld = pair == std::make_pair(oldData, oldSettings);
+        const bool isNew = pair == std::make_pair(newData, newSettings);
+        EXPECT_TRUE(isOld || isNew) << "a data file beside the settings of another save";
+        if (mustBeNew) {
+            EXPECT_TRUE(isNew);
+        }
+        EXPECT_STREQ(next.m->PeriodTexts[0][0].start, isNew ? "07:15" : "08:30");
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+    }
+};
+
+TEST_F(DataSetSaveTest, WhicheverStepFailsTheDataSetStaysModifiedAndTheNextRunFindsOneSave)
+{
+    const int steps = Steps();
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE("failing step " + std::to_string(at));
+        Program p(*dm);
+        ReadAndChange(p);
+        StepOps failing(StepOps::Mode::Fail, at);
+        p.services.SetFileOps(&failing);
+        const int saved = SaveDataFile(*p.m, data);
+        const bool bothNew = ReadWholeFile(data).value() == newData && ReadWholeFile(settings).value() == newSettings;
+        // A failure is told, and the data set is still to be saved.
+        EXPECT_EQ(saved == 1, bothNew);
+        EXPECT_EQ(DataSetModified(*p.m), saved != 1);
+        EXPECT_EQ(p.host.messages.size(), saved == 1 ? 0u : 1u);
+        p.services.SetFileOps(nullptr);
+        NextRunFindsOneWholeDataSet(false);
+    }
+}
+
+TEST_F(DataSetSaveTest, WhereverTheSaveStopsTheNextRunFinishesOrUndoesIt)
+{
+    const int steps = Steps();
+    for (int at = 1; at <= steps + 1; ++at) {
+        SCOPED_TRACE("stopped before step " + std::to_string(at));
+        {
+            Program p(*dm);
+            ReadAndChange(p);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                StepOps stopping(StepOps::Mode::Stop, at);
+                p.services.SetFileOps(&stopping);
+                SaveDataFile(*p.m, data);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+        }
+        // Once the list of temporaries is in place (the fourth step), the
+        // save is finished by the next run.
+        NextRunFindsOneWholeDataSet(at > 4);
+    }
+}
+
+// A saved state keeps its settings beside it under its own name: saving it
+// writes nothing of the school's files, and restoring it brings back the
+// period times it was saved with. A state saved before states had settings
+// of their own takes the school's.
+TEST_F(DataSetSaveTest, ASavedStateWritesNothingOfTheSchoolAndCarriesItsOwnSettings)
+{
+    Program p(*dm);
+    ReadAndChange(p);
+    ASSERT_EQ(SaveCurrentState(*p.m, data), 1);
+    EXPECT_EQ(ReadWholeFile(data).value(), oldData);
+    EXPECT_EQ(ReadWholeFile(settings).value(), oldSettings);
+    const std::string state = dir.File("Centro.Z01");
+    EXPECT_EQ(ReadWholeFile(state).value_or(""), newData);
+    EXPECT_EQ(ReadWholeFile(state + ".CFG").value_or(""), newSettings);
+    EXPECT_TRUE(DataSetModified(*p.m));
+    EXPECT_TRUE(ProgramTempsOf(data).empty());
+
+    // Restored: the state's times; a plain save writes the state and its
+    // settings, still nothing of the school's.
+    Program q(*dm);
+    ASSERT_EQ(Leer(*q.m, state), 1);
+    EXPECT_STREQ(q.m->PeriodTexts[0][0].start, "07:15");
+    CopyText(q.m->PeriodTexts[0][0].start, "07:45");
+    ASSERT_EQ(SaveDataFile(*q.m, q.app.CurrentDataFile), 1);
+    EXPECT_EQ(ReadWholeFile(settings).value(), oldSettings);
+    EXPECT_EQ(ReadWholeFile(data).value(), oldData);
+
+    // A state without settings of its own.
+    std::filesystem::copy_file(state, dir.File("Centro.Z02"));
+    Program r(*dm);
+    ASSERT_EQ(Leer(*r.m, dir.File("Centro.Z02")), 1);
+    EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
+
+    // Deleting the states deletes their settings, and no other file.
+    EXPECT_EQ(DeleteStates(data, -1), 2);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        if (e.is_regular_file())
+            names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names.count("Centro.Z01.CFG"), 0u);
+    EXPECT_EQ(names.count("Centro.dat"), 1u);
+    EXPECT_EQ(names.count("Centro.CFG"), 1u);
 }
 
 TEST(RecentFiles, EnteredNewestLastWithTheOldestDroppingOut)

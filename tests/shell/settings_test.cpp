@@ -486,6 +486,36 @@ TEST_F(SettingsFiles, DataSettingsReplaceOnlyTheSharedSettings)
     EXPECT_FALSE(fs::exists(dir / "Centro.CFG"));
 }
 
+// A change of the settings alone (a cell layout, the language) writes the
+// settings file with the week and period texts it holds: those not yet
+// saved with the data file stay out of it. Without a file, there is
+// nothing to keep.
+TEST_F(SettingsFiles, ASettingsOnlyWriteKeepsTheDataSetsPartAsTheFileHoldsIt)
+{
+    CopyText(a.m->PeriodTexts[0][0].start, "08:30");
+    ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
+    const std::string saved = DataSetSettingsImage(*a.m, *a.s, a.app);
+
+    CopyText(a.m->PeriodTexts[0][0].start, "07:15");
+    a.m->Periods = 7;
+    CopyText(a.m->FrameDayPeriodTexts[0][2][3], "3-4 bis");
+    LayoutAt(a.s->CellLayouts, ViewRoom, 1)->CellWidth = 321;
+    ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
+
+    State b;
+    Init(b);
+    ASSERT_EQ(LoadSettings(*b.m, *b.s, b.app, DataSettings), SettingsLoad::Read);
+    EXPECT_EQ(DataSetSettingsImage(*b.m, *b.s, b.app), saved);
+    EXPECT_STREQ(b.m->PeriodTexts[0][0].start, "08:30");
+    EXPECT_EQ(LayoutAt(b.s->CellLayouts, ViewRoom, 1)->CellWidth, 321);
+
+    // A data file named like its settings file is not overwritten.
+    a.app.CurrentDataFile = (dir / "Horario.cfg").string();
+    ASSERT_TRUE(AtomicWriteFile(a.app.CurrentDataFile, "data"));
+    EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
+    EXPECT_EQ(ReadWholeFile(a.app.CurrentDataFile).value_or(""), "data");
+}
+
 TEST_F(SettingsFiles, FailedWritesAreReported)
 {
     a.app.StartFolder = (dir / "missing" / "folder").string() + "/";
