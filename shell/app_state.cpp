@@ -16,7 +16,11 @@ void SplitCurrentDataFile(AppState& app)
 std::string CaptionPathText(AppState& app)
 {
     SplitCurrentDataFile(app);
-    return app.CurrentFileDrive + app.CurrentFileFolder + app.CurrentFileName;
+    // A data file of another extension than ".DAT" (a restored saved state)
+    // is named with it: a save writes that file, not the school's.
+    const bool dataExtension = EqualNoCase(app.CurrentFileExt, ".DAT") || app.CurrentFileExt.empty();
+    return app.CurrentFileDrive + app.CurrentFileFolder + app.CurrentFileName
+           + (dataExtension ? std::string() : app.CurrentFileExt);
 }
 
 } // namespace zw

@@ -95,6 +95,9 @@ void ShowReadDataSet(TMainForm& main)
         NoteDataSetSaved(m);
     }
     main.UpdateCaption();
+    // Whatever width a new or imported data set gave the info panel, a data
+    // set read from its file has the usual one.
+    main.FitInfoPanelToItsContent();
     if (main.MarcoDatos)
         main.MarcoDatos->setFocus();
 }

@@ -146,6 +146,8 @@ private:
 // The narrowest the data and solution panels are made to leave room for a
 // side panel.
 constexpr int kNarrowestWorkPanel = 320;
+// The panels' sizes at start-up, before a data set gives them theirs.
+constexpr int kStartInfoPanelWidth = 5;
 
 } // namespace
 
@@ -217,7 +219,7 @@ void TMainForm::FormCreate()
     // The panels start collapsed; the stored sizes are applied by the layout
     // commands.
     SetSolutionPanelHeight(5);
-    SetInfoPanelWidth(5);
+    SetInfoPanelWidth(kStartInfoPanelWidth);
     ShowAutoReorganize(s.AutoReorganize != 0);
     ShowScreenFontInCombos();
 
@@ -310,18 +312,7 @@ void TMainForm::BuildPanels()
     // A side panel that comes into the info panel gets the width it needs
     // (as far as the window allows): the data and solution panels give it
     // up, and scroll where they are then too narrow.
-    new LayoutWatcher(PanelInfo, [this] {
-        const QList<int> sizes = SplitVert->sizes();
-        if (sizes.size() < 2)
-            return;
-        const auto* area = qobject_cast<QScrollArea*>(SplitVert->widget(1));
-        const int frame = area ? area->width() - area->viewport()->width() : 0;
-        const int need = PanelInfo->minimumSizeHint().width() + std::max(frame, 0);
-        const int total = sizes[0] + sizes[1];
-        const int info = std::min(need, total - kNarrowestWorkPanel);
-        if (PanelInfo->minimumSizeHint().width() > 0 && info > sizes[1])
-            SplitVert->setSizes({total - info, info});
-    });
+    new LayoutWatcher(PanelInfo, [this] { FitInfoPanel(false); });
     connect(SplitHor, &QSplitter::splitterMoved, this, [this] { SplitHorMoved(); });
     connect(SplitVert, &QSplitter::splitterMoved, this, [this] { SplitVertMoved(); });
 
@@ -349,6 +340,30 @@ QWidget* TMainForm::AddPanel(const char* name)
     layout->setSpacing(1);
     panels_[panel] = SpeedBarInicio->addWidget(panel);
     return panel;
+}
+
+void TMainForm::FitInfoPanel(bool shrink)
+{
+    const QList<int> sizes = SplitVert->sizes();
+    if (sizes.size() < 2)
+        return;
+    const auto* area = qobject_cast<QScrollArea*>(SplitVert->widget(1));
+    const int frame = area ? area->width() - area->viewport()->width() : 0;
+    const int content = PanelInfo->minimumSizeHint().width();
+    const int need = content + std::max(frame, 0);
+    const int total = sizes[0] + sizes[1];
+    const int info = std::min(need, total - kNarrowestWorkPanel);
+    if (content > 0 && (info > sizes[1] || (shrink && info < sizes[1])))
+        SplitVert->setSizes({total - info, info});
+    else if (shrink && content <= 0)
+        SetInfoPanelWidth(kStartInfoPanelWidth);
+}
+
+void TMainForm::FitInfoPanelToItsContent()
+{
+    FitInfoPanel(true);
+    const QList<int> sizes = SplitVert->sizes();
+    program.settings.InfoPanelWidth = sizes.size() > 1 ? sizes[1] : 0;
 }
 
 void TMainForm::ShowPanel(QWidget* panel, bool shown)

@@ -176,6 +176,10 @@ public:
     // A new data set's panels: the info panel the window's width less 500,
     // the solution panel half the window below the tool bar.
     void SizePanelsOfNewDataSet();
+    // The info panel of a data set read from a file: the width its side
+    // panel needs (none without one), as at start-up, whatever width a new
+    // or imported data set gave it before.
+    void FitInfoPanelToItsContent();
     void MMarcoDatosClick();
     void SplitHorMoved();
     void SplitVertMoved();
@@ -252,6 +256,10 @@ private:
     void DefineCommands();
     void SetSolutionPanelHeight(int height);
     void SetInfoPanelWidth(int width);
+    // The info panel widened to what its side panel needs (as far as the
+    // window allows); with `shrink` also narrowed to it (to the start-up
+    // width without a side panel).
+    void FitInfoPanel(bool shrink);
     int SolutionPanelHeightNow() const;
     void WriteModelIntoTables();
     void OpenGenerationMode(const char* mode);

@@ -1,0 +1,120 @@
+// The files of a data set on the roads beside the plain save: the backup
+// copy opened in a later run, a restored saved state and what the caption
+// says of it, and the panels of a data set read after a new or imported one.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <QSplitter>
+
+#include "model/data_file.h"
+#include "platform/files.h"
+#include "program_fixture.h"
+#include "shell/backup.h"
+#include "shell/ui/file_commands.h"
+
+namespace zw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DataSetFilesTest : ProgramTest {
+    Model& M() { return program->model; }
+    std::string Bytes(const std::string& path) { return ReadWholeFile(path).value_or(""); }
+};
+
+// What a school's period rows are: every row of both time frames and the
+// per-day labels.
+struct PeriodRows {
+    decltype(Model::PeriodTexts) rows;
+    decltype(Model::FrameDayPeriodTexts) dayLabels;
+    explicit PeriodRows(const Model& m)
+    {
+        std::memcpy(&rows, &m.PeriodTexts, sizeof rows);
+        std::memcpy(&dayLabels, &m.FrameDayPeriodTexts, sizeof dayLabels);
+    }
+    void ExpectIn(const Model& m) const
+    {
+        for (int f = 0; f < TimeFrames; ++f) {
+            for (int r = 0; r < PeriodRowsPerFrame; ++r) {
+                SCOPED_TRACE(::testing::Message() << "frame " << f << " row " << r);
+                EXPECT_STREQ(m.PeriodTexts[f][r].label, rows[f][r].label);
+                EXPECT_STREQ(m.PeriodTexts[f][r].secondLabel, rows[f][r].secondLabel);
+                EXPECT_STREQ(m.PeriodTexts[f][r].start, rows[f][r].start);
+                EXPECT_STREQ(m.PeriodTexts[f][r].duration, rows[f][r].duration);
+            }
+        }
+        EXPECT_EQ(std::memcmp(&m.FrameDayPeriodTexts, &dayLabels, sizeof dayLabels), 0);
+    }
+};
+
+// The backup copy, opened in a later run (after a crash or a restart),
+// gives the school as it was: its period times and texts, not those of a
+// new data set.
+TEST_F(DataSetFilesTest, TheBackupOpenedInALaterRunHasTheSchoolsPeriodRows)
+{
+    int64_t now = 1000;
+    Start();
+    main->SetClock([&] { return now; });
+    main->Backup() = BackupClock(now);
+    OpenExampleSchool();
+    const PeriodRows school(M());
+    ASSERT_STREQ(M().PeriodTexts[0][0].start, "08:30");
+    M().DataModified = 1;
+    now += 601;
+    main->AppIdle();
+    ASSERT_EQ(main->LastBackupTick(), BackupTickResult::Written);
+    const std::string backup = dir.File("RESPALDO.DAT");
+    ASSERT_TRUE(fs::exists(backup));
+    EXPECT_TRUE(ProgramTempsOf(backup).empty());
+
+    Quit();
+    Start();
+    ASSERT_TRUE(ReadDataFileInPlace(*main, backup));
+    Settle();
+    school.ExpectIn(M());
+}
+
+// After a saved state is restored, a save writes the state's file: the
+// caption names that file, not the school's.
+TEST_F(DataSetFilesTest, ARestoredStateIsNamedInTheCaptionAsTheFileASaveWrites)
+{
+    Start();
+    const std::string school = OpenExampleSchool();
+    const QString schoolCaption = main->windowTitle();
+    EXPECT_TRUE(schoolCaption.endsWith("/ejemplo")) << schoolCaption.toStdString();
+    ASSERT_EQ(SaveStateCommand(*main), 1);
+    const std::string state = dir.File("ejemplo.Z01");
+    ASSERT_TRUE(fs::exists(state));
+    ASSERT_EQ(RestoreStateCommand(*main, 1), 1);
+    Settle();
+    EXPECT_TRUE(main->windowTitle().endsWith("/ejemplo.z01")) << main->windowTitle().toStdString();
+
+    const std::string schoolBytes = Bytes(school);
+    CopyText(M().PeriodTexts[0][0].start, "07:45");
+    M().DataModified = 1;
+    ASSERT_TRUE(main->SaveCurrentDataFile());
+    EXPECT_EQ(Bytes(state), DataFileImage(M()));
+    EXPECT_EQ(Bytes(school), schoolBytes);
+}
+
+// A new or imported data set widens the info panel; the next data set read
+// from its file has the panel at the width it has when read first.
+TEST_F(DataSetFilesTest, ADataSetReadAfterANewOneHasTheInfoPanelsUsualWidth)
+{
+    Start();
+    OpenExampleSchool();
+    const int usual = main->SplitVert->sizes().value(1);
+    main->SizePanelsOfNewDataSet();   // as an import leaves it
+    Settle();
+    ASSERT_GT(main->SplitVert->sizes().value(1), usual + 100);
+    OpenExampleSchool();
+    EXPECT_EQ(main->SplitVert->sizes().value(1), usual);
+    EXPECT_EQ(program->settings.InfoPanelWidth, usual);
+}
+
+} // namespace
+} // namespace zw::test
