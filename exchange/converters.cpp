@@ -295,12 +295,15 @@ void ConverterWizard::ActOnChoice()
         return;
     case WizardAction::Finished:
         state_ = State::Closed;
-        // What was written, and where, stays on the status line.
-        host_.ShowStatus(FormattedMessage(host_, "SExportadoEn", "Tablas de intercambio escritas en %s",
-                                          Utf8ToCp1252(exchangeFolder_)));
-        host_.ShowMessage(MessageText(host_, "SProcesoFin", "Proceso terminado"), CaptionInformacion(host_),
-                          MessageButtons::Ok, MessageIcon::Information);
+    {
+        // What was written, and where: in the message and on the status line.
+        const std::string written = FormattedMessage(host_, "SExportadoEn", "Tablas de intercambio escritas en %s",
+                                                     Utf8ToCp1252(exchangeFolder_));
+        host_.ShowStatus(written);
+        host_.ShowMessage(MessageText(host_, "SProcesoFin", "Proceso terminado") + "\n" + written,
+                          CaptionInformacion(host_), MessageButtons::Ok, MessageIcon::Information);
         return;
+    }
     case WizardAction::Convert:
         StartConverter();
         return;

@@ -8,6 +8,7 @@
 #include "model/data_file.h"
 #include "model/host.h"
 #include "model/text.h"
+#include "platform/codepage.h"
 #include "platform/dbf/dbf_format.h"
 #include "tables/copy_subject_lines.h"
 #include "tables/data_module.h"
@@ -411,6 +412,22 @@ ExchangeResult Fail(Model& m, const dbf::Result& r, HeldDataSet* held = nullptr)
     return ExchangeResult::Failed;
 }
 
+// An import whose tables all are missing or empty would replace the data
+// set with an empty one: it is refused, naming the tables and their folder.
+dbf::Result SomethingToImport(Host& host, const std::string& folder, std::initializer_list<const SourceTable*> tables)
+{
+    std::string names;
+    for (const SourceTable* t : tables) {
+        if (t->Exists() && t->Rows() > 0)
+            return {};
+        names += (names.empty() ? "" : ", ") + t->Name();
+    }
+    return dbf::Result::Fail(FormattedMessage(host, "SIntercNada",
+                                              "No se ha importado nada: las tablas %s de la carpeta %s no existen o "
+                                              "están vacías.",
+                                              names, Utf8ToCp1252(folder)));
+}
+
 // ---- Group organiser ---------------------------------------------------------------------
 
 std::vector<std::string> PlaceFields()
@@ -465,6 +482,10 @@ ExchangeResult ImportardatosGestion(Model& m, DataMod& dm, ImportSteps& steps)
         return Fail(m, r);
     if (dbf::Result r = LoadTable(*m.host, folders.exchange, kDiasHorast, days); !r)
         return Fail(m, r);
+    if (dbf::Result r = SomethingToImport(*m.host, folders.exchange,
+                                          {&c.names, &c.groups, &c.teachers, &c.rooms, &lines, &days});
+        !r)
+        return Fail(m, r);
 
     Staging st(*m.host, folders.start);
     {
@@ -518,6 +539,9 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
     if (dbf::Result r = LoadCatalog(host, folders.exchange, c); !r)
         return Fail(m, r, &held);
     if (dbf::Result r = LoadTable(host, folders.exchange, kTipgrup, types, PlaceFields()); !r)
+        return Fail(m, r, &held);
+    if (dbf::Result r = SomethingToImport(host, folders.exchange, {&c.names, &c.groups, &c.teachers, &c.rooms, &types});
+        !r)
         return Fail(m, r, &held);
     if (types.Exists()) {
         for (auto [file, table] : {std::pair{kConex, &connections}, std::pair{kAsigcurt, &hours}}) {
@@ -662,6 +686,8 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
         if (dbf::Result r = source.table->Load(host, folders.import, source.file, source.required, source.optional); !r)
             return Fail(m, r, &held);
     }
+    if (dbf::Result r = SomethingToImport(host, folders.import, {&lines, &names, &groups, &teachers, &rooms}); !r)
+        return Fail(m, r, &held);
 
     // The lines come in the import layout (one room, AULA) or as a copy of
     // the working table (AULA0 to AULA4).

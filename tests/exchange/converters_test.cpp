@@ -354,7 +354,9 @@ TEST_F(ConverterWizardTest, ExportChoices)
         EXPECT_EQ(f.CurrentState(), State::Closed);
     }
     ASSERT_EQ(host.messages.size(), 5u);
-    EXPECT_EQ(host.messages[0], "Proceso terminado");
+    // The message names the folder the tables were written to.
+    for (const std::string& message : host.messages)
+        EXPECT_EQ(Cp1252ToUtf8(message), "Proceso terminado\nTablas de intercambio escritas en " + Exchange());
     EXPECT_TRUE(process.started.empty());
 }
 

@@ -310,6 +310,42 @@ TEST_F(ImportTest, TheParametersDialogSeesOnlyTheImportedData)
     }
 }
 
+// An import that finds nothing to take (its tables missing, or there and
+// empty) says which tables and where, and the data set in memory stays: it
+// is never replaced by an empty one. One row in one table is enough.
+TEST_F(ImportTest, NothingToImportIsToldAndTheDataSetStays)
+{
+    m.Periods = 6;
+    m.SubjectNameCount = 1;
+    CopyText(m.SubjectNames[0].ABREV, "OLD");
+    m.DataLoaded = 1;
+    const std::string before = DataFileImage(m);
+    const uint8_t solutionBefore = m.SolutionExists;
+    const std::string importFolder = dm.InStartFolder("Import");
+    for (int importer = 0; importer < 3; ++importer) {
+        SCOPED_TRACE(importer);
+        host.messages.clear();
+        const ExchangeResult result = importer == 0   ? ImportardatosGestion(m, dm, steps)
+                                      : importer == 1 ? ImportarDatosGrupos(m, dm, steps)
+                                                      : ImportarDatosGestionP10(m, dm, steps);
+        EXPECT_EQ(result, ExchangeResult::Failed);
+        ASSERT_EQ(host.messages.size(), 1u);
+        const std::string& said = host.messages[0];
+        EXPECT_NE(said.find(importer == 2 ? importFolder : Exchange()), std::string::npos) << said;
+        for (const char* table : importer == 0   ? std::vector<const char*>{"ASIGT", "DIASHORAST", "GRUPOST"}
+                                 : importer == 1 ? std::vector<const char*>{"TIPGRUP", "PROFT"}
+                                                 : std::vector<const char*>{"ASIG", "NOMASG", "AULA"})
+            EXPECT_NE(UpperAscii(said).find(table), std::string::npos) << table << ": " << said;
+        EXPECT_EQ(DataFileImage(m), before);
+        EXPECT_EQ(m.DataLoaded, 1);
+        EXPECT_EQ(m.SolutionExists, solutionBefore);
+        EXPECT_TRUE(Work("NomAsg.dbf").empty());
+    }
+    // One row of one table is something to import.
+    MakeTable(Exchange(), "proft.DBF", {"ABREV", "NOMBRE", "DEPART", "EMAIL"}, {{"ANA", "Ana", "", ""}});
+    EXPECT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
+}
+
 // A table is read by the fields the import uses: a memo it does not use is
 // never read, a memo it uses is read no further than the text can be used.
 // A table of 400 rows pointing at one memo of 4 MB imports at once.
