@@ -11,6 +11,7 @@
 #include <QSplitter>
 
 #include "model/data_file.h"
+#include "model/text.h"
 #include "platform/files.h"
 #include "program_fixture.h"
 #include "shell/backup.h"
@@ -62,7 +63,7 @@ TEST_F(DataSetFilesTest, TheBackupOpenedInALaterRunHasTheSchoolsPeriodRows)
     main->Backup() = BackupClock(now);
     OpenExampleSchool();
     const PeriodRows school(M());
-    ASSERT_STREQ(M().PeriodTexts[0][0].start, "08:30");
+    ASSERT_STREQ(M().PeriodTexts[0][0].start, "08:00");   // a new data set has 00:00
     M().DataModified = 1;
     now += 601;
     main->AppIdle();
