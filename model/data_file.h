@@ -47,7 +47,7 @@ public:
     virtual std::string SettingsFileImage() { return {}; }
     // The file steps the data set's files are written with.
     virtual FileOps& Files() { return FileOps::System(); }
-    // The part of what SaveDataFileSettings would write that belongs to the
+    // The part of what SettingsFileImage holds that belongs to the
     // data set (the week and the texts of its periods), compared with what
     // was last read or written to say whether the data set is modified;
     // empty when no settings file goes with the data file.
