@@ -368,7 +368,8 @@ dbf::Result Publish(Host& h, const fs::path& stage, const fs::path& folder)
             set.push_back({f.name, *id});
     if (const int e = FileStep("write " + (stage / kSetFile).string()); e != 0)
         return failed(folder / DepartExchangeFile(DepartExchangeTable::Depart), e);
-    if (FileError why; !AtomicWriteFile((stage / kSetFile).string(), SetText(set), why))
+    // Readable by whoever may put the folder right, whatever the umask.
+    if (FileError why; !AtomicWriteFile((stage / kSetFile).string(), SetText(set), 0644u, why))
         return failed(folder / DepartExchangeFile(DepartExchangeTable::Depart), why.code);
     fs::path what;
     int error = MakeStagingSubfolder((stage / kOldFolder).string(), stage.string());
