@@ -1360,7 +1360,8 @@ TEST_F(ExchangeTest, AnExportWhoseStepFailsLeavesTheOldSetOrTheNewOneWhole)
 {
     Department();
     OldSet();
-    const std::vector<std::string> steps = zw::testing::StepsOf([&] { EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT")); });
+    const std::vector<std::string> steps =
+        zw::testing::StepsOf([&] { EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT")); });
     ASSERT_EQ(State(), SetState::New);
     ExpectNoStagingIn(Exchange());
     const int commit = CommitStep(steps);
@@ -1368,7 +1369,8 @@ TEST_F(ExchangeTest, AnExportWhoseStepFailsLeavesTheOldSetOrTheNewOneWhole)
     for (int k = 0; k < static_cast<int>(steps.size()); ++k) {
         OldSet();
         bool ok = false;
-        const std::string step = zw::testing::FailingStep(k, [&] { ok = static_cast<bool>(WriteDepartExchangeTables(m, *dm, "MAT")); });
+        const std::string step = zw::testing::FailingStep(
+            k, [&] { ok = static_cast<bool>(WriteDepartExchangeTables(m, *dm, "MAT")); });
         SCOPED_TRACE(step);
         EXPECT_EQ(ok, k > commit);
         const SetState state = State();
