@@ -265,7 +265,8 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
 }
 
 CloudStore::CloudStore(NetworkSettings settings, std::string startFolder, net::Progress progress)
-    : settings_(std::move(settings)), progress_(std::move(progress)), ftp_(settings_.StoreFtp(), progress_)
+    : settings_(std::move(settings)), progress_(std::move(progress)),
+      ftp_(settings_.StoreFtp(), [this](const net::Transferred& t) { return !progress_ || progress_(t); })
 {
     while (startFolder.size() > 1 && startFolder.back() == '/')
         startFolder.pop_back();
@@ -389,7 +390,7 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     };
     zip::ReadOptions options;
     options.maxMembers = kStoreArchiveMembers;
-    options.progress = progress_;
+    options.progress = [this] { return !progress_ || progress_(net::Transferred{}); };
     const zip::Expected data{dataMember, MaxDataFileSize(), extent};
     zip::ReadResult read =
         zip::ReadExpectedMembers(archive, {data, {settingsMember, kSettingsMemberLimit}}, members, options);

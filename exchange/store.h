@@ -102,6 +102,8 @@ public:
     CloudStore(NetworkSettings settings, std::string startFolder, net::Progress progress = {});
 
     const NetworkSettings& Settings() const { return settings_; }
+    // The callback of the transfers from now on (a window's Cancel).
+    void SetProgress(net::Progress progress) { progress_ = std::move(progress); }
     // The missing setting, empty when the store is configured.
     std::string Missing() const { return MissingStoreSetting(settings_); }
     // <start folder>/nube and the paths of a name's files in it.

@@ -61,6 +61,7 @@ struct Transfer {
     bool cancelled = false;
     bool tlsForLogin = false;   // TLS was asked for only because a login follows
     std::string lastReply;      // the last reply line of an FTP or SMTP server
+    int totalSeconds = 0;       // the transfer's total time limit
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -100,10 +101,11 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* user)
     return n;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->progress && *t->progress && !(*t->progress)()) {
+    const Transferred moved{static_cast<int64_t>(downNow + upNow), static_cast<int64_t>(downTotal + upTotal)};
+    if (t->progress && *t->progress && !(*t->progress)(moved)) {
         t->cancelled = true;
         return 1;
     }
@@ -121,6 +123,9 @@ void CommonOptions(CURL* c, const Endpoint& e, Transfer& t, const char* protocol
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, e.stallSeconds)));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, e.stallSeconds)));
+    // However slowly it moves, a transfer ends.
+    t.totalSeconds = e.TotalSeconds();
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(t.totalSeconds));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!e.caFile.empty())
@@ -168,6 +173,15 @@ Result RefusePlainLogin(const Endpoint& e)
     return {};
 }
 
+// True when a timed-out transfer ran for its whole total time limit (and
+// not for a stall that came first).
+bool PastTotalLimit(CURL* c, const Transfer& t)
+{
+    curl_off_t micros = 0;
+    curl_easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &micros);
+    return micros >= static_cast<curl_off_t>(t.totalSeconds) * 1000000 - 200000;
+}
+
 Result Outcome(CURL* c, CURLcode code, const Transfer& t)
 {
     Result r;
@@ -192,7 +206,12 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
         r.failure = Failure::Connect;
         break;
     case CURLE_OPERATION_TIMEDOUT:
-        r.failure = connectTime == 0 ? Failure::Connect : Failure::Transfer;
+        // No connection within its limit; or a transfer that stalled, or
+        // went on past its total limit.
+        if (connectTime == 0)
+            r.failure = Failure::Connect;
+        else
+            r.failure = PastTotalLimit(c, t) ? Failure::TimedOut : Failure::Transfer;
         break;
     case CURLE_LOGIN_DENIED:
         r.failure = Failure::Login;
@@ -402,6 +421,13 @@ std::string CrLf(std::string_view text)
 
 } // namespace
 
+int Endpoint::TotalSeconds() const
+{
+    if (totalSeconds > 0)
+        return totalSeconds;
+    return std::max(1, connectSeconds) + 4 * std::max(1, stallSeconds);
+}
+
 // ---- Checks ----------------------------------------------------------------------------
 
 std::string UrlEncode(std::string_view value)
@@ -545,8 +571,6 @@ Result HttpPost(const Endpoint& server, std::string_view target, std::string& re
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, "");
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
-    // The whole request may take no longer than a stalled one would.
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(std::max(1, server.connectSeconds + 4 * server.stallSeconds)));
     if (!server.user.empty())
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
     Slist headers;

@@ -22,7 +22,9 @@
 //   would carry an FTP login outside TLS. A finished FTP or SMTP transfer
 //   whose last reply is 400 or more is a failure, not a success.
 // - Whatever a server sends is taken with a size cap; a transfer that
-//   stalls or cannot connect ends after the endpoint's time limits.
+//   stalls or cannot connect ends after the endpoint's time limits, and
+//   every transfer, however slowly it moves, ends after its total time
+//   limit (`Endpoint::totalSeconds`).
 // - A file downloaded is written to a temporary file and renamed over the
 //   target only when it arrived whole; an upload goes to a temporary name
 //   on the server and is renamed to its own name only when it arrived whole,
@@ -31,8 +33,9 @@
 //   and deleted only once the new one took its name (put back otherwise).
 //
 // No Qt here; the user interface passes `Progress` to keep its window
-// painted during a transfer (and to cancel it).
+// painted during a transfer, to show how far it went and to cancel it.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +59,12 @@ struct Endpoint {
     std::string caFile;    // trusted certificates besides the system's; empty: the system's only
     int connectSeconds = 15;
     int stallSeconds = 30; // a transfer that moves nothing for this long fails
+    // The most one transfer (a request, an upload, a download, a message)
+    // may take, connection included; 0: connectSeconds + 4 * stallSeconds.
+    int totalSeconds = 0;
+
+    // The total time limit in force.
+    int TotalSeconds() const;
 };
 
 // What went wrong, for the message the user sees.
@@ -69,6 +78,7 @@ enum class Failure {
     Server,       // the server answered with an error (`status`)
     Redirect,     // an HTTP reply that sends elsewhere (3xx): `detail` says where
     Transfer,     // the connection broke or stalled during the transfer
+    TimedOut,     // the transfer went on past its total time limit
     TooLarge,     // the server sent more than the caller accepts
     LocalFile,    // the downloaded file could not be written
     Cancelled,    // the caller's progress callback asked to stop
@@ -84,8 +94,16 @@ struct Result {
     static Result Refused(std::string detail) { return {Failure::BadRequest, 0, std::move(detail)}; }
 };
 
-// Called now and then during a transfer; returning false cancels it.
-using Progress = std::function<bool()>;
+// How far a transfer went: bytes sent and received so far, and the bytes
+// expected (0 when the server has not said).
+struct Transferred {
+    int64_t done = 0;
+    int64_t total = 0;
+};
+
+// Called now and then during a transfer, at least about once a second even
+// while nothing moves; returning false cancels it (Failure::Cancelled).
+using Progress = std::function<bool(const Transferred&)>;
 
 // ---- Checks ----------------------------------------------------------------------
 

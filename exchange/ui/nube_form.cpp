@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -41,6 +42,7 @@ TFormNube::TFormNube(TMainForm& main, std::unique_ptr<CloudStore> store)
     : QDialog(&main), main_(main), store_(std::move(store))
 {
     Build();
+    store_->SetProgress(watch_.Progress());
 }
 
 TFormNube::~TFormNube() = default;
@@ -87,6 +89,11 @@ void TFormNube::Build()
     BCancel = NamedButton(Draw3D1, "BCancel", "Cancelar");
     BBorrar = NamedButton(Draw3D1, "BBorrar", "Borrar archivo");
     BBorrar->setDefault(true);
+    PBProgreso = new QProgressBar(Draw3D1);
+    PBProgreso->setObjectName("PBProgreso");
+    PBProgreso->setTextVisible(false);
+    PBProgreso->hide();
+    watch_ = TransferWatch(PBProgreso);
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(LNombre);
@@ -95,7 +102,9 @@ void TFormNube::Build()
     auto* inner = new QVBoxLayout(Draw3D1);
     inner->addWidget(SG, 1);
     inner->addLayout(nameRow);
-    inner->addLayout(ButtonRow({BOK, BCancel}));
+    auto* buttons = ButtonRow({BOK, BCancel});
+    buttons->insertWidget(0, PBProgreso, 1);
+    inner->addLayout(buttons);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(Draw3D1);
@@ -121,7 +130,9 @@ int TFormNube::Mode() const
 
 void TFormNube::reject()
 {
-    if (!busy_)
+    if (busy_)
+        watch_.Cancel();
+    else
         QDialog::reject();
 }
 
@@ -164,7 +175,7 @@ void TFormNube::LoadList()
     StoreList list;
     StoreOutcome o;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->List(list);
     }
     listed_ = o.ok();
@@ -245,7 +256,7 @@ void TFormNube::Save()
     Program& p = main_.program;
     StoreOutcome o;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         // A copy for the store: the data set keeps its own name and its
         // modified flags, since its own file has not been saved.
         o = store_->Save(name, DataFileImage(p.model), SettingsImage(p.model, p.settings, p.app, DataSettings),
@@ -263,7 +274,7 @@ void TFormNube::Open()
     std::string dataFile;
     StoreOutcome o;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->Fetch(typed, dataFile);
     }
     if (!Report(o))
@@ -274,7 +285,7 @@ void TFormNube::Open()
     if (!ReadDataFileInPlace(main_, dataFile))
         return;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->Release(typed);
     }
     Report(o);
@@ -295,7 +306,7 @@ void TFormNube::BBorrarClick()
         return;
     StoreOutcome o;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->Delete(typed);
     }
     if (Report(o))

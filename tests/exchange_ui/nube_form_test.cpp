@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -152,6 +154,76 @@ TEST_F(NubeWindow, AFailedOpenKeepsTheDataSetAndTheStoredArchive)
     }
     EXPECT_EQ(ReadAll(Server("corte.zip")), corte);
     EXPECT_EQ(ReadAll(Server("roto.zip")), roto);
+    for (const std::string& r : servers.HttpRequests())
+        EXPECT_EQ(r.find("baja.php"), std::string::npos) << r;
+}
+
+// A server that trickles the archive (4 bytes a second: two hours for
+// 28 KB): the open ends at the transfers' total time limit, or when Cancel
+// is pressed, the only control that works meanwhile, while the bar shows
+// the transfer; the data set and the stored archive stay as they were.
+TEST_F(NubeWindow, ATricklingOpenEndsAtItsLimitOrOnCancel)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    servers.Stop();
+    testing::LoopbackOptions o = testing::WebAndFtp();
+    o.ftpTrickle = 4;
+    StartServers(o);
+    ASSERT_FALSE(HasFatalFailure());
+    program->model.DataModified = 1;
+    const DataSetState before = State();
+    std::string error;
+    ASSERT_TRUE(zip::WriteArchive(Server("lento.zip"), {{"lento.dat", std::string(28 * 1024, 'x')}}, error));
+    const std::string archive = ReadAll(Server("lento.zip"));
+
+    {
+        auto open = Dialog(2);
+        open->EdNombre->setText("lento");
+        struct Seen {
+            bool bar = false, cancel = false, ok = true, name = true;
+        } seen;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, open.get(), [&] {
+            if (open->PBProgreso->isHidden())
+                return;
+            seen.bar = true;
+            seen.cancel = open->BCancel->isEnabled();
+            seen.ok = open->BOK->isEnabled();
+            seen.name = open->EdNombre->isEnabled() || open->SG->isEnabled() || open->BBorrar->isEnabled();
+            open->BCancel->click();
+        });
+        press.start(50);
+        testing::MessageBoxes boxes;
+        open->BOKClick();
+        press.stop();
+        EXPECT_TRUE(seen.bar);
+        EXPECT_TRUE(seen.cancel);
+        EXPECT_FALSE(seen.ok);
+        EXPECT_FALSE(seen.name);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("No se ha podido descargar el horario de la nube: cancelado"), std::string::npos)
+            << boxes.texts[0];
+        EXPECT_NE(open->result(), QDialog::Accepted);
+        EXPECT_TRUE(open->PBProgreso->isHidden());
+        EXPECT_TRUE(open->BOK->isEnabled());
+        EXPECT_TRUE(State() == before);
+    }
+
+    // The same open with a total time limit of 2 seconds, nobody pressing.
+    const std::string ini = ReadAll(Start() + "/Zentawin.ini");
+    ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini", ini + "EsperaTotal=2\n"));
+    {
+        auto open = Dialog(2);
+        open->EdNombre->setText("lento");
+        testing::MessageBoxes boxes;
+        open->BOKClick();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("el servidor no ha terminado en el tiempo permitido"), std::string::npos)
+            << boxes.texts[0];
+        EXPECT_NE(open->result(), QDialog::Accepted);
+        EXPECT_TRUE(State() == before);
+    }
+    EXPECT_EQ(ReadAll(Server("lento.zip")), archive);
     for (const std::string& r : servers.HttpRequests())
         EXPECT_EQ(r.find("baja.php"), std::string::npos) << r;
 }

@@ -35,7 +35,8 @@ Gateway", as a proxy that cannot reach the server would.
 An FTP download of a file whose name starts with "corte" sends half the
 file and then drops both connections. --ftp-perm gives the FTP user other
 rights (pyftpdlib's letters: without "f" it may not rename);
---ftp-no-replace makes a server that refuses to rename over a file.
+--ftp-no-replace makes a server that refuses to rename over a file;
+--ftp-trickle N makes every download send N bytes a second.
 """
 
 import argparse
@@ -122,6 +123,7 @@ def start_ftp(args):
     Handler.authorizer = authorizer
     Handler.banner = "loopback ftp"
     Handler.auth_failed_timeout = 0.1
+    data_base = FTPHandler.dtp_handler
     if args.cert:
         from OpenSSL import SSL
         context = SSL.Context(SSL.TLS_SERVER_METHOD)
@@ -139,7 +141,38 @@ def start_ftp(args):
             def readable(self):
                 return True if self._ssl_accepting else super().readable()
 
-        Handler.dtp_handler = DataHandler
+        data_base = DataHandler
+    if args.ftp_trickle:
+        limit = args.ftp_trickle
+
+        class Trickle(data_base):
+            # A download sends `limit` bytes, then waits a second.
+            def __init__(self, sock, cmd_channel):
+                super().__init__(sock, cmd_channel)
+                self.ac_out_buffer_size = limit
+                self._wake = None
+
+            def use_sendfile(self):
+                return False
+
+            def send(self, data):
+                sent = super().send(data[:limit])
+                if sent:
+                    self.del_channel()
+
+                    def wake():
+                        self.add_channel(events=self.ioloop.WRITE)
+
+                    self._wake = self.ioloop.call_later(1.0, wake, _errback=self.handle_error)
+                return sent
+
+            def close(self):
+                if self._wake is not None and not self._wake.cancelled:
+                    self._wake.cancel()
+                super().close()
+
+        data_base = Trickle
+    Handler.dtp_handler = data_base
     server = FTPServer(("127.0.0.1", 0), Handler)
     thread = threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True)
     thread.start()
@@ -402,6 +435,7 @@ def main():
     p.add_argument("--ftp-password", default="secreto-ftp")
     p.add_argument("--ftp-perm", default="elradfmwMT")   # pyftpdlib's rights; without "f" no rename
     p.add_argument("--ftp-no-replace", action="store_true")
+    p.add_argument("--ftp-trickle", type=int, default=0)
     p.add_argument("--http-user", default="")
     p.add_argument("--http-password", default="")
     p.add_argument("--smtp-user", default="centro")

@@ -306,6 +306,61 @@ TEST_F(NetServers, FtpDownloadCutShortLeavesTheLocalFile)
     EXPECT_EQ(ReadAll(servers.Root() + "/corte.zip"), bytes);
 }
 
+// A server that trickles a download (4 bytes a second: 28 KB would take two
+// hours) neither stalls nor finishes: the transfer ends at its total time
+// limit, or as soon as its progress callback says so, which it is told
+// while nothing moves too and which sees how far the transfer went. The
+// local file stays as it was, and the client takes the next command.
+TEST_F(NetServers, ATricklingDownloadEndsAtItsTotalLimitOrOnCancel)
+{
+    LoopbackOptions o;
+    o.ftp = true;
+    o.ftpTrickle = 4;
+    StartSecure(o);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string bytes(28 * 1024, 'x');
+    WriteAll(servers.Root() + "/lento.zip", bytes);
+    WriteAll(servers.Root() + "/corto.zip", "abc");
+    const std::string local = dir.File("lento.zip");
+    WriteAll(local, "la copia anterior");
+
+    net::Endpoint e = Secure(servers.ftpPort, net::Tls::Required, "tienda", "secreto-ftp");
+    EXPECT_EQ(e.TotalSeconds(), 5 + 4 * 5);
+    e.totalSeconds = 3;
+    {
+        net::FtpClient ftp(e);
+        const net::Result r = ftp.Get("lento.zip", local, 1 << 20);
+        EXPECT_EQ(r.failure, net::Failure::TimedOut) << r.detail;
+        EXPECT_EQ(ReadAll(local), "la copia anterior");
+    }
+
+    // Cancelled once some bytes came; and before any came.
+    for (const int64_t after : {int64_t{6}, int64_t{0}}) {
+        SCOPED_TRACE(after);
+        e.totalSeconds = 0;
+        std::vector<net::Transferred> seen;
+        bool stop = false;
+        net::FtpClient ftp(e, [&](const net::Transferred& t) {
+            seen.push_back(t);
+            stop = stop || t.done >= after;
+            return !stop;
+        });
+        const net::Result r = ftp.Get("lento.zip", local, 1 << 20);
+        EXPECT_EQ(r.failure, net::Failure::Cancelled) << r.detail;
+        EXPECT_EQ(ReadAll(local), "la copia anterior");
+        ASSERT_FALSE(seen.empty());
+        EXPECT_GE(seen.back().done, after);
+        EXPECT_LT(seen.back().done, static_cast<int64_t>(bytes.size()));
+        for (size_t i = 1; i < seen.size(); ++i)
+            EXPECT_GE(seen[i].done, seen[i - 1].done);
+        stop = false;
+        const std::string other = dir.File("corto.zip");
+        const net::Result next = ftp.Get("corto.zip", other, 1 << 20);
+        EXPECT_TRUE(next) << next.detail;
+        EXPECT_EQ(ReadAll(other), "abc");
+    }
+}
+
 net::MailMessage Message(const std::string& to);
 
 // A proxy named in the environment for the life of the object.
