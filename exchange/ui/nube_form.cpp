@@ -161,12 +161,24 @@ bool TFormNube::Report(const StoreOutcome& o)
     return false;
 }
 
+bool TFormNube::IsListed(const QString& name) const
+{
+    const std::string typed = ToCp1252(name.trimmed());
+    for (const StoreEntry& e : list_.entries) {
+        if (!typed.empty() && e.name == typed)
+            return true;
+    }
+    return false;
+}
+
 void TFormNube::UpdateButtons()
 {
     const bool named = !EdNombre->text().trimmed().isEmpty();
-    const bool canSave = Mode() == 1 && main_.model().DataLoaded && list_.fileCount <= kStoreCapacity;
-    BOK->setEnabled(!busy_ && listed_ && named && (Mode() == 2 || canSave));
-    BBorrar->setEnabled(!busy_ && listed_ && named);
+    // A full store still takes the click: OK then says that it is full.
+    const bool canSave = Mode() == 1 && main_.model().DataLoaded;
+    const bool canOpen = Mode() == 2 && IsListed(EdNombre->text());
+    BOK->setEnabled(!busy_ && listed_ && named && (canOpen || canSave));
+    BBorrar->setEnabled(!busy_ && listed_ && IsListed(EdNombre->text()));
 }
 
 void TFormNube::LoadList()
@@ -193,6 +205,9 @@ void TFormNube::ShowList(const StoreList& list)
 {
     listed_ = true;
     FillCloudList(list);
+    // An open takes a listed timetable only.
+    if (Mode() == 2 && !IsListed(EdNombre->text()))
+        EdNombre->clear();
     BOK->show();
     BBorrar->show();
     UpdateButtons();
@@ -229,7 +244,7 @@ void TFormNube::SGClick()
 
 void TFormNube::BOKClick()
 {
-    if (busy_ || !listed_)
+    if (busy_ || !listed_ || !BOK->isEnabled())
         return;
     if (Mode() == 1)
         Save();
@@ -294,7 +309,7 @@ void TFormNube::Open()
 
 void TFormNube::BBorrarClick()
 {
-    if (busy_ || !listed_)
+    if (busy_ || !listed_ || !BBorrar->isEnabled())
         return;
     const std::string typed = ToCp1252(EdNombre->text().trimmed());
     if (typed.empty())
@@ -309,8 +324,12 @@ void TFormNube::BBorrarClick()
         BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->Delete(typed);
     }
-    if (Report(o))
-        LoadList();
+    if (!Report(o))
+        return;
+    // The deleted timetable is no longer there to open, delete or replace.
+    if (IsListed(EdNombre->text()))
+        EdNombre->clear();
+    LoadList();
 }
 
 } // namespace zw

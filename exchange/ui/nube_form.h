@@ -57,6 +57,8 @@ public:
     void BBorrarClick();
 
     const StoreList& Listed() const { return list_; }
+    // True when `name` is a timetable of the list shown.
+    bool IsListed(const QString& name) const;
 
     QFrame* Draw3D1;
     QPushButton* BOK;

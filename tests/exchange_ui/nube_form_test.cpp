@@ -228,6 +228,66 @@ TEST_F(NubeWindow, ATricklingOpenEndsAtItsLimitOrOnCancel)
         EXPECT_EQ(r.find("baja.php"), std::string::npos) << r;
 }
 
+// A store of 20 timetables: OK says so ("El número máximo de archivos es
+// 20.", also as the caption) and stays hidden, nothing is sent; with 19 the
+// save goes. After "Borrar archivo" the name box no longer holds the
+// deleted timetable, so OK and "Borrar archivo" cannot ask for it.
+TEST_F(NubeWindow, AFullStoreSaysSoAndTheNameFollowsTheList)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    for (const int stored : {20, 19}) {
+        SCOPED_TRACE(stored);
+        std::string reply = "LISTA_NUBE";
+        for (int i = 1; i <= stored; ++i)
+            reply += "2016-05-04 10:20:30 --- /nube/77/h" + std::to_string(i) + ".zip<br />";
+        WriteAll(servers.Log() + "/lista.txt", reply);
+        auto save = Dialog(1);
+        save->EdNombre->setText("nuevo");
+        ASSERT_TRUE(save->BOK->isEnabled());
+        testing::MessageBoxes boxes;
+        save->BOKClick();
+        if (stored == 20) {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0], "El número máximo de archivos es 20.");
+            EXPECT_EQ(save->windowTitle(), "El número máximo de archivos es 20.");
+            EXPECT_TRUE(save->BOK->isHidden());
+            EXPECT_NE(save->result(), QDialog::Accepted);
+            EXPECT_FALSE(fs::exists(Server("nuevo.zip")));
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+            EXPECT_EQ(save->result(), QDialog::Accepted);
+            EXPECT_TRUE(fs::exists(Server("nuevo.zip")));
+        }
+    }
+    fs::remove(servers.Log() + "/lista.txt");
+
+    for (const int tag : {2, 1}) {
+        SCOPED_TRACE(tag);
+        std::string error;
+        ASSERT_TRUE(zip::WriteArchive(Server("borrame.zip"), {{"borrame.dat", "x"}}, error));
+        auto d = Dialog(tag);
+        if (tag == 2) {
+            EXPECT_EQ(d->EdNombre->text(), "");   // "Centro" is not in the store
+            EXPECT_FALSE(d->BOK->isEnabled());
+        }
+        int row = 0;
+        for (int r = 1; r <= 20; ++r) {
+            if (d->SG->item(r, 1)->text() == "borrame")
+                row = r;
+        }
+        ASSERT_GT(row, 0);
+        d->SG->setCurrentCell(row, 1);
+        d->SGClick();
+        ASSERT_TRUE(d->BBorrar->isEnabled());
+        testing::MessageBoxes yes(QMessageBox::Yes);
+        d->BBorrarClick();
+        EXPECT_FALSE(fs::exists(Server("borrame.zip")));
+        EXPECT_EQ(d->EdNombre->text(), "");
+        EXPECT_FALSE(d->BOK->isEnabled());
+        EXPECT_FALSE(d->BBorrar->isEnabled());
+    }
+}
+
 TEST_F(NubeWindow, AStoreThatIsNotConfiguredSaysSo)
 {
     ASSERT_FALSE(HasFatalFailure());

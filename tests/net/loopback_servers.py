@@ -37,6 +37,14 @@ file and then drops both connections. --ftp-perm gives the FTP user other
 rights (pyftpdlib's letters: without "f" it may not rename);
 --ftp-no-replace makes a server that refuses to rename over a file;
 --ftp-trickle N makes every download send N bytes a second.
+
+The FTP commands that change the files (STOR, RNFR, RNTO, DELE) are
+numbered from 1 and recorded in ftp-steps.log ("<n> <command> <name>").
+ftp-steps.txt (written by the test) makes one of them go wrong: "fail N"
+refuses the N-th with 550; "stop N" lets the N-th be the last to change
+anything, as if the client had been killed after it: every later one is
+refused with 421 and its connection closed. The numbering starts again
+whenever the test writes another ftp-steps.txt.
 """
 
 import argparse
@@ -84,10 +92,40 @@ def start_ftp(args):
 
     base = TLS_FTPHandler if args.cert else FTPHandler
 
+    steps = {"text": None, "n": 0}
+
+    def step_control(cmd, arg):
+        # What ftp-steps.txt says of this command: None, "fail" or "stop".
+        path = os.path.join(args.log, "ftp-steps.txt")
+        text = open(path).read() if os.path.exists(path) else ""
+        if text != steps["text"]:
+            steps["text"], steps["n"] = text, 0
+        steps["n"] += 1
+        n = steps["n"]
+        with open(os.path.join(args.log, "ftp-steps.log"), "a") as f:
+            f.write(f"{n} {cmd} {os.path.basename(arg)}\n")
+        words = text.split()
+        if len(words) == 2 and words[0] == "fail" and n == int(words[1]):
+            return "fail"
+        if len(words) == 2 and words[0] == "stop" and n > int(words[1]):
+            return "stop"
+        return None
+
     class Handler(base):
         def pre_process_command(self, line, cmd, arg):
             if cmd in ("USER", "PASS"):
                 record_login(args, "ftp", cmd + " " + arg, getattr(self, "_ssl_established", False))
+            if cmd in ("STOR", "RNFR", "RNTO", "DELE"):
+                control = step_control(cmd, arg)
+                if control == "fail":
+                    if cmd == "RNTO":
+                        self._rnfr = None
+                    self.respond("550 Refused by the test.")
+                    return
+                if control == "stop":
+                    self.respond("421 Stopped by the test.")
+                    self.close_when_done()
+                    return
             return super().pre_process_command(line, cmd, arg)
 
         def ftp_RNTO(self, path):
