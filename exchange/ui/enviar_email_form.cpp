@@ -379,7 +379,7 @@ bool TFormEnviarEmail::Send(const std::function<MailReport(net::SmtpClient&, Tim
     settings.smtpPort = port;
     net::SmtpClient smtp(settings.Smtp(server, EdUsuarioEmailCentro->text().toStdString(),
                                        EdPasswordEmailCentro->text().toStdString()),
-                         [this] { return GoOn(); });
+                         [this](const auto&...) { return GoOn(); });
     WeeklyPdfs pdfs(main_);
     {
         SendingWindow sending({PageControl1->tabBar(), wwDBGridProfes, BMarcaTodos, BDesmarcaTodos,

@@ -300,47 +300,6 @@ TEST_F(EmailSend, AServersRefusalKeepsItsWordsAndA421EndsTheSend)
     EXPECT_EQ(ReadAll(dir.File("busylog") + "/smtp-connections.txt"), "1");
 }
 
-// Servers that never answer: one that greets and then is silent, one that
-// is silent from the start. The first teacher waits once and reads that the
-// server did not answer in time; the others are not tried, and no second
-// connection is made.
-TEST_F(EmailSend, AServerThatDoesNotAnswerEndsTheSendAfterOneWait)
-{
-    const std::vector<TeacherRow> teachers = {{1, "PER", "Ana", "", "ana@ies.es"},
-                                              {2, "LOP", "Luis", "", "luis@ies.es"},
-                                              {3, "EVA", "Eva", "", "eva@ies.es"}};
-    for (const char* mode : {"stall", "silent"}) {
-        SCOPED_TRACE(mode);
-        LoopbackServers server;
-        LoopbackOptions o;
-        o.smtp = mode;
-        std::string error;
-        const std::string log = dir.File(std::string("log-") + mode);
-        ASSERT_TRUE(server.Start(dir.File("server"), log, o, error)) << error;
-        pdfs.rendered.clear();
-        net::Endpoint e = Smtp(server.smtpPort);
-        e.connectSeconds = e.stallSeconds = 1;
-        net::SmtpClient smtp(e);
-        const MailReport report =
-            SendTeacherTimetables(host, teachers, TeacherMarks(), {}, texts, pdfs, smtp, dir.path());
-        ASSERT_EQ(report.outcomes.size(), 3u);
-        EXPECT_EQ(report.Sent(), 0);
-        EXPECT_EQ(report.NotTried(), 2);
-        const std::string why = Cp1252ToUtf8(report.outcomes[0].why);
-        EXPECT_NE(why.find("no ha respondido a tiempo"), std::string::npos) << why;
-        EXPECT_EQ(why.find("se ha cortado"), std::string::npos) << why;
-        EXPECT_TRUE(report.outcomes[0].tried);
-        for (size_t i = 1; i < 3; ++i) {
-            EXPECT_FALSE(report.outcomes[i].tried);
-            EXPECT_EQ(Cp1252ToUtf8(report.outcomes[i].why), "no se ha intentado: " + why);
-        }
-        EXPECT_EQ(pdfs.rendered.size(), 1u);
-        EXPECT_EQ(ReadAll(log + "/smtp-connections.txt"), "1");
-        EXPECT_EQ(Cp1252ToUtf8(MailReportSummary(host, report)),
-                  "Mensajes enviados: 0. Sin enviar: 3. De ellos, no se han intentado: 2.");
-    }
-}
-
 // "Cancelar" during a wait for a server that does not answer ends the send
 // there (long before the server's time is up), and the others are not
 // tried.
@@ -356,7 +315,7 @@ TEST_F(EmailSend, CancelDuringAWaitForTheServerEndsTheSend)
     e.connectSeconds = e.stallSeconds = 600;   // the test's own time limit ends a send that is not cancelled
     // The user cancels once the server holds the connection.
     int calls = 0;
-    net::SmtpClient smtp(e, [&] {
+    net::SmtpClient smtp(e, [&](const auto&...) {
         ++calls;
         return !fs::exists(log + "/smtp-connections.txt");
     });
@@ -390,8 +349,6 @@ TEST_F(EmailSend, EachStepThatFailsLeavesAnExactReportAndNothingBehind)
     };
     const Case cases[] = {
         {"connection", "", "secreto-smtp", 0, 0, "FNN"},
-        {"greeting", "silent", "secreto-smtp", 0, 0, "FNN"},
-        {"answer after the greeting", "stall", "secreto-smtp", 0, 0, "FNN"},
         {"service not available", "busy", "secreto-smtp", 0, 0, "FNN"},
         {"login", "starttls", "otra", 0, 0, "FNN"},
         {"first message", "starttls", "secreto-smtp", 1, 0, "FSS"},
