@@ -44,7 +44,8 @@ inline bool MakeLoopbackCertificate(const std::string& folder, std::string& cert
 struct LoopbackOptions {
     bool ftp = false;
     bool http = false;
-    std::string smtp;            // "", "plain", "auth", "starttls", "helo" (EHLO refused) or "busy" (421)
+    std::string smtp;            // "", "plain", "auth", "starttls", "helo" (EHLO refused), "busy" (421),
+                                 // "stall" (greets, never answers) or "silent" (never greets)
     bool proxy = false;          // an HTTP proxy that records what it is sent and answers 502
     std::string ftpUser = "tienda";
     std::string ftpPassword = "secreto-ftp";

@@ -24,8 +24,9 @@ State and records, for the test to read:
 With --cert and --key the FTP server offers AUTH TLS and the web scripts
 speak HTTPS; --smtp starttls offers STARTTLS with them; --smtp helo is a
 server that refuses EHLO and knows HELO only (no STARTTLS, no login);
---smtp busy greets with 421 and closes (smtp-connections.txt counts the
-connections). A message to an address starting with "bloqueado" is
+--smtp busy greets with 421 and closes, --smtp stall greets and then never
+answers, --smtp silent never greets (the three count their connections in
+smtp-connections.txt). A message to an address starting with "bloqueado" is
 refused after its data with 554.
 
 With --proxy an HTTP proxy listens too: it keeps every byte a client sends
@@ -354,15 +355,25 @@ def start_http(args):
     return server.server_address[1]
 
 
-def start_busy_smtp(args):
-    """An SMTP server that is not available: it greets every connection with
-    421 and closes it, and counts the connections in smtp-connections.txt."""
+def start_raw_smtp(args):
+    """SMTP servers that never get to a message, each counting its
+    connections in smtp-connections.txt: "busy" greets every connection with
+    421 and closes it; "stall" greets with 220 and then reads whatever comes
+    and never answers; "silent" takes the connection and never greets."""
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
     listener.listen(16)
     lock = threading.Lock()
     count = {"n": 0}
+
+    def hold(conn):
+        with conn:
+            try:
+                while conn.recv(65536):
+                    pass
+            except OSError:
+                pass
 
     def accept():
         while True:
@@ -371,11 +382,19 @@ def start_busy_smtp(args):
                 count["n"] += 1
                 with open(os.path.join(args.log, "smtp-connections.txt"), "w") as f:
                     f.write(str(count["n"]))
-            with conn:
+            if args.smtp == "busy":
+                with conn:
+                    try:
+                        conn.sendall("421 4.3.2 Servicio no disponible, inténtelo más tarde\r\n".encode("latin-1"))
+                    except OSError:
+                        pass
+                continue
+            if args.smtp == "stall":
                 try:
-                    conn.sendall("421 4.3.2 Servicio no disponible, inténtelo más tarde\r\n".encode("latin-1"))
+                    conn.sendall(b"220 loopback ESMTP\r\n")
                 except OSError:
                     pass
+            threading.Thread(target=hold, args=(conn,), daemon=True).start()
 
     threading.Thread(target=accept, daemon=True).start()
     return listener.getsockname()[1]
@@ -467,7 +486,7 @@ def main():
     p.add_argument("--log", required=True)
     p.add_argument("--ftp", action="store_true")
     p.add_argument("--http", action="store_true")
-    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy"])
+    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy", "stall", "silent"])
     p.add_argument("--proxy", action="store_true")
     p.add_argument("--ftp-user", default="tienda")
     p.add_argument("--ftp-password", default="secreto-ftp")
@@ -489,8 +508,8 @@ def main():
         ports["ftp"] = start_ftp(args)
     if args.http:
         ports["http"] = start_http(args)
-    if args.smtp == "busy":
-        ports["smtp"] = start_busy_smtp(args)
+    if args.smtp in ("busy", "stall", "silent"):
+        ports["smtp"] = start_raw_smtp(args)
     elif args.smtp:
         ports["smtp"], controller = start_smtp(args)
     if args.proxy:
