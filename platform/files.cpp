@@ -165,17 +165,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
 
 namespace {
 
-// The program's temporary files beside a file "<name>": ".~zw-<name>-" and
-// eight letters or digits for a file being written, ".~zw-<name>-commit"
-// for the list of temporaries a replacement of several files renames.
-constexpr char kTempPrefix[] = ".~zw-";
-constexpr size_t kTempRandom = 8;
-constexpr char kCommitSuffix[] = "-commit";
+// The program's temporary files beside a file "<name>": "<name>.tmp" and
+// six letters or digits for a file being written, "<name>.tmp-commit" for
+// the list of temporaries a replacement of several files renames.
+constexpr char kTempMark[] = ".tmp";
+constexpr size_t kTempRandom = 6;
+constexpr char kCommitSuffix[] = ".tmp-commit";
 constexpr char kTempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string CommitName(const std::string& name)
 {
-    return kTempPrefix + name + kCommitSuffix;
+    return name + kCommitSuffix;
 }
 
 // Follows symbolic links from `path` to the file they name (which may not
@@ -295,7 +295,7 @@ bool WriteTemp(const Target& t, std::string_view bytes, FileOps& ops, std::strin
         std::string suffix(kTempRandom, 'x');
         for (char& c : suffix)
             c = kTempLetters[random() % (sizeof kTempLetters - 1)];
-        temp = Join(t.folder, kTempPrefix + t.name + "-" + suffix);
+        temp = Join(t.folder, t.name + kTempMark + suffix);
         if (ops.WriteNew(temp, bytes, t.createMode, t.chmodTo ? &*t.chmodTo : nullptr))
             return true;
         if (errno != EEXIST)
@@ -364,12 +364,11 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned p
 
 bool IsProgramTempOf(std::string_view entry, std::string_view name)
 {
-    const std::string_view prefix = kTempPrefix;
-    if (name.empty() || entry.size() != prefix.size() + name.size() + 1 + kTempRandom
-        || entry.substr(0, prefix.size()) != prefix || entry.substr(prefix.size(), name.size()) != name
-        || entry[prefix.size() + name.size()] != '-')
+    const size_t mark = sizeof kTempMark - 1;
+    if (name.empty() || entry.size() != name.size() + mark + kTempRandom || entry.substr(0, name.size()) != name
+        || entry.substr(name.size(), mark) != kTempMark)
         return false;
-    for (char c : entry.substr(prefix.size() + name.size() + 1)) {
+    for (char c : entry.substr(name.size() + mark)) {
         if (c == '\0' || std::strchr(kTempLetters, c) == nullptr)
             return false;
     }
@@ -694,5 +693,7 @@ std::string ToNativePath(std::string_view path)
         out += path[i] == '\\' ? '/' : path[i];
     return out;
 }
+
+bool IsTempFileOf(std::string_view entry, std::string_view name) { return IsProgramTempOf(entry, name); }
 
 } // namespace zw

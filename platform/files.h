@@ -47,11 +47,12 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBy
 // - A symbolic link is followed: its target is replaced and the link stays.
 // - A file that may not be written (no write permission) is refused, and so
 //   is anything but a regular file.
-// - The temporary file is the program's own: ".~zw-<name>-" and eight
-//   letters or digits (IsProgramTempOf). Those that an interrupted save left
-//   beside the file (regular files of this user) are removed once the file
-//   has been replaced; no other name is ever taken for one.
+// - Temporary files of this naming ("<name>.tmp" and six letters or digits,
+//   IsProgramTempOf) that an interrupted save left beside the file (regular
+//   files of this user) are removed once the file has been replaced.
 bool AtomicWriteFile(const std::string& path, std::string_view bytes);
+// True when `entry` is the name of such a temporary file of `name`.
+bool IsTempFileOf(std::string_view entry, std::string_view name);
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, FileError& error);
 // The same, and the file gets the `permissions` given (for example 0600 for
 // a file that holds a password), whatever the file it replaces had.
@@ -61,7 +62,7 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned p
 // ---- The program's temporary files, and files replaced together -----------------
 
 // True when `entry` (a name without folder) is one of the program's
-// temporary files of the file `name` (".~zw-<name>-" and eight letters or
+// temporary files of the file `name` ("<name>.tmp" and six letters or
 // digits).
 bool IsProgramTempOf(std::string_view entry, std::string_view name);
 

@@ -1,55 +1,88 @@
 #pragma once
-// File steps for the tests of what the program replaces in several steps:
-// they fail at one call, or end the process there as a kill would, so that
-// a test can try every step of a replacement in turn.
+// Multi-step file operations taken step by step: the steps an operation
+// takes, each made to fail in turn, and a process stopped before any one
+// of them (as a kill would stop it), through the hook of platform/staging.h.
 
-#include <cerrno>
-#include <string>
-#include <string_view>
+#include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/staging.h"
 
 namespace zw::testing {
 
-// Counts the calls of WriteNew, Rename and Remove alike, from 1; with Fail
-// the call `at` fails (errno EIO), with Stop the process ends before it (a
-// WriteNew stopped there leaves half its bytes on disk).
-class StepOps : public FileOps {
+// The hook, installed while the object lives.
+class ScopedFileSteps {
 public:
-    enum class Mode { Count, Fail, Stop };
-    StepOps(Mode mode, int at) : mode_(mode), at_(at) {}
-    int calls = 0;
-
-    bool WriteNew(const std::string& path, std::string_view bytes, unsigned createMode,
-                  const unsigned* chmodTo) override
-    {
-        if (mode_ == Mode::Stop && calls + 1 == at_) {
-            FileOps::System().WriteNew(path, bytes.substr(0, bytes.size() / 2), createMode, chmodTo);
-            ::_exit(0);
-        }
-        return !Failed() && FileOps::System().WriteNew(path, bytes, createMode, chmodTo);
-    }
-    bool Rename(const std::string& from, const std::string& to) override
-    {
-        return !Failed() && FileOps::System().Rename(from, to);
-    }
-    bool Remove(const std::string& path) override { return !Failed() && FileOps::System().Remove(path); }
-
-private:
-    bool Failed()
-    {
-        ++calls;
-        if (mode_ == Mode::Stop && calls == at_)
-            ::_exit(0);
-        if (mode_ != Mode::Fail || calls != at_)
-            return false;
-        errno = EIO;
-        return true;
-    }
-    Mode mode_;
-    int at_;
+    explicit ScopedFileSteps(FileStepHook hook) { SetFileStepHook(std::move(hook)); }
+    ~ScopedFileSteps() { SetFileStepHook(nullptr); }
+    ScopedFileSteps(const ScopedFileSteps&) = delete;
+    ScopedFileSteps& operator=(const ScopedFileSteps&) = delete;
 };
+
+// The steps `work` takes when none fails.
+inline std::vector<std::string> StepsOf(const std::function<void()>& work)
+{
+    std::vector<std::string> steps;
+    ScopedFileSteps hook([&](std::string_view step) {
+        steps.emplace_back(step);
+        return 0;
+    });
+    work();
+    return steps;
+}
+
+// Runs `work` with its step number `k` (from 0) failing with EIO; the name
+// of that step ("" when it took fewer steps).
+inline std::string FailingStep(int k, const std::function<void()>& work)
+{
+    int step = 0;
+    std::string failed;
+    ScopedFileSteps hook([&](std::string_view what) {
+        if (step++ != k)
+            return 0;
+        failed = what;
+        return EIO;
+    });
+    work();
+    return failed;
+}
+
+// Runs `work` in a child process that is stopped (ended at once, nothing
+// cleaned up, as by a kill) before its step number `k`, after `atStop`.
+// True when the child was stopped there, false when it ended before.
+inline bool StoppedBeforeStep(int k, const std::function<void()>& work, const std::function<void()>& atStop = {})
+{
+    constexpr int kStopped = 42;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork";
+        return false;
+    }
+    if (pid == 0) {
+        int step = 0;
+        SetFileStepHook([&](std::string_view) {
+            if (step++ == k) {
+                if (atStop)
+                    atStop();
+                ::_exit(kStopped);
+            }
+            return 0;
+        });
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == kStopped;
+}
 
 } // namespace zw::testing

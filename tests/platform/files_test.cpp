@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/dbf/dbf_table.h"
-#include "platform/file_steps.h"
+#include "platform/file_ops_steps.h"
 #include "platform/files.h"
 
 using namespace zw;
@@ -112,21 +112,19 @@ TEST_F(FilesTest, TablesAndMemoFilesKeepTheirPermissions)
 TEST_F(FilesTest, LeftoverTemporaryFilesGoAtTheNextSaveOfTheirFile)
 {
     // What an interrupted save of data.dat leaves goes; files of other
-    // names, of the old ".tmp" naming that a user may have chosen, of
-    // another pattern, and a link named like a leftover stay.
-    for (const char* name : {".~zw-data.dat-Ab12Cd34", ".~zw-data.dat-00000000", ".~zw-other.dat-Ab12Cd34",
-                             ".~zw-data.dat-Ab12Cd3", "data.dat.tmpAb12Cd", ".~zw-data.dat-", "data.dat.tmp"})
+    // names, of another pattern, and a link named like a leftover stay.
+    for (const char* name : {"data.dat.tmpAb12Cd", "data.dat.tmp000000", "other.dat.tmpAb12Cd", "data.dat.tmpAb12C",
+                             "data.dat.tmp"})
         std::ofstream(At(name)) << "partial";
-    fs::create_symlink(At("other.dat.tmpAb12Cd"), At(".~zw-data.dat-Link1234"));
+    fs::create_symlink(At("other.dat.tmpAb12Cd"), At("data.dat.tmpLink12"));
     ASSERT_TRUE(AtomicWriteFile(At("data.dat"), "whole"));
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir))
         names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"data.dat", ".~zw-other.dat-Ab12Cd34", ".~zw-data.dat-Ab12Cd3",
-                                            "data.dat.tmpAb12Cd", ".~zw-data.dat-", "data.dat.tmp",
-                                            ".~zw-data.dat-Link1234"}));
-    EXPECT_TRUE(IsProgramTempOf(".~zw-data.dat-Ab12Cd34", "data.dat"));
-    EXPECT_FALSE(IsProgramTempOf(".~zw-data.dat-commit", "data.dat"));
+    EXPECT_EQ(names, (std::set<std::string>{"data.dat", "other.dat.tmpAb12Cd", "data.dat.tmpAb12C", "data.dat.tmp",
+                                            "data.dat.tmpLink12"}));
+    EXPECT_TRUE(IsProgramTempOf("data.dat.tmpAb12Cd", "data.dat"));
+    EXPECT_FALSE(IsProgramTempOf("data.dat.tmp-commit", "data.dat"));
 }
 
 using zw::testing::StepOps;

@@ -17,7 +17,7 @@
 #include "model/model.h"
 #include "model/saved_states.h"
 #include "model/text.h"
-#include "platform/file_steps.h"
+#include "platform/file_ops_steps.h"
 #include "platform/files.h"
 #include "platform/dbf_test_util.h"
 #include "shell/app_state.h"

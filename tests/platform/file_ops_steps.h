@@ -1,0 +1,55 @@
+#pragma once
+// File steps for the tests of what the program replaces in several steps:
+// they fail at one call, or end the process there as a kill would, so that
+// a test can try every step of a replacement in turn.
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "platform/files.h"
+
+namespace zw::testing {
+
+// Counts the calls of WriteNew, Rename and Remove alike, from 1; with Fail
+// the call `at` fails (errno EIO), with Stop the process ends before it (a
+// WriteNew stopped there leaves half its bytes on disk).
+class StepOps : public FileOps {
+public:
+    enum class Mode { Count, Fail, Stop };
+    StepOps(Mode mode, int at) : mode_(mode), at_(at) {}
+    int calls = 0;
+
+    bool WriteNew(const std::string& path, std::string_view bytes, unsigned createMode,
+                  const unsigned* chmodTo) override
+    {
+        if (mode_ == Mode::Stop && calls + 1 == at_) {
+            FileOps::System().WriteNew(path, bytes.substr(0, bytes.size() / 2), createMode, chmodTo);
+            ::_exit(0);
+        }
+        return !Failed() && FileOps::System().WriteNew(path, bytes, createMode, chmodTo);
+    }
+    bool Rename(const std::string& from, const std::string& to) override
+    {
+        return !Failed() && FileOps::System().Rename(from, to);
+    }
+    bool Remove(const std::string& path) override { return !Failed() && FileOps::System().Remove(path); }
+
+private:
+    bool Failed()
+    {
+        ++calls;
+        if (mode_ == Mode::Stop && calls == at_)
+            ::_exit(0);
+        if (mode_ != Mode::Fail || calls != at_)
+            return false;
+        errno = EIO;
+        return true;
+    }
+    Mode mode_;
+    int at_;
+};
+
+} // namespace zw::testing
