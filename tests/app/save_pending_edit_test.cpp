@@ -97,15 +97,14 @@ TEST_F(SavePendingEditTest, ASaveWithAnEditOpenInAGridReadsBackWithoutRepairs)
         ASSERT_NE(grid, nullptr);
         int32_t line = kNone;
         int row = -1;
-        for (int r = 0; r < grid->Model().rowCount() && line == kNone; ++r) {
-            const int32_t id = LeadingNumber(grid->Cursor().ValueAt(
-                static_cast<uint32_t>(grid->Model().RecNoOfRow(r)), grid->Cursor().FieldByName("ID").Index()));
-            if (Placements(M()).count(id)) {
+        for (const auto& [id, cells] : Placements(M())) {
+            row = RowOf(grid, id);
+            if (row >= 0) {
                 line = id;
-                row = r;
+                break;
             }
         }
-        ASSERT_NE(line, kNone);
+        ASSERT_NE(line, kNone) << grid->Model().rowCount();
         const std::string group = OtherGroup(line);
         ASSERT_FALSE(group.empty());
 

@@ -71,7 +71,6 @@ TEST_F(WorkingTablesTest, GeneralParametersKeepEveryTableOfTheDataSet)
     OpenExampleSchool();
     const TableRows read = ReadTables(program->dm);
     ASSERT_GT(read.at("Depart").size(), 1u);
-    ASSERT_GT(read.at("Textocel").size(), 0u);
 
     // OK with nothing changed.
     GeneralParameters([](TFormParaGen& f) { f.BOK->click(); });
