@@ -503,9 +503,11 @@ void Regeneration::PairUncarriedRings()
     std::vector<uint8_t> oldMatched(old_.sessions.size());
     for (size_t k = 0; k < old_.sessions.size(); ++k)
         oldMatched[k] = old_.sessions[k].matched != 0;
-    // A carried new session keeps its cell, so MatchScore leaves it out.
-    // Perfect matches first, so that a loose one never takes the session of
-    // another line that matches perfectly.
+    // The old sessions that were not carried (unplaced ones, or rings that
+    // found no new ring) are paired with new ones, which take their
+    // reassignments. A carried new session keeps its cell, so MatchScore
+    // leaves it out. Perfect matches first, so that a loose one never takes
+    // the session of another line that matches perfectly.
     RingPairing pairing;
     for (int mode = 1; mode <= 2; ++mode) {
         int32_t i = 0;
@@ -541,10 +543,20 @@ void Regeneration::PairUncarriedRings()
                     const int32_t position = pairing.oldPosition[static_cast<size_t>(p)];
                     if (!IsSessionIndex(m_, n) || position < 0 || !old_.Holds(base + position))
                         continue;
-                    S(m_, n).matched = 1;
+                    Session& ns = S(m_, n);
+                    const Session& os = old_[base + position];
+                    ns.matched = 1;
                     old_[base + position].matched = 1;
-                    if (newOfOld[static_cast<size_t>(base + position)] < 0)
-                        newOfOld[static_cast<size_t>(base + position)] = n;
+                    if (newOfOld[static_cast<size_t>(base + position)] >= 0)
+                        continue;
+                    newOfOld[static_cast<size_t>(base + position)] = n;
+                    // What the user gave an unplaced session stays with it,
+                    // as it does with a carried one.
+                    if (IsRealMember(ns) && IsRealMember(os) && ns.cell < 0) {
+                        ns.reassignedGroup = os.reassignedGroup;
+                        ns.reassignedTeacher = os.reassignedTeacher;
+                        ns.reassignedRoom = os.reassignedRoom;
+                    }
                 }
             }
             i = walkEnd;

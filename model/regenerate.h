@@ -14,6 +14,8 @@
 // it (MatchScore: the same subject, group, teacher and room, and nothing in
 // the way of the placement). Pass 1 takes perfect matches only, pass 2 any
 // positive one, so that a line whose room changed keeps its cells.
+// The old sessions without a place are paired the same way afterwards, and
+// keep the reassignments the user gave them.
 //
 // Typical use, with the engine's preparation seam:
 //

@@ -802,6 +802,56 @@ TEST_P(FollowRegenerationTest, TheModeActsOnTheSessionTheUserChose)
 INSTANTIATE_TEST_SUITE_P(Modes, FollowRegenerationTest,
                          ::testing::Values(kModePlaceEdited, kModeMoveEdited, kModePlaceDisplaced));
 
+// A session given another group, teacher and room while it was unplaced
+// keeps them when a run places it: the regeneration that starts the run
+// carries them over, and the grids of the resources it was given hold it.
+struct ReassignedPlacedTest : RunTest, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReassignedPlacedTest, TheRunPlacesItUnderTheResourcesItWasGiven)
+{
+    const std::string mode = GetParam();
+    LinesSchool(false);
+    Start(kModePlaceAll);
+    ASSERT_EQ(Unplaced(), 0);
+    const int32_t g2a = b.Group("2A"), ele = b.Teacher("ELE"), lab = b.Room("LAB");
+    FreeGrids();
+    const int32_t chosen = RingOf("HIS");
+    UnplaceRing(m, chosen);
+    Session& s = m.Sessions[static_cast<size_t>(chosen)];
+    s.reassignedGroup = g2a;
+    s.reassignedTeacher = ele;
+    s.reassignedRoom = lab;
+    m.SubjectAssignments[static_cast<size_t>(s.assignment)].MARCA = 1;
+    m.StoredSession = chosen;
+    run.DisplacedSessions.fill(-1);
+    run.DisplacedSessions[0] = RingStartMember(m, chosen);
+    host.answer = IDYES;
+    Start(mode.c_str());
+    EXPECT_EQ(run.RunFinished, 1);
+    EXPECT_EQ(Unplaced(), 0);
+    std::vector<int32_t> given;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        const Session& k = m.Sessions[static_cast<size_t>(i)];
+        if (k.reassignedGroup != kNone || k.reassignedTeacher != kNone || k.reassignedRoom != kNone)
+            given.push_back(i);
+    }
+    ASSERT_EQ(given.size(), 1u) << "the reassignment was lost or spread";
+    const Session& k = m.Sessions[static_cast<size_t>(given[0])];
+    EXPECT_STREQ(m.SubjectAssignments[static_cast<size_t>(k.assignment)].ASIG, "HIS");
+    EXPECT_EQ(k.reassignedGroup, g2a);
+    EXPECT_EQ(k.reassignedTeacher, ele);
+    EXPECT_EQ(k.reassignedRoom, lab);
+    ASSERT_NE(k.cell, -1);
+    EXPECT_EQ(m.Groups.Occ(static_cast<size_t>(g2a), 0, k.cell), given[0]);
+    EXPECT_EQ(m.Teachers.Occ(static_cast<size_t>(ele), 0, k.cell), given[0]);
+    EXPECT_EQ(m.Rooms.Occ(static_cast<size_t>(lab), 0, k.cell), given[0]);
+    ExpectSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReassignedPlacedTest,
+                         ::testing::Values(kModePlaceEdited, kModePlaceUnplaced, kModePlaceMarked,
+                                           kModePlaceDisplaced));
+
 TEST_F(RunTest, MoveUnconditionedWithAdvancedGenerationMovesEveryFreeSession)
 {
     const std::vector<int32_t> s = FourPlacedSessions();

@@ -252,6 +252,47 @@ TEST_F(RegenerateTest, UnchangedDataKeepsTheWholeTimetable)
     EXPECT_FALSE(host.busy);
 }
 
+// The reassignments of unplaced sessions stay with them, in a connection's
+// ring as in a single session, also when a new line renumbers the sessions.
+TEST_F(RegenerateTest, UnplacedSessionsKeepTheirReassignments)
+{
+    auto b = Builder();
+    const School s = MakeSchool(b);
+    Prepare();
+    PlaceAll(3);
+    const int32_t fra = FirstOf("FRA"), qui = FirstOf("QUI");
+    UnplaceRing(m, fra);
+    UnplaceRing(m, qui);
+    WalkRing(m, fra, [&](int32_t k) {
+        if (SubjectOf(S(k)) == "ALE")
+            S(k).reassignedTeacher = s.ana;
+        else
+            S(k).reassignedRoom = s.gym;
+        return true;
+    });
+    S(qui).reassignedGroup = s.g1b;
+    S(qui).reassignedTeacher = kSeveral;   // a pattern typed
+    auto given = [&] {
+        std::vector<std::tuple<std::string, int32_t, int32_t, int32_t, bool>> g;
+        for (int32_t i = 0; i <= m.LastSession; ++i) {
+            const Session& k = S(i);
+            if (IsRealMember(k) && (k.reassignedGroup != kNone || k.reassignedTeacher != kNone || k.reassignedRoom != kNone))
+                g.emplace_back(SubjectOf(k), k.reassignedGroup, k.reassignedTeacher, k.reassignedRoom, k.cell >= 0);
+        }
+        std::sort(g.begin(), g.end());
+        return g;
+    };
+    const auto before = given();
+    ASSERT_EQ(before.size(), 3u);
+    const auto timetable = Timetable();
+
+    b.Sessions(b.Assignment("MUS", s.g2a, s.bea, s.au1), "1", "1");
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(given(), before);
+    EXPECT_EQ(Timetable(), timetable);
+    EXPECT_EQ(OccupancyFindings(m), "");
+}
+
 TEST_F(RegenerateTest, ChangedRoomKeepsEveryCell)
 {
     auto b = Builder();
