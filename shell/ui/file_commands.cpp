@@ -337,10 +337,7 @@ void ConnectFileCommands(TMainForm& main)
     });
     c.Connect("NuevaSolucClick", [w] { NewSolutionCommand(*w); });
     ConnectLegacySolutionCommand(main);
-    c.Connect("MSalvarestadoactualClick", [w] {
-        w->CommitDataFrame();
-        SaveStateCommand(*w);
-    });
+    c.Connect("MSalvarestadoactualClick", [w] { SaveStateCommand(*w); });
     c.Connect("MRecuperarEstadosAnterioresClick", [w] {
         TFormEstados dialog(*w);
         RunTranslated(*w, dialog);

@@ -26,7 +26,6 @@
 
 #include <span>
 
-#include "generation/run.h"
 #include "model/data_file.h"
 #include "model/text.h"
 #include "platform/codepage.h"
@@ -745,28 +744,9 @@ void TMainForm::AppIdle()
 
 void TMainForm::CommitDataFrame()
 {
-    DataFrameServices* frame = MarcoDatos ? MarcoDatos->TableServices() : nullptr;
-    if (!frame)
-        return;
-    frame->CommitPendingEdits();
-    // What leaving the data for the timetable does: a changed data set is
-    // checked and its sessions follow it, so that what a save writes is
-    // what a read gives back. Never under a generation, which keeps its
-    // sessions while it pauses.
-    Model& m = program.model;
-    DataMod& dm = program.dm;
-    if (generationWindowOpen_ || !m.DataLoaded || !m.ChecksEnabled || !m.SolutionExists
-        || !program.settings.AutoReorganize)
-        return;
-    if ((m.SessionsUpToDate && !dm.EditsPendingRebuild && !dm.EditsPendingCheck) || !DataSetModified(m))
-        return;
-    m.SessionsUpToDate = 0;
-    if (program.generation.CheckAllData(m))
-        return;
-    if (RegenerateIfStale(m, program.run, true)) {
-        dm.EditsPendingRebuild = 0;
-        RefreshSolutionFrames();
-    }
+    if (MarcoDatos)
+        if (DataFrameServices* frame = MarcoDatos->TableServices())
+            frame->CommitPendingEdits();
 }
 
 void TMainForm::ReadDepartmentLines(Model&)

@@ -222,9 +222,7 @@ public:
     void ReadDepartmentLines(Model&) override;
     void ReadDataComment(Model&) override;
     // What the data frame shows reaches the model (an open editor, a row
-    // being edited, the comment), and a changed data set's sessions follow
-    // it (as the timetable makes them before it shows them): before a save
-    // and its question.
+    // being edited, the comment): before a save and its question.
     void CommitDataFrame();
     bool DataFrameHoldsTables() override { return MarcoDatos != nullptr; }
 
