@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -19,6 +18,7 @@
 #include "platform/dbf/dbf_format.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/staging.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
 
@@ -51,10 +51,10 @@ std::vector<dbf::Cursor*> TemplateCursors(DataMod& dm)
 // The extension of a file name in capitals ("" none).
 std::string UpperExtension(const fs::path& p) { return UpperAscii(p.extension().string()); }
 
-// A template is built in a hidden folder of this stem beside the templates,
-// locked while it is filled, and renamed into place when whole; a folder
-// left by a creation that never ended (nobody holds it) is removed by the
-// next one.
+// A template is built in a staging folder of this stem beside the templates
+// (platform/staging.h: its name carries the program's mark), locked while
+// it is filled, and renamed into place when whole; a folder left by a
+// creation that never ended (nobody holds it) is cleared by the next one.
 constexpr std::string_view kTemplateStaging = ".zw-plantilla-";
 
 // A template the editor can open: its three tables there, each whole.
@@ -72,23 +72,52 @@ bool ReadableTemplate(const fs::path& folder)
     return true;
 }
 
-// The staging folders that creations which never ended left: removed. One
-// that another creation is filling (it holds its lock, or has just made it)
-// is left alone.
-void RemoveStaleStaging(const std::string& base)
+// True for a file a creation writes in its staging folder: a table or an
+// index file (any case), or the temporary file of one.
+bool TemplateFile(const fs::path& p)
+{
+    std::string name = p.filename().string();
+    if (const size_t dot = name.rfind(".tmp"); dot != std::string::npos && IsTempFileOf(name, name.substr(0, dot)))
+        name.resize(dot);
+    const std::string ext = UpperExtension(fs::path(name));
+    return ext == ".DBF" || ext == ".MDX";
+}
+
+// Clears a staging folder of a creation: the files it wrote, then the
+// folder. Anything else is not the creation's: it stays, and so does the
+// folder. True when the folder is gone.
+bool ClearTemplateStaging(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind) && !it->is_symlink(kind) && TemplateFile(it->path()))
+            files.push_back(it->path());
+    }
+    bool whole = true;
+    for (const fs::path& f : files)
+        whole = StepRemoveFile(f.string()) == 0 && whole;
+    return whole && StepRemoveFolder(folder.string()) == 0;
+}
+
+// The staging folders that creations which never ended left: cleared. One
+// that another creation is filling (it holds its lock) is left alone. The
+// caller holds the lock of the templates folder.
+void ClearLeftStaging(const std::string& base)
 {
     std::error_code ec;
     std::vector<fs::path> found;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
         if (it->is_directory(kind) && !it->is_symlink(kind)
-            && it->path().filename().string().starts_with(kTemplateStaging))
+            && IsStagingName(it->path().filename().string(), kTemplateStaging))
             found.push_back(it->path());
     }
     for (const fs::path& p : found) {
         FolderLock lock;
         if (LeftStagingFolder(p.string(), lock))
-            fs::remove_all(p, ec);
+            ClearTemplateStaging(p);
     }
 }
 
@@ -243,24 +272,19 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
     const fs::path target = fs::path(base) / name;
     if (fs::exists(target, ec))
         return dbf::Result::Fail(FormattedMessage(host, "SPlantillaExiste", "La plantilla %s ya existe.", name.c_str()));
-    // Built aside, in a hidden folder, and renamed into place when whole: a
-    // creation that never ends leaves no template that cannot be opened.
-    RemoveStaleStaging(base);
-    fs::path folder;
-    FolderLock held;
-    std::random_device random;
-    for (int attempt = 0; folder.empty() && attempt < 100; ++attempt) {
-        const fs::path candidate = fs::path(base) / (std::string(kTemplateStaging) + std::to_string(random()));
-        if (::mkdir(candidate.c_str(), 0777) == 0)
-            folder = candidate;
-        else if (errno != EEXIST)
-            break;
-    }
-    if (folder.empty())
+    // Built aside, in a staging folder, and renamed into place when whole: a
+    // creation that fails or never ends leaves no template that cannot be
+    // opened, and the next one clears what it left.
+    FolderLock parent;
+    parent.Lock(base, true);
+    ClearLeftStaging(base);
+    const StagingFolder staging(base, kTemplateStaging);
+    parent.Unlock();
+    if (staging.path().empty())
         return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCreada",
                                                   "No se ha podido crear la carpeta de la plantilla %s: %s",
-                                                  target.string().c_str(), std::strerror(errno)));
-    held.Lock(folder.string(), true);
+                                                  target.string().c_str(), std::strerror(staging.error())));
+    const fs::path folder = staging.path();
     // The tables first, then their index files.
     std::vector<fs::path> sources;
     for (const char* ext : {".DBF", ".MDX"}) {
@@ -280,22 +304,28 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
         const fs::path copy = folder / source.filename();
         if (!FindPathNoCase(copy.string()).empty())
             continue;
-        r = dbf::CopyFileBytes(copy.string(), source.string());
+        if (const int error = FileStep("copy " + copy.string()); error != 0)
+            r = dbf::Result::Fail(std::strerror(error));
+        else
+            r = dbf::CopyFileBytes(copy.string(), source.string());
         if (!r)
             break;
     }
-    if (r && !anyTable)
-        r = CreateTemplateTables(engine, folder.string());
+    if (r && !anyTable) {
+        if (const int error = FileStep("create the tables in " + folder.string()); error != 0)
+            r = dbf::Result::Fail(std::strerror(error));
+        else
+            r = CreateTemplateTables(engine, folder.string());
+    }
     if (!r) {
-        fs::remove_all(folder, ec);
+        ClearTemplateStaging(folder);
         return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCopiada",
                                                   "No se han podido copiar las tablas de la plantilla %s: %s",
                                                   name.c_str(), r.message().c_str()));
     }
     // Into place only when no folder of that name appeared meanwhile.
-    if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        const int error = errno;
-        fs::remove_all(folder, ec);
+    if (const int error = StepRenameNoReplace(folder.string(), target.string()); error != 0) {
+        ClearTemplateStaging(folder);
         if (error == EEXIST)
             return dbf::Result::Fail(
                 FormattedMessage(host, "SPlantillaExiste", "La plantilla %s ya existe.", name.c_str()));

@@ -5,6 +5,7 @@
 
 #include "dataentry/line_commands.h"
 #include "model/host.h"
+#include "model/line_sessions.h"
 #include "model/lookup.h"
 #include "model/session_plans.h"
 #include "model/text.h"
@@ -506,6 +507,8 @@ void CrossTable::StoreLine(int32_t slot, SubjectAssignment a)
     m_.SubjectAssignments[static_cast<size_t>(slot)] = a;
     if (slot >= m_.SubjectAssignmentCount)
         m_.SubjectAssignmentCount = slot + 1;
+    // A line cut and put back takes its sessions with it.
+    FollowMovedLines(m_);
     LinesChanged();
 }
 

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "dataentry/depart_lines.h"
@@ -27,6 +29,7 @@
 #include "platform/dbf/dbf_mdx.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/staging.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
 #include "tables/dbf_messages.h"
@@ -62,16 +65,21 @@ dbf::Result Failed(Host& h, const char* key, const char* text, const std::string
     return dbf::Result::Fail(message);
 }
 
-// The export builds the new set in a hidden folder of this stem inside the
-// exchange folder (older versions built it beside the folder and swapped
-// the two; what such an export left beside it is still put right).
+// The export builds the new set in a staging folder of this stem inside the
+// exchange folder (platform/staging.h: the name carries the program's mark)
+// and moves it in table by table.
 constexpr std::string_view kDepartStaging = ".zw-departamento-";
-// A staging folder that holds this file holds a whole new set that is being
-// moved into the exchange folder file by file: if that is stopped, the rest
-// goes in later (RecoverStaging).
-constexpr const char* kWholeSetMark = ".zw-departamento-completo";
-
-bool IsStaging(const fs::path& p) { return p.filename().string().starts_with(kDepartStaging); }
+// In a staging folder: the new set's files, each with what tells it from
+// any other file (inode, size, time of change), written before the first of
+// them is moved in; while it is there, a stop is undone.
+constexpr const char* kSetFile = "juego";
+// In a staging folder: the new set is in place (the set file renamed); only
+// clearing is left.
+constexpr const char* kDoneFile = "hecho";
+// In a staging folder: the files of the exchange folder that the new set
+// replaces (the tables, their copies under another capitalisation, an
+// index file its table no longer has), kept until the set is in place.
+constexpr const char* kOldFolder = "anterior";
 
 // The folder a path names, without a trailing separator.
 fs::path FolderPath(const std::string& folder)
@@ -82,49 +90,6 @@ fs::path FolderPath(const std::string& folder)
     return p;
 }
 
-fs::path ParentOf(const fs::path& folder)
-{
-    return folder.has_parent_path() ? folder.parent_path() : fs::path(".");
-}
-
-// Each export holds the lock of its staging folder (FolderLock), and that
-// of the exchange folder while it puts the new set in place; a staging
-// folder that nobody holds is one that a stopped export left.
-
-// A staging folder of its own in `parent`, locked, and removed with
-// everything in it (only what the export wrote) unless the export keeps it
-// (a whole set that could not all go in, finished later).
-class StagingFolder {
-public:
-    explicit StagingFolder(const fs::path& parent)
-    {
-        std::string pattern = (parent / (std::string(kDepartStaging) + "XXXXXX")).string();
-        if (mkdtemp(pattern.data())) {
-            path_ = pattern;
-            lock_.Lock(path_, true);
-        } else {
-            error_ = errno;
-        }
-    }
-    ~StagingFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty() && !kept_)
-            fs::remove_all(path_, ec);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    const std::string& path() const { return path_; }
-    int error() const { return error_; }
-    void Keep() { kept_ = true; }
-
-private:
-    std::string path_;
-    int error_ = 0;
-    bool kept_ = false;
-    FolderLock lock_;
-};
-
 // The files of the four tables ("Profe.dbf", "Profe.mdx", ...): `indexed`
 // false for an index file that its table no longer has.
 struct ExchangeFileName {
@@ -133,121 +98,174 @@ struct ExchangeFileName {
 };
 std::vector<ExchangeFileName> ExchangeFileNames();
 
-// Removes the files of `folder` whose names equal `name` but for case, other
-// than `keep`.
-void RemoveCaseVariants(const std::string& folder, const std::string& name, const std::string& keep);
-
 // True when `name` is one of the files of the four tables (any case).
 bool IsExchangeFile(const std::string& name);
 
-// The tables `stage` holds moved one by one over those of `folder` (a table
-// the stage does not hold is passed over), and an index file that its table
-// no longer has removed. The first file that could not be moved is named in
-// `failed`.
-bool MoveTablesIn(const fs::path& stage, const fs::path& folder, std::string& failed, std::error_code& why)
+// What tells a file from any other: a file moved in is taken back only
+// while it is the one the set moved in.
+struct FileIdentity {
+    uint64_t inode = 0, size = 0;
+    int64_t changed = 0;   // nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const fs::path& p)
 {
-    for (const ExchangeFileName& f : ExchangeFileNames()) {
-        const fs::path target = folder / f.name;
-        if (!f.indexed) {
-            RemoveCaseVariants(folder.string(), f.name, "");
-            continue;
-        }
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(stage / f.name, ec)))
-            continue;
-        fs::rename(stage / f.name, target, why);
-        if (why) {
-            failed = target.string();
-            return false;
-        }
-        RemoveCaseVariants(folder.string(), f.name, f.name);
-    }
-    return true;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+                        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-// Puts right what a staging folder holds and removes it when it is empty:
-// a whole new set still waiting (marked) goes into the exchange folder; the
-// files an export writes there (the tables, the mark) go. Anything else is
-// the user's (a folder swap of older versions took the folder's other files
-// and sub-folders along with the old set): it goes back to the exchange
-// folder where its name is free, a second link of a file that is there
-// already goes, and whatever cannot go back stays, with the staging folder.
+struct SetEntry {
+    std::string name;
+    FileIdentity id;
+};
+
+std::string SetText(const std::vector<SetEntry>& set)
+{
+    std::string text;
+    for (const SetEntry& e : set)
+        text += std::to_string(e.id.inode) + " " + std::to_string(e.id.size) + " " + std::to_string(e.id.changed)
+                + " " + e.name + "\n";
+    return text;
+}
+
+// The set file read back; nothing when it cannot be read or is not one.
+std::optional<std::vector<SetEntry>> ReadSet(const fs::path& file)
+{
+    const std::optional<std::string> text = ReadRegularFile(file.string(), 64 * 1024);
+    if (!text)
+        return std::nullopt;
+    std::vector<SetEntry> set;
+    size_t start = 0;
+    while (start < text->size()) {
+        const size_t end = text->find('\n', start);
+        if (end == std::string::npos)
+            return std::nullopt;
+        const std::string line = text->substr(start, end - start);
+        start = end + 1;
+        unsigned long long inode = 0, size = 0;
+        long long changed = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%llu %llu %lld %n", &inode, &size, &changed, &used) != 3 || used <= 0)
+            return std::nullopt;
+        SetEntry e{line.substr(static_cast<size_t>(used)), {inode, size, changed}};
+        if (!IsExchangeFile(e.name))
+            return std::nullopt;
+        set.push_back(std::move(e));
+    }
+    return set;
+}
+
+// The ordinary files and links of `folder` whose names equal `name` but for
+// case (the exact one first).
+std::vector<std::string> NamesLike(const fs::path& folder, const std::string& name)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        std::error_code kind;
+        const fs::file_status st = it->symlink_status(kind);
+        if (!kind && (fs::is_regular_file(st) || fs::is_symlink(st)) && dbf::SameName(entry, name))
+            found.push_back(entry);
+    }
+    std::sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) {
+        return (a == name) > (b == name) || ((a == name) == (b == name) && a < b);
+    });
+    return found;
+}
+
+// Clears a staging folder: the marks first (so that a stop while it is
+// cleared leaves one that is only cleared again), then the replaced files,
+// the tables and the table engine's temporary files. Anything else is not
+// the export's: it stays, and so does the folder. True when it is gone.
+bool ClearStaging(const fs::path& stage)
+{
+    bool whole = true;
+    const auto remove = [&](const fs::path& p) { whole = StepRemoveFile(p.string()) == 0 && whole; };
+    const auto entries = [](const fs::path& folder) {
+        std::vector<std::pair<std::string, fs::file_status>> out;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kind;
+            out.emplace_back(it->path().filename().string(), it->symlink_status(kind));
+        }
+        return out;
+    };
+    const auto mine = [](const std::string& name) {
+        if (name == kSetFile || name == kDoneFile || IsTempFileOf(name, kSetFile) || IsExchangeFile(name))
+            return true;
+        for (const ExchangeFileName& f : ExchangeFileNames())
+            if (IsTempFileOf(name, f.name))
+                return true;
+        return false;
+    };
+    for (const char* mark : {kSetFile, kDoneFile})
+        if (StepRemoveFile((stage / mark).string()) != 0)
+            return false;
+    const fs::path old = stage / kOldFolder;
+    for (const auto& [name, st] : entries(old))
+        if ((fs::is_regular_file(st) || fs::is_symlink(st)) && IsExchangeFile(name))
+            remove(old / name);
+    for (const auto& [name, st] : entries(stage))
+        if ((fs::is_regular_file(st) || fs::is_symlink(st)) && mine(name))
+            remove(stage / name);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(old, ec)) && StepRemoveFolder(old.string()) != 0)
+        return false;
+    return whole && StepRemoveFolder(stage.string()) == 0;
+}
+
+// Takes back what the set of `stage` moved into `folder`, and puts back the
+// files it replaced, last table first. A file of the set is taken back only
+// while it is the one moved in; a replaced file goes back only where its
+// name is free (else it stays in the staging folder, which stays too).
+// True when the folder holds what it held before (or what came after).
+bool UndoSet(const fs::path& stage, const fs::path& folder, const std::vector<SetEntry>& set)
+{
+    bool whole = true;
+    const std::vector<ExchangeFileName> names = ExchangeFileNames();
+    for (auto f = names.rbegin(); f != names.rend(); ++f) {
+        for (const SetEntry& e : set)
+            if (e.name == f->name && IdentityOf(folder / e.name) == e.id)
+                whole = StepRenameNoReplace((folder / e.name).string(), (stage / e.name).string()) == 0 && whole;
+        for (const std::string& name : NamesLike(stage / kOldFolder, f->name))
+            whole = StepRenameNoReplace((stage / kOldFolder / name).string(), (folder / name).string()) == 0
+                    && whole;
+    }
+    return whole;
+}
+
+// Puts right a staging folder that a stopped export left: one whose set
+// was in place is cleared; one whose set was going in is undone first
+// (whoever looks finds the old set again, as before the export); one still
+// being written is cleared.
 void RecoverStaging(const fs::path& stage, const fs::path& folder)
 {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(stage / kWholeSetMark, ec))) {
-        std::string failed;
-        std::error_code why;
-        if (!MoveTablesIn(stage, folder, failed, why))
+    if (!fs::exists(fs::symlink_status(stage / kDoneFile, ec)) && fs::exists(fs::symlink_status(stage / kSetFile, ec))) {
+        const std::optional<std::vector<SetEntry>> set = ReadSet(stage / kSetFile);
+        if (!set || !UndoSet(stage, folder, *set))
             return;   // tried again next time
-        fs::remove(stage / kWholeSetMark, ec);
     }
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(*it);
-    if (ec)
-        return;
-    bool keep = false;
-    for (const fs::directory_entry& e : entries) {
-        const std::string name = e.path().filename().string();
-        std::error_code kind;
-        const fs::file_status st = fs::symlink_status(e.path(), kind);
-        if (kind) {
-            keep = true;
-            continue;
-        }
-        if (fs::is_regular_file(st) && (IsExchangeFile(name) || name == kWholeSetMark)) {
-            fs::remove(e.path(), kind);
-            continue;
-        }
-        // A staging folder inside is put right too, unless an export still
-        // holds it.
-        if (fs::is_directory(st) && IsStaging(e.path())) {
-            FolderLock inner;
-            if (inner.Lock(e.path().string(), false) == FolderLock::State::Busy) {
-                keep = true;
-                continue;
-            }
-            RecoverStaging(e.path(), folder);
-            keep = keep || fs::exists(fs::symlink_status(e.path(), kind));
-            continue;
-        }
-        const fs::path back = folder / name;
-        std::error_code moved;
-        if (!fs::exists(fs::symlink_status(back, kind))) {
-            fs::rename(e.path(), back, moved);
-            keep = keep || static_cast<bool>(moved);
-            continue;
-        }
-        // The same file under its name in the folder (a link the swap
-        // made): nothing is lost with this one.
-        struct stat here {}, there {};
-        if (fs::is_regular_file(st) && ::lstat(e.path().c_str(), &here) == 0 && ::lstat(back.c_str(), &there) == 0
-            && here.st_dev == there.st_dev && here.st_ino == there.st_ino) {
-            fs::remove(e.path(), kind);
-            continue;
-        }
-        keep = true;
-    }
-    if (!keep)
-        fs::remove(stage, ec);
+    ClearStaging(stage);
 }
 
-// The staging folders that no export holds any longer, beside the exchange
-// folder and in it: recovered (RecoverStaging). One that another export
-// holds is left alone, and so is an empty one made in the last minutes (an
-// export that has not locked it yet); where the file system has no locks,
-// one older than an hour counts as left.
+// The staging folders of this exchange folder that no export holds any
+// longer: put right (RecoverStaging). The caller holds the folder's lock.
 void RecoverStagingFolders(const fs::path& folder)
 {
     std::error_code ec;
     std::vector<fs::path> found;
-    for (const fs::path& where : {ParentOf(folder), folder})
-        for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code kind;
-            if (IsStaging(it->path()) && it->is_directory(kind) && !it->is_symlink(kind))
-                found.push_back(it->path());
-        }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (IsStagingName(it->path().filename().string(), kDepartStaging) && it->is_directory(kind)
+            && !it->is_symlink(kind))
+            found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
     for (const fs::path& p : found) {
         FolderLock lock;
         if (LeftStagingFolder(p.string(), lock))
@@ -330,28 +348,54 @@ dbf::Result CheckExchangeNames(Host& h, const fs::path& folder)
     return {};
 }
 
-// Puts the set built in `stage` (inside the exchange folder) in place of
-// the folder's, table by table, while no other export does the same: the
-// stage is marked as holding a whole set first, so that a stop halfway is
-// finished later (RecoverStaging). The folder itself, its other files and
-// its owner, group and ACLs stay as they are.
-dbf::Result Publish(Host& h, StagingFolder& stage, const fs::path& folder)
+// Puts the set built in `stage` (inside the exchange folder, whose lock the
+// caller holds) in place of the folder's, table by table: the set is
+// written down first, then for each file the folder's files of its name
+// (any case) go into the staging folder and the new one comes in; the set
+// file renamed to the done mark is the point after which the new set
+// stays. A step that fails undoes the others: the folder holds its old set
+// again. The folder itself, its other files and its owner, group and ACLs
+// stay as they are.
+dbf::Result Publish(Host& h, const fs::path& stage, const fs::path& folder)
 {
-    FolderLock live;
-    live.Lock(folder.string(), true);
-    const fs::path mark = fs::path(stage.path()) / kWholeSetMark;
-    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(mark.string()),
-                      FileCauseText(h, {FileError::Kind::System, errno}, true));
-    ::close(fd);
-    std::string failed;
-    std::error_code why;
-    if (!MoveTablesIn(stage.path(), folder, failed, why)) {
-        stage.Keep();
-        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(failed),
-                      FileCauseText(h, {FileError::Kind::System, why.value()}, true));
+    const auto failed = [&](const fs::path& what, int error) {
+        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(what.string()),
+                      FileCauseText(h, {FileError::Kind::System, error}, true));
+    };
+    std::vector<SetEntry> set;
+    for (const ExchangeFileName& f : ExchangeFileNames())
+        if (const std::optional<FileIdentity> id = IdentityOf(stage / f.name); f.indexed && id)
+            set.push_back({f.name, *id});
+    if (const int e = FileStep("write " + (stage / kSetFile).string()); e != 0)
+        return failed(folder / DepartExchangeFile(DepartExchangeTable::Depart), e);
+    // Readable by whoever may put the folder right, whatever the umask.
+    if (FileError why; !AtomicWriteFile((stage / kSetFile).string(), SetText(set), 0644u, why))
+        return failed(folder / DepartExchangeFile(DepartExchangeTable::Depart), why.code);
+    fs::path what;
+    int error = MakeStagingSubfolder((stage / kOldFolder).string(), stage.string());
+    if (error != 0)
+        what = folder / DepartExchangeFile(DepartExchangeTable::Depart);
+    for (const ExchangeFileName& f : ExchangeFileNames()) {
+        if (error != 0)
+            break;
+        for (const std::string& name : NamesLike(folder, f.name))
+            if ((error = StepRenameNoReplace((folder / name).string(), (stage / kOldFolder / name).string())) != 0) {
+                what = folder / name;
+                break;
+            }
+        std::error_code ec;
+        if (error == 0 && f.indexed && fs::exists(fs::symlink_status(stage / f.name, ec))
+            && (error = StepRenameNoReplace((stage / f.name).string(), (folder / f.name).string())) != 0)
+            what = folder / f.name;
     }
+    if (error == 0 && (error = StepRename((stage / kSetFile).string(), (stage / kDoneFile).string())) != 0)
+        what = folder / DepartExchangeFile(DepartExchangeTable::Depart);
+    if (error != 0) {
+        if (UndoSet(stage, folder, set))
+            ClearStaging(stage);
+        return failed(what, error);
+    }
+    ClearStaging(stage);   // what is left is cleared at the next start
     return {};
 }
 
@@ -513,11 +557,16 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
 
     // The four tables, built aside in a staging folder inside the exchange
     // folder and moved in table by table: the folder itself (its owner,
-    // group and ACLs, its other files) is never replaced.
+    // group and ACLs, its other files) is never replaced. What stopped
+    // exports left is put right first, and the staging folder is made,
+    // while this holds the folder's lock.
+    FolderLock live;
+    live.Lock(where.string(), true);
     RecoverStagingFolders(where);
     if (dbf::Result r = CheckExchangeNames(h, where); !r)
         return r;
-    StagingFolder stage(where);
+    const StagingFolder stage(where.string(), kDepartStaging);
+    live.Unlock();
     if (stage.path().empty())
         return Failed(h, "SErrEscribirCarpetaDepart", "No se puede escribir en la carpeta %s.", Utf8ToCp1252(folder),
                       FileCauseText(h, {FileError::Kind::System, stage.error()}, true));
@@ -525,101 +574,125 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
         return EngineFailure(h, "SErrEscribirDepart", "No se ha podido escribir %s.",
                              Utf8ToCp1252((where / DepartExchangeFile(t)).string()), r);
     };
-    for (DepartExchangeTable t : kDepartExchangeTables)
-        if (dbf::Result r = e.CreateTable(stage.path(), DepartExchangeFile(t), DepartExchangeDefinition(t)); !r)
-            return unwritten(t, r);
-    auto open = [&](DepartExchangeTable t, dbf::Cursor& c) {
-        c.SetDatabaseName(stage.path());
-        c.SetTableName(DepartExchangeFile(t));
-        return c.Open();
-    };
-    {
-        dbf::Cursor c(e);
-        if (dbf::Result r = open(DepartExchangeTable::Depart, c); !r)
-            return unwritten(DepartExchangeTable::Depart, r);
-        RowWriter w(c);
-        w.Append();
-        w.Text("DEPART", department);
-        w.Number("NDIAS", m.Days);
-        w.Number("NHORAS", m.Periods);
-        w.Number("USARMH", m.MediasHoras ? 1 : 0);
-        for (int i = 1; i <= MaxPeriods; ++i)
-            w.Text("HORA" + std::to_string(i), TextOf(m.PeriodTexts[0][2 * (i - 1)].secondLabel));
-        if (!w.Post() || !w.ok())
-            return unwritten(DepartExchangeTable::Depart, RowFailure(c, w, "Depart"));
-    }
-    {
-        dbf::Cursor c(e);
-        if (dbf::Result r = open(DepartExchangeTable::AsigDepart, c); !r)
-            return unwritten(DepartExchangeTable::AsigDepart, r);
-        for (const LineRow& l : lines) {
+    const auto build = [&]() -> dbf::Result {
+        if (const int error = FileStep("write the tables in " + stage.path()); error != 0)
+            return unwritten(DepartExchangeTable::Depart, dbf::Result::Fail(std::strerror(error)));
+        for (DepartExchangeTable t : kDepartExchangeTables)
+            if (dbf::Result r = e.CreateTable(stage.path(), DepartExchangeFile(t), DepartExchangeDefinition(t)); !r)
+                return unwritten(t, r);
+        auto open = [&](DepartExchangeTable t, dbf::Cursor& c) {
+            c.SetDatabaseName(stage.path());
+            c.SetTableName(DepartExchangeFile(t));
+            return c.Open();
+        };
+        {
+            dbf::Cursor c(e);
+            if (dbf::Result r = open(DepartExchangeTable::Depart, c); !r)
+                return unwritten(DepartExchangeTable::Depart, r);
             RowWriter w(c);
             w.Append();
-            w.Text("ASIG", l.asig);
-            w.Text("NIVEL", l.nivel);
-            w.Text("CURSO", l.curso);
-            w.Text("ASIGTEXT", LineDisplayText(m, FieldText(c, "ASIG"), FieldText(c, "NIVEL"), FieldText(c, "CURSO")));
-            w.Number("NGRUPOS", l.ngrupos);
-            const double hours = ParseDuration(l.nhoras) * 0.5;
-            const bool numbers = SetFloat(c, "NHORAS", hours) &&
-                                 SetFloat(c, "THORAS", FieldInteger(c, "NGRUPOS") * hours);
-            w.Number("NGRUPOSUSADOS", 0);
-            if (!numbers || !w.Post() || !w.ok())
-                return unwritten(DepartExchangeTable::AsigDepart, RowFailure(c, w, "asigdepart"));
-        }
-    }
-    {
-        dbf::Cursor profe(e), pairs(e);
-        if (dbf::Result r = open(DepartExchangeTable::Profe, profe); !r)
-            return unwritten(DepartExchangeTable::Profe, r);
-        if (dbf::Result r = open(DepartExchangeTable::AsigDeProf, pairs); !r)
-            return unwritten(DepartExchangeTable::AsigDeProf, r);
-        for (const TeacherRow& t : teachers) {
-            RowWriter w(profe);
-            w.Append();
-            w.Text("NOMBRE", t.nombre);
-            w.Text("ABREV", t.abrev);
             w.Text("DEPART", department);
-            w.Text("CUAD1", std::string(kCuadWidth, '.'));
-            if (!SetFloat(profe, "THORAS", 0) || !w.Post() || !w.ok())
-                return unwritten(DepartExchangeTable::Profe, RowFailure(profe, w, "Profe"));
+            w.Number("NDIAS", m.Days);
+            w.Number("NHORAS", m.Periods);
+            w.Number("USARMH", m.MediasHoras ? 1 : 0);
+            for (int i = 1; i <= MaxPeriods; ++i)
+                w.Text("HORA" + std::to_string(i), TextOf(m.PeriodTexts[0][2 * (i - 1)].secondLabel));
+            if (!w.Post() || !w.ok())
+                return unwritten(DepartExchangeTable::Depart, RowFailure(c, w, "Depart"));
+        }
+        {
+            dbf::Cursor c(e);
+            if (dbf::Result r = open(DepartExchangeTable::AsigDepart, c); !r)
+                return unwritten(DepartExchangeTable::AsigDepart, r);
             for (const LineRow& l : lines) {
-                RowWriter p(pairs);
-                p.Append();
-                p.Text("PROF", t.abrev);
-                p.Text("ASIG", l.asig);
-                p.Text("NIVEL", l.nivel);
-                p.Text("CURSO", l.curso);
-                p.Text("ASIGTEXT",
-                       LineDisplayText(m, FieldText(pairs, "ASIG"), FieldText(pairs, "NIVEL"), FieldText(pairs, "CURSO")));
-                p.Number("NGRUPOSPROF", 0);
-                p.Number("NGRUPOSSIN", 0);
-                if (!SetFloat(pairs, "THORASPROF", 0) || !p.Post() || !p.ok())
-                    return unwritten(DepartExchangeTable::AsigDeProf, RowFailure(pairs, p, "AsigDeProf"));
+                RowWriter w(c);
+                w.Append();
+                w.Text("ASIG", l.asig);
+                w.Text("NIVEL", l.nivel);
+                w.Text("CURSO", l.curso);
+                w.Text("ASIGTEXT", LineDisplayText(m, FieldText(c, "ASIG"), FieldText(c, "NIVEL"), FieldText(c, "CURSO")));
+                w.Number("NGRUPOS", l.ngrupos);
+                const double hours = ParseDuration(l.nhoras) * 0.5;
+                const bool numbers = SetFloat(c, "NHORAS", hours) &&
+                                     SetFloat(c, "THORAS", FieldInteger(c, "NGRUPOS") * hours);
+                w.Number("NGRUPOSUSADOS", 0);
+                if (!numbers || !w.Post() || !w.ok())
+                    return unwritten(DepartExchangeTable::AsigDepart, RowFailure(c, w, "asigdepart"));
             }
         }
-    }
-    // Production indexes, for the program on the other side.
-    for (DepartExchangeTable t : kDepartExchangeTables) {
-        const dbf::TableDef def = DepartExchangeDefinition(t);
-        if (def.indexes.empty())
-            continue;
-        const std::string table = (fs::path(stage.path()) / DepartExchangeFile(t)).string();
-        const std::string index = (fs::path(stage.path()) / (Stem(t) + ".mdx")).string();
-        if (dbf::Result r = dbf::WriteProductionIndex(table, index, def.indexes); !r)
-            return unwritten(t, r);
+        {
+            dbf::Cursor profe(e), pairs(e);
+            if (dbf::Result r = open(DepartExchangeTable::Profe, profe); !r)
+                return unwritten(DepartExchangeTable::Profe, r);
+            if (dbf::Result r = open(DepartExchangeTable::AsigDeProf, pairs); !r)
+                return unwritten(DepartExchangeTable::AsigDeProf, r);
+            for (const TeacherRow& t : teachers) {
+                RowWriter w(profe);
+                w.Append();
+                w.Text("NOMBRE", t.nombre);
+                w.Text("ABREV", t.abrev);
+                w.Text("DEPART", department);
+                w.Text("CUAD1", std::string(kCuadWidth, '.'));
+                if (!SetFloat(profe, "THORAS", 0) || !w.Post() || !w.ok())
+                    return unwritten(DepartExchangeTable::Profe, RowFailure(profe, w, "Profe"));
+                for (const LineRow& l : lines) {
+                    RowWriter p(pairs);
+                    p.Append();
+                    p.Text("PROF", t.abrev);
+                    p.Text("ASIG", l.asig);
+                    p.Text("NIVEL", l.nivel);
+                    p.Text("CURSO", l.curso);
+                    p.Text("ASIGTEXT",
+                           LineDisplayText(m, FieldText(pairs, "ASIG"), FieldText(pairs, "NIVEL"), FieldText(pairs, "CURSO")));
+                    p.Number("NGRUPOSPROF", 0);
+                    p.Number("NGRUPOSSIN", 0);
+                    if (!SetFloat(pairs, "THORASPROF", 0) || !p.Post() || !p.ok())
+                        return unwritten(DepartExchangeTable::AsigDeProf, RowFailure(pairs, p, "AsigDeProf"));
+                }
+            }
+        }
+        // Production indexes, for the program on the other side.
+        for (DepartExchangeTable t : kDepartExchangeTables) {
+            const dbf::TableDef def = DepartExchangeDefinition(t);
+            if (def.indexes.empty())
+                continue;
+            const std::string table = (fs::path(stage.path()) / DepartExchangeFile(t)).string();
+            const std::string index = (fs::path(stage.path()) / (Stem(t) + ".mdx")).string();
+            if (dbf::Result r = dbf::WriteProductionIndex(table, index, def.indexes); !r)
+                return unwritten(t, r);
+        }
+        return {};
+    };
+    if (dbf::Result r = build(); !r) {
+        ClearStaging(stage.path());
+        return r;
     }
 
     // In place: whoever looks finds the old set or the new one, and a stop
-    // halfway is put right at the next start, import or export.
-    return Publish(h, stage, where);
+    // halfway is undone at the next start, import or export.
+    live.Lock(where.string(), true);
+    return Publish(h, stage.path(), where);
 }
 
 void RecoverDepartExchangeFolder(const std::string& folder)
 {
     std::error_code ec;
-    if (!folder.empty() && fs::is_directory(folder, ec))
+    if (folder.empty() || !fs::is_directory(folder, ec))
+        return;
+    FolderLock live;
+    live.Lock(folder, true);
+    RecoverStagingFolders(FolderPath(folder));
+}
+
+FolderCopy CopyIntoDepartExchangeFolder(const std::string& from, const std::string& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    FolderLock live;
+    live.Lock(folder, true);
+    if (fs::is_directory(folder, ec))
         RecoverStagingFolders(FolderPath(folder));
+    return CopyFolderFiles(from, folder, true, false);
 }
 
 // ---- Copies ----------------------------------------------------------------------------------

@@ -15,21 +15,26 @@
 // index tags gets its production index (.mdx) beside it.
 //
 // The export builds the four tables in a hidden staging folder inside the
-// exchange folder and, when all four were written whole, moves them in
-// table by table, the staging folder marked as holding a whole set. The
-// exchange folder itself is never replaced: its owner, group and ACLs and
-// the files other programs keep or create in it meanwhile stay as they
-// are. The folder holds the old set or the new one, never a mix once a
-// stopped export has been put right: each export locks its staging folder,
-// and a staging folder nobody holds is one a stopped export left, whose
-// whole new set goes in, whose half-written tables go, and whose other
-// contents (what a folder swap of older versions took along) go back
-// (RecoverDepartExchangeFolder, run at start, before an import
-// copies tables in and before an export). The export removes nothing it did not write: a
-// folder in the place of a table's file stops it. The copies to and from
-// the folder the user chooses are written to a temporary file and renamed,
-// each failure is reported, and the exchange folder itself is refused as
-// either end. Failures are told in the program's own words.
+// exchange folder (its name carries the program's mark, platform/staging.h;
+// its permission bits are the folder's, so that any member who may write
+// the folder may finish or clear it) and, when all four were written whole,
+// moves them in table by table: it writes down the new set, moves the
+// folder's files of each table's name (any case) into the staging folder
+// and the new one in, and marks the set as in place. A step that fails
+// undoes the others, and a stopped export is undone the next time the
+// folder is put right (RecoverDepartExchangeFolder, run at start, before an
+// import copies tables in and before an export): the folder holds its old
+// set or the new one, never a mix, and nothing of a failed or stopped
+// export stays. Exports, their recovery and the import's copy take turns
+// through the folder's lock; an export holds its staging folder's lock
+// while it writes, and only a folder nobody holds is taken for left over.
+// The exchange folder itself is never replaced: its owner, group and ACLs
+// and the files other programs keep or create in it meanwhile stay as they
+// are. The export removes nothing it did not write: a folder in the place of
+// a table's file stops it. The copies to and from the folder the user
+// chooses are written to a temporary file and renamed, each failure is
+// reported, and the exchange folder itself is refused as either end.
+// Failures are told in the program's own words.
 
 #include <cstdint>
 #include <span>
@@ -70,9 +75,8 @@ std::string LineDisplayText(Model& m, std::string_view asig, std::string_view le
 // as they were.
 dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& department);
 
-// Puts right what exports that were stopped left beside the exchange folder
-// and in it (see above); staging folders another export holds are left
-// alone.
+// Puts right what exports that were stopped left in the exchange folder
+// (see above); staging folders another export holds are left alone.
 void RecoverDepartExchangeFolder(const std::string& folder);
 
 // A copy of the files of one folder into another.
@@ -88,6 +92,11 @@ struct FolderCopy {
 // one takes the lower-case name. Each file is written to a temporary file and
 // renamed over its target.
 FolderCopy CopyFolderFiles(const std::string& from, const std::string& to, bool tablesOnly, bool lowerCase);
+
+// The import's copy: the exchange folder made when missing and put right,
+// then the .dbf and .mdx files of `from` copied in (CopyFolderFiles), while
+// no export puts a set in place.
+FolderCopy CopyIntoDepartExchangeFolder(const std::string& from, const std::string& folder);
 
 // The file `name` (any case) in `folder`, or "".
 std::string FileInFolderNoCase(const std::string& folder, std::string_view name);

@@ -351,11 +351,8 @@ void DepartmentPlanning::BImportarDepartClick()
         Warn(MessageText(h, "SNoDatosImport", "No hay datos para importar"));
         return;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     // What a stopped export left is put right before the tables come in.
-    RecoverDepartExchangeFolder(folder);
-    const FolderCopy copy = CopyFolderFiles(*source, folder, true, false);
+    const FolderCopy copy = CopyIntoDepartExchangeFolder(*source, folder);
     if (!copy.failures.empty()) {
         Warn(MessageText(h, "SErrCopiaDepart", "No se han podido copiar estos archivos:") + Joined(copy.failures));
         return;

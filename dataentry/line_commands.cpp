@@ -5,6 +5,7 @@
 #include "dataentry/cross_table.h"
 #include "dataentry/data_frame.h"
 #include "model/host.h"
+#include "model/line_sessions.h"
 #include "model/session_plans.h"
 #include "model/text.h"
 #include "tables/copy_common.h"
@@ -92,9 +93,16 @@ std::vector<int32_t> FreeSlots(const Model& m, SlotTable t, size_t wanted, const
     std::sort(ids.begin(), ids.end());
     std::vector<int32_t> free;
     const int32_t capacity = SlotCapacity(m, t);
-    for (int32_t i = 0; i < capacity && free.size() < wanted; ++i)
-        if (SlotFree(m, t, i) && !std::binary_search(ids.begin(), ids.end(), i))
-            free.push_back(i);
+    // A line slot that sessions still name goes last: another line there
+    // would take those sessions over.
+    const std::vector<bool> held =
+        t == SlotTable::SubjectLines ? FreeLineSlotsNamedBySessions(m) : std::vector<bool>{};
+    const auto isHeld = [&](int32_t i) { return static_cast<size_t>(i) < held.size() && held[static_cast<size_t>(i)]; };
+    for (bool takeHeld : {false, true}) {
+        for (int32_t i = 0; i < capacity && free.size() < wanted; ++i)
+            if (isHeld(i) == takeHeld && SlotFree(m, t, i) && !std::binary_search(ids.begin(), ids.end(), i))
+                free.push_back(i);
+    }
     return free;
 }
 
@@ -361,6 +369,12 @@ bool LineCommands::DepositSelection(dbf::Cursor& t, bool cut)
     return true;
 }
 
+void LineCommands::LinesMoved(dbf::Cursor& t)
+{
+    if (Slots(t) == SlotTable::SubjectLines)
+        FollowMovedLines(m_);
+}
+
 void LineCommands::DataChanged()
 {
     m_.DataModified = 1;
@@ -379,6 +393,7 @@ void LineCommands::CutRows()
         return;
     if (!DepositSelection(*t, true))
         return;
+    LinesMoved(*t);
     EditCommandSet& set = core_.Commands();
     set.Enable({C::Paste});
     set.Disable({C::Cut, C::Copy, C::Recover, C::SendToDepart});
@@ -417,8 +432,10 @@ void LineCommands::PasteRows()
         return;
     const bool pasted = InsertDepositRows(*t, rows, *slots);
     core_.Commands().Enable({C::Paste});
-    if (pasted)
+    if (pasted) {
+        LinesMoved(*t);
         DataChanged();
+    }
     view_.Repaint();
     Changed();
 }
@@ -441,8 +458,10 @@ void LineCommands::DeleteRows()
         view_.ClearSelection();
         t->First();
     }
-    if (deleted)
+    if (deleted) {
+        LinesMoved(*t);
         DataChanged();
+    }
     if (t->IsEmpty()) {
         core_.DisableEditCommands();
     } else {
@@ -540,6 +559,8 @@ void LineCommands::SuppressRows(bool ask)
         return;
     bool done = false;
     SuppressCurrent(*t, ask, &done);
+    if (done)
+        LinesMoved(*t);
 }
 
 bool LineCommands::RecoverInto(dbf::Cursor& t, int32_t slot)
@@ -564,7 +585,8 @@ void LineCommands::RecoverRows()
     if (deposit_.Rows().empty())
         return;
     if (const std::optional<std::vector<int32_t>> slots = TakeSlots(*t, 1))
-        RecoverInto(*t, slots->front());
+        if (RecoverInto(*t, slots->front()))
+            LinesMoved(*t);
 }
 
 void LineCommands::DuplicateRow()
@@ -583,6 +605,8 @@ void LineCommands::DuplicateRow()
     for (int32_t slot : *slots)
         if (!RecoverInto(*t, slot))
             break;
+    // The line's sessions go with the first copy.
+    LinesMoved(*t);
     // The grid shows the row it stands on again.
     if (t->Next())
         t->Prior();
@@ -634,8 +658,10 @@ void LineCommands::ReplicateRow(int kind)
         if (!mark.empty())
             t->GotoBookmark(mark);
     }
-    if (replicated)
+    if (replicated) {
+        LinesMoved(*t);
         DataChanged();
+    }
     view_.Repaint();
     Changed();
 }

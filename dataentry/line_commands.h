@@ -143,6 +143,9 @@ private:
     // selected, and with `cut` takes them out of `t`; false when there was
     // nothing to put or the deposit could not be made.
     bool DepositSelection(dbf::Cursor& t, bool cut);
+    // Subject lines were taken out or put in: the sessions of a line that
+    // moved to another slot name it there, before anything can save them.
+    void LinesMoved(dbf::Cursor& t);
     // Rows were added or taken away: the data is to be saved, checked and
     // its sessions made again.
     void DataChanged();

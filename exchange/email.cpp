@@ -1,7 +1,10 @@
 #include "exchange/email.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -62,6 +65,24 @@ net::MailMessage Message(const MailTexts& texts, const std::string& to)
     m.subject = Cp1252ToUtf8(texts.subject);
     m.body = Cp1252ToUtf8(texts.body);
     return m;
+}
+
+// A send stopped by the user, and what the teachers after it read.
+std::string StoppedText(Host& host)
+{
+    return MessageText(host, "SEmailCancelado", "envío cancelado");
+}
+
+std::string NotTriedText(Host& host, const std::string& why)
+{
+    return FormattedMessage(host, "SEmailNoIntentado", "no se ha intentado: %s", why.c_str());
+}
+
+// Why a message did not go: a send stopped in a wait for the server says
+// so as a stop between teachers does.
+std::string SendFailureText(Host& host, const net::Result& r)
+{
+    return r.failure == net::Failure::Cancelled ? StoppedText(host) : NetFailureText(host, r);
 }
 
 std::string NoTimetable(Host& host, const std::string& abbreviation)
@@ -145,14 +166,33 @@ std::string EmailBodyText(const char (&body)[kEmailBodyLines * kEmailBodyLineSiz
     return text;
 }
 
-ScratchFolder::ScratchFolder()
+ScratchFolder::ScratchFolder(const std::string& base)
 {
+    constexpr std::string_view kMark = "zentawin-correo-";
     std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "zentawin-correo-XXXXXX").string();
-    if (ec)
-        pattern = "/tmp/zentawin-correo-XXXXXX";
-    if (::mkdtemp(pattern.data()))
-        path_ = pattern;
+    fs::path folder = base.empty() ? fs::temp_directory_path(ec) : fs::path(base);
+    if (ec || folder.empty())
+        folder = "/tmp";
+    // What a send stopped short (the program ended in the middle) left.
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        struct stat st {};
+        if (name.size() != kMark.size() + 6 || !name.starts_with(kMark)
+            || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        std::error_code timeError;
+        const auto age = fs::file_time_type::clock::now() - fs::last_write_time(it->path(), timeError);
+        FolderLock held;
+        if (timeError || age < std::chrono::hours(1) || !LeftStagingFolder(it->path().string(), held))
+            continue;
+        std::error_code removeError;
+        fs::remove_all(it->path(), removeError);
+    }
+    std::string pattern = (folder / (std::string(kMark) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        return;
+    path_ = pattern;
+    (void)lock_.Lock(path_, false);
 }
 
 ScratchFolder::~ScratchFolder()
@@ -161,6 +201,7 @@ ScratchFolder::~ScratchFolder()
         return;
     std::error_code ec;
     fs::remove_all(path_, ec);
+    lock_.Unlock();
 }
 
 int MailReport::Sent() const
@@ -174,6 +215,27 @@ int MailReport::Sent() const
 int MailReport::NotSent() const
 {
     return static_cast<int>(outcomes.size()) - Sent();
+}
+
+int MailReport::NotTried() const
+{
+    int n = 0;
+    for (const MailOutcome& o : outcomes)
+        n += o.tried ? 0 : 1;
+    return n;
+}
+
+bool IsUndeterminedTeacher(const TeacherRow& t)
+{
+    return t.ABREV == "*";
+}
+
+int TeachersToMail(const std::vector<TeacherRow>& teachers, const TeacherMarks& marks)
+{
+    int n = 0;
+    for (const TeacherRow& t : teachers)
+        n += marks.Marked(t.recno) && !IsUndeterminedTeacher(t) ? 1 : 0;
+    return n;
 }
 
 std::string MailSetupProblem(Host& host, std::string_view smtpHost, std::string_view from)
@@ -194,19 +256,20 @@ std::string AdministrationAddressProblem(Host& host, std::string_view address)
 
 MailReport SendTeacherTimetables(Host& host, const std::vector<TeacherRow>& teachers, const TeacherMarks& marks,
                                  const std::vector<TutoredGroup>& groups, const MailTexts& texts, TimetablePdfs& pdfs,
-                                 net::SmtpClient& smtp, const std::string& folder,
-                                 const std::function<void()>& progress)
+                                 net::SmtpClient& smtp, const std::string& folder, const MailProgress& progress)
 {
     MailReport report;
+    const int count = TeachersToMail(teachers, marks);
     std::string ended;   // why nothing more can be sent
     for (const TeacherRow& t : teachers) {
-        if (!marks.Marked(t.recno))
+        if (!marks.Marked(t.recno) || IsUndeterminedTeacher(t))
             continue;
-        if (progress)
-            progress();
-        MailOutcome o{t.ABREV, t.NOMBRE, t.EMAIL, false, {}};
+        MailOutcome o{t.ABREV, t.NOMBRE, t.EMAIL, false, true, {}};
+        if (ended.empty() && progress && !progress(t, static_cast<int>(report.outcomes.size()) + 1, count))
+            ended = StoppedText(host);
         if (!ended.empty()) {
-            o.why = ended;
+            o.tried = false;
+            o.why = NotTriedText(host, ended);
         } else if (!IsValidEmailAddress(t.EMAIL) || !net::SafeMailAddress(Cp1252ToUtf8(t.EMAIL))) {
             o.why = MessageText(host, "SEmailSinDireccion", "no tiene una dirección de correo válida");
         } else if (t.ABREV.empty() || t.ABREV.front() == '*') {
@@ -233,9 +296,9 @@ MailReport SendTeacherTimetables(Host& host, const std::vector<TeacherRow>& teac
                 const net::Result r = smtp.Send(message);
                 o.sent = r.ok();
                 if (!r) {
-                    o.why = NetFailureText(host, r);
+                    o.why = SendFailureText(host, r);
                     if (EndsTheSend(r))
-                        ended = FormattedMessage(host, "SEmailNoIntentado", "no se ha intentado: %s", o.why.c_str());
+                        ended = o.why;
                 }
             }
         }
@@ -248,7 +311,7 @@ MailReport SendAdministrationTimetables(Host& host, const std::string& address, 
                                         TimetablePdfs& pdfs, net::SmtpClient& smtp, const std::string& folder)
 {
     MailReport report;
-    MailOutcome o{{}, {}, address, false, {}};
+    MailOutcome o{{}, {}, address, false, true, {}};
     net::MailMessage message = Message(texts, address);
     for (const auto& [kind, name] : {std::pair<int, std::string>{1, "Prof"}, {2, "Grup"}}) {
         std::optional<std::string> pdf = RenderPdf(pdfs, kind, "", folder + "/" + name + ".pdf");
@@ -262,7 +325,7 @@ MailReport SendAdministrationTimetables(Host& host, const std::string& address, 
         const net::Result r = smtp.Send(message);
         o.sent = r.ok();
         if (!r)
-            o.why = NetFailureText(host, r);
+            o.why = SendFailureText(host, r);
     }
     report.outcomes.push_back(std::move(o));
     return report;
@@ -270,8 +333,12 @@ MailReport SendAdministrationTimetables(Host& host, const std::string& address, 
 
 std::string MailReportSummary(Host& host, const MailReport& report)
 {
-    return FormattedMessage(host, "SEmailResumen", "Mensajes enviados: %d. Sin enviar: %d.", report.Sent(),
-                            report.NotSent());
+    std::string text = FormattedMessage(host, "SEmailResumen", "Mensajes enviados: %d. Sin enviar: %d.", report.Sent(),
+                                        report.NotSent());
+    if (report.NotTried() > 0)
+        text += " " + FormattedMessage(host, "SEmailResumenSinIntentar", "De ellos, no se han intentado: %d.",
+                                       report.NotTried());
+    return text;
 }
 
 std::string MailReportDetails(Host& host, const MailReport& report)

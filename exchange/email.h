@@ -10,9 +10,12 @@
 // under names made safe from the abbreviations; each is checked before it
 // is attached, so that no stale or broken file goes out. A message the
 // server refuses is reported and the next one goes on; a connection, login
-// or TLS failure, or a login that would go over a link without TLS, ends
-// the send. The report says who was sent mail and who
-// was not, and why.
+// TLS failure, a server that does not answer in time, or a login that
+// would go over a link without TLS, ends the send after one wait: the
+// teachers after it are not tried. A send can be stopped between teachers
+// and during a wait for the server. The report says who was sent mail, who
+// was not and why, and who was not tried. The undetermined teacher ("*")
+// is nobody to mail and is not counted.
 
 #include <functional>
 #include <string>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "exchange/teacher_marks.h"
+#include "platform/folder_lock.h"
 #include "platform/net.h"
 
 namespace zw {
@@ -56,10 +60,14 @@ public:
     virtual bool Render(int kind, std::string_view list, const std::string& path) = 0;
 };
 
-// A private folder for the PDFs of one send, removed with the object.
+// A private folder for the PDFs of one send ("zentawin-correo-" and six
+// letters or digits in `base`, the system's temporary folder when empty),
+// locked while the object lives and removed with it. Making one removes
+// the folders of this naming that a send stopped short left there: the
+// user's own, held by no one and untouched for an hour.
 class ScratchFolder {
 public:
-    ScratchFolder();
+    explicit ScratchFolder(const std::string& base = {});
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -68,6 +76,7 @@ public:
 
 private:
     std::string path_;
+    FolderLock lock_;
 };
 
 struct TutoredGroup {
@@ -85,6 +94,7 @@ struct MailTexts {
 struct MailOutcome {
     std::string abbreviation, name, address;   // Windows-1252
     bool sent = false;
+    bool tried = true;                         // false: the send had ended before it
     std::string why;                           // Windows-1252, when not sent
 };
 
@@ -92,28 +102,42 @@ struct MailReport {
     std::vector<MailOutcome> outcomes;
     int Sent() const;
     int NotSent() const;
+    int NotTried() const;
 };
+
+// The row of the undetermined teacher ("*"), who has no timetable of his
+// or her own and no one to mail.
+bool IsUndeterminedTeacher(const TeacherRow& t);
+
+// Called before each teacher of a send with that teacher, his or her
+// number among those the send takes (from 1) and their count; false stops
+// the send there (that teacher and the rest are not tried).
+using MailProgress = std::function<bool(const TeacherRow& teacher, int number, int count)>;
 
 // Why a send cannot start (Windows-1252): no SMTP server, a sender or an
 // administration address that is not valid; empty when it can.
 std::string MailSetupProblem(Host& host, std::string_view smtpHost, std::string_view from);
 std::string AdministrationAddressProblem(Host& host, std::string_view address);
 
-// The marked teachers of `teachers` (rows in order), each with the PDF of
-// his or her timetable and of every group whose TUTOR is his or her
-// abbreviation. `progress` is called before each teacher.
+// The teachers a send to the marked ones takes: the marked rows of
+// `teachers` but the undetermined teacher's.
+int TeachersToMail(const std::vector<TeacherRow>& teachers, const TeacherMarks& marks);
+
+// The marked teachers of `teachers` (rows in order, the undetermined
+// teacher's left out), each with the PDF of his or her timetable and of
+// every group whose TUTOR is his or her abbreviation.
 MailReport SendTeacherTimetables(Host& host, const std::vector<TeacherRow>& teachers, const TeacherMarks& marks,
                                  const std::vector<TutoredGroup>& groups, const MailTexts& texts, TimetablePdfs& pdfs,
                                  net::SmtpClient& smtp, const std::string& folder,
-                                 const std::function<void()>& progress = {});
+                                 const MailProgress& progress = {});
 
 // One message to `address` with Prof.pdf (all teachers) and Grup.pdf (all
 // groups).
 MailReport SendAdministrationTimetables(Host& host, const std::string& address, const MailTexts& texts,
                                         TimetablePdfs& pdfs, net::SmtpClient& smtp, const std::string& folder);
 
-// The account of a send: "Mensajes enviados: N. Sin enviar: M." and, in
-// `details`, one line per person.
+// The account of a send: "Mensajes enviados: N. Sin enviar: M." (and how
+// many of those were not tried) and, in `details`, one line per person.
 std::string MailReportSummary(Host& host, const MailReport& report);
 std::string MailReportDetails(Host& host, const MailReport& report);
 

@@ -44,6 +44,7 @@ net::Endpoint Endpoint(const NetworkSettings& s, std::string host, int port, std
     e.caFile = s.caFile;
     e.connectSeconds = s.connectSeconds;
     e.stallSeconds = s.stallSeconds;
+    e.totalSeconds = s.totalSeconds;
     return e;
 }
 
@@ -102,6 +103,8 @@ NetworkSettings ReadNetworkSettings(const std::string& iniPath)
     s.caFile = ini.ReadString("Red", "CertificadosCA", "");
     s.connectSeconds = Seconds(ini, "EsperaConexion", 15);
     s.stallSeconds = Seconds(ini, "EsperaDatos", 30);
+    const int total = ini.ReadInteger("Red", "EsperaTotal", 0);
+    s.totalSeconds = total >= 1 && total <= 86400 ? total : 0;
 
     const bool secrets = !s.httpPassword.empty() || !s.ftpPassword.empty() || !s.attendanceFtpPassword.empty()
                          || !s.initialPassword.empty();
@@ -153,6 +156,10 @@ bool WriteNetworkSettings(const std::string& iniPath, const NetworkSettings& s)
     text("Red", "CertificadosCA", s.caFile);
     ini.WriteInteger("Red", "EsperaConexion", s.connectSeconds);
     ini.WriteInteger("Red", "EsperaDatos", s.stallSeconds);
+    if (s.totalSeconds > 0)
+        ini.WriteInteger("Red", "EsperaTotal", s.totalSeconds);
+    else
+        ini.EraseKey("Red", "EsperaTotal");
     // The file may hold passwords: its owner alone reads it.
     return AtomicWriteFile(path, ini.ToBytes(), 0600);
 }
@@ -246,6 +253,9 @@ std::string NetFailureText(Host& host, const net::Result& r)
         break;
     case net::Failure::Transfer:
         text = MessageText(host, "SRedCorte", "la conexión con el servidor se ha cortado");
+        break;
+    case net::Failure::TimedOut:
+        text = MessageText(host, "SRedTiempo", "el servidor no ha terminado en el tiempo permitido");
         break;
     case net::Failure::TooLarge:
         text = MessageText(host, "SRedDemasiado", "el servidor ha enviado más datos de los esperados");

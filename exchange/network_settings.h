@@ -20,6 +20,8 @@
 //   [Red]
 //   CertificadosCA= a file of certificates to trust besides the system's
 //   EsperaConexion=15   EsperaDatos=30   (seconds)
+//   EsperaTotal=    the most one transfer may take, in seconds (1..86400);
+//                   none: EsperaConexion + 4 * EsperaDatos
 //
 // TLS values: 0 never, 1 when the server offers it (STARTTLS, AUTH TLS), 2
 // required. A user name and password never go to an FTP or SMTP server over
@@ -62,6 +64,7 @@ struct NetworkSettings {
     std::string caFile;
     int connectSeconds = 15;
     int stallSeconds = 30;
+    int totalSeconds = 0;   // 0: connectSeconds + 4 * stallSeconds
 
     // The endpoints of the three servers.
     net::Endpoint Web() const;

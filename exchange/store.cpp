@@ -1,5 +1,6 @@
 #include "exchange/store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -128,6 +129,11 @@ size_t ArchiveLimit()
 
 } // namespace
 
+bool IsStoreListReply(std::string_view reply)
+{
+    return reply.starts_with(kStoreListHead);
+}
+
 StoreList ParseStoreList(std::string_view reply)
 {
     StoreList list;
@@ -209,6 +215,11 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
             return MessageText(host, "SNoConectaNube", "No se puede conectar con la nube") + ": " + why;
         return FormattedMessage(host, "SNubeLista", "No se puede leer la lista de horarios de la nube: %s.",
                                 why.c_str());
+    case Step::NotStore:
+        return FormattedMessage(host, "SNubeNoLista",
+                                "El servidor no ha respondido como la nube de horarios; quizá la red pide "
+                                "identificarse antes. Su respuesta empieza por: %s",
+                                detail.c_str());
     case Step::Upload:
         return FormattedMessage(host, "SNubeSubir", "No se ha podido subir el horario a la nube: %s.", why.c_str());
     case Step::Notice:
@@ -265,7 +276,8 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
 }
 
 CloudStore::CloudStore(NetworkSettings settings, std::string startFolder, net::Progress progress)
-    : settings_(std::move(settings)), progress_(std::move(progress)), ftp_(settings_.StoreFtp(), progress_)
+    : settings_(std::move(settings)), progress_(std::move(progress)),
+      ftp_(settings_.StoreFtp(), [this](const net::Transferred& t) { return !progress_ || progress_(t); })
 {
     while (startFolder.size() > 1 && startFolder.back() == '/')
         startFolder.pop_back();
@@ -304,11 +316,23 @@ StoreOutcome CloudStore::List(StoreList& list)
     list = {};
     if (const std::string missing = Missing(); !missing.empty())
         return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
+    // A save stopped between its steps is finished first, so that its
+    // timetable is listed.
+    FinishInterruptedSaves({});
     std::string reply;
     net::Result r = net::HttpPost(settings_.Web(), StoreTarget(StoreScript::List, settings_.centreId), reply,
                                   kStoreReplyLimit, progress_);
     if (!r)
         return Fail(StoreOutcome::Step::List, std::move(r));
+    if (!IsStoreListReply(reply)) {
+        // Its first bytes, printable, for the message.
+        std::string begins;
+        for (const char ch : std::string_view(reply).substr(0, 40)) {
+            const auto c = static_cast<unsigned char>(ch);
+            begins += c < 0x20 || c >= 0x7F ? ' ' : ch;
+        }
+        return Fail(StoreOutcome::Step::NotStore, {}, begins);
+    }
     list = ParseStoreList(reply);
     return {};
 }
@@ -342,39 +366,23 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
     const std::optional<std::string> archive = ReadRegularFile(ArchivePath(name), ArchiveLimit(), &readError);
     if (!archive)
         return LocalFailure(ArchivePath(name), readError.code);
+    // What an earlier save of this name stopped between its steps left
+    // goes (its timetable set right first).
+    FinishInterruptedSaves(name + ".zip");
     net::Result r = ftp_.Put(name + ".zip", *archive);
     if (!r)
         return Fail(StoreOutcome::Step::Upload, std::move(r));
     return Notice(StoreScript::Upload, name);
 }
 
-StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
+StoreOutcome CloudStore::ReadArchive(const std::string& archive, const std::string& name,
+                                      std::vector<zip::Member>& members, bool& withSettings)
 {
-    dataFile.clear();
-    if (const std::string missing = Missing(); !missing.empty())
-        return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
-    const std::string name = EntryName(typed);
-    if (name.empty())
-        return Fail(StoreOutcome::Step::BadName);
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
-    if (ec)
-        return LocalFailure(folder_, ec.value());
-    // The archive of an earlier open goes first: a download that fails, or
-    // an archive that is refused, leaves none behind.
-    const std::string archive = ArchivePath(name);
-    fs::remove(archive, ec);
-    net::Result r = ftp_.Get(name + ".zip", archive, ArchiveLimit());
-    if (!r)
-        return Fail(StoreOutcome::Step::Download, std::move(r));
-    const auto refused = [&](std::string detail) {
-        fs::remove(archive, ec);
-        return Fail(StoreOutcome::Step::Archive, {}, std::move(detail));
-    };
-
+    members.clear();
+    withSettings = true;
+    const auto refused = [](std::string detail) { return Fail(StoreOutcome::Step::Archive, {}, std::move(detail)); };
     const std::string dataMember = name + ".dat";
     const std::string settingsMember = name + ".CFG";
-    std::vector<zip::Member> members;
     // The data file is read by what its own header says it holds: its
     // header first, then its connection headers, never past its end.
     const zip::ExtentOf extent = [](std::string_view head, bool whole) {
@@ -389,11 +397,10 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     };
     zip::ReadOptions options;
     options.maxMembers = kStoreArchiveMembers;
-    options.progress = progress_;
+    options.progress = [this] { return !progress_ || progress_(net::Transferred{}); };
     const zip::Expected data{dataMember, MaxDataFileSize(), extent};
     zip::ReadResult read =
         zip::ReadExpectedMembers(archive, {data, {settingsMember, kSettingsMemberLimit}}, members, options);
-    bool withSettings = true;
     if (read.problem == zip::ReadProblem::Missing && read.name == settingsMember) {
         // An archive without the settings file still holds the timetable.
         withSettings = false;
@@ -409,13 +416,72 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     case zip::ReadProblem::TooLarge: return refused(std::string(kLarge) + " " + read.name);
     case zip::ReadProblem::Damaged: return refused(DamagedCode(read.damage) + " " + read.name);
     case zip::ReadProblem::NotAccepted: return refused(std::string(kNotData) + " " + read.name);
-    case zip::ReadProblem::Cancelled:
-        fs::remove(archive, ec);
-        return Fail(StoreOutcome::Step::Download, {net::Failure::Cancelled, 0, {}});
+    case zip::ReadProblem::Cancelled: return Fail(StoreOutcome::Step::Download, {net::Failure::Cancelled, 0, {}});
     }
     DataFileHeader header;
     if (ScanDataFileHeader(members[0].bytes, header) != HeaderCheck::Accepted)
         return refused(std::string(kNotData) + " " + dataMember);
+    return {};
+}
+
+void CloudStore::FinishInterruptedSaves(const std::string& tidy)
+{
+    // Saves of this program, stopped between their steps.
+    (void)ftp_.FinishUploads({}, tidy);
+    // Those of its earlier versions left "<name>.zip.part" and
+    // "<name>.zip.anterior", names a user may give files too. A pair of
+    // them without "<name>.zip" is taken for such a save only when the
+    // part is this timetable's whole archive: it then takes the name.
+    std::vector<std::string> names;
+    if (!ftp_.Names({}, names))
+        return;
+    std::sort(names.begin(), names.end());
+    const auto present = [&](const std::string& n) { return std::binary_search(names.begin(), names.end(), n); };
+    for (const std::string& part : names) {
+        if (!part.ends_with(".zip.part"))
+            continue;
+        const std::string target = part.substr(0, part.size() - 5);
+        const std::string name = EntryName(target);
+        if (name.empty() || name + ".zip" != target || present(target) || !present(target + ".anterior"))
+            continue;
+        std::error_code ec;
+        fs::create_directories(folder_, ec);
+        const std::string check = ArchivePath(name) + ".comprobar";
+        std::vector<zip::Member> members;
+        bool withSettings = true;
+        const bool whole = ftp_.Get(part, check, ArchiveLimit()) && ReadArchive(check, name, members, withSettings).ok();
+        fs::remove(check, ec);
+        if (whole && ftp_.Rename(part, target))
+            (void)ftp_.Delete(target + ".anterior");
+    }
+}
+
+StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
+{
+    dataFile.clear();
+    if (const std::string missing = Missing(); !missing.empty())
+        return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
+    const std::string name = EntryName(typed);
+    if (name.empty())
+        return Fail(StoreOutcome::Step::BadName);
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (ec)
+        return LocalFailure(folder_, ec.value());
+    FinishInterruptedSaves({});
+    // The archive of an earlier open goes first: a download that fails, or
+    // an archive that is refused, leaves none behind.
+    const std::string archive = ArchivePath(name);
+    fs::remove(archive, ec);
+    net::Result r = ftp_.Get(name + ".zip", archive, ArchiveLimit());
+    if (!r)
+        return Fail(StoreOutcome::Step::Download, std::move(r));
+    std::vector<zip::Member> members;
+    bool withSettings = true;
+    if (StoreOutcome o = ReadArchive(archive, name, members, withSettings); !o.ok()) {
+        fs::remove(archive, ec);
+        return o;
+    }
 
     int code = 0;
     if (withSettings) {

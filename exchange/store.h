@@ -7,12 +7,16 @@
 // folder "nube" under the start folder keeps the local copies.
 //
 // What the store does, without a window:
-//   - the list reply parsed into at most 20 entries, never reading past its
-//     end;
+//   - the list reply, refused unless it begins as the store's list does,
+//     parsed into at most 20 entries, never reading past its end;
 //   - the name a timetable is stored under, made safe for a file name, an
 //     FTP command and a URL;
 //   - a save: the data and settings images written as "<name>.dat" and
-//     "<name>.CFG" in the nube folder, zipped, uploaded, then recorded;
+//     "<name>.CFG" in the nube folder, zipped, uploaded, then recorded. The
+//     upload replaces the stored archive only once the new one is whole on
+//     the server (net::FtpClient::Put); a save stopped between its steps
+//     (the program killed, the link cut) is finished by the next list or
+//     open, and what it left is deleted by the next save of that name;
 //   - an open in two halves: Fetch downloads the archive, reads only the two
 //     expected members (each within its own limit), checks the data file's
 //     header and writes them to the nube folder, all before the data set in
@@ -29,6 +33,7 @@
 
 #include "exchange/network_settings.h"
 #include "platform/net.h"
+#include "platform/zip_archive.h"
 
 namespace zw {
 
@@ -49,6 +54,14 @@ struct StoreList {
     std::vector<StoreEntry> entries;   // at most kStoreCapacity
     int fileCount = 1;                 // entries + 1
 };
+
+// The first 10 characters of the list script's reply: a reply that does not
+// begin with them is no list of the store (a captive portal's page, an
+// error page answered with 200).
+inline constexpr std::string_view kStoreListHead = "LISTA_NUBE";
+
+// True when `reply` begins as the store's list does.
+bool IsStoreListReply(std::string_view reply);
 
 // The list reply: the first 10 characters are skipped; then, while the next
 // character is at least '0' and below 0x80 and fewer than 20 entries were
@@ -81,6 +94,7 @@ struct StoreOutcome {
         LocalFiles,      // the nube folder or a file in it could not be written (`detail`)
         Zip,             // the archive could not be built (`detail`)
         List,            // the list request (`net`)
+        NotStore,        // the list script's reply is not the store's list (`detail`: how it began)
         Upload,          // the FTP upload (`net`)
         Notice,          // the request that records an upload, a departure or a deletion (`net`)
         Download,        // the FTP download (`net`)
@@ -102,6 +116,8 @@ public:
     CloudStore(NetworkSettings settings, std::string startFolder, net::Progress progress = {});
 
     const NetworkSettings& Settings() const { return settings_; }
+    // The callback of the transfers from now on (a window's Cancel).
+    void SetProgress(net::Progress progress) { progress_ = std::move(progress); }
     // The missing setting, empty when the store is configured.
     std::string Missing() const { return MissingStoreSetting(settings_); }
     // <start folder>/nube and the paths of a name's files in it.
@@ -124,6 +140,14 @@ public:
 
 private:
     StoreOutcome Notice(StoreScript script, const std::string& name);
+    // The members of a downloaded archive of the timetable `name`, checked.
+    StoreOutcome ReadArchive(const std::string& archive, const std::string& name, std::vector<zip::Member>& members,
+                             bool& withSettings);
+    // Sets right on the server what saves stopped between their steps left
+    // (see net::FtpClient::FinishUploads); `tidy` ("<name>.zip", or empty)
+    // has all that earlier saves of it left deleted. Failures are left to
+    // the step that follows.
+    void FinishInterruptedSaves(const std::string& tidy);
 
     NetworkSettings settings_;
     std::string folder_;

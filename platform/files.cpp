@@ -452,4 +452,6 @@ std::string ToNativePath(std::string_view path)
     return out;
 }
 
+bool IsTempFileOf(std::string_view entry, std::string_view name) { return IsTempOf(entry, name); }
+
 } // namespace zw

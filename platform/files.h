@@ -50,6 +50,8 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBy
 //   that an interrupted save left beside the file are removed once the file
 //   has been replaced.
 bool AtomicWriteFile(const std::string& path, std::string_view bytes);
+// True when `entry` is the name of such a temporary file of `name`.
+bool IsTempFileOf(std::string_view entry, std::string_view name);
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, FileError& error);
 // The same, and the file gets the `permissions` given (for example 0600 for
 // a file that holds a password), whatever the file it replaces had.

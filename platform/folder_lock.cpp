@@ -57,8 +57,7 @@ bool LeftStagingFolder(const std::string& path, FolderLock& lock)
         return false;
     std::error_code ec;
     const auto age = fs::file_time_type::clock::now() - fs::last_write_time(path, ec);
-    if (ec || (state == FolderLock::State::None && age < std::chrono::hours(1))
-        || (fs::is_empty(path, ec) && age < std::chrono::minutes(10))) {
+    if (ec || (state == FolderLock::State::None && age < std::chrono::hours(1))) {
         lock.Unlock();
         return false;
     }

@@ -32,9 +32,9 @@ private:
 
 // True when the staging folder `path` is one that a stopped run left, and
 // may be put right or removed: nobody holds its lock (held in `lock` when
-// the answer is true), it is not an empty one made in the last ten minutes
-// (whose maker has not locked it yet), and, where the file system has no
-// locks, it is older than an hour.
+// the answer is true), and, where the file system has no locks, it is older
+// than an hour. Its maker locked it while it held the lock of the folder it
+// is in (platform/staging.h), which the caller holds too.
 bool LeftStagingFolder(const std::string& path, FolderLock& lock);
 
 } // namespace zw

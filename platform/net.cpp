@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <random>
 
@@ -61,6 +62,7 @@ struct Transfer {
     bool cancelled = false;
     bool tlsForLogin = false;   // TLS was asked for only because a login follows
     std::string lastReply;      // the last reply line of an FTP or SMTP server
+    int totalSeconds = 0;       // the transfer's total time limit
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -100,10 +102,11 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* user)
     return n;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->progress && *t->progress && !(*t->progress)()) {
+    const Transferred moved{static_cast<int64_t>(downNow + upNow), static_cast<int64_t>(downTotal + upTotal)};
+    if (t->progress && *t->progress && !(*t->progress)(moved)) {
         t->cancelled = true;
         return 1;
     }
@@ -121,6 +124,9 @@ void CommonOptions(CURL* c, const Endpoint& e, Transfer& t, const char* protocol
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, e.stallSeconds)));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, e.stallSeconds)));
+    // However slowly it moves, a transfer ends.
+    t.totalSeconds = e.TotalSeconds();
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(t.totalSeconds));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!e.caFile.empty())
@@ -168,6 +174,15 @@ Result RefusePlainLogin(const Endpoint& e)
     return {};
 }
 
+// True when a timed-out transfer ran for its whole total time limit (and
+// not for a stall that came first).
+bool PastTotalLimit(CURL* c, const Transfer& t)
+{
+    curl_off_t micros = 0;
+    curl_easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &micros);
+    return micros >= static_cast<curl_off_t>(t.totalSeconds) * 1000000 - 200000;
+}
+
 Result Outcome(CURL* c, CURLcode code, const Transfer& t)
 {
     Result r;
@@ -192,7 +207,12 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
         r.failure = Failure::Connect;
         break;
     case CURLE_OPERATION_TIMEDOUT:
-        r.failure = connectTime == 0 ? Failure::Connect : Failure::Transfer;
+        // No connection within its limit; or a transfer that stalled, or
+        // went on past its total limit.
+        if (connectTime == 0)
+            r.failure = Failure::Connect;
+        else
+            r.failure = PastTotalLimit(c, t) ? Failure::TimedOut : Failure::Transfer;
         break;
     case CURLE_LOGIN_DENIED:
         r.failure = Failure::Login;
@@ -400,7 +420,68 @@ std::string CrLf(std::string_view text)
     return out;
 }
 
+// ---- Working names of an upload ---------------------------------------------------------
+
+constexpr std::string_view kWorkMark = "~zentawin-";
+constexpr std::string_view kWorkPart = ".part";
+constexpr std::string_view kWorkAside = ".anterior";
+constexpr size_t kUploadDigits = 16;
+// The most an FTP folder listing may hold.
+constexpr size_t kMaxListing = 4 << 20;
+
+std::string WorkName(const std::string& target, const std::string& upload, bool aside)
+{
+    return target + std::string(kWorkMark) + upload + std::string(aside ? kWorkAside : kWorkPart);
+}
+
+std::string NewUploadDigits()
+{
+    static const char hex[] = "0123456789abcdef";
+    std::random_device random;
+    std::string digits;
+    for (size_t i = 0; i < kUploadDigits; ++i)
+        digits += hex[random() & 15];
+    return digits;
+}
+
+// "html/" as the folder of a command, "html"; "" stays.
+std::string_view FolderOf(std::string_view folderWithSlash)
+{
+    return folderWithSlash.empty() ? folderWithSlash : folderWithSlash.substr(0, folderWithSlash.size() - 1);
+}
+
 } // namespace
+
+std::optional<UploadWork> UploadWorkName(std::string_view name)
+{
+    const size_t mark = name.rfind(kWorkMark);
+    if (mark == std::string_view::npos || mark == 0)
+        return std::nullopt;
+    std::string_view rest = name.substr(mark + kWorkMark.size());
+    UploadWork w;
+    if (rest.ends_with(kWorkAside))
+        w.aside = true;
+    else if (!rest.ends_with(kWorkPart))
+        return std::nullopt;
+    rest.remove_suffix(w.aside ? kWorkAside.size() : kWorkPart.size());
+    if (rest.size() != kUploadDigits)
+        return std::nullopt;
+    for (const char c : rest) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return std::nullopt;
+    }
+    w.target = std::string(name.substr(0, mark));
+    w.upload = std::string(rest);
+    return w;
+}
+
+
+int Endpoint::TotalSeconds() const
+{
+    if (totalSeconds > 0)
+        return totalSeconds;
+    return std::max(1, connectSeconds) + 4 * std::max(1, stallSeconds);
+}
 
 // ---- Checks ----------------------------------------------------------------------------
 
@@ -545,8 +626,6 @@ Result HttpPost(const Endpoint& server, std::string_view target, std::string& re
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, "");
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
-    // The whole request may take no longer than a stalled one would.
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(std::max(1, server.connectSeconds + 4 * server.stallSeconds)));
     if (!server.user.empty())
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
     Slist headers;
@@ -626,7 +705,22 @@ struct FtpClient::Impl {
             Append(list, command);
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(c, CURLOPT_POSTQUOTE, list.get());
-        return ProtocolOutcome(c, curl_easy_perform(c), t);
+        return Perform(c, t);
+    }
+
+    // Runs the transfer prepared on `c`. After a failure the connection is
+    // not used again (the server may have closed it, or a reply may be
+    // left half read): the next command opens a new one. `c` is not to be
+    // used after a failure.
+    Result Perform(CURL* c, const Transfer& t, CURLcode* code = nullptr)
+    {
+        const CURLcode done = curl_easy_perform(c);
+        if (code)
+            *code = done;
+        Result r = ProtocolOutcome(c, done, t);
+        if (!r)
+            easy.reset();
+        return r;
     }
 };
 
@@ -645,7 +739,8 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
     if (!ValidRemotePath(remotePath))
         return Result::Refused("file name");
     const auto [folder, name] = SplitRemote(remotePath);
-    const std::string part = std::string(name) + ".part";
+    const std::string upload = NewUploadDigits();
+    const std::string target(name), part = WorkName(target, upload, false), aside = WorkName(target, upload, true);
     Transfer t;
     t.toSend = bytes;
     CURL* c = impl_->Prepare(t, impl_->Url(std::string(folder) + part));
@@ -653,22 +748,21 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
         return {Failure::Transfer, 0, "libcurl"};
     Slist rename;
     Append(rename, "RNFR " + part);
-    Append(rename, "RNTO " + std::string(name));
+    Append(rename, "RNTO " + target);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, OnRead);
     curl_easy_setopt(c, CURLOPT_READDATA, &t);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
     curl_easy_setopt(c, CURLOPT_POSTQUOTE, rename.get());
-    const CURLcode code = curl_easy_perform(c);
-    Result r = ProtocolOutcome(c, code, t);
+    CURLcode code = CURLE_OK;
+    Result r = impl_->Perform(c, t, &code);
     if (code == CURLE_QUOTE_ERROR) {
         // The file arrived whole, and the server will not rename it over
         // the old one. The old one is moved aside first and put back when
         // the new one cannot take its name: it goes only once its
         // replacement is in place.
-        const std::string_view where = folder.empty() ? std::string_view() : folder.substr(0, folder.size() - 1);
-        const std::string target(name), aside = target + ".anterior";
-        r = impl_->Commands(where, {"*DELE " + aside, "RNFR " + target, "RNTO " + aside});
+        const std::string_view where = FolderOf(folder);
+        r = impl_->Commands(where, {"RNFR " + target, "RNTO " + aside});
         const bool movedAside = static_cast<bool>(r);
         if (movedAside)
             r = impl_->Commands(where, {"RNFR " + part, "RNTO " + target});
@@ -684,6 +778,101 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
     return r;
 }
 
+Result FtpClient::Names(std::string_view folder, std::vector<std::string>& names)
+{
+    names.clear();
+    if (Result bad = impl_->Check(); !bad)
+        return bad;
+    if (!folder.empty() && !ValidRemotePath(folder))
+        return Result::Refused("folder name");
+    Transfer t;
+    t.maxReceived = kMaxListing;
+    CURL* c = impl_->Prepare(t, "ftp://" + ServerPart(impl_->server) + "/"
+                                    + (folder.empty() ? std::string() : EncodedPath(folder) + "/"));
+    if (!c)
+        return {Failure::Transfer, 0, "libcurl"};
+    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
+    Result r = impl_->Perform(c, t);
+    if (!r)
+        return r;
+    std::string_view rest(t.received);
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.remove_suffix(1);
+        const size_t slash = line.rfind('/');
+        if (slash != std::string_view::npos)
+            line.remove_prefix(slash + 1);
+        if (!line.empty() && line != "." && line != "..")
+            names.emplace_back(line);
+    }
+    return r;
+}
+
+Result FtpClient::Rename(std::string_view from, std::string_view to)
+{
+    if (Result bad = impl_->Check(); !bad)
+        return bad;
+    if (!ValidRemotePath(from) || !ValidRemotePath(to))
+        return Result::Refused("file name");
+    return impl_->Commands({}, {"RNFR " + std::string(from), "RNTO " + std::string(to)});
+}
+
+Result FtpClient::FinishUploads(std::string_view folder, std::string_view tidy, std::vector<std::string>* restored)
+{
+    std::vector<std::string> names;
+    if (Result r = Names(folder, names); !r)
+        return r;
+    const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "/";
+    std::sort(names.begin(), names.end());
+    const auto present = [&](const std::string& name) { return std::binary_search(names.begin(), names.end(), name); };
+    // The working names by the file they are for.
+    std::map<std::string, std::vector<UploadWork>> work;
+    for (const std::string& name : names) {
+        if (std::optional<UploadWork> w = UploadWorkName(name))
+            work[w->target].push_back(*w);
+    }
+    Result outcome;
+    for (const auto& [target, pieces] : work) {
+        bool gone = target == tidy;
+        if (!present(target)) {
+            // An upload stopped between moving the old file aside and
+            // renaming the new one in: the new one is whole.
+            const auto asideOf = [&](bool withPart) -> const UploadWork* {
+                for (const UploadWork& w : pieces) {
+                    if (w.aside && present(WorkName(target, w.upload, false)) == withPart)
+                        return &w;
+                }
+                return nullptr;
+            };
+            const UploadWork* w = asideOf(true);
+            const bool withPart = w != nullptr;
+            if (!w)
+                w = asideOf(false);
+            if (!w)
+                continue;   // an upload that has not moved anything aside: maybe still running
+            const Result r = Rename(prefix + WorkName(target, w->upload, !withPart), prefix + target);
+            if (!r) {
+                outcome = r;
+                continue;
+            }
+            if (restored)
+                restored->push_back(target);
+            gone = true;
+        }
+        if (!gone)
+            continue;
+        for (const UploadWork& w : pieces) {
+            const std::string name = WorkName(target, w.upload, w.aside);
+            if (present(name))
+                (void)Delete(prefix + name);
+        }
+    }
+    return outcome;
+}
+
 Result FtpClient::Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes)
 {
     if (Result bad = impl_->Check(); !bad)
@@ -696,8 +885,7 @@ Result FtpClient::Get(std::string_view remotePath, const std::string& localPath,
     if (!c)
         return {Failure::Transfer, 0, "libcurl"};
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
-    const CURLcode code = curl_easy_perform(c);
-    Result r = ProtocolOutcome(c, code, t);
+    Result r = impl_->Perform(c, t);
     if (!r)
         return r;
     // A transfer that ended early without an error (a size the server did
@@ -716,8 +904,7 @@ Result FtpClient::Delete(std::string_view remotePath)
     if (!ValidRemotePath(remotePath))
         return Result::Refused("file name");
     const auto [folder, name] = SplitRemote(remotePath);
-    return impl_->Commands(folder.empty() ? std::string_view() : folder.substr(0, folder.size() - 1),
-                           {"DELE " + std::string(name)});
+    return impl_->Commands(FolderOf(folder), {"DELE " + std::string(name)});
 }
 
 // ---- SMTP ---------------------------------------------------------------------------------

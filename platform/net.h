@@ -22,19 +22,27 @@
 //   would carry an FTP login outside TLS. A finished FTP or SMTP transfer
 //   whose last reply is 400 or more is a failure, not a success.
 // - Whatever a server sends is taken with a size cap; a transfer that
-//   stalls or cannot connect ends after the endpoint's time limits.
+//   stalls or cannot connect ends after the endpoint's time limits, and
+//   every transfer, however slowly it moves, ends after its total time
+//   limit (`Endpoint::totalSeconds`).
 // - A file downloaded is written to a temporary file and renamed over the
-//   target only when it arrived whole; an upload goes to a temporary name
+//   target only when it arrived whole; an upload goes to a working name
 //   on the server and is renamed to its own name only when it arrived whole,
 //   so that a broken transfer leaves the server's old file as it was. A
-//   server that will not rename over a file has the old one moved aside,
-//   and deleted only once the new one took its name (put back otherwise).
+//   server that will not rename over a file has the old one moved aside
+//   (to a second working name), and deleted only once the new one took its
+//   name (put back otherwise). The working names are new for every upload
+//   and of a form no user picks (UploadWorkName), so that they never meet
+//   a user's file or what an earlier upload could not delete; what an
+//   upload stopped between its steps left is set right by FinishUploads.
 //
 // No Qt here; the user interface passes `Progress` to keep its window
-// painted during a transfer (and to cancel it).
+// painted during a transfer, to show how far it went and to cancel it.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +64,12 @@ struct Endpoint {
     std::string caFile;    // trusted certificates besides the system's; empty: the system's only
     int connectSeconds = 15;
     int stallSeconds = 30; // a transfer that moves nothing for this long fails
+    // The most one transfer (a request, an upload, a download, a message)
+    // may take, connection included; 0: connectSeconds + 4 * stallSeconds.
+    int totalSeconds = 0;
+
+    // The total time limit in force.
+    int TotalSeconds() const;
 };
 
 // What went wrong, for the message the user sees.
@@ -69,6 +83,7 @@ enum class Failure {
     Server,       // the server answered with an error (`status`)
     Redirect,     // an HTTP reply that sends elsewhere (3xx): `detail` says where
     Transfer,     // the connection broke or stalled during the transfer
+    TimedOut,     // the transfer went on past its total time limit
     TooLarge,     // the server sent more than the caller accepts
     LocalFile,    // the downloaded file could not be written
     Cancelled,    // the caller's progress callback asked to stop
@@ -84,8 +99,16 @@ struct Result {
     static Result Refused(std::string detail) { return {Failure::BadRequest, 0, std::move(detail)}; }
 };
 
-// Called now and then during a transfer; returning false cancels it.
-using Progress = std::function<bool()>;
+// How far a transfer went: bytes sent and received so far, and the bytes
+// expected (0 when the server has not said).
+struct Transferred {
+    int64_t done = 0;
+    int64_t total = 0;
+};
+
+// Called now and then during a transfer, at least about once a second even
+// while nothing moves; returning false cancels it (Failure::Cancelled).
+using Progress = std::function<bool(const Transferred&)>;
 
 // ---- Checks ----------------------------------------------------------------------
 
@@ -127,6 +150,19 @@ Result HttpPost(const Endpoint& server, std::string_view target, std::string& re
 
 // ---- FTP -------------------------------------------------------------------------
 
+// The working names of an upload of the file `target` (a bare name):
+// "<target>~zentawin-<16 hex digits>.part" for the new file as it arrives
+// and "<target>~zentawin-<16 hex digits>.anterior" for the old one moved
+// aside, the digits drawn anew for every upload.
+struct UploadWork {
+    std::string target;   // the file the upload was for
+    std::string upload;   // the upload's 16 digits
+    bool aside = false;   // the old file moved aside (else the new one arriving)
+};
+// What the working name `name` (a bare name) stands for; nothing for any
+// other name.
+std::optional<UploadWork> UploadWorkName(std::string_view name);
+
 // An FTP client in passive mode. The connection is opened and the user
 // logged in by the first command, and kept for the next ones; the
 // destructor sends QUIT.
@@ -145,6 +181,22 @@ public:
     Result Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes);
     // Deletes `remotePath` on the server.
     Result Delete(std::string_view remotePath);
+    // The names in `folder` ("" the login folder), without their folder.
+    Result Names(std::string_view folder, std::vector<std::string>& names);
+    // Renames `from` to `to` (both relative to the login folder).
+    Result Rename(std::string_view from, std::string_view to);
+
+    // Sets right what uploads into `folder` ("" the login folder) that were
+    // stopped between their steps left: a file that is missing while an
+    // upload of it moved it aside takes the new file of that upload (moved
+    // aside only once the new one had arrived whole), or else the old one
+    // back; the working names of a file so set right are deleted then.
+    // `tidy` (a bare name, or empty) also has every working name of that
+    // file deleted, which only the next upload of it should ask for (an
+    // upload may be running from elsewhere). Nothing but working names is
+    // touched. `restored` gets the files that took a name back.
+    Result FinishUploads(std::string_view folder, std::string_view tidy = {},
+                         std::vector<std::string>* restored = nullptr);
 
 private:
     struct Impl;

@@ -50,18 +50,26 @@ bool StoredAsFile(zip_t* archive, zip_uint64_t index)
     return type == 0 || type == kRegular;
 }
 
-// The number of members the archive's end record announces (its Zip64 one
-// when there is one); nothing when the file has no end record.
+// The most members libzip will read the directory of when it opens the
+// archive at `path`; nothing when the file has no end record. libzip looks
+// for the end record among the last 65535 + 42 bytes (a comment of at most
+// 65535 bytes, the record and a Zip64 locator before it), tries every one
+// it finds there, a false one in a comment too, and makes room for the
+// members each announces: the announced count of a record with a Zip64
+// locator just before it is the Zip64 record's (the classic one then
+// holds 0xFFFF), else its own. The largest of them is what opening can
+// cost; a Zip64 record that cannot be read counts as more than any limit.
 std::optional<uint64_t> AnnouncedMembers(const std::string& path)
 {
+    constexpr size_t kEndRecord = 22, kLocator = 20, kZip64Record = 56;
+    constexpr size_t kSearched = 65535 + kEndRecord + kLocator;
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!f || std::fseek(f.get(), 0, SEEK_END) != 0)
         return std::nullopt;
     const long size = std::ftell(f.get());
-    if (size < 22)
+    if (size < static_cast<long>(kEndRecord))
         return std::nullopt;
-    // The end record (22 bytes) and a comment of at most 65535 bytes.
-    const long tail = std::min<long>(size, 22 + 65535);
+    const long tail = std::min<long>(size, static_cast<long>(kSearched));
     std::string bytes(static_cast<size_t>(tail), '\0');
     if (std::fseek(f.get(), size - tail, SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
         return std::nullopt;
@@ -69,21 +77,25 @@ std::optional<uint64_t> AnnouncedMembers(const std::string& path)
         return static_cast<uint64_t>(static_cast<unsigned char>(b[at])) | static_cast<uint64_t>(static_cast<unsigned char>(b[at + 1])) << 8;
     };
     const auto u32 = [&](const std::string& b, size_t at) { return u16(b, at) | u16(b, at + 2) << 16; };
-    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
-    if (end == std::string::npos || end + 22 > bytes.size())
-        return std::nullopt;
-    uint64_t members = u16(bytes, end + 10);
-    // A Zip64 locator just before it names the Zip64 end record.
-    if (end >= 20 && bytes.compare(end - 20, 4, std::string("PK\x06\x07", 4)) == 0) {
-        const uint64_t at = u32(bytes, end - 20 + 8) | u32(bytes, end - 20 + 12) << 32;
-        std::string record(56, '\0');
-        if (at > static_cast<uint64_t>(size) - 56 || std::fseek(f.get(), static_cast<long>(at), SEEK_SET) != 0
-            || std::fread(record.data(), 1, record.size(), f.get()) != record.size()
-            || record.compare(0, 4, std::string("PK\x06\x06", 4)) != 0)
-            return std::numeric_limits<uint64_t>::max();
-        members = std::max(members, u32(record, 32) | u32(record, 36) << 32);
+    const auto u64 = [&](const std::string& b, size_t at) { return u32(b, at) | u32(b, at + 4) << 32; };
+    const std::string endMagic("PK\x05\x06", 4), locatorMagic("PK\x06\x07", 4), zip64Magic("PK\x06\x06", 4);
+    std::optional<uint64_t> most;
+    for (size_t end = bytes.find(endMagic); end != std::string::npos && end + kEndRecord <= bytes.size();
+         end = bytes.find(endMagic, end + 1)) {
+        uint64_t members = std::max(u16(bytes, end + 8), u16(bytes, end + 10));
+        if (end >= kLocator && bytes.compare(end - kLocator, 4, locatorMagic) == 0) {
+            const uint64_t at = u64(bytes, end - kLocator + 8);
+            std::string record(kZip64Record, '\0');
+            if (static_cast<uint64_t>(size) < kZip64Record || at > static_cast<uint64_t>(size) - kZip64Record
+                || std::fseek(f.get(), static_cast<long>(at), SEEK_SET) != 0
+                || std::fread(record.data(), 1, record.size(), f.get()) != record.size()
+                || record.compare(0, 4, zip64Magic) != 0)
+                return std::numeric_limits<uint64_t>::max();
+            members = std::max(u64(record, 24), u64(record, 32));
+        }
+        most = std::max(most.value_or(0), members);
     }
-    return members;
+    return most;
 }
 
 } // namespace

@@ -78,8 +78,10 @@ struct Expected {
 };
 
 struct ReadOptions {
-    // The most members the archive may hold, counted from its end record
-    // before libzip reads its directory.
+    // The most members the archive may hold, counted from every end record
+    // libzip will look at (a false one in the comment too), before libzip
+    // reads a directory: an archive that announces more costs no more
+    // memory than one within the limit.
     size_t maxMembers = 1000;
     // Called now and then while members inflate; false cancels.
     std::function<bool()> progress = {};

@@ -47,8 +47,13 @@ bool ElementDesigner::PlaceAt(int x, int y)
     if (pending < 0 || pending >= Slots())
         return false;
     DesignerElement& e = elements[static_cast<size_t>(pending)];
-    const int w = e.Width(), h = e.Height();
-    e.rect = {std::max(x, 0), std::max(y, 0), std::max(x, 0) + w, std::max(y, 0) + h};
+    // The corner at the point, as far as the element stays inside the band;
+    // one larger than the band takes the band's size.
+    const int w = std::clamp(e.Width(), 1, std::max(1, bandWidth));
+    const int h = std::clamp(e.Height(), 1, std::max(1, bandHeight));
+    const int left = std::clamp(x, 0, std::max(0, bandWidth - w));
+    const int top = std::clamp(y, 0, std::max(0, bandHeight - h));
+    e.rect = {left, top, left + w, top + h};
     e.shown = true;
     ResetPlacement();
     return true;
@@ -163,6 +168,16 @@ void ElementDesigner::SizeTarget(LayoutRect r)
             n.top = std::max(0, n.bottom - rules.minHeight);
         n.bottom = n.top + rules.minHeight;
     }
+    // The element stays inside the band: its far edges stop at the band's,
+    // the near ones giving way to keep the minimum where the band allows.
+    if (n.right > bandWidth) {
+        n.right = std::max(1, bandWidth);
+        n.left = std::min(n.left, std::max(0, n.right - rules.minWidth));
+    }
+    if (n.bottom > bandHeight) {
+        n.bottom = std::max(1, bandHeight);
+        n.top = std::min(n.top, std::max(0, n.bottom - rules.minHeight));
+    }
     e.rect = n;
 }
 
@@ -222,12 +237,19 @@ std::span<const HeaderButton> HeaderButtons()
 
 bool HeaderButtonEnabled(int tag, int viewKind)
 {
+    // An element the page's print has no text for is not offered: the
+    // tutor line is a group's.
     switch (viewKind) {
-    case ViewTeacher: return tag != 8;
+    case ViewTeacher: return tag != 8 && tag != 10;
     case ViewGroup: return tag != 7 && tag != 9;
-    case ViewRoom: return tag != 8 && tag != 9;
+    case ViewRoom: return tag != 8 && tag != 9 && tag != 10;
     default: return !(tag == 0 || (tag >= 5 && tag <= 10));
     }
+}
+
+bool HeaderTagOnPage(int tag, int viewKind)
+{
+    return tag == 1 || tag == 2 || (tag > 2 && tag <= kHeaderTags && HeaderButtonEnabled(tag, viewKind));
 }
 
 std::string HeaderLabelText(int tag, int viewKind, const HeaderTexts& t)
@@ -266,11 +288,32 @@ void HeaderDesigner::Build(const CellLayout& l, int viewKind, const HeaderTexts&
     bandHeight = l.HeaderHeight < 10 ? 100 : l.HeaderHeight;
     pending = -1;
     target = kBandTarget - 1;
-    LoadSlots(elements, l.HeaderCodes, l.HeaderRects, l.HeaderFonts, HeaderTag);
+    // An element the page does not print is a free slot: what the band
+    // shows is what the page prints, and OK keeps no more.
+    LoadSlots(elements, l.HeaderCodes, l.HeaderRects, l.HeaderFonts, [viewKind](std::string_view code) {
+        const int tag = HeaderTag(code);
+        return HeaderTagOnPage(tag, viewKind) ? tag : 0;
+    });
+    // The print places one label per element kind, the last of the slots
+    // that name it: an earlier one is a free slot too.
+    for (size_t i = 0; i < elements.size(); ++i) {
+        for (size_t later = i + 1; later < elements.size() && elements[i].shown; ++later) {
+            if (elements[later].shown && elements[later].tag == elements[i].tag) {
+                elements[i].shown = false;
+                elements[i].tag = 0;
+            }
+        }
+    }
     for (DesignerElement& e : elements) {
         e.text = HeaderLabelText(e.tag, viewKind, texts);
         e.grey = e.tag >= kHeaderLogoTag;
     }
+}
+
+bool HeaderDesigner::Shows(int tag) const
+{
+    return std::any_of(elements.begin(), elements.end(),
+                       [tag](const DesignerElement& e) { return e.shown && e.tag == tag; });
 }
 
 void HeaderDesigner::Store(CellLayout& l) const

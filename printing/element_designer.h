@@ -69,7 +69,9 @@ public:
     // placement is reset and false returned.
     bool BeginAdd(int tag, std::string text, int width, int height, bool grey = false);
     // A mouse-down on the band: the pending label's top-left corner goes to
-    // the point and it is shown. False when none was pending.
+    // the point, as far as the label stays inside the band (a label larger
+    // than the band takes its size), and it is shown. False when none was
+    // pending.
     bool PlaceAt(int x, int y);
     // Ends a pending placement (band idle).
     void ResetPlacement();
@@ -114,6 +116,10 @@ std::span<const HeaderButton> HeaderButtons();
 // Whether a header button (by tag), or the list font button (tag 0), works
 // on the page of view kind `viewKind`.
 bool HeaderButtonEnabled(int tag, int viewKind);
+// Whether the print of the page of `viewKind` shows a header element of
+// that tag: the product and centre names always, the others where their
+// buttons work.
+bool HeaderTagOnPage(int tag, int viewKind);
 
 // The texts the header labels show (Windows-1252): the centre's name, the
 // printed words and the translated captions.
@@ -133,8 +139,13 @@ inline constexpr int kLogoWidth = 65, kLogoHeight = 75;
 class HeaderDesigner : public ElementDesigner {
 public:
     HeaderDesigner();
-    // The band and the 20 labels from the layout's page part.
+    // The band and the 20 labels from the layout's page part: the elements
+    // the page prints (HeaderTagOnPage), each kind once, in the last slot
+    // that names it.
     void Build(const CellLayout& layout, int viewKind, const HeaderTexts& texts);
+    // Whether an element of `tag` is on the band (its button then adds no
+    // second one: the print has one label per kind).
+    bool Shows(int tag) const;
     // The band size and the 20 slots into the layout: a shown label gives
     // its code, rectangle and font; a hidden one "." and the other-texts
     // font, its rectangle staying.

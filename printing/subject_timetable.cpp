@@ -1,6 +1,7 @@
 #include "printing/subject_timetable.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/placement.h"
 #include "model/text.h"
@@ -139,8 +140,8 @@ SubjectTimetableLayout LayOutSubjectTimetable(const Model& m, int largestCount, 
     const int n = std::max(0, largestCount);
     // The lines keep a pixel below the rule of the row above and two above
     // their own rule, on the band's last pixel: a descender never touches it.
-    constexpr double kAbove = 1, kBelow = 2;
-    l.detailHeight = n > 0 ? kAbove + n * l.lineHeight + kBelow + 1 : 1;
+    const double kAbove = l.above;
+    l.detailHeight = l.BandHeight(n);
 
     FontRecord title = screenFont;
     title.size = 8;
@@ -163,6 +164,68 @@ SubjectTimetableLayout LayOutSubjectTimetable(const Model& m, int largestCount, 
         l.days.push_back(MakeListLabel({}, text, left, kAbove, dayWidth - 4, n * l.lineHeight));
     }
     return l;
+}
+
+std::vector<std::string> SubjectCellLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<SubjectBand> PlanSubjectBands(const std::vector<SubjectTimetable::Row>& rows, int largestCount,
+                                          double columnRoom, const SubjectTimetableLayout& layout)
+{
+    std::vector<SubjectBand> bands;
+    const int n = std::max(0, largestCount);
+    // The most lines a band of a whole page holds.
+    const double fixed = layout.BandHeight(1) - layout.lineHeight;
+    const int pageLines = std::max(1, static_cast<int>(std::floor((columnRoom - fixed) / layout.lineHeight + 1e-9)));
+    if (n <= pageLines) {
+        for (size_t r = 0; r < rows.size(); ++r)
+            bands.push_back({r, 0, n, n, true});
+        return bands;
+    }
+    // The report's rule: a band that does not fit in the room left starts
+    // the next page, unless it stands at the top of one.
+    double y = 0;
+    auto lay = [&](const SubjectBand& band) {
+        const double h = layout.BandHeight(band.span);
+        if (y + h > columnRoom && y > 0)
+            y = 0;
+        y += h;
+        bands.push_back(band);
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        int lines = 1;
+        for (const std::string& day : rows[r].days)
+            lines = std::max(lines, static_cast<int>(SubjectCellLines(day).size()));
+        if (lines <= pageLines) {
+            lay({r, 0, lines, lines, true});
+            continue;
+        }
+        for (int first = 0; first < lines;) {
+            int fit = static_cast<int>(std::floor((columnRoom - y - fixed) / layout.lineHeight + 1e-9));
+            if (fit < 1) {
+                y = 0;
+                fit = pageLines;
+            }
+            const int take = std::min(fit, lines - first);
+            lay({r, first, take, take, first + take >= lines});
+            first += take;
+        }
+    }
+    return bands;
 }
 
 } // namespace zw

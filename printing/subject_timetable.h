@@ -71,7 +71,30 @@ struct SubjectTimetableLayout {
     std::vector<ListLabel> days;          // the data texts, one per day
     double detailHeight = 1;
     double lineHeight = 10;
+    double above = 1, below = 2;          // pixels between the lines and the rules
+    // The height of a band of `lines` lines (1 pixel for none).
+    double BandHeight(int lines) const { return lines > 0 ? above + lines * lineHeight + below + 1 : 1; }
 };
+
+// A detail band of the listing: lines [firstLine, firstLine + lines) of
+// the cells of row `row`, in a band of `span` lines; the row's rule ends
+// its last band.
+struct SubjectBand {
+    size_t row = 0;
+    int firstLine = 0, lines = 0, span = 0;
+    bool last = true;
+};
+// The lines of a cell's text (each ended by CR LF).
+std::vector<std::string> SubjectCellLines(const std::string& text);
+// The bands of the rows on pages whose column holds `columnRoom` pixels
+// below the header. When the fullest cell fits on a page every row is one
+// band with room for it. Else every row takes the lines of its own fullest
+// cell (one at least): a row that fits on a page is one band, on the next
+// page when the room left is too short; a longer row fills the room left
+// and goes on at the top of the pages after it. No band is taller than a
+// page.
+std::vector<SubjectBand> PlanSubjectBands(const std::vector<SubjectTimetable::Row>& rows, int largestCount,
+                                          double columnRoom, const SubjectTimetableLayout& layout);
 SubjectTimetableLayout LayOutSubjectTimetable(const Model& m, int largestCount, double bandWidth,
                                               const FontRecord& screenFont, TextMeasure& measure);
 

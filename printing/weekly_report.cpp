@@ -382,7 +382,6 @@ void WeeklyReport::BuildTimetableGrid()
     listWidth_ = measure_.Width(L.ListFont, "O");
     dayRowHeight_ = measure_.Height(L.Row0Font) + 2;
     gridRowHeight_ = lineCount * L.LineHeight + 4;
-    dayColumnWidth_ = L.CellWidth + 4 == 0 ? 100 : L.CellWidth + 4;
     usableWidth_ = UsableColumnWidth(L);
     pixelsPerMinute_ = (m_.MediasHoras ? 2 : 1) * gridRowHeight_ / 60.0;
 
@@ -450,12 +449,15 @@ void WeeklyReport::BuildTimetableGrid()
         return w;
     };
     w0_ = widest(f0);
-    hoursWidth_ = L.HideHoursColumn ? 0 : laid_[0] && laid_[1] ? w0_ + widest(1) + 4 : w0_ + 4;
-    // The days share what the hours column leaves of the page column; a day
-    // is never narrower than the layout's cell, whose elements widen with it.
+    w1_ = laid_[0] && laid_[1] ? widest(1) : w0_;
+    hoursWidth_ = L.HideHoursColumn ? 0 : laid_[0] && laid_[1] ? w0_ + w1_ + 4 : w0_ + 4;
+    // The days share what the hours column leaves of the page column, every
+    // day of the week on the page: wider than the layout's cell when there
+    // is room, narrower when there is not; the cell's elements widen or
+    // narrow with it and their texts fit the boxes they get.
     const int dayCount = std::clamp(m_.Days, 1, MaxDays);
-    dayColumnWidth_ = std::max(dayColumnWidth_, std::floor((usableWidth_ - hoursWidth_ - 4) / dayCount));
-    cellScale_ = L.CellWidth > 0 ? std::max(1.0, (dayColumnWidth_ - 4) / L.CellWidth) : 1.0;
+    dayColumnWidth_ = std::max(kLeastDayColumn, std::floor((usableWidth_ - hoursWidth_ - 4) / dayCount));
+    cellScale_ = L.CellWidth > 0 ? (dayColumnWidth_ - 4) / L.CellWidth : 1.0;
     bandHeight_ = Trunc(L.HeaderHeight + dayRowHeight_ + gridHeight_);
     gridTop_ = L.HeaderHeight + 5 + dayRowHeight_;
 
@@ -518,8 +520,10 @@ void WeeklyReport::BuildTimetableGrid()
                 const double t = Trunc(gridTop_ + rowTop_[f][r] - rowTop_[f0][firstRow_]);
                 if (t < Trunc(gridTop_))
                     continue;
-                const int i = MakeLabel(PeriodLabelText(m_, f, r), f == 0 ? 2 : w0_ + 2, t, dayColumnWidth_ - 3,
-                                        dayRowHeight_, L.Column0Font);
+                // As wide as a day, and never narrower than its own column.
+                const int i = MakeLabel(PeriodLabelText(m_, f, r), f == 0 ? 2 : w0_ + 2, t,
+                                        std::max(dayColumnWidth_ - 3, f == 0 ? w0_ : w1_), dayRowHeight_,
+                                        L.Column0Font);
                 if (f == 1 && state_.PrintInColour && !L.Draft)
                     labels_[static_cast<size_t>(i)].colour = kReportMaroon;
                 else
@@ -590,6 +594,9 @@ void WeeklyReport::PlaceLine(int f, int d, int r, int l, double top, const CellL
 {
     const double pitch = fit.pitch, scale = fit.scale;
     const double left = Trunc(d * dayColumnWidth_ + hoursWidth_ + 2);
+    // An element stays inside its cell's border, and the border inside the
+    // page column.
+    const double right = std::min<double>(left + Trunc(dayColumnWidth_ - 2) - 1, usableWidth_);
     for (int e = 0; e <= elementsUsed_; ++e) {
         const LayoutRect& rect = layout_.CellRects[static_cast<size_t>(e)];
         ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(f, d, r, l, e))];
@@ -597,8 +604,8 @@ void WeeklyReport::PlaceLine(int f, int d, int r, int l, double top, const CellL
         lab.top = top + rect.top * scale + fit.offset;
         lab.width = Trunc(rect.right * cellScale_) - Trunc(rect.left * cellScale_);
         lab.height = (rect.bottom - rect.top) * scale;
-        if (lab.left + lab.width > usableWidth_)
-            lab.width = std::max(0.0, usableWidth_ - lab.left);
+        if (lab.left + lab.width > right)
+            lab.width = std::max(0.0, right - lab.left);
     }
     ReportLabel& whole = labels_[static_cast<size_t>(LineLabel(f, d, r, l, 10))];
     whole.left = Trunc(d * dayColumnWidth_ + hoursWidth_ + 5);

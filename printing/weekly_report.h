@@ -195,6 +195,8 @@ inline constexpr int kReportLines = 11;       // ten element lines and one spare
 // The most lines one printed cell takes (a page of the smallest lines).
 inline constexpr int kMaxPrintedLines = 200;
 inline constexpr int kSubjectListRows = 200;
+// The narrowest a day's column is made on a page too narrow for the week.
+inline constexpr double kLeastDayColumn = 12;
 
 // Why a timetable asks for a break before it prints.
 enum class TimetableBreak { None, NewColumn, NewPage };
@@ -239,8 +241,8 @@ public:
     int RowTop(int frame, int row) const { return rowTop_[frame][row]; }
     int RowHeight(int frame, int row) const { return rowHeight_[frame][row]; }
     double HoursWidth() const { return hoursWidth_; }
-    // A day's column: the layout's cell, widened so that the days fill the
-    // usable width of the page column beside the hours column.
+    // A day's column: the days share the usable width of the page column
+    // beside the hours column (the layout's cell widened or narrowed).
     double DayColumnWidth() const { return dayColumnWidth_; }
     double GridRowHeight() const { return gridRowHeight_; }
     double PixelsPerMinute() const { return pixelsPerMinute_; }
@@ -297,9 +299,10 @@ private:
     int elementsUsed_ = -1;
     std::array<bool, TimeFrames> laid_ = {true, false};
     double listHeight_ = 0, listWidth_ = 0, dayRowHeight_ = 0;
-    double gridRowHeight_ = 0, dayColumnWidth_ = 0, hoursWidth_ = 0, w0_ = 0;
+    double gridRowHeight_ = 0, dayColumnWidth_ = 0, hoursWidth_ = 0, w0_ = 0, w1_ = 0;
     double pixelsPerMinute_ = 1, gridHeight_ = 0, bandHeight_ = 0, gridTop_ = 0;
-    // How much wider a day is printed than the layout's cell (1 or more).
+    // How much wider (above 1) or narrower a day is printed than the
+    // layout's cell.
     double cellScale_ = 1;
     int usableWidth_ = 0;
     bool overflow_ = false;

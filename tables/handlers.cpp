@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/host.h"
+#include "model/line_sessions.h"
 #include "model/placement.h"
 #include "model/session_plans.h"
 #include "model/text.h"
@@ -302,9 +303,15 @@ bool WorkingTableHandlers::NewLine(dbf::Cursor& c, bool structures)
 {
     if (dm_.LoadingTables)
         return true;
-    const int32_t slot = FirstFree(Limited(MaxSubjectAssignments, m_.SubjectAssignments.size()), [&](int32_t i) {
-        return m_.SubjectAssignments[static_cast<size_t>(i)].id == kNone;
+    // A slot that sessions of a line taken out still name goes last.
+    const int32_t slots = Limited(MaxSubjectAssignments, m_.SubjectAssignments.size());
+    const std::vector<bool> held = FreeLineSlotsNamedBySessions(m_);
+    int32_t slot = FirstFree(slots, [&](int32_t i) {
+        return m_.SubjectAssignments[static_cast<size_t>(i)].id == kNone
+               && !(static_cast<size_t>(i) < held.size() && held[static_cast<size_t>(i)]);
     });
+    if (slot < 0)
+        slot = FirstFree(slots, [&](int32_t i) { return m_.SubjectAssignments[static_cast<size_t>(i)].id == kNone; });
     if (slot < 0)
         return Abandon(c);
     ControlsOff off(c);

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -82,6 +84,39 @@ QWidget* Page(QTabWidget* tabs, const char* name, const QString& caption)
     tabs->addTab(w, caption);
     return w;
 }
+
+// While a send runs: `controls` take no input (the window's Cancel buttons
+// stay as they are), the cursor says the program is busy, and `busy` is
+// set.
+class SendingWindow {
+public:
+    SendingWindow(std::initializer_list<QWidget*> controls, bool& busy) : busy_(busy)
+    {
+        busy_ = true;
+        for (QWidget* w : controls) {
+            if (w->isEnabled()) {
+                w->setEnabled(false);
+                disabled_.emplace_back(w);
+            }
+        }
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ~SendingWindow()
+    {
+        QApplication::restoreOverrideCursor();
+        for (const QPointer<QWidget>& w : disabled_) {
+            if (w)
+                w->setEnabled(true);
+        }
+        busy_ = false;
+    }
+    SendingWindow(const SendingWindow&) = delete;
+    SendingWindow& operator=(const SendingWindow&) = delete;
+
+private:
+    bool& busy_;
+    std::vector<QPointer<QWidget>> disabled_;
+};
 
 } // namespace
 
@@ -188,15 +223,21 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
         page->addStretch();
     }
 
+    LProgreso = new QLabel(this);
+    LProgreso->setObjectName("LProgreso");
+    MarkRunTime(LProgreso);
+    LProgreso->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
+    layout->addWidget(LProgreso);
 
     connect(BMarcaTodos, &QPushButton::clicked, this, &TFormEnviarEmail::BMarcaTodosClick);
     connect(BDesmarcaTodos, &QPushButton::clicked, this, &TFormEnviarEmail::BDesmarcaTodosClick);
     connect(BEnviarProfes, &QPushButton::clicked, this, &TFormEnviarEmail::BEnviarProfesClick);
     connect(BEnviarAdmin, &QPushButton::clicked, this, &TFormEnviarEmail::BEnviarAdminClick);
-    connect(BCancelarProfes, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BCancelarAdmin, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BCancelarProfes, &QPushButton::clicked, this, &TFormEnviarEmail::BCancelarClick);
+    connect(BCancelarAdmin, &QPushButton::clicked, this, &TFormEnviarEmail::BCancelarClick);
     MarkDesignedCaptions(*this);
 
     // The settings into their edits and memos.
@@ -275,13 +316,31 @@ void TFormEnviarEmail::FormClose()
 
 void TFormEnviarEmail::done(int result)
 {
-    if (busy_)
+    // Closing the window during a send stops the send; the window closes
+    // after its account.
+    if (busy_) {
+        cancel_ = true;
         return;
+    }
     if (!closed_) {
         closed_ = true;
         FormClose();
     }
     QDialog::done(result);
+}
+
+void TFormEnviarEmail::BCancelarClick()
+{
+    if (busy_)
+        cancel_ = true;
+    else
+        reject();
+}
+
+bool TFormEnviarEmail::GoOn()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !cancel_;
 }
 
 void TFormEnviarEmail::BMarcaTodosClick()
@@ -320,11 +379,19 @@ bool TFormEnviarEmail::Send(const std::function<MailReport(net::SmtpClient&, Tim
     settings.smtpPort = port;
     net::SmtpClient smtp(settings.Smtp(server, EdUsuarioEmailCentro->text().toStdString(),
                                        EdPasswordEmailCentro->text().toStdString()),
-                         KeepWindowsPainted());
+                         [this](const auto&...) { return GoOn(); });
     WeeklyPdfs pdfs(main_);
     {
-        BusyWindow busy(*this, busy_);
+        SendingWindow sending({PageControl1->tabBar(), wwDBGridProfes, BMarcaTodos, BDesmarcaTodos,
+                               EdTituloEmailProfes, MemoTextoEmailProfes, BEnviarProfes, EdDireccionEmailAdmin,
+                               EdTituloEmailAdmin, MemoTextoEmailAdmin, BEnviarAdmin, EdDireccionEmailCentro,
+                               EdSMTPEmailCentro, EdUsuarioEmailCentro, EdPasswordEmailCentro},
+                              busy_);
+        cancel_ = false;
+        LProgreso->show();
         report_ = run(smtp, pdfs, folder.Path());
+        LProgreso->hide();
+        LProgreso->clear();
     }
     QMessageBox box(this);
     box.setWindowTitle(FromCp1252(CaptionInformacion(host)));
@@ -341,10 +408,7 @@ void TFormEnviarEmail::BEnviarProfesClick()
     if (busy_)
         return;
     Host& host = main_.host();
-    bool anyMarked = false;
-    for (const TeacherRow& t : model_->Rows())
-        anyMarked = anyMarked || marks_.Marked(t.recno);
-    if (!anyMarked) {
+    if (TeachersToMail(model_->Rows(), marks_) == 0) {
         ShowMessageBox(this, MessageText(host, "SEmailNingunProfesor", "No hay ningún profesor marcado."),
                        CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
         return;
@@ -359,7 +423,12 @@ void TFormEnviarEmail::BEnviarProfesClick()
     const MailTexts texts = Texts(EdTituloEmailProfes, MemoTextoEmailProfes);
     const bool sent = Send([&](net::SmtpClient& smtp, TimetablePdfs& pdfs, const std::string& folder) {
         return SendTeacherTimetables(host, model_->Rows(), marks_, groups, texts, pdfs, smtp, folder,
-                                     [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+                                     [&](const TeacherRow& t, int number, int count) {
+                                         LProgreso->setText(FromCp1252(
+                                             FormattedMessage(host, "SEmailProgreso", "Enviando %d de %d: %s",
+                                                              number, count, t.ABREV.c_str())));
+                                         return GoOn();
+                                     });
     });
     if (sent)
         accept();
@@ -377,6 +446,8 @@ void TFormEnviarEmail::BEnviarAdminClick()
     }
     const MailTexts texts = Texts(EdTituloEmailAdmin, MemoTextoEmailAdmin);
     const bool sent = Send([&](net::SmtpClient& smtp, TimetablePdfs& pdfs, const std::string& folder) {
+        LProgreso->setText(FromCp1252(MessageText(host, "SEmailProgresoAdmin",
+                                                  "Enviando los horarios a la administración")));
         return SendAdministrationTimetables(host, address, texts, pdfs, smtp, folder);
     });
     if (sent)

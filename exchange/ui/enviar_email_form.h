@@ -3,9 +3,11 @@
 // "Enviar emails": the teachers with their marks and the message to them,
 // the message to the administration, and the sender's SMTP settings. A
 // send renders the PDFs with the weekly report and mails them
-// (exchange/email.h), then gives the account of who was sent mail and who
-// was not. The texts go back into the e-mail settings when the dialog
-// closes.
+// (exchange/email.h), showing which teacher it has come to, then gives the
+// account of who was sent mail and who was not. While a send runs, only
+// "Cancelar" (or closing the window) takes input: it stops the send, also
+// in a wait for the server. The texts go back into the e-mail settings when
+// the dialog closes.
 
 #include <functional>
 #include <memory>
@@ -47,6 +49,9 @@ public:
     void BDesmarcaTodosClick();
     void BEnviarProfesClick();
     void BEnviarAdminClick();
+    // "Cancelar": stops a send that runs, else closes the window.
+    void BCancelarClick();
+    bool Sending() const { return busy_; }
 
     TeacherListModel& Teachers() { return *model_; }
     // The account of the last send.
@@ -81,6 +86,7 @@ public:
     QLineEdit* EdUsuarioEmailCentro;
     QLabel* LPassword;
     QLineEdit* EdPasswordEmailCentro;
+    QLabel* LProgreso;   // where a send has come to
 
     void done(int result) override;
 
@@ -92,10 +98,14 @@ private:
     std::vector<std::pair<QLineEdit*, char*>> TextSettings() const;
 
     TMainForm& main_;
+    // False once the user asked to stop the send that runs.
+    bool GoOn();
+
     TeacherMarks marks_;
     std::unique_ptr<TeacherListModel> model_;
     MailReport report_;
     bool busy_ = false;
+    bool cancel_ = false;
     bool closed_ = false;
 };
 

@@ -1,8 +1,11 @@
 #include "exchange/ui/exchange_ui.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
 
@@ -63,10 +66,62 @@ QWidget* MakeWizardBottom(QWidget* parent, const QString& title, const QString& 
 
 net::Progress KeepWindowsPainted()
 {
-    return [] {
+    return [](const net::Transferred&) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return true;
     };
+}
+
+struct TransferWatch::State {
+    QPointer<QProgressBar> bar;
+    bool cancelled = false;
+};
+
+TransferWatch::TransferWatch(QProgressBar* bar) : state_(std::make_shared<State>())
+{
+    state_->bar = bar;
+}
+
+net::Progress TransferWatch::Progress() const
+{
+    return [state = state_](const net::Transferred& t) {
+        if (QProgressBar* bar = state->bar) {
+            if (t.total > 0) {
+                bar->setRange(0, 1000);
+                bar->setValue(static_cast<int>(std::clamp<int64_t>(t.done, 0, t.total) * 1000 / t.total));
+            } else {
+                bar->setRange(0, 0);
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !state->cancelled;
+    };
+}
+
+void TransferWatch::Start()
+{
+    state_->cancelled = false;
+    if (QProgressBar* bar = state_->bar) {
+        bar->setRange(0, 0);
+        bar->setValue(0);
+        bar->show();
+    }
+}
+
+void TransferWatch::Finish()
+{
+    if (QProgressBar* bar = state_->bar)
+        bar->hide();
+}
+
+void TransferWatch::Cancel()
+{
+    state_->cancelled = true;
+}
+
+bool TransferWatch::Cancelled() const
+{
+    return state_->cancelled;
 }
 
 BusyWindow::BusyWindow(QWidget& window, bool& busy) : window_(&window), busy_(busy), wasEnabled_(window.isEnabled())
@@ -77,11 +132,39 @@ BusyWindow::BusyWindow(QWidget& window, bool& busy) : window_(&window), busy_(bu
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+BusyWindow::BusyWindow(QWidget& window, bool& busy, TransferWatch& watch, QWidget& cancel)
+    : window_(&window), busy_(busy), wasEnabled_(window.isEnabled()), watch_(&watch)
+{
+    busy_ = true;
+    // Every control but `cancel` and the widgets that hold it.
+    for (QWidget* w = &cancel; w && w != &window; w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (!parent)
+            break;
+        for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (sibling != w && sibling->isEnabled() && !sibling->isWindow()) {
+                sibling->setEnabled(false);
+                disabled_.emplace_back(sibling);
+            }
+        }
+    }
+    watch.Start();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 BusyWindow::~BusyWindow()
 {
     QApplication::restoreOverrideCursor();
-    if (window_)
+    if (watch_) {
+        watch_->Finish();
+        for (const QPointer<QWidget>& w : disabled_) {
+            if (w)
+                w->setEnabled(true);
+        }
+    } else if (window_) {
         window_->setEnabled(wasEnabled_);
+    }
     busy_ = false;
 }
 

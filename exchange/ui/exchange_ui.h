@@ -5,6 +5,8 @@
 // them; and what the windows share while the network works.
 
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include <QPointer>
 
@@ -12,6 +14,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QString;
 class QWidget;
@@ -36,11 +39,37 @@ QWidget* MakeWizardBottom(QWidget* parent, const QString& title, const QString& 
                           QPushButton*& BAnterior, QPushButton*& BSiguiente, QPushButton*& BAyuda,
                           QPushButton*& BCerrar);
 
+// How far a window's transfers went, and their Cancel. Progress() is the
+// callback the transfers are given: it keeps the windows painted, shows on
+// `bar` how far the running transfer went (a moving bar while its size is
+// not known), and stops the transfer once Cancel() was called, until the
+// next Start(). The callback may outlive the watch and the bar.
+class TransferWatch {
+public:
+    explicit TransferWatch(QProgressBar* bar = nullptr);
+
+    net::Progress Progress() const;
+    // A new piece of work: not cancelled, the bar at its start and shown.
+    void Start();
+    // The bar hidden.
+    void Finish();
+    void Cancel();
+    bool Cancelled() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 // While it lives: `window` takes no input and shows the busy cursor, and
-// `busy` is set (the window refuses to close meanwhile).
+// `busy` is set (the window refuses to close meanwhile). With a `watch`
+// and its `cancel` control, that control alone stays enabled (the window's
+// Cancel, which should call watch.Cancel() while `busy` is set) and the
+// watch shows the transfers' progress.
 class BusyWindow {
 public:
     BusyWindow(QWidget& window, bool& busy);
+    BusyWindow(QWidget& window, bool& busy, TransferWatch& watch, QWidget& cancel);
     ~BusyWindow();
     BusyWindow(const BusyWindow&) = delete;
     BusyWindow& operator=(const BusyWindow&) = delete;
@@ -49,6 +78,8 @@ private:
     QPointer<QWidget> window_;
     bool& busy_;
     bool wasEnabled_;
+    TransferWatch* watch_ = nullptr;
+    std::vector<QPointer<QWidget>> disabled_;   // the controls disabled around `cancel`
 };
 
 } // namespace zw

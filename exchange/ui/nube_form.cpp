@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -41,6 +42,7 @@ TFormNube::TFormNube(TMainForm& main, std::unique_ptr<CloudStore> store)
     : QDialog(&main), main_(main), store_(std::move(store))
 {
     Build();
+    store_->SetProgress(watch_.Progress());
 }
 
 TFormNube::~TFormNube() = default;
@@ -87,6 +89,11 @@ void TFormNube::Build()
     BCancel = NamedButton(Draw3D1, "BCancel", "Cancelar");
     BBorrar = NamedButton(Draw3D1, "BBorrar", "Borrar archivo");
     BBorrar->setDefault(true);
+    PBProgreso = new QProgressBar(Draw3D1);
+    PBProgreso->setObjectName("PBProgreso");
+    PBProgreso->setTextVisible(false);
+    PBProgreso->hide();
+    watch_ = TransferWatch(PBProgreso);
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(LNombre);
@@ -95,7 +102,9 @@ void TFormNube::Build()
     auto* inner = new QVBoxLayout(Draw3D1);
     inner->addWidget(SG, 1);
     inner->addLayout(nameRow);
-    inner->addLayout(ButtonRow({BOK, BCancel}));
+    auto* buttons = ButtonRow({BOK, BCancel});
+    buttons->insertWidget(0, PBProgreso, 1);
+    inner->addLayout(buttons);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(Draw3D1);
@@ -121,7 +130,9 @@ int TFormNube::Mode() const
 
 void TFormNube::reject()
 {
-    if (!busy_)
+    if (busy_)
+        watch_.Cancel();
+    else
         QDialog::reject();
 }
 
@@ -150,12 +161,24 @@ bool TFormNube::Report(const StoreOutcome& o)
     return false;
 }
 
+bool TFormNube::IsListed(const QString& name) const
+{
+    const std::string typed = ToCp1252(name.trimmed());
+    for (const StoreEntry& e : list_.entries) {
+        if (!typed.empty() && e.name == typed)
+            return true;
+    }
+    return false;
+}
+
 void TFormNube::UpdateButtons()
 {
     const bool named = !EdNombre->text().trimmed().isEmpty();
-    const bool canSave = Mode() == 1 && main_.model().DataLoaded && list_.fileCount <= kStoreCapacity;
-    BOK->setEnabled(!busy_ && listed_ && named && (Mode() == 2 || canSave));
-    BBorrar->setEnabled(!busy_ && listed_ && named);
+    // A full store still takes the click: OK then says that it is full.
+    const bool canSave = Mode() == 1 && main_.model().DataLoaded;
+    const bool canOpen = Mode() == 2 && IsListed(EdNombre->text());
+    BOK->setEnabled(!busy_ && listed_ && named && (canOpen || canSave));
+    BBorrar->setEnabled(!busy_ && listed_ && IsListed(EdNombre->text()));
 }
 
 void TFormNube::LoadList()
@@ -164,7 +187,7 @@ void TFormNube::LoadList()
     StoreList list;
     StoreOutcome o;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->List(list);
     }
     listed_ = o.ok();
@@ -182,6 +205,9 @@ void TFormNube::ShowList(const StoreList& list)
 {
     listed_ = true;
     FillCloudList(list);
+    // An open takes a listed timetable only.
+    if (Mode() == 2 && !IsListed(EdNombre->text()))
+        EdNombre->clear();
     BOK->show();
     BBorrar->show();
     UpdateButtons();
@@ -218,7 +244,7 @@ void TFormNube::SGClick()
 
 void TFormNube::BOKClick()
 {
-    if (busy_ || !listed_)
+    if (busy_ || !listed_ || !BOK->isEnabled())
         return;
     if (Mode() == 1)
         Save();
@@ -245,7 +271,7 @@ void TFormNube::Save()
     Program& p = main_.program;
     StoreOutcome o;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         // A copy for the store: the data set keeps its own name and its
         // modified flags, since its own file has not been saved.
         o = store_->Save(name, DataFileImage(p.model), SettingsImage(p.model, p.settings, p.app, DataSettings),
@@ -263,7 +289,7 @@ void TFormNube::Open()
     std::string dataFile;
     StoreOutcome o;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->Fetch(typed, dataFile);
     }
     if (!Report(o))
@@ -274,7 +300,7 @@ void TFormNube::Open()
     if (!ReadDataFileInPlace(main_, dataFile))
         return;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->Release(typed);
     }
     Report(o);
@@ -283,7 +309,7 @@ void TFormNube::Open()
 
 void TFormNube::BBorrarClick()
 {
-    if (busy_ || !listed_)
+    if (busy_ || !listed_ || !BBorrar->isEnabled())
         return;
     const std::string typed = ToCp1252(EdNombre->text().trimmed());
     if (typed.empty())
@@ -295,11 +321,15 @@ void TFormNube::BBorrarClick()
         return;
     StoreOutcome o;
     {
-        BusyWindow busy(*this, busy_);
+        BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->Delete(typed);
     }
-    if (Report(o))
-        LoadList();
+    if (!Report(o))
+        return;
+    // The deleted timetable is no longer there to open, delete or replace.
+    if (IsListed(EdNombre->text()))
+        EdNombre->clear();
+    LoadList();
 }
 
 } // namespace zw

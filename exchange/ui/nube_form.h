@@ -8,8 +8,9 @@
 //
 // The store's work is CloudStore's (exchange/store.h); the window asks,
 // shows the list and the messages, and reads an opened timetable into the
-// program. While the store works the window keeps painting and takes no
-// clicks.
+// program. While the store works the window keeps painting, shows how far
+// the transfer went on PBProgreso and takes no clicks but Cancel's (or its
+// close box, or Escape), which stops the transfer.
 
 #include <memory>
 #include <string>
@@ -17,11 +18,13 @@
 #include <QDialog>
 
 #include "exchange/store.h"
+#include "exchange/ui/exchange_ui.h"
 #include "model/host.h"
 
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
@@ -54,6 +57,8 @@ public:
     void BBorrarClick();
 
     const StoreList& Listed() const { return list_; }
+    // True when `name` is a timetable of the list shown.
+    bool IsListed(const QString& name) const;
 
     QFrame* Draw3D1;
     QPushButton* BOK;
@@ -62,8 +67,9 @@ public:
     QLabel* LNombre;
     QLineEdit* EdNombre;
     QPushButton* BBorrar;
+    QProgressBar* PBProgreso;   // shown while the store works
 
-    // Refused while the store works.
+    // While the store works: stops its transfer.
     void reject() override;
 
 protected:
@@ -84,6 +90,7 @@ private:
     bool listed_ = false;
     bool listAsked_ = false;
     bool busy_ = false;
+    TransferWatch watch_;
 };
 
 } // namespace zw

@@ -118,6 +118,7 @@ QPushButton* DesignerView::AddElementButton(QWidget* parent, const char* name, c
 {
     QPushButton* b = NamedButton(parent, name, caption);
     b->setCheckable(true);
+    b->setProperty("elementTag", tag);
     connect(b, &QPushButton::clicked, this, [this, b, tag, text, logo] { ButtonClicked(b, tag, text, logo); });
     ElementButtons.push_back(b);
     return b;
@@ -229,6 +230,10 @@ void DesignerView::Sync()
         FontSizeCombo->setCurrentText(QString::number(e->font.size));
     }
     PanelCelda->setCursor(logic_.pending >= 0 ? Qt::DragMoveCursor : Qt::ArrowCursor);
+    if (buttonEnabled) {
+        for (QPushButton* b : ElementButtons)
+            b->setEnabled(buttonEnabled(b->property("elementTag").toInt()));
+    }
     syncing_ = false;
 }
 

@@ -73,6 +73,9 @@ public:
     // Ends a selection without a target.
     void Deselect();
 
+    // Whether the element button of `tag` works now; empty: always.
+    std::function<bool(int tag)> buttonEnabled;
+
     // The font dialog, started on the font given: true with the font chosen,
     // false when cancelled. Tests replace it.
     std::function<bool(QFont&)> chooseFont;

@@ -54,10 +54,12 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
     for (const HeaderButton& b : HeaderButtons()) {
         QPushButton* button = view_->AddElementButton(buttons, b.name, QString::fromUtf8(b.caption), b.tag,
                                                       QString::fromUtf8(b.text), b.tag >= kHeaderLogoTag);
-        button->setEnabled(HeaderButtonEnabled(b.tag, view));
         buttonsLayout->addWidget(button);
     }
     buttonsLayout->addStretch(1);
+    // A button works on the pages that print its element, while the band
+    // does not hold one already.
+    view_->buttonEnabled = [this, view](int tag) { return HeaderButtonEnabled(tag, view) && !header_.Shows(tag); };
     headerLayout->addWidget(buttons);
     view_->ScrollBox1->setMinimumHeight(110);
     headerLayout->addWidget(view_->ScrollBox1, 1);

@@ -167,33 +167,35 @@ std::unique_ptr<report::Report> MakeSubjectTimetableReport(ListPrintContext& ctx
             band.items.push_back(ListTextItem(caption));
         band.items.push_back(report::LineItem{QPointF(0, layout.headerHeight - 1), QPointF(width, layout.headerHeight - 1)});
     });
-    // One text per line of a cell, each cut to its column when too wide.
-    auto addLines = [&](report::Band& band, const ListLabel& box, const std::string& text) {
-        size_t start = 0;
-        for (int line = 0; start < text.size() && (line + 1) * layout.lineHeight <= box.height + 0.5; ++line) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
+    // Lines [first, first + count) of a cell, one text each, cut to its
+    // column when too wide.
+    auto addLines = [&](report::Band& band, const ListLabel& box, const std::vector<std::string>& lines, int first,
+                        int count) {
+        for (int line = 0; line < count && first + line < static_cast<int>(lines.size()); ++line) {
             ListLabel l = box;
             l.top = box.top + line * layout.lineHeight;
             l.height = layout.lineHeight;
-            l.text = text.substr(start, end - start);
-            if (!l.text.empty() && l.text.back() == '\r')
-                l.text.pop_back();
-            start = end + 1;
+            l.text = lines[static_cast<size_t>(first + line)];
             if (l.text.empty() || !ClipToBand(l, width))
                 continue;
             FitListLabel(measure, l);
             band.items.push_back(ListTextItem(l));
         }
     };
-    for (const SubjectTimetable::Row& row : rows) {
+    // A row longer than a page goes on at the top of the next, its number
+    // again beside it.
+    const report::PageSetup& page = rep->Setup();
+    const double columnRoom = report::MmToPixels(page.heightMm - page.marginBottomMm) -
+                              report::MmToPixels(page.marginTopMm) - layout.headerHeight;
+    for (const SubjectBand& part : PlanSubjectBands(rows, largestCount, columnRoom, layout)) {
+        const SubjectTimetable::Row& row = rows[part.row];
         report::Band band;
-        band.height = layout.detailHeight;
-        addLines(band, layout.hour, row.hora);
+        band.height = layout.BandHeight(part.span);
+        addLines(band, layout.hour, SubjectCellLines(row.hora), 0, part.span > 0 ? 1 : 0);
         for (size_t d = 0; d < layout.days.size() && d < row.days.size(); ++d)
-            addLines(band, layout.days[d], row.days[d]);
-        band.items.push_back(report::LineItem{QPointF(0, layout.detailHeight - 1), QPointF(width, layout.detailHeight - 1)});
+            addLines(band, layout.days[d], SubjectCellLines(row.days[d]), part.firstLine, part.lines);
+        if (part.last)
+            band.items.push_back(report::LineItem{QPointF(0, band.height - 1), QPointF(width, band.height - 1)});
         rep->Add(band);
     }
     return rep;

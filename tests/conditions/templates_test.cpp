@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "conditions/templates.h"
+#include "platform/file_steps.h"
 #include "platform/processes.h"
 #include "conditions_fixture.h"
 #include "platform/codepage.h"
@@ -106,9 +108,13 @@ TEST_F(TemplatesTest, ANewTemplateIsACopyOfTheBaseTables)
 // removes the hidden one and leaves none of its own.
 TEST_F(TemplatesTest, HiddenAndHalfMadeFoldersAreNotListed)
 {
-    const std::string stale = dir.File("plantillas/.zw-plantilla-123");
+    const std::string stale = dir.File("plantillas/" + NewStagingName(".zw-plantilla-"));
     fs::create_directory(stale);
     dbf::testing::WriteAll(stale + "/NomAsgpl.dbf", "x");
+    // A hidden folder of the user's, named like a staging folder: kept.
+    const std::string users = dir.File("plantillas/.zw-plantilla-123");
+    fs::create_directory(users);
+    dbf::testing::WriteAll(users + "/NomAsgpl.dbf", "mía");
     fs::create_directory(dir.File("plantillas/Mitad"));
     fs::copy_file(dir.File("plantillas/NomAsgpl.dbf"), dir.File("plantillas/Mitad/NomAsgpl.dbf"));
     fs::copy_file(dir.File("plantillas/AsigCurPl.DBF"), dir.File("plantillas/Mitad/AsigCurPl.DBF"));
@@ -127,8 +133,9 @@ TEST_F(TemplatesTest, HiddenAndHalfMadeFoldersAreNotListed)
 
     ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "FP"));
     EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(dbf::testing::ReadAll(users + "/NomAsgpl.dbf"), "mía");
     for (const auto& entry : fs::directory_iterator(dir.File("plantillas")))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+        EXPECT_TRUE(entry.path() == users || !entry.path().filename().string().starts_with(".")) << entry.path();
     EXPECT_EQ(TemplateNames(dir.path()), (std::vector<std::string>{"FP", "Mitad", "general"}));
 }
 
@@ -137,7 +144,7 @@ TEST_F(TemplatesTest, HiddenAndHalfMadeFoldersAreNotListed)
 // and every creation ends with a template that opens and is listed.
 TEST_F(TemplatesTest, CreationsInSeveralProcessesAtOnceAllSucceed)
 {
-    const std::string busy = dir.File("plantillas/.zw-plantilla-999");
+    const std::string busy = dir.File("plantillas/" + NewStagingName(".zw-plantilla-"));
     fs::create_directory(busy);
     dbf::testing::WriteAll(busy + "/NomAsgpl.dbf", "a medio copiar");
     FolderLock held;
@@ -162,6 +169,79 @@ TEST_F(TemplatesTest, CreationsInSeveralProcessesAtOnceAllSucceed)
     std::vector<std::string> unreadable;
     EXPECT_EQ(TemplateNames(dir.path(), &unreadable).size(), 2u + kProcesses * kCreations);
     EXPECT_TRUE(unreadable.empty());
+}
+
+// The files of the templates folder (the base tables, the templates' own
+// folders), each with its bytes, for the tests that check a creation
+// changed nothing.
+std::map<std::string, std::string> TemplateFiles(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        out[fs::relative(e.path(), folder).string()] = e.is_regular_file() ? dbf::testing::ReadAll(e.path().string()) : "";
+    return out;
+}
+
+// Each step of a creation made to fail in turn (making its staging folder,
+// each table copied, the rename into place, each removal): the creation
+// fails with a message, the templates folder holds what it held, and the
+// next creation succeeds.
+TEST_F(TemplatesTest, ACreationWhoseStepFailsLeavesTheTemplatesAsTheyWere)
+{
+    const std::string base = dir.File("plantillas");
+    for (const bool baseTables : {true, false}) {
+        SCOPED_TRACE(baseTables ? "copied from the base tables" : "new empty tables");
+        if (!baseTables)
+            for (const char* table : {"NomAsgpl.dbf", "NivCurPl.dbf", "AsigCurPl.DBF"})
+                fs::remove(base + "/" + table);
+        const std::vector<std::string> steps =
+            zw::testing::StepsOf([&] { EXPECT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "Prueba")); });
+        ASSERT_GE(steps.size(), 3u);
+        fs::remove_all(base + "/Prueba");
+        const auto before = TemplateFiles(base);
+        for (int k = 0; k < static_cast<int>(steps.size()); ++k) {
+            bool ok = true;
+            const std::string step = zw::testing::FailingStep(
+                k, [&] { ok = static_cast<bool>(CreateTemplate(dm->Engine(), host, dir.path(), "FP")); });
+            SCOPED_TRACE(step);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(TemplateFiles(base), before);
+        }
+        ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "FP"));
+        EXPECT_EQ(TemplateNames(dir.path()), (std::vector<std::string>{"FP", "general"}));
+        fs::remove_all(base + "/FP");
+    }
+}
+
+// A creation stopped before any of its steps (as by a kill, while a table
+// was being copied): no template, or (stopped after the rename) the whole
+// one; the next creation clears what it left, and no staging folder stays.
+TEST_F(TemplatesTest, ACreationStoppedBeforeAnyStepIsClearedByTheNext)
+{
+    const std::string base = dir.File("plantillas");
+    const std::vector<std::string> steps =
+        zw::testing::StepsOf([&] { EXPECT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "Prueba")); });
+    fs::remove_all(base + "/Prueba");
+    const auto before = TemplateFiles(base);
+    for (int k = 0; k <= static_cast<int>(steps.size()); ++k) {
+        SCOPED_TRACE(k < static_cast<int>(steps.size()) ? steps[static_cast<size_t>(k)] : "the end");
+        const bool stopped = zw::testing::StoppedBeforeStep(
+            k, [&] { (void)CreateTemplate(dm->Engine(), host, dir.path(), "FP"); }, [&] {
+                for (const auto& e : fs::directory_iterator(base))
+                    if (e.path().filename().string().starts_with(".zw-plantilla-"))
+                        dbf::testing::WriteAll(e.path().string() + "/NomAsgpl.dbf.tmpAb12Cd", "a medio copiar");
+            });
+        EXPECT_EQ(stopped, k < static_cast<int>(steps.size()));
+        std::vector<std::string> unreadable;
+        const std::vector<std::string> listed =
+            stopped ? std::vector<std::string>{"general"} : std::vector<std::string>{"FP", "general"};
+        EXPECT_EQ(TemplateNames(dir.path(), &unreadable), listed);
+        EXPECT_TRUE(unreadable.empty());
+        ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "Otra"));
+        fs::remove_all(base + "/Otra");
+        fs::remove_all(base + "/FP");
+        EXPECT_EQ(TemplateFiles(base), before);
+    }
 }
 
 TEST_F(TemplatesTest, WithoutBaseTablesANewTemplateStartsEmpty)

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,7 +34,9 @@
 #include "frame_fixture.h"
 #include "model/lookup.h"
 #include "model/session_plans.h"
+#include "platform/file_steps.h"
 #include "platform/processes.h"
+#include "platform/staging.h"
 
 namespace zw::test {
 namespace {
@@ -984,11 +987,83 @@ struct ExchangeTest : DepartTest {
         std::sort(out.begin(), out.end());
         return out;
     }
+    // The set an exchange folder held before an export: each file of the
+    // four tables (one index under another capitalisation, and an index
+    // file its table no longer has), and a file of the user's.
+    static constexpr const char* kOldSet[] = {"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf", "Depart.mdx",
+                                              "PROFE.MDX",      "Profe.dbf",      "asigdepart.dbf", "asigdepart.mdx"};
+    void OldSet()
+    {
+        fs::remove_all(Exchange());
+        fs::create_directories(Exchange());
+        for (const char* name : kOldSet)
+            dbf::testing::WriteAll(Exchange() + "/" + name, std::string("viejo ") + name);
+        dbf::testing::WriteAll(Exchange() + "/leeme.txt", "del usuario");
+    }
+    // What the exchange folder holds: the old set whole, the new one whole
+    // (the export of MAT), or anything else.
+    enum class SetState { Old, New, Mixed };
+    SetState State()
+    {
+        std::vector<std::string> names;
+        for (const std::string& f : Files(Exchange()))
+            if (!f.starts_with(".") && f != "leeme.txt")
+                names.push_back(f);
+        if (dbf::testing::ReadAll(Exchange() + "/leeme.txt") != "del usuario")
+            return SetState::Mixed;
+        if (names == std::vector<std::string>(std::begin(kOldSet), std::end(kOldSet))) {
+            for (const std::string& name : names)
+                if (dbf::testing::ReadAll(Exchange() + "/" + name) != "viejo " + name)
+                    return SetState::Mixed;
+            return SetState::Old;
+        }
+        if (names != std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf", "Profe.dbf", "Profe.mdx",
+                                              "asigdepart.dbf", "asigdepart.mdx"})
+            return SetState::Mixed;
+        for (const auto& [table, rows] : {std::pair{"Depart.dbf", 1}, std::pair{"Profe.dbf", 3},
+                                          std::pair{"asigdepart.dbf", 4}, std::pair{"AsigDeProf.dbf", 12}}) {
+            dbf::Cursor c(dm->Engine(), Exchange(), table);
+            if (!c.Open() || c.RecordCount() != rows)
+                return SetState::Mixed;
+        }
+        return SetState::New;
+    }
+    // The staging folders in the exchange folder.
+    std::vector<std::string> StagingFolders()
+    {
+        std::vector<std::string> out;
+        for (const std::string& f : Files(Exchange()))
+            if (IsStagingName(f, ".zw-departamento-"))
+                out.push_back(Exchange() + "/" + f);
+        return out;
+    }
+    void Export() { (void)WriteDepartExchangeTables(m, *dm, "MAT"); }
+    // The number of the step that marks the new set as in place.
+    static int CommitStep(const std::vector<std::string>& steps)
+    {
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].find("/hecho") != std::string::npos)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no step marks the set as in place";
+        return 0;
+    }
+    // The program starts again (and puts right what stopped exports left).
+    void Restart()
+    {
+        planning.reset();
+        planning = std::make_unique<DepartmentPlanning>(*core, dview);
+    }
 };
 
 TEST_F(ExchangeTest, TheExportWritesTheFourTablesAndCopiesThemInLowerCase)
 {
     Department();
+    // Old copies of the tables under another capitalisation, in the
+    // exchange folder and where the copy goes: they go.
+    fs::create_directories(Exchange());
+    dbf::testing::WriteAll(Exchange() + "/PROFE.DBF", "una copia vieja");
+    dbf::testing::WriteAll(Exchange() + "/asigdeprof.MDX", "una copia vieja");
+    dbf::testing::WriteAll(other.File("Profe.DBF"), "una copia vieja");
     dview.folder = other.path();
     planning->BExportarDepartClick();
     EXPECT_EQ(dview.prompts, (std::vector<std::string>{"Seleccione un destino"}));
@@ -1049,39 +1124,35 @@ TEST_F(ExchangeTest, TheExportWritesTheFourTablesAndCopiesThemInLowerCase)
     }
 }
 
-// What exports that were stopped left: a hidden staging folder beside the
-// exchange folder (a half-written table, and a sub-folder of the exchange
-// folder that was being moved back) and one inside it (older versions). The
-// next export removes both and leaves none of its own; the folder's other
-// files and sub-folders stay with the new set.
-TEST_F(ExchangeTest, AnExportRemovesTheStagingFoldersThatStoppedExportsLeft)
+// Only what carries the program's mark, inside this exchange folder, is
+// taken for a staging folder that a stopped export left: a user's hidden
+// folders named like one, in the folder or beside it, and a staging folder
+// beside the folder (another folder's, or nobody's) stay as they are
+// through exports and starts. An export leaves none of its own.
+TEST_F(ExchangeTest, OnlyTheProgramsOwnStagingFoldersAreTakenForLeftovers)
 {
     Department();
     fs::create_directories(Exchange());
     const fs::path parent = fs::path(Exchange()).parent_path();
-    const std::string beside = (parent / ".zw-departamento-aB12cD").string();
-    const std::string inside = Exchange() + "/.zw-departamento-x9Y8z7";
-    fs::create_directories(beside + "/mio");
-    dbf::testing::WriteAll(beside + "/mio/notas.txt", "notas");
-    dbf::testing::WriteAll(beside + "/Depart.dbf", "half");
-    fs::create_directories(inside);
-    dbf::testing::WriteAll(inside + "/Profe.dbf", "half");
-    dbf::testing::WriteAll(Exchange() + "/leeme.txt", "kept");
-    dbf::testing::WriteAll(Exchange() + "/DEPART.MDX", "an index the table no longer has");
-    fs::create_directories(Exchange() + "/sub");
-    dbf::testing::WriteAll(Exchange() + "/sub/a.txt", "a");
-
+    const std::vector<std::string> others = {Exchange() + "/.zw-departamento-aB12cD",
+                                             (parent / ".zw-departamento-x9Y8z7").string(),
+                                             (parent / NewStagingName(".zw-departamento-")).string()};
+    for (const std::string& folder : others) {
+        fs::create_directories(folder);
+        dbf::testing::WriteAll(folder + "/Profe.dbf", "mío");
+        dbf::testing::WriteAll(folder + "/notas.txt", "notas");
+    }
     dview.folder = other.path();
     planning->BExportarDepartClick();
     EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
-    ExpectNoStagingIn(parent);
-    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
-                                                           "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
-                                                           "asigdepart.mdx", "leeme.txt", "mio", "sub"}));
-    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/leeme.txt"), "kept");
-    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/sub/a.txt"), "a");
-    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/mio/notas.txt"), "notas");
-    EXPECT_EQ(Rows(Exchange(), "Depart.dbf").size(), 1u);
+    Restart();
+    for (const std::string& folder : others) {
+        EXPECT_EQ(dbf::testing::ReadAll(folder + "/Profe.dbf"), "mío") << folder;
+        EXPECT_EQ(dbf::testing::ReadAll(folder + "/notas.txt"), "notas") << folder;
+    }
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{".zw-departamento-aB12cD", "AsigDeProf.dbf",
+                                                           "AsigDeProf.mdx", "Depart.dbf", "Profe.dbf", "Profe.mdx",
+                                                           "asigdepart.dbf", "asigdepart.mdx"}));
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
 }
 
@@ -1220,57 +1291,232 @@ TEST_F(ExchangeTest, TheExchangeFolderKeepsItsPermissions)
 }
 
 // Staging folders: one that another export holds (locked) is left alone
-// while it is held; what an export stopped right after its swap left (the
-// old set with the folder's own sub-folder) is put right when the program
-// next starts, or an import begins; so is a whole new set stopped halfway
-// in.
+// while it is held; what an export stopped while it moved its set in left
+// is undone when the program next starts, or an import begins, and the old
+// set is whole again. A file of the user's that took a table's name in the
+// meantime (a different file of the same disk) is kept, and so is the old
+// table of that name, in the staging folder, which stays.
 TEST_F(ExchangeTest, OnlyTheStagingFoldersNoExportHoldsArePutRight)
 {
     Department();
-    dview.folder = other.path();
-    planning->BExportarDepartClick();
-    const fs::path parent = fs::path(Exchange()).parent_path();
-    const std::string busy = (parent / ".zw-departamento-ocupad").string();
+    OldSet();
+    const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
+    const int commit = CommitStep(steps);
+    OldSet();
+    const std::string busy = Exchange() + "/" + NewStagingName(".zw-departamento-");
     fs::create_directories(busy);
     dbf::testing::WriteAll(busy + "/Depart.dbf", "a medio escribir");
-    const int held = ::open(busy.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    FolderLock held;
+    ASSERT_EQ(held.Lock(busy, false), FolderLock::State::Held);
+    dview.folder = other.path();
     planning->BExportarDepartClick();
     EXPECT_EQ(host.shown.back(), "Proceso terminado");
     EXPECT_EQ(dbf::testing::ReadAll(busy + "/Depart.dbf"), "a medio escribir");
-    ::close(held);
+    held.Unlock();
 
-    enum class When { Start, Import };
-    for (const When when : {When::Start, When::Import}) {
-        SCOPED_TRACE(when == When::Start ? "start" : "import");
-        const std::string stopped = (parent / ".zw-departamento-parado").string();
-        fs::create_directories(stopped + "/mio");
-        dbf::testing::WriteAll(stopped + "/mio/notas.txt", "notas");
-        dbf::testing::WriteAll(stopped + "/Depart.dbf", "el juego anterior");
-        if (when == When::Start) {
-            planning.reset();
-            planning = std::make_unique<DepartmentPlanning>(*core, dview);
-        } else {
-            planning->BImportarDepartClick();
+    enum class When { Start, Import, UserFile };
+    for (const When when : {When::Start, When::Import, When::UserFile}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        OldSet();
+        ASSERT_TRUE(zw::testing::StoppedBeforeStep(commit, [&] { Export(); }));
+        ASSERT_EQ(StagingFolders().size(), 1u);
+        const std::string stopped = StagingFolders()[0];
+        if (when == When::UserFile) {
+            dbf::testing::WriteAll(Exchange() + "/suyo.tmp", "del usuario");
+            fs::rename(Exchange() + "/suyo.tmp", Exchange() + "/Profe.dbf");
         }
-        EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/mio/notas.txt"), "notas");
-        EXPECT_FALSE(fs::exists(stopped));
+        if (when == When::Import) {
+            // What comes back is the table the folder held.
+            const std::string back = other.path() + "/vuelta";
+            fs::create_directories(back);
+            dbf::testing::WriteAll(back + "/AsigDeProf.dbf", "viejo AsigDeProf.dbf");
+            dview.folder = back;
+            planning->BImportarDepartClick();
+            fs::remove_all(back);
+        } else {
+            Restart();
+        }
+        if (when == When::UserFile) {
+            EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/Profe.dbf"), "del usuario");
+            EXPECT_EQ(dbf::testing::ReadAll(stopped + "/anterior/Profe.dbf"), "viejo Profe.dbf");
+            for (const char* name : {"Depart.dbf", "PROFE.MDX", "AsigDeProf.dbf"})
+                EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/" + name), std::string("viejo ") + name);
+            EXPECT_FALSE(fs::exists(Exchange() + "/Profe.mdx"));
+            fs::remove_all(stopped);
+        } else {
+            EXPECT_EQ(State(), SetState::Old);
+            EXPECT_FALSE(fs::exists(stopped));
+        }
         EXPECT_FALSE(fs::exists(busy));
-        EXPECT_EQ(Rows(Exchange(), "Depart.dbf").size(), 1u);
-        fs::remove_all(Exchange() + "/mio");
     }
+}
 
-    // Stopped while a whole new set went in table by table (a staging
-    // folder inside, marked): the rest of it goes in.
-    const std::string halfway = Exchange() + "/.zw-departamento-mitad";
-    fs::create_directories(halfway);
-    dbf::testing::WriteAll(halfway + "/Depart.dbf", "el juego nuevo");
-    dbf::testing::WriteAll(halfway + "/.zw-departamento-completo", "");
-    planning.reset();
-    planning = std::make_unique<DepartmentPlanning>(*core, dview);
-    EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/Depart.dbf"), "el juego nuevo");
-    EXPECT_FALSE(fs::exists(halfway));
+// Each step of an export made to fail in turn (making the staging folder,
+// writing the tables, writing down the set, each file moved out or in, the
+// mark of the set in place, each removal): before the mark the export fails
+// and the folder holds its old set whole, after it the export succeeds with
+// the new one; nothing of the export stays once the folder is put right.
+TEST_F(ExchangeTest, AnExportWhoseStepFailsLeavesTheOldSetOrTheNewOneWhole)
+{
+    Department();
+    OldSet();
+    const std::vector<std::string> steps =
+        zw::testing::StepsOf([&] { EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT")); });
+    ASSERT_EQ(State(), SetState::New);
+    ExpectNoStagingIn(Exchange());
+    const int commit = CommitStep(steps);
+    ASSERT_GT(commit, 10);
+    for (int k = 0; k < static_cast<int>(steps.size()); ++k) {
+        OldSet();
+        bool ok = false;
+        const std::string step = zw::testing::FailingStep(
+            k, [&] { ok = static_cast<bool>(WriteDepartExchangeTables(m, *dm, "MAT")); });
+        SCOPED_TRACE(step);
+        EXPECT_EQ(ok, k > commit);
+        const SetState state = State();
+        EXPECT_EQ(state, ok ? SetState::New : SetState::Old);
+        RecoverDepartExchangeFolder(Exchange());
+        EXPECT_EQ(State(), state);
+        ExpectNoStagingIn(Exchange());
+    }
+}
+
+// An export stopped before any of its steps (as by a kill, while the table
+// engine wrote a temporary file): the next start undoes it, and the folder
+// holds its old set whole, or, once the set was marked as in place, clears
+// what is left, and the folder holds the new one. Nothing of the export
+// stays, the table engine's temporary files included.
+TEST_F(ExchangeTest, AnExportStoppedBeforeAnyStepIsUndoneOrClearedAtTheNextStart)
+{
+    Department();
+    OldSet();
+    const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
+    const int commit = CommitStep(steps);
+    for (int k = 0; k <= static_cast<int>(steps.size()); ++k) {
+        SCOPED_TRACE(k < static_cast<int>(steps.size()) ? steps[static_cast<size_t>(k)] : "the end");
+        OldSet();
+        const bool stopped = zw::testing::StoppedBeforeStep(k, [&] { Export(); }, [&] {
+            for (const std::string& stage : StagingFolders())
+                dbf::testing::WriteAll(stage + "/Profe.dbf.tmpAb12Cd", "a medio escribir");
+        });
+        EXPECT_EQ(stopped, k < static_cast<int>(steps.size()));
+        Restart();
+        EXPECT_EQ(State(), k <= commit ? SetState::Old : SetState::New);
+        ExpectNoStagingIn(Exchange());
+    }
+}
+
+// The recovery itself stopped before any of its steps, for an export
+// stopped halfway through moving its set in, just before marking it as in
+// place, and just after: the next start finishes it, with the same end.
+TEST_F(ExchangeTest, ARecoveryStoppedBeforeAnyStepIsFinishedByTheNextStart)
+{
+    Department();
+    OldSet();
+    const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
+    const int commit = CommitStep(steps);
+    for (const int k : {commit - 5, commit, commit + 1}) {
+        const auto stoppedExport = [&] {
+            OldSet();
+            ASSERT_TRUE(zw::testing::StoppedBeforeStep(k, [&] { Export(); }));
+            ASSERT_EQ(StagingFolders().size(), 1u);
+        };
+        stoppedExport();
+        const size_t recoverySteps =
+            zw::testing::StepsOf([&] { RecoverDepartExchangeFolder(Exchange()); }).size();
+        const SetState end = k <= commit ? SetState::Old : SetState::New;
+        ASSERT_EQ(State(), end);
+        for (size_t j = 0; j < recoverySteps; ++j) {
+            SCOPED_TRACE(std::to_string(k) + "/" + std::to_string(j));
+            stoppedExport();
+            EXPECT_TRUE(zw::testing::StoppedBeforeStep(static_cast<int>(j),
+                                                       [&] { RecoverDepartExchangeFolder(Exchange()); }));
+            Restart();
+            EXPECT_EQ(State(), end);
+            ExpectNoStagingIn(Exchange());
+        }
+    }
+}
+
+// Exports killed wherever they are: once the folder is put right it holds
+// the old set or the new one, whole, and nothing of the exports (the
+// outcome holds wherever the kill lands).
+TEST_F(ExchangeTest, ExportsKilledAnywhereLeaveTheOldSetOrTheNewOne)
+{
+    Department();
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        OldSet();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            for (;;)
+                Export();
+        ::usleep(static_cast<useconds_t>(2000 * (i + 1)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        RecoverDepartExchangeFolder(Exchange());
+        EXPECT_NE(State(), SetState::Mixed);
+        ExpectNoStagingIn(Exchange());
+    }
+}
+
+// A table that cannot be replaced (an immutable file; a file of another
+// member in a shared folder with the sticky bit): each export fails and
+// says which, with the old set whole and no staging folder left; once the
+// table may be replaced, the next export puts the new set in.
+TEST_F(ExchangeTest, ATableThatCannotBeReplacedFailsEachExportWithTheOldSetWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file immutable";
+    Department();
+    OldSet();
+    const std::string blocked = Exchange() + "/AsigDeProf.dbf";
+    if (std::system(("chattr +i '" + blocked + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no chattr here";
+    struct Unblock {
+        std::string path;
+        ~Unblock() { (void)!std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
+    } unblock{blocked};
+    dview.folder = other.path();
+    for (int i = 0; i < 4; ++i) {
+        host.shown.clear();
+        planning->BExportarDepartClick();
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_NE(host.shown[0].find("No se ha podido escribir " + blocked + "."), std::string::npos) << host.shown[0];
+        EXPECT_EQ(State(), SetState::Old);
+        ExpectNoStagingIn(Exchange());
+        EXPECT_TRUE(fs::is_empty(other.path()));
+    }
+    ASSERT_EQ(std::system(("chattr -i '" + blocked + "'").c_str()), 0);
+    Restart();
+    EXPECT_EQ(State(), SetState::Old);
+    host.shown.clear();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    EXPECT_EQ(State(), SetState::New);
+}
+
+// A staging folder has the permission bits of the exchange folder (without
+// the sticky bit), so that whoever may write in the folder may finish or
+// clear what a stopped export of another member left.
+TEST_F(ExchangeTest, AStagingFolderHasThePermissionsOfTheExchangeFolder)
+{
+    Department();
+    for (const mode_t mode : {02775u, 0755u, 01777u}) {
+        SCOPED_TRACE(mode);
+        OldSet();
+        ASSERT_EQ(::chmod(Exchange().c_str(), mode), 0);
+        ASSERT_TRUE(zw::testing::StoppedBeforeStep(2, [&] { Export(); }));
+        ASSERT_EQ(StagingFolders().size(), 1u);
+        struct stat st {};
+        ASSERT_EQ(::stat(StagingFolders()[0].c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode & 02777);
+        Restart();
+        ExpectNoStagingIn(Exchange());
+        ASSERT_EQ(::chmod(Exchange().c_str(), 0755), 0);
+    }
 }
 
 // Exports in several processes at once: none takes another's staging
@@ -1352,27 +1598,30 @@ TEST_F(ExchangeTest, FilesCreatedInTheFolderDuringExportsAreKept)
 // A folder that the members of a group share, with a default ACL: an
 // export keeps its owner, group, mode and ACLs, a member's own files keep
 // theirs (a private one stops nothing), and another member can still write
-// in it and export. Needs root (to make the users), setfacl and getfacl,
-// and a file system with ACLs.
+// in it and export, and puts right what a stopped export of the first left.
+// The members and their group are ids that no account of this machine has:
+// nothing is made outside the scratch folders. Needs root (to act as the
+// members), setfacl and getfacl, and a file system with ACLs.
 TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to make the users of the shared folder";
+        GTEST_SKIP() << "needs root to act as two members of a group";
     if (std::system("command -v setfacl >/dev/null && command -v getfacl >/dev/null") != 0)
         GTEST_SKIP() << "no setfacl or getfacl (the acl package, scripts/setup.sh)";
     const auto run = [](const std::string& command) {
         return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
     };
-    run("getent group zw-profes || groupadd zw-profes");
-    run("id zw-profe-a || useradd -M -N -g zw-profes -s /usr/sbin/nologin zw-profe-a");
-    run("id zw-profe-b || useradd -M -N -g zw-profes -s /usr/sbin/nologin zw-profe-b");
-    struct passwd* pa = ::getpwnam("zw-profe-a");
-    struct passwd* pb = ::getpwnam("zw-profe-b");
-    struct group* gr = ::getgrnam("zw-profes");
-    if (!pa || !pb || !gr)
-        GTEST_SKIP() << "the users zw-profe-a, zw-profe-b and the group zw-profes could not be made";
-    const uid_t a = pa->pw_uid, b = pb->pw_uid;
-    const gid_t profes = gr->gr_gid;
+    const auto unused = [](unsigned from, const std::function<bool(unsigned)>& taken) {
+        for (unsigned id = from; id < from + 1000; ++id)
+            if (!taken(id))
+                return id;
+        return 0u;
+    };
+    const uid_t a = unused(61000, [](unsigned id) { return ::getpwuid(id) != nullptr; });
+    const uid_t b = unused(a + 1, [](unsigned id) { return ::getpwuid(id) != nullptr; });
+    const gid_t profes = unused(61000, [](unsigned id) { return ::getgrgid(id) != nullptr; });
+    if (a == 0 || b == 0 || profes == 0)
+        GTEST_SKIP() << "no unused ids";
 
     Department();
     planning->BExportarDepartClick();   // no destination: the tables only
@@ -1383,10 +1632,11 @@ TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
         ::chmod(p.c_str(), 0755);
     ASSERT_EQ(::chown(folder.c_str(), a, profes), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
-    if (!run("setfacl -m g:zw-profes:rwx -d -m g:zw-profes:rwx '" + folder + "'"))
+    if (!run("setfacl -m g:" + std::to_string(profes) + ":rwx -d -m g:" + std::to_string(profes) + ":rwx '" + folder
+             + "'"))
         GTEST_SKIP() << "no ACLs on this file system";
     const auto acl = [&] {
-        FILE* p = ::popen(("getfacl -cp '" + folder + "' 2>/dev/null").c_str(), "r");
+        FILE* p = ::popen(("getfacl -cpn '" + folder + "' 2>/dev/null").c_str(), "r");
         std::string text;
         char buffer[512];
         while (p && std::fgets(buffer, sizeof buffer, p))
@@ -1396,31 +1646,36 @@ TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
         return text;
     };
     const std::string aclBefore = acl();
-    ASSERT_NE(aclBefore.find("default:group:zw-profes:rwx"), std::string::npos) << aclBefore;
+    ASSERT_NE(aclBefore.find("default:group:" + std::to_string(profes) + ":rwx"), std::string::npos) << aclBefore;
     const std::string privado = folder + "/privado-a.txt";
     dbf::testing::WriteAll(privado, "solo mío");
     ASSERT_EQ(::chown(privado.c_str(), a, profes), 0);
     ASSERT_EQ(::chmod(privado.c_str(), 0600), 0);
 
-    // Exports by root here, and by the member b in a process of its own.
-    const auto exportAs = [&](uid_t user) {
+    // Work of a member, in a process of its own: its exit status.
+    const auto as = [&](uid_t user, const std::function<int()>& work) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             const gid_t groups[] = {profes};
             if (::setgroups(1, groups) != 0 || ::setgid(profes) != 0 || ::setuid(user) != 0)
                 ::_exit(2);
-            ::_exit(WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1);
+            ::_exit(work());
         }
         int status = -1;
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    for (const uid_t user : {uid_t(0), b}) {
+    const auto exportAs = [&] { return WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1; };
+    // Member a's export, stopped while it moved its set in.
+    const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
+    EXPECT_EQ(as(a, [&] { return zw::testing::StoppedBeforeStep(CommitStep(steps), [&] { Export(); }) ? 0 : 1; }), 0);
+    EXPECT_EQ(StagingFolders().size(), 1u);
+    for (const uid_t user : {b, uid_t(0)}) {
         SCOPED_TRACE(user == 0 ? "root" : "member b");
         if (user == 0)
             EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
         else
-            EXPECT_EQ(exportAs(user), 0) << "the export of another member failed";
+            EXPECT_EQ(as(user, exportAs), 0) << "the export of another member failed";
         struct stat st {};
         ASSERT_EQ(::stat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, a);
@@ -1430,7 +1685,12 @@ TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
         ASSERT_EQ(::stat(privado.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, a);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_TRUE(run("runuser -u zw-profe-b -- touch '" + folder + "/escrito-b.txt'"))
+        EXPECT_EQ(as(b,
+                     [&] {
+                         const int fd = ::open((folder + "/escrito-b.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                         return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
+                     }),
+                  0)
             << "another member can no longer write in the folder";
         EXPECT_EQ(Rows(folder, "Profe.dbf").size(), 3u);
         ExpectNoStagingIn(folder);

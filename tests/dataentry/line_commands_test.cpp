@@ -7,13 +7,16 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "dataentry/departments.h"
 #include "dataentry/deposit.h"
 #include "dataentry/find_replace.h"
 #include "dataentry/line_commands.h"
 #include "frame_fixture.h"
+#include "generation/run.h"
 #include "model/lookup.h"
+#include "model/placement.h"
 #include "tables/copy_subject_lines.h"
 
 namespace zw::test {
@@ -738,6 +741,171 @@ TEST_F(LineCommandsTest, RowsAddedToAFilteredGridThatLeaveItAreKeptAsAddedAndThe
 }
 
 // ---- No free slot -----------------------------------------------------------------------------------
+
+// ---- The sessions of the lines ---------------------------------------------------------------------
+
+// What a session is made of, against the line it names (none when free).
+bool MadeOfLine(const Session& s, const SubjectAssignment& a)
+{
+    return a.id != kNone && s.subjectName == a.subjectName && s.group == a.group && s.teacher == a.teacher
+           && s.room == a.room && s.NCON == a.NCON && s.NCONFLEX == a.NCONFLEX;
+}
+
+// Every session names its own line: the line in use it was made of, or,
+// when `linesKept` is false, a free slot (its line was taken out).
+void ExpectSessionsOnTheirLines(const Model& mm, bool linesKept, const char* where)
+{
+    SCOPED_TRACE(where);
+    int wrong = 0, orphans = 0;
+    for (int32_t i = 0; i <= mm.LastSession; ++i) {
+        const Session& s = mm.Sessions[static_cast<size_t>(i)];
+        if (!IsRealMember(s))
+            continue;
+        const SubjectAssignment& a = mm.SubjectAssignments[static_cast<size_t>(s.assignment)];
+        if (a.id == kNone)
+            ++orphans;
+        else if (!MadeOfLine(s, a))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "sessions name another line";
+    if (linesKept) {
+        EXPECT_EQ(orphans, 0) << "sessions name no line";
+    }
+}
+
+// The line commands that take lines out and put them in, the lines shown
+// whole or filtered by a group, then a save read back: every session names
+// its own line, in the model and in the file, and nothing is mended on the
+// way.
+enum class LineMoves { SuppressRecover, Duplicate, DuplicateSuppressRecoverSuppressReplicate, CutPasteTwice,
+                       DeleteThenAdd, SuppressThenReplicate };
+
+struct SessionLinesTest : LineCommandsTest, ::testing::WithParamInterface<std::tuple<LineMoves, bool>> {
+    // The position in the table's order of a row whose line has sessions,
+    // from `from` on.
+    size_t RowWithSessions(dbf::Cursor& t, size_t from = 0)
+    {
+        const std::vector<uint32_t> rows = RowSnapshot(t);
+        for (size_t p = from; p < rows.size(); ++p) {
+            const int32_t id = IdOf(t, rows[p]);
+            for (int32_t i = 0; i <= m.LastSession; ++i)
+                if (IsRealMember(m.Sessions[static_cast<size_t>(i)]) && m.Sessions[static_cast<size_t>(i)].assignment == id)
+                    return p;
+        }
+        ADD_FAILURE() << "no line with sessions";
+        return 0;
+    }
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> Placements(const Model& mm)
+    {
+        std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> p;
+        for (int32_t i = 0; i <= mm.LastSession; ++i) {
+            const Session& s = mm.Sessions[static_cast<size_t>(i)];
+            p.emplace_back(s.subjectName, s.group, s.teacher, s.cell);
+        }
+        return p;
+    }
+};
+
+TEST_P(SessionLinesTest, EverySessionNamesItsOwnLineInTheModelAndTheFileSaved)
+{
+    const auto [moves, filtered] = GetParam();
+    StartOn(DataPage::Asig);
+    ASSERT_EQ(GenerateUnattended(m, 11), 1);
+    ASSERT_GT(m.LastSession, 10);
+    ExpectSessionsOnTheirLines(m, true, "as read");
+    dbf::Cursor& t = Lines();
+    if (filtered) {
+        t.GotoRecNo(At(t, RowWithSessions(t)));
+        view.filters = {};
+        view.filters[static_cast<size_t>(LineFilter::Grup)] = FieldText(t, "GRUP");
+        core->LineFilterChanged();
+        ASSERT_TRUE(t.Filtered());
+        ASSERT_GE(RowSnapshot(t).size(), 4u);
+    }
+    bool linesKept = true;
+    const auto go = [&](size_t position) { t.GotoRecNo(At(t, position)); };
+    switch (moves) {
+    case LineMoves::SuppressRecover:
+        go(RowWithSessions(t));
+        commands->SuppressRows(true);
+        ExpectSessionsOnTheirLines(m, false, "suppressed");
+        go(0);
+        commands->RecoverRows();
+        break;
+    case LineMoves::Duplicate:
+        go(RowWithSessions(t));
+        commands->DuplicateRow();
+        break;
+    case LineMoves::DuplicateSuppressRecoverSuppressReplicate: {
+        // Each on the row the one before left current, as typed one after
+        // the other.
+        const size_t p = RowWithSessions(t);
+        go(p);
+        const Row line = Contents(t, Current(t));
+        commands->DuplicateRow();
+        ASSERT_EQ(Contents(t, Current(t)), line);
+        commands->SuppressRows(true);
+        commands->RecoverRows();
+        ASSERT_EQ(Contents(t, Current(t)), line);
+        commands->SuppressRows(true);
+        go(p == 0 ? 2 : 0);
+        commands->ReplicateRow(2);
+        break;
+    }
+    case LineMoves::CutPasteTwice: {
+        const size_t p = RowWithSessions(t);
+        grid.selection = {At(t, p), At(t, RowWithSessions(t, p + 1))};
+        core->SelectionChanged(2);
+        commands->CutRows();
+        ExpectSessionsOnTheirLines(m, false, "cut");
+        go(0);
+        commands->PasteRows();
+        ExpectSessionsOnTheirLines(m, true, "pasted");
+        go(1);
+        commands->PasteRows();
+        break;
+    }
+    case LineMoves::DeleteThenAdd:
+        go(RowWithSessions(t));
+        grid.selection = {At(t, RowWithSessions(t))};
+        core->SelectionChanged(1);
+        commands->DeleteRows();
+        go(0);
+        commands->InsertRow();
+        t.Post();
+        go(1);
+        commands->ReplicateRow(1);
+        linesKept = false;
+        break;
+    case LineMoves::SuppressThenReplicate:
+        go(RowWithSessions(t));
+        commands->SuppressRows(true);
+        go(0);
+        commands->ReplicateRow(2);
+        linesKept = false;
+        break;
+    }
+    ExpectSessionsOnTheirLines(m, linesKept, "after the commands");
+
+    const std::string file = dir.File("moved.dat");
+    ASSERT_EQ(SaveDataFile(m, file), 1);
+    Model back;
+    ASSERT_EQ(AllocateModel(back), 1);
+    back.host = &host;
+    host.shown.clear();
+    ASSERT_EQ(Leer(back, file), 1);
+    EXPECT_TRUE(host.shown.empty()) << host.shown.front();
+    ExpectSessionsOnTheirLines(back, linesKept, "read back");
+    EXPECT_EQ(back.LastSession, m.LastSession);
+    EXPECT_EQ(Placements(back), Placements(m)) << "the sessions were mended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SessionLinesTest,
+                         ::testing::Combine(::testing::Values(LineMoves::SuppressRecover, LineMoves::Duplicate,
+                                                              LineMoves::DuplicateSuppressRecoverSuppressReplicate,
+                                                              LineMoves::CutPasteTwice, LineMoves::DeleteThenAdd,
+                                                              LineMoves::SuppressThenReplicate),
+                                            ::testing::Bool()));
 
 TEST_F(LineCommandsTest, WithoutFreeSlotsEveryAddingCommandSaysSoAndChangesNothing)
 {

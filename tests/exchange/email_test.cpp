@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -135,10 +136,12 @@ TEST_F(EmailSend, EveryTeacherIsAccountedFor)
 {
     Start();
     ASSERT_FALSE(HasFatalFailure());
+    // The undetermined teacher ("*") is nobody to mail and is not counted.
     const std::vector<TeacherRow> teachers = {
         {1, "PER", "Ana", "", "ana@ies.es"},       {2, "SIN", "Sin correo", "", "no-es-correo"},
         {3, "NOM", "No marcado", "", "nom@ies.es"}, {4, "ROT", "Sin PDF", "", "rot@ies.es"},
-        {5, "REC", "Rechazado", "", "rechaza@ies.es"}, {6, "LOP", "Luis", "", "luis@ies.es"},
+        {5, "*", "", "", ""},                       {6, "REC", "Rechazado", "", "rechaza@ies.es"},
+        {7, "LOP", "Luis", "", "luis@ies.es"},
     };
     const std::vector<TutoredGroup> groups = {{"1A", "PER"}, {"1B", "per"}, {"2A", "PER"}, {"3A", "LOP"}};
     TeacherMarks marks;
@@ -150,10 +153,19 @@ TEST_F(EmailSend, EveryTeacherIsAccountedFor)
     WriteAll(folder + "/P-ROT.pdf", "%PDF-1.4\nantiguo\n%%EOF\n");
 
     MailReport report;
+    std::vector<std::string> progress;
     {
         net::SmtpClient smtp(Smtp(servers.smtpPort));
-        report = SendTeacherTimetables(host, teachers, marks, groups, texts, pdfs, smtp, folder);
+        report = SendTeacherTimetables(host, teachers, marks, groups, texts, pdfs, smtp, folder,
+                                       [&](const TeacherRow& t, int number, int count) {
+                                           progress.push_back(t.ABREV + " " + std::to_string(number) + "/"
+                                                              + std::to_string(count));
+                                           return true;
+                                       });
     }
+    EXPECT_EQ(TeachersToMail(teachers, marks), 5);
+    const std::vector<std::string> expectedProgress = {"PER 1/5", "SIN 2/5", "ROT 3/5", "REC 4/5", "LOP 5/5"};
+    EXPECT_EQ(progress, expectedProgress);
     ASSERT_EQ(report.outcomes.size(), 5u);
     EXPECT_EQ(report.Sent(), 2);
     EXPECT_EQ(report.NotSent(), 3);
@@ -286,6 +298,162 @@ TEST_F(EmailSend, AServersRefusalKeepsItsWordsAndA421EndsTheSend)
     for (size_t i = 1; i < 3; ++i)
         EXPECT_EQ(Cp1252ToUtf8(report.outcomes[i].why), "no se ha intentado: " + why);
     EXPECT_EQ(ReadAll(dir.File("busylog") + "/smtp-connections.txt"), "1");
+}
+
+// "Cancelar" during a wait for a server that does not answer ends the send
+// there (long before the server's time is up), and the others are not
+// tried.
+TEST_F(EmailSend, CancelDuringAWaitForTheServerEndsTheSend)
+{
+    LoopbackServers server;
+    LoopbackOptions o;
+    o.smtp = "stall";
+    std::string error;
+    const std::string log = dir.File("log-stall");
+    ASSERT_TRUE(server.Start(dir.File("server"), log, o, error)) << error;
+    net::Endpoint e = Smtp(server.smtpPort);
+    e.connectSeconds = e.stallSeconds = 600;   // the test's own time limit ends a send that is not cancelled
+    // The user cancels once the server holds the connection.
+    int calls = 0;
+    net::SmtpClient smtp(e, [&](const auto&...) {
+        ++calls;
+        return !fs::exists(log + "/smtp-connections.txt");
+    });
+    const std::vector<TeacherRow> teachers = {{1, "PER", "Ana", "", "ana@ies.es"},
+                                              {2, "LOP", "Luis", "", "luis@ies.es"}};
+    const MailReport report = SendTeacherTimetables(host, teachers, TeacherMarks(), {}, texts, pdfs, smtp, dir.path());
+    ASSERT_EQ(report.outcomes.size(), 2u);
+    EXPECT_GT(calls, 0);
+    EXPECT_FALSE(report.outcomes[0].sent);
+    EXPECT_TRUE(report.outcomes[0].tried);
+    EXPECT_EQ(Cp1252ToUtf8(report.outcomes[0].why), "envío cancelado");
+    EXPECT_FALSE(report.outcomes[1].tried);
+    EXPECT_EQ(Cp1252ToUtf8(report.outcomes[1].why), "no se ha intentado: envío cancelado");
+}
+
+// A send is a run of steps: the connection, the greeting, the login and
+// each teacher's message, and the user may stop it between two teachers.
+// Whichever step fails, the report says exactly who was sent mail (S), who
+// was not because of it (F) and who was not tried (N), the server holds the
+// messages of S and no others, and the send leaves nothing of its own in
+// the folder where its PDFs were made.
+TEST_F(EmailSend, EachStepThatFailsLeavesAnExactReportAndNothingBehind)
+{
+    struct Case {
+        const char* name;
+        const char* server;          // "" none listening
+        const char* password;
+        int refused;                 // the teacher (from 1) whose message the server refuses, 0 none
+        int stopBefore;              // the teacher before whom the user stops, 0 never
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"connection", "", "secreto-smtp", 0, 0, "FNN"},
+        {"service not available", "busy", "secreto-smtp", 0, 0, "FNN"},
+        {"login", "starttls", "otra", 0, 0, "FNN"},
+        {"first message", "starttls", "secreto-smtp", 1, 0, "FSS"},
+        {"second message", "starttls", "secreto-smtp", 2, 0, "SFS"},
+        {"third message", "starttls", "secreto-smtp", 3, 0, "SSF"},
+        {"stop before the first", "starttls", "secreto-smtp", 0, 1, "NNN"},
+        {"stop before the second", "starttls", "secreto-smtp", 0, 2, "SNN"},
+        {"stop before the third", "starttls", "secreto-smtp", 0, 3, "SSN"},
+        {"nothing fails", "starttls", "secreto-smtp", 0, 0, "SSS"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServers server;
+        LoopbackOptions o;
+        o.smtp = *c.server ? c.server : "starttls";
+        o.tls = true;
+        std::string error;
+        const std::string log = dir.File("log" + std::to_string(++n));
+        ASSERT_TRUE(server.Start(dir.File("server"), log, o, error)) << error;
+        const int port = server.smtpPort;
+        if (!*c.server)
+            server.Stop();
+        std::vector<TeacherRow> teachers = {{1, "PER", "Ana", "", "ana@ies.es"},
+                                            {2, "LOP", "Luis", "", "luis@ies.es"},
+                                            {3, "EVA", "Eva", "", "eva@ies.es"}};
+        if (c.refused > 0)
+            teachers[static_cast<size_t>(c.refused - 1)].EMAIL = "bloqueado@ies.es";
+        const std::string base = dir.File("base" + std::to_string(n));
+        fs::create_directories(base);
+        net::Endpoint e = Smtp(port);
+        e.caFile = server.Cert();
+        e.password = c.password;
+        // A server that never answers is given up after a second; the others
+        // have all the time a busy machine needs.
+        const bool silent = std::string(c.server) == "stall" || std::string(c.server) == "silent";
+        e.connectSeconds = e.stallSeconds = silent ? 1 : 60;
+        MailReport report;
+        {
+            ScratchFolder folder(base);
+            ASSERT_FALSE(folder.Path().empty());
+            net::SmtpClient smtp(e);
+            report = SendTeacherTimetables(host, teachers, TeacherMarks(), {}, texts, pdfs, smtp, folder.Path(),
+                                           [&](const TeacherRow&, int number, int) { return number != c.stopBefore; });
+        }
+        ASSERT_EQ(report.outcomes.size(), 3u);
+        std::string states;
+        std::vector<std::string> sentTo;
+        for (const MailOutcome& out : report.outcomes) {
+            states += out.sent ? 'S' : out.tried ? 'F' : 'N';
+            EXPECT_EQ(out.sent, out.why.empty()) << out.why;
+            if (!out.tried) {
+                EXPECT_EQ(out.why.rfind("no se ha intentado: ", 0), 0u) << out.why;
+            }
+            if (out.sent)
+                sentTo.push_back(out.address);
+        }
+        EXPECT_EQ(states, c.expected) << report.outcomes[0].why << " / " << report.outcomes[1].why;
+        const auto mails = server.Mails();
+        ASSERT_EQ(mails.size(), sentTo.size());
+        for (size_t i = 0; i < mails.size(); ++i)
+            EXPECT_NE(mails[i].second.find("\"" + sentTo[i] + "\""), std::string::npos) << mails[i].second;
+        EXPECT_TRUE(fs::is_empty(base)) << c.name;
+    }
+}
+
+// A folder that a send stopped short left behind (the program ended in the
+// middle) goes with the next send; a folder of a send that runs, one not
+// yet an hour old and one of another name stay.
+TEST(EmailFiles, TheFolderOfASendStoppedShortGoesWithTheNextSend)
+{
+    TempDir dir;
+    const std::string base = dir.File("tmp");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    auto make = [&](const std::string& name, bool aged) {
+        const std::string path = base + "/" + name;
+        fs::create_directories(path);
+        WriteAll(path + "/P-PER.pdf", "%PDF-1.4\n%%EOF\n");
+        if (aged)
+            fs::last_write_time(path, old);
+        return path;
+    };
+    const std::string left = make("zentawin-correo-Ab12Cd", true);
+    const std::string running = make("zentawin-correo-Xy34Zw", true);
+    const std::string recent = make("zentawin-correo-Qr56St", false);
+    const std::string other = make("zentawin-correo-mio", true);
+    const std::string users = make("correo-Ab12Cd", true);
+    FolderLock held;
+    ASSERT_EQ(held.Lock(running, false), FolderLock::State::Held);
+    std::string made;
+    {
+        ScratchFolder folder(base);
+        made = folder.Path();
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made.rfind(base + "/zentawin-correo-", 0), 0u) << made;
+        EXPECT_TRUE(fs::is_directory(made));
+        EXPECT_FALSE(fs::exists(left));
+        for (const std::string& kept : {running, recent, other, users})
+            EXPECT_TRUE(fs::exists(kept + "/P-PER.pdf")) << kept;
+        // Another send that starts meanwhile leaves this one's folder alone.
+        fs::last_write_time(made, old);
+        ScratchFolder second(base);
+        EXPECT_TRUE(fs::is_directory(made));
+    }
+    EXPECT_FALSE(fs::exists(made));
 }
 
 TEST_F(EmailSend, TheAdministrationGetsEveryTimetableInTwoFiles)

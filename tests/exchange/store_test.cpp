@@ -7,7 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include <zip.h>
 #include <zlib.h>
@@ -267,6 +270,49 @@ TEST_F(StoreCycle, OnlyA2xxReplyOfAWebScriptIsAnAnswer)
     }
 }
 
+// A 2xx reply of the list script that does not begin as the store's list
+// (a captive portal's page, an empty body) is refused, with no entries,
+// and says that the server did not answer as the store; so a portal never
+// makes the store look full.
+TEST_F(StoreCycle, AListReplyThatIsNotTheStoresIsRefused)
+{
+    CloudStore store(settings, start);
+    testing::RecordingHost host;
+    std::string portal = "<html><head><title>Portal</title></head><body>";
+    for (int i = 0; i < 40; ++i)
+        portal += "Identif\xEDquese para navegar<br />";
+    struct Case {
+        std::string reply;
+        bool taken;
+    };
+    const Case cases[] = {
+        {portal, false},
+        {"", false},
+        {"OK", false},
+        {"lista_nube" + Entry(1), false},
+        {"LISTA_NUBE", true},
+        {"LISTA_NUBE" + Entry(1) + Entry(2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.substr(0, 30));
+        WriteAll(dir.File("log") + "/lista.txt", c.reply);
+        StoreList list;
+        list.fileCount = 99;
+        const StoreOutcome o = store.List(list);
+        if (c.taken) {
+            EXPECT_TRUE(o.ok());
+            EXPECT_EQ(list.fileCount, static_cast<int>(list.entries.size()) + 1);
+            continue;
+        }
+        EXPECT_EQ(o.step, StoreOutcome::Step::NotStore);
+        EXPECT_TRUE(list.entries.empty());
+        EXPECT_EQ(list.fileCount, 1);
+        const std::string text = Cp1252ToUtf8(StoreFailureText(host, o));
+        EXPECT_NE(text.find("El servidor no ha respondido como la nube de horarios"), std::string::npos) << text;
+        EXPECT_NE(text.find(Cp1252ToUtf8(c.reply.substr(0, 12))), std::string::npos) << text;
+    }
+}
+
 TEST_F(StoreCycle, AnArchiveReachingOutsideTheFolderIsRefusedWhole)
 {
     const std::string data = test::SmallSchool().Bytes();
@@ -507,6 +553,219 @@ TEST_F(StoreCycle, ADownloadCutShortChangesNothing)
     EXPECT_FALSE(fs::exists(start + "/nube/corte.zip"));   // no archive but a whole one
     EXPECT_EQ(ReadAll(Server("corte.zip")), archive);
     EXPECT_EQ(servers.HttpRequests().size(), 0u);   // nothing told the server the archive left
+}
+
+// ---- Saves stopped or refused between their steps ----------------------------------
+
+// The files in a server folder, sorted.
+std::vector<std::string> FolderFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The data file a store archive holds; empty when it is no whole archive.
+std::string ArchivedData(const std::string& archive, const std::string& name)
+{
+    std::vector<zip::Member> members;
+    if (!fs::exists(archive) || !zip::ReadExpectedMembers(archive, {name + ".dat"}, 1 << 24, members).ok())
+        return {};
+    return members[0].bytes;
+}
+
+// Servers of their own for one kind of FTP server.
+struct StoreServers {
+    TempDir dir;
+    LoopbackServers servers;
+    NetworkSettings settings;
+    std::string start;
+
+    bool Start(bool noReplace, const std::string& perm = "elradfmwMT")
+    {
+        testing::LoopbackOptions o = testing::WebAndFtp();
+        o.ftpNoReplace = noReplace;
+        o.ftpPerm = perm;
+        std::string error;
+        if (!servers.Start(dir.File("server"), dir.File("log"), o, error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        start = dir.File("start");
+        fs::create_directories(start);
+        settings = testing::LoopbackSettings(servers);
+        return true;
+    }
+    std::string Server(const std::string& name) const { return servers.Root() + "/" + name; }
+    void Steps(const std::string& text) const
+    {
+        if (text.empty())
+            fs::remove(servers.Log() + "/ftp-steps.txt");
+        else
+            WriteAll(servers.Log() + "/ftp-steps.txt", text);
+    }
+    // The commands that changed (or tried to change) the server's files
+    // since `from` lines of the record.
+    std::vector<std::string> StepsSince(size_t from) const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(servers.Log() + "/ftp-steps.log");
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end()};
+    }
+    size_t StepCount() const { return StepsSince(0).size(); }
+};
+
+// A data file of the small school that tells apart by `mark`.
+std::string SchoolVersion(char mark)
+{
+    test::SmallSchool school;
+    school.solutionComment = std::string("Solucion ") + mark;
+    return school.Bytes();
+}
+
+// A save replacing a stored timetable, with each of its steps refused in
+// turn and stopped after each of its steps (as if the program had been
+// killed there), on a server that renames over a file and on one that
+// will not: the server holds the old or the new archive whole, or, after a
+// stop between moving the old one aside and renaming the new one in, the
+// next list finishes the save, so that the timetable is listed and opens
+// whole; the next save of it leaves nothing but its archive.
+TEST(StoreInterrupted, ASaveRefusedOrStoppedAtAnyStepLeavesAWholeArchive)
+{
+    const std::string dataA = SchoolVersion('A'), dataB = SchoolVersion('B'), dataC = SchoolVersion('C');
+    for (const bool noReplace : {false, true}) {
+        for (const char* mode : {"fail", "stop"}) {
+            // Servers of their own for each kind and mode: a run of them
+            // ends by itself after two minutes.
+            SCOPED_TRACE(noReplace ? "server that will not rename over a file" : "server that renames over a file");
+            StoreServers s;
+            ASSERT_TRUE(s.Start(noReplace));
+            CloudStore store(s.settings, s.start);
+            ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
+            const std::string archiveA = ReadAll(s.Server("h.zip"));
+            ASSERT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataA);
+
+            // The steps of a save over a stored timetable.
+            s.Steps("count");
+            const size_t before = s.StepCount();
+            ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
+            const std::vector<std::string> steps = s.StepsSince(before);
+            ASSERT_EQ(steps.size(), noReplace ? 8u : 3u) << ::testing::PrintToString(steps);
+
+            for (size_t k = 1; k <= steps.size(); ++k) {
+                SCOPED_TRACE(std::string(mode) + " " + steps[k - 1]);
+                s.Steps({});
+                for (const std::string& f : FolderFiles(s.servers.Root()))
+                    fs::remove(s.Server(f));
+                WriteAll(s.Server("h.zip"), archiveA);
+                s.Steps(std::string(mode) + " " + std::to_string(k));
+                const StoreOutcome saved = store.Save("h", dataB, "ajustes", 1);
+                s.Steps({});
+                const std::string after = ArchivedData(s.Server("h.zip"), "h");
+                if (!fs::exists(s.Server("h.zip"))) {
+                    EXPECT_EQ(std::string(mode), "stop");
+                    EXPECT_FALSE(saved.ok());
+                } else {
+                    EXPECT_TRUE(after == dataA || after == dataB);
+                    if (saved.ok()) {
+                        EXPECT_EQ(after, dataB);
+                    } else {
+                        EXPECT_EQ(after, dataA);
+                    }
+                }
+                // The next list finishes or undoes it, and lists it.
+                StoreList list;
+                const StoreOutcome listed = store.List(list);
+                ASSERT_TRUE(listed.ok()) << listed.net.detail;
+                ASSERT_EQ(list.entries.size(), 1u);
+                EXPECT_EQ(list.entries[0].name, "h");
+                const std::string kept = ArchivedData(s.Server("h.zip"), "h");
+                EXPECT_TRUE(kept == dataA || kept == dataB);
+                std::string dataFile;
+                const StoreOutcome fetched = store.Fetch("h", dataFile);
+                ASSERT_TRUE(fetched.ok()) << fetched.net.detail << fetched.detail;
+                EXPECT_EQ(ReadAll(dataFile), kept);
+                // The next save leaves nothing of the earlier ones.
+                const StoreOutcome next = store.Save("h", dataC, "ajustes", 1);
+                ASSERT_TRUE(next.ok()) << next.net.detail;
+                EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataC);
+                EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{"h.zip"});
+            }
+        }
+    }
+}
+
+// A user who may neither delete nor rename over a file: what a save cannot
+// delete never stops the next one, each save replaces the archive, and
+// what stays behind are only names of the program's own.
+TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASave)
+{
+    StoreServers s;
+    ASSERT_TRUE(s.Start(true, "elrafmwMT"));
+    CloudStore store(s.settings, s.start);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const std::string d = SchoolVersion(static_cast<char>('0' + i));
+        const StoreOutcome o = store.Save("h", d, "ajustes", 1);
+        ASSERT_TRUE(o.ok()) << o.net.detail;
+        EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), d);
+    }
+    for (const std::string& f : FolderFiles(s.servers.Root())) {
+        if (f == "h.zip")
+            continue;
+        const std::optional<net::UploadWork> w = net::UploadWorkName(f);
+        ASSERT_TRUE(w.has_value()) << f;
+        EXPECT_EQ(w->target, "h.zip");
+        EXPECT_TRUE(w->aside) << f;
+    }
+}
+
+// Files of the user's with the names earlier versions of the program
+// worked under ("<name>.zip.part", "<name>.zip.anterior") or names like the
+// program's own are never deleted, moved or written over by a save, a list
+// or an open. A pair of the old names without its archive is taken for an
+// interrupted save only when the part is the timetable's whole archive.
+TEST(StoreInterrupted, TheUsersFilesAreNeverTouchedAndOldLeftoversOnlyWhenCertain)
+{
+    const std::string data = SchoolVersion('A'), newer = SchoolVersion('B');
+    for (const bool noReplace : {false, true}) {
+        SCOPED_TRACE(noReplace);
+        StoreServers s;
+        ASSERT_TRUE(s.Start(noReplace));
+        const std::vector<std::string> users = {"h.zip.part", "h.zip.anterior", "h.zip~zentawin-mio.part",
+                                                "k.zip.part", "k.zip.anterior", "notas.txt"};
+        for (const std::string& f : users)
+            WriteAll(s.Server(f), "del usuario: " + f);
+        // An interrupted save of an earlier version: the old archive aside,
+        // the new one whole, and no "v.zip".
+        std::string error;
+        ASSERT_TRUE(zip::WriteArchive(s.Server("v.zip.anterior"), {{"v.dat", data}}, error));
+        ASSERT_TRUE(zip::WriteArchive(s.Server("v.zip.part"), {{"v.dat", newer}}, error));
+
+        CloudStore store(s.settings, s.start);
+        ASSERT_TRUE(store.Save("h", data, "ajustes", 1).ok());
+        ASSERT_TRUE(store.Save("h", newer, "ajustes", 1).ok());
+        StoreList list;
+        ASSERT_TRUE(store.List(list).ok());
+        std::vector<std::string> listed;
+        for (const StoreEntry& e : list.entries)
+            listed.push_back(e.name);
+        EXPECT_EQ(listed, (std::vector<std::string>{"h", "v"}));
+        EXPECT_EQ(ArchivedData(s.Server("v.zip"), "v"), newer);
+        std::string dataFile;
+        ASSERT_TRUE(store.Fetch("h", dataFile).ok());
+        ASSERT_TRUE(store.Release("h").ok());
+        for (const std::string& f : users)
+            EXPECT_EQ(ReadAll(s.Server(f)), "del usuario: " + f) << f;
+        std::vector<std::string> expected = users;
+        expected.push_back("v.zip");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FolderFiles(s.servers.Root()), expected);
+    }
 }
 
 } // namespace

@@ -6,14 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QPushButton>
+#include <QTimer>
 #include <QPlainTextEdit>
 
 #include <cstring>
+#include <filesystem>
 
 #include "exchange/ui/enviar_email_form.h"
 #include "exchange/ui/teacher_list.h"
 #include "exchange_window_fixture.h"
+#include "platform/codepage.h"
 #include "shell/message_boxes.h"
 
 namespace zw {
@@ -116,6 +124,59 @@ TEST_F(EmailWindow, TheAdministrationGetsAllTimetablesAndAnUnmarkedTeacherNothin
     EXPECT_NE(mail.find("to: admin@ies.es"), std::string::npos) << mail;
     EXPECT_NE(mail.find("attachment: Prof.pdf application/pdf"), std::string::npos) << mail;
     EXPECT_NE(mail.find("attachment: Grup.pdf application/pdf"), std::string::npos) << mail;
+}
+
+// A send to a server that greets and then never answers: while it waits,
+// the window says which teacher the send has come to, takes no input but
+// "Cancelar", and "Cancelar" stops the send there; the account tells who
+// was not tried.
+TEST_F(EmailWindow, CancelStopsASendThatWaitsForTheServer)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    testing::LoopbackServers stalled;
+    testing::LoopbackOptions o;
+    o.smtp = "stall";
+    std::string error;
+    const std::string log = dir.File("stall-log");
+    ASSERT_TRUE(stalled.Start(dir.File("stall"), log, o, error)) << error;
+    // Waits far longer than the test's own time limit: only "Cancelar" ends
+    // this send in time.
+    ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini",
+                                "[Email]\nPuertoSMTP=" + std::to_string(stalled.smtpPort) + "\nTLS=0\n"
+                                "[Red]\nEsperaConexion=3600\nEsperaDatos=3600\n"));
+    auto d = Dialog();
+    d->EdUsuarioEmailCentro->clear();
+    d->EdPasswordEmailCentro->clear();
+
+    // The user presses "Cancelar" once the server holds the connection.
+    QString shown;
+    bool othersEnabled = true;
+    QTimer cancel;
+    cancel.setInterval(10);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (!d->Sending() || !std::filesystem::exists(log + "/smtp-connections.txt"))
+            return;
+        cancel.stop();
+        shown = d->LProgreso->text();
+        othersEnabled = d->BEnviarProfes->isEnabled() || d->EdTituloEmailProfes->isEnabled()
+                        || d->wwDBGridProfes->isEnabled() || d->PageControl1->tabBar()->isEnabled();
+        EXPECT_TRUE(d->BCancelarProfes->isEnabled());
+        d->BCancelarProfes->click();
+    });
+    cancel.start();
+    testing::MessageBoxes boxes;
+    d->BEnviarProfesClick();
+    EXPECT_EQ(shown, "Enviando 1 de 2: PER");
+    EXPECT_FALSE(othersEnabled);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Mensajes enviados: 0. Sin enviar: 2. De ellos, no se han intentado: 1.");
+    const MailReport& report = d->LastReport();
+    ASSERT_EQ(report.outcomes.size(), 2u);
+    EXPECT_EQ(Cp1252ToUtf8(report.outcomes[0].why), "envío cancelado");
+    EXPECT_EQ(Cp1252ToUtf8(report.outcomes[1].why), "no se ha intentado: envío cancelado");
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(d->BEnviarProfes->isEnabled());
+    EXPECT_FALSE(d->LProgreso->isVisible());
 }
 
 // The settings file keeps Windows-1252 texts: a password with a character

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -154,6 +156,136 @@ TEST_F(NubeWindow, AFailedOpenKeepsTheDataSetAndTheStoredArchive)
     EXPECT_EQ(ReadAll(Server("roto.zip")), roto);
     for (const std::string& r : servers.HttpRequests())
         EXPECT_EQ(r.find("baja.php"), std::string::npos) << r;
+}
+
+// A server that trickles the archive (4 bytes a second: two hours for
+// 28 KB): the open ends at the transfers' total time limit, or when Cancel
+// is pressed, the only control that works meanwhile, while the bar shows
+// the transfer; the data set and the stored archive stay as they were.
+TEST_F(NubeWindow, ATricklingOpenEndsAtItsLimitOrOnCancel)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    servers.Stop();
+    testing::LoopbackOptions o = testing::WebAndFtp();
+    o.ftpTrickle = 4;
+    StartServers(o);
+    ASSERT_FALSE(HasFatalFailure());
+    program->model.DataModified = 1;
+    const DataSetState before = State();
+    std::string error;
+    ASSERT_TRUE(zip::WriteArchive(Server("lento.zip"), {{"lento.dat", std::string(28 * 1024, 'x')}}, error));
+    const std::string archive = ReadAll(Server("lento.zip"));
+
+    {
+        auto open = Dialog(2);
+        open->EdNombre->setText("lento");
+        struct Seen {
+            bool bar = false, cancel = false, ok = true, name = true;
+        } seen;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, open.get(), [&] {
+            if (open->PBProgreso->isHidden())
+                return;
+            seen.bar = true;
+            seen.cancel = open->BCancel->isEnabled();
+            seen.ok = open->BOK->isEnabled();
+            seen.name = open->EdNombre->isEnabled() || open->SG->isEnabled() || open->BBorrar->isEnabled();
+            open->BCancel->click();
+        });
+        press.start(50);
+        testing::MessageBoxes boxes;
+        open->BOKClick();
+        press.stop();
+        EXPECT_TRUE(seen.bar);
+        EXPECT_TRUE(seen.cancel);
+        EXPECT_FALSE(seen.ok);
+        EXPECT_FALSE(seen.name);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("No se ha podido descargar el horario de la nube: cancelado"), std::string::npos)
+            << boxes.texts[0];
+        EXPECT_NE(open->result(), QDialog::Accepted);
+        EXPECT_TRUE(open->PBProgreso->isHidden());
+        EXPECT_TRUE(open->BOK->isEnabled());
+        EXPECT_TRUE(State() == before);
+    }
+
+    // The same open with a total time limit of 2 seconds, nobody pressing.
+    const std::string ini = ReadAll(Start() + "/Zentawin.ini");
+    ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini", ini + "EsperaTotal=2\n"));
+    {
+        auto open = Dialog(2);
+        open->EdNombre->setText("lento");
+        testing::MessageBoxes boxes;
+        open->BOKClick();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("el servidor no ha terminado en el tiempo permitido"), std::string::npos)
+            << boxes.texts[0];
+        EXPECT_NE(open->result(), QDialog::Accepted);
+        EXPECT_TRUE(State() == before);
+    }
+    EXPECT_EQ(ReadAll(Server("lento.zip")), archive);
+    for (const std::string& r : servers.HttpRequests())
+        EXPECT_EQ(r.find("baja.php"), std::string::npos) << r;
+}
+
+// A store of 20 timetables: OK says so ("El número máximo de archivos es
+// 20.", also as the caption) and stays hidden, nothing is sent; with 19 the
+// save goes. After "Borrar archivo" the name box no longer holds the
+// deleted timetable, so OK and "Borrar archivo" cannot ask for it.
+TEST_F(NubeWindow, AFullStoreSaysSoAndTheNameFollowsTheList)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    for (const int stored : {20, 19}) {
+        SCOPED_TRACE(stored);
+        std::string reply = "LISTA_NUBE";
+        for (int i = 1; i <= stored; ++i)
+            reply += "2016-05-04 10:20:30 --- /nube/77/h" + std::to_string(i) + ".zip<br />";
+        WriteAll(servers.Log() + "/lista.txt", reply);
+        auto save = Dialog(1);
+        save->EdNombre->setText("nuevo");
+        ASSERT_TRUE(save->BOK->isEnabled());
+        testing::MessageBoxes boxes;
+        save->BOKClick();
+        if (stored == 20) {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0], "El número máximo de archivos es 20.");
+            EXPECT_EQ(save->windowTitle(), "El número máximo de archivos es 20.");
+            EXPECT_TRUE(save->BOK->isHidden());
+            EXPECT_NE(save->result(), QDialog::Accepted);
+            EXPECT_FALSE(fs::exists(Server("nuevo.zip")));
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+            EXPECT_EQ(save->result(), QDialog::Accepted);
+            EXPECT_TRUE(fs::exists(Server("nuevo.zip")));
+        }
+    }
+    fs::remove(servers.Log() + "/lista.txt");
+
+    for (const int tag : {2, 1}) {
+        SCOPED_TRACE(tag);
+        std::string error;
+        ASSERT_TRUE(zip::WriteArchive(Server("borrame.zip"), {{"borrame.dat", "x"}}, error));
+        auto d = Dialog(tag);
+        if (tag == 2) {
+            EXPECT_EQ(d->EdNombre->text(), "");   // "Centro" is not in the store
+            EXPECT_FALSE(d->BOK->isEnabled());
+        }
+        int row = 0;
+        for (int r = 1; r <= 20; ++r) {
+            if (d->SG->item(r, 1)->text() == "borrame")
+                row = r;
+        }
+        ASSERT_GT(row, 0);
+        d->SG->setCurrentCell(row, 1);
+        d->SGClick();
+        ASSERT_TRUE(d->BBorrar->isEnabled());
+        testing::MessageBoxes yes(QMessageBox::Yes);
+        d->BBorrarClick();
+        EXPECT_FALSE(fs::exists(Server("borrame.zip")));
+        EXPECT_EQ(d->EdNombre->text(), "");
+        EXPECT_FALSE(d->BOK->isEnabled());
+        EXPECT_FALSE(d->BBorrar->isEnabled());
+    }
 }
 
 TEST_F(NubeWindow, AStoreThatIsNotConfiguredSaysSo)

@@ -44,12 +44,14 @@ inline bool MakeLoopbackCertificate(const std::string& folder, std::string& cert
 struct LoopbackOptions {
     bool ftp = false;
     bool http = false;
-    std::string smtp;            // "", "plain", "auth", "starttls", "helo" (EHLO refused) or "busy" (421)
+    std::string smtp;            // "", "plain", "auth", "starttls", "helo" (EHLO refused), "busy" (421),
+                                 // "stall" (greets, never answers) or "silent" (never greets)
     bool proxy = false;          // an HTTP proxy that records what it is sent and answers 502
     std::string ftpUser = "tienda";
     std::string ftpPassword = "secreto-ftp";
     std::string ftpPerm = "elradfmwMT";   // the FTP user's rights (pyftpdlib's letters; "f" renames)
     bool ftpNoReplace = false;            // the FTP server refuses to rename over a file
+    int ftpTrickle = 0;                   // bytes a second every FTP download sends (0: as fast as it can)
     std::string httpUser;        // empty: the web scripts ask for no login
     std::string httpPassword;
     std::string smtpUser = "centro";
@@ -94,6 +96,8 @@ public:
                                      o.ftpPerm});
         if (o.ftp && o.ftpNoReplace)
             args.insert(args.end(), {"--ftp-no-replace"});
+        if (o.ftp && o.ftpTrickle > 0)
+            args.insert(args.end(), {"--ftp-trickle", std::to_string(o.ftpTrickle)});
         if (o.http) {
             args.insert(args.end(), {"--http"});
             if (!o.httpUser.empty())

@@ -24,8 +24,9 @@ State and records, for the test to read:
 With --cert and --key the FTP server offers AUTH TLS and the web scripts
 speak HTTPS; --smtp starttls offers STARTTLS with them; --smtp helo is a
 server that refuses EHLO and knows HELO only (no STARTTLS, no login);
---smtp busy greets with 421 and closes (smtp-connections.txt counts the
-connections). A message to an address starting with "bloqueado" is
+--smtp busy greets with 421 and closes, --smtp stall greets and then never
+answers, --smtp silent never greets (the three count their connections in
+smtp-connections.txt). A message to an address starting with "bloqueado" is
 refused after its data with 554.
 
 With --proxy an HTTP proxy listens too: it keeps every byte a client sends
@@ -35,7 +36,16 @@ Gateway", as a proxy that cannot reach the server would.
 An FTP download of a file whose name starts with "corte" sends half the
 file and then drops both connections. --ftp-perm gives the FTP user other
 rights (pyftpdlib's letters: without "f" it may not rename);
---ftp-no-replace makes a server that refuses to rename over a file.
+--ftp-no-replace makes a server that refuses to rename over a file;
+--ftp-trickle N makes every download send N bytes a second.
+
+The FTP commands that change the files (STOR, RNFR, RNTO, DELE) are
+numbered from 1 and recorded in ftp-steps.log ("<n> <command> <name>").
+ftp-steps.txt (written by the test) makes one of them go wrong: "fail N"
+refuses the N-th with 550; "stop N" lets the N-th be the last to change
+anything, as if the client had been killed after it: every later one is
+refused with 421 and its connection closed. The numbering starts again
+whenever the test writes another ftp-steps.txt.
 """
 
 import argparse
@@ -83,10 +93,40 @@ def start_ftp(args):
 
     base = TLS_FTPHandler if args.cert else FTPHandler
 
+    steps = {"text": None, "n": 0}
+
+    def step_control(cmd, arg):
+        # What ftp-steps.txt says of this command: None, "fail" or "stop".
+        path = os.path.join(args.log, "ftp-steps.txt")
+        text = open(path).read() if os.path.exists(path) else ""
+        if text != steps["text"]:
+            steps["text"], steps["n"] = text, 0
+        steps["n"] += 1
+        n = steps["n"]
+        with open(os.path.join(args.log, "ftp-steps.log"), "a") as f:
+            f.write(f"{n} {cmd} {os.path.basename(arg)}\n")
+        words = text.split()
+        if len(words) == 2 and words[0] == "fail" and n == int(words[1]):
+            return "fail"
+        if len(words) == 2 and words[0] == "stop" and n > int(words[1]):
+            return "stop"
+        return None
+
     class Handler(base):
         def pre_process_command(self, line, cmd, arg):
             if cmd in ("USER", "PASS"):
                 record_login(args, "ftp", cmd + " " + arg, getattr(self, "_ssl_established", False))
+            if cmd in ("STOR", "RNFR", "RNTO", "DELE"):
+                control = step_control(cmd, arg)
+                if control == "fail":
+                    if cmd == "RNTO":
+                        self._rnfr = None
+                    self.respond("550 Refused by the test.")
+                    return
+                if control == "stop":
+                    self.respond("421 Stopped by the test.")
+                    self.close_when_done()
+                    return
             return super().pre_process_command(line, cmd, arg)
 
         def ftp_RNTO(self, path):
@@ -122,6 +162,7 @@ def start_ftp(args):
     Handler.authorizer = authorizer
     Handler.banner = "loopback ftp"
     Handler.auth_failed_timeout = 0.1
+    data_base = FTPHandler.dtp_handler
     if args.cert:
         from OpenSSL import SSL
         context = SSL.Context(SSL.TLS_SERVER_METHOD)
@@ -139,7 +180,38 @@ def start_ftp(args):
             def readable(self):
                 return True if self._ssl_accepting else super().readable()
 
-        Handler.dtp_handler = DataHandler
+        data_base = DataHandler
+    if args.ftp_trickle:
+        limit = args.ftp_trickle
+
+        class Trickle(data_base):
+            # A download sends `limit` bytes, then waits a second.
+            def __init__(self, sock, cmd_channel):
+                super().__init__(sock, cmd_channel)
+                self.ac_out_buffer_size = limit
+                self._wake = None
+
+            def use_sendfile(self):
+                return False
+
+            def send(self, data):
+                sent = super().send(data[:limit])
+                if sent:
+                    self.del_channel()
+
+                    def wake():
+                        self.add_channel(events=self.ioloop.WRITE)
+
+                    self._wake = self.ioloop.call_later(1.0, wake, _errback=self.handle_error)
+                return sent
+
+            def close(self):
+                if self._wake is not None and not self._wake.cancelled:
+                    self._wake.cancel()
+                super().close()
+
+        data_base = Trickle
+    Handler.dtp_handler = data_base
     server = FTPServer(("127.0.0.1", 0), Handler)
     thread = threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True)
     thread.start()
@@ -283,15 +355,25 @@ def start_http(args):
     return server.server_address[1]
 
 
-def start_busy_smtp(args):
-    """An SMTP server that is not available: it greets every connection with
-    421 and closes it, and counts the connections in smtp-connections.txt."""
+def start_raw_smtp(args):
+    """SMTP servers that never get to a message, each counting its
+    connections in smtp-connections.txt: "busy" greets every connection with
+    421 and closes it; "stall" greets with 220 and then reads whatever comes
+    and never answers; "silent" takes the connection and never greets."""
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
     listener.listen(16)
     lock = threading.Lock()
     count = {"n": 0}
+
+    def hold(conn):
+        with conn:
+            try:
+                while conn.recv(65536):
+                    pass
+            except OSError:
+                pass
 
     def accept():
         while True:
@@ -300,11 +382,19 @@ def start_busy_smtp(args):
                 count["n"] += 1
                 with open(os.path.join(args.log, "smtp-connections.txt"), "w") as f:
                     f.write(str(count["n"]))
-            with conn:
+            if args.smtp == "busy":
+                with conn:
+                    try:
+                        conn.sendall("421 4.3.2 Servicio no disponible, inténtelo más tarde\r\n".encode("latin-1"))
+                    except OSError:
+                        pass
+                continue
+            if args.smtp == "stall":
                 try:
-                    conn.sendall("421 4.3.2 Servicio no disponible, inténtelo más tarde\r\n".encode("latin-1"))
+                    conn.sendall(b"220 loopback ESMTP\r\n")
                 except OSError:
                     pass
+            threading.Thread(target=hold, args=(conn,), daemon=True).start()
 
     threading.Thread(target=accept, daemon=True).start()
     return listener.getsockname()[1]
@@ -396,12 +486,13 @@ def main():
     p.add_argument("--log", required=True)
     p.add_argument("--ftp", action="store_true")
     p.add_argument("--http", action="store_true")
-    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy"])
+    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy", "stall", "silent"])
     p.add_argument("--proxy", action="store_true")
     p.add_argument("--ftp-user", default="tienda")
     p.add_argument("--ftp-password", default="secreto-ftp")
     p.add_argument("--ftp-perm", default="elradfmwMT")   # pyftpdlib's rights; without "f" no rename
     p.add_argument("--ftp-no-replace", action="store_true")
+    p.add_argument("--ftp-trickle", type=int, default=0)
     p.add_argument("--http-user", default="")
     p.add_argument("--http-password", default="")
     p.add_argument("--smtp-user", default="centro")
@@ -417,8 +508,8 @@ def main():
         ports["ftp"] = start_ftp(args)
     if args.http:
         ports["http"] = start_http(args)
-    if args.smtp == "busy":
-        ports["smtp"] = start_busy_smtp(args)
+    if args.smtp in ("busy", "stall", "silent"):
+        ports["smtp"] = start_raw_smtp(args)
     elif args.smtp:
         ports["smtp"], controller = start_smtp(args)
     if args.proxy:

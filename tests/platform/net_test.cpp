@@ -277,12 +277,48 @@ TEST(NetFtpReplace, TheOldFileStaysUntilTheNewOneIsInPlace)
         std::vector<std::string> files;
         for (const auto& e : std::filesystem::directory_iterator(servers.Root()))
             files.push_back(e.path().filename().string());
-        // Only the user who may not delete keeps the part it sent.
-        const std::vector<std::string> expected =
-            c.perm.find('d') == std::string::npos ? std::vector<std::string>{"prueba.zip", "prueba.zip.part"}
-                                                  : std::vector<std::string>{"prueba.zip"};
         std::sort(files.begin(), files.end());
-        EXPECT_EQ(files, expected);
+        // Only the user who may not delete keeps the part it sent, under a
+        // working name of its own.
+        const bool keepsPart = c.perm.find('d') == std::string::npos;
+        ASSERT_EQ(files.size(), keepsPart ? 2u : 1u);
+        EXPECT_EQ(files[0], "prueba.zip");
+        if (keepsPart) {
+            const std::optional<net::UploadWork> w = net::UploadWorkName(files[1]);
+            ASSERT_TRUE(w.has_value()) << files[1];
+            EXPECT_EQ(w->target, "prueba.zip");
+            EXPECT_FALSE(w->aside);
+        }
+    }
+}
+
+// The working names of an upload are told from every other name.
+TEST(NetChecks, AnUploadsWorkingNamesAreToldFromAnyOther)
+{
+    struct Case {
+        const char* name;
+        const char* target;   // "" for no working name
+        bool aside;
+    };
+    const Case cases[] = {
+        {"h.zip~zentawin-0123456789abcdef.part", "h.zip", false},
+        {"h.zip~zentawin-0123456789abcdef.anterior", "h.zip", true},
+        {"a~zentawin-b.zip~zentawin-ffffffffffffffff.part", "a~zentawin-b.zip", false},
+        {"h.zip.part", "", false},
+        {"h.zip.anterior", "", false},
+        {"~zentawin-0123456789abcdef.part", "", false},
+        {"h.zip~zentawin-0123456789ABCDEF.part", "", false},
+        {"h.zip~zentawin-0123456789abcde.part", "", false},
+        {"h.zip~zentawin-0123456789abcdef.partx", "", false},
+        {"h.zip~zentawin-mio.part", "", false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<net::UploadWork> w = net::UploadWorkName(c.name);
+        EXPECT_EQ(w.has_value(), *c.target != 0) << c.name;
+        if (w) {
+            EXPECT_EQ(w->target, c.target) << c.name;
+            EXPECT_EQ(w->aside, c.aside) << c.name;
+        }
     }
 }
 
@@ -304,6 +340,62 @@ TEST_F(NetServers, FtpDownloadCutShortLeavesTheLocalFile)
     EXPECT_FALSE(r);
     EXPECT_EQ(ReadAll(local), "la copia anterior");
     EXPECT_EQ(ReadAll(servers.Root() + "/corte.zip"), bytes);
+}
+
+// A server that trickles a download (4 bytes a second: 28 KB would take two
+// hours) neither stalls nor finishes: the transfer ends at its total time
+// limit, or as soon as its progress callback says so, which it is told
+// while nothing moves too and which sees how far the transfer went. The
+// local file stays as it was, and the client takes the next command.
+TEST_F(NetServers, ATricklingDownloadEndsAtItsTotalLimitOrOnCancel)
+{
+    LoopbackOptions o;
+    o.ftp = true;
+    o.ftpTrickle = 4;
+    StartSecure(o);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string bytes(28 * 1024, 'x');
+    WriteAll(servers.Root() + "/lento.zip", bytes);
+    WriteAll(servers.Root() + "/corto.zip", "abc");
+    const std::string local = dir.File("lento.zip");
+    WriteAll(local, "la copia anterior");
+
+    net::Endpoint e = Secure(servers.ftpPort, net::Tls::Required, "tienda", "secreto-ftp");
+    EXPECT_EQ(e.TotalSeconds(), 5 + 4 * 5);
+    e.totalSeconds = 3;
+    {
+        net::FtpClient ftp(e);
+        const net::Result r = ftp.Get("lento.zip", local, 1 << 20);
+        EXPECT_EQ(r.failure, net::Failure::TimedOut) << r.detail;
+        EXPECT_EQ(ReadAll(local), "la copia anterior");
+    }
+
+    // Cancelled once some bytes came; and before any came.
+    for (const int64_t after : {int64_t{6}, int64_t{0}}) {
+        SCOPED_TRACE(after);
+        e.totalSeconds = 0;
+        std::vector<net::Transferred> seen;
+        bool armed = true;
+        net::FtpClient ftp(e, [&](const net::Transferred& t) {
+            if (!armed)
+                return true;
+            seen.push_back(t);
+            return t.done < after;
+        });
+        const net::Result r = ftp.Get("lento.zip", local, 1 << 20);
+        EXPECT_EQ(r.failure, net::Failure::Cancelled) << r.detail;
+        EXPECT_EQ(ReadAll(local), "la copia anterior");
+        ASSERT_FALSE(seen.empty());
+        EXPECT_GE(seen.back().done, after);
+        EXPECT_LT(seen.back().done, static_cast<int64_t>(bytes.size()));
+        for (size_t i = 1; i < seen.size(); ++i)
+            EXPECT_GE(seen[i].done, seen[i - 1].done);
+        armed = false;
+        const std::string other = dir.File("corto.zip");
+        const net::Result next = ftp.Get("corto.zip", other, 1 << 20);
+        EXPECT_TRUE(next) << next.detail;
+        EXPECT_EQ(ReadAll(other), "abc");
+    }
 }
 
 net::MailMessage Message(const std::string& to);

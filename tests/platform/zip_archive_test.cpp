@@ -320,5 +320,129 @@ TEST(ZipArchive, AMembersOwnHeadBoundsItAndProgressIsReported)
               zip::ReadProblem::TooManyMembers);
 }
 
+// Little-endian fields of a zip record.
+void Le(std::string& out, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(i < 8 ? (v >> (8 * i)) & 0xFF : 0);
+}
+
+// A Zip64 end record for `entries` members and its locator, appended to
+// `out` right after the central directory.
+void Zip64EndAndLocator(std::string& out, uint64_t entries, uint64_t cdSize, uint64_t cdOffset)
+{
+    const uint64_t recordAt = out.size();
+    Le(out, 0x06064b50, 4);
+    Le(out, 44, 8);
+    Le(out, 45, 2);
+    Le(out, 45, 2);
+    Le(out, 0, 8);   // this disk, the directory's disk
+    Le(out, entries, 8);
+    Le(out, entries, 8);
+    Le(out, cdSize, 8);
+    Le(out, cdOffset, 8);
+    Le(out, 0x07064b50, 4);
+    Le(out, 0, 4);
+    Le(out, recordAt, 8);
+    Le(out, 1, 4);
+}
+
+// The member count is the one libzip will read: an honest Zip64 archive
+// (0xFFFF in its classic end record, the count in its Zip64 one) is read;
+// an archive of a million members whose comment holds a false end record
+// of two is refused before libzip makes room for the million.
+TEST(ZipArchive, TheMembersCountedAreThoseLibzipWillRead)
+{
+    TempDir dir;
+    const std::string path = dir.File("z.zip");
+    constexpr size_t kMB = 1 << 20;
+    zip::ReadOptions options;
+    options.maxMembers = 8;
+    std::vector<zip::Member> read;
+
+    // Zip64: the classic end record replaced by a Zip64 record, its locator
+    // and a classic record that sends to them.
+    RawArchive(path, {{"z.dat", "datos"}, {"z.CFG", "ajustes"}});
+    std::string bytes = ReadAll(path);
+    ASSERT_EQ(bytes.compare(bytes.size() - 22, 4, std::string("PK\x05\x06", 4)), 0);
+    const auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    const uint64_t cdSize = u32(bytes.size() - 22 + 12), cdOffset = u32(bytes.size() - 22 + 16);
+    std::string zip64 = bytes.substr(0, bytes.size() - 22);
+    Zip64EndAndLocator(zip64, 2, cdSize, cdOffset);
+    Le(zip64, 0x06054b50, 4);
+    Le(zip64, 0, 4);
+    Le(zip64, 0xFFFF, 2);
+    Le(zip64, 0xFFFF, 2);
+    Le(zip64, 0xFFFFFFFF, 4);
+    Le(zip64, 0xFFFFFFFF, 4);
+    Le(zip64, 0, 2);
+    WriteAll(path, zip64);
+    zip::ReadResult r = zip::ReadExpectedMembers(path, {{"z.dat", kMB}, {"z.CFG", kMB}}, read, options);
+    ASSERT_TRUE(r.ok()) << r.detail;
+    EXPECT_EQ(read[1].bytes, "ajustes");
+
+    // A million directory entries (one local header shared by all), and a
+    // comment that ends in a false end record of two members.
+    constexpr uint64_t kMillion = 1'000'000;
+    std::string big;
+    Le(big, 0x04034b50, 4);
+    Le(big, 20, 2);
+    Le(big, 0, 2 * 4);   // flags, method, time, date
+    Le(big, 0, 4 * 3);   // crc, sizes
+    Le(big, 1, 2);
+    Le(big, 0, 2);
+    big += "a";
+    const uint64_t cdAt = big.size();
+    for (uint64_t i = 0; i < kMillion; ++i) {
+        Le(big, 0x02014b50, 4);
+        Le(big, 20, 2);
+        Le(big, 20, 2);
+        Le(big, 0, 2 * 4);
+        Le(big, 0, 4 * 3);
+        Le(big, 1, 2);
+        Le(big, 0, 2 * 3);
+        Le(big, 0, 2);
+        Le(big, 0, 4);
+        Le(big, 0, 4);
+        big += static_cast<char>('a' + i % 26);
+    }
+    const uint64_t cdLength = big.size() - cdAt;
+    std::string comment = "comentario ";
+    Le(comment, 0x06054b50, 4);
+    Le(comment, 0, 4);
+    Le(comment, 2, 2);
+    Le(comment, 2, 2);
+    Le(comment, 47 * 2, 4);
+    Le(comment, 0, 4);
+    Le(comment, 0, 2);
+    Le(big, 0x06054b50, 4);
+    Le(big, 0, 4);
+    Le(big, 0xFFFF, 2);   // more than 65535: the classic fields are full
+    Le(big, 0xFFFF, 2);
+    Le(big, cdLength, 4);
+    Le(big, cdAt, 4);
+    Le(big, comment.size(), 2);
+    big += comment;
+    // The real count in a Zip64 record the classic one sends to.
+    std::string withZip64 = big.substr(0, cdAt + cdLength);
+    Zip64EndAndLocator(withZip64, kMillion, cdLength, cdAt);
+    withZip64 += big.substr(cdAt + cdLength);
+    WriteAll(path, withZip64);
+    {
+        LargestAllocation watch;
+        r = zip::ReadExpectedMembers(path, {{"z.dat", kMB}}, read, options);
+        const size_t largest = watch.Largest();
+        EXPECT_EQ(r.problem, zip::ReadProblem::TooManyMembers) << r.detail;
+        if (watch.Watched()) {
+            EXPECT_LE(largest, 16 * kMB);
+        }
+    }
+}
+
 } // namespace
 } // namespace zw

@@ -54,7 +54,26 @@ TEST(HeaderDesigner, BuiltFromTheDefaultsOfTheTeacherAndTheAllGroupsPages)
     EXPECT_EQ(room.bandHeight, 100);
     EXPECT_FALSE(room.elements[4].shown);
 
+    // What the print of a page does not show is a free slot: a tutor line
+    // on a teacher's page, a title named twice but the last.
+    CellLayout twice = *LayoutAt(g, ViewTeacher, 0);
+    SetCode(twice.HeaderCodes[14], "Tut");
+    SetCode(twice.HeaderCodes[15], "Tit");
+    HeaderDesigner teacherAgain;
+    teacherAgain.Build(twice, ViewTeacher, texts);
+    EXPECT_FALSE(teacherAgain.elements[14].shown);
+    EXPECT_FALSE(teacherAgain.elements[2].shown);
+    EXPECT_TRUE(teacherAgain.elements[15].shown);
+    EXPECT_TRUE(teacherAgain.Shows(3));
+    EXPECT_FALSE(teacherAgain.Shows(10));
+    teacherAgain.Store(twice);
+    EXPECT_EQ(CodeText(twice.HeaderCodes[14]), ".");
+    EXPECT_EQ(CodeText(twice.HeaderCodes[2]), ".");
+    EXPECT_EQ(CodeText(twice.HeaderCodes[15]), "Tit");
+
     EXPECT_FALSE(HeaderButtonEnabled(8, ViewTeacher));
+    EXPECT_FALSE(HeaderButtonEnabled(10, ViewTeacher));
+    EXPECT_FALSE(HeaderButtonEnabled(10, ViewRoom));
     EXPECT_FALSE(HeaderButtonEnabled(9, ViewRoom));
     EXPECT_TRUE(HeaderButtonEnabled(10, ViewGroup));
     EXPECT_FALSE(HeaderButtonEnabled(0, ViewAllTeachers));   // the lists' font
@@ -178,6 +197,77 @@ TEST(CellDesigner, LoadSnapAndTheEleventhElement)
     d.Load(small);
     EXPECT_EQ(d.bandWidth, 150);
     EXPECT_EQ(d.bandHeight, 25);
+}
+
+// A new element goes with its corner at the click, as far as it stays
+// inside the band: near each edge, at the far corner, at the origin, and
+// larger than the band (a logo on a band of 40); moves and sizes past an
+// edge stop at it. Both designers.
+TEST(ElementDesigner, PlacedMovedAndSizedElementsStayInsideTheBand)
+{
+    CellLayoutGrid g = DefaultLayouts();
+    HeaderDesigner header;
+    header.Build(*LayoutAt(g, ViewTeacher, 0), ViewTeacher, HeaderTexts{});
+    CellDesigner cell;
+    cell.Load(*LayoutAt(g, ViewTeacher, 0));
+    ASSERT_EQ(header.bandWidth, 700);
+    ASSERT_EQ(header.bandHeight, 80);
+    ASSERT_EQ(cell.bandWidth, 124);
+    ASSERT_EQ(cell.bandHeight, 24);
+    const struct {
+        ElementDesigner* d;
+        int width, height;                // of the new element
+        int x, y;                         // the click
+        LayoutRect placed;
+    } cases[] = {
+        {&header, 50, 18, 0, 0, {0, 0, 50, 18}},
+        {&header, 50, 18, 2, 30, {2, 30, 52, 48}},             // near the left edge: as clicked
+        {&header, 50, 18, 660, 30, {650, 30, 700, 48}},        // near the right edge
+        {&header, 50, 18, 300, 1, {300, 1, 350, 19}},          // near the top
+        {&header, 50, 18, 300, 70, {300, 62, 350, 80}},        // near the bottom
+        {&header, 50, 18, 699, 79, {650, 62, 700, 80}},        // the far corner
+        {&header, 65, 75, 699, 79, {635, 5, 700, 80}},         // a logo
+        {&cell, 40, 16, 0, 0, {0, 0, 40, 16}},
+        {&cell, 40, 16, 100, 4, {84, 4, 124, 20}},
+        {&cell, 40, 16, 8, 20, {8, 8, 48, 24}},
+        {&cell, 40, 16, 123, 23, {84, 8, 124, 24}},
+        {&cell, 150, 16, 10, 2, {0, 2, 124, 18}},              // wider than the band
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.d->bandWidth) + ": " + std::to_string(c.x) + ", " + std::to_string(c.y));
+        ASSERT_TRUE(c.d->BeginAdd(3, "T", c.width, c.height));
+        const int slot = c.d->pending;
+        ASSERT_TRUE(c.d->PlaceAt(c.x, c.y));
+        EXPECT_EQ(c.d->elements[static_cast<size_t>(slot)].rect, c.placed);
+        // Moved past each edge and sized past the far ones, it stays in.
+        ASSERT_TRUE(c.d->Select(slot));
+        for (const auto& [x, y] : {std::pair{-40, -40}, std::pair{2000, 2000}, std::pair{-3, 2000}, std::pair{2000, -3}}) {
+            c.d->MoveTarget(x, y);
+            const LayoutRect& r = c.d->elements[static_cast<size_t>(slot)].rect;
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, c.d->bandWidth);
+            EXPECT_LE(r.bottom, c.d->bandHeight);
+        }
+        LayoutRect grown = c.d->elements[static_cast<size_t>(slot)].rect;
+        grown.right += 500;
+        grown.bottom += 500;
+        c.d->SizeTarget(grown);
+        const LayoutRect& r = c.d->elements[static_cast<size_t>(slot)].rect;
+        EXPECT_EQ(r.right, c.d->bandWidth);
+        EXPECT_EQ(r.bottom, c.d->bandHeight);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        ASSERT_TRUE(c.d->DeleteTarget());
+    }
+    // A logo on the overview pages' band of 40 takes the band's height.
+    HeaderDesigner low;
+    low.Build(*LayoutAt(g, ViewAllGroups, 0), ViewAllGroups, HeaderTexts{});
+    ASSERT_EQ(low.bandHeight, 40);
+    ASSERT_TRUE(low.BeginAdd(12, "Logo2", kLogoWidth, kLogoHeight, true));
+    const int slot = low.pending;
+    ASSERT_TRUE(low.PlaceAt(500, 10));
+    EXPECT_EQ(low.elements[static_cast<size_t>(slot)].rect, (LayoutRect{500, 0, 565, 40}));
 }
 
 TEST(CellLayoutEdit, SwitchDefaultsCommitAndCancel)

@@ -21,7 +21,10 @@
 #include "printing/ui/designer_view.h"
 #include "printing/ui/form_conf_celda.h"
 #include "printing/ui/form_selec_imprimir.h"
+#include "printing/overview_report.h"
+#include "printing/printing_fixture.h"
 #include "printing/ui/size_control.h"
+#include "printing/weekly_report.h"
 #include "shell/app_state.h"
 #include "shell/qt_app.h"
 #include "shell/settings.h"
@@ -30,6 +33,7 @@ namespace zw {
 namespace {
 
 using zw::testing::OnNextModal;
+using test::FixedMeasure;
 
 // Mouse events straight to a widget, in its own coordinates.
 void Mouse(QWidget* w, QEvent::Type type, QPoint p)
@@ -116,20 +120,28 @@ TEST(FormSelecImprimir, HeaderDesignerPaperBoxesAndAnOkThatWritesAllOrNothing)
     Drag(Handle(v, SizeControl::BottomRight), {3, 3}, {320, 50});
     EXPECT_EQ(v.PanelCelda->size(), QSize(720, 90));
 
-    // "Página" placed with a click on the band, then moved and sized.
+    // The page number is on the band: its button adds no second one until
+    // it is deleted. "Página" then placed with a click on the band, moved
+    // and sized.
     auto* pagina = d.findChild<QPushButton*>("BPagina");
+    EXPECT_FALSE(pagina->isEnabled());
+    Click(v.Labels[3], {2, 2});
+    v.BBorrar->click();
+    ASSERT_TRUE(v.Labels[3]->isHidden());
+    EXPECT_TRUE(pagina->isEnabled());
     pagina->click();
     EXPECT_TRUE(pagina->isChecked());
     Click(v.PanelCelda, {400, 60});
     EXPECT_FALSE(pagina->isChecked());
-    QLabel* label = v.Labels[7];
+    EXPECT_FALSE(pagina->isEnabled());
+    QLabel* label = v.Labels[3];
     ASSERT_FALSE(label->isHidden());
     EXPECT_EQ(label->text(), QStringLiteral("Página"));
     EXPECT_EQ(label->pos(), QPoint(400, 60));
     Click(v.PanelCelda, {5, 5});                       // the band no longer takes the handles
     EXPECT_NE(v.Handles->Target(), kBandTarget);
     Drag(label, {2, 2}, {20, 5});
-    EXPECT_EQ(v.Handles->Target(), 7);
+    EXPECT_EQ(v.Handles->Target(), 3);
     EXPECT_EQ(label->pos(), QPoint(420, 65));
     EXPECT_TRUE(v.BBorrar->isEnabled());
     Drag(Handle(v, SizeControl::BottomRight), {3, 3}, {-300, -300});
@@ -147,7 +159,7 @@ TEST(FormSelecImprimir, HeaderDesignerPaperBoxesAndAnOkThatWritesAllOrNothing)
     Click(v.Labels[2], {2, 2});
     v.BBorrar->click();
     EXPECT_TRUE(v.Labels[2]->isHidden());
-    EXPECT_EQ(ShownLabels(v), 9);
+    EXPECT_EQ(ShownLabels(v), 8);
 
     // Paper: A4 landscape shows 297 x 210, portrait again 210 x 297.
     d.CBTamPapel->setCurrentIndex(DefaultPaperIndex);
@@ -183,8 +195,8 @@ TEST(FormSelecImprimir, HeaderDesignerPaperBoxesAndAnOkThatWritesAllOrNothing)
     EXPECT_EQ(l.Draft, 1);
     EXPECT_EQ(l.ColourFlags, 0);
     EXPECT_EQ(l.HeaderWidth, 720);
-    EXPECT_EQ(CodeText(l.HeaderCodes[7]), "Pag");
-    EXPECT_EQ(l.HeaderRects[7], (LayoutRect{420, 65, 470, 83}));
+    EXPECT_EQ(CodeText(l.HeaderCodes[3]), "Pag");
+    EXPECT_EQ(l.HeaderRects[3], (LayoutRect{420, 65, 470, 83}));
     EXPECT_EQ(CodeText(l.HeaderCodes[2]), ".");
     const PrintDialogResult r = d.Result();
     EXPECT_EQ(r.from, "3");
@@ -192,6 +204,149 @@ TEST(FormSelecImprimir, HeaderDesignerPaperBoxesAndAnOkThatWritesAllOrNothing)
     EXPECT_EQ(r.list, "A, B");
     EXPECT_EQ(r.department, "LENGUA");
     EXPECT_EQ(r.marginTop, 12.5);
+}
+
+// A point of the band that no shown label covers; (-1, -1) when none.
+QPoint FreePoint(DesignerView& v)
+{
+    for (int y = 0; y < v.PanelCelda->height(); y += 2)
+        for (int x = 0; x < v.PanelCelda->width(); x += 5)
+            if (!v.PanelCelda->childAt(x, y))
+                return {x, y};
+    return {-1, -1};
+}
+
+// The header part of the weekly and of the overview timetables that an
+// element of that tag places (-1: none).
+int WeeklyPartOf(int tag)
+{
+    constexpr int parts[] = {-1, HeaderProduct, HeaderCentre, HeaderTitle, HeaderPage, HeaderNumber,
+                             HeaderAbbreviation, HeaderName, HeaderTNCG, HeaderDepartment, HeaderTutor,
+                             HeaderLogo1, HeaderLogo2, HeaderLogo3, HeaderLogo4};
+    return tag >= 1 && tag <= kHeaderTags ? parts[tag] : -1;
+}
+int OverviewPartOf(int tag)
+{
+    switch (tag) {
+    case 1: return OverviewProduct;
+    case 2: return OverviewCentre;
+    case 3: return OverviewTitle;
+    case 4: return OverviewPage;
+    default: return tag >= kHeaderLogoTag && tag <= kHeaderTags ? OverviewLogo1 + tag - kHeaderLogoTag : -1;
+    }
+}
+
+// On every page, each element its enabled buttons add (placed with a click
+// on the band, OK) is there when the dialog opens again, in its place with
+// the page's text for it, and the page's print shows it there with a text
+// of its own (a logo: its picture's place). An element stored where the page prints
+// nothing (the tutor line on a teacher's page) is not shown, and OK keeps
+// its slot free.
+TEST(FormSelecImprimir, EveryElementAddedIsKeptAndPrinted)
+{
+    testing::QtApp();
+    test::PrintingSchool s;
+    const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA"), r = s.b.Room("LAB");
+    s.Place(s.b.Assignment("MAT", g, t, r), 0);
+    CopyText(s.m.Groups[static_cast<size_t>(g)].TUTOR(), kTutorSize, "ANA");
+    for (int view = ViewTeacher; view <= ViewAllRooms; ++view) {
+        SCOPED_TRACE(view);
+        SelecImprimirSetup setup;
+        setup.viewKind = view;
+        setup.headerTexts.centre = "IES Ejemplo";
+        // The product and the centre names only.
+        CellLayout original = *LayoutAt(s.layouts, view, 0);
+        for (size_t i = 2; i < original.HeaderCodes.size(); ++i)
+            SetCode(original.HeaderCodes[i], ".");
+        struct Added {
+            int slot, tag;
+            QString text;
+            QRect place;
+        };
+        std::vector<Added> added;
+        CellLayout edited;
+        {
+            TFormSelecImprimir d(original, setup);
+            d.show();
+            DesignerView& v = *d.Designer();
+            for (QPushButton* button : v.ElementButtons) {
+                if (!button->isEnabled())
+                    continue;
+                button->click();
+                const int slot = d.HeaderLogic().pending;
+                ASSERT_GE(slot, 0) << button->objectName().toStdString();
+                const QPoint at = FreePoint(v);
+                ASSERT_GE(at.x(), 0);
+                Click(v.PanelCelda, at);
+                QLabel* label = v.Labels[static_cast<size_t>(slot)];
+                ASSERT_FALSE(label->isHidden()) << button->objectName().toStdString();
+                added.push_back({slot, d.HeaderLogic().elements[static_cast<size_t>(slot)].tag, label->text(),
+                                 label->geometry()});
+                EXPECT_FALSE(button->isEnabled()) << "a second " << button->objectName().toStdString();
+            }
+            EXPECT_EQ(added.size(), view == ViewRoom ? 9u : IsSingleView(view) ? 10u : 6u);
+            d.BOK->click();
+            ASSERT_EQ(d.result(), QDialog::Accepted);
+            edited = d.EditedLayout();
+        }
+        TFormSelecImprimir again(edited, setup);
+        for (const Added& a : added) {
+            SCOPED_TRACE(a.text.toStdString());
+            QLabel* label = again.Designer()->Labels[static_cast<size_t>(a.slot)];
+            EXPECT_FALSE(label->isHidden());
+            EXPECT_FALSE(label->text().isEmpty());
+            EXPECT_EQ(label->geometry(), a.place);
+        }
+
+        // The print of the page.
+        FixedMeasure measure;
+        CellLayout printed = edited;
+        std::vector<const ReportLabel*> parts;
+        PrintState state;
+        OverviewPrintSelection selection;
+        std::unique_ptr<WeeklyReport> weekly;
+        std::unique_ptr<OverviewReport> overview;
+        if (IsSingleView(view)) {
+            WeeklyReportSetup ws;
+            ws.kind = view;
+            weekly = std::make_unique<WeeklyReport>(s.m, printed, state, ws, measure);
+            weekly->BuildTimetableGrid();
+            weekly->BeginRun();
+            TimetableBreak brk;
+            ASSERT_TRUE(weekly->DetailBeforePrint(ReportRowsFromModel(s.m, ViewResourceKind(view))[0], brk));
+        } else {
+            OverviewReportSetup os;
+            os.viewKind = view;
+            os.rows = {0};
+            overview = std::make_unique<OverviewReport>(s.m, printed, selection, os, measure, 1000.0);
+            overview->Build();
+        }
+        for (const Added& a : added) {
+            SCOPED_TRACE(a.text.toStdString());
+            const int part = weekly ? WeeklyPartOf(a.tag) : OverviewPartOf(a.tag);
+            ASSERT_GE(part, 0);
+            const ReportLabel& h = weekly ? weekly->Header(static_cast<HeaderPart>(part))
+                                          : overview->HeaderPart(static_cast<OverviewHeaderPart>(part));
+            EXPECT_TRUE(h.on);
+            if (a.tag < kHeaderLogoTag) {
+                EXPECT_FALSE(h.text.empty());
+            }
+            EXPECT_EQ(h.left, a.place.left() + 5);
+            EXPECT_EQ(h.top, a.place.top());
+        }
+    }
+
+    // A tutor line kept on a teacher's page is a free slot.
+    CellLayout teacher = *LayoutAt(s.layouts, ViewTeacher, 0);
+    SetCode(teacher.HeaderCodes[15], "Tut");
+    teacher.HeaderRects[15] = {400, 60, 450, 78};
+    SelecImprimirSetup setup;
+    setup.viewKind = ViewTeacher;
+    TFormSelecImprimir d(teacher, setup);
+    EXPECT_TRUE(d.Designer()->Labels[15]->isHidden());
+    EXPECT_FALSE(d.findChild<QPushButton*>("BTutor")->isEnabled());
+    d.BOK->click();
+    EXPECT_EQ(CodeText(d.EditedLayout().HeaderCodes[15]), ".");
 }
 
 TEST(FormSelecImprimir, OverviewPagesAndCancelLeaveTheLayoutAsItWas)
@@ -244,6 +399,47 @@ TEST(FormSelecImprimir, OverviewPagesAndCancelLeaveTheLayoutAsItWas)
     PrintDialogResult result;
     EXPECT_FALSE(RunSelecImprimir(ctx, layout, ViewAllGroups, result, nullptr));
     EXPECT_EQ(layout, before);
+}
+
+// In both designers an element placed with a click near the band's far
+// corner, near its right and its bottom edge, and then dragged and sized
+// past them, stays inside the band.
+TEST(Designers, ElementsPlacedAndDraggedStayInsideTheBand)
+{
+    testing::QtApp();
+    CellLayoutGrid layouts;
+    AllCellLayoutDefaults(layouts, 6);
+    SelecImprimirSetup setup;
+    setup.viewKind = ViewTeacher;
+    TFormSelecImprimir header(*LayoutAt(layouts, ViewTeacher, 0), setup);
+    TFormConfCelda cell(layouts, ViewTeacher, 0, 6);
+    const std::pair<QDialog*, const char*> designers[] = {{&header, "BLogo2"}, {&cell, "BAbrevAula"}};
+    for (const auto& [dialog, button] : designers) {
+        SCOPED_TRACE(button);
+        dialog->show();
+        DesignerView& v = dynamic_cast<TFormSelecImprimir*>(dialog) ? *header.Designer() : *cell.Designer();
+        const QRect band = v.PanelCelda->rect();
+        for (const QPoint at : {QPoint(band.width() - 1, band.height() - 1), QPoint(band.width() - 3, 2),
+                                QPoint(2, band.height() - 2)}) {
+            dialog->findChild<QPushButton*>(button)->click();
+            const int slot = v.Logic().pending;
+            ASSERT_GE(slot, 0);
+            Click(v.PanelCelda, at);
+            QLabel* label = v.Labels[static_cast<size_t>(slot)];
+            ASSERT_FALSE(label->isHidden());
+            EXPECT_TRUE(band.contains(label->geometry())) << at.x() << ", " << at.y();
+            Drag(label, {2, 2}, {3000, 3000});
+            EXPECT_EQ(v.Handles->Target(), slot);
+            EXPECT_TRUE(band.contains(label->geometry()));
+            Drag(label, {2, 2}, {-3000, -3000});
+            EXPECT_EQ(label->pos(), QPoint(0, 0));
+            Drag(Handle(v, SizeControl::BottomRight), {3, 3}, {900, 900});
+            EXPECT_TRUE(band.contains(label->geometry()));
+            EXPECT_EQ(label->geometry().bottomRight(), band.bottomRight());
+            v.BBorrar->click();
+            EXPECT_TRUE(label->isHidden());
+        }
+    }
 }
 
 TEST(FormConfCelda, AddPlaceMoveSizeDeleteSwitchAndCancelOrOk)

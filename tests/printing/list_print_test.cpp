@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QPushButton>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "model/host.h"
 #include "platform/dbf_test_util.h"
 #include "printing/page_texts.h"
+#include "printing/pdf_words.h"
+#include "printing/printing_fixture.h"
+#include "printing/subject_timetable.h"
+#include "printing/ui/subject_timetable_print.h"
 #include "printing/ui/form_conf_imp.h"
 #include "printing/ui/list_print.h"
 #include "shell/program.h"
@@ -195,6 +200,105 @@ TEST_F(ListPrintTest, TheIncidencesAndErrorsListsPrintTheirTextsUnderTheirGridsT
     texts = PageTexts(*rep);
     for (const char* t : {"Errores", ".", "TABLA", "LINEA", "ITEM", "Falta el profesor", "Asignaturas", "12"})
         EXPECT_TRUE(Holds(texts, t)) << t;
+}
+
+
+// The timetable of a subject with 61, 62, 66 and 100 sessions in the first
+// period of Monday and three in the second: every session's line prints
+// once, inside the margins of its page (read back from the PDF too); the
+// first row, longer than a page from 62 on, goes on at the top of the next
+// page with its number, and its rule ends it.
+TEST_F(ListPrintTest, ASubjectsCrowdedPeriodGoesOnOntoTheNextPage)
+{
+    for (const int count : {61, 62, 66, 100}) {
+        SCOPED_TRACE(count);
+        test::PrintingSchool school;
+        Model& m = school.m;
+        const int32_t g = school.Group("1A", "A"), r = school.b.Room("A1");
+        int32_t subject = -1;
+        std::vector<std::string> lines;
+        for (int i = 0; i < count + 3; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "P%03d", i);
+            const int32_t t = school.b.Teacher(name);
+            CopyText(m.Teachers[static_cast<size_t>(t)].names, name);
+            const int32_t line = school.b.Assignment("MAT", g, t, r);
+            if (subject < 0)
+                subject = m.SubjectAssignments[static_cast<size_t>(line)].subjectName;
+            m.SubjectAssignments[static_cast<size_t>(line)].subjectName = subject;
+            const int32_t s = school.b.Single(line);
+            m.Sessions[static_cast<size_t>(s)].cell = i < count ? 0 : 2;
+            lines.push_back(std::string(name) + " (1A-A1)");
+        }
+        const SubjectTimetable t = BuildSubjectTimetable(m, subject);
+        ASSERT_EQ(t.largestCount, count);
+        ASSERT_TRUE(WriteSubjectTimetableTable(program->dm.Engine(), t));
+        ListPrintContext ctx(m, program->dm, Host::Null());
+        ctx.startFolder = dir.path();
+        ctx.screenFont = MakeFont("Arial", 8);
+        std::unique_ptr<report::Report> rep = MakeSubjectTimetableReport(ctx, "Matem\xE1ticas", count, "HORARIO");
+        ASSERT_TRUE(rep);
+
+        const report::PageSetup& page = rep->Setup();
+        const QSizeF size = rep->PageSizePixels();
+        const QRectF printable(QPointF(report::MmToPixels(page.marginLeftMm), report::MmToPixels(page.marginTopMm)),
+                               QPointF(size.width() - report::MmToPixels(page.marginRightMm),
+                                       size.height() - report::MmToPixels(page.marginBottomMm)));
+        std::map<std::string, int> printed;
+        std::vector<std::vector<double>> numberOne(static_cast<size_t>(rep->PageCount()));
+        double lastLine = -1, lastRule = -1;
+        for (int p = 0; p < rep->PageCount(); ++p) {
+            for (const report::Item& item : rep->Pages()[static_cast<size_t>(p)].items) {
+                if (const auto* text = std::get_if<report::TextItem>(&item)) {
+                    EXPECT_TRUE(printable.contains(text->rect)) << text->text.toStdString() << " on page " << p + 1;
+                    const std::string s = text->text.toStdString();
+                    ++printed[s];
+                    if (s == "1")
+                        numberOne[static_cast<size_t>(p)].push_back(text->rect.top());
+                    if (s == lines[static_cast<size_t>(count - 1)])
+                        lastLine = p * 10000 + text->rect.bottom();
+                } else if (const auto* line = std::get_if<report::LineItem>(&item)) {
+                    EXPECT_TRUE(printable.contains(line->from) && printable.contains(line->to)) << "page " << p + 1;
+                    if (lastLine >= 0 && lastRule < 0 && line->from.y() + p * 10000 > lastLine)
+                        lastRule = p * 10000 + line->from.y();
+                }
+            }
+        }
+        for (const std::string& line : lines)
+            EXPECT_EQ(printed[line], 1) << line;
+        // The rule right below the row's last line, on its page.
+        ASSERT_GE(lastLine, 0);
+        EXPECT_GT(lastRule, lastLine);
+        EXPECT_LT(lastRule, lastLine + 5);
+        // The row's number beside each of its parts, at the top of a page
+        // where it goes on.
+        const int parts = count <= 61 ? 1 : 2;
+        for (int p = 0; p < parts; ++p)
+            EXPECT_EQ(numberOne[static_cast<size_t>(p)].size(), 1u) << "page " << p + 1;
+        // Rows that fit on a page are as high as the fullest cell, one a
+        // page at 61; past a page each row takes its own lines.
+        EXPECT_EQ(rep->PageCount(), count <= 61 ? m.Periods : 2);
+
+        if (!test::CanReadPdfs())
+            continue;
+        const std::string pdf = dir.File("asignatura.pdf");
+        ASSERT_TRUE(report::WritePdf(*rep, pdf));
+        const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+        ASSERT_EQ(static_cast<int>(pages.size()), rep->PageCount());
+        std::map<std::string, int> read;
+        const double margin = test::MmToPoints(10) - 0.5;
+        for (const test::PdfPage& pdfPage : pages)
+            for (const test::PdfWord& w : pdfPage.words) {
+                if (w.text.size() != 4 || w.text[0] != 'P')
+                    continue;
+                ++read[w.text];
+                EXPECT_GE(w.yMin, margin) << w.text;
+                EXPECT_LE(w.yMax, pdfPage.height - margin) << w.text;
+            }
+        EXPECT_EQ(read.size(), lines.size());
+        for (const auto& [word, times] : read)
+            EXPECT_EQ(times, 1) << word;
+    }
 }
 
 } // namespace

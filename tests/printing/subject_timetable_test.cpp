@@ -189,5 +189,55 @@ TEST_F(SubjectTimetableTest, TheTableIsMadeAnewAtEveryPrint)
             EXPECT_EQ(day, "");
 }
 
+
+// The bands of the rows on an A4 landscape page (619 pixels below the
+// header hold 61 lines): the fullest cell at a page or less gives every row
+// its height; past a page each row takes its own lines, and one longer than
+// a page fills the room left and goes on at the top of the next.
+TEST_F(SubjectTimetableTest, ARowLongerThanAPageGoesOnOntoTheNext)
+{
+    FixedMeasure measure;
+    const SubjectTimetableLayout l = LayOutSubjectTimetable(m, 1, 1000, MakeFont("Arial", 8), measure);
+    const double room = 619.1;
+    auto rows = [](std::vector<int> counts) {
+        std::vector<SubjectTimetable::Row> out(counts.size());
+        for (size_t r = 0; r < counts.size(); ++r)
+            for (int i = 0; i < counts[r]; ++i)
+                out[r].days[r % 5] += "X\r\n";
+        return out;
+    };
+    using B = SubjectBand;
+    const struct {
+        std::vector<int> counts;
+        int largest;
+        std::vector<SubjectBand> bands;
+    } cases[] = {
+        {{0, 0}, 0, {B{0, 0, 0, 0, true}, B{1, 0, 0, 0, true}}},
+        {{61, 2}, 61, {B{0, 0, 61, 61, true}, B{1, 0, 61, 61, true}}},
+        {{62, 3, 0}, 62, {B{0, 0, 61, 61, false}, B{0, 61, 1, 1, true}, B{1, 0, 3, 3, true}, B{2, 0, 1, 1, true}}},
+        {{1, 100}, 100, {B{0, 0, 1, 1, true}, B{1, 0, 60, 60, false}, B{1, 60, 40, 40, true}}},
+        {{1, 200}, 200, {B{0, 0, 1, 1, true}, B{1, 0, 60, 60, false}, B{1, 60, 61, 61, false}, B{1, 121, 61, 61, false},
+                         B{1, 182, 18, 18, true}}},
+        // A row that fits on a page but not in the room left starts the next.
+        {{62, 61}, 62, {B{0, 0, 61, 61, false}, B{0, 61, 1, 1, true}, B{1, 0, 61, 61, true}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<SubjectBand> bands = PlanSubjectBands(rows(c.counts), c.largest, room, l);
+        ASSERT_EQ(bands.size(), c.bands.size()) << c.largest;
+        for (size_t i = 0; i < bands.size(); ++i) {
+            SCOPED_TRACE(std::to_string(c.largest) + " band " + std::to_string(i));
+            EXPECT_EQ(bands[i].row, c.bands[i].row);
+            EXPECT_EQ(bands[i].firstLine, c.bands[i].firstLine);
+            EXPECT_EQ(bands[i].lines, c.bands[i].lines);
+            EXPECT_EQ(bands[i].span, c.bands[i].span);
+            EXPECT_EQ(bands[i].last, c.bands[i].last);
+            EXPECT_LE(l.BandHeight(bands[i].span), room);
+        }
+    }
+    EXPECT_EQ(SubjectCellLines("A\r\nB\r\n"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(SubjectCellLines("A"), (std::vector<std::string>{"A"}));
+    EXPECT_TRUE(SubjectCellLines("").empty());
+}
+
 } // namespace
 } // namespace zw

@@ -18,6 +18,7 @@
 #include "platform/dbf_test_util.h"
 #include "printing/printing_fixture.h"
 #include "printing/page_texts.h"
+#include "printing/pdf_words.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
@@ -103,6 +104,64 @@ TEST(WeeklyPrint, ALayoutFromALongerWeekPrintsTheWeekAndStaysStored)
     for (const char* period : {"08:00-09:00", "09:00-10:00", "10:00-11:00"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), period), texts.end()) << period;
     EXPECT_TRUE(layout == stored);
+}
+
+
+// A week of six or seven days printed with the kind's default layout (its
+// cell wider than a seventh of a page) on A4 portrait and landscape: every
+// day's name and every session of every day, the first and the last period
+// of each, read back from the PDF whole and inside the page's margins, for
+// the timetables of a teacher, a group and a room.
+TEST(WeeklyPrint, EveryDayOfALongWeekIsInsideThePage)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    for (const int days : {6, 7}) {
+        test::PrintingSchool s(days, 6);
+        const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA"), r = s.b.Room("LAB");
+        std::vector<std::string> subjects;
+        for (int d = 0; d < days; ++d) {
+            for (const int period : {0, 5}) {
+                subjects.push_back("S" + std::to_string(d) + std::to_string(period));
+                s.Place(s.b.Assignment(subjects.back().c_str(), g, t, r), d * s.m.Periods * 2 + period * 2);
+            }
+        }
+        PrintState state;
+        PrintContext ctx{s.m, program.settings, program.app, state};
+        for (const int kind : {1, 2, 3}) {
+            for (const bool landscape : {false, true}) {
+                SCOPED_TRACE(std::to_string(days) + " days, kind " + std::to_string(kind) +
+                             (landscape ? ", landscape" : ", portrait"));
+                CellLayout layout = *LayoutAt(s.layouts, kind, 0);
+                layout.PaperWidth = landscape ? 297 : 210;
+                layout.PaperHeight = landscape ? 210 : 297;
+                layout.Orientation = landscape ? 1 : 0;
+                std::unique_ptr<report::Report> rep = RenderWeeklyTimetables(ctx, kind, layout);
+                ASSERT_TRUE(rep);
+                const std::string pdf = dir.File("week.pdf");
+                ASSERT_TRUE(report::WritePdf(*rep, pdf));
+                const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+                ASSERT_EQ(pages.size(), 1u);
+                const test::PdfPage& page = pages[0];
+                const double margin = test::MmToPoints(10) - 0.5;
+                std::vector<std::string> wanted = subjects;
+                for (int d = 0; d < days; ++d)
+                    wanted.emplace_back(TextOf(s.m.DayNames[d]));
+                for (const std::string& word : wanted) {
+                    const auto it = std::find_if(page.words.begin(), page.words.end(),
+                                                 [&](const test::PdfWord& w) { return w.text == word; });
+                    ASSERT_NE(it, page.words.end()) << word << " is not on the page";
+                    EXPECT_GE(it->xMin, margin) << word;
+                    EXPECT_LE(it->xMax, page.width - margin) << word;
+                    EXPECT_GE(it->yMin, margin) << word;
+                    EXPECT_LE(it->yMax, page.height - margin) << word;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -368,11 +368,46 @@ TEST(WeeklyReportGeometry, TheGridFillsTheColumnAndFitsItsTexts)
     EXPECT_EQ(group.font.size, 14);
     EXPECT_LE(measure.Width(group.font, group.text), group.width);
 
-    // A layout wider than the page keeps its cells as they are.
+    // A layout wider than the page shares it all the same: its cells and
+    // their elements narrow, and the texts fit what they get.
     layout.CellWidth = 400;
     WeeklyReport wide(f.s.m, layout, f.state, setup, measure);
     wide.BuildTimetableGrid();
-    EXPECT_EQ(wide.DayColumnWidth(), 404);
+    EXPECT_EQ(wide.DayColumnWidth(), w.DayColumnWidth());
+    wide.BeginRun();
+    ASSERT_TRUE(wide.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Teacher)[0], brk));
+    const ReportLabel& narrowed = wide.Labels()[static_cast<size_t>(wide.CellLabel(0, 0, 0, 0, 2))];
+    EXPECT_NEAR(narrowed.width, (layout.CellRects[2].right - layout.CellRects[2].left) * (w.DayColumnWidth() - 4) / 400, 1);
+    EXPECT_LE(measure.Width(narrowed.font, narrowed.text), narrowed.width);
+}
+
+// An element that a stored layout places past the right of its cell
+// prints inside the cell's border, in the first day and in the last.
+TEST(WeeklyReportGeometry, AnElementPastItsCellStaysInsideTheBorder)
+{
+    WeeklyFixture f;
+    SizedMeasure measure;
+    const int32_t g = f.s.Group("1BACHCIENC", "B"), t = f.s.b.Teacher("ANA");
+    f.s.Place(f.s.b.Assignment("MAT", g, t, kNone), 0);
+    f.s.Place(f.s.b.Assignment("FIS", g, t, kNone), 4 * f.s.m.Periods * 2 + 2);
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    ASSERT_EQ(CodeText(layout.CellCodes[2]), "Gr");
+    layout.CellRects[2] = {60, 4, layout.CellWidth + 40, 20};
+    WeeklyReport w = f.Make(1, layout, &measure);
+    w.BuildTimetableGrid();
+    w.BeginRun();
+    TimetableBreak brk;
+    ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Teacher)[0], brk));
+    for (const auto& [day, row] : {std::pair{0, 0}, std::pair{4, 2}}) {
+        SCOPED_TRACE(day);
+        const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
+        const ReportLabel& group = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 0, 2))];
+        ASSERT_TRUE(box.on);
+        ASSERT_TRUE(group.on);
+        EXPECT_GT(group.width, 0);
+        EXPECT_LT(group.left + group.width, box.left + box.width);
+        EXPECT_LE(measure.Width(group.font, group.text), group.width);
+    }
 }
 
 TEST(PrintFilters, PrecedenceAndTexts)
