@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dataentry/cross_table.h"
+#include "model/data_file.h"
 #include "generation/validation.h"
 #include "model/host.h"
 #include "model/session_plans.h"
@@ -177,6 +178,9 @@ void DataFrameCore::FormCreate(int mode)
             Report(WriteAsigProfTable(m_, dm_, *this));
             if (hooks.writeDepartmentLines)
                 hooks.writeDepartmentLines();
+            // The departments and cell-text lines of the data set, which
+            // only a read puts there otherwise.
+            RefillPickLists(m_);
         } else {
             ReadModeTables();
         }

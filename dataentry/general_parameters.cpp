@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "model/host.h"
 #include "model/session_plans.h"
 #include "model/text.h"
+#include "model/time_frames.h"
 #include "model/week_shape.h"
 
 namespace zw {
@@ -306,28 +308,24 @@ std::string PeriodCell(const Model& m, int frame, int halfSlot, int column)
     }
 }
 
-bool PeriodStartIsTimeOfDay(std::string_view text)
+namespace {
+
+// A typed start as the period tables keep it: the text cut to its five
+// characters, as a time of day.
+std::optional<std::string> TypedStart(std::string_view text)
 {
-    std::string start(text.substr(0, std::min<size_t>(text.size(), kPeriodStartMax)));
-    start.resize(kPeriodStartMax, ' ');
-    if (start[2] != ':' && start[2] != ' ')
-        return false;
-    int digits[4] = {};
-    const size_t at[4] = {0, 1, 3, 4};
-    for (size_t k = 0; k < 4; ++k) {
-        const char c = start[at[k]];
-        if (c != ' ' && (c < '0' || c > '9'))
-            return false;
-        digits[k] = c == ' ' ? 0 : c - '0';
-    }
-    return digits[0] * 10 + digits[1] < 24 && digits[2] * 10 + digits[3] < 60;
+    return StartTimeOfDay(text.substr(0, std::min<size_t>(text.size(), kPeriodStartMax)));
 }
+
+} // namespace
+
+bool PeriodStartIsTimeOfDay(std::string_view text) { return TypedStart(text).has_value(); }
 
 std::string PeriodStartRefusal(Model& m, std::string_view text)
 {
     return FormattedMessage(*m.host, "SHoraNoValida",
-                            "\"%s\" no es una hora del día: escriba hh:mm, con las horas de 00 a 23 y los minutos "
-                            "de 00 a 59.",
+                            "\"%s\" no es una hora del día: escriba hh:mm o h:mm, con las horas de 0 a 23 y los "
+                            "minutos de 00 a 59.",
                             std::string(text));
 }
 
@@ -335,19 +333,19 @@ bool SetPeriodCell(Model& m, int frame, int halfSlot, int column, std::string_vi
 {
     if (!RowAt(m, frame, halfSlot))
         return false;
-    if (column == PeriodStartColumn && !PeriodStartIsTimeOfDay(text))
+    const std::optional<std::string> start = TypedStart(text);
+    if (column == PeriodStartColumn && !start)
         return false;
     PeriodRow& row = m.PeriodTexts[frame][halfSlot];
     switch (column) {
     case PeriodTextColumn:
         CopyText(row.secondLabel, text.substr(0, std::min<size_t>(text.size(), kPeriodTextMax)));
         break;
-    case PeriodStartColumn: {
-        const std::string start(text.substr(0, std::min<size_t>(text.size(), kPeriodStartMax)));
-        CopyText(row.start, start);
-        row.startLength = static_cast<uint8_t>(start.size());
+    case PeriodStartColumn:
+        // Kept as "hh:mm", however it was typed.
+        CopyText(row.start, *start);
+        row.startLength = static_cast<uint8_t>(start->size());
         break;
-    }
     case PeriodLengthColumn: {
         const std::string length = Trimmed(text.substr(0, std::min<size_t>(text.size(), kPeriodLengthMax)));
         CopyText(row.duration, length);

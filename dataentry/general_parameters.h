@@ -107,10 +107,10 @@ bool FrameRowShown(const Model& m, int halfSlot);
 std::string PeriodCell(const Model& m, int frame, int halfSlot, int column);
 bool SetPeriodCell(Model& m, int frame, int halfSlot, int column, std::string_view text);
 
-// Whether a typed start (cut to its 5 characters) reads as a time of day the
-// way the period times are read: "hh:mm", a blank counting as 0, the hours
-// 00 to 23 and the minutes 00 to 59. "7:30" or "0730" would read as another
-// time, "99:99" as none.
+// Whether a typed start (cut to its 5 characters) is a time of day
+// (StartTimeOfDay, model/time_frames.h): "hh:mm" or "h:mm", the hours 0 to
+// 23 and the minutes 00 to 59; "0730" or "99:99" are none. An accepted start
+// is kept as "hh:mm".
 bool PeriodStartIsTimeOfDay(std::string_view text);
 // What the user is told when such a start is refused (through m.host).
 std::string PeriodStartRefusal(Model& m, std::string_view text);

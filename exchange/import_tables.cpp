@@ -8,6 +8,7 @@
 #include "model/data_file.h"
 #include "model/host.h"
 #include "model/text.h"
+#include "model/time_frames.h"
 #include "platform/codepage.h"
 #include "platform/dbf/dbf_format.h"
 #include "tables/copy_subject_lines.h"
@@ -343,6 +344,21 @@ bool TakeDaysAndPeriods(Model& m, const SourceTable& t, int64_t& rowsOfDay1)
     return cut;
 }
 
+// Every start time DIASHORAST gives a period must be a time of day; the
+// first row that gives another text is named and the import refused.
+dbf::Result CheckPeriodStarts(Host& host, SourceTable& t)
+{
+    for (size_t r = 0; r < t.Rows(); ++r) {
+        const std::string& mark = t.Text(r, "MARCO");
+        const std::optional<int64_t> p = WholeNumber(t.Text(r, "HORA"));
+        const std::string& start = t.Text(r, "HORADESDE");
+        if ((mark == "0" || mark == "1") && p && *p >= 1 && *p <= MaxPeriods && !start.empty()
+            && !StartTimeOfDay(start))
+            t.Fail(r, "HORADESDE", MessageText(host, "SIntercNoEsHora", "no es una hora del día (hh:mm o h:mm)"));
+    }
+    return t.Checked();
+}
+
 // ---- The end of every import ---------------------------------------------------------
 
 void ShowWarning(Model& m, const std::string& text)
@@ -485,6 +501,8 @@ ExchangeResult ImportardatosGestion(Model& m, DataMod& dm, ImportSteps& steps)
     if (dbf::Result r = SomethingToImport(*m.host, folders.exchange,
                                           {&c.names, &c.groups, &c.teachers, &c.rooms, &lines, &days});
         !r)
+        return Fail(m, r);
+    if (dbf::Result r = CheckPeriodStarts(*m.host, days); !r)
         return Fail(m, r);
 
     Staging st(*m.host, folders.start);

@@ -979,6 +979,25 @@ void FillDepartmentPickList(Model& m, bool addDash)
         m.dataFile->AddDepartment("-");
 }
 
+void RefillPickLists(Model& m)
+{
+    if (!m.DataLoaded)
+        return;
+    if (m.Teachers.Allocated()) {
+        const int32_t teachers = std::clamp<int32_t>(m.Teachers.Count, 0, m.Teachers.Limit());
+        for (int32_t i = 0; i < teachers; ++i) {
+            Resource& t = m.Teachers[static_cast<size_t>(i)];
+            if (t.id == kNone)
+                continue;
+            const std::string_view d = TrimControls(TextOf(t.DEPART(), kDepartSize));
+            m.dataFile->AddDepartment(d.empty() ? std::string_view("-") : d);
+        }
+    }
+    if (m.dataFile->DepartmentsEmpty())
+        m.dataFile->AddDepartment("-");
+    AddCellTextPickLines(m, m.CellTexts);
+}
+
 void AddCellTextPickLines(Model& m, std::span<const CellText> texts)
 {
     for (const CellText& t : texts) {

@@ -265,4 +265,12 @@ int ReadDataFileCurrent(Model& m, const std::string& path);
 // progress text and the notes companion.
 int ReadDataFileBytes(Model& m, std::string_view bytes, const std::string& path);
 
+// The pick lists a read fills, filled again from the data set in memory,
+// for the working tables made again under it (general parameters, a read
+// or an import that did not happen): every teacher's department ("-" for
+// a teacher without one, and "-" when there is no teacher) and the lines of
+// the cell texts in use. Nothing of the data set changes; nothing happens
+// while no data set is loaded.
+void RefillPickLists(Model& m);
+
 } // namespace zw

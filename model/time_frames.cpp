@@ -32,11 +32,25 @@ int TwoDigits(char a, char b)
     return (a - '0') * 10 + (b - '0');
 }
 
+std::string_view TrimBlanks(std::string_view t)
+{
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    return t;
+}
+
 void NormalizeStart(PeriodRow& row)
 {
     constexpr size_t kCapacity = sizeof row.start;
     static_assert(kCapacity > 5);
     const size_t len = TextLength(row.start, row.startLength, kCapacity);
+    if (const std::optional<std::string> hhmm = StartTimeOfDay(std::string_view(row.start, len))) {
+        SetText(row.start, row.startLength, hhmm->c_str());
+        row.startMinutes = TwoDigits(row.start[0], row.start[1]) * 60 + TwoDigits(row.start[3], row.start[4]);
+        return;
+    }
     // A short text is read as if blanks completed it.
     for (size_t k = len; k < 5; ++k)
         row.start[k] = ' ';
@@ -72,6 +86,47 @@ void NormalizeDuration(PeriodRow& row)
 }
 
 } // namespace
+
+std::optional<std::string> StartTimeOfDay(std::string_view text)
+{
+    // Seconds after the minutes are no part of a period's start.
+    std::string_view t = TrimBlanks(text);
+    if (t.size() >= 3 && t[t.size() - 3] == ':' && IsDigit(t[t.size() - 2]) && IsDigit(t.back())) {
+        const std::string_view head = t.substr(0, t.size() - 3);
+        if (head.size() >= 4 && head[head.size() - 3] == ':' && TwoDigits(t[t.size() - 2], t.back()) < 60)
+            t = head;
+    }
+    int hours = 0, minutes = 0;
+    if (t.size() == 4 && IsDigit(t[0]) && t[1] == ':' && IsDigit(t[2]) && IsDigit(t[3])) {
+        hours = t[0] - '0';
+        minutes = TwoDigits(t[2], t[3]);
+    } else {
+        // "hh:mm" in its five places, read where the text stood before its
+        // blanks were taken away.
+        const size_t lead = t.empty() ? 0 : static_cast<size_t>(t.data() - text.data());
+        std::string five(text.substr(0, lead + t.size()));
+        if (five.size() > 5)
+            return std::nullopt;
+        five.resize(5, ' ');
+        if (five[2] != ':' && five[2] != ' ')
+            return std::nullopt;
+        int digits[4] = {};
+        const size_t at[4] = {0, 1, 3, 4};
+        for (size_t k = 0; k < 4; ++k) {
+            const char c = five[at[k]];
+            if (c != ' ' && !IsDigit(c))
+                return std::nullopt;
+            digits[k] = c == ' ' ? 0 : c - '0';
+        }
+        hours = digits[0] * 10 + digits[1];
+        minutes = digits[2] * 10 + digits[3];
+    }
+    if (hours > 23 || minutes > 59)
+        return std::nullopt;
+    const char hhmm[] = {static_cast<char>('0' + hours / 10), static_cast<char>('0' + hours % 10), ':',
+                         static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10)};
+    return std::string(hhmm, sizeof hhmm);
+}
 
 void NormalizePeriodTimes(Model& m)
 {

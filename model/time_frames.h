@@ -7,15 +7,26 @@
 // time (Model::FrameOverlap).
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "model/model.h"
 
 namespace zw {
 
+// A period's start read as a time of day, blanks around it allowed: "hh:mm"
+// (a blank among its digits counting as 0, blanks alone as 00:00) or "h:mm"
+// with a one-digit hour, either followed by ":ss" at most; the hours 0 to 23
+// and the minutes 0 to 59. The "hh:mm" it stands for; nothing for any other
+// text ("7:3", "0730", "24:00").
+std::optional<std::string> StartTimeOfDay(std::string_view text);
+
 // Normalises the start and duration texts of every period row of both frames
 // and computes their minutes:
-// - start: a blank among the characters 1, 2, 4 and 5 becomes '0' and the
-//   third becomes ':' (a text shorter than five characters is padded so);
+// - start: a time of day (StartTimeOfDay) becomes its "hh:mm"; any other
+//   text has a blank among the characters 1, 2, 4 and 5 made '0' and the
+//   third made ':' (a text shorter than five characters is padded so);
 //   startMinutes = hours x 60 + minutes, a non-digit pair reading as 0;
 // - duration: the leading digits of the text; an empty text, one without
 //   digits or a duration of 0 becomes "60" (60 minutes).

@@ -4,8 +4,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -35,10 +37,13 @@ QString FromModel(const std::string& text) { return QString::fromStdString(Cp125
 std::string ToModel(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
 
 // The editors of the period tables: the texts at most 15 characters, the
-// start "hh:mm", the length up to three digits.
+// start "hh:mm", the length up to three digits. A start that is no time of
+// day is refused as Return or Tab would take it, and its editor stays open
+// with what was typed: the next text typed goes into the cell, and Return
+// then takes it as it does before any refusal.
 class FrameCellDelegate : public QStyledItemDelegate {
 public:
-    FrameCellDelegate(bool days, QObject* parent) : QStyledItemDelegate(parent), days_(days) {}
+    FrameCellDelegate(Model& m, bool days, QObject* parent) : QStyledItemDelegate(parent), m_(m), days_(days) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -48,6 +53,7 @@ public:
             return w;
         const int column = days_ ? -1 : index.column() + 1;
         if (column == PeriodStartColumn) {
+            edit->setProperty(kStartEditor, true);
             edit->setMaxLength(kPeriodStartMax);
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9 ]{0,2}:?[0-9 ]{0,2}"), edit));
         } else if (column == PeriodLengthColumn) {
@@ -59,7 +65,32 @@ public:
         return edit;
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && event->type() == QEvent::KeyPress && edit->property(kStartEditor).toBool()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool takes = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab
+                               || key == Qt::Key_Backtab;
+            const std::string text = ToModel(edit->text());
+            if (takes && !PeriodStartIsTimeOfDay(text)) {
+                QPointer<QLineEdit> kept(edit);
+                m_.host->ShowMessage(PeriodStartRefusal(m_, text), CaptionAtencion(*m_.host), MessageButtons::Ok,
+                                     MessageIcon::Warning);
+                if (kept) {
+                    kept->setFocus();
+                    kept->selectAll();
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
 private:
+    static constexpr const char* kStartEditor = "zwStartEditor";
+    Model& m_;
     bool days_;
 };
 
@@ -266,7 +297,7 @@ QWidget* TFormParaGen::FramePage(int frame, QTableView*& periods, QTableView*& d
         view->setObjectName(name);
         auto* model = new FrameTableModel(m_, frame, perDay, view);
         view->setModel(model);
-        view->setItemDelegate(new FrameCellDelegate(perDay, view));
+        view->setItemDelegate(new FrameCellDelegate(m_, perDay, view));
         view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                               | QAbstractItemView::AnyKeyPressed);
         view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 
+#include "model/data_file.h"
 #include "model/host.h"
 #include "model/session_plans.h"
 #include "platform/codepage.h"
@@ -71,6 +72,7 @@ void TMainForm::WriteModelIntoTables()
     write(WriteAsigTable(m, dm, frame));
     write(WriteAsigProfTable(m, dm, frame));
     write(WriteConexTable(m, dm, frame));
+    RefillPickLists(m);
     if (!failed.empty())
         host_->ShowMessage(failed, CaptionAtencion(*host_), MessageButtons::Ok, MessageIcon::Error);
 }

@@ -267,29 +267,35 @@ TEST_F(GeneralParametersTest, AStartThatIsNoTimeOfDayIsRefusedAndTheRowKept)
 {
     struct Case {
         const char* typed;
-        bool taken;
+        const char* kept;   // null: refused
     };
     const Case cases[] = {
-        {"23:59", true}, {"24:00", false}, {"00:59", true}, {"00:60", false}, {"99:99", false},
-        {"08:30", true}, {" 8:3 ", true}, {"", true},        {"7:30", false}, {"0730", false},
-        {"8a:00", false}, {"10:05:00", true},
+        {"23:59", "23:59"}, {"24:00", nullptr}, {"00:59", "00:59"}, {"00:60", nullptr}, {"99:99", nullptr},
+        {"08:30", "08:30"}, {" 8:3 ", "08:30"}, {"", "00:00"},      {"7:30", "07:30"},  {"8:05", "08:05"},
+        {" 8:05", "08:05"}, {"0730", nullptr},  {"7:3", nullptr},   {"8a:00", nullptr}, {"10:05:00", "10:05"},
+        {"9:60", nullptr},
     };
     for (int halfSlot : {0, 11}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.typed) + " at row " + std::to_string(halfSlot));
-            EXPECT_EQ(PeriodStartIsTimeOfDay(c.typed), c.taken);
+            const bool taken = c.kept != nullptr;
+            EXPECT_EQ(PeriodStartIsTimeOfDay(c.typed), taken);
             CopyText(m.PeriodTexts[0][halfSlot].start, "11:00");
             m.PeriodTexts[0][halfSlot].startLength = 5;
             const PeriodRow before = m.PeriodTexts[0][halfSlot];
             m.DataChanged = 0;
-            EXPECT_EQ(SetPeriodCell(m, 0, halfSlot, PeriodStartColumn, c.typed), c.taken);
-            if (!c.taken) {
+            EXPECT_EQ(SetPeriodCell(m, 0, halfSlot, PeriodStartColumn, c.typed), taken);
+            if (!taken) {
                 EXPECT_EQ(std::memcmp(&m.PeriodTexts[0][halfSlot], &before, sizeof before), 0);
                 EXPECT_EQ(m.DataChanged, 0);
+            } else {
+                EXPECT_EQ(PeriodCell(m, 0, halfSlot, PeriodStartColumn), c.kept);
+                EXPECT_EQ(m.PeriodTexts[0][halfSlot].startLength, 5);
             }
         }
     }
     EXPECT_NE(PeriodStartRefusal(m, "99:99").find("\"99:99\""), std::string::npos);
+    EXPECT_NE(PeriodStartRefusal(m, "99:99").find("hh:mm o h:mm"), std::string::npos);
     EXPECT_EQ(host.Keys(), std::vector<std::string>{});   // the refusal is told by the window that typed it
 }
 

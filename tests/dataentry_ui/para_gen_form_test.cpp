@@ -207,6 +207,21 @@ TEST_F(ParaGenFormTest, AStartTypedIntoTheEditorIsRefusedOnceWithARealMessageBox
     EXPECT_EQ(boxHost.Keys(), std::vector<std::string>{"SHoraNoValida"});
     EXPECT_EQ(m.PeriodTexts[0][0].start, before);
     EXPECT_TRUE(f.isVisible());
+
+    // The next text typed goes into the cell, and Return takes it there
+    // (the dialog stays open) as before the refusal.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f, zw::testing::kWindowWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isAncestorOf(QApplication::focusWidget()); },
+                                zw::testing::kWindowWait));
+    QWidget* typing = QApplication::focusWidget();
+    QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typing, "7:30");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_STREQ(m.PeriodTexts[0][0].start, "07:30");
+    EXPECT_EQ(boxHost.boxes, 1);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.result(), 0);
     m.host = &host;
 }
 

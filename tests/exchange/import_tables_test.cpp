@@ -12,6 +12,7 @@
 #include "model/placement.h"
 #include "model/school_builder.h"
 #include "model/text.h"
+#include "model/time_frames.h"
 #include "platform/dbf/dbf_format.h"
 #include "platform/files.h"
 
@@ -159,10 +160,36 @@ TEST_F(ImportTest, DaysAndPeriodsInFivePasses)
     EXPECT_EQ(TextOf(third.secondLabel), "P3");
     EXPECT_EQ(TextOf(third.start), "8:13");
     EXPECT_EQ(third.startLength, 4);
+    // A start with a one-digit hour is the hour it says.
+    UpdateTimeFrames(m);
+    EXPECT_EQ(TextOf(third.start), "08:13");
+    EXPECT_EQ(third.startMinutes, 8 * 60 + 13);
     EXPECT_EQ(TextOf(third.duration), "55");
     EXPECT_EQ(third.durationLength, 2);
     EXPECT_EQ(TextOf(m.PeriodTexts[1][2].start), "15:00");
     EXPECT_EQ(TextOf(m.PeriodTexts[1][2].secondLabel), "Tarde");
+}
+
+TEST_F(ImportTest, AStartThatIsNoTimeOfDayRefusesTheImportNamingItsRow)
+{
+    Catalogue();
+    for (int bad : {0, 2}) {
+        std::vector<std::vector<std::string>> rows = {{"1", "1", "0", "Lunes", "8:00", "55"},
+                                                      {"1", "2", "0", "Lunes", "8:55", "55"},
+                                                      {"1", "1", "1", "Lunes", "9:00", "55"}};
+        rows[static_cast<size_t>(bad)][4] = "8h30";
+        MakeTable(Exchange(), "DIASHORAST.DBF", {"DIA", "HORA", "MARCO", "TEXTODIA", "HORADESDE", "MINUTOS"}, rows);
+        m.Periods = 6;
+        CopyText(m.DayNames[0], "Monday");
+        const PeriodRow first = m.PeriodTexts[0][0];
+        host.messages.clear();
+        EXPECT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Failed) << bad;
+        EXPECT_TRUE(host.Said("fila " + std::to_string(bad + 1) + ", campo HORADESDE")) << bad;
+        EXPECT_EQ(m.Periods, 6);
+        EXPECT_EQ(TextOf(m.DayNames[0]), "Monday");
+        EXPECT_EQ(m.PeriodTexts[0][0], first);
+        EXPECT_TRUE(Work("NomAsg.dbf").empty());
+    }
 }
 
 TEST_F(ImportTest, PeriodCountIsHeldToTheModelLimitWithAWarning)

@@ -54,6 +54,9 @@ TEST_F(TimeFramesTest, PeriodTimesAreNormalisedAndRead)
         {"", " 45", "00:00", " 45", 0, 45},          // empty start, leading blank
         {"09:15", "abc", "09:15", "60", 555, 60},    // no digits: the default
         {"xx:yy", "90", "xx:yy", "90", 0, 90},       // not digits: read as 0, kept
+        {"8:05", "55", "08:05", "55", 485, 55},      // a one-digit hour, as a settings file or a table may hold it
+        {"7:30 ", "50", "07:30", "50", 450, 50},
+        {"9:15:00", "50", "09:15", "50", 555, 50},   // seconds are no part of a start
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         SetPeriod(m, static_cast<int>(i % 2), static_cast<int>(i), cases[i].start, cases[i].duration);
@@ -68,6 +71,28 @@ TEST_F(TimeFramesTest, PeriodTimesAreNormalisedAndRead)
         EXPECT_EQ(row.durationLength, std::strlen(c.durationAfter));
         EXPECT_EQ(row.startMinutes, c.startMinutes);
         EXPECT_EQ(row.durationMinutes, c.durationMinutes);
+    }
+}
+
+TEST(StartTimeOfDayTest, ReadsHoursWithOneOrTwoDigitsAndNothingElse)
+{
+    const struct {
+        const char* text;
+        const char* hhmm;   // null: no time of day
+    } cases[] = {
+        {"08:05", "08:05"}, {"8:05", "08:05"},  {" 8:05", "08:05"}, {"8:05 ", "08:05"}, {"0:00", "00:00"},
+        {"23:59", "23:59"}, {"9:59", "09:59"},  {" 8: 5", "08:05"}, {"", "00:00"},      {"   ", "00:00"},
+        {"10:05:00", "10:05"}, {"7:30:59", "07:30"},
+        {"24:00", nullptr}, {"00:60", nullptr}, {"9:60", nullptr}, {"7:3", nullptr},   {"0730", nullptr},
+        {"8h05", nullptr},  {"8:05x", nullptr}, {"18:05:60", nullptr}, {"108:05", nullptr}, {"8:", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        const std::optional<std::string> read = StartTimeOfDay(c.text);
+        ASSERT_EQ(read.has_value(), c.hhmm != nullptr);
+        if (c.hhmm) {
+            EXPECT_EQ(*read, c.hhmm);
+        }
     }
 }
 
