@@ -327,13 +327,18 @@ WeekStats ResourceWeekStats(const Model& m, const ResourceTable& table, int32_t 
     const int days = std::clamp(m.Days, 0, MaxDays);
     const int dayLength = 2 * std::clamp(m.Periods, 0, MaxPeriods);
     // Block starts: half-slot 0 and twice each break inside the day.
-    std::array<int, 8> starts = {};
+    // Kept in order as they are added (at most one per break).
+    std::array<int, std::tuple_size_v<decltype(m.Cortes)> + 2> starts = {};
     int startCount = 0;
     starts[startCount++] = 0;
-    for (const int32_t cut : m.Cortes)
-        if (cut > 0 && 2 * cut < dayLength)
-            starts[startCount++] = 2 * cut;
-    std::sort(starts.begin(), starts.begin() + startCount);
+    for (const int32_t cut : m.Cortes) {
+        if (cut <= 0 || 2 * cut >= dayLength)
+            continue;
+        int at = startCount++;
+        for (; at > 0 && starts[at - 1] > 2 * cut; --at)
+            starts[at] = starts[at - 1];
+        starts[at] = 2 * cut;
+    }
     starts[startCount] = dayLength;
 
     for (int d = 0; d < days; ++d) {

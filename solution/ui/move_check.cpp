@@ -285,6 +285,12 @@ SolutionTools::SolutionTools(TMainForm& main) : QObject(&main), main_(main)
 
     commands_ = std::make_unique<EditCommands>(*editor_);
     commands_->SetGeneration(generation_.get());
+    // What a command changed shows at once in every timetable and in the
+    // figures, as after the panel's buttons.
+    commands_->SetRefresh([&main] {
+        if (SolutionFrame* frame = main.MarcoSoluc)
+            frame->RefreshStatsPanel();
+    });
     moves_ = std::make_unique<MultiMoves>(*editor_);
     moves_->SetChangesWindow(manyMoves_.get());
     moves_->SetGeneration(generation_.get());

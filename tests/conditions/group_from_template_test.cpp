@@ -121,6 +121,50 @@ TEST_F(GroupTest, ANewGroupListsTheCommonSubjectsAndOffersTheOptionalOnes)
     EXPECT_EQ(Optional().size(), 14u);
 }
 
+// The optional list has a row for each of its 100 entries: a course with
+// exactly that many optional subjects shows them all; one more is not
+// listed, and a full list takes no subject moved left.
+TEST_F(GroupTest, TheOptionalListHoldsItsRowsAndNoMore)
+{
+    ASSERT_TRUE(g->ChooseCourse("ESO1"));
+    ASSERT_TRUE(g->AbbreviationChanged("E1A"));
+    ASSERT_EQ(Optional().size(), 5u);
+    dbf::Cursor subjects(dm->Engine(), dm->DatabasePlanti.name, "AsigCurPl.DBF");
+    ASSERT_TRUE(subjects.Open());
+    const auto addOptional = [&](int k) {
+        ASSERT_TRUE(subjects.Append());
+        const std::string abbreviation = "O" + std::to_string(100 + k);
+        ASSERT_TRUE(subjects.FieldByName("N").SetAsInteger(1000 + k));
+        ASSERT_TRUE(subjects.FieldByName("NIVCUR").SetAsString("ESO1"));
+        ASSERT_TRUE(subjects.FieldByName("ABREV").SetAsString(abbreviation));
+        ASSERT_TRUE(subjects.FieldByName("BLOQUE").SetAsString("O"));
+        ASSERT_TRUE(subjects.FieldByName("NHORAS").SetAsString("1"));
+        ASSERT_TRUE(subjects.FieldByName("SESIONES").SetAsString("1"));
+        ASSERT_TRUE(subjects.Post());
+    };
+    for (int k = 0; k < kOptionalRows - 5; ++k)
+        addOptional(k);
+    ASSERT_TRUE(g->AbbreviationChanged("E1B"));
+    const std::vector<std::string> full = Optional();
+    ASSERT_EQ(full.size(), static_cast<size_t>(kOptionalRows));
+    EXPECT_EQ(full.back(), "O194");
+    EXPECT_EQ(Listed().size(), 9u);
+
+    // Full: a subject moved left stays in the group's list.
+    g->GroupSubjects().Last();
+    EXPECT_FALSE(g->MoveLeft());
+    EXPECT_EQ(Listed().size(), 9u);
+    EXPECT_EQ(Optional(), full);
+
+    // One optional subject more than the rows: not listed.
+    addOptional(kOptionalRows - 5);
+    ASSERT_TRUE(g->AbbreviationChanged("E1C"));
+    EXPECT_EQ(Optional(), full);
+    g->MoveAllRight();
+    EXPECT_TRUE(Optional().empty());
+    EXPECT_EQ(Listed().size(), 9u + kOptionalRows);
+}
+
 TEST_F(GroupTest, CreatingWritesTheGroupItsLinesAndTheSubjectNamesItLacks)
 {
     ASSERT_TRUE(g->ChooseCourse("ESO1"));

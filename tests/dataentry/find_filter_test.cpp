@@ -316,6 +316,24 @@ TEST_F(FindTest, ReplaceSetsTheWholeValueButNeverTheRowNumber)
     EXPECT_EQ(FieldText(t, "ASIG"), "NUEVA");
     const int32_t id = FieldInteger(t, "ID");
     EXPECT_EQ(TextOf(m.SubjectAssignments[static_cast<size_t>(id)].ASIG), "NUEVA");
+    // A replacement that fills the column exactly is taken; one character
+    // more is refused with a message and changes nothing.
+    const int width = t.FieldByName("ASIG").Size();
+    const std::string full(static_cast<size_t>(width), 'W');
+    find->options.searched = "NUEVA";
+    find->options.replacement = full;
+    EXPECT_TRUE(find->Replace());
+    EXPECT_EQ(FieldText(t, "ASIG"), full);
+    EXPECT_EQ(TextOf(m.SubjectAssignments[static_cast<size_t>(id)].ASIG), full);
+    find->options.searched = full;
+    find->options.replacement = full + "W";
+    host.shown.clear();
+    EXPECT_FALSE(find->Replace());
+    EXPECT_EQ(FieldText(t, "ASIG"), full);
+    EXPECT_EQ(TextOf(m.SubjectAssignments[static_cast<size_t>(id)].ASIG), full);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0], "Caben como mucho " + std::to_string(width) + " caracteres.");
+    find->options.searched = "";
     // Typed as the grid would take it: digits only in a count.
     grid.field = "NALUM";
     find->options.replacement = "2x5";

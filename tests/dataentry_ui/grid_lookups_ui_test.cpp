@@ -260,8 +260,9 @@ TEST_F(LookupListTest, AValueChosenWhileTheRowsWereRebuiltReachesItsLineOrIsTold
 }
 
 // A level or course cell takes only a value of its list: the letters typed
-// open the list and reach its search box, the first one with them; Down in
-// the search box moves through the rows it leaves.
+// open the list and reach its search box, the first one with them; Up and
+// Down in the search box move through the rows it leaves, over those it
+// hides.
 TEST_F(LookupListTest, LettersTypedIntoAListOnlyCellReachTheSearchBox)
 {
     zw::testing::MessageBoxes boxes;
@@ -270,7 +271,8 @@ TEST_F(LookupListTest, LettersTypedIntoAListOnlyCellReachTheSearchBox)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->isReadOnly());
     QString search;
-    int firstRow = -1, afterDown = -1, afterUp = -1;
+    int firstRow = -1, afterDown = -1, afterUp = -1, narrowedDown = -1, narrowedUp = -1;
+    std::vector<int> narrowed;
     bool ran = false;
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
@@ -287,6 +289,38 @@ TEST_F(LookupListTest, LettersTypedIntoAListOnlyCellReachTheSearchBox)
         afterDown = d->Lista->currentRow();
         QTest::keyClick(d->EditBuscar, Qt::Key_Up);
         afterUp = d->Lista->currentRow();
+
+        // A search that hides a row between the first two it shows: Down
+        // and Up step over it.
+        const auto shownRows = [&] {
+            std::vector<int> shown;
+            for (int r = 0; r < d->Lista->rowCount(); ++r)
+                if (!d->Lista->isRowHidden(r))
+                    shown.push_back(r);
+            return shown;
+        };
+        std::vector<QString> candidates;
+        for (int r = 0; r < d->Lista->rowCount(); ++r)
+            for (int c = 0; c < d->Lista->columnCount(); ++c)
+                if (const QTableWidgetItem* item = d->Lista->item(r, c))
+                    for (const QChar ch : item->text().trimmed())
+                        if (std::find(candidates.begin(), candidates.end(), QString(ch)) == candidates.end())
+                            candidates.push_back(QString(ch));
+        for (const QString& text : candidates) {
+            d->EditBuscar->setText(text);
+            const std::vector<int> shown = shownRows();
+            if (shown.size() >= 2 && shown[1] > shown[0] + 1) {
+                narrowed = shown;
+                break;
+            }
+        }
+        if (narrowed.size() >= 2) {
+            d->Lista->selectRow(narrowed[0]);
+            QTest::keyClick(d->EditBuscar, Qt::Key_Down);
+            narrowedDown = d->Lista->currentRow();
+            QTest::keyClick(d->EditBuscar, Qt::Key_Up);
+            narrowedUp = d->Lista->currentRow();
+        }
         ran = true;
         d->reject();
     });
@@ -296,6 +330,9 @@ TEST_F(LookupListTest, LettersTypedIntoAListOnlyCellReachTheSearchBox)
     ASSERT_GE(firstRow, 0);
     EXPECT_GT(afterDown, firstRow);
     EXPECT_EQ(afterUp, firstRow);
+    ASSERT_GE(narrowed.size(), 2u) << "no search of the list hides a row between two it shows";
+    EXPECT_EQ(narrowedDown, narrowed[1]);
+    EXPECT_EQ(narrowedUp, narrowed[0]);
 }
 
 } // namespace

@@ -357,6 +357,11 @@ TEST(SubjectLineRules, SoundLinesPass)
              CopyText(x.line.SESI, "1\xBD" "1\xBD");
              CheckSchool::Connect(x.line, 5, kNone, kNone, "(1\xBD).");
          }},
+        {"hours that fill the week",
+         [](S x) {
+             CopyText(x.line.NHORAS, "30");   // 5 days of 6 periods
+             CopyText(x.line.SESI, "66666");
+         }},
         {"fourteen sessions",
          [](S x) {
              CopyText(x.line.NHORAS, "14");

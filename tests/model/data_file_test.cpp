@@ -459,6 +459,89 @@ TEST_F(RefusalTest, ConnectionSizesBeyondTheGridAreRefused)
     ExpectRefused(columns.Bytes(), kDamaged, tooLarge);
 }
 
+// ---- What a data file holds, from its first bytes ----------------------------------------------
+
+// The bytes of a school up to the end of its connection headers (where its
+// grids' sizes are known), and up to its notes.
+size_t UpToGrids(const SmallSchool& s)
+{
+    test::DataFileBuilder f("ZENTAS-VS.00E", s.header);
+    f.Add(s.subjectNames).Add(s.groups).Add(s.teachers).Add(s.rooms).Add(s.lines).Add(s.rows)
+        .Add(s.departmentLines).Add(s.connectionHeaders);
+    return f.Bytes().size();
+}
+size_t UpToNotes(const SmallSchool& s) { return s.Bytes().size() - s.notes.size() * ResourceNoteImageSize; }
+
+TEST(DataFileExtent, TheHeaderAndTheConnectionHeadersGiveTheSize)
+{
+    using Kind = DataFileExtent::Kind;
+    const SmallSchool school;
+    const std::string bytes = school.Bytes();
+    const size_t notes = UpToNotes(school), grids = UpToGrids(school);
+    ASSERT_EQ(school.notes.size(), 6u);   // one per group, teacher and room
+
+    SmallSchool plain;   // no group, teacher or room: no notes
+    plain.header[HGroups] = plain.header[HTeachers] = plain.header[HRooms] = 0;
+    plain.groups.clear();
+    plain.teachers.clear();
+    plain.rooms.clear();
+    plain.notes.clear();
+
+    // Connection 5 at the largest grid a week of 5 x 6 takes (100 rows of
+    // 30 columns, each image a cell wider and a pattern row more), and one
+    // past it either way; with half periods the rows are twice as wide.
+    const size_t largest = 101 * 31 * ConnectionCellImageSize;
+    const auto withGrid = [](int32_t rows, int32_t columns, bool halves) {
+        SmallSchool s;
+        s.header[HMediasHoras] = halves ? 1 : 0;
+        s.connectionHeaders[5] = test::ConnectionHeaderRec(0, 5, 0, rows, columns);
+        s.grids.append(static_cast<size_t>(rows + 1) * static_cast<size_t>(columns + 1) * ConnectionCellImageSize,
+                       '\0');
+        return s.Bytes();
+    };
+    const size_t halfLargest = 101 * 61 * ConnectionCellImageSize;
+
+    const test::OlderLayout older;
+    const std::string olderBytes = test::OlderFile(older);
+
+    const struct {
+        const char* what;
+        std::string head;
+        bool whole;
+        Kind kind;
+        size_t bytes, most;
+    } cases[] = {
+        {"whole, with notes", bytes, true, Kind::Size, notes, bytes.size()},
+        {"its notes cut off", bytes.substr(0, notes), true, Kind::Size, notes, bytes.size()},
+        {"no notes to hold", plain.Bytes(), true, Kind::Size, UpToNotes(plain), UpToNotes(plain)},
+        {"read up to its grids", bytes.substr(0, grids), false, Kind::Size, notes, bytes.size()},
+        {"cut after its grids, not all read", bytes.substr(0, notes - 1300), false, Kind::Size, notes,
+         bytes.size()},
+        {"cut after its grids, whole", bytes.substr(0, notes - 1300), true, Kind::Size, notes, bytes.size()},
+        {"a connection header short, not all read", bytes.substr(0, grids - 1), false, Kind::More, grids, 0},
+        {"a connection header short, whole", bytes.substr(0, grids - 1), true, Kind::Refused, 0, 0},
+        {"the header only", bytes.substr(0, 200), false, Kind::More, grids, 0},
+        {"part of the header", bytes.substr(0, 20), false, Kind::More, 4096, 0},
+        {"part of the header, whole", bytes.substr(0, 20), true, Kind::Refused, 0, 0},
+        {"no data file", std::string(5000, 'x'), false, Kind::Refused, 0, 0},
+        {"the largest grid", withGrid(100, 30, false), true, Kind::Size, notes + largest,
+         bytes.size() + largest},
+        {"a row more", withGrid(101, 30, false), true, Kind::Refused, 0, 0},
+        {"a column more", withGrid(100, 31, false), false, Kind::Refused, 0, 0},
+        {"the largest grid of half periods", withGrid(100, 60, true), true, Kind::Size, notes + halfLargest,
+         bytes.size() + halfLargest},
+        {"a half period more", withGrid(100, 61, true), true, Kind::Refused, 0, 0},
+        {"an older letter", olderBytes, true, Kind::Size, olderBytes.size(), olderBytes.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DataFileExtent e = DataFileExtentOf(c.head, c.whole);
+        EXPECT_EQ(e.kind, c.kind);
+        EXPECT_EQ(e.bytes, c.bytes);
+        EXPECT_EQ(e.most, c.most);
+    }
+}
+
 // ---- Header edge cases ------------------------------------------------------------------------
 
 TEST_F(DataFileTest, HeadersAtTheLimitsAreAccepted)

@@ -56,6 +56,9 @@ TEST_F(DistributionTest, CompilesTheExamples)
         {"XX(0,1)", "Cx02"},
         {"X(0,1)", "@x02"},
         {"x(\xBD,1\xBD)", "@x13"},
+        {"5x(0,2)", "5x04"},              // a count of every day of the week
+        {"5B(2)", "5B2@"},
+        {"6x(0,1)", "@x02"},              // one past it is every day
         {"9x(0,1)", "@x02"},              // a count above the week is every day
         {"(0,1),x(0,1)", ""},             // a '(' with no type ends it
         {"x(0,1),q(0,1),p(0,1)", "@x02"}, // so does an unknown type
@@ -130,6 +133,9 @@ TEST_F(DistributionTest, NormalisesWhatTheUserTypes)
         {"Xx(0,1) XX(0,1) X(0,1)", "Xx(0,1),Xx(0,1),x(0,1)"},
         {"x(2,1)", "x(1,2)"},
         {"p(0,1),x(1,2),z(2,3),o(0,1)", "p(0,1),x(1,2),z(2,3)\r\no(0,1)"},
+        {"5x(0,2)", "5x(0,2)"},
+        {"5B(2)", "5B(2)"},
+        {"6x(0,2)", "x(0,2)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DistributionCodeToText(Compile(m, c.typed)), c.shown) << c.typed;

@@ -338,4 +338,20 @@ TEST_F(SchoolTest, WeekStatsCountGapsWithinBlocks)
     EXPECT_EQ(stats.pCells, 3);
     const WeekStats none = ResourceWeekStats(m, m.Teachers, MaxTeachers);
     EXPECT_EQ(none.gaps + none.xCells + none.pCells, 0);
+
+    // Breaks in any order make the same blocks (0..3, 4..7, 8..11 here): a
+    // session in each of the first two leaves no gap.
+    m.Teachers.Occ(0, 0, 24 + 3) = kEmptyCell;
+    for (int h : {0, 1, 4, 6, 11})
+        m.Teachers.Occ(0, 0, h) = kEmptyCell;
+    m.Teachers.Occ(0, 0, 5) = 105;   // with 2: blocks 0..3 and 4..7
+    m.Teachers.Occ(0, 0, 2) = 102;
+    for (const std::array<int32_t, 6>& cortes : {std::array<int32_t, 6>{2, 4, 0, 0, 0, 0},
+                                                  std::array<int32_t, 6>{4, 0, 2, 0, 0, 0},
+                                                  std::array<int32_t, 6>{4, 4, 2, 9, 6, 0}}) {
+        m.Cortes = cortes;
+        EXPECT_EQ(ResourceWeekStats(m, m.Teachers, 0).gaps, 0) << cortes[0] << cortes[1] << cortes[2];
+    }
+    m.Cortes = {4, 0, 0, 0, 0, 0};   // one block 0..7: a gap of two
+    EXPECT_EQ(ResourceWeekStats(m, m.Teachers, 0).gaps, 2);
 }

@@ -279,6 +279,7 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
         MessageButtons buttons;
         Qt::Key key;
         int answer;
+        bool marked = false;   // the language's answers mark their own letters
     };
     const Case cases[] = {
         {MessageButtons::YesNoCancel, Qt::Key_S, IDYES},     {MessageButtons::YesNoCancel, Qt::Key_N, IDNO},
@@ -286,7 +287,10 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
         {MessageButtons::YesNo, Qt::Key_N, IDNO},            {MessageButtons::YesNo, Qt::Key_S, IDYES},
         {MessageButtons::YesNo, Qt::Key_Return, IDYES},      {MessageButtons::YesNo, Qt::Key_Escape, IDNO},
         {MessageButtons::OkCancel, Qt::Key_Return, IDOK},    {MessageButtons::OkCancel, Qt::Key_Escape, IDCANCEL},
+        {MessageButtons::YesNo, Qt::Key_S, IDYES, true},     {MessageButtons::YesNo, Qt::Key_O, IDNO, true},
     };
+    // "&Sí" marks its first letter, "N&o" its second.
+    const AnswerTexts marked{"&S\xED", "N&o"};
     QWidget owner;
     owner.resize(300, 200);
     owner.show();
@@ -313,9 +317,14 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
         });
         Language none;
         QtHost host(none, &owner);
-        EXPECT_EQ(host.ShowMessage("Archivo actual (centro) ha sido modificado. \xBFSalvar?",
-                                   CaptionAdvertencia(host), c.buttons, MessageIcon::Question),
-                  c.answer);
+        const char* text = "Archivo actual (centro) ha sido modificado. \xBFSalvar?";
+        if (c.marked) {
+            EXPECT_EQ(ShowMessageBox(&owner, text, "Advertencia", c.buttons, MessageIcon::Question, marked), c.answer);
+            EXPECT_EQ(yes, QStringLiteral("&Sí"));
+            EXPECT_EQ(no, "N&o");
+            continue;
+        }
+        EXPECT_EQ(host.ShowMessage(text, CaptionAdvertencia(host), c.buttons, MessageIcon::Question), c.answer);
         if (c.buttons != MessageButtons::OkCancel) {
             EXPECT_EQ(yes, "&Si");
             EXPECT_EQ(no, "&No");

@@ -495,14 +495,17 @@ TEST_F(MultiMovesTest, PastingALaterPieceLandsItOnTheCell)
     struct Case {
         int halfSlot, ringCell;
     };
-    // Second piece on period 3: the first on period 2; on period 1 the first
-    // piece takes the clicked cell.
-    for (const Case c : {Case{4, 2}, Case{0, 0}}) {
+    // Second piece on period 3: the first on period 2; on period 2, its own
+    // offset, the first starts the day; on period 1 the first piece takes
+    // the clicked cell.
+    for (const Case c : {Case{4, 2}, Case{2, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(c.halfSlot);
         const int32_t block = b->Block(mat, 2);
         m.StoredSession = block + 1;
         m.StoredCellText = -1;
         EXPECT_EQ(commands->Paste(TeacherCell(ana, 3, c.halfSlot)), kMovePlaced);
         EXPECT_EQ(S(block).cell, Cell(3, c.ringCell));
+        EXPECT_EQ(S(block + 1).cell, Cell(3, c.ringCell + 2));
         UnplaceRing(m, block);
     }
 }

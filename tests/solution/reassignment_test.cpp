@@ -175,6 +175,41 @@ TEST_F(ReassignTest, ARoomGoesToTheMembersOfTheSameTeacherWithinAFlexibleColumn)
     EXPECT_EQ(S(ring + 2).reassignedRoom, au2);
 }
 
+// Without a teacher a member shares no teacher with the others: a new room
+// goes to its own block (or to itself alone) and to no other member that has
+// no teacher either.
+TEST_F(ReassignTest, ARoomOfAMemberWithoutATeacherGoesToItsBlockOnly)
+{
+    const int32_t au3 = b->Room("AU3");
+    for (int k = 0; k < 4; ++k)
+        S(ring + k).teacher = kNone;
+    const struct {
+        const char* what;
+        int at;
+        std::vector<int32_t> rooms;
+    } cases[] = {
+        {"a session of its own", 3, {kNone, kNone, kNone, au3}},
+        {"a piece of a block", 0, {au3, au3, au3, kNone}},
+        {"a later piece of a block", 2, {au3, au3, au3, kNone}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 0; k < 4; ++k)
+            S(ring + k).reassignedRoom = kNone;
+        ReassignmentFields f;
+        f.teacher = f.teacherLabel = "";
+        f.group = f.groupLabel = c.at == 3 ? "1B" : "1A";
+        f.roomLabel = c.at == 3 ? "AU2" : "AU1";
+        f.room = "AU3";
+        ApplyReassignment(m, editor->CurrentSessionNames, ring + c.at, f);
+        EXPECT_TRUE(host.messages.empty());
+        std::vector<int32_t> rooms;
+        for (int k = 0; k < 4; ++k)
+            rooms.push_back(S(ring + k).reassignedRoom);
+        EXPECT_EQ(rooms, c.rooms);
+    }
+}
+
 TEST_F(ReassignTest, APendingReassignmentIsPlacedBackThroughTheCheckOrNotAtAll)
 {
     // The ring stands on day 0; CAR teaches elsewhere at its first period.

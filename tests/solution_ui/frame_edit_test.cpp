@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "model/placement.h"
+#include "platform/codepage.h"
 #include "platform/dbf_test_util.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
@@ -23,6 +25,7 @@
 #include "solution/frame_state.h"
 #include "solution/report_tables.h"
 #include "solution/session_flags.h"
+#include "solution/stats.h"
 #include "solution/ui/editar_sesion_form.h"
 #include "solution/ui/info_sesion_form.h"
 #include "solution/ui/marco_soluc.h"
@@ -242,6 +245,52 @@ TEST_F(FrameEditTest, ActivationRebuildsStaleSessionsKeepingTheTimetable)
     main->FrameActivated(frame);
     EXPECT_EQ(M().SessionsUpToDate, 1);
     EXPECT_EQ(placed(), before);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// "Quitar" of the toolbar and of the timetable menu takes the session out of
+// the drawing and the figures at once, as the panel's button does.
+TEST_F(FrameEditTest, CutFromTheToolbarRepaintsTheTimetableAndTheFiguresAtOnce)
+{
+    const int32_t s = PlainSessionOfShownTeacher();
+    ASSERT_GE(s, 0);
+    Grid().setFocus();
+    Click(S(s).cell);
+    ASSERT_EQ(M().EditedSession, s);
+    TFormInfoSesion* panel = SessionInfoPanel(*main);
+    ASSERT_NE(panel, nullptr);
+    auto* figures = panel->findChild<QLabel*>("labHoras");
+    ASSERT_NE(figures, nullptr);
+    auto figuresNow = [&] {
+        const auto text = StatsPanelText(M(), static_cast<StatsView>(frame->ViewKind - 1), frame->ResourceIndex);
+        return text ? QString::fromStdString(Cp1252ToUtf8(*text)) : QString();
+    };
+    frame->RefreshStatsPanel();
+    const QString before = figures->text();
+    ASSERT_EQ(before, figuresNow());
+
+    PaintCounter counter;
+    Grid().viewport()->installEventFilter(&counter);
+    QApplication::processEvents();
+    counter.paints = 0;
+    ASSERT_TRUE(main->Commands().Run("SpeedButtonQuitarClick"));
+    EXPECT_EQ(S(s).cell, -1);
+    EXPECT_NE(figures->text(), before);
+    EXPECT_EQ(figures->text(), figuresNow());
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0) << "the cell still shows the session";
+    Grid().viewport()->removeEventFilter(&counter);
 }
 
 // The frame's editor, permutation and swap entries open their windows on
