@@ -79,15 +79,24 @@ void DataFrameCore::ShowOnlyPage(DataPage page)
     // the table handlers stay idle while the tabs change.
     onlyPage_ = static_cast<int>(page);
     pageVisible_[Index(page)] = true;
+    const bool shown = page_ == page;
     ChangePage(page);
     // Lines left with errors keep the lines page in front (the change
     // moved there): its tab stays beside the step's so that it can be
     // mended.
     const DataPage active = page_;
-    ScopedFlag bulk(dm_.LoadingTables);
-    for (const DataPageInfo& info : DataPages())
-        pageVisible_[Index(info.page)] = info.page == page || info.page == active;
-    Changed();
+    {
+        ScopedFlag bulk(dm_.LoadingTables);
+        for (const DataPageInfo& info : DataPages())
+            pageVisible_[Index(info.page)] = info.page == page || info.page == active;
+        Changed();
+    }
+    // The page was already in front (the first step over a new data set):
+    // it offers its row for entry as entering it would.
+    if (shown && page == DataPage::NomAsg && page_ == page && SubjectNamesInUse(m_) == 0 &&
+        dm_.TablaNomAsg.Active() && dm_.TablaNomAsg.IsEmpty() && dm_.TablaNomAsg.State() == dbf::CursorState::Browse &&
+        !m_.NoNuevosNomasgProfGrupAula)
+        dm_.TablaNomAsg.Append();
 }
 
 void DataFrameCore::ShowAllPages()

@@ -223,21 +223,64 @@ std::string NotConfiguredText(Host& host, const std::string& setting)
 
 std::string NetFailureText(Host& host, const net::Result& r)
 {
+    // The cause in Spanish first; the library's own words may follow in
+    // brackets.
     std::string text;
+    bool withDetail = true;
+    auto because = [&](const char* key, const char* utf8Default) {
+        text += ": " + MessageText(host, key, utf8Default);
+    };
     switch (r.failure) {
     case net::Failure::None:
         return {};
     case net::Failure::BadRequest:
-        text = MessageText(host, "SRedDatoNoValido", "un dato no se puede enviar al servidor");
+        // The datum that may not be sent is named here: the words of the
+        // detail are the program's own.
+        withDetail = false;
+        switch (r.cause) {
+        case net::Cause::BadHost:
+            text = MessageText(host, "SRedNombreServidor", "el nombre del servidor no es válido");
+            break;
+        case net::Cause::BadPort:
+            text = MessageText(host, "SRedPuerto", "el puerto del servidor no es válido");
+            break;
+        case net::Cause::BadSender:
+            text = MessageText(host, "SRedRemitente", "la dirección del remitente no es válida");
+            break;
+        case net::Cause::BadRecipient:
+            text = MessageText(host, "SRedDestinatario", "la dirección del destinatario no es válida");
+            break;
+        case net::Cause::BadHeader:
+            text = MessageText(host, "SRedCabecera",
+                               "el asunto o el nombre de un adjunto tiene caracteres que no se pueden enviar");
+            break;
+        case net::Cause::BadPath:
+            text = MessageText(host, "SRedRuta", "el nombre del archivo en el servidor no es válido");
+            break;
+        default:
+            text = MessageText(host, "SRedDatoNoValido", "un dato no se puede enviar al servidor");
+            withDetail = true;
+            break;
+        }
         break;
     case net::Failure::Connect:
         text = MessageText(host, "SRedSinConexion", "no se puede conectar con el servidor");
+        if (r.cause == net::Cause::HostNotFound)
+            because("SRedNombreNoEncontrado", "no hay ningún servidor con ese nombre, o no hay red");
+        else if (r.cause == net::Cause::Refused)
+            because("SRedConexionRechazada", "el servidor rechaza la conexión");
+        else if (r.cause == net::Cause::NoAnswer)
+            because("SRedSinRespuestaConexion", "no ha respondido a tiempo");
         break;
     case net::Failure::Login:
         text = MessageText(host, "SRedUsuario", "el servidor no acepta el usuario o la contraseña");
         break;
     case net::Failure::Tls:
         text = MessageText(host, "SRedTLS", "no se ha podido establecer una conexión segura con el servidor");
+        if (r.cause == net::Cause::TlsNotOffered)
+            because("SRedTLSNoOfrecido", "el servidor no la ofrece");
+        else if (r.cause == net::Cause::Certificate)
+            because("SRedCertificado", "su certificado no es de confianza");
         break;
     case net::Failure::PlainLogin:
         text = MessageText(host, "SRedSinCifrar",
@@ -252,7 +295,10 @@ std::string NetFailureText(Host& host, const net::Result& r)
                            "identificarse antes)");
         break;
     case net::Failure::Transfer:
-        text = MessageText(host, "SRedCorte", "la conexión con el servidor se ha cortado");
+        if (r.cause == net::Cause::NoAnswer)
+            text = MessageText(host, "SRedSinRespuesta", "el servidor no ha respondido a tiempo");
+        else
+            text = MessageText(host, "SRedCorte", "la conexión con el servidor se ha cortado");
         break;
     case net::Failure::TimedOut:
         text = MessageText(host, "SRedTiempo", "el servidor no ha terminado en el tiempo permitido");
@@ -267,7 +313,7 @@ std::string NetFailureText(Host& host, const net::Result& r)
         text = MessageText(host, "SRedCancelado", "cancelado");
         break;
     }
-    if (!r.detail.empty())
+    if (withDetail && !r.detail.empty())
         text += " (" + Utf8ToCp1252(r.detail) + ")";
     return text;
 }

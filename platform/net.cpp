@@ -203,33 +203,49 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
         break;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
         r.failure = Failure::Connect;
+        r.cause = Cause::HostNotFound;
         break;
+    case CURLE_COULDNT_CONNECT: {
+        r.failure = Failure::Connect;
+        long osError = 0;
+        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ECONNREFUSED)
+            r.cause = Cause::Refused;
+        break;
+    }
     case CURLE_OPERATION_TIMEDOUT:
         // No connection within its limit; or a transfer that stalled, or
         // went on past its total limit.
+        // A server that takes the connection and then says nothing (no
+        // greeting, no reply to a command, no data) did not answer either.
         if (connectTime == 0)
             r.failure = Failure::Connect;
         else
             r.failure = PastTotalLimit(c, t) ? Failure::TimedOut : Failure::Transfer;
+        if (r.failure != Failure::TimedOut)
+            r.cause = Cause::NoAnswer;
         break;
     case CURLE_LOGIN_DENIED:
         r.failure = Failure::Login;
         break;
     case CURLE_USE_SSL_FAILED:
         r.failure = t.tlsForLogin ? Failure::PlainLogin : Failure::Tls;
+        r.cause = Cause::TlsNotOffered;
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        r.failure = Failure::Tls;
+        r.cause = Cause::Certificate;
         break;
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_SHUTDOWN_FAILED:
         r.failure = Failure::Tls;
@@ -315,9 +331,9 @@ bool ValidPort(int port)
 Result CheckEndpoint(const Endpoint& e)
 {
     if (!ValidHost(e.host))
-        return Result::Refused("host name \"" + e.host + "\"");
+        return Result::Refused("host name \"" + e.host + "\"", Cause::BadHost);
     if (!ValidPort(e.port))
-        return Result::Refused("port " + std::to_string(e.port));
+        return Result::Refused("port " + std::to_string(e.port), Cause::BadPort);
     return {};
 }
 
@@ -737,7 +753,7 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
     if (Result bad = impl_->Check(); !bad)
         return bad;
     if (!ValidRemotePath(remotePath))
-        return Result::Refused("file name");
+        return Result::Refused("file name", Cause::BadPath);
     const auto [folder, name] = SplitRemote(remotePath);
     const std::string upload = NewUploadDigits();
     const std::string target(name), part = WorkName(target, upload, false), aside = WorkName(target, upload, true);
@@ -816,7 +832,7 @@ Result FtpClient::Rename(std::string_view from, std::string_view to)
     if (Result bad = impl_->Check(); !bad)
         return bad;
     if (!ValidRemotePath(from) || !ValidRemotePath(to))
-        return Result::Refused("file name");
+        return Result::Refused("file name", Cause::BadPath);
     return impl_->Commands({}, {"RNFR " + std::string(from), "RNTO " + std::string(to)});
 }
 
@@ -878,7 +894,7 @@ Result FtpClient::Get(std::string_view remotePath, const std::string& localPath,
     if (Result bad = impl_->Check(); !bad)
         return bad;
     if (!ValidRemotePath(remotePath))
-        return Result::Refused("file name");
+        return Result::Refused("file name", Cause::BadPath);
     Transfer t;
     t.maxReceived = maxBytes;
     CURL* c = impl_->Prepare(t, impl_->Url(remotePath));
@@ -902,7 +918,7 @@ Result FtpClient::Delete(std::string_view remotePath)
     if (Result bad = impl_->Check(); !bad)
         return bad;
     if (!ValidRemotePath(remotePath))
-        return Result::Refused("file name");
+        return Result::Refused("file name", Cause::BadPath);
     const auto [folder, name] = SplitRemote(remotePath);
     return impl_->Commands(FolderOf(folder), {"DELE " + std::string(name)});
 }
@@ -932,15 +948,15 @@ Result SmtpClient::Send(const MailMessage& message)
     if (Result bad = RefusePlainLogin(server); !bad && server.port != 465)
         return bad;
     if (!SafeMailAddress(message.from))
-        return Result::Refused("sender address");
+        return Result::Refused("sender address", Cause::BadSender);
     if (!SafeMailAddress(message.to))
-        return Result::Refused("recipient address");
+        return Result::Refused("recipient address", Cause::BadRecipient);
     if (!SafeHeaderText(message.subject))
-        return Result::Refused("subject");
+        return Result::Refused("subject", Cause::BadHeader);
     for (const MailAttachment& a : message.attachments) {
         if (a.fileName.empty() || !SafeHeaderText(a.fileName) || a.fileName.find('"') != std::string::npos
             || !SafeHeaderText(a.contentType))
-            return Result::Refused("attachment name");
+            return Result::Refused("attachment name", Cause::BadHeader);
     }
     if (!impl_->easy)
         impl_->easy = NewEasy();
@@ -996,8 +1012,10 @@ Result SmtpClient::Send(const MailMessage& message)
         // The server refused EHLO and knows HELO only: it offers neither
         // STARTTLS nor a login, and libcurl does not fall back to HELO
         // when TLS or a login was asked for.
-        if (server.tls == Tls::Required)
+        if (server.tls == Tls::Required) {
             r.failure = Failure::Tls;
+            r.cause = Cause::TlsNotOffered;
+        }
         else if (!server.user.empty())
             r.failure = Failure::PlainLogin;
     }

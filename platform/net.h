@@ -89,14 +89,35 @@ enum class Failure {
     Cancelled,    // the caller's progress callback asked to stop
 };
 
+// What a failure came from, where the words the user reads need more than
+// its kind.
+enum class Cause {
+    Unknown,
+    HostNotFound,    // Connect: no server of that name
+    Refused,         // Connect: the server refused the connection
+    NoAnswer,        // Connect, Transfer: the server did not answer within the time limits
+    TlsNotOffered,   // Tls: the server does not offer TLS
+    Certificate,     // Tls: the server's certificate cannot be trusted
+    BadHost,         // BadRequest: the name of the server
+    BadPort,         // BadRequest: the port
+    BadSender,       // BadRequest: the sender's address
+    BadRecipient,    // BadRequest: the recipient's address
+    BadHeader,       // BadRequest: a subject or an attachment's name
+    BadPath,         // BadRequest: a file name on the server
+};
+
 struct Result {
     Failure failure = Failure::None;
     long status = 0;          // the HTTP status or the last FTP or SMTP reply code, 0 when none
     std::string detail;       // the library's own words, for the message (never holds a password)
+    Cause cause = Cause::Unknown;
 
     bool ok() const { return failure == Failure::None; }
     explicit operator bool() const { return ok(); }
-    static Result Refused(std::string detail) { return {Failure::BadRequest, 0, std::move(detail)}; }
+    static Result Refused(std::string detail, Cause cause = Cause::Unknown)
+    {
+        return {Failure::BadRequest, 0, std::move(detail), cause};
+    }
 };
 
 // How far a transfer went: bytes sent and received so far, and the bytes

@@ -1,6 +1,7 @@
 #include "dataentry/ui/edit_tools.h"
 
 #include <QItemSelectionModel>
+#include <QLineEdit>
 
 #include "dataentry/ui/data_grid.h"
 #include "dataentry/ui/filter_dialog.h"
@@ -98,6 +99,10 @@ void DataEditTools::MBuscarClick()
     }
     findWindow_->show();
     findWindow_->raise();
+    // Whatever had the focus when it was last left, what is typed next goes
+    // into the search box, over the text searched before.
+    findWindow_->TextoBuscar->selectAll();
+    findWindow_->TextoBuscar->setFocus(Qt::OtherFocusReason);
     findWindow_->activateWindow();
     UpdateFindDialogCaption();
 }

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -84,39 +84,6 @@ QWidget* Page(QTabWidget* tabs, const char* name, const QString& caption)
     tabs->addTab(w, caption);
     return w;
 }
-
-// While a send runs: `controls` take no input (the window's Cancel buttons
-// stay as they are), the cursor says the program is busy, and `busy` is
-// set.
-class SendingWindow {
-public:
-    SendingWindow(std::initializer_list<QWidget*> controls, bool& busy) : busy_(busy)
-    {
-        busy_ = true;
-        for (QWidget* w : controls) {
-            if (w->isEnabled()) {
-                w->setEnabled(false);
-                disabled_.emplace_back(w);
-            }
-        }
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    }
-    ~SendingWindow()
-    {
-        QApplication::restoreOverrideCursor();
-        for (const QPointer<QWidget>& w : disabled_) {
-            if (w)
-                w->setEnabled(true);
-        }
-        busy_ = false;
-    }
-    SendingWindow(const SendingWindow&) = delete;
-    SendingWindow& operator=(const SendingWindow&) = delete;
-
-private:
-    bool& busy_;
-    std::vector<QPointer<QWidget>> disabled_;
-};
 
 } // namespace
 
@@ -227,10 +194,18 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
     LProgreso->setObjectName("LProgreso");
     MarkRunTime(LProgreso);
     LProgreso->hide();
+    PBProgreso = new QProgressBar(this);
+    PBProgreso->setObjectName("PBProgreso");
+    PBProgreso->setTextVisible(false);
+    PBProgreso->hide();
+    watch_ = TransferWatch(PBProgreso);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
-    layout->addWidget(LProgreso);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(LProgreso, 1);
+    progress->addWidget(PBProgreso, 1);
+    layout->addLayout(progress);
 
     connect(BMarcaTodos, &QPushButton::clicked, this, &TFormEnviarEmail::BMarcaTodosClick);
     connect(BDesmarcaTodos, &QPushButton::clicked, this, &TFormEnviarEmail::BDesmarcaTodosClick);
@@ -319,7 +294,7 @@ void TFormEnviarEmail::done(int result)
     // Closing the window during a send stops the send; the window closes
     // after its account.
     if (busy_) {
-        cancel_ = true;
+        watch_.Cancel();
         return;
     }
     if (!closed_) {
@@ -332,7 +307,7 @@ void TFormEnviarEmail::done(int result)
 void TFormEnviarEmail::BCancelarClick()
 {
     if (busy_)
-        cancel_ = true;
+        watch_.Cancel();
     else
         reject();
 }
@@ -340,7 +315,7 @@ void TFormEnviarEmail::BCancelarClick()
 bool TFormEnviarEmail::GoOn()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !cancel_;
+    return !watch_.Cancelled();
 }
 
 void TFormEnviarEmail::BMarcaTodosClick()
@@ -359,7 +334,8 @@ MailTexts TFormEnviarEmail::Texts(QLineEdit* subject, QPlainTextEdit* body) cons
             ToCp1252(body->toPlainText())};
 }
 
-bool TFormEnviarEmail::Send(const std::function<MailReport(net::SmtpClient&, TimetablePdfs&, const std::string&)>& run)
+bool TFormEnviarEmail::Send(QPushButton& cancel,
+                            const std::function<MailReport(net::SmtpClient&, TimetablePdfs&, const std::string&)>& run)
 {
     Program& p = main_.program;
     Host& host = main_.host();
@@ -379,15 +355,14 @@ bool TFormEnviarEmail::Send(const std::function<MailReport(net::SmtpClient&, Tim
     settings.smtpPort = port;
     net::SmtpClient smtp(settings.Smtp(server, EdUsuarioEmailCentro->text().toStdString(),
                                        EdPasswordEmailCentro->text().toStdString()),
-                         [this](const auto&...) { return GoOn(); });
+                         watch_.Progress());
     WeeklyPdfs pdfs(main_);
     {
-        SendingWindow sending({PageControl1->tabBar(), wwDBGridProfes, BMarcaTodos, BDesmarcaTodos,
-                               EdTituloEmailProfes, MemoTextoEmailProfes, BEnviarProfes, EdDireccionEmailAdmin,
-                               EdTituloEmailAdmin, MemoTextoEmailAdmin, BEnviarAdmin, EdDireccionEmailCentro,
-                               EdSMTPEmailCentro, EdUsuarioEmailCentro, EdPasswordEmailCentro},
-                              busy_);
-        cancel_ = false;
+        BusyWindow busy(*this, busy_, watch_, cancel);
+        // The line that says where the send has come to, beside the
+        // transfer's bar, stays readable.
+        LProgreso->setEnabled(true);
+        PBProgreso->setEnabled(true);
         LProgreso->show();
         report_ = run(smtp, pdfs, folder.Path());
         LProgreso->hide();
@@ -421,7 +396,7 @@ void TFormEnviarEmail::BEnviarProfesClick()
     for (const ReportRow& r : rows)
         groups.push_back({r.ABREV, r.TUTOR});
     const MailTexts texts = Texts(EdTituloEmailProfes, MemoTextoEmailProfes);
-    const bool sent = Send([&](net::SmtpClient& smtp, TimetablePdfs& pdfs, const std::string& folder) {
+    const bool sent = Send(*BCancelarProfes, [&](net::SmtpClient& smtp, TimetablePdfs& pdfs, const std::string& folder) {
         return SendTeacherTimetables(host, model_->Rows(), marks_, groups, texts, pdfs, smtp, folder,
                                      [&](const TeacherRow& t, int number, int count) {
                                          LProgreso->setText(FromCp1252(
@@ -445,7 +420,7 @@ void TFormEnviarEmail::BEnviarAdminClick()
         return;
     }
     const MailTexts texts = Texts(EdTituloEmailAdmin, MemoTextoEmailAdmin);
-    const bool sent = Send([&](net::SmtpClient& smtp, TimetablePdfs& pdfs, const std::string& folder) {
+    const bool sent = Send(*BCancelarAdmin, [&](net::SmtpClient& smtp, TimetablePdfs& pdfs, const std::string& folder) {
         LProgreso->setText(FromCp1252(MessageText(host, "SEmailProgresoAdmin",
                                                   "Enviando los horarios a la administración")));
         return SendAdministrationTimetables(host, address, texts, pdfs, smtp, folder);

@@ -18,11 +18,13 @@
 #include <QDialog>
 
 #include "exchange/email.h"
+#include "exchange/ui/exchange_ui.h"
 #include "exchange/teacher_marks.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -86,13 +88,14 @@ public:
     QLineEdit* EdUsuarioEmailCentro;
     QLabel* LPassword;
     QLineEdit* EdPasswordEmailCentro;
-    QLabel* LProgreso;   // where a send has come to
+    QLabel* LProgreso;         // where a send has come to
+    QProgressBar* PBProgreso;  // how far its message went
 
     void done(int result) override;
 
 private:
     // The send common to both buttons: false when it could not start.
-    bool Send(const std::function<MailReport(net::SmtpClient&, TimetablePdfs&, const std::string&)>& run);
+    bool Send(QPushButton& cancel, const std::function<MailReport(net::SmtpClient&, TimetablePdfs&, const std::string&)>& run);
     MailTexts Texts(QLineEdit* subject, QPlainTextEdit* body) const;
     // The edits of the seven short e-mail settings and their fields.
     std::vector<std::pair<QLineEdit*, char*>> TextSettings() const;
@@ -104,8 +107,8 @@ private:
     TeacherMarks marks_;
     std::unique_ptr<TeacherListModel> model_;
     MailReport report_;
+    TransferWatch watch_;
     bool busy_ = false;
-    bool cancel_ = false;
     bool closed_ = false;
 };
 

@@ -87,6 +87,25 @@ struct EntryWizardTest : TemplateWindowTest {
         for (const auto& [field, text] : cells)
             TypeCell(grid, field, text);
     }
+    // The wizard from its entry over a new data set, the new data set's
+    // general parameters taken as they are offered.
+    void OpenWizard(TFormAsistenteEntrarDatos*& wizard)
+    {
+        main->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(main->Commands().IsEnabled("MAsistenteEntrarDatos1Click"));
+        zw::testing::OnNextModal([](QWidget* w) {
+            auto* f = qobject_cast<TFormParaGen*>(w);
+            ASSERT_NE(f, nullptr);
+            f->BOK->click();
+        });
+        ASSERT_TRUE(main->Commands().Run("MAsistenteEntrarDatos1Click"));
+        QApplication::processEvents();
+        frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
+        ASSERT_NE(frame, nullptr);
+        wizard = main->findChild<TFormAsistenteEntrarDatos*>();
+        ASSERT_NE(wizard, nullptr);
+    }
     void Next(TFormAsistenteEntrarDatos& wizard, int step)
     {
         QTest::mouseClick(wizard.BSiguiente, Qt::LeftButton);
@@ -103,21 +122,8 @@ struct EntryWizardTest : TemplateWindowTest {
 TEST_F(EntryWizardTest, TenStepsFromANewDataSetOneTabAtATime)
 {
     zw::testing::MessageBoxes answers(QMessageBox::No);
-    main->show();
-    QApplication::processEvents();
-    ASSERT_TRUE(main->Commands().IsEnabled("MAsistenteEntrarDatos1Click"));
-    // The new data set's general parameters, as they are offered.
-    zw::testing::OnNextModal([](QWidget* w) {
-        auto* f = qobject_cast<TFormParaGen*>(w);
-        ASSERT_NE(f, nullptr);
-        f->BOK->click();
-    });
-    ASSERT_TRUE(main->Commands().Run("MAsistenteEntrarDatos1Click"));
-    QApplication::processEvents();
-    frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
-    ASSERT_NE(frame, nullptr);
-    auto* wizard = main->findChild<TFormAsistenteEntrarDatos*>();
-    ASSERT_NE(wizard, nullptr);
+    TFormAsistenteEntrarDatos* wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWizard(wizard));
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_FALSE(main->MenuHost->isVisible());
     EXPECT_FALSE(main->SpeedBarInicio->isVisible());
@@ -214,6 +220,28 @@ TEST_F(EntryWizardTest, TenStepsFromANewDataSetOneTabAtATime)
 // The wizard over a loaded school, the window at the screen's size with the
 // side panel as a new data set sizes it: each step's record panel shows its
 // abbreviation box and its add button whole, inside the frame.
+// The first step offers a row to type the first subject name into, as the
+// subject names' page does outside the wizard.
+TEST_F(EntryWizardTest, TheFirstStepOffersARowToTypeIn)
+{
+    zw::testing::MessageBoxes answers(QMessageBox::No);
+    TFormAsistenteEntrarDatos* wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWizard(wizard));
+    ASSERT_EQ(wizard->Step(), 1);
+    DataGridView* grid = frame->DBGridNomAsg;
+    EXPECT_EQ(grid->Model().rowCount(), 1);
+    ASSERT_EQ(grid->Model().CurrentRow(), 0);
+    TypeCell(grid, "ABREV", "MAT");
+    TypeCell(grid, "NOMBRE", "Matematicas");
+    wizard->BSiguienteClick();
+    QApplication::processEvents();
+    const Model& m = program->model;
+    ASSERT_EQ(SubjectNamesInUse(m), 1);
+    EXPECT_EQ(TextOf(m.SubjectNames[0].ABREV), "MAT");
+    wizard->BCerrarClick();
+    QApplication::processEvents();
+}
+
 TEST_F(EntryWizardTest, EachStepFitsTheWindow)
 {
     zw::testing::MessageBoxes answers(QMessageBox::No);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -143,6 +144,53 @@ TEST_F(EditToolsUiTest, TheFindWindowFollowsTheColumnAndHidesWithThePage)
     frame->PageControl->setCurrentWidget(frame->Page(DataPage::NomAsg));
     QApplication::processEvents();
     EXPECT_FALSE(w->isVisible());
+}
+
+// Every opening of the find window puts the focus in its search box with
+// the text there selected: letters typed at once replace it, also after the
+// focus was left on one of its buttons.
+TEST_F(EditToolsUiTest, EveryOpeningOfTheFindWindowTypesIntoTheSearchBox)
+{
+    ASSERT_TRUE(zw::testing::ShowActive(*main));
+    Grid()->setFocus();
+    Grid()->SetCurrentField("ASIG");
+    auto openAndType = [&](const char* letters) {
+        main->Commands().Run("MBuscarClick");
+        TFormBuscar* w = frame->EditTools().FindWindow();
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return;
+        // A tool window counts as active with its owner: wait until it has
+        // the keyboard itself.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, zw::testing::kWindowWait));
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, w->TextoBuscar);
+        if (focus)
+            QTest::keyClicks(focus, letters);
+    };
+    openAndType("MAT");
+    TFormBuscar* w = frame->EditTools().FindWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TextoBuscar->text(), "MAT");
+
+    // The user left the focus on a button and closed the window.
+    w->BReemplazaTodo->setFocus();
+    QApplication::processEvents();
+    w->close();
+    ASSERT_FALSE(w->isVisible());
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
+    openAndType("LEN");
+    EXPECT_EQ(w->TextoBuscar->text(), "LEN");
+
+    // Opened again while it is shown, behind the main window.
+    w->CBMayoMin->setFocus();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
+    openAndType("ING");
+    EXPECT_EQ(w->TextoBuscar->text(), "ING");
+    w->close();
 }
 
 TEST_F(EditToolsUiTest, TheLookUpPutsTheSubjectChosenIntoTheCell)

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "exchange/email.h"
+#include "exchange/network_settings.h"
 #include "exchange_fixture.h"
 #include "net/loopback.h"
 #include "shell/settings.h"
@@ -208,7 +209,8 @@ TEST_F(EmailSend, AServerThatCannotBeReachedEndsTheSendAndSaysSo)
         SendTeacherTimetables(host, teachers, TeacherMarks(), {}, texts, pdfs, smtp, dir.path());
     ASSERT_EQ(report.outcomes.size(), 2u);
     EXPECT_EQ(report.Sent(), 0);
-    EXPECT_NE(report.outcomes[0].why.find("no se puede conectar con el servidor"), std::string::npos);
+    EXPECT_EQ(Cp1252ToUtf8(report.outcomes[0].why).rfind("no se puede conectar con el servidor: el servidor rechaza la conexión (", 0), 0u)
+        << report.outcomes[0].why;
     EXPECT_EQ(report.outcomes[1].why.rfind("no se ha intentado: no se puede conectar", 0), 0u) << report.outcomes[1].why;
     EXPECT_EQ(pdfs.rendered.size(), 1u);   // nothing more was rendered once the server was out of reach
 }
@@ -300,6 +302,47 @@ TEST_F(EmailSend, AServersRefusalKeepsItsWordsAndA421EndsTheSend)
     EXPECT_EQ(ReadAll(dir.File("busylog") + "/smtp-connections.txt"), "1");
 }
 
+// Servers that never answer: one that greets and then is silent, one that
+// is silent from the start. The first teacher waits once and reads that the
+// server did not answer in time; the others are not tried, and no second
+// connection is made.
+TEST_F(EmailSend, AServerThatDoesNotAnswerEndsTheSendAfterOneWait)
+{
+    const std::vector<TeacherRow> teachers = {{1, "PER", "Ana", "", "ana@ies.es"},
+                                              {2, "LOP", "Luis", "", "luis@ies.es"},
+                                              {3, "EVA", "Eva", "", "eva@ies.es"}};
+    for (const char* mode : {"stall", "silent"}) {
+        SCOPED_TRACE(mode);
+        LoopbackServers server;
+        LoopbackOptions o;
+        o.smtp = mode;
+        std::string error;
+        const std::string log = dir.File(std::string("log-") + mode);
+        ASSERT_TRUE(server.Start(dir.File("server"), log, o, error)) << error;
+        pdfs.rendered.clear();
+        net::Endpoint e = Smtp(server.smtpPort);
+        e.connectSeconds = e.stallSeconds = 1;
+        net::SmtpClient smtp(e);
+        const MailReport report =
+            SendTeacherTimetables(host, teachers, TeacherMarks(), {}, texts, pdfs, smtp, dir.path());
+        ASSERT_EQ(report.outcomes.size(), 3u);
+        EXPECT_EQ(report.Sent(), 0);
+        EXPECT_EQ(report.NotTried(), 2);
+        const std::string why = Cp1252ToUtf8(report.outcomes[0].why);
+        EXPECT_NE(why.find("no ha respondido a tiempo"), std::string::npos) << why;
+        EXPECT_EQ(why.find("se ha cortado"), std::string::npos) << why;
+        EXPECT_TRUE(report.outcomes[0].tried);
+        for (size_t i = 1; i < 3; ++i) {
+            EXPECT_FALSE(report.outcomes[i].tried);
+            EXPECT_EQ(Cp1252ToUtf8(report.outcomes[i].why), "no se ha intentado: " + why);
+        }
+        EXPECT_EQ(pdfs.rendered.size(), 1u);
+        EXPECT_EQ(ReadAll(log + "/smtp-connections.txt"), "1");
+        EXPECT_EQ(Cp1252ToUtf8(MailReportSummary(host, report)),
+                  "Mensajes enviados: 0. Sin enviar: 3. De ellos, no se han intentado: 2.");
+    }
+}
+
 // "Cancelar" during a wait for a server that does not answer ends the send
 // there (long before the server's time is up), and the others are not
 // tried.
@@ -349,6 +392,8 @@ TEST_F(EmailSend, EachStepThatFailsLeavesAnExactReportAndNothingBehind)
     };
     const Case cases[] = {
         {"connection", "", "secreto-smtp", 0, 0, "FNN"},
+        {"greeting", "silent", "secreto-smtp", 0, 0, "FNN"},
+        {"answer after the greeting", "stall", "secreto-smtp", 0, 0, "FNN"},
         {"service not available", "busy", "secreto-smtp", 0, 0, "FNN"},
         {"login", "starttls", "otra", 0, 0, "FNN"},
         {"first message", "starttls", "secreto-smtp", 1, 0, "FSS"},
@@ -454,6 +499,66 @@ TEST(EmailFiles, TheFolderOfASendStoppedShortGoesWithTheNextSend)
         EXPECT_TRUE(fs::is_directory(made));
     }
     EXPECT_FALSE(fs::exists(made));
+}
+
+// Every failure reads its cause in Spanish first; the library's words,
+// where they add something, follow in brackets, and the program's own
+// English words for a datum it refused never show.
+TEST(NetworkMessages, EachFailureSaysItsCauseInSpanishFirst)
+{
+    testing::RecordingHost host;
+    struct Case {
+        net::Result r;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{net::Failure::Connect, 0, "Failed to connect: Connection refused", net::Cause::Refused},
+         "no se puede conectar con el servidor: el servidor rechaza la conexión (Failed to connect: Connection refused)"},
+        {{net::Failure::Connect, 0, "Could not resolve host: x", net::Cause::HostNotFound},
+         "no se puede conectar con el servidor: no hay ningún servidor con ese nombre, o no hay red (Could not resolve "
+         "host: x)"},
+        {{net::Failure::Connect, 0, "Connection timed out", net::Cause::NoAnswer},
+         "no se puede conectar con el servidor: no ha respondido a tiempo (Connection timed out)"},
+        {{net::Failure::Connect, 0, "No route to host"}, "no se puede conectar con el servidor (No route to host)"},
+        {{net::Failure::Transfer, 0, "server response timeout", net::Cause::NoAnswer},
+         "el servidor no ha respondido a tiempo (server response timeout)"},
+        {{net::Failure::Transfer, 0, "Send failure: Broken pipe"},
+         "la conexión con el servidor se ha cortado (Send failure: Broken pipe)"},
+        {{net::Failure::TimedOut, 0, "Operation timed out"},
+         "el servidor no ha terminado en el tiempo permitido (Operation timed out)"},
+        {{net::Failure::Tls, 0, "STARTTLS not supported.", net::Cause::TlsNotOffered},
+         "no se ha podido establecer una conexión segura con el servidor: el servidor no la ofrece (STARTTLS not "
+         "supported.)"},
+        {{net::Failure::Tls, 0, "SSL certificate problem", net::Cause::Certificate},
+         "no se ha podido establecer una conexión segura con el servidor: su certificado no es de confianza (SSL "
+         "certificate problem)"},
+        {{net::Failure::Login, 535, "Login denied"}, "el servidor no acepta el usuario o la contraseña (Login denied)"},
+        {{net::Failure::PlainLogin, 0, {}}, "el usuario y la contraseña no se envían por una conexión sin cifrar"},
+        {{net::Failure::Server, 554, "554 5.7.1 Mensaje rechazado"},
+         "el servidor ha respondido con un error (554 5.7.1 Mensaje rechazado)"},
+        {net::Result::Refused("host name \"a b\"", net::Cause::BadHost), "el nombre del servidor no es válido"},
+        {net::Result::Refused("port 0", net::Cause::BadPort), "el puerto del servidor no es válido"},
+        {net::Result::Refused("sender address", net::Cause::BadSender), "la dirección del remitente no es válida"},
+        {net::Result::Refused("recipient address", net::Cause::BadRecipient),
+         "la dirección del destinatario no es válida"},
+        {net::Result::Refused("subject", net::Cause::BadHeader),
+         "el asunto o el nombre de un adjunto tiene caracteres que no se pueden enviar"},
+        {net::Result::Refused("file name", net::Cause::BadPath), "el nombre del archivo en el servidor no es válido"},
+        {{net::Failure::Cancelled, 0, {}}, "cancelado"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Cp1252ToUtf8(NetFailureText(host, c.r)), c.expected);
+
+    // On the road: a host name that cannot stand in a URL is named in
+    // Spanish before anything is sent.
+    net::Endpoint e;
+    e.host = "smtp ies";
+    e.port = 25;
+    net::SmtpClient smtp(e);
+    net::MailMessage m;
+    m.from = "jefatura@ies.es";
+    m.to = "ana@ies.es";
+    EXPECT_EQ(Cp1252ToUtf8(NetFailureText(host, smtp.Send(m))), "el nombre del servidor no es válido");
 }
 
 TEST_F(EmailSend, TheAdministrationGetsEveryTimetableInTwoFiles)
