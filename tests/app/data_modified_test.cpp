@@ -105,17 +105,6 @@ struct DataModifiedTest : ProgramTest {
         panel->Logic().SelectRow(2);
         return *panel;
     }
-    // Runs `act` on the general-parameters dialog, opened from its command.
-    void GeneralParameters(const std::function<void(TFormParaGen&)>& act)
-    {
-        zw::testing::OnNextModal([&](QWidget* w) {
-            auto* f = qobject_cast<TFormParaGen*>(w);
-            ASSERT_NE(f, nullptr);
-            act(*f);
-        });
-        ASSERT_TRUE(main->Commands().Run("MParametrosGeneralesClick"));
-        Settle();
-    }
 
     // "Abrir horario...", the file dialog closed without a choice: how many
     // times the save question was asked first.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include "app/program_windows.h"
+#include "dataentry/ui/form_para_gen.h"
 #include "platform/dbf_test_util.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
@@ -101,6 +103,18 @@ struct ProgramTest : ::testing::Test {
         EXPECT_TRUE(ReadDataFileInPlace(*main, file));
         Settle();
         return file;
+    }
+
+    // Runs `act` on the general-parameters dialog, opened from its command.
+    void GeneralParameters(const std::function<void(TFormParaGen&)>& act)
+    {
+        zw::testing::OnNextModal([&](QWidget* w) {
+            auto* f = qobject_cast<TFormParaGen*>(w);
+            ASSERT_NE(f, nullptr);
+            act(*f);
+        });
+        ASSERT_TRUE(main->Commands().Run("MParametrosGeneralesClick"));
+        Settle();
     }
 
     // Ends the program as a user who has answered the closing question.

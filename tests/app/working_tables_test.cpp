@@ -53,17 +53,6 @@ TableRows ReadTables(DataMod& dm)
 struct WorkingTablesTest : ProgramTest {
     void SetUp() override { Start(); }
     Model& M() { return program->model; }
-
-    void GeneralParameters(const std::function<void(TFormParaGen&)>& act)
-    {
-        zw::testing::OnNextModal([&](QWidget* w) {
-            auto* f = qobject_cast<TFormParaGen*>(w);
-            ASSERT_NE(f, nullptr);
-            act(*f);
-        });
-        ASSERT_TRUE(main->Commands().Run("MParametrosGeneralesClick"));
-        Settle();
-    }
 };
 
 TEST_F(WorkingTablesTest, GeneralParametersKeepEveryTableOfTheDataSet)
