@@ -249,6 +249,20 @@ int RegenerateSolution(Model& m, GenerationRun& run)
     return 1;
 }
 
+int RegenerateIfStale(Model& m, GenerationRun& run, bool autoReorganize)
+{
+    if (!autoReorganize || m.SessionsUpToDate || !m.SolutionExists || m.SubjectAssignmentCount < 1 || m.DataErrors
+        || !m.ChecksEnabled)
+        return 0;
+    GenerationPreparation preparation(run, run.services->Checks());
+    AssignmentOrder order;
+    std::vector<int32_t> newOfOld;
+    if (!Regenerate(m, preparation, order, true, &newOfOld))
+        return 0;
+    RenumberRunSelections(m, run, newOfOld);
+    return 1;
+}
+
 void RenumberRunSelections(const Model& m, GenerationRun& run, const std::vector<int32_t>& newOfOld)
 {
     auto renumber = [&](int32_t i) {

@@ -105,6 +105,12 @@ void StartNewGeneration(Model& m, GenerationRun& run);
 // The stored, edited and displaced sessions the window took follow their
 // sessions to the new indices.
 int RegenerateSolution(Model& m, GenerationRun& run);
+// The sessions rebuilt from the data when they no longer follow it, as the
+// timetable does before it shows them: only with the automatic
+// reorganisation on, a timetable and lines present, no data errors and the
+// checks on; the placements carried over and the run's selections
+// renumbered. 1 when the sessions were rebuilt.
+int RegenerateIfStale(Model& m, GenerationRun& run, bool autoReorganize);
 // Renumbers the run's stored and edited sessions and its displaced list
 // through `newOfOld` (the new index of each old session, -1 none): a
 // session without a new index is dropped (-1, or out of the list).

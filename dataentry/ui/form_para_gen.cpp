@@ -69,6 +69,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* edit = qobject_cast<QLineEdit*>(watched);
+        // The refusal's message box takes the focus from the editor: that is
+        // no leaving of the cell, which would take the text (and refuse it
+        // a second time).
+        if (refusing_ && event->type() == QEvent::FocusOut)
+            return true;
         if (edit && event->type() == QEvent::KeyPress && edit->property(kStartEditor).toBool()) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             const bool takes = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab
@@ -76,8 +81,10 @@ protected:
             const std::string text = ToModel(edit->text());
             if (takes && !PeriodStartIsTimeOfDay(text)) {
                 QPointer<QLineEdit> kept(edit);
+                refusing_ = true;
                 m_.host->ShowMessage(PeriodStartRefusal(m_, text), CaptionAtencion(*m_.host), MessageButtons::Ok,
                                      MessageIcon::Warning);
+                refusing_ = false;
                 if (kept) {
                     kept->setFocus();
                     kept->selectAll();
@@ -92,6 +99,7 @@ private:
     static constexpr const char* kStartEditor = "zwStartEditor";
     Model& m_;
     bool days_;
+    bool refusing_ = false;
 };
 
 QSpinBox* Spin(QWidget* parent, const char* name, int low, int high)

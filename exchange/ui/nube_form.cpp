@@ -268,6 +268,7 @@ void TFormNube::Save()
         Report({StoreOutcome::Step::BadName, {}, {}});
         return;
     }
+    main_.PrepareDataSetForSave();
     Program& p = main_.program;
     StoreOutcome o;
     {

@@ -235,7 +235,7 @@ bool SaveDataAs(TMainForm& main)
     Program& p = main.program;
     if (!m.DataLoaded)
         return false;
-    main.CommitDataFrame();
+    main.PrepareDataSetForSave();
     SplitCurrentDataFile(p.app);
     FileDialogRequest request;
     request.save = true;
@@ -340,7 +340,10 @@ void ConnectFileCommands(TMainForm& main)
     });
     c.Connect("NuevaSolucClick", [w] { NewSolutionCommand(*w); });
     ConnectLegacySolutionCommand(main);
-    c.Connect("MSalvarestadoactualClick", [w] { SaveStateCommand(*w); });
+    c.Connect("MSalvarestadoactualClick", [w] {
+        w->PrepareDataSetForSave();
+        SaveStateCommand(*w);
+    });
     c.Connect("MRecuperarEstadosAnterioresClick", [w] {
         TFormEstados dialog(*w);
         RunTranslated(*w, dialog);

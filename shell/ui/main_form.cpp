@@ -26,6 +26,7 @@
 
 #include <span>
 
+#include "generation/run.h"
 #include "model/data_file.h"
 #include "model/text.h"
 #include "platform/codepage.h"
@@ -715,7 +716,7 @@ bool TMainForm::SaveCurrentDataFile()
     Model& m = program.model;
     if (!allocated_ || !m.DataLoaded || program.app.CurrentDataFile.empty())
         return false;
-    CommitDataFrame();
+    PrepareDataSetForSave();
     SplitCurrentDataFile(program.app);
     if (IsAnonymousName(program.app.CurrentFileName))
         return SaveAs ? SaveAs() : false;
@@ -762,6 +763,25 @@ void TMainForm::CommitDataFrame()
     if (MarcoDatos)
         if (DataFrameServices* frame = MarcoDatos->TableServices())
             frame->CommitPendingEdits();
+}
+
+void TMainForm::PrepareDataSetForSave()
+{
+    CommitDataFrame();
+    Model& m = program.model;
+    DataMod& dm = program.dm;
+    if (!MarcoDatos || generationWindowOpen_ || !m.DataLoaded || !m.ChecksEnabled || !m.SolutionExists
+        || !program.settings.AutoReorganize || !DataSetModified(m))
+        return;
+    if (m.SessionsUpToDate && !dm.EditsPendingRebuild && !dm.EditsPendingCheck)
+        return;
+    m.SessionsUpToDate = 0;
+    if (program.generation.CheckAllData(m))
+        return;
+    if (RegenerateIfStale(m, program.run, true)) {
+        dm.EditsPendingRebuild = 0;
+        RefreshSolutionFrames();
+    }
 }
 
 void TMainForm::ReadDepartmentLines(Model&)

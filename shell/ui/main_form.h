@@ -228,6 +228,12 @@ public:
     // What the data frame shows reaches the model (an open editor, a row
     // being edited, the comment): before a save and its question.
     void CommitDataFrame();
+    // Before the data set is written (a save, a save as, a saved state, a
+    // copy for the store): what the data frame shows is committed, and a
+    // changed data set is checked and its sessions follow it, as leaving
+    // the data for the timetable does, so that the file reads back as it
+    // was written. Never while a generation runs, which keeps its sessions.
+    void PrepareDataSetForSave();
     bool DataFrameHoldsTables() override { return MarcoDatos != nullptr; }
 
     // ---- Data file (DataFileWindow) -------------------------------------------

@@ -1289,15 +1289,7 @@ void TMarcoSoluc::RegenerateIfStale()
     Model& m = main.model();
     // Nor while the data set is being closed (the focus falls here as the
     // data frame goes): nothing of it is shown any more.
-    if (!main.program.settings.AutoReorganize || m.SessionsUpToDate || !m.SolutionExists ||
-        m.SubjectAssignmentCount < 1 || m.DataErrors || !m.ChecksEnabled)
-        return;
-    GenerationRun& run = main.program.run;
-    GenerationPreparation preparation(run, run.services->Checks());
-    AssignmentOrder order;
-    std::vector<int32_t> newOfOld;
-    if (Regenerate(m, preparation, order, true, &newOfOld))
-        RenumberRunSelections(m, run, newOfOld);
+    zw::RegenerateIfStale(m, main.program.run, main.program.settings.AutoReorganize != 0);
 }
 
 void TMarcoSoluc::EnableSolutionCommands()

@@ -210,17 +210,30 @@ TEST_F(WindowFitTest, FindWindowAndADialogsMessageOpenOverTheirWindow)
 
 TEST_F(WindowFitTest, PrintSelectionHasOneCaption)
 {
+    // The teachers' timetables in front, the focus in them as a click puts
+    // it there once the window is active (the window manager gives the
+    // focus back to the data grid when it activates the window).
     TMarcoSoluc* sol = Solution();
-    main->FrameActivated(sol);
     sol->PageControl->setCurrentWidget(sol->TabProfe);
+    Activate();
+    sol->PageControl->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sol->isAncestorOf(QApplication::focusWidget()); },
+                                zw::testing::kWindowWait));
     Settle();
+    ASSERT_TRUE(main->PanelShown(main->PanelSBSoluc));
     main->UpdatePrintCommand();
     ASSERT_TRUE(main->Commands().IsEnabled("FilePrint"));
     QStringList captions;
     for (int time = 0; time < 2; ++time) {
-        OnNextModalOf<TFormSelecImprimir>([&](TFormSelecImprimir* d) {
+        // Whatever window the command opens is closed, so that a wrong one
+        // fails the test rather than waiting for an answer.
+        OnNextModal([&](QWidget* d) {
+            EXPECT_NE(qobject_cast<TFormSelecImprimir*>(d), nullptr) << d->metaObject()->className();
             captions << d->windowTitle();
-            d->reject();
+            if (auto* dialog = qobject_cast<QDialog*>(d))
+                dialog->reject();
+            else
+                d->close();
         });
         ASSERT_TRUE(main->Commands().Run("FilePrint"));
         Settle();

@@ -182,7 +182,12 @@ TEST_F(ParaGenFormTest, AStartTypedIntoTheEditorIsRefusedOnceWithARealMessageBox
         {
             ++boxes;
             KeyedHost::ShowMessage(text, caption, buttons, icon);
-            zw::testing::OnNextModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+            // Answered as a person does: once the box is the active window
+            // (which takes the focus from the cell's editor).
+            zw::testing::OnNextModalOf<QMessageBox>([](QMessageBox* box) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(box, zw::testing::kWindowWait));
+                box->button(QMessageBox::Ok)->click();
+            });
             return ShowMessageBox(QApplication::activeModalWidget(), text, caption, buttons, icon);
         }
     } boxHost;

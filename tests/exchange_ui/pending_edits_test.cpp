@@ -21,11 +21,13 @@
 #include "exchange/ui/nube_form.h"
 #include "dataentry_ui/grid_cells.h"
 #include "exchange/ui/teacher_list.h"
+#include "generation/run.h"
 #include "exchange_window_fixture.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/zip_archive.h"
 #include "shell/message_boxes.h"
+#include "shell/ui/file_commands.h"
 #include "shell/window_waits.h"
 
 namespace zw {
@@ -70,7 +72,8 @@ struct PendingEdits : test::ExchangeWindowTest {
     }
 
     // Runs the save command into the store as `name`; the data file stored.
-    std::string SaveToStore(const std::string& name)
+    // The messages shown go to `said` when given; none may show otherwise.
+    std::string SaveToStore(const std::string& name, std::vector<std::string>* said = nullptr)
     {
         OnDialog<TFormNube>("TFormNube", [name](TFormNube& d) {
             d.LoadList();
@@ -79,7 +82,10 @@ struct PendingEdits : test::ExchangeWindowTest {
         });
         testing::MessageBoxes boxes;
         EXPECT_TRUE(main->Commands().Run("MSalvarhorarioenlanubeClick"));
-        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        if (said)
+            *said = boxes.texts;
+        else
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
         std::vector<zip::Member> members;
         EXPECT_TRUE(zip::ReadExpectedMembers(Server(name + ".zip"), {name + ".dat"}, MaxDataFileSize(), members).ok());
         return members.empty() ? std::string() : members[0].bytes;
@@ -112,6 +118,50 @@ TEST_F(PendingEdits, TheStoreSavesACellInItsEditor)
     ASSERT_EQ(ReadDataFileBytes(back, stored, "celda.dat"), 1);
     EXPECT_EQ(back.SubjectAssignments[0].NALUM, 17);
     EXPECT_EQ(TextOf(back.SubjectAssignments[0].SESI), "11");
+}
+
+// A line's teacher still in its editor: the archive's sessions follow the
+// line, as they do once the timetable is shown, so that the archive reads
+// back as it was stored (the example school, whose data pass the checks).
+TEST_F(PendingEdits, TheStoreSavesSessionsThatFollowALineStillInItsEditor)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string school = Start() + "/ejemplo.dat";
+    std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.dat", school);
+    std::filesystem::copy_file(ZW_SOURCE_DIR "/data/example/ejemplo.CFG", Start() + "/ejemplo.CFG");
+    ASSERT_TRUE(ReadDataFileInPlace(*main, school));
+    program->run.FixedSeed = 1;
+    ASSERT_EQ(GenerateUnattended(program->model, 1), 1);
+    main->ShowDataFrame(0);
+    frame = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
+    ASSERT_NE(frame, nullptr);
+    const Model& m = program->model;
+    auto teachersOfLine = [](const Model& model, int32_t line) {
+        std::vector<int32_t> teachers;
+        for (int32_t i = 0; i <= model.LastSession; ++i)
+            if (model.Sessions[static_cast<size_t>(i)].assignment == line)
+                teachers.push_back(model.Sessions[static_cast<size_t>(i)].teacher);
+        return teachers;
+    };
+    test::ShowDataPage(*frame, DataPage::Asig);
+    const int32_t line = test::CellText(frame->DBGridAsig, 0, "ID").toInt();
+    const size_t sessions = teachersOfLine(m, line).size();
+    ASSERT_GT(sessions, 0u);
+    const int32_t other = m.SubjectAssignments[static_cast<size_t>(line)].teacher == 0 ? 1 : 0;
+    QLineEdit* editor = test::EditCell(frame->DBGridAsig, 0, "PROF", "");
+    ASSERT_NE(editor, nullptr);
+    editor->insert(QString::fromStdString(Cp1252ToUtf8(TextOf(m.Teachers[static_cast<size_t>(other)].ABREV))));
+    // The new teacher's own sessions may push some of the line's out of
+    // their places, which the user hears of as when the timetable is shown.
+    std::vector<std::string> said;
+    const std::string stored = SaveToStore("linea", &said);
+    for (const std::string& text : said)
+        EXPECT_NE(text.find("Se han quitado algunas sesiones"), std::string::npos) << text;
+    Model back;
+    ASSERT_EQ(AllocateModel(back), 1);
+    ASSERT_EQ(ReadDataFileBytes(back, stored, "linea.dat"), 1);
+    EXPECT_EQ(back.SubjectAssignments[static_cast<size_t>(line)].teacher, other);
+    EXPECT_EQ(teachersOfLine(back, line), std::vector<int32_t>(sessions, other));
 }
 
 TEST_F(PendingEdits, TheStoreSavesACommentTyped)

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 namespace zw::testing {
 
@@ -31,10 +35,44 @@ inline QApplication& QtApp()
     return *app;
 }
 
+// The waits for a modal window still pending. A wait belongs to the test
+// that started it: one whose window never opened (the test failed first)
+// is dropped when that test ends, so that it never answers a window of the
+// next test of the same program.
+inline std::vector<QPointer<QTimer>>& PendingModalWaits()
+{
+    static std::vector<QPointer<QTimer>> waits;
+    return waits;
+}
+
+struct ModalWaitsEndWithTheirTest : ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (QPointer<QTimer>& timer : PendingModalWaits())
+            delete timer.data();
+        PendingModalWaits().clear();
+    }
+};
+
+// A timer for a modal wait, dropped at the end of the current test.
+inline QTimer* ModalWaitTimer()
+{
+    static const bool listening = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new ModalWaitsEndWithTheirTest);
+        return true;
+    }();
+    (void)listening;
+    auto* timer = new QTimer;
+    std::vector<QPointer<QTimer>>& waits = PendingModalWaits();
+    std::erase_if(waits, [](const QPointer<QTimer>& t) { return t.isNull(); });
+    waits.emplace_back(timer);
+    return timer;
+}
+
 // Runs `act` on the next modal window that opens, from the event loop.
 inline void OnNextModal(std::function<void(QWidget*)> act)
 {
-    auto* timer = new QTimer;
+    auto* timer = ModalWaitTimer();
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (QWidget* w = QApplication::activeModalWidget()) {
@@ -50,7 +88,7 @@ inline void OnNextModal(std::function<void(QWidget*)> act)
 template <typename T>
 void OnNextModalOf(std::function<void(T*)> act)
 {
-    auto* timer = new QTimer;
+    auto* timer = ModalWaitTimer();
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
