@@ -206,6 +206,23 @@ void StartNewGeneration(Model& m, GenerationRun& run)
     m.DataChanged = 1;
 }
 
+namespace {
+
+// The sessions rebuilt from the data with the run's checks, the run's
+// selections following them. 1 when rebuilt.
+int RegenerateForRun(Model& m, GenerationRun& run, bool autoReorganize)
+{
+    GenerationPreparation preparation(run, run.services->Checks());
+    AssignmentOrder order;
+    std::vector<int32_t> newOfOld;
+    if (!Regenerate(m, preparation, order, autoReorganize, &newOfOld))
+        return 0;
+    RenumberRunSelections(m, run, newOfOld);
+    return 1;
+}
+
+} // namespace
+
 int RegenerateSolution(Model& m, GenerationRun& run)
 {
     run.Regenerating = 1;
@@ -240,13 +257,7 @@ int RegenerateSolution(Model& m, GenerationRun& run)
     }
     // The automatic reorganisation is off while the run regenerates: the
     // reminder it adds to the message about lost sessions does not apply.
-    GenerationPreparation preparation(run, run.services->Checks());
-    AssignmentOrder order;
-    std::vector<int32_t> newOfOld;
-    if (!Regenerate(m, preparation, order, false, &newOfOld))
-        return 0;
-    RenumberRunSelections(m, run, newOfOld);
-    return 1;
+    return RegenerateForRun(m, run, false);
 }
 
 int RegenerateIfStale(Model& m, GenerationRun& run, bool autoReorganize)
@@ -254,13 +265,7 @@ int RegenerateIfStale(Model& m, GenerationRun& run, bool autoReorganize)
     if (!autoReorganize || m.SessionsUpToDate || !m.SolutionExists || m.SubjectAssignmentCount < 1 || m.DataErrors
         || !m.ChecksEnabled)
         return 0;
-    GenerationPreparation preparation(run, run.services->Checks());
-    AssignmentOrder order;
-    std::vector<int32_t> newOfOld;
-    if (!Regenerate(m, preparation, order, true, &newOfOld))
-        return 0;
-    RenumberRunSelections(m, run, newOfOld);
-    return 1;
+    return RegenerateForRun(m, run, true);
 }
 
 void RenumberRunSelections(const Model& m, GenerationRun& run, const std::vector<int32_t>& newOfOld)

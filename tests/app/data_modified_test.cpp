@@ -47,20 +47,6 @@ namespace {
 struct DataModifiedTest : ProgramTest {
     void SetUp() override { Start(); }
     Model& M() { return program->model; }
-    TMarcoDatos* Data() { return qobject_cast<TMarcoDatos*>(main->MarcoDatos.data()); }
-
-    // Clicks the tab of page `p`, as a user does.
-    void ClickTab(DataPage p)
-    {
-        TMarcoDatos* data = Data();
-        ASSERT_NE(data, nullptr);
-        QTabBar* bar = data->PageControl->tabBar();
-        const int index = data->PageControl->indexOf(data->Page(p));
-        ASSERT_GE(index, 0);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-        Settle();
-        ASSERT_EQ(data->Core().ActivePage(), p);
-    }
     DataGridView* Grid(DataGrid g) { return Data()->Grid(g); }
     // A value written into a cell of a grid as its editor writes it when
     // it is left (through the grid's model).

@@ -112,7 +112,6 @@ constexpr Line kLines[] = {
 struct EndToEndTest : ProgramTest {
     Model& M() { return program->model; }
     DataMod& Dm() { return program->dm; }
-    TMarcoDatos* Data() { return qobject_cast<TMarcoDatos*>(main->MarcoDatos.data()); }
 
     void Page(DataPage p)
     {

@@ -15,10 +15,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/program_windows.h"
 #include "dataentry/ui/form_para_gen.h"
+#include "dataentry/ui/marco_datos.h"
 #include "platform/dbf_test_util.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
@@ -103,6 +106,22 @@ struct ProgramTest : ::testing::Test {
         EXPECT_TRUE(ReadDataFileInPlace(*main, file));
         Settle();
         return file;
+    }
+
+    // The data frame, once a data set shows.
+    TMarcoDatos* Data() { return qobject_cast<TMarcoDatos*>(main->MarcoDatos.data()); }
+
+    // Clicks the data frame's tab of page `p`, as a user does.
+    void ClickTab(DataPage p)
+    {
+        TMarcoDatos* data = Data();
+        ASSERT_NE(data, nullptr);
+        QTabBar* bar = data->PageControl->tabBar();
+        const int index = data->PageControl->indexOf(data->Page(p));
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        Settle();
+        ASSERT_EQ(data->Core().ActivePage(), p);
     }
 
     // Runs `act` on the general-parameters dialog, opened from its command.

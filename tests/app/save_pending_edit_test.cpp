@@ -71,20 +71,7 @@ std::vector<std::string> Differences(const Placed& a, const Placed& b)
 struct SavePendingEditTest : ProgramTest {
     void SetUp() override { Start(); }
     Model& M() { return program->model; }
-    TMarcoDatos* Data() { return qobject_cast<TMarcoDatos*>(main->MarcoDatos.data()); }
     TMarcoSoluc* Solution() { return qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[0].data()); }
-
-    void ClickTab(DataPage p)
-    {
-        TMarcoDatos* data = Data();
-        ASSERT_NE(data, nullptr);
-        QTabBar* bar = data->PageControl->tabBar();
-        const int index = data->PageControl->indexOf(data->Page(p));
-        ASSERT_GE(index, 0);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-        Settle();
-        ASSERT_EQ(data->Core().ActivePage(), p);
-    }
 
     // The example school with every session placed, saved as a school has
     // it: the file's path.

@@ -33,7 +33,6 @@ namespace {
 using zw::testing::OnNextModal;
 
 struct SolutionEntryTest : ProgramTest {
-    TMarcoDatos* Data() { return qobject_cast<TMarcoDatos*>(main->MarcoDatos.data()); }
     TMarcoSoluc* Solution() { return qobject_cast<TMarcoSoluc*>(main->MarcoSoluc.data()); }
     Model& M() { return program->model; }
 

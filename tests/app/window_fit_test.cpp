@@ -55,7 +55,6 @@ struct WindowFitTest : ProgramTest {
     }
 
     QRect Area() const { return main->screen()->availableGeometry(); }
-    TMarcoDatos* Data() { return qobject_cast<TMarcoDatos*>(main->MarcoDatos.data()); }
     TMarcoSoluc* Solution() { return qobject_cast<TMarcoSoluc*>(main->MarcoSoluc.data()); }
 
     // The main window neither is nor must become larger than the screen.
