@@ -197,6 +197,11 @@ AttendanceOutcome ExportToAttendance(const NetworkSettings& settings, const std:
     }
     {
         net::FtpClient ftp(settings.AttendanceFtp(), progress);
+        // What an earlier export of this file, stopped between its steps,
+        // left under working names (copies of the teachers' passwords among
+        // them) is set right and deleted first; failures there are no
+        // reason not to upload.
+        (void)ftp.FinishUploads("html", name);
         o.net = ftp.Put("html/" + name, xml);
     }
     if (!o.net) {

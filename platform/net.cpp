@@ -713,7 +713,9 @@ struct FtpClient::Impl {
     Result Commands(std::string_view folder, const std::vector<std::string>& commands)
     {
         Transfer t;
-        CURL* c = Prepare(t, "ftp://" + ServerPart(server) + "/" + (folder.empty() ? std::string() : EncodedPath(folder)));
+        // A folder's URL ends with a slash: libcurl then changes into it
+        // rather than taking it for a file.
+        CURL* c = Prepare(t, "ftp://" + ServerPart(server) + "/" + (folder.empty() ? std::string() : EncodedPath(folder) + "/"));
         if (!c)
             return {Failure::Transfer, 0, "libcurl"};
         Slist list;

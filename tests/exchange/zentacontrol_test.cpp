@@ -140,6 +140,26 @@ TEST(AttendanceExport, TheFileGoesIntoHtmlAndOnlyThenTheImportIsAsked)
               std::string::npos)
         << requests[1];
 
+    // An earlier export stopped between its steps left its working names
+    // (copies of the passwords): the next export deletes them, and nothing
+    // else of the folder.
+    const std::string html = servers.Root() + "/html/";
+    const std::vector<std::string> working = {"fiexportC-77.xml~zentawin-0123456789abcdef.part",
+                                              "fiexportC-77.xml~zentawin-fedcba9876543210.anterior"};
+    const std::vector<std::string> users = {"fiexportC-77.xml.part", "fiexportC-77.xml~zentawin-0123.part",
+                                            "otro.xml~zentawin-0123456789abcdef.part"};
+    for (const std::string& n : working)
+        WriteAll(html + n, "<zcexport>clave</zcexport>");
+    for (const std::string& n : users)
+        WriteAll(html + n, "del usuario");
+    out = ExportToAttendance(s, start, "<zcexport>3</zcexport>", "2016", false);
+    ASSERT_TRUE(out.ok()) << out.net.detail;
+    EXPECT_EQ(ReadAll(html + "fiexportC-77.xml"), "<zcexport>3</zcexport>");
+    for (const std::string& n : working)
+        EXPECT_FALSE(fs::exists(html + n)) << n;
+    for (const std::string& n : users)
+        EXPECT_EQ(ReadAll(html + n), "del usuario") << n;
+
     s.attendanceCode = "../x";
     EXPECT_EQ(ExportToAttendance(s, start, "x", "2016", false).step, AttendanceOutcome::Step::BadCode);
     s.initialPassword.clear();

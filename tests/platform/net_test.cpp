@@ -229,6 +229,10 @@ TEST_F(NetServers, FtpPutsGetsAndDeletesOverOneClient)
     EXPECT_EQ(ftp.Put("../x.zip", "x").failure, net::Failure::BadRequest);
     EXPECT_EQ(ftp.Delete("x.zip\r\nDELE html/datos.zip").failure, net::Failure::BadRequest);
     EXPECT_TRUE(std::filesystem::exists(servers.Root() + "/html/datos.zip"));
+    // A file in a folder is deleted where it is.
+    r = ftp.Delete("html/datos.zip");
+    ASSERT_TRUE(r) << r.detail;
+    EXPECT_FALSE(std::filesystem::exists(servers.Root() + "/html/datos.zip"));
 
     net::FtpClient wrong(Secure(servers.ftpPort, net::Tls::IfOffered, "tienda", "otra"));
     EXPECT_EQ(wrong.Put("y.zip", "y").failure, net::Failure::Login);
@@ -246,14 +250,19 @@ TEST(NetFtpReplace, TheOldFileStaysUntilTheNewOneIsInPlace)
         std::string perm;
         bool noReplace;
         bool ok;
+        std::string folder;   // of the file, "" the login folder
     };
     const Case cases[] = {
-        {"no rename over a file", "elradfmwMT", true, true},
-        {"delete but no rename", "elradmwMT", false, false},
-        {"neither delete nor rename", "elrawMT", false, false},
+        {"no rename over a file", "elradfmwMT", true, true, ""},
+        {"no rename over a file, in a folder", "elradfmwMT", true, true, "html/"},
+        {"delete but no rename", "elradmwMT", false, false, ""},
+        {"delete but no rename, in a folder", "elradmwMT", false, false, "html/"},
+        {"neither delete nor rename", "elrawMT", false, false, ""},
+        {"neither delete nor rename, in a folder", "elrawMT", false, false, "html/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string& folder = c.folder;
         TempDir dir;
         LoopbackServers servers;
         LoopbackOptions o;
@@ -263,20 +272,23 @@ TEST(NetFtpReplace, TheOldFileStaysUntilTheNewOneIsInPlace)
         o.ftpNoReplace = c.noReplace;
         std::string error;
         ASSERT_TRUE(servers.Start(dir.File("root"), dir.File("log"), o, error)) << error;
-        WriteAll(servers.Root() + "/prueba.zip", "el archivo anterior");
+        const std::string where = servers.Root() + "/" + folder;
+        std::filesystem::create_directories(where);
+        WriteAll(where + "prueba.zip", "el archivo anterior");
         net::Endpoint e = Local(servers.ftpPort, "tienda", "secreto-ftp");
         e.tls = net::Tls::Required;
         e.caFile = servers.Cert();
         net::FtpClient ftp(e);
-        const net::Result r = ftp.Put("prueba.zip", "el archivo nuevo");
+        const net::Result r = ftp.Put(folder + "prueba.zip", "el archivo nuevo");
         EXPECT_EQ(static_cast<bool>(r), c.ok) << r.detail;
         if (!c.ok) {
             EXPECT_EQ(r.failure, net::Failure::Server);
         }
-        EXPECT_EQ(ReadAll(servers.Root() + "/prueba.zip"), c.ok ? "el archivo nuevo" : "el archivo anterior");
+        EXPECT_EQ(ReadAll(where + "prueba.zip"), c.ok ? "el archivo nuevo" : "el archivo anterior");
         std::vector<std::string> files;
-        for (const auto& e : std::filesystem::directory_iterator(servers.Root()))
-            files.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(where))
+            if (!e.is_directory())
+                files.push_back(e.path().filename().string());
         std::sort(files.begin(), files.end());
         // Only the user who may not delete keeps the part it sent, under a
         // working name of its own.
