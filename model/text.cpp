@@ -59,6 +59,15 @@ std::string& TrimLeft(std::string& s)
     return s;
 }
 
+std::string_view StripBlanks(std::string_view t)
+{
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    return t;
+}
+
 void PutText(std::span<char> buffer, std::string_view s, size_t position)
 {
     if (position >= buffer.size())

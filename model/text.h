@@ -39,6 +39,8 @@ char* TrimRight(char* s);
 char* TrimLeft(char* s);
 std::string& TrimRight(std::string& s);
 std::string& TrimLeft(std::string& s);
+// `t` without its leading and trailing blanks (' ' only).
+std::string_view StripBlanks(std::string_view t);
 
 // Copies the characters of `s` into `buffer` from `position` on, without a
 // terminator (for fixed-width text). What does not fit in the buffer is left

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/text.h"
+
 namespace zw {
 
 namespace {
@@ -30,15 +32,6 @@ int TwoDigits(char a, char b)
     if (!IsDigit(a) || !IsDigit(b))
         return 0;
     return (a - '0') * 10 + (b - '0');
-}
-
-std::string_view TrimBlanks(std::string_view t)
-{
-    while (!t.empty() && t.front() == ' ')
-        t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ')
-        t.remove_suffix(1);
-    return t;
 }
 
 void NormalizeStart(PeriodRow& row)
@@ -90,7 +83,7 @@ void NormalizeDuration(PeriodRow& row)
 std::optional<std::string> StartTimeOfDay(std::string_view text)
 {
     // Seconds after the minutes are no part of a period's start.
-    std::string_view t = TrimBlanks(text);
+    std::string_view t = StripBlanks(text);
     if (t.size() >= 3 && t[t.size() - 3] == ':' && IsDigit(t[t.size() - 2]) && IsDigit(t.back())) {
         const std::string_view head = t.substr(0, t.size() - 3);
         if (head.size() >= 4 && head[head.size() - 3] == ':' && TwoDigits(t[t.size() - 2], t.back()) < 60)

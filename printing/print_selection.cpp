@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "model/text.h"
 #include "platform/ascii.h"
 
 namespace zw {
@@ -51,27 +52,14 @@ std::string WrapAbbreviationList(std::string_view typed)
     return "," + std::string(typed.substr(0, kSelectionTextLimit - 2)) + ",";
 }
 
-namespace {
-
-std::string_view WithoutBlanks(std::string_view t)
-{
-    while (!t.empty() && t.front() == ' ')
-        t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ')
-        t.remove_suffix(1);
-    return t;
-}
-
-} // namespace
-
 bool ListNames(std::string_view list, std::string_view abbreviation)
 {
-    abbreviation = WithoutBlanks(abbreviation);
+    abbreviation = StripBlanks(abbreviation);
     if (abbreviation.empty())
         return false;
     while (!list.empty()) {
         const size_t comma = list.find(',');
-        if (WithoutBlanks(list.substr(0, comma)) == abbreviation)
+        if (StripBlanks(list.substr(0, comma)) == abbreviation)
             return true;
         if (comma == std::string_view::npos)
             break;

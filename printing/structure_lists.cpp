@@ -7,6 +7,7 @@
 
 #include "model/host.h"
 #include "model/model.h"
+#include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "printing/weekly_report.h"
@@ -18,15 +19,6 @@ namespace {
 
 constexpr int kTextPoints = 8;
 constexpr int kEntityPoints = 9;
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 FontRecord Sized(FontRecord font, int points, uint8_t style)
 {
@@ -128,7 +120,7 @@ LinesByKey ReadLines(const dbf::Cursor& lines, const std::string& keyField, cons
                 row[i] = JoinedRooms(names);
             } else if (columns[i].field == "SUBJECTNAME") {
                 if (subjectNames) {
-                    const auto found = subjectNames->find(Trimmed(Value(lines, recno, subject)));
+                    const auto found = subjectNames->find(StripBlanks(Value(lines, recno, subject)));
                     if (found != subjectNames->end())
                         row[i] = found->second;
                 }
@@ -136,14 +128,14 @@ LinesByKey ReadLines(const dbf::Cursor& lines, const std::string& keyField, cons
                 row[i] = Value(lines, recno, index[i]);
             }
         }
-        out[std::string(Trimmed(Value(lines, recno, key)))].push_back(std::move(row));
+        out[std::string(StripBlanks(Value(lines, recno, key)))].push_back(std::move(row));
     }
     return out;
 }
 
 ListRows LinesOf(const LinesByKey& lines, std::string_view key)
 {
-    const auto found = lines.find(Trimmed(key));
+    const auto found = lines.find(StripBlanks(key));
     return found == lines.end() ? ListRows() : found->second;
 }
 
@@ -207,7 +199,7 @@ dbf::Result ReadConnectionList(DataMod& dm, const Model& m, Host& host, std::vec
     const std::string ordinaryLabel = ConnectionLabel(host, false), flexibleLabel = ConnectionLabel(host, true);
     const int abrev = FieldIndexes(connections, {"ABREV"}).front();
     for (std::uint32_t recno : connections.VisibleRecords()) {
-        const std::string number(Trimmed(Value(connections, recno, abrev)));
+        const std::string number(StripBlanks(Value(connections, recno, abrev)));
         int n = 0;
         const auto parsed = std::from_chars(number.data(), number.data() + number.size(), n);
         const bool isNumber = parsed.ec == std::errc() && n >= 0;
@@ -297,7 +289,7 @@ dbf::Result ReadStructureList(DataMod& dm, StructureKind kind, const std::string
     std::map<std::string, std::string, std::less<>> subjectNames;
     const std::vector<int> subjectFields = FieldIndexes(subjects, {"ABREV", "NOMBRE"});
     for (std::uint32_t recno : subjects.VisibleRecords())
-        subjectNames.emplace(std::string(Trimmed(Value(subjects, recno, subjectFields[0]))),
+        subjectNames.emplace(std::string(StripBlanks(Value(subjects, recno, subjectFields[0]))),
                              Value(subjects, recno, subjectFields[1]));
     // Blank rooms and keys list no line.
     LinesByKey byKey = ReadLines(lines, info.lineKey, StructureColumns(Host::Null()), &subjectNames);
