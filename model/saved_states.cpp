@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <system_error>
 
 #include "model/data_file.h"
@@ -53,6 +56,126 @@ std::time_t ModifiedTime(const fs::directory_entry& entry)
         return 0;
     const auto system = std::chrono::file_clock::to_sys(t);
     return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+}
+
+// ---- What a stopped save or deletion of a state leaves ----------------------------
+
+// A name of the folder read against the states of a data file: the state's
+// own name as the entry spells it ("ESCUELA.Z03", number 3) and what follows
+// it ("", ".CFG", ".tmpAb12Cd" ...). Number 0: no state's name.
+struct StateStem {
+    int number = 0;
+    std::string stem;
+    std::string rest;
+};
+
+StateStem StemOf(std::string_view dataFile, const std::string& entry)
+{
+    const size_t n = NameOf(dataFile).size() + 4;   // the name and ".Znn"
+    StateStem s;
+    if (n == 4 || entry.size() < n)
+        return s;
+    s.number = SavedStateNumber(dataFile, std::string_view(entry).substr(0, n));
+    if (s.number != 0) {
+        s.stem = entry.substr(0, n);
+        s.rest = entry.substr(n);
+    }
+    return s;
+}
+
+bool IsSettingsExtension(std::string_view text) { return UpperAscii(text) == ".CFG"; }
+
+struct FolderEntry {
+    std::string name;
+    bool directory = false;
+};
+
+bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error)
+        return false;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            return false;
+        std::error_code typeError;
+        entries.push_back({it->path().filename().string(), it->is_directory(typeError)});
+    }
+    return true;
+}
+
+// What the folder holds of the states of a data file.
+struct StatesInFolder {
+    std::set<int> states;                                 // numbers of the states there
+    // Stems (upper-cased) that name a file besides the state, its settings
+    // and the program's own files: "ESCUELA.Z03.DAT" is a data file of its
+    // own, whose settings file is "ESCUELA.Z03.CFG" as a state's would be.
+    std::set<std::string> taken;
+    // Stems as spelled with the program's temporaries or commit list beside
+    // them, and the spellings of the settings files whose temporaries stand
+    // there.
+    std::map<std::string, std::set<std::string>> unsettled;
+    // Settings files "<state>.CFG" as spelled, with their state's number.
+    std::vector<std::pair<std::string, int>> settings;
+};
+
+StatesInFolder ReadStatesInFolder(std::string_view dataFile, const fs::path& folder,
+                                  const std::vector<FolderEntry>& entries)
+{
+    StatesInFolder f;
+    std::map<std::string, std::vector<std::string>> ownFiles;   // by stem: the temporaries and the commit list
+    for (const FolderEntry& e : entries) {
+        const StateStem s = StemOf(dataFile, e.name);
+        if (s.number == 0)
+            continue;
+        if (s.rest.empty()) {
+            if (e.directory)
+                f.taken.insert(UpperAscii(s.stem));
+            else
+                f.states.insert(s.number);
+            continue;
+        }
+        if (s.rest.size() >= 4 && IsSettingsExtension(std::string_view(s.rest).substr(0, 4))) {
+            const std::string settings = s.stem + s.rest.substr(0, 4);
+            if (s.rest.size() == 4)
+                f.settings.emplace_back(settings, s.number);
+            else if (IsProgramTempOf(e.name, settings))
+                f.unsettled[s.stem].insert(settings);
+            // "<state>.CFG.bak" and the like name no file of the state's.
+            continue;
+        }
+        if (IsProgramTempOf(e.name, s.stem)) {
+            f.unsettled[s.stem];
+            continue;
+        }
+        // The commit list of a replacement of the state's files.
+        auto own = ownFiles.find(s.stem);
+        if (own == ownFiles.end())
+            own = ownFiles.emplace(s.stem, ProgramTempsOf((folder / s.stem).string())).first;
+        if (std::find(own->second.begin(), own->second.end(), (folder / e.name).string()) != own->second.end()) {
+            f.unsettled[s.stem];
+            continue;
+        }
+        // A file of its own under the state's name: "ESCUELA.Z03.DAT", or
+        // one on its way there ("ESCUELA.Z03.DAT" and the program's mark).
+        f.taken.insert(UpperAscii(s.stem));
+    }
+    return f;
+}
+
+// A settings file that the program wrote: a regular file of this user (not
+// a link) that begins with the settings files' header, the magic word and
+// its NUL (a data file has a blank there).
+bool IsOwnSettingsFile(const std::string& path)
+{
+    constexpr size_t kMagic = sizeof DataFileMagic - 1;
+    constexpr size_t kMostSettingsBytes = 1 << 20;
+    if (!IsOwnRegularFile(path))
+        return false;
+    const std::optional<std::string> bytes = ReadRegularFile(path, kMostSettingsBytes);
+    return bytes && bytes->size() > kMagic && bytes->compare(0, 9, DataFileMagic, 9) == 0 && (*bytes)[kMagic] == '\0';
 }
 
 } // namespace
@@ -186,6 +309,9 @@ int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui
 
 int SaveCurrentState(Model& m, std::string_view dataFile)
 {
+    // A state whose save was committed before a stop is finished here, so
+    // that its number is not taken again.
+    ClearStateLeftovers(dataFile, m.dataFile->Files());
     const int number = NextFreeSavedState(dataFile);
     if (number < 0)
         return 0;
@@ -242,10 +368,11 @@ int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number)
     return 1;
 }
 
-int DeleteStates(std::string_view dataFile, int number)
+int DeleteStates(std::string_view dataFile, int number, FileOps& ops)
 {
     if (number != -1 && (number < 1 || number > MaxSavedStates))
         return 0;
+    ClearStateLeftovers(dataFile, ops);
     int deleted = 0;
     // A pass may miss files that the folder listing moves while it deletes:
     // the listing is read again until a pass deletes nothing.
@@ -257,17 +384,57 @@ int DeleteStates(std::string_view dataFile, int number)
         for (const SavedState& s : states) {
             if (number != -1 && s.number != number)
                 continue;
+            // The settings file is found before its state goes: a stop
+            // between the two leaves it for ClearStateLeftovers.
+            const std::string settings = FindPathNoCase(SavedStateSettingsPath(s.path));
+            if (!ops.Remove(s.path))
+                continue;
+            ++pass;
             std::error_code error;
-            if (fs::remove(s.path, error) && !error) {
-                ++pass;
-                const std::string settings = FindPathNoCase(SavedStateSettingsPath(s.path));
-                if (!settings.empty() && fs::is_regular_file(fs::symlink_status(settings, error)))
-                    fs::remove(settings, error);
-            }
+            if (!settings.empty() && fs::is_regular_file(fs::symlink_status(settings, error)))
+                ops.Remove(settings);
         }
         deleted += pass;
         if (pass == 0)
             return deleted;
+    }
+}
+
+void ClearStateLeftovers(std::string_view dataFile, FileOps& ops)
+{
+    if (NameOf(dataFile).empty())
+        return;
+    const fs::path folder = FolderOf(dataFile);
+    std::vector<FolderEntry> entries;
+    if (!ListFolder(folder, entries))
+        return;
+    const StatesInFolder before = ReadStatesInFolder(dataFile, folder, entries);
+    // Stopped saves: finished when committed, else their temporaries go.
+    // The settings file of a stem that another file shares is left out: its
+    // temporaries may be that file's.
+    for (const auto& [stem, settingsNames] : before.unsettled) {
+        std::vector<std::string> paths{(folder / stem).string()};
+        if (!before.taken.contains(UpperAscii(stem))) {
+            std::set<std::string> names = settingsNames;
+            if (names.empty()) {
+                const std::string found = FindPathNoCase(SavedStateSettingsPath((folder / stem).string()));
+                names.insert(found.empty() ? stem + ".CFG" : fs::path(found).filename().string());
+            }
+            for (const std::string& name : names)
+                paths.push_back((folder / name).string());
+        }
+        (void)SettleFileSet(paths, ops);
+    }
+    // Stopped deletions: settings files whose state is gone (read again, as
+    // a finished save may have put its state in place).
+    if (!ListFolder(folder, entries))
+        return;
+    const StatesInFolder after = ReadStatesInFolder(dataFile, folder, entries);
+    for (const auto& [name, number] : after.settings) {
+        const std::string path = (folder / name).string();
+        if (!after.states.contains(number) && !after.taken.contains(UpperAscii(name.substr(0, name.size() - 4)))
+            && IsOwnSettingsFile(path))
+            ops.Remove(path);
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "model/model.h"
 #include "model/ordering.h"
+#include "platform/files.h"
 
 namespace zw {
 
@@ -91,9 +92,10 @@ int NextFreeSavedState(std::string_view dataFile);
 int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui);
 
 // Saves the data set and solution as the next free saved state of
-// `dataFile`, written whole or not at all (a failed write is shown). The
-// result of the save; 0 when the folder cannot be listed or every number is
-// used (the limit is shown).
+// `dataFile`, written whole or not at all (a failed write is shown), once
+// the leftovers of its states are cleared (ClearStateLeftovers). The result
+// of the save; 0 when the folder cannot be listed or every number is used
+// (the limit is shown).
 int SaveCurrentState(Model& m, std::string_view dataFile);
 
 // Restores saved state `number` of the current data file: offers to save a
@@ -106,8 +108,26 @@ int SaveCurrentState(Model& m, std::string_view dataFile);
 int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number);
 
 // Deletes saved state `number` (1..99), or with -1 every saved state of
-// `dataFile`, each with its settings file; other numbers do nothing. States of other data files and the
-// notes companion are left alone. Returns the number of files deleted.
-int DeleteStates(std::string_view dataFile, int number);
+// `dataFile`, each with its settings file (the state first, so that a stop
+// between the two leaves no state without its settings); other numbers do
+// nothing. The leftovers of its states are cleared first. States of other
+// data files and the notes companion are left alone. Returns the number of
+// states deleted.
+int DeleteStates(std::string_view dataFile, int number, FileOps& ops = FileOps::System());
+
+// Clears what a stopped save or deletion of a saved state of `dataFile`
+// left in its folder, and nothing else:
+// - a save stopped part-way (the program's temporary files and commit list
+//   beside a state or its settings file, platform/files.h): finished when it
+//   had been committed, else its temporaries removed (SettleFileSet);
+// - a deletion stopped between the state and its settings file: a settings
+//   file "<state>.CFG" whose state is gone, when it is one the program
+//   wrote (a regular file of this user with the settings files' header) and
+//   no other file of that name (a data file "ESCUELA.Z03.DAT" whose settings
+//   it would be) stands beside it.
+// Files of other names, folders, links and other users' files stay. Run by
+// the state save, the deletion and the saved-states dialog before they
+// list the states.
+void ClearStateLeftovers(std::string_view dataFile, FileOps& ops = FileOps::System());
 
 } // namespace zw

@@ -505,6 +505,8 @@ bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops)
     return true;
 }
 
+bool IsOwnRegularFile(const std::string& path) { return OwnRegularFile(path); }
+
 std::vector<std::string> ProgramTempsOf(const std::string& path)
 {
     std::string target = path;

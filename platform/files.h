@@ -113,6 +113,10 @@ bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps
 // as they are now.
 std::vector<std::string> ProgramTempsOf(const std::string& path);
 
+// True when `path` is a regular file of this user, not a link: only such a
+// file is ever taken for one the program left behind.
+bool IsOwnRegularFile(const std::string& path);
+
 // True when the two paths name the same file: the same existing file (also
 // through links), or, when a file does not exist yet, the same path once its
 // folders are resolved.

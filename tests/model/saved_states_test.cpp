@@ -6,8 +6,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "model/session_plans.h"
 #include "model/solution_services.h"
 #include "model/text.h"
+#include "platform/file_ops_steps.h"
 
 namespace zw {
 namespace {
@@ -50,9 +53,32 @@ class FakeDataFile : public DataFileServices {
 public:
     std::string current;
     int captions = 0;
+    // With settings: every data file is saved with its settings file, a
+    // state's under the state's whole name, holding `settingsText` after
+    // the settings files' header.
+    bool withSettings = false;
+    std::string settingsText;
+    FileOps* ops = nullptr;
     void SetCurrentDataFile(const std::string& path) override { current = path; }
     std::string CurrentDataFile() override { return current; }
     void UpdateCaption() override { ++captions; }
+    std::string SettingsFileOf(const std::string& dataFile) override
+    {
+        if (!withSettings)
+            return {};
+        const std::string wanted = SavedStateNumber(dataFile, ExtractFileName(dataFile)) != 0
+                                       ? SavedStateSettingsPath(dataFile)
+                                       : ChangeFileExt(dataFile, ".CFG");
+        const std::string found = FindPathNoCase(wanted);
+        return found.empty() ? wanted : found;
+    }
+    std::string SettingsFileImage() override { return SettingsBytes(settingsText); }
+    FileOps& Files() override { return ops ? *ops : FileOps::System(); }
+
+    static std::string SettingsBytes(const std::string& text)
+    {
+        return std::string("ZENTAS-VS.00E\0\r\n\0,\0A", 20) + text;
+    }
 };
 
 class FakeUi : public SolutionCommandServices {
@@ -256,6 +282,337 @@ TEST_F(SavedStatesTest, DeleteOneOrAllStatesOfTheDataFile)
     EXPECT_EQ(Files(), (std::set<std::string>{"ESCUELA.Z01", "ESCUELA.Z07", "ESCUELA.ZOM", "ESCUELA.DAT", "OTRA.Z01"}));
     EXPECT_EQ(DeleteStates(escuela, -1), 2);
     EXPECT_EQ(Files(), (std::set<std::string>{"ESCUELA.ZOM", "ESCUELA.DAT", "OTRA.Z01"}));
+}
+
+// ---- What a stopped save or deletion of a state leaves ------------------------------
+
+// States saved with their settings files, each save marked in its data
+// file (the data comment) and its settings file alike, so that a state can
+// be told whole (both of one save) or not.
+struct StateLeftoversTest : SavedStatesTest {
+    void SetUp() override
+    {
+        SavedStatesTest::SetUp();
+        School();
+        files.withSettings = true;
+    }
+    int SaveState(const std::string& mark)
+    {
+        CopyText(m.DataComment, "mark:" + mark + ";");
+        files.settingsText = mark;
+        return SaveCurrentState(m, escuela);
+    }
+    // The mark of every state in the folder, which must be whole: its data
+    // file and its settings file of one save. Nothing else of the states'
+    // may stand there: no temporary, no commit list, no settings file
+    // without its state.
+    std::map<int, std::string> WholeStates() const
+    {
+        std::map<int, std::string> marks;
+        for (const std::string& name : Files()) {
+            const int number = SavedStateNumber(escuela, name);
+            if (number == 0) {
+                const int of = name.size() > 4 ? SavedStateNumber(escuela, name.substr(0, name.size() - 4)) : 0;
+                EXPECT_TRUE(of != 0 && name.ends_with(".CFG") && fs::exists(dir / name.substr(0, name.size() - 4)))
+                    << name << " left in the folder";
+                continue;
+            }
+            const std::string data = ReadWholeFile((dir / name).string()).value_or("");
+            const size_t at = data.find("mark:");
+            if (at == std::string::npos || data.find(';', at) == std::string::npos) {
+                ADD_FAILURE() << name << " is no whole state";
+                continue;
+            }
+            const std::string mark = data.substr(at + 5, data.find(';', at) - at - 5);
+            EXPECT_EQ(ReadWholeFile((dir / (name + ".CFG")).string()).value_or(""), FakeDataFile::SettingsBytes(mark))
+                << "the settings of " << name;
+            marks[number] = mark;
+        }
+        return marks;
+    }
+    // Runs `work` in a child process stopped before its file step `at` (or
+    // at its end), as a kill would stop it.
+    template <typename Work>
+    void StoppedAt(int at, Work work)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            testing::StepOps stopping(testing::StepOps::Mode::Stop, at);
+            files.ops = &stopping;
+            work();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+    }
+    // The steps `work` takes when none fails.
+    template <typename Work>
+    int StepsOf(Work work)
+    {
+        testing::StepOps counting(testing::StepOps::Mode::Count, 0);
+        files.ops = &counting;
+        work();
+        files.ops = nullptr;
+        return counting.calls;
+    }
+};
+
+// The roads that come next: each clears what the stop left.
+enum class Next { Save, Delete, List };
+const Next kNextRoads[] = {Next::Save, Next::Delete, Next::List};
+const char* RoadName(Next next) { return next == Next::Save ? "save" : next == Next::Delete ? "delete" : "list"; }
+
+// A state save stopped before any of its steps: afterwards the stopped state
+// is there whole (once its commit was in place) or not at all, the states
+// saved before are whole, and nothing of the stopped save is left, whichever
+// of the save, the deletion and the dialog's list comes next. A committed
+// state keeps its number: the next save takes another.
+TEST_F(StateLeftoversTest, AStoppedStateSaveIsFinishedOrUndoneByTheNextSaveDeletionOrList)
+{
+    const auto save = [&] { SaveState("stopped"); };
+    // The settings of a state 03 whose deletion stopped before: the save
+    // clears them first, or the next road does.
+    const auto orphan = [&] {
+        std::ofstream(dir / "ESCUELA.Z03.CFG", std::ios::binary) << FakeDataFile::SettingsBytes("orphan");
+    };
+    ASSERT_EQ(SaveState("first"), 1);
+    ASSERT_EQ(SaveState("second"), 1);
+    orphan();
+    const int steps = StepsOf([&] { ASSERT_EQ(SaveState("counted"), 1); });
+    ASSERT_EQ(DeleteStates(escuela, 3), 1);
+    // The orphan removed, three files written, the commit, two renames, the
+    // list removed.
+    ASSERT_EQ(steps, 8);
+    const int committed = 5;
+    const std::map<int, std::string> before{{1, "first"}, {2, "second"}};
+    ASSERT_EQ(WholeStates(), before);
+
+    for (int at = 1; at <= steps + 1; ++at) {
+        for (const Next next : kNextRoads) {
+            SCOPED_TRACE("stopped before step " + std::to_string(at) + ", then " + RoadName(next));
+            orphan();
+            StoppedAt(at, save);
+            std::map<int, std::string> expected = before;
+            if (at > committed)
+                expected[3] = "stopped";   // finished by whoever comes next
+            switch (next) {
+            case Next::Save:
+                ASSERT_EQ(SaveState("next"), 1);
+                expected[at > committed ? 4 : 3] = "next";
+                break;
+            case Next::Delete:
+                ASSERT_EQ(DeleteStates(escuela, 2), 1);
+                expected.erase(2);
+                break;
+            case Next::List:
+                ClearStateLeftovers(escuela);
+                break;
+            }
+            EXPECT_EQ(WholeStates(), expected);
+            EXPECT_TRUE(host.messages.empty());
+
+            // Back to states 01 and 02.
+            for (int n = 3; n <= 4; ++n)
+                DeleteStates(escuela, n);
+            if (next == Next::Delete) {
+                ASSERT_EQ(SaveState("second"), 1);
+            }
+            ASSERT_EQ(WholeStates(), before);
+        }
+    }
+
+    // A save that did not clear first (an older run's), stopped once
+    // committed over the settings a stopped deletion left: finished whole.
+    for (const Next next : kNextRoads) {
+        SCOPED_TRACE(RoadName(next));
+        orphan();
+        StoppedAt(4 + 1, [&] {
+            CopyText(m.DataComment, "mark:stopped;");
+            files.settingsText = "stopped";
+            SaveDataFile(m, SavedStatePath(escuela, 3));
+        });
+        std::map<int, std::string> expected = before;
+        expected[3] = "stopped";
+        if (next == Next::Save) {
+            ASSERT_EQ(SaveState("next"), 1);
+            expected[4] = "next";
+        } else if (next == Next::Delete) {
+            ASSERT_EQ(DeleteStates(escuela, 2), 1);
+            expected.erase(2);
+        } else {
+            ClearStateLeftovers(escuela);
+        }
+        EXPECT_EQ(WholeStates(), expected);
+        for (int n = 3; n <= 4; ++n)
+            DeleteStates(escuela, n);
+        if (next == Next::Delete) {
+            ASSERT_EQ(SaveState("second"), 1);
+        }
+    }
+}
+
+// A state save whose steps fail in turn leaves the states whole, says so,
+// and leaves nothing that the next list does not clear.
+TEST_F(StateLeftoversTest, AStateSaveThatFailsAtAnyStepLeavesWholeStates)
+{
+    ASSERT_EQ(SaveState("first"), 1);
+    for (int at = 1; at <= 7; ++at) {
+        SCOPED_TRACE("failing step " + std::to_string(at));
+        testing::StepOps failing(testing::StepOps::Mode::Fail, at);
+        files.ops = &failing;
+        host.messages.clear();
+        const int saved = SaveState("failed");
+        files.ops = nullptr;
+        // Told unless the state is there whole.
+        EXPECT_EQ(saved == 0, host.messages.size() == 1u);
+        ClearStateLeftovers(escuela);
+        std::map<int, std::string> expected{{1, "first"}};
+        if (saved)
+            expected[2] = "failed";
+        else if (fs::exists(dir / "ESCUELA.Z02"))
+            expected[2] = "failed";   // committed, its end left to the next list
+        EXPECT_EQ(WholeStates(), expected);
+        DeleteStates(escuela, 2);
+    }
+}
+
+// A deletion stopped before any of its steps, or failing at one: the state
+// is there whole or gone with its settings file once the next save,
+// deletion or list has come.
+TEST_F(StateLeftoversTest, AStoppedOrFailedDeletionLeavesNoSettingsWithoutTheirState)
+{
+    ASSERT_EQ(SaveState("first"), 1);
+    ASSERT_EQ(SaveState("second"), 1);
+    ASSERT_EQ(SaveState("third"), 1);
+    const std::map<int, std::string> before{{1, "first"}, {2, "second"}, {3, "third"}};
+    const int steps = StepsOf([&] { ASSERT_EQ(DeleteStates(escuela, 2, files.Files()), 1); });
+    ASSERT_EQ(steps, 2);   // the state, then its settings file
+    ASSERT_EQ(SaveState("second"), 1);
+
+    auto restore = [&] {
+        for (int n = 1; n <= 4; ++n)
+            DeleteStates(escuela, n);
+        for (const char* mark : {"first", "second", "third"})
+            ASSERT_EQ(SaveState(mark), 1);
+        ASSERT_EQ(WholeStates(), before);
+    };
+    for (int at = 1; at <= steps + 1; ++at) {
+        for (const Next next : kNextRoads) {
+            SCOPED_TRACE("stopped before step " + std::to_string(at) + ", then " + RoadName(next));
+            StoppedAt(at, [&] { DeleteStates(escuela, 2, files.Files()); });
+            std::map<int, std::string> expected = before;
+            if (at > 1)
+                expected.erase(2);
+            switch (next) {
+            case Next::Save:
+                ASSERT_EQ(SaveState("next"), 1);
+                expected[at > 1 ? 2 : 4] = "next";
+                break;
+            case Next::Delete:
+                ASSERT_EQ(DeleteStates(escuela, 3), 1);
+                expected.erase(3);
+                break;
+            case Next::List:
+                ClearStateLeftovers(escuela);
+                break;
+            }
+            EXPECT_EQ(WholeStates(), expected);
+            restore();
+        }
+    }
+
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE("failing step " + std::to_string(at));
+        testing::StepOps failing(testing::StepOps::Mode::Fail, at);
+        files.ops = &failing;
+        EXPECT_EQ(DeleteStates(escuela, 2, files.Files()), at == 1 ? 0 : 1);
+        files.ops = nullptr;
+        ClearStateLeftovers(escuela);
+        std::map<int, std::string> expected = before;
+        if (at > 1)
+            expected.erase(2);
+        EXPECT_EQ(WholeStates(), expected);
+        restore();
+    }
+}
+
+// Only the program's own leftovers of this school's states go: files that
+// merely look like them stay, whichever road clears.
+TEST_F(StateLeftoversTest, FilesThatMerelyLookLikeLeftoversStay)
+{
+    const std::string settings = FakeDataFile::SettingsBytes("old");
+    const std::string dataFileBytes = "ZENTAS-VS.00E 5 6 0 0";
+    auto put = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    };
+    auto arrange = [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        // The program's own leftovers: a save of state 01 stopped before its
+        // commit (its temporaries and those of its settings)...
+        StoppedAt(4, [&] { SaveState("stopped"); });
+        ASSERT_FALSE(ProgramTempsOf((dir / "ESCUELA.Z01").string()).empty());
+        ASSERT_FALSE(ProgramTempsOf((dir / "ESCUELA.Z01.CFG").string()).empty());
+        // ... and the settings of states whose deletion stopped.
+        put("ESCUELA.Z12.CFG", settings);
+        put("escuela.z13.cfg", settings);
+        fs::create_directories(dir / "elsewhere");
+        put("elsewhere/ESCUELA.Z07.CFG", settings);
+        // Look-alikes.
+        put("ESCUELA.CFG", settings);                  // the school's own settings
+        put("OTRA.Z03.CFG", settings);                 // another school's
+        put("ESCUELA.Z00.CFG", settings);              // no state's number
+        put("ESCUELA.Z4.CFG", settings);
+        put("ESCUELA.Z04.CFG", "my notes");            // not a settings file
+        put("ESCUELA.Z05.CFG", settings);              // the settings of a data file of its own
+        put("ESCUELA.Z05.DAT", dataFileBytes);
+        fs::create_directories(dir / "ESCUELA.Z06.CFG");
+        fs::create_symlink(dir / "elsewhere" / "ESCUELA.Z07.CFG", dir / "ESCUELA.Z07.CFG");
+        put("ESCUELA.Z08.CFG.bak", settings);
+        put("ESCUELA.Z09.tmp12345", "x");              // not the program's temporary names
+        put("ESCUELA.Z09.tmpABCDEFG", "x");
+        put("ESCUELA.Z09.tmp-commitx", "x");
+        put("ESCUELA.Z09.CFG.tmp~", "x");
+        put("ESCUELA.Z10.CFG", dataFileBytes);         // a data file named so
+        put("ESCUELA.Z11.DAT", dataFileBytes);         // a data file's save under way
+        put("ESCUELA.Z11.CFG.tmpAbCdEf", settings);
+        put("ESCUELA.DAT.tmpAbCdEf", "x");             // the school's own save, not a state's
+        put("ESCUELA.Z17.DAT.tmp-commit", "x");        // a data file's save committed, not yet in place
+        put("ESCUELA.Z17.CFG.tmpXyZ123", settings);
+        // A whole state, its name in another case than its settings file's.
+        put("escuela.z16", "state");
+        put("ESCUELA.Z16.CFG", settings);
+    };
+    const std::set<std::string> staying{
+        "elsewhere",        "ESCUELA.CFG",          "OTRA.Z03.CFG",          "ESCUELA.Z00.CFG",
+        "ESCUELA.Z4.CFG",   "ESCUELA.Z04.CFG",      "ESCUELA.Z05.CFG",       "ESCUELA.Z05.DAT",
+        "ESCUELA.Z06.CFG",  "ESCUELA.Z07.CFG",      "ESCUELA.Z08.CFG.bak",   "ESCUELA.Z09.tmp12345",
+        "ESCUELA.Z09.tmpABCDEFG", "ESCUELA.Z09.tmp-commitx", "ESCUELA.Z10.CFG", "ESCUELA.Z11.DAT",
+        "ESCUELA.Z11.CFG.tmpAbCdEf", "ESCUELA.DAT.tmpAbCdEf", "escuela.z16", "ESCUELA.Z16.CFG",
+        "ESCUELA.Z17.DAT.tmp-commit", "ESCUELA.Z17.CFG.tmpXyZ123", "ESCUELA.Z09.CFG.tmp~",
+    };
+    for (const Next next : kNextRoads) {
+        SCOPED_TRACE(RoadName(next));
+        arrange();
+        std::set<std::string> expected = staying;
+        switch (next) {
+        case Next::Save:
+            ASSERT_EQ(SaveState("new"), 1);
+            expected.insert({"ESCUELA.Z01", "ESCUELA.Z01.CFG"});
+            break;
+        case Next::Delete:
+            EXPECT_EQ(DeleteStates(escuela, 1), 0);
+            break;
+        case Next::List:
+            ClearStateLeftovers(escuela);
+            break;
+        }
+        EXPECT_EQ(Files(), expected);
+        EXPECT_EQ(ReadWholeFile((dir / "elsewhere" / "ESCUELA.Z07.CFG").string()).value_or(""), settings);
+        EXPECT_EQ(ReadWholeFile((dir / "ESCUELA.Z05.CFG").string()).value_or(""), settings);
+    }
 }
 
 // ---- Restoring -----------------------------------------------------------------------

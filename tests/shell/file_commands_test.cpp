@@ -31,6 +31,7 @@
 #include "model/saved_states.h"
 #include "model/text.h"
 #include "platform/dbf_test_util.h"
+#include "platform/file_ops_steps.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/qt/window_fit.h"
@@ -38,6 +39,7 @@
 #include "qt_app.h"
 #include "shell/file_commands.h"
 #include "shell/program.h"
+#include "shell/settings.h"
 #include "shell/ui/application.h"
 #include "shell/ui/changes_form.h"
 #include "shell/ui/estados_form.h"
@@ -432,6 +434,46 @@ TEST_F(FileCommands, SavedStatesNumberRestoreAndDelete)
         EXPECT_FALSE(fs::exists(dir.File(std::string("Escuela") + ext))) << ext;
     EXPECT_TRUE(fs::exists(dir.File("Otro.Z01")));
     EXPECT_TRUE(fs::exists(dir.File("Escuela.ZOM")));
+}
+
+// The saved-states dialog clears, before it lists the states, what a save
+// or deletion of a state left part-way: a state whose save failed once
+// committed is finished, the settings of a state that is gone go; a
+// look-alike of the user's stays.
+TEST_F(FileCommands, TheStatesDialogListsNoLeftoverAndClearsThem)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    {
+        Boxes boxes;
+        ASSERT_EQ(SaveStateCommand(*main), 1);   // Escuela.Z01 and its settings
+    }
+    const std::string settings = Bytes(dir.File("Escuela.Z01.CFG"));
+    ASSERT_EQ(settings.size(), DataSettingsSize);
+    // State 02: three files written, the commit, the state put in place; its
+    // settings file's rename fails.
+    zw::testing::StepOps failing(zw::testing::StepOps::Mode::Fail, 6);
+    program->dataFile.SetFileOps(&failing);
+    {
+        Boxes boxes;
+        EXPECT_EQ(SaveStateCommand(*main), 0);
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    program->dataFile.SetFileOps(nullptr);
+    const std::string state = dir.File("Escuela.Z02");
+    ASSERT_TRUE(fs::exists(state));
+    ASSERT_FALSE(fs::exists(state + ".CFG"));
+    Write("Escuela.Z03.CFG", settings);
+    Write("Escuela.Z04.CFG", "apuntes");
+
+    TFormEstados form(*main);
+    ASSERT_EQ(form.ListBoxEstados->count(), 2);
+    EXPECT_EQ(form.ListBoxEstados->item(1)->text().left(5), "02   ");
+    EXPECT_EQ(Bytes(state + ".CFG").size(), DataSettingsSize);
+    EXPECT_TRUE(ProgramTempsOf(state).empty());
+    EXPECT_TRUE(ProgramTempsOf(state + ".CFG").empty());
+    EXPECT_FALSE(fs::exists(dir.File("Escuela.Z03.CFG")));
+    EXPECT_EQ(Bytes(dir.File("Escuela.Z04.CFG")), "apuntes");
 }
 
 // A saved state that is missing or that the reader refuses changes
