@@ -754,12 +754,14 @@ std::string ComparedImage(Model& m)
 void NoteDataSetSaved(Model& m)
 {
     m.KeptDataImage = ComparedImage(m);
+    m.KeptDataSetSettings = m.dataFile->DataSetSettingsImage();
     m.DataModified = 0;
 }
 
 void NoteDataSetUnsaved(Model& m)
 {
     m.KeptDataImage.reset();
+    m.KeptDataSetSettings.reset();
     m.DataModified = 1;
 }
 

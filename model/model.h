@@ -157,6 +157,10 @@ struct Model {
     // it (after an import or a merge). Whether the data set is modified is
     // found by comparing with it (DataSetModified, model/data_file.h).
     std::optional<std::string> KeptDataImage;
+    // Of it, the data set's part of the settings file (empty when no
+    // settings file goes with the data file): what a write of the settings
+    // alone keeps when the file beside the data file has none to keep.
+    std::optional<std::string> KeptDataSetSettings;
     uint8_t DataChanged = 0;
     uint8_t SessionsUpToDate = 0;
     uint8_t DataErrors = 0;

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "model/byte_image.h"
 #include "model/host.h"
 #include "model/saved_states.h"
 #include "model/text.h"
+#include "model/time_frames.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 
@@ -183,13 +185,24 @@ void PeriodTextDefaults(Model& m)
     }
 }
 
-void SharedSettingsDefaults(Model& m, Settings& s)
+namespace {
+
+// The week of a new data set: 5 days of 6 periods, no breaks, 2 to 5 hours
+// a teacher and day.
+void WeekDefaults(Model& m)
 {
     m.Days = 5;
     m.Periods = 6;
     m.Cortes.fill(0);
     m.MaxHorasDia = 5;
     m.MinHorasDia = 2;
+}
+
+} // namespace
+
+void SharedSettingsDefaults(Model& m, Settings& s)
+{
+    WeekDefaults(m);
     RecomputeBlocks(m);
     s.SyncEnabled = 1;
 
@@ -494,6 +507,17 @@ std::string DataSetSettingsImage(const Model& m, const Settings& s, const AppSta
     return image.substr(weekAt, weekEnd - weekAt) + image.substr(periodsAt, periodsEnd - periodsAt);
 }
 
+std::string NewDataSetSettingsImage(const Settings& s, const AppState& app)
+{
+    // A scratch model holds only what the image reads: the week and the
+    // period texts of a new data set.
+    auto fresh = std::make_unique<Model>();
+    WeekDefaults(*fresh);
+    PeriodTextDefaults(*fresh);
+    NormalizePeriodTimes(*fresh);
+    return DataSetSettingsImage(*fresh, s, app);
+}
+
 bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& app, Host& host)
 {
     const std::string path = DataSettingsPath(app);
@@ -502,10 +526,21 @@ bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& 
     if (!path.empty() && (SameFile(path, app.CurrentDataFile) || SameFile(path, ProgramSettingsPath(app))))
         return true;
     std::string image = SettingsImage(m, s, app, DataSettings);
+    constexpr size_t weekSize = kWeekEnd - kWeekAt, periodsSize = kPeriodsEnd - kPeriodsAt;
+    // The data set's part as the user last saved it: as the file holds it;
+    // without a settings file (or with one of another kind), as the data
+    // set was last read or written; never saved, as a new data set has it.
+    std::string kept;
     const std::optional<std::string> held = path.empty() ? std::nullopt : ReadWholeFile(path);
-    if (held && HasHeader(*held) && held->size() >= kPeriodsEnd && image.size() >= kPeriodsEnd) {
-        image.replace(kWeekAt, kWeekEnd - kWeekAt, *held, kWeekAt, kWeekEnd - kWeekAt);
-        image.replace(kPeriodsAt, kPeriodsEnd - kPeriodsAt, *held, kPeriodsAt, kPeriodsEnd - kPeriodsAt);
+    if (held && HasHeader(*held) && held->size() >= kPeriodsEnd)
+        kept = held->substr(kWeekAt, weekSize) + held->substr(kPeriodsAt, periodsSize);
+    else if (m.KeptDataImage && m.KeptDataSetSettings && m.KeptDataSetSettings->size() == weekSize + periodsSize)
+        kept = *m.KeptDataSetSettings;
+    else
+        kept = NewDataSetSettingsImage(s, app);
+    if (image.size() >= kPeriodsEnd && kept.size() == weekSize + periodsSize) {
+        image.replace(kWeekAt, weekSize, kept, 0, weekSize);
+        image.replace(kPeriodsAt, periodsSize, kept, weekSize, periodsSize);
     }
     return WriteSettingsFile(image, app, DataSettings, host);
 }

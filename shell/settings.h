@@ -151,10 +151,15 @@ bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Ho
 
 // Writes the data file's settings file for a change of the settings alone
 // (a cell layout, the language), out of a save of the data set: the data
-// set's part (DataSetSettingsImage) stays as the file holds it, so that the
-// file never holds week or period changes that its data file lacks; a save
-// of the data set writes them with the data file. Otherwise as SaveSettings.
+// set's part (DataSetSettingsImage) stays as the file holds it or, while
+// there is no settings file yet, as the data set was last read or written
+// (Model::KeptDataSetSettings), or as a new data set has it when no file
+// ever held the data set. The file never holds week or period changes that
+// its data file lacks; a save of the data set writes them with the data
+// file. Otherwise as SaveSettings.
 bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& app, Host& host);
+// The data set's part of a new data set: the default week and period texts.
+std::string NewDataSetSettingsImage(const Settings& s, const AppState& app);
 // Writes `image` as the file of `mode` (1 or 2), as SaveSettings does.
 bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& host);
 

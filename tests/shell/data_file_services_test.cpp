@@ -456,6 +456,53 @@ TEST_F(DataSetSaveTest, ASavedStateWritesNothingOfTheSchoolAndCarriesItsOwnSetti
     EXPECT_EQ(names.count("Centro.CFG"), 1u);
 }
 
+// A write of the settings alone (the cell-layout button, the language
+// dialog) for a data file that has no settings file yet writes the period
+// times the data set was read with, never those changed since and not
+// saved; the next read finds the layout written and the times it had. The
+// same for a saved state that has no settings of its own yet.
+TEST_F(DataSetSaveTest, ASettingsOnlyWriteWithoutASettingsFileWritesNoUnsavedTimes)
+{
+    const std::string state = dir.File("Centro.Z02");
+    std::filesystem::copy_file(data, state);
+    for (const bool ofState : {false, true}) {
+        SCOPED_TRACE(ofState ? "saved state" : "data file");
+        const std::string path = ofState ? state : data;
+        const std::string own = ofState ? state + ".CFG" : settings;
+        ASSERT_TRUE(AtomicWriteFile(settings, oldSettings));
+        if (!ofState)
+            std::filesystem::remove(settings);
+        ASSERT_FALSE(std::filesystem::exists(own));
+        // Read without settings of its own: a new data set's times, or the
+        // school's for a state.
+        const char* readWith = ofState ? "08:30" : "00:00";
+
+        Program p(*dm);
+        ASSERT_EQ(Leer(*p.m, path), 1);
+        ASSERT_STREQ(p.m->PeriodTexts[0][0].start, readWith);
+        ASSERT_FALSE(DataSetModified(*p.m));
+        CopyText(p.m->PeriodTexts[0][0].start, "07:15");
+        LayoutAt(p.s->CellLayouts, ViewRoom, 1)->CellWidth = 321;
+        ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+        ASSERT_TRUE(std::filesystem::exists(own));
+        EXPECT_TRUE(DataSetModified(*p.m));
+
+        Program next(*dm);
+        ASSERT_EQ(Leer(*next.m, path), 1);
+        EXPECT_STREQ(next.m->PeriodTexts[0][0].start, readWith);
+        EXPECT_EQ(LayoutAt(next.s->CellLayouts, ViewRoom, 1)->CellWidth, 321);
+        EXPECT_FALSE(DataSetModified(*next.m));
+
+        // A save writes them.
+        ASSERT_EQ(SaveDataFile(*p.m, path), 1);
+        Program saved(*dm);
+        ASSERT_EQ(Leer(*saved.m, path), 1);
+        EXPECT_STREQ(saved.m->PeriodTexts[0][0].start, "07:15");
+        EXPECT_TRUE(p.host.messages.empty());
+        std::filesystem::remove(own);
+    }
+}
+
 TEST(RecentFiles, EnteredNewestLastWithTheOldestDroppingOut)
 {
     using List = std::array<std::string, RecentFileSlots>;

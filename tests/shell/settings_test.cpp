@@ -487,33 +487,71 @@ TEST_F(SettingsFiles, DataSettingsReplaceOnlyTheSharedSettings)
 }
 
 // A change of the settings alone (a cell layout, the language) writes the
-// settings file with the week and period texts it holds: those not yet
-// saved with the data file stay out of it. Without a file, there is
-// nothing to keep.
-TEST_F(SettingsFiles, ASettingsOnlyWriteKeepsTheDataSetsPartAsTheFileHoldsIt)
+// settings file with the week and period texts the user last saved: as the
+// file holds them; without a file (or with a file of another kind), as the
+// data set was last read or written; as a new data set has them when no
+// file ever held it. Those not yet saved with the data file stay out of it.
+TEST_F(SettingsFiles, ASettingsOnlyWriteKeepsTheDataSetsPartAsLastSaved)
 {
-    CopyText(a.m->PeriodTexts[0][0].start, "08:30");
-    ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
-    const std::string saved = DataSetSettingsImage(*a.m, *a.s, a.app);
+    const fs::path file = dir / "Centro.CFG";
+    auto type = [&](const char* start) {
+        CopyText(a.m->PeriodTexts[0][0].start, start);
+        a.m->Periods = 7;
+        CopyText(a.m->FrameDayPeriodTexts[0][2][3], "3-4 bis");
+    };
+    // The next read of the file gives the layout the write was for, and
+    // `part` as the data set's part (the first start named).
+    auto written = [&](int width, const std::string& part, const char* start) {
+        State b;
+        Init(b);
+        EXPECT_EQ(LoadSettings(*b.m, *b.s, b.app, DataSettings), SettingsLoad::Read);
+        EXPECT_EQ(LayoutAt(b.s->CellLayouts, ViewRoom, 1)->CellWidth, width);
+        EXPECT_STREQ(b.m->PeriodTexts[0][0].start, start);
+        EXPECT_TRUE(DataSetSettingsImage(*b.m, *b.s, b.app) == part) << "the week or the period texts differ";
+    };
 
-    CopyText(a.m->PeriodTexts[0][0].start, "07:15");
-    a.m->Periods = 7;
-    CopyText(a.m->FrameDayPeriodTexts[0][2][3], "3-4 bis");
+    // Never saved (an import, a merge): a new data set's.
+    CopyText(a.m->PeriodTexts[0][0].start, "08:30");
+    const std::string fresh = NewDataSetSettingsImage(*a.s, a.app);
+    EXPECT_NE(DataSetSettingsImage(*a.m, *a.s, a.app), fresh);
+    type("07:15");
+    LayoutAt(a.s->CellLayouts, ViewRoom, 1)->CellWidth = 111;
+    ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
+    written(111, fresh, "00:00");
+
+    // Read or saved without a settings file: as then.
+    fs::remove(file);
+    CopyText(a.m->PeriodTexts[0][0].start, "08:30");
+    a.m->Periods = 6;
+    const std::string read = DataSetSettingsImage(*a.m, *a.s, a.app);
+    a.m->KeptDataImage = "the data file";
+    a.m->KeptDataSetSettings = read;
+    type("07:15");
+    LayoutAt(a.s->CellLayouts, ViewRoom, 1)->CellWidth = 222;
+    ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
+    written(222, read, "08:30");
+
+    // A file of another kind in the settings file's place: the same.
+    Spit(file, "not a settings file");
+    LayoutAt(a.s->CellLayouts, ViewRoom, 1)->CellWidth = 333;
+    ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
+    written(333, read, "08:30");
+
+    // A settings file: as it holds them, whatever was kept in memory.
+    CopyText(a.m->PeriodTexts[0][0].start, "09:45");
+    ASSERT_TRUE(SaveSettings(*a.m, *a.s, a.app, DataSettings, host));
+    const std::string saved = DataSetSettingsImage(*a.m, *a.s, a.app);
+    type("07:15");
     LayoutAt(a.s->CellLayouts, ViewRoom, 1)->CellWidth = 321;
     ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
-
-    State b;
-    Init(b);
-    ASSERT_EQ(LoadSettings(*b.m, *b.s, b.app, DataSettings), SettingsLoad::Read);
-    EXPECT_EQ(DataSetSettingsImage(*b.m, *b.s, b.app), saved);
-    EXPECT_STREQ(b.m->PeriodTexts[0][0].start, "08:30");
-    EXPECT_EQ(LayoutAt(b.s->CellLayouts, ViewRoom, 1)->CellWidth, 321);
+    written(321, saved, "09:45");
 
     // A data file named like its settings file is not overwritten.
     a.app.CurrentDataFile = (dir / "Horario.cfg").string();
     ASSERT_TRUE(AtomicWriteFile(a.app.CurrentDataFile, "data"));
     EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
     EXPECT_EQ(ReadWholeFile(a.app.CurrentDataFile).value_or(""), "data");
+    EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(SettingsFiles, FailedWritesAreReported)
