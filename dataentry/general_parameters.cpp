@@ -310,11 +310,11 @@ std::string PeriodCell(const Model& m, int frame, int halfSlot, int column)
 
 namespace {
 
-// A typed start as the period tables keep it: the text cut to its five
-// characters, as a time of day.
+// A typed start as the period tables keep it: read as it was typed, never
+// cut or completed ("08:5" is none).
 std::optional<std::string> TypedStart(std::string_view text)
 {
-    return StartTimeOfDay(text.substr(0, std::min<size_t>(text.size(), kPeriodStartMax)));
+    return StartTimeOfDay(text);
 }
 
 } // namespace

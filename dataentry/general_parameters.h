@@ -99,18 +99,19 @@ int FrameTableRows(const Model& m);
 bool FrameRowShown(const Model& m, int halfSlot);
 
 // The text (Windows-1252) of a cell of the period table of `frame`, and its
-// edit: the text cut to 15 characters, the start time to 5, the length to 3
-// without blanks; the label cannot be edited. The edit takes effect at once
-// (DataChanged is set, so that the period times are derived again). False
-// for a cell outside the table, and for a start that is no time of day
-// (PeriodStartIsTimeOfDay), which leaves the row as it was.
+// edit: the text cut to 15 characters, the start time kept as "hh:mm", the
+// length cut to 3 without blanks; the label cannot be edited. The edit takes
+// effect at once (DataChanged is set, so that the period times are derived
+// again). False for a cell outside the table, and for a start that is no
+// time of day (PeriodStartIsTimeOfDay: an empty one neither), which leaves
+// the row as it was.
 std::string PeriodCell(const Model& m, int frame, int halfSlot, int column);
 bool SetPeriodCell(Model& m, int frame, int halfSlot, int column, std::string_view text);
 
-// Whether a typed start (cut to its 5 characters) is a time of day
-// (StartTimeOfDay, model/time_frames.h): "hh:mm" or "h:mm", the hours 0 to
-// 23 and the minutes 00 to 59; "0730" or "99:99" are none. An accepted start
-// is kept as "hh:mm".
+// Whether a typed start is a time of day as it was typed (StartTimeOfDay,
+// model/time_frames.h): "hh:mm" or "h:mm", the hours 0 to 23 and the minutes
+// 00 to 59; "08:5", "7:3", "0730", "99:99" and an empty start are none. An
+// accepted start is kept as "hh:mm".
 bool PeriodStartIsTimeOfDay(std::string_view text);
 // What the user is told when such a start is refused (through m.host).
 std::string PeriodStartRefusal(Model& m, std::string_view text);

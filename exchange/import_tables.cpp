@@ -334,8 +334,9 @@ bool TakeDaysAndPeriods(Model& m, const SourceTable& t, int64_t& rowsOfDay1)
             PeriodRow& row = m.PeriodTexts[frame][2 * (*p - 1)];
             if (t.Has("TEXTOHOR") && !t.Text(r, "TEXTOHOR").empty())
                 PutPeriodText(row.secondLabel, sizeof row.secondLabel, nullptr, Head(t.Text(r, "TEXTOHOR"), 20));
-            if (!t.Text(r, "HORADESDE").empty())
-                PutPeriodText(row.start, sizeof row.start, &row.startLength, t.Text(r, "HORADESDE"));
+            // Checked before (CheckPeriodStarts): kept as "hh:mm".
+            if (const std::optional<std::string> start = StartTimeOfDay(t.Text(r, "HORADESDE")))
+                PutPeriodText(row.start, sizeof row.start, &row.startLength, *start);
             if (!t.Text(r, "MINUTOS").empty())
                 PutPeriodText(row.duration, sizeof row.duration, &row.durationLength, t.Text(r, "MINUTOS"));
         }
@@ -344,15 +345,17 @@ bool TakeDaysAndPeriods(Model& m, const SourceTable& t, int64_t& rowsOfDay1)
     return cut;
 }
 
-// Every start time DIASHORAST gives a period must be a time of day; the
-// first row that gives another text is named and the import refused.
+// Every start time DIASHORAST gives a period must be a time of day as it is
+// written (StartTimeOfDay: "08:5" is none); the first row that gives another
+// text is named and the import refused.
 dbf::Result CheckPeriodStarts(Host& host, SourceTable& t)
 {
     for (size_t r = 0; r < t.Rows(); ++r) {
         const std::string& mark = t.Text(r, "MARCO");
         const std::optional<int64_t> p = WholeNumber(t.Text(r, "HORA"));
         const std::string& start = t.Text(r, "HORADESDE");
-        if ((mark == "0" || mark == "1") && p && *p >= 1 && *p <= MaxPeriods && !start.empty()
+        // A start left blank keeps the period's start.
+        if ((mark == "0" || mark == "1") && p && *p >= 1 && *p <= MaxPeriods && !StripBlanks(start).empty()
             && !StartTimeOfDay(start))
             t.Fail(r, "HORADESDE", MessageText(host, "SIntercNoEsHora", "no es una hora del día (hh:mm o h:mm)"));
     }

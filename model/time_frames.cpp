@@ -39,7 +39,7 @@ void NormalizeStart(PeriodRow& row)
     constexpr size_t kCapacity = sizeof row.start;
     static_assert(kCapacity > 5);
     const size_t len = TextLength(row.start, row.startLength, kCapacity);
-    if (const std::optional<std::string> hhmm = StartTimeOfDay(std::string_view(row.start, len))) {
+    if (const std::optional<std::string> hhmm = StoredStartTime(std::string_view(row.start, len))) {
         SetText(row.start, row.startLength, hhmm->c_str());
         row.startMinutes = TwoDigits(row.start[0], row.start[1]) * 60 + TwoDigits(row.start[3], row.start[4]);
         return;
@@ -78,47 +78,73 @@ void NormalizeDuration(PeriodRow& row)
     row.durationMinutes = minutes;
 }
 
-} // namespace
-
-std::optional<std::string> StartTimeOfDay(std::string_view text)
+std::string HhMm(int hours, int minutes)
 {
-    // Seconds after the minutes are no part of a period's start.
+    const char hhmm[] = {static_cast<char>('0' + hours / 10), static_cast<char>('0' + hours % 10), ':',
+                         static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10)};
+    return std::string(hhmm, sizeof hhmm);
+}
+
+// The text without the blanks around it and without ":ss" after the minutes.
+std::string_view WithoutSeconds(std::string_view text)
+{
     std::string_view t = StripBlanks(text);
     if (t.size() >= 3 && t[t.size() - 3] == ':' && IsDigit(t[t.size() - 2]) && IsDigit(t.back())) {
         const std::string_view head = t.substr(0, t.size() - 3);
         if (head.size() >= 4 && head[head.size() - 3] == ':' && TwoDigits(t[t.size() - 2], t.back()) < 60)
             t = head;
     }
-    int hours = 0, minutes = 0;
-    if (t.size() == 4 && IsDigit(t[0]) && t[1] == ':' && IsDigit(t[2]) && IsDigit(t[3])) {
+    return t;
+}
+
+} // namespace
+
+std::optional<std::string> StartTimeOfDay(std::string_view text)
+{
+    const std::string_view t = WithoutSeconds(text);
+    int hours = 0;
+    if (t.size() == 4 && IsDigit(t[0]) && t[1] == ':')
         hours = t[0] - '0';
-        minutes = TwoDigits(t[2], t[3]);
-    } else {
-        // "hh:mm" in its five places, read where the text stood before its
-        // blanks were taken away.
-        const size_t lead = t.empty() ? 0 : static_cast<size_t>(t.data() - text.data());
-        std::string five(text.substr(0, lead + t.size()));
-        if (five.size() > 5)
-            return std::nullopt;
-        five.resize(5, ' ');
-        if (five[2] != ':' && five[2] != ' ')
-            return std::nullopt;
-        int digits[4] = {};
-        const size_t at[4] = {0, 1, 3, 4};
-        for (size_t k = 0; k < 4; ++k) {
-            const char c = five[at[k]];
-            if (c != ' ' && !IsDigit(c))
-                return std::nullopt;
-            digits[k] = c == ' ' ? 0 : c - '0';
-        }
-        hours = digits[0] * 10 + digits[1];
-        minutes = digits[2] * 10 + digits[3];
-    }
+    else if (t.size() == 5 && IsDigit(t[0]) && IsDigit(t[1]) && t[2] == ':')
+        hours = TwoDigits(t[0], t[1]);
+    else
+        return std::nullopt;
+    const char m1 = t[t.size() - 2], m2 = t.back();
+    if (!IsDigit(m1) || !IsDigit(m2))
+        return std::nullopt;
+    const int minutes = TwoDigits(m1, m2);
     if (hours > 23 || minutes > 59)
         return std::nullopt;
-    const char hhmm[] = {static_cast<char>('0' + hours / 10), static_cast<char>('0' + hours % 10), ':',
-                         static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10)};
-    return std::string(hhmm, sizeof hhmm);
+    return HhMm(hours, minutes);
+}
+
+std::optional<std::string> StoredStartTime(std::string_view text)
+{
+    if (std::optional<std::string> hhmm = StartTimeOfDay(text))
+        return hhmm;
+    // "hh:mm" in its five places, read where the text stood before its
+    // blanks were taken away; a blank, or a place the text does not reach,
+    // counts as 0.
+    const std::string_view t = WithoutSeconds(text);
+    const size_t lead = t.empty() ? 0 : static_cast<size_t>(t.data() - text.data());
+    std::string five(text.substr(0, lead + t.size()));
+    if (five.size() > 5)
+        return std::nullopt;
+    five.resize(5, ' ');
+    if (five[2] != ':' && five[2] != ' ')
+        return std::nullopt;
+    int digits[4] = {};
+    const size_t at[4] = {0, 1, 3, 4};
+    for (size_t k = 0; k < 4; ++k) {
+        const char c = five[at[k]];
+        if (c != ' ' && !IsDigit(c))
+            return std::nullopt;
+        digits[k] = c == ' ' ? 0 : c - '0';
+    }
+    const int hours = digits[0] * 10 + digits[1], minutes = digits[2] * 10 + digits[3];
+    if (hours > 23 || minutes > 59)
+        return std::nullopt;
+    return HhMm(hours, minutes);
 }
 
 void NormalizePeriodTimes(Model& m)

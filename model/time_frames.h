@@ -15,19 +15,28 @@
 
 namespace zw {
 
-// A period's start read as a time of day, blanks around it allowed: "hh:mm"
-// (a blank among its digits counting as 0, blanks alone as 00:00) or "h:mm"
-// with a one-digit hour, either followed by ":ss" at most; the hours 0 to 23
-// and the minutes 0 to 59. The "hh:mm" it stands for; nothing for any other
-// text ("7:3", "0730", "24:00").
+// The one check of a period's start, wherever it comes from: a time of day
+// as it is written, blanks around it allowed: "hh:mm" or "h:mm", followed by
+// ":ss" at most; the hours 0 to 23 and the minutes 00 to 59. The "hh:mm" it
+// stands for; nothing for any other text ("08:5", "7:3", "0730", "24:00",
+// an empty text). What a user types and what an imported table gives is
+// taken only so.
 std::optional<std::string> StartTimeOfDay(std::string_view text);
+
+// A start as the program's own files hold it: a time of day
+// (StartTimeOfDay), or, as files written before starts were checked may
+// hold it, "hh:mm" in its five places with a blank among the digits, or a
+// missing last one, counting as 0 ("08:5" is 08:50, " 8: 5" 08:05, blanks
+// alone 00:00). Nothing for any other text.
+std::optional<std::string> StoredStartTime(std::string_view text);
 
 // Normalises the start and duration texts of every period row of both frames
 // and computes their minutes:
-// - start: a time of day (StartTimeOfDay) becomes its "hh:mm"; any other
-//   text has a blank among the characters 1, 2, 4 and 5 made '0' and the
-//   third made ':' (a text shorter than five characters is padded so);
-//   startMinutes = hours x 60 + minutes, a non-digit pair reading as 0;
+// - start: a start as the files hold it (StoredStartTime) becomes its
+//   "hh:mm"; any other text has a blank among the characters 1, 2, 4 and 5
+//   made '0' and the third made ':' (a text shorter than five characters is
+//   padded so); startMinutes = hours x 60 + minutes, a non-digit pair
+//   reading as 0;
 // - duration: the leading digits of the text; an empty text, one without
 //   digits or a duration of 0 becomes "60" (60 minutes).
 // The length bytes are kept in step with the texts.

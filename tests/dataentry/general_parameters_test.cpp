@@ -271,9 +271,12 @@ TEST_F(GeneralParametersTest, AStartThatIsNoTimeOfDayIsRefusedAndTheRowKept)
     };
     const Case cases[] = {
         {"23:59", "23:59"}, {"24:00", nullptr}, {"00:59", "00:59"}, {"00:60", nullptr}, {"99:99", nullptr},
-        {"08:30", "08:30"}, {" 8:3 ", "08:30"}, {"", "00:00"},      {"7:30", "07:30"},  {"8:05", "08:05"},
-        {" 8:05", "08:05"}, {"0730", nullptr},  {"7:3", nullptr},   {"8a:00", nullptr}, {"10:05:00", "10:05"},
-        {"9:60", nullptr},
+        {"08:30", "08:30"}, {"7:30", "07:30"},  {"8:05", "08:05"},  {" 8:05", "08:05"}, {" 07:30 ", "07:30"},
+        {"10:05:00", "10:05"},
+        // Read as typed, never completed: a missing digit or an empty start
+        // is refused, and the row keeps its start.
+        {"08:5", nullptr},  {"07:3", nullptr},  {" 8:3 ", nullptr}, {"", nullptr},      {"   ", nullptr},
+        {"0730", nullptr},  {"7:3", nullptr},   {"8a:00", nullptr}, {"9:60", nullptr},  {"12:345", nullptr},
     };
     for (int halfSlot : {0, 11}) {
         for (const Case& c : cases) {

@@ -158,12 +158,14 @@ TEST_F(ParaGenFormTest, AStartThatIsNoTimeOfDayIsRefusedWithAMessageOnAnyRow)
     TFormParaGen& f = Open();
     QAbstractItemModel* periods = f.OvcTableHoras->model();
     for (int row : {0, 10}) {
-        SCOPED_TRACE(row);
-        const std::string before = m.PeriodTexts[0][row].start;
-        host.messages.clear();
-        EXPECT_FALSE(periods->setData(periods->index(row, 1), "99:99", Qt::EditRole));
-        EXPECT_EQ(m.PeriodTexts[0][row].start, before);
-        EXPECT_EQ(host.Keys(), std::vector<std::string>{"SHoraNoValida"});
+        for (const char* typed : {"99:99", "08:5", "07:3", ""}) {
+            SCOPED_TRACE(std::to_string(row) + " '" + typed + "'");
+            const std::string before = m.PeriodTexts[0][row].start;
+            host.messages.clear();
+            EXPECT_FALSE(periods->setData(periods->index(row, 1), typed, Qt::EditRole));
+            EXPECT_EQ(m.PeriodTexts[0][row].start, before);
+            EXPECT_EQ(host.Keys(), std::vector<std::string>{"SHoraNoValida"});
+        }
         host.messages.clear();
         EXPECT_TRUE(periods->setData(periods->index(row, 1), "23:59", Qt::EditRole));
         EXPECT_STREQ(m.PeriodTexts[0][row].start, "23:59");
@@ -205,7 +207,7 @@ TEST_F(ParaGenFormTest, AStartTypedIntoTheEditorIsRefusedOnceWithARealMessageBox
     auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(start));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
-    QTest::keyClicks(editor, "99:99");
+    QTest::keyClicks(editor, "08:5");   // a digit short: not taken as 08:50
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(boxHost.boxes, 1);

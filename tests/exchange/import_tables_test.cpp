@@ -158,9 +158,9 @@ TEST_F(ImportTest, DaysAndPeriodsInFivePasses)
     EXPECT_EQ(TextOf(m.DayNames[1]).size(), 20u);
     const PeriodRow& third = m.PeriodTexts[0][4];
     EXPECT_EQ(TextOf(third.secondLabel), "P3");
-    EXPECT_EQ(TextOf(third.start), "8:13");
-    EXPECT_EQ(third.startLength, 4);
-    // A start with a one-digit hour is the hour it says.
+    // A start with a one-digit hour is the hour it says, kept as "hh:mm".
+    EXPECT_EQ(TextOf(third.start), "08:13");
+    EXPECT_EQ(third.startLength, 5);
     UpdateTimeFrames(m);
     EXPECT_EQ(TextOf(third.start), "08:13");
     EXPECT_EQ(third.startMinutes, 8 * 60 + 13);
@@ -173,11 +173,13 @@ TEST_F(ImportTest, DaysAndPeriodsInFivePasses)
 TEST_F(ImportTest, AStartThatIsNoTimeOfDayRefusesTheImportNamingItsRow)
 {
     Catalogue();
-    for (int bad : {0, 2}) {
+    for (const auto& [bad, text] : {std::pair{0, "8h30"}, std::pair{2, "8h30"}, std::pair{0, "08:5"},
+                                    std::pair{2, "7:3"}}) {
+        SCOPED_TRACE(text);
         std::vector<std::vector<std::string>> rows = {{"1", "1", "0", "Lunes", "8:00", "55"},
                                                       {"1", "2", "0", "Lunes", "8:55", "55"},
                                                       {"1", "1", "1", "Lunes", "9:00", "55"}};
-        rows[static_cast<size_t>(bad)][4] = "8h30";
+        rows[static_cast<size_t>(bad)][4] = text;
         MakeTable(Exchange(), "DIASHORAST.DBF", {"DIA", "HORA", "MARCO", "TEXTODIA", "HORADESDE", "MINUTOS"}, rows);
         m.Periods = 6;
         CopyText(m.DayNames[0], "Monday");

@@ -57,6 +57,7 @@ TEST_F(TimeFramesTest, PeriodTimesAreNormalisedAndRead)
         {"8:05", "55", "08:05", "55", 485, 55},      // a one-digit hour, as a settings file or a table may hold it
         {"7:30 ", "50", "07:30", "50", 450, 50},
         {"9:15:00", "50", "09:15", "50", 555, 50},   // seconds are no part of a start
+        {"08:5", "50", "08:50", "50", 530, 50},      // as older settings files may hold it
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         SetPeriod(m, static_cast<int>(i % 2), static_cast<int>(i), cases[i].start, cases[i].duration);
@@ -74,24 +75,41 @@ TEST_F(TimeFramesTest, PeriodTimesAreNormalisedAndRead)
     }
 }
 
+// A start is taken as it is written (typed, imported) or not at all; only
+// the program's own files are read with the spellings older ones hold, as
+// they always were.
 TEST(StartTimeOfDayTest, ReadsHoursWithOneOrTwoDigitsAndNothingElse)
 {
     const struct {
         const char* text;
-        const char* hhmm;   // null: no time of day
+        const char* typed;    // StartTimeOfDay; null: no time of day
+        const char* stored;   // StoredStartTime
     } cases[] = {
-        {"08:05", "08:05"}, {"8:05", "08:05"},  {" 8:05", "08:05"}, {"8:05 ", "08:05"}, {"0:00", "00:00"},
-        {"23:59", "23:59"}, {"9:59", "09:59"},  {" 8: 5", "08:05"}, {"", "00:00"},      {"   ", "00:00"},
-        {"10:05:00", "10:05"}, {"7:30:59", "07:30"},
-        {"24:00", nullptr}, {"00:60", nullptr}, {"9:60", nullptr}, {"7:3", nullptr},   {"0730", nullptr},
-        {"8h05", nullptr},  {"8:05x", nullptr}, {"18:05:60", nullptr}, {"108:05", nullptr}, {"8:", nullptr},
+        {"08:05", "08:05", "08:05"},     {"8:05", "08:05", "08:05"},       {" 8:05", "08:05", "08:05"},
+        {"8:05 ", "08:05", "08:05"},     {" 08:05 ", "08:05", "08:05"},    {"0:00", "00:00", "00:00"},
+        {"23:59", "23:59", "23:59"},     {"9:59", "09:59", "09:59"},       {"10:05:00", "10:05", "10:05"},
+        {"7:30:59", "07:30", "07:30"},
+        // Not as written: refused when typed; files keep their old reading.
+        {"08:5", nullptr, "08:50"},      {"07:3", nullptr, "07:30"},       {" 8: 5", nullptr, "08:05"},
+        {"1 :05", nullptr, "10:05"},     {"", nullptr, "00:00"},           {"   ", nullptr, "00:00"},
+        {"08:", nullptr, "08:00"},
+        // No time of day anywhere.
+        {"7:3", nullptr, nullptr},       {"24:00", nullptr, nullptr},      {"00:60", nullptr, nullptr},
+        {"9:60", nullptr, nullptr},      {"0730", nullptr, nullptr},       {"8h05", nullptr, nullptr},
+        {"8:05x", nullptr, nullptr},     {"18:05:60", nullptr, nullptr},   {"108:05", nullptr, nullptr},
+        {"8:", nullptr, nullptr},        {"12:345", nullptr, nullptr},     {"-1:30", nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
-        const std::optional<std::string> read = StartTimeOfDay(c.text);
-        ASSERT_EQ(read.has_value(), c.hhmm != nullptr);
-        if (c.hhmm) {
-            EXPECT_EQ(*read, c.hhmm);
+        const std::optional<std::string> typed = StartTimeOfDay(c.text);
+        ASSERT_EQ(typed.has_value(), c.typed != nullptr);
+        if (c.typed) {
+            EXPECT_EQ(*typed, c.typed);
+        }
+        const std::optional<std::string> stored = StoredStartTime(c.text);
+        ASSERT_EQ(stored.has_value(), c.stored != nullptr);
+        if (c.stored) {
+            EXPECT_EQ(*stored, c.stored);
         }
     }
 }
