@@ -117,9 +117,9 @@ TEST_F(TemplatesTest, HiddenAndHalfMadeFoldersAreNotListed)
     // the form of the mark, one character of its check code changed): kept.
     const std::string users = dir.File("plantillas/.zw-plantilla-123");
     std::string lookAlike = NewStagingName(".zw-plantilla-");
-    ASSERT_TRUE(IsStagingName(lookAlike, ".zw-plantilla-"));
+    EXPECT_TRUE(IsStagingName(lookAlike, ".zw-plantilla-"));
     lookAlike.back() = lookAlike.back() == '0' ? '1' : '0';
-    ASSERT_FALSE(IsStagingName(lookAlike, ".zw-plantilla-"));
+    EXPECT_FALSE(IsStagingName(lookAlike, ".zw-plantilla-"));
     lookAlike = dir.File("plantillas/" + lookAlike);
     for (const std::string& folder : {users, lookAlike}) {
         fs::create_directory(folder);

@@ -1142,8 +1142,8 @@ TEST_F(ExchangeTest, OnlyTheProgramsOwnStagingFoldersAreTakenForLeftovers)
     const std::string made = NewStagingName(".zw-departamento-");
     std::string lookAlike = made;
     lookAlike[lookAlike.size() - 3] = lookAlike[lookAlike.size() - 3] == '0' ? '1' : '0';
-    ASSERT_TRUE(IsStagingName(made, ".zw-departamento-"));
-    ASSERT_FALSE(IsStagingName(lookAlike, ".zw-departamento-"));
+    EXPECT_TRUE(IsStagingName(made, ".zw-departamento-"));
+    EXPECT_FALSE(IsStagingName(lookAlike, ".zw-departamento-"));
     const std::vector<std::string> others = {Exchange() + "/.zw-departamento-aB12cD", Exchange() + "/" + lookAlike,
                                              (parent / ".zw-departamento-x9Y8z7").string(),
                                              (parent / NewStagingName(".zw-departamento-")).string()};
