@@ -426,10 +426,15 @@ dbf::Result Publish(Host& h, const fs::path& stage, const fs::path& folder, cons
         for (const SetEntry& e : set) {
             if (error != 0 || e.name != f.name)
                 continue;
-            if (IdentityOf(stage / e.name) != e.id)
+            if (IdentityOf(stage / e.name) != e.id) {
                 error = kNotWritten;
-            else
-                error = StepRenameNoReplace((stage / e.name).string(), (folder / e.name).string());
+            } else if ((error = StepRenameNoReplace((stage / e.name).string(), (folder / e.name).string())) == 0
+                       && IdentityOf(folder / e.name) != e.id) {
+                // Put in its place between the look and the move: back
+                // where it was put.
+                (void)StepRenameNoReplace((folder / e.name).string(), (stage / e.name).string());
+                error = kNotWritten;
+            }
             if (error != 0)
                 what = folder / e.name;
         }

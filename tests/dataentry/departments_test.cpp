@@ -1543,9 +1543,10 @@ TEST_F(ExchangeTest, AStagingFolderHasThePermissionsOfTheExchangeFolder)
 
 // A file of someone else's put in the place of a staged table between two
 // steps of the export (from writing the set down to the table's turn to
-// come in), or a link there: the export fails and says which table, the
-// folder holds its old set whole, and what he put there stays as it is,
-// through the next start too.
+// come in, that step included), or a link there: the export fails and says
+// which table, and the folder holds its old set whole. Put there once the
+// table is in, up to the mark of the set in place: the new set is whole.
+// Either way what he put there stays as it is, through the next start too.
 TEST_F(ExchangeTest, AStagedTableThatIsNoLongerTheOneWrittenIsNotMovedIn)
 {
     Department();
@@ -1558,10 +1559,12 @@ TEST_F(ExchangeTest, AStagedTableThatIsNoLongerTheOneWrittenIsNotMovedIn)
     };
     const int first = at([](const std::string& step) { return step.ends_with("/juego"); });
     const int comesIn = at([&](const std::string& step) { return step.ends_with("-> " + Exchange() + "/Profe.dbf"); });
+    const int commit = CommitStep(steps);
     ASSERT_LT(first, comesIn);
+    ASSERT_LT(comesIn, commit);
     const std::string theirs = other.File("suyo.dbf");
     for (const bool link : {false, true}) {
-        for (int k = first; k < comesIn; ++k) {
+        for (int k = first; k <= commit; ++k) {
             SCOPED_TRACE((link ? "a link, before " : "a file, before ") + steps[static_cast<size_t>(k)]);
             OldSet();
             dbf::testing::WriteAll(theirs, "suyo");
@@ -1584,15 +1587,19 @@ TEST_F(ExchangeTest, AStagedTableThatIsNoLongerTheOneWrittenIsNotMovedIn)
                 r = WriteDepartExchangeTables(m, *dm, "MAT");
             }
             ASSERT_FALSE(stage.empty());
-            EXPECT_FALSE(r);
-            EXPECT_NE(r.message().find("No se ha podido escribir " + Exchange() + "/Profe.dbf.\nEl archivo preparado"),
-                      std::string::npos)
-                << r.message();
-            EXPECT_EQ(State(), SetState::Old);
+            const bool in = k > comesIn;
+            EXPECT_EQ(static_cast<bool>(r), in);
+            if (!in) {
+                EXPECT_NE(r.message().find("No se ha podido escribir " + Exchange()
+                                           + "/Profe.dbf.\nEl archivo preparado"),
+                          std::string::npos)
+                    << r.message();
+            }
+            EXPECT_EQ(State(), in ? SetState::New : SetState::Old);
             EXPECT_EQ(fs::is_symlink(stage + "/Profe.dbf"), link);
             EXPECT_EQ(dbf::testing::ReadAll(stage + "/Profe.dbf"), "suyo");
             Restart();
-            EXPECT_EQ(State(), SetState::Old);
+            EXPECT_EQ(State(), in ? SetState::New : SetState::Old);
             EXPECT_EQ(dbf::testing::ReadAll(stage + "/Profe.dbf"), "suyo");
             EXPECT_EQ(dbf::testing::ReadAll(theirs), "suyo");
             fs::remove_all(stage);
