@@ -832,9 +832,10 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         }
         if (!ops.Rename(listTemp, commit)) {
             const int e = errno;
+            FailedRename(why, listTemp, e);
             ops.Remove(listTemp);
             removeTemps();
-            Fail(why, FileError::Kind::System, e);
+            errno = e;
             return failAt(0);
         }
     }

@@ -419,9 +419,17 @@ TEST_F(FilesTest, AReplacedFileKeepsItsModeGroupAndAcl)
 TEST_F(FilesTest, AFileSetLockIsOneWhateverTheSpellingAndTakesTurnsBetweenPrograms)
 {
     using std::chrono::milliseconds;
-    fs::create_directories(At("escuela"));
-    fs::create_directories(At("otra"));
-    fs::create_directory_symlink(At("escuela"), At("enlace"));
+    // Folders are taken in the order of their identity: the one another
+    // program holds is made the later one, so that a set refused whole has
+    // taken the other one first.
+    fs::create_directories(At("uno"));
+    fs::create_directories(At("dos"));
+    struct stat uno {}, dos {};
+    ASSERT_EQ(::stat(At("uno").c_str(), &uno), 0);
+    ASSERT_EQ(::stat(At("dos").c_str(), &dos), 0);
+    const bool unoFirst = std::make_pair(uno.st_dev, uno.st_ino) < std::make_pair(dos.st_dev, dos.st_ino);
+    const std::string busy = At(unoFirst ? "dos" : "uno"), other = At(unoFirst ? "uno" : "dos");
+    fs::create_directory_symlink(busy, At("enlace"));
     // Whether another process may lock `paths` now.
     auto freeElsewhere = [](const std::vector<std::string>& paths) {
         const pid_t pid = ::fork();
@@ -441,7 +449,7 @@ TEST_F(FilesTest, AFileSetLockIsOneWhateverTheSpellingAndTakesTurnsBetweenProgra
     ASSERT_GE(holder, 0);
     if (holder == 0) {
         FileSetLock l;
-        const char state = l.Lock({At("escuela/horario.DAT")}, milliseconds(0)) == FileSetLock::State::Held ? 'h' : 'n';
+        const char state = l.Lock({busy + "/horario.DAT"}, milliseconds(0)) == FileSetLock::State::Held ? 'h' : 'n';
         if (::write(held[1], &state, 1) != 1)
             ::_exit(1);
         char c;
@@ -451,32 +459,33 @@ TEST_F(FilesTest, AFileSetLockIsOneWhateverTheSpellingAndTakesTurnsBetweenProgra
     char state = 0;
     ASSERT_EQ(::read(held[0], &state, 1), 1);
     ASSERT_EQ(state, 'h');
-    for (const std::string& spelling : {At("escuela/horario.CFG"), At("enlace/horario.DAT"),
-                                        At("otra/../escuela/x"), At("enlace/../escuela/horario.DAT")}) {
+    const std::string busyName = fs::path(busy).filename().string();
+    for (const std::string& spelling : {busy + "/horario.CFG", At("enlace/horario.DAT"), other + "/../" + busyName + "/x",
+                                        At("enlace/../") + busyName + "/horario.DAT"}) {
         FileSetLock l;
         EXPECT_EQ(l.Lock({spelling}, milliseconds(0)), FileSetLock::State::Busy) << spelling;
     }
     {
         // A set with a free folder too: refused whole, nothing of it held.
         FileSetLock l;
-        EXPECT_EQ(l.Lock({At("otra/b"), At("enlace/a")}, milliseconds(50)), FileSetLock::State::Busy);
-        EXPECT_TRUE(freeElsewhere({At("otra/b")}));
+        EXPECT_EQ(l.Lock({other + "/b", At("enlace/a")}, milliseconds(50)), FileSetLock::State::Busy);
+        EXPECT_TRUE(freeElsewhere({other + "/b"}));
     }
     ASSERT_EQ(::write(release[1], "x", 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
 
     FileSetLock first;
-    ASSERT_EQ(first.Lock({At("escuela/horario.DAT"), At("otra/b")}, milliseconds(0)), FileSetLock::State::Held);
+    ASSERT_EQ(first.Lock({busy + "/horario.DAT", other + "/b"}, milliseconds(0)), FileSetLock::State::Held);
     {
         FileSetLock again;
         EXPECT_EQ(again.Lock({At("enlace/horario.CFG")}, milliseconds(0)), FileSetLock::State::Held);
     }
     // Still held by `first` once the inner holder let go.
-    EXPECT_FALSE(freeElsewhere({At("escuela/x")}));
-    EXPECT_FALSE(freeElsewhere({At("otra/x")}));
+    EXPECT_FALSE(freeElsewhere({busy + "/x"}));
+    EXPECT_FALSE(freeElsewhere({other + "/x"}));
     first.Unlock();
-    EXPECT_TRUE(freeElsewhere({At("escuela/x"), At("otra/x")}));
+    EXPECT_TRUE(freeElsewhere({busy + "/x", other + "/x"}));
     // A folder that does not exist gives no lock, and no refusal.
     FileSetLock none;
     EXPECT_EQ(none.Lock({At("nada/horario.DAT")}, milliseconds(0)), FileSetLock::State::None);
