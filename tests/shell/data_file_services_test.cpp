@@ -689,7 +689,7 @@ TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndC
     EXPECT_EQ(Leer(*p.m, data), 0);
     ASSERT_EQ(p.host.messages.size(), 2u);
     EXPECT_NE(p.host.messages[1].find("otro programa est"), std::string::npos) << p.host.messages[1];
-    EXPECT_EQ(DataFileImage(*p.m), newData);
+    EXPECT_TRUE(DataFileImage(*p.m) == newData);
     EXPECT_STREQ(p.m->PeriodTexts[0][0].start, "07:15");
     EXPECT_TRUE(DataSetModified(*p.m));
 
@@ -726,7 +726,7 @@ TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
         EXPECT_TRUE(r.host.messages.empty());
         EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
         EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
-        EXPECT_EQ(DataFileImage(*r.m), newData);
+        EXPECT_TRUE(DataFileImage(*r.m) == newData);
         EXPECT_EQ(Entries(folder), stopped);
         ReadFindsOneSave(data, folder, true);
     }
