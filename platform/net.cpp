@@ -62,7 +62,7 @@ struct Transfer {
     bool cancelled = false;
     bool tlsForLogin = false;   // TLS was asked for only because a login follows
     std::string lastReply;      // the last reply line of an FTP or SMTP server
-    int totalSeconds = 0;       // the transfer's total time limit
+    int64_t moved = 0;          // the most bytes the transfer had moved
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -106,6 +106,7 @@ int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t 
 {
     auto* t = static_cast<Transfer*>(user);
     const Transferred moved{static_cast<int64_t>(downNow + upNow), static_cast<int64_t>(downTotal + upTotal)};
+    t->moved = std::max(t->moved, moved.done);
     if (t->progress && *t->progress && !(*t->progress)(moved)) {
         t->cancelled = true;
         return 1;
@@ -121,12 +122,11 @@ void CommonOptions(CURL* c, const Endpoint& e, Transfer& t, const char* protocol
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::max(1, e.connectSeconds)));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // A transfer that crawls ends as one that stalls does; one that keeps
+    // moving has no time limit (CURLOPT_TIMEOUT stays 0).
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(kSlowestRate));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, e.stallSeconds)));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, e.stallSeconds)));
-    // However slowly it moves, a transfer ends.
-    t.totalSeconds = e.TotalSeconds();
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(t.totalSeconds));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!e.caFile.empty())
@@ -174,15 +174,6 @@ Result RefusePlainLogin(const Endpoint& e)
     return {};
 }
 
-// True when a timed-out transfer ran for its whole total time limit (and
-// not for a stall that came first).
-bool PastTotalLimit(CURL* c, const Transfer& t)
-{
-    curl_off_t micros = 0;
-    curl_easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &micros);
-    return micros >= static_cast<curl_off_t>(t.totalSeconds) * 1000000 - 200000;
-}
-
 Result Outcome(CURL* c, CURLcode code, const Transfer& t)
 {
     Result r;
@@ -215,16 +206,13 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
         break;
     }
     case CURLE_OPERATION_TIMEDOUT:
-        // No connection within its limit; or a transfer that stalled, or
-        // went on past its total limit.
-        // A server that takes the connection and then says nothing (no
-        // greeting, no reply to a command, no data) did not answer either.
-        if (connectTime == 0)
-            r.failure = Failure::Connect;
-        else
-            r.failure = PastTotalLimit(c, t) ? Failure::TimedOut : Failure::Transfer;
-        if (r.failure != Failure::TimedOut)
-            r.cause = Cause::NoAnswer;
+        // No connection within its limit; or a transfer that stalled or
+        // crawled. A server that takes the connection and then says nothing
+        // (no greeting, no reply to a command, no data) did not answer
+        // either; once data had begun to move, the transfer stopped (a
+        // server silent after the data too) or crawled.
+        r.failure = connectTime == 0 ? Failure::Connect : Failure::Transfer;
+        r.cause = r.failure == Failure::Transfer && t.moved > 0 ? Cause::TooSlow : Cause::NoAnswer;
         break;
     case CURLE_LOGIN_DENIED:
         r.failure = Failure::Login;
@@ -491,13 +479,6 @@ std::optional<UploadWork> UploadWorkName(std::string_view name)
     return w;
 }
 
-
-int Endpoint::TotalSeconds() const
-{
-    if (totalSeconds > 0)
-        return totalSeconds;
-    return std::max(1, connectSeconds) + 4 * std::max(1, stallSeconds);
-}
 
 // ---- Checks ----------------------------------------------------------------------------
 

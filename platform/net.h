@@ -21,10 +21,16 @@
 //   environment (ftp_proxy, all_proxy) is not used, since an HTTP proxy
 //   would carry an FTP login outside TLS. A finished FTP or SMTP transfer
 //   whose last reply is 400 or more is a failure, not a success.
-// - Whatever a server sends is taken with a size cap; a transfer that
-//   stalls or cannot connect ends after the endpoint's time limits, and
-//   every transfer, however slowly it moves, ends after its total time
-//   limit (`Endpoint::totalSeconds`).
+// - Whatever a server sends is taken with a size cap.
+// - A transfer ends when it stops getting anywhere, never because it takes
+//   long: one that keeps moving at least kSlowestRate bytes a second goes
+//   on, whatever its size, until it is done or its progress callback
+//   cancels it. It fails when it moves less than kSlowestRate bytes a
+//   second (as an average over the last five seconds) for `stallSeconds`
+//   on end: a server that says nothing, and one that trickles a few bytes
+//   now and then and would keep the connection open forever. A connection
+//   must be made within `connectSeconds`, and each reply of a server to a
+//   command must come within `stallSeconds`.
 // - A file downloaded is written to a temporary file and renamed over the
 //   target only when it arrived whole; an upload goes to a working name
 //   on the server and is renamed to its own name only when it arrived whole,
@@ -63,14 +69,15 @@ struct Endpoint {
     Tls tls = Tls::Off;
     std::string caFile;    // trusted certificates besides the system's; empty: the system's only
     int connectSeconds = 15;
-    int stallSeconds = 30; // a transfer that moves nothing for this long fails
-    // The most one transfer (a request, an upload, a download, a message)
-    // may take, connection included; 0: connectSeconds + 4 * stallSeconds.
-    int totalSeconds = 0;
-
-    // The total time limit in force.
-    int TotalSeconds() const;
+    // A transfer slower than kSlowestRate for this long fails, and a reply
+    // to a command that takes this long.
+    int stallSeconds = 30;
 };
+
+// The slowest a transfer may move for `stallSeconds` on end: a link this
+// slow still brings a megabyte in about a quarter of an hour, while a
+// server that only keeps the connection alive sends far less.
+inline constexpr int kSlowestRate = 1024;   // bytes a second
 
 // What went wrong, for the message the user sees.
 enum class Failure {
@@ -82,8 +89,7 @@ enum class Failure {
     PlainLogin,   // a login that would have gone over a plain link: not sent
     Server,       // the server answered with an error (`status`)
     Redirect,     // an HTTP reply that sends elsewhere (3xx): `detail` says where
-    Transfer,     // the connection broke or stalled during the transfer
-    TimedOut,     // the transfer went on past its total time limit
+    Transfer,     // the connection broke, or the transfer stalled or crawled
     TooLarge,     // the server sent more than the caller accepts
     LocalFile,    // the downloaded file could not be written
     Cancelled,    // the caller's progress callback asked to stop
@@ -96,6 +102,8 @@ enum class Cause {
     HostNotFound,    // Connect: no server of that name
     Refused,         // Connect: the server refused the connection
     NoAnswer,        // Connect, Transfer: the server did not answer within the time limits
+    TooSlow,         // Transfer: once data had moved, the transfer stopped or crawled
+                     // (slower than kSlowestRate) for stallSeconds
     TlsNotOffered,   // Tls: the server does not offer TLS
     Certificate,     // Tls: the server's certificate cannot be trusted
     BadHost,         // BadRequest: the name of the server

@@ -198,7 +198,7 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
     PBProgreso->setObjectName("PBProgreso");
     PBProgreso->setTextVisible(false);
     PBProgreso->hide();
-    watch_ = TransferWatch(PBProgreso);
+    watch_ = TransferWatch(PBProgreso, &main_.host());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);

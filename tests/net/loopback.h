@@ -45,13 +45,17 @@ struct LoopbackOptions {
     bool ftp = false;
     bool http = false;
     std::string smtp;            // "", "plain", "auth", "starttls", "helo" (EHLO refused), "busy" (421),
-                                 // "stall" (greets, never answers) or "silent" (never greets)
+                                 // "stall" (greets, never answers), "silent" (never greets) or "mute"
+                                 // (takes a message's data, never answers it)
     bool proxy = false;          // an HTTP proxy that records what it is sent and answers 502
     std::string ftpUser = "tienda";
     std::string ftpPassword = "secreto-ftp";
     std::string ftpPerm = "elradfmwMT";   // the FTP user's rights (pyftpdlib's letters; "f" renames)
     bool ftpNoReplace = false;            // the FTP server refuses to rename over a file
-    int ftpTrickle = 0;                   // bytes a second every FTP download sends (0: as fast as it can)
+    int ftpTrickle = 0;                   // bytes a second every FTP download sends at once, then a
+                                          // second's pause (0: as fast as it can)
+    int ftpRate = 0;                      // bytes a second every FTP download sends, a fifth of them
+                                          // every fifth of a second (0: as fast as it can)
     std::string httpUser;        // empty: the web scripts ask for no login
     std::string httpPassword;
     std::string smtpUser = "centro";
@@ -98,6 +102,8 @@ public:
             args.insert(args.end(), {"--ftp-no-replace"});
         if (o.ftp && o.ftpTrickle > 0)
             args.insert(args.end(), {"--ftp-trickle", std::to_string(o.ftpTrickle)});
+        if (o.ftp && o.ftpRate > 0)
+            args.insert(args.end(), {"--ftp-rate", std::to_string(o.ftpRate)});
         if (o.http) {
             args.insert(args.end(), {"--http"});
             if (!o.httpUser.empty())
