@@ -359,4 +359,16 @@ std::string MailReportDetails(Host& host, const MailReport& report)
     return text;
 }
 
+MessageIcon MailReportIcon(const MailReport& report)
+{
+    if (report.NotSent() == 0)
+        return MessageIcon::Information;
+    return report.Sent() == 0 ? MessageIcon::Error : MessageIcon::Warning;
+}
+
+std::string MailReportCaption(Host& host, const MailReport& report)
+{
+    return MailReportIcon(report) == MessageIcon::Information ? CaptionInformacion(host) : CaptionAtencion(host);
+}
+
 } // namespace zw

@@ -569,6 +569,33 @@ TEST(NetworkMessages, EachFailureSaysItsCauseInSpanishFirst)
     EXPECT_EQ(Cp1252ToUtf8(NetFailureText(host, smtp.Send(m))), "el nombre del servidor no es válido");
 }
 
+// The account of a send is a notice only when every message went: one
+// where some did not is a warning and one where none did a failure, both
+// under "Atención".
+TEST(EmailAccount, ASendThatFailedIsShownAsAFailure)
+{
+    testing::RecordingHost host;
+    struct Case {
+        const char* states;   // per person: S sent, F failed, N not tried
+        MessageIcon icon;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"S", MessageIcon::Information, "Información"}, {"SS", MessageIcon::Information, "Información"},
+        {"SF", MessageIcon::Warning, "Atención"},       {"FS", MessageIcon::Warning, "Atención"},
+        {"SN", MessageIcon::Warning, "Atención"},       {"F", MessageIcon::Error, "Atención"},
+        {"FF", MessageIcon::Error, "Atención"},         {"FN", MessageIcon::Error, "Atención"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.states);
+        MailReport report;
+        for (const char* p = c.states; *p; ++p)
+            report.outcomes.push_back({"A", "Ana", "ana@ies.es", *p == 'S', *p != 'N', *p == 'S' ? "" : "no"});
+        EXPECT_EQ(MailReportIcon(report), c.icon);
+        EXPECT_EQ(Cp1252ToUtf8(MailReportCaption(host, report)), c.caption);
+    }
+}
+
 // How far a transfer went, as the progress bars say it: bytes below 10 KB,
 // whole KB below 10 MB, whole MB from there; "de" the size when it is
 // known.
