@@ -75,7 +75,7 @@ struct Endpoint {
 };
 
 // The slowest a transfer may move for `stallSeconds` on end: a link this
-// slow still brings a megabyte in about a quarter of an hour, while a
+// slow still brings a megabyte in under twenty minutes, while a
 // server that only keeps the connection alive sends far less.
 inline constexpr int kSlowestRate = 1024;   // bytes a second
 
