@@ -41,8 +41,9 @@ rights (pyftpdlib's letters: without "f" it may not rename);
 
 The FTP commands that change the files (STOR, RNFR, RNTO, DELE) are
 numbered from 1 and recorded in ftp-steps.log ("<n> <command> <name>").
-ftp-steps.txt (written by the test) makes one of them go wrong: "fail N"
-refuses the N-th with 550; "stop N" lets the N-th be the last to change
+ftp-steps.txt (written by the test) makes some of them go wrong: "fail N"
+refuses the N-th with 550 ("fail N M ..." each of those); "stop N" lets
+the N-th be the last to change
 anything, as if the client had been killed after it: every later one is
 refused with 421 and its connection closed. The numbering starts again
 whenever the test writes another ftp-steps.txt.
@@ -106,7 +107,7 @@ def start_ftp(args):
         with open(os.path.join(args.log, "ftp-steps.log"), "a") as f:
             f.write(f"{n} {cmd} {os.path.basename(arg)}\n")
         words = text.split()
-        if len(words) == 2 and words[0] == "fail" and n == int(words[1]):
+        if len(words) >= 2 and words[0] == "fail" and n in [int(w) for w in words[1:]]:
             return "fail"
         if len(words) == 2 and words[0] == "stop" and n > int(words[1]):
             return "stop"
