@@ -583,11 +583,12 @@ struct StoreServers {
     NetworkSettings settings;
     std::string start;
 
-    bool Start(bool noReplace, const std::string& perm = "elradfmwMT")
+    bool Start(bool noReplace, const std::string& perm = "elradfmwMT", bool noOverwrite = false)
     {
         testing::LoopbackOptions o = testing::WebAndFtp();
         o.ftpNoReplace = noReplace;
         o.ftpPerm = perm;
+        o.ftpNoOverwrite = noOverwrite;
         std::string error;
         if (!servers.Start(dir.File("server"), dir.File("log"), o, error)) {
             ADD_FAILURE() << error;
@@ -677,6 +678,11 @@ void ResetServer(const StoreServers& s, const ServerKind& kind, const std::strin
 // opens whole; the next save of it leaves nothing but its archive where
 // the server deletes, and no more old copies than there were where it
 // does not.
+void PrintTo(const ServerKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
 struct StoreStoppedSave : ::testing::TestWithParam<ServerKind> {};
 
 TEST_P(StoreStoppedSave, ASaveRefusedOrStoppedAtAnyStepLeavesAWholeArchive)
@@ -734,7 +740,7 @@ TEST_P(StoreStoppedSave, ASaveRefusedOrStoppedAtAnyStepLeavesAWholeArchive)
             ASSERT_EQ(list.entries.size(), 1u);
             EXPECT_EQ(list.entries[0].name, "h");
             const std::string kept = ArchivedData(s.Server("h.zip"), "h");
-            EXPECT_EQ(kept, missing ? dataB : after);
+            EXPECT_TRUE(kept == (missing ? dataB : after)) << "the archive is not the one expected";
             if (missing && kind.deletes) {
                 EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{"h.zip"});
             }
@@ -803,12 +809,17 @@ TEST_P(StoreStoppedSave, AnOpenOrADeleteAfterAStoppedSaveIsNeverUndone)
                 std::string dataFile;
                 const StoreOutcome fetched = other.Fetch("h", dataFile);
                 ASSERT_TRUE(fetched.ok()) << fetched.net.detail << fetched.detail;
-                EXPECT_EQ(ReadAll(dataFile), shown);
+                EXPECT_TRUE(ReadAll(dataFile) == shown) << "the open got another timetable";
                 const StoreOutcome released = other.Release("h");
                 stays = !kind.deletes;
                 EXPECT_EQ(released.step, stays ? StoreOutcome::Step::ServerDelete : StoreOutcome::Step::None);
             } else {
                 ASSERT_TRUE(store.Delete("h").ok());
+            }
+            // What took the timetable out took the copies aside with it.
+            if (!stays && kind.deletes) {
+                for (const std::string& f : WorkingNames(s))
+                    EXPECT_FALSE(net::UploadWorkName(f)->aside) << f;
             }
             // Two runs: neither brings back what was taken.
             for (CloudStore* next : {&store, &other}) {
@@ -817,7 +828,7 @@ TEST_P(StoreStoppedSave, AnOpenOrADeleteAfterAStoppedSaveIsNeverUndone)
                 EXPECT_EQ(fs::exists(s.Server("h.zip")), stays);
             }
             if (stays) {
-                EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), shown);
+                EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == shown) << "the archive changed";
             }
             // No old copy is left where the server deletes, and at
             // most one where it does not.
@@ -844,49 +855,56 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StoreStoppedSave, ::testing::ValuesIn(kServerKin
 // delete never stops the next one, each save replaces the archive, and the
 // server keeps one old copy of the timetable at most, under a name of the
 // program's own, never listed, however often it is saved, opened or
-// deleted.
+// deleted. A server that will not store over a file either cannot be kept
+// from keeping every old copy, but its saves still replace the archive.
 TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
 {
-    StoreServers s;
-    ASSERT_TRUE(s.Start(true, "elrafmwMT"));
-    CloudStore store(s.settings, s.start);
-    const auto checkLeftovers = [&](size_t most) {
-        const std::vector<std::string> names = WorkingNames(s);
-        EXPECT_LE(names.size(), most) << ::testing::PrintToString(names);
-        for (const std::string& f : names) {
-            const std::optional<net::UploadWork> w = net::UploadWorkName(f);
-            EXPECT_EQ(w->target, "h.zip");
-            EXPECT_TRUE(w->aside) << f;
+    for (const bool noOverwrite : {false, true}) {
+        SCOPED_TRACE(noOverwrite ? "nor store over a file" : "stores over a file");
+        StoreServers s;
+        ASSERT_TRUE(s.Start(true, "elrafmwMT", noOverwrite));
+        CloudStore store(s.settings, s.start);
+        const auto checkLeftovers = [&](size_t most) {
+            const std::vector<std::string> names = WorkingNames(s);
+            if (!noOverwrite) {
+                EXPECT_LE(names.size(), most) << ::testing::PrintToString(names);
+            }
+            for (const std::string& f : names) {
+                const std::optional<net::UploadWork> w = net::UploadWorkName(f);
+                EXPECT_EQ(w->target, "h.zip");
+                EXPECT_TRUE(w->aside || noOverwrite) << f;
+            }
+        };
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const std::string d = SchoolVersion(static_cast<char>('0' + i));
+            const StoreOutcome o = store.Save("h", d, "ajustes", 1);
+            ASSERT_TRUE(o.ok()) << o.net.detail;
+            EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == d) << "the archive was not replaced";
+            // The first save replaces nothing; every later one keeps the
+            // one before it, and that alone.
+            checkLeftovers(i == 0 ? 0u : 1u);
+            if (i > 0 && !noOverwrite) {
+                EXPECT_TRUE(ArchivedData(s.Server(WorkingNames(s).front()), "h")
+                            == SchoolVersion(static_cast<char>('0' + i - 1)))
+                    << "the old copy is not the one before";
+            }
         }
-    };
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(i);
-        const std::string d = SchoolVersion(static_cast<char>('0' + i));
-        const StoreOutcome o = store.Save("h", d, "ajustes", 1);
-        ASSERT_TRUE(o.ok()) << o.net.detail;
-        EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), d);
-        // The first save replaces nothing; every later one keeps the one
-        // before it, and that alone.
-        checkLeftovers(i == 0 ? 0u : 1u);
-        if (i > 0) {
-            EXPECT_EQ(ArchivedData(s.Server(WorkingNames(s).front()), "h"),
-                      SchoolVersion(static_cast<char>('0' + i - 1)));
-        }
-    }
-    // Deleted, then listed: the old copy stays, never listed; saved again:
-    // still one.
-    ASSERT_TRUE(store.Delete("h").ok());
-    StoreList list;
-    ASSERT_TRUE(store.List(list).ok());
-    EXPECT_TRUE(list.entries.empty());
-    checkLeftovers(1);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(store.Save("h", SchoolVersion('x'), "ajustes", 1).ok());
+        // Deleted, then listed: the old copy stays, never listed; saved
+        // again: still one.
+        ASSERT_TRUE(store.Delete("h").ok());
+        StoreList list;
+        ASSERT_TRUE(store.List(list).ok());
+        EXPECT_TRUE(list.entries.empty());
         checkLeftovers(1);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(store.Save("h", SchoolVersion('x'), "ajustes", 1).ok());
+            checkLeftovers(1);
+        }
+        ASSERT_TRUE(store.List(list).ok());
+        ASSERT_EQ(list.entries.size(), 1u);
+        EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == SchoolVersion('x')) << "the archive was not replaced";
     }
-    ASSERT_TRUE(store.List(list).ok());
-    ASSERT_EQ(list.entries.size(), 1u);
-    EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), SchoolVersion('x'));
 }
 
 // Files of the user's with the names earlier versions of the program
@@ -929,7 +947,7 @@ TEST(StoreInterrupted, TheUsersFilesAreNeverTouchedAndOldLeftoversOnlyWhenCertai
         CloudStore store(s.settings, s.start);
         StoreList list;
         ASSERT_TRUE(store.List(list).ok());
-        EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), data);
+        EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == data) << "the current archive was replaced";
         ASSERT_TRUE(store.Save("h", data, "ajustes", 1).ok());
         ASSERT_TRUE(store.Save("h", newer, "ajustes", 1).ok());
         ASSERT_TRUE(store.List(list).ok());
@@ -940,10 +958,10 @@ TEST(StoreInterrupted, TheUsersFilesAreNeverTouchedAndOldLeftoversOnlyWhenCertai
         EXPECT_EQ(ArchivedData(s.Server("v.zip"), "v"), newer);
         std::string dataFile;
         ASSERT_TRUE(store.Fetch("h", dataFile).ok());
-        EXPECT_EQ(ReadAll(dataFile), newer);
+        EXPECT_TRUE(ReadAll(dataFile) == newer) << "the open got another timetable";
         ASSERT_TRUE(store.Release("h").ok());
         for (const UserFile& f : users)
-            EXPECT_EQ(ReadAll(s.Server(f.name)), f.bytes) << f.name;
+            EXPECT_TRUE(ReadAll(s.Server(f.name)) == f.bytes) << f.name << " changed";
         std::vector<std::string> expected;
         for (const UserFile& f : users)
             expected.push_back(f.name);

@@ -51,6 +51,7 @@ struct LoopbackOptions {
     std::string ftpPassword = "secreto-ftp";
     std::string ftpPerm = "elradfmwMT";   // the FTP user's rights (pyftpdlib's letters; "f" renames)
     bool ftpNoReplace = false;            // the FTP server refuses to rename over a file
+    bool ftpNoOverwrite = false;          // the FTP server refuses to store over a file
     int ftpTrickle = 0;                   // bytes a second every FTP download sends (0: as fast as it can)
     std::string httpUser;        // empty: the web scripts ask for no login
     std::string httpPassword;
@@ -96,6 +97,8 @@ public:
                                      o.ftpPerm});
         if (o.ftp && o.ftpNoReplace)
             args.insert(args.end(), {"--ftp-no-replace"});
+        if (o.ftp && o.ftpNoOverwrite)
+            args.insert(args.end(), {"--ftp-no-overwrite"});
         if (o.ftp && o.ftpTrickle > 0)
             args.insert(args.end(), {"--ftp-trickle", std::to_string(o.ftpTrickle)});
         if (o.http) {

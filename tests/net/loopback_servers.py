@@ -37,6 +37,7 @@ An FTP download of a file whose name starts with "corte" sends half the
 file and then drops both connections. --ftp-perm gives the FTP user other
 rights (pyftpdlib's letters: without "f" it may not rename);
 --ftp-no-replace makes a server that refuses to rename over a file;
+--ftp-no-overwrite one that refuses to store over a file;
 --ftp-trickle N makes every download send N bytes a second.
 
 The FTP commands that change the files (STOR, RNFR, RNTO, DELE) are
@@ -137,6 +138,13 @@ def start_ftp(args):
                 self.respond("553 File exists.")
                 return
             return super().ftp_RNTO(path)
+
+        def ftp_STOR(self, file, mode="w"):
+            # --ftp-no-overwrite: a server that will not store over a file.
+            if args.ftp_no_overwrite and os.path.lexists(file):
+                self.respond("550 File exists.")
+                return
+            return super().ftp_STOR(file, mode)
 
         def ftp_RETR(self, file):
             if os.path.basename(file).startswith("corte"):
@@ -493,6 +501,7 @@ def main():
     p.add_argument("--ftp-password", default="secreto-ftp")
     p.add_argument("--ftp-perm", default="elradfmwMT")   # pyftpdlib's rights; without "f" no rename
     p.add_argument("--ftp-no-replace", action="store_true")
+    p.add_argument("--ftp-no-overwrite", action="store_true")
     p.add_argument("--ftp-trickle", type=int, default=0)
     p.add_argument("--http-user", default="")
     p.add_argument("--http-password", default="")
