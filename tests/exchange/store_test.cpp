@@ -589,6 +589,9 @@ struct StoreServers {
         o.ftpNoReplace = noReplace;
         o.ftpPerm = perm;
         o.ftpNoOverwrite = noOverwrite;
+        // One run of them serves a whole table of stopped saves, which
+        // takes minutes on a busy machine.
+        o.lifeSeconds = 280;
         std::string error;
         if (!servers.Start(dir.File("server"), dir.File("log"), o, error)) {
             ADD_FAILURE() << error;
@@ -669,6 +672,13 @@ void ResetServer(const StoreServers& s, const ServerKind& kind, const std::strin
         WriteAll(s.Server("h.zip~zentawin-0000000000000001.anterior"), oldCopy);
 }
 
+void PrintTo(const ServerKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+struct StoreStoppedSave : ::testing::TestWithParam<ServerKind> {};
+
 // A save replacing a stored timetable, with each of its steps refused in
 // turn and stopped after each of its steps (as if the program had been
 // killed there), on each kind of server: the server holds the old or the
@@ -678,88 +688,76 @@ void ResetServer(const StoreServers& s, const ServerKind& kind, const std::strin
 // opens whole; the next save of it leaves nothing but its archive where
 // the server deletes, and no more old copies than there were where it
 // does not.
-void PrintTo(const ServerKind& kind, std::ostream* out)
-{
-    *out << kind.name;
-}
-
-struct StoreStoppedSave : ::testing::TestWithParam<ServerKind> {};
-
-TEST_P(StoreStoppedSave, ASaveRefusedOrStoppedAtAnyStepLeavesAWholeArchive)
+void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
 {
     const std::string data0 = SchoolVersion('0'), dataA = SchoolVersion('A'), dataB = SchoolVersion('B'),
                       dataC = SchoolVersion('C');
-    const ServerKind& kind = GetParam();
-    for (const char* mode : {"fail", "stop"}) {
-        // Servers of their own for each mode: a run of them ends by
-        // itself after two minutes.
-        SCOPED_TRACE(kind.what);
-        StoreServers s;
-        ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
-        CloudStore store(s.settings, s.start);
-        ASSERT_TRUE(store.Save("h", data0, "ajustes", 1).ok());
-        const std::string archive0 = ReadAll(s.Server("h.zip"));
-        ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
-        const std::string archiveA = ReadAll(s.Server("h.zip"));
-        ASSERT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataA);
+    SCOPED_TRACE(kind.what);
+    StoreServers s;
+    ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
+    CloudStore store(s.settings, s.start);
+    ASSERT_TRUE(store.Save("h", data0, "ajustes", 1).ok());
+    const std::string archive0 = ReadAll(s.Server("h.zip"));
+    ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
+    const std::string archiveA = ReadAll(s.Server("h.zip"));
+    ASSERT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataA);
 
-        // The steps of a save over a stored timetable.
+    // The steps of a save over a stored timetable.
+    ResetServer(s, kind, archiveA, archive0);
+    s.Steps("count");
+    const size_t before = s.StepCount();
+    ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
+    const std::vector<std::string> steps = s.StepsSince(before);
+    const size_t expectedSteps = !kind.noReplace ? 3u : kind.deletes ? 8u : 11u;
+    ASSERT_EQ(steps.size(), expectedSteps) << ::testing::PrintToString(steps);
+
+    for (size_t k = 1; k <= steps.size(); ++k) {
+        SCOPED_TRACE(std::string(mode) + " " + steps[k - 1]);
         ResetServer(s, kind, archiveA, archive0);
-        s.Steps("count");
-        const size_t before = s.StepCount();
-        ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
-        const std::vector<std::string> steps = s.StepsSince(before);
-        const size_t expectedSteps = !kind.noReplace ? 3u : kind.deletes ? 8u : 11u;
-        ASSERT_EQ(steps.size(), expectedSteps) << ::testing::PrintToString(steps);
-
-        for (size_t k = 1; k <= steps.size(); ++k) {
-            SCOPED_TRACE(std::string(mode) + " " + steps[k - 1]);
-            ResetServer(s, kind, archiveA, archive0);
-            s.Steps(std::string(mode) + " " + std::to_string(k));
-            const StoreOutcome saved = store.Save("h", dataB, "ajustes", 1);
-            s.Steps({});
-            const bool missing = !fs::exists(s.Server("h.zip"));
-            const std::string after = ArchivedData(s.Server("h.zip"), "h");
-            if (missing) {
-                EXPECT_EQ(std::string(mode), "stop");
-                EXPECT_FALSE(saved.ok());
+        s.Steps(std::string(mode) + " " + std::to_string(k));
+        const StoreOutcome saved = store.Save("h", dataB, "ajustes", 1);
+        s.Steps({});
+        const bool missing = !fs::exists(s.Server("h.zip"));
+        const std::string after = ArchivedData(s.Server("h.zip"), "h");
+        if (missing) {
+            EXPECT_EQ(std::string(mode), "stop");
+            EXPECT_FALSE(saved.ok());
+        } else {
+            EXPECT_TRUE(after == dataA || after == dataB);
+            if (saved.ok()) {
+                EXPECT_EQ(after, dataB);
             } else {
-                EXPECT_TRUE(after == dataA || after == dataB);
-                if (saved.ok()) {
-                    EXPECT_EQ(after, dataB);
-                } else {
-                    EXPECT_EQ(after, dataA);
-                }
+                EXPECT_EQ(after, dataA);
             }
-            // The next list finishes or undoes it, and lists it: a save
-            // stopped with the old archive aside and the new one whole
-            // is finished with the new one.
-            StoreList list;
-            const StoreOutcome listed = store.List(list);
-            ASSERT_TRUE(listed.ok()) << listed.net.detail;
-            ASSERT_EQ(list.entries.size(), 1u);
-            EXPECT_EQ(list.entries[0].name, "h");
-            const std::string kept = ArchivedData(s.Server("h.zip"), "h");
-            EXPECT_TRUE(kept == (missing ? dataB : after)) << "the archive is not the one expected";
-            if (missing && kind.deletes) {
-                EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{"h.zip"});
-            }
-            std::string dataFile;
-            const StoreOutcome fetched = store.Fetch("h", dataFile);
-            ASSERT_TRUE(fetched.ok()) << fetched.net.detail << fetched.detail;
-            EXPECT_EQ(ReadAll(dataFile), kept);
-            // The next save leaves nothing of the earlier ones, or no
-            // more than there were.
-            const size_t leftBefore = WorkingNames(s).size();
-            const StoreOutcome next = store.Save("h", dataC, "ajustes", 1);
-            ASSERT_TRUE(next.ok()) << next.net.detail;
-            EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataC);
-            if (kind.deletes) {
-                EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{"h.zip"});
-            } else {
-                EXPECT_LE(WorkingNames(s).size(), std::max<size_t>(1, leftBefore))
-                    << ::testing::PrintToString(FolderFiles(s.servers.Root()));
-            }
+        }
+        // The next list finishes or undoes it, and lists it: a save
+        // stopped with the old archive aside and the new one whole
+        // is finished with the new one.
+        StoreList list;
+        const StoreOutcome listed = store.List(list);
+        ASSERT_TRUE(listed.ok()) << listed.net.detail;
+        ASSERT_EQ(list.entries.size(), 1u);
+        EXPECT_EQ(list.entries[0].name, "h");
+        const std::string kept = ArchivedData(s.Server("h.zip"), "h");
+        EXPECT_TRUE(kept == (missing ? dataB : after)) << "the archive is not the one expected";
+        if (missing && kind.deletes) {
+            EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{"h.zip"});
+        }
+        std::string dataFile;
+        const StoreOutcome fetched = store.Fetch("h", dataFile);
+        ASSERT_TRUE(fetched.ok()) << fetched.net.detail << fetched.detail;
+        EXPECT_EQ(ReadAll(dataFile), kept);
+        // The next save leaves nothing of the earlier ones, or no
+        // more than there were.
+        const size_t leftBefore = WorkingNames(s).size();
+        const StoreOutcome next = store.Save("h", dataC, "ajustes", 1);
+        ASSERT_TRUE(next.ok()) << next.net.detail;
+        EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataC);
+        if (kind.deletes) {
+            EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{"h.zip"});
+        } else {
+            EXPECT_LE(WorkingNames(s).size(), std::max<size_t>(1, leftBefore))
+                << ::testing::PrintToString(FolderFiles(s.servers.Root()));
         }
     }
 }
@@ -770,80 +768,96 @@ TEST_P(StoreStoppedSave, ASaveRefusedOrStoppedAtAnyStepLeavesAWholeArchive)
 // timetable back, whatever copy the stopped save left aside. On a server
 // that deletes nothing the open cannot take it out, and says so; the list
 // still holds what was opened.
-TEST_P(StoreStoppedSave, AnOpenOrADeleteAfterAStoppedSaveIsNeverUndone)
+void TakenAfterASaveStoppedAtEachStep(const ServerKind& kind, bool open)
 {
     const std::string data0 = SchoolVersion('0'), dataA = SchoolVersion('A'), dataB = SchoolVersion('B');
-    const ServerKind& kind = GetParam();
-    for (const bool open : {true, false}) {
-        // Servers of their own for opens and for deletes.
-        SCOPED_TRACE(kind.what);
-        StoreServers s;
-        ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
-        CloudStore store(s.settings, s.start);
-        CloudStore other(s.settings, s.dir.File("otro"));
-        ASSERT_TRUE(store.Save("h", data0, "ajustes", 1).ok());
-        const std::string archive0 = ReadAll(s.Server("h.zip"));
-        ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
-        const std::string archiveA = ReadAll(s.Server("h.zip"));
+    SCOPED_TRACE(kind.what);
+    StoreServers s;
+    ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
+    CloudStore store(s.settings, s.start);
+    CloudStore other(s.settings, s.dir.File("otro"));
+    ASSERT_TRUE(store.Save("h", data0, "ajustes", 1).ok());
+    const std::string archive0 = ReadAll(s.Server("h.zip"));
+    ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
+    const std::string archiveA = ReadAll(s.Server("h.zip"));
+    ResetServer(s, kind, archiveA, archive0);
+    s.Steps("count");
+    const size_t before = s.StepCount();
+    ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
+    const size_t stepCount = s.StepsSince(before).size();
+    for (size_t k = 1; k <= stepCount; ++k) {
+        SCOPED_TRACE(std::string(open ? "open" : "delete") + " after a save stopped at step "
+                     + std::to_string(k));
         ResetServer(s, kind, archiveA, archive0);
-        s.Steps("count");
-        const size_t before = s.StepCount();
-        ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
-        const size_t stepCount = s.StepsSince(before).size();
-        for (size_t k = 1; k <= stepCount; ++k) {
-            SCOPED_TRACE(std::string(open ? "open" : "delete") + " after a save stopped at step "
-                         + std::to_string(k));
-            ResetServer(s, kind, archiveA, archive0);
-            s.Steps("stop " + std::to_string(k));
-            (void)store.Save("h", dataB, "ajustes", 1);
-            s.Steps({});
-            // What the user sees before opening or deleting.
-            StoreList list;
-            ASSERT_TRUE(store.List(list).ok());
-            ASSERT_EQ(list.entries.size(), 1u);
-            const std::string shown = ArchivedData(s.Server("h.zip"), "h");
-            ASSERT_TRUE(shown == dataA || shown == dataB);
+        s.Steps("stop " + std::to_string(k));
+        (void)store.Save("h", dataB, "ajustes", 1);
+        s.Steps({});
+        // What the user sees before opening or deleting.
+        StoreList list;
+        ASSERT_TRUE(store.List(list).ok());
+        ASSERT_EQ(list.entries.size(), 1u);
+        const std::string shown = ArchivedData(s.Server("h.zip"), "h");
+        ASSERT_TRUE(shown == dataA || shown == dataB);
 
-            bool stays = false;
-            if (open) {
-                std::string dataFile;
-                const StoreOutcome fetched = other.Fetch("h", dataFile);
-                ASSERT_TRUE(fetched.ok()) << fetched.net.detail << fetched.detail;
-                EXPECT_TRUE(ReadAll(dataFile) == shown) << "the open got another timetable";
-                const StoreOutcome released = other.Release("h");
-                stays = !kind.deletes;
-                EXPECT_EQ(released.step, stays ? StoreOutcome::Step::ServerDelete : StoreOutcome::Step::None);
-            } else {
-                ASSERT_TRUE(store.Delete("h").ok());
-            }
-            // What took the timetable out took the copies aside with it.
-            if (!stays && kind.deletes) {
-                for (const std::string& f : WorkingNames(s))
-                    EXPECT_FALSE(net::UploadWorkName(f)->aside) << f;
-            }
-            // Two runs: neither brings back what was taken.
-            for (CloudStore* next : {&store, &other}) {
-                ASSERT_TRUE(next->List(list).ok());
-                EXPECT_EQ(list.entries.size(), stays ? 1u : 0u);
-                EXPECT_EQ(fs::exists(s.Server("h.zip")), stays);
-            }
-            if (stays) {
-                EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == shown) << "the archive changed";
-            }
-            // No old copy is left where the server deletes, and at
-            // most one where it does not.
-            std::vector<std::string> asides;
-            for (const std::string& f : WorkingNames(s)) {
-                if (net::UploadWorkName(f)->aside)
-                    asides.push_back(f);
-            }
-            if (kind.deletes) {
-                EXPECT_TRUE(asides.empty()) << ::testing::PrintToString(asides);
-            } else {
-                EXPECT_LE(WorkingNames(s).size(), 1u) << ::testing::PrintToString(WorkingNames(s));
-            }
+        bool stays = false;
+        if (open) {
+            std::string dataFile;
+            const StoreOutcome fetched = other.Fetch("h", dataFile);
+            ASSERT_TRUE(fetched.ok()) << fetched.net.detail << fetched.detail;
+            EXPECT_TRUE(ReadAll(dataFile) == shown) << "the open got another timetable";
+            const StoreOutcome released = other.Release("h");
+            stays = !kind.deletes;
+            EXPECT_EQ(released.step, stays ? StoreOutcome::Step::ServerDelete : StoreOutcome::Step::None);
+        } else {
+            ASSERT_TRUE(store.Delete("h").ok());
+        }
+        // What took the timetable out took the copies aside with it.
+        if (!stays && kind.deletes) {
+            for (const std::string& f : WorkingNames(s))
+                EXPECT_FALSE(net::UploadWorkName(f)->aside) << f;
+        }
+        // Two runs: neither brings back what was taken.
+        for (CloudStore* next : {&store, &other}) {
+            ASSERT_TRUE(next->List(list).ok());
+            EXPECT_EQ(list.entries.size(), stays ? 1u : 0u);
+            EXPECT_EQ(fs::exists(s.Server("h.zip")), stays);
+        }
+        if (stays) {
+            EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == shown) << "the archive changed";
+        }
+        // No old copy is left where the server deletes, and at
+        // most one where it does not.
+        std::vector<std::string> asides;
+        for (const std::string& f : WorkingNames(s)) {
+            if (net::UploadWorkName(f)->aside)
+                asides.push_back(f);
+        }
+        if (kind.deletes) {
+            EXPECT_TRUE(asides.empty()) << ::testing::PrintToString(asides);
+        } else {
+            EXPECT_LE(WorkingNames(s).size(), 1u) << ::testing::PrintToString(WorkingNames(s));
         }
     }
+}
+
+TEST_P(StoreStoppedSave, ASaveRefusedAtAnyStepLeavesAWholeArchive)
+{
+    SaveRefusedOrStoppedAtEachStep(GetParam(), "fail");
+}
+
+TEST_P(StoreStoppedSave, ASaveStoppedAtAnyStepLeavesAWholeArchiveOrIsFinished)
+{
+    SaveRefusedOrStoppedAtEachStep(GetParam(), "stop");
+}
+
+TEST_P(StoreStoppedSave, AnOpenAfterAStoppedSaveIsNeverUndone)
+{
+    TakenAfterASaveStoppedAtEachStep(GetParam(), true);
+}
+
+TEST_P(StoreStoppedSave, ADeleteAfterAStoppedSaveIsNeverUndone)
+{
+    TakenAfterASaveStoppedAtEachStep(GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StoreStoppedSave, ::testing::ValuesIn(kServerKinds),
