@@ -41,6 +41,10 @@
 //   and of a form no user picks (UploadWorkName), so that they never meet
 //   a user's file or what an earlier upload could not delete; what an
 //   upload stopped between its steps left is set right by FinishUploads.
+//   A working name that a server would not let an earlier upload delete
+//   is taken over by the next upload of that file (`reuse`), so that a
+//   server that deletes nothing keeps one old copy of a file, not one for
+//   every upload.
 //
 // No Qt here; the user interface passes `Progress` to keep its window
 // painted during a transfer, to show how far it went and to cancel it.
@@ -182,7 +186,9 @@ Result HttpPost(const Endpoint& server, std::string_view target, std::string& re
 // The working names of an upload of the file `target` (a bare name):
 // "<target>~zentawin-<16 hex digits>.part" for the new file as it arrives
 // and "<target>~zentawin-<16 hex digits>.anterior" for the old one moved
-// aside, the digits drawn anew for every upload.
+// aside, the digits new for every upload: the time of the upload, then
+// random ones, so that a later upload's digits are greater (always within
+// one program, across computers as far as their clocks agree).
 struct UploadWork {
     std::string target;   // the file the upload was for
     std::string upload;   // the upload's 16 digits
@@ -203,8 +209,13 @@ public:
     FtpClient& operator=(const FtpClient&) = delete;
 
     // Uploads `bytes` as `remotePath` (relative to the login folder; its
-    // folders must exist): sent as "<name>.part" and renamed when whole.
-    Result Put(std::string_view remotePath, std::string_view bytes);
+    // folders must exist): sent under a working name and renamed when
+    // whole. `reuse` (a bare name in the same folder, or empty): a working
+    // name of this file that an earlier upload left and the server would
+    // not delete (FinishUploads' `kept`); the upload takes it over as its
+    // own working name and writes over it, or uses a name of its own when
+    // the server will not let it.
+    Result Put(std::string_view remotePath, std::string_view bytes, std::string_view reuse = {});
     // Downloads `remotePath` into `localPath` (replaced only when the file
     // arrived whole); more than `maxBytes` bytes fails (TooLarge).
     Result Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes);
@@ -216,16 +227,27 @@ public:
     Result Rename(std::string_view from, std::string_view to);
 
     // Sets right what uploads into `folder` ("" the login folder) that were
-    // stopped between their steps left: a file that is missing while an
-    // upload of it moved it aside takes the new file of that upload (moved
-    // aside only once the new one had arrived whole), or else the old one
-    // back; the working names of a file so set right are deleted then.
-    // `tidy` (a bare name, or empty) also has every working name of that
-    // file deleted, which only the next upload of it should ask for (an
-    // upload may be running from elsewhere). Nothing but working names is
-    // touched. `restored` gets the files that took a name back.
+    // stopped between their steps left. A file that is missing while an
+    // upload of it moved it aside and still has its new file takes that
+    // new file (moved aside only once the new one had arrived whole; of
+    // several such uploads, the latest's); the working names of a file so
+    // set right are deleted then. An old file moved aside whose upload's
+    // new file is gone while the file is missing was left beside a file
+    // that has since been taken (opened, deleted): it is older than what
+    // was taken, never comes back, and is deleted. A new file alone may
+    // be an upload still running and stays. `tidy` (a bare name, or
+    // empty) also has every working name of that file deleted, which only
+    // the next upload of it should ask for (an upload may be running from
+    // elsewhere). Nothing but working names is touched. `restored` gets
+    // the files that took a name back; `kept` the working names of `tidy`
+    // that the server would not delete.
     Result FinishUploads(std::string_view folder, std::string_view tidy = {},
-                         std::vector<std::string>* restored = nullptr);
+                         std::vector<std::string>* restored = nullptr, std::vector<std::string>* kept = nullptr);
+    // Deletes every old copy that uploads of `remotePath` moved aside (its
+    // ".anterior" working names), as whoever takes the file away does:
+    // they are older than what was taken. Nothing else is touched; an old
+    // copy the server will not delete stays, and never comes back.
+    Result DeleteAsides(std::string_view remotePath);
 
 private:
     struct Impl;

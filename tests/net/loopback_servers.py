@@ -38,6 +38,7 @@ An FTP download of a file whose name starts with "corte" sends half the
 file and then drops both connections. --ftp-perm gives the FTP user other
 rights (pyftpdlib's letters: without "f" it may not rename);
 --ftp-no-replace makes a server that refuses to rename over a file;
+--ftp-no-overwrite one that refuses to store over a file;
 --ftp-trickle N makes every download send N bytes a second, all at once
 and then nothing for a second (a server that only keeps the connection
 alive); --ftp-rate N makes every download send N bytes a second, a fifth of
@@ -49,8 +50,9 @@ tenth of them every tenth of a second; below 10, N every second), and
 
 The FTP commands that change the files (STOR, RNFR, RNTO, DELE) are
 numbered from 1 and recorded in ftp-steps.log ("<n> <command> <name>").
-ftp-steps.txt (written by the test) makes one of them go wrong: "fail N"
-refuses the N-th with 550; "stop N" lets the N-th be the last to change
+ftp-steps.txt (written by the test) makes some of them go wrong: "fail N"
+refuses the N-th with 550 ("fail N M ..." each of those); "stop N" lets
+the N-th be the last to change
 anything, as if the client had been killed after it: every later one is
 refused with 421 and its connection closed. The numbering starts again
 whenever the test writes another ftp-steps.txt.
@@ -115,7 +117,7 @@ def start_ftp(args):
         with open(os.path.join(args.log, "ftp-steps.log"), "a") as f:
             f.write(f"{n} {cmd} {os.path.basename(arg)}\n")
         words = text.split()
-        if len(words) == 2 and words[0] == "fail" and n == int(words[1]):
+        if len(words) >= 2 and words[0] == "fail" and n in [int(w) for w in words[1:]]:
             return "fail"
         if len(words) == 2 and words[0] == "stop" and n > int(words[1]):
             return "stop"
@@ -145,6 +147,13 @@ def start_ftp(args):
                 self.respond("553 File exists.")
                 return
             return super().ftp_RNTO(path)
+
+        def ftp_STOR(self, file, mode="w"):
+            # --ftp-no-overwrite: a server that will not store over a file.
+            if args.ftp_no_overwrite and os.path.lexists(file):
+                self.respond("550 File exists.")
+                return
+            return super().ftp_STOR(file, mode)
 
         def ftp_RETR(self, file):
             if os.path.basename(file).startswith("corte"):
@@ -554,6 +563,7 @@ def main():
     p.add_argument("--ftp-password", default="secreto-ftp")
     p.add_argument("--ftp-perm", default="elradfmwMT")   # pyftpdlib's rights; without "f" no rename
     p.add_argument("--ftp-no-replace", action="store_true")
+    p.add_argument("--ftp-no-overwrite", action="store_true")
     p.add_argument("--ftp-trickle", type=int, default=0)
     p.add_argument("--ftp-rate", type=int, default=0)
     p.add_argument("--http-user", default="")

@@ -305,6 +305,130 @@ TEST(NetFtpReplace, TheOldFileStaysUntilTheNewOneIsInPlace)
     }
 }
 
+// What uploads stopped between their steps left, as the next run finds it:
+// the newest upload that moved the old file aside and had not renamed its
+// whole new file in is finished with the new file; an old file moved aside
+// whose upload's new file is gone was left beside a file that has since
+// been taken (opened, deleted) and never comes back; a part alone may be
+// an upload still running; the working names of a file that is in place
+// go only when the caller asks.
+TEST(NetFtpReplace, TheRepairFinishesTheNewestStoppedUploadAndNeverBringsBackAnOldCopy)
+{
+    const std::string x = "prueba.zip~zentawin-000001a2b3c4d5e6", y = "prueba.zip~zentawin-000001a2b3c4fff0";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;   // name, bytes
+        const char* tidy;
+        const char* target;                                       // "" when none
+        std::vector<std::string> left;                            // besides prueba.zip
+    };
+    const Case cases[] = {
+        {"stopped after moving aside", {{x + ".part", "nuevo"}, {x + ".anterior", "viejo"}}, "", "nuevo", {}},
+        {"two stopped uploads: the newer one",
+         {{x + ".part", "nuevo 1"}, {x + ".anterior", "viejo"}, {y + ".part", "nuevo 2"}, {y + ".anterior", "nuevo 1"}},
+         "",
+         "nuevo 2",
+         {}},
+        {"an old copy beside a file since taken", {{x + ".anterior", "viejo"}}, "", "", {}},
+        {"two old copies beside a file since taken", {{x + ".anterior", "viejo"}, {y + ".anterior", "menos viejo"}},
+         "", "", {}},
+        {"a part alone: maybe still running", {{x + ".part", "a medias"}}, "", "", {x + ".part"}},
+        {"an old copy beside the file", {{"prueba.zip", "actual"}, {x + ".anterior", "viejo"}}, "", "actual",
+         {x + ".anterior"}},
+        {"an old copy beside the file, tidied",
+         {{"prueba.zip", "actual"}, {x + ".anterior", "viejo"}, {y + ".part", "a medias"}},
+         "prueba.zip",
+         "actual",
+         {}},
+    };
+    TempDir dir;
+    LoopbackServers servers;
+    LoopbackOptions o;
+    o.ftp = true;
+    o.tls = true;
+    o.ftpNoReplace = true;
+    std::string error;
+    ASSERT_TRUE(servers.Start(dir.File("root"), dir.File("log"), o, error)) << error;
+    net::Endpoint e = Local(servers.ftpPort, "tienda", "secreto-ftp");
+    e.tls = net::Tls::Required;
+    e.caFile = servers.Cert();
+    const std::string root = servers.Root() + "/";
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& f : std::filesystem::directory_iterator(root))
+            names.push_back(f.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : files())
+            std::filesystem::remove(root + f);
+        for (const auto& [name, bytes] : c.files)
+            WriteAll(root + name, bytes);
+        net::FtpClient ftp(e);
+        // Twice: a second run finds nothing more to do.
+        for (int run = 0; run < 2; ++run) {
+            const net::Result r = ftp.FinishUploads({}, c.tidy);
+            EXPECT_TRUE(r) << r.detail;
+            if (*c.target) {
+                EXPECT_EQ(ReadAll(root + "prueba.zip"), c.target);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(root + "prueba.zip"));
+            }
+            std::vector<std::string> left = c.left;
+            if (*c.target)
+                left.push_back("prueba.zip");
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(files(), left);
+        }
+    }
+
+    // An upload whose new file cannot take the name and whose old file
+    // cannot be put back leaves both, to be finished with the new one.
+    for (const auto& f : files())
+        std::filesystem::remove(root + f);
+    WriteAll(root + "prueba.zip", "viejo");
+    // 1 STOR, 2-3 RNFR/RNTO refused (no rename over a file), 4-5 the old
+    // file aside, 6-7 the new one in, 8-9 the old one back.
+    WriteAll(dir.File("log") + "/ftp-steps.txt", "fail 7 9");
+    {
+        net::FtpClient ftp(e);
+        EXPECT_FALSE(ftp.Put("prueba.zip", "nuevo"));
+    }
+    std::filesystem::remove(dir.File("log") + "/ftp-steps.txt");
+    net::FtpClient ftp(e);
+    EXPECT_TRUE(ftp.FinishUploads({}, {}));
+    EXPECT_EQ(ReadAll(root + "prueba.zip"), "nuevo");
+    EXPECT_EQ(files(), std::vector<std::string>{"prueba.zip"});
+
+    // The working names of later uploads sort after those of earlier ones:
+    // on a server where an upload can neither rename nor delete, each one
+    // keeps its part.
+    TempDir keepDir;
+    LoopbackServers keeping;
+    o.ftpNoReplace = false;
+    o.ftpPerm = "elrawMT";
+    ASSERT_TRUE(keeping.Start(keepDir.File("root"), keepDir.File("log"), o, error)) << error;
+    net::Endpoint k = e;
+    k.port = keeping.ftpPort;
+    k.caFile = keeping.Cert();
+    net::FtpClient keeper(k);
+    std::vector<std::string> parts;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(keeper.Put("prueba.zip", "nuevo"));
+        std::vector<std::string> now;
+        for (const auto& f : std::filesystem::directory_iterator(keeping.Root()))
+            now.push_back(f.path().filename().string());
+        ASSERT_EQ(now.size(), parts.size() + 1);
+        for (const std::string& n : now) {
+            if (std::find(parts.begin(), parts.end(), n) == parts.end())
+                parts.push_back(n);
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << ::testing::PrintToString(parts);
+}
+
 // The working names of an upload are told from every other name.
 TEST(NetChecks, AnUploadsWorkingNamesAreToldFromAnyOther)
 {
