@@ -309,9 +309,16 @@ int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui
 
 int SaveCurrentState(Model& m, std::string_view dataFile)
 {
+    // Another program's state save waits until this one has taken its
+    // number and written it (the save takes the same lock again). Busy: the
+    // save itself waits again and says so.
+    FileSetLock lock;
+    const bool held = !NameOf(dataFile).empty()
+                      && LockDataSet(m, SavedStatePath(dataFile, 1), lock) != FileSetLock::State::Busy;
     // A state whose save was committed before a stop is finished here, so
     // that its number is not taken again.
-    ClearStateLeftovers(dataFile, m.dataFile->Files());
+    if (held)
+        ClearStateLeftovers(dataFile, m.dataFile->Files(), m.dataFile->LockWait());
     const int number = NextFreeSavedState(dataFile);
     if (number < 0)
         return 0;
@@ -368,11 +375,14 @@ int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number)
     return 1;
 }
 
-int DeleteStates(std::string_view dataFile, int number, FileOps& ops)
+int DeleteStates(std::string_view dataFile, int number, FileOps& ops, std::chrono::milliseconds wait)
 {
     if (number != -1 && (number < 1 || number > MaxSavedStates))
         return 0;
-    ClearStateLeftovers(dataFile, ops);
+    FileSetLock lock;
+    if (NameOf(dataFile).empty() || lock.Lock({SavedStatePath(dataFile, 1)}, wait) == FileSetLock::State::Busy)
+        return 0;
+    ClearStateLeftovers(dataFile, ops, wait);
     int deleted = 0;
     // A pass may miss files that the folder listing moves while it deletes:
     // the listing is read again until a pass deletes nothing.
@@ -400,9 +410,12 @@ int DeleteStates(std::string_view dataFile, int number, FileOps& ops)
     }
 }
 
-void ClearStateLeftovers(std::string_view dataFile, FileOps& ops)
+void ClearStateLeftovers(std::string_view dataFile, FileOps& ops, std::chrono::milliseconds wait)
 {
-    if (NameOf(dataFile).empty())
+    // Under the folder's lock: a temporary found is never that of a save
+    // another program is making now.
+    FileSetLock lock;
+    if (NameOf(dataFile).empty() || lock.Lock({SavedStatePath(dataFile, 1)}, wait) == FileSetLock::State::Busy)
         return;
     const fs::path folder = FolderOf(dataFile);
     std::vector<FolderEntry> entries;

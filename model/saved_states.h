@@ -14,6 +14,7 @@
 // functions; what they need of the main window comes through
 // `SolutionCommandServices`.
 
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "model/model.h"
 #include "model/ordering.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 namespace zw {
 
@@ -93,9 +95,11 @@ int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui
 
 // Saves the data set and solution as the next free saved state of
 // `dataFile`, written whole or not at all (a failed write is shown), once
-// the leftovers of its states are cleared (ClearStateLeftovers). The result
-// of the save; 0 when the folder cannot be listed or every number is used
-// (the limit is shown).
+// the leftovers of its states are cleared (ClearStateLeftovers). The folder
+// is held (the data sets' lock, model/data_file.h) from the clearing to the
+// end of the save, so that two programs never take one number nor clear
+// each other's save. The result of the save; 0 when the folder cannot be
+// listed or every number is used (the limit is shown).
 int SaveCurrentState(Model& m, std::string_view dataFile);
 
 // Restores saved state `number` of the current data file: offers to save a
@@ -111,9 +115,12 @@ int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number);
 // `dataFile`, each with its settings file (the state first, so that a stop
 // between the two leaves no state without its settings); other numbers do
 // nothing. The leftovers of its states are cleared first. States of other
-// data files and the notes companion are left alone. Returns the number of
-// states deleted.
-int DeleteStates(std::string_view dataFile, int number, FileOps& ops = FileOps::System());
+// data files and the notes companion are left alone. The folder is held
+// throughout (waiting up to `wait` for another program's save or read
+// there; nothing is deleted when it keeps it). Returns the number of states
+// deleted.
+int DeleteStates(std::string_view dataFile, int number, FileOps& ops = FileOps::System(),
+                 std::chrono::milliseconds wait = kFileSetLockWait);
 
 // Clears what a stopped save or deletion of a saved state of `dataFile`
 // left in its folder, and nothing else:
@@ -127,7 +134,9 @@ int DeleteStates(std::string_view dataFile, int number, FileOps& ops = FileOps::
 //   it would be) stands beside it.
 // Files of other names, folders, links and other users' files stay. Run by
 // the state save, the deletion and the saved-states dialog before they
-// list the states.
-void ClearStateLeftovers(std::string_view dataFile, FileOps& ops = FileOps::System());
+// list the states, holding the folder (waiting up to `wait` for another
+// program's save or read there, whose files are then left alone).
+void ClearStateLeftovers(std::string_view dataFile, FileOps& ops = FileOps::System(),
+                         std::chrono::milliseconds wait = kFileSetLockWait);
 
 } // namespace zw

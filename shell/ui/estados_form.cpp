@@ -59,7 +59,8 @@ void TFormEstados::FormCreate()
     ListBoxEstados->clear();
     // What a stopped save or deletion of a state left is settled first: a
     // committed state is listed whole, and no leftover stays behind.
-    ClearStateLeftovers(main_.program.app.CurrentDataFile, main_.model().dataFile->Files());
+    ClearStateLeftovers(main_.program.app.CurrentDataFile, main_.model().dataFile->Files(),
+                        main_.model().dataFile->LockWait());
     std::vector<SavedState> states;
     if (!ListSavedStates(main_.program.app.CurrentDataFile, states))
         return;
@@ -89,7 +90,8 @@ void TFormEstados::BBorrarClick()
     const int number = SelectedNumber();
     if (number == 0)
         return;
-    if (DeleteStates(main_.program.app.CurrentDataFile, number, main_.model().dataFile->Files()) > 0) {
+    if (DeleteStates(main_.program.app.CurrentDataFile, number, main_.model().dataFile->Files(),
+                     main_.model().dataFile->LockWait()) > 0) {
         delete ListBoxEstados->currentItem();
         return;
     }
@@ -98,7 +100,8 @@ void TFormEstados::BBorrarClick()
 
 void TFormEstados::BBorrartodosClick()
 {
-    DeleteStates(main_.program.app.CurrentDataFile, -1, main_.model().dataFile->Files());
+    DeleteStates(main_.program.app.CurrentDataFile, -1, main_.model().dataFile->Files(),
+                 main_.model().dataFile->LockWait());
     // The list shows what is left on disk: a state that could not be
     // deleted keeps its line.
     FormCreate();

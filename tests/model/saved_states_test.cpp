@@ -59,6 +59,8 @@ public:
     bool withSettings = false;
     std::string settingsText;
     FileOps* ops = nullptr;
+    std::chrono::milliseconds lockWait = kFileSetLockWait;
+    std::chrono::milliseconds LockWait() override { return lockWait; }
     void SetCurrentDataFile(const std::string& path) override { current = path; }
     std::string CurrentDataFile() override { return current; }
     void UpdateCaption() override { ++captions; }
@@ -536,6 +538,55 @@ TEST_F(StateLeftoversTest, AStoppedOrFailedDeletionLeavesNoSettingsWithoutTheirS
         EXPECT_EQ(WholeStates(), expected);
         restore();
     }
+}
+
+// Another program that is saving or reading in the school's folder holds
+// it: the states' roads leave its files alone (a temporary there may be
+// its save's) and say that nothing was done; once it lets go, the next
+// road clears.
+TEST_F(StateLeftoversTest, WhileAnotherProgramHoldsTheFolderNothingOfItIsTouched)
+{
+    using std::chrono::milliseconds;
+    ASSERT_EQ(SaveState("first"), 1);
+    StoppedAt(3, [&] { SaveState("stopped"); });   // state 02's files written, not committed
+    std::ofstream(dir / "ESCUELA.Z05.CFG", std::ios::binary) << FakeDataFile::SettingsBytes("orphan");
+    const std::set<std::string> before = Files();
+    ASSERT_GT(before.size(), 3u);
+
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        FileSetLock l;
+        const char state = l.Lock({escuela}, milliseconds(0)) == FileSetLock::State::Held ? 'h' : 'n';
+        if (::write(held[1], &state, 1) != 1)
+            ::_exit(1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(::read(held[0], &state, 1), 1);
+    ASSERT_EQ(state, 'h');
+
+    files.lockWait = milliseconds(50);
+    ClearStateLeftovers(escuela, files.Files(), milliseconds(50));
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(DeleteStates(escuela, 1, files.Files(), milliseconds(50)), 0);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(SaveState("busy"), 0);
+    EXPECT_EQ(host.messages.size(), 1u);   // told: another program has the files
+    EXPECT_EQ(Files(), before);
+
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
+    ClearStateLeftovers(escuela, files.Files(), milliseconds(50));
+    EXPECT_EQ(WholeStates(), (std::map<int, std::string>{{1, "first"}}));
 }
 
 // Only the program's own leftovers of this school's states go: files that
