@@ -464,6 +464,27 @@ std::string NewUploadDigits()
     return digits;
 }
 
+// True when the commands that ended in `r` may have been carried out all
+// the same: the link broke, stalled or was cancelled after they went, and
+// no reply of the server's own refused them.
+bool MayHaveActed(const Result& r)
+{
+    switch (r.failure) {
+    case Failure::None:
+        return true;
+    case Failure::Server:
+        return r.status < 400;
+    case Failure::BadRequest:
+    case Failure::Connect:
+    case Failure::Login:
+    case Failure::Tls:
+    case Failure::PlainLogin:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // "html/" as the folder of a command, "html"; "" stays.
 std::string_view FolderOf(std::string_view folderWithSlash)
 {
@@ -803,6 +824,14 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::
             r = impl_->Commands(where, {"RNFR " + part, "RNTO " + target});
         if (r) {
             (void)impl_->Commands(where, {"DELE " + aside});
+            return r;
+        }
+        if (!movedAside && MayHaveActed(r)) {
+            // The link broke while the old file was being moved aside: it
+            // may be aside already, and the new one is then all there is
+            // of the file. Both stay; the next FinishUploads gives the new
+            // one the name, or the next upload deletes it.
+            r.detail += "; the new file waits as " + part + " for the next attempt";
             return r;
         }
         if (movedAside && !impl_->Commands(where, {"RNFR " + aside, "RNTO " + target})) {

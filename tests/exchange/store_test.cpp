@@ -680,14 +680,17 @@ void PrintTo(const ServerKind& kind, std::ostream* out)
 struct StoreStoppedSave : ::testing::TestWithParam<ServerKind> {};
 
 // A save replacing a stored timetable, with each of its steps refused in
-// turn and stopped after each of its steps (as if the program had been
-// killed there), on each kind of server: the server holds the old or the
-// new archive whole, or, after a stop between moving the old one aside and
-// renaming the new one in, the next list finishes the save with the new
-// one and leaves nothing else behind, so that the timetable is listed and
-// opens whole; the next save of it leaves nothing but its archive where
-// the server deletes, and no more old copies than there were where it
-// does not.
+// turn, stopped after each of its steps (as if the program had been
+// killed there), and carried out with its reply lost (the link broken
+// after the server acted), on each kind of server: the server holds the
+// old or the new archive whole, or, after a stop between moving the old
+// one aside and renaming the new one in, the next list finishes the save
+// with the new one and leaves nothing else behind, so that the timetable
+// is listed and opens whole; the next save of it leaves nothing but its
+// archive where the server deletes, and no more old copies than there
+// were where it does not. A save reported as a success holds the new
+// archive; one reported as a failure holds the old one, unless a reply was
+// lost after the server had put the new one in.
 void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
 {
     const std::string data0 = SchoolVersion('0'), dataA = SchoolVersion('A'), dataB = SchoolVersion('B'),
@@ -719,15 +722,16 @@ void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
         s.Steps({});
         const bool missing = !fs::exists(s.Server("h.zip"));
         const std::string after = ArchivedData(s.Server("h.zip"), "h");
+        const bool lost = std::string(mode) == "lose";
         if (missing) {
-            EXPECT_EQ(std::string(mode), "stop");
+            EXPECT_NE(std::string(mode), "fail");
             EXPECT_FALSE(saved.ok());
         } else {
             EXPECT_TRUE(after == dataA || after == dataB);
             if (saved.ok()) {
-                EXPECT_EQ(after, dataB);
-            } else {
-                EXPECT_EQ(after, dataA);
+                EXPECT_TRUE(after == dataB) << "a save reported as a success left the old archive";
+            } else if (!lost) {
+                EXPECT_TRUE(after == dataA) << "a failed save replaced the archive";
             }
         }
         // The next list finishes or undoes it, and lists it: a save
@@ -848,6 +852,11 @@ TEST_P(StoreStoppedSave, ASaveRefusedAtAnyStepLeavesAWholeArchive)
 TEST_P(StoreStoppedSave, ASaveStoppedAtAnyStepLeavesAWholeArchiveOrIsFinished)
 {
     SaveRefusedOrStoppedAtEachStep(GetParam(), "stop");
+}
+
+TEST_P(StoreStoppedSave, ASaveWhoseReplyIsLostAtAnyStepLeavesAWholeArchiveOrIsFinished)
+{
+    SaveRefusedOrStoppedAtEachStep(GetParam(), "lose");
 }
 
 TEST_P(StoreStoppedSave, AnOpenAfterAStoppedSaveIsNeverUndone)
