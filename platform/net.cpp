@@ -807,7 +807,9 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::
     Result r = send(WorkName(target, upload, false), code);
     if (reused && code == CURLE_UPLOAD_FAILED && r.status >= 500) {
         // The server will not write over a file: the upload takes a name of
-        // its own, and the one it took over stays as it was.
+        // its own, and the one it took over stays as it was, under its own
+        // name (the one the user may have been told).
+        (void)impl_->Commands(where, {"RNFR " + WorkName(target, upload, false), "RNTO " + std::string(reuse)});
         upload = NewUploadDigits();
         code = CURLE_OK;
         r = send(WorkName(target, upload, false), code);
@@ -952,21 +954,35 @@ Result FtpClient::FinishUploads(std::string_view folder, std::string_view tidy, 
 
 Result FtpClient::DeleteAsides(std::string_view remotePath)
 {
-    if (!ValidRemotePath(remotePath))
-        return Result::Refused("file name", Cause::BadPath);
-    const auto [folder, name] = SplitRemote(remotePath);
     std::vector<std::string> names;
-    if (Result r = Names(FolderOf(folder), names); !r)
+    if (Result r = WorkNamesOf(remotePath, names); !r)
         return r;
+    const std::string_view folder = SplitRemote(remotePath).first;
     Result outcome;
     for (const std::string& n : names) {
-        const std::optional<UploadWork> w = UploadWorkName(n);
-        if (!w || !w->aside || w->target != name)
+        if (!UploadWorkName(n)->aside)
             continue;
         if (Result r = Delete(std::string(folder) + n); !r)
             outcome = r;
     }
     return outcome;
+}
+
+Result FtpClient::WorkNamesOf(std::string_view remotePath, std::vector<std::string>& names)
+{
+    names.clear();
+    if (!ValidRemotePath(remotePath))
+        return Result::Refused("file name", Cause::BadPath);
+    const auto [folder, name] = SplitRemote(remotePath);
+    std::vector<std::string> all;
+    if (Result r = Names(FolderOf(folder), all); !r)
+        return r;
+    for (std::string& n : all) {
+        if (const std::optional<UploadWork> w = UploadWorkName(n); w && w->target == name)
+            names.push_back(std::move(n));
+    }
+    std::sort(names.begin(), names.end());
+    return {};
 }
 
 Result FtpClient::Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes)

@@ -878,15 +878,28 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StoreStoppedSave, ::testing::ValuesIn(kServerKin
 // delete never stops the next one, each save replaces the archive, and the
 // server keeps one old copy of the timetable at most, under a name of the
 // program's own, never listed, however often it is saved, opened or
-// deleted. A server that will not store over a file either cannot be kept
-// from keeping every old copy, but its saves still replace the archive.
+// deleted, and nobody is told of it. A server that will not store over a
+// file either cannot be kept from keeping every old copy, but its saves
+// still replace the archive, and the save where the copies begin to pile
+// up (the third) names them, under the names they keep; no other save
+// does, not even after a delete.
 TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
 {
+    testing::RecordingHost host;
     for (const bool noOverwrite : {false, true}) {
         SCOPED_TRACE(noOverwrite ? "nor store over a file" : "stores over a file");
         StoreServers s;
         ASSERT_TRUE(s.Start(true, "elrafmwMT", noOverwrite));
         CloudStore store(s.settings, s.start);
+        // What each save told (the copies it named), by save.
+        std::vector<std::vector<std::string>> told;
+        const auto tell = [&](const StoreOutcome& o) {
+            told.push_back(o.keptCopies);
+            const std::string text = Cp1252ToUtf8(StoreKeptCopiesText(host, "h", o));
+            EXPECT_EQ(text.empty(), o.keptCopies.empty()) << text;
+            for (const std::string& copy : o.keptCopies)
+                EXPECT_NE(text.find(copy), std::string::npos) << text;
+        };
         const auto checkLeftovers = [&](size_t most) {
             const std::vector<std::string> names = WorkingNames(s);
             if (!noOverwrite) {
@@ -903,10 +916,17 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
             const std::string d = SchoolVersion(static_cast<char>('0' + i));
             const StoreOutcome o = store.Save("h", d, "ajustes", 1);
             ASSERT_TRUE(o.ok()) << o.net.detail;
+            tell(o);
             EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == d) << "the archive was not replaced";
             // The first save replaces nothing; every later one keeps the
             // one before it, and that alone.
             checkLeftovers(i == 0 ? 0u : 1u);
+            if (noOverwrite) {
+                EXPECT_EQ(WorkingNames(s).size(), static_cast<size_t>(i)) << ::testing::PrintToString(WorkingNames(s));
+            }
+            if (i == 2 && noOverwrite) {
+                EXPECT_EQ(o.keptCopies, WorkingNames(s)) << "the copies named are not those the server keeps";
+            }
             if (i > 0 && !noOverwrite) {
                 EXPECT_TRUE(ArchivedData(s.Server(WorkingNames(s).front()), "h")
                             == SchoolVersion(static_cast<char>('0' + i - 1)))
@@ -921,12 +941,24 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
         EXPECT_TRUE(list.entries.empty());
         checkLeftovers(1);
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(store.Save("h", SchoolVersion('x'), "ajustes", 1).ok());
+            const StoreOutcome o = store.Save("h", SchoolVersion('x'), "ajustes", 1);
+            ASSERT_TRUE(o.ok()) << o.net.detail;
+            tell(o);
             checkLeftovers(1);
         }
         ASSERT_TRUE(store.List(list).ok());
         ASSERT_EQ(list.entries.size(), 1u);
         EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == SchoolVersion('x')) << "the archive was not replaced";
+        // Told once, on the third save, and the copies named then are
+        // still there under those names.
+        ASSERT_EQ(told.size(), 7u);
+        const std::vector<std::string> names = WorkingNames(s);
+        for (size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].empty(), !(noOverwrite && i == 2)) << "save " << i << ": "
+                                                                 << ::testing::PrintToString(told[i]);
+            for (const std::string& copy : told[i])
+                EXPECT_TRUE(std::find(names.begin(), names.end(), copy) != names.end()) << copy << " is gone";
+        }
     }
 }
 
