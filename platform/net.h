@@ -31,6 +31,19 @@
 //   now and then and would keep the connection open forever. A connection
 //   must be made within `connectSeconds`, and each reply of a server to a
 //   command must come within `stallSeconds`.
+// - What an upload (an FTP file, a mail) has moved is what has left for the
+//   server: bytes handed to the system that its socket still holds (not
+//   sent, or sent and not yet acknowledged) do not count until they left.
+//   On a slow link that queue may hold a minute's worth (the system lets a
+//   socket's buffer grow to some megabytes), so once the last byte has been
+//   handed over, the upload waits for the queue to drain before it ends its
+//   data (closes the FTP data connection, ends the message) and gives the
+//   server `stallSeconds` for its reply. The drain is judged as the rest of
+//   the transfer: it fails when less than kSlowestRate bytes a second leave
+//   for `stallSeconds` on end (a server that stopped reading), and the
+//   progress callback is told, every fifth of a second, how far the bytes
+//   went, and may cancel it. No limit is put on the socket's buffer: a
+//   fast link keeps its full speed.
 // - A file downloaded is written to a temporary file and renamed over the
 //   target only when it arrived whole; an upload goes to a working name
 //   on the server and is renamed to its own name only when it arrived whole,
@@ -132,8 +145,9 @@ struct Result {
     }
 };
 
-// How far a transfer went: bytes sent and received so far, and the bytes
-// expected (0 when the server has not said).
+// How far a transfer went: bytes received and bytes sent that have left
+// (never fewer than the last time), and the bytes expected (0 when the
+// server has not said).
 struct Transferred {
     int64_t done = 0;
     int64_t total = 0;
@@ -213,8 +227,8 @@ public:
     // whole. `reuse` (a bare name in the same folder, or empty): a working
     // name of this file that an earlier upload left and the server would
     // not delete (FinishUploads' `kept`); the upload takes it over as its
-    // own working name and writes over it, or uses a name of its own when
-    // the server will not let it.
+    // own working name and writes over it, or, when the server will not
+    // let it, gives it back its name and uses a name of its own.
     Result Put(std::string_view remotePath, std::string_view bytes, std::string_view reuse = {});
     // Downloads `remotePath` into `localPath` (replaced only when the file
     // arrived whole); more than `maxBytes` bytes fails (TooLarge).
@@ -248,6 +262,9 @@ public:
     // they are older than what was taken. Nothing else is touched; an old
     // copy the server will not delete stays, and never comes back.
     Result DeleteAsides(std::string_view remotePath);
+    // The working names of uploads of `remotePath` that the server holds
+    // (bare names, in name order, so the earliest upload's first).
+    Result WorkNamesOf(std::string_view remotePath, std::vector<std::string>& names);
 
 private:
     struct Impl;
