@@ -216,9 +216,24 @@ void OverviewReport::Build()
 
     // The page header: the header band, then its parts where the layout's
     // header elements place them.
-    headerHeight_ = L.HeaderHeight + (setup_.viewKind == ViewAllTeachers ? 3 : 4) * h2_;
+    // A print that leaves periods of the day out says which it shows, on a
+    // line of its own under the header elements.
+    const std::string note = PeriodsNote(setup_.periodsNote, shown, periods);
+    const double noteHeight = note.empty() ? 0 : h2_;
+    headerHeight_ = L.HeaderHeight + noteHeight + (setup_.viewKind == ViewAllTeachers ? 3 : 4) * h2_;
     for (auto& h : header_)
         h = ReportLabel{};
+    if (!note.empty()) {
+        ReportLabel& n = header_[OverviewPeriods];
+        n.left = 5;
+        n.top = L.HeaderHeight;
+        n.width = std::max(0.0, bandWidth_ - 5);
+        n.height = noteHeight;
+        n.text = note;
+        n.colour = kBlack;
+        n.on = true;
+        FitText(measure_, L.Row0Font, n.width, n.text, n.font);
+    }
     DefaultHeaderLabels(header_[OverviewProduct], header_[OverviewCentre], setup_.centreName);
     header_[OverviewTitle].text = setup_.timetableWord + " x " + setup_.kindWord;
     header_[OverviewPage].text = "P.: ";

@@ -64,6 +64,10 @@ void ShellDataFileServices::LoadDataFileSettings()
     }
     if (loaded == SettingsLoad::Missing)
         PeriodTextDefaults(m_);
+    // Only a settings file of the data set says which periods its layouts
+    // show; the ranges in memory belong to the school read before (or to
+    // the defaults), and the data set's day is known once it is read.
+    wholeDayPending_ = loaded != SettingsLoad::Read;
     // The day names are the language's, whatever a settings file holds, as
     // every activation of the main window makes them.
     LoadDayNames(m_, app_.LanguageFile);
@@ -94,6 +98,9 @@ void ShellDataFileServices::UpdateRecentFiles()
 
 void ShellDataFileServices::DataFileLoaded()
 {
+    if (wholeDayPending_)
+        ShowWholeDay(s_.CellLayouts, m_.Periods);
+    wholeDayPending_ = false;
     s_.DataFolder = CurrentDataFolder(app_);
     window_->ShowAutoReorganize(s_.AutoReorganize != 0);
 }

@@ -70,6 +70,9 @@ private:
     AppState& app_;
     DataFileWindow* window_;
     FileOps* ops_ = nullptr;
+    // The data set being read brought no settings file: once its day is
+    // known its layouts show the whole of it.
+    bool wholeDayPending_ = false;
 };
 
 // ---- The recent-files list ---------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -805,5 +806,47 @@ TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
         EXPECT_EQ(label(0, 2), nullptr);
     }
 }
+// The line that says which periods print: none for the whole day; the
+// first, the last and the day's periods otherwise, in the language's words
+// when they take those three numbers, else in the default's.
+TEST(WeeklyReportHeader, TheLineOfThePeriodsPrinted)
+{
+    struct Case {
+        std::string_view format;
+        PeriodRange shown;
+        int periods;
+        std::string said;
+    };
+    for (const Case& c : {Case{kPeriodsNoteDefault, {1, 8}, 8, ""},
+                          Case{kPeriodsNoteDefault, {1, 7}, 8, "Se imprimen las horas 1 a 7 de 8"},
+                          Case{kPeriodsNoteDefault, {2, 8}, 8, "Se imprimen las horas 2 a 8 de 8"},
+                          Case{"Horas %d-%d de %d", {3, 4}, 6, "Horas 3-4 de 6"},
+                          Case{"Horas %s", {3, 4}, 6, "Se imprimen las horas 3 a 4 de 6"}})
+        EXPECT_EQ(PeriodsNote(c.format, c.shown, c.periods), c.said) << c.format;
+
+    // The line stands under the header, the day names and the grid below it.
+    WeeklyFixture f(2, 8);
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    layout.LastPeriod = 8;
+    WeeklyReport whole = f.Make(1, layout);
+    whole.BuildTimetableGrid();
+    EXPECT_EQ(whole.PeriodsNoteLabel(), -1);
+    layout.LastPeriod = 6;
+    WeeklyReport part = f.Make(1, layout);
+    part.BuildTimetableGrid();
+    ASSERT_GE(part.PeriodsNoteLabel(), 0);
+    const ReportLabel& note = part.Labels()[static_cast<size_t>(part.PeriodsNoteLabel())];
+    EXPECT_TRUE(note.on);
+    EXPECT_EQ(note.text, "Se imprimen las horas 1 a 6 de 8");
+    EXPECT_DOUBLE_EQ(note.top, layout.HeaderHeight);
+    const auto monday = std::find_if(part.Labels().begin(), part.Labels().end(),
+                                     [](const ReportLabel& l) { return l.text == " LUNES"; });
+    ASSERT_NE(monday, part.Labels().end());
+    EXPECT_GE(monday->top, note.top + note.height);
+    const ReportShape& box = part.Shapes()[static_cast<size_t>(part.CellBox(0, 0, 0))];
+    EXPECT_GE(box.top, monday->top + monday->height);
+    EXPECT_LE(box.top + box.height, part.BandHeight());
+}
+
 } // namespace
 } // namespace zw
