@@ -31,7 +31,12 @@ int ClockMinutes(std::string_view t)
 void ValidatePrintLayout(CellLayout& l)
 {
     // The paper, margins and columns as a record read from a file gets them;
-    // then the sizes the report draws with.
+    // the sheet as the layout's orientation lays it (the margins held to the
+    // sheet so turned); then the sizes the report draws with.
+    ClampCellLayout(l);
+    const PrintedSheet sheet = SheetOf(l);
+    l.PaperWidth = sheet.width;
+    l.PaperHeight = sheet.height;
     ClampCellLayout(l);
     l.LineCount = std::clamp(l.LineCount, 1, kReportLines - 1);
     l.LineHeight = std::clamp(l.LineHeight, 1, 1000);

@@ -68,8 +68,9 @@ void FitText(TextMeasure& measure, const FontRecord& font, double width, std::st
 
 // Puts the page values of a layout read from a settings file in range
 // before they size anything: paper of at least 10 mm a side (A4 for a value
-// that is no number), margins of 0 to half the paper, 1 to 20 columns, 1 to
-// 10 lines of at least one pixel.
+// that is no number), turned on its side for a layout marked landscape
+// (SheetOf), margins of 0 to half the paper, 1 to 20 columns, 1 to 10 lines
+// of at least one pixel.
 void ValidatePrintLayout(CellLayout& layout);
 
 // Millimetres as report pixels, and the whole pixels of one page column.

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <QPageLayout>
+
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "model/placement.h"
@@ -330,6 +332,75 @@ TEST(WeeklyPrint, AStoredRangeIsKeptAndThePageSaysWhichPeriodsItShows)
                 EXPECT_EQ(words.count(day + std::to_string(p)), shown ? 1u : 0u) << day << p;
         }
     }
+}
+
+// The "Modelo 4" layouts are marked landscape on the A4 paper of the
+// defaults: the weekly timetable (the preview's and the e-mail's road) and
+// the overview print on a sheet wider than high, and the printer gets it
+// turned; a subject name that fits a landscape day's cell is printed whole
+// in its own size.
+// The stored layout keeps its paper; a portrait layout on a sheet wider
+// than high (Letter) keeps it as it stands.
+TEST(WeeklyPrint, ALayoutMarkedLandscapePrintsOnALandscapeSheet)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    test::PrintingSchool s(5, 6);
+    const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA"), r = s.b.Room("LAB");
+    const int32_t line = s.b.Assignment("CSO", g, t, r);
+    for (int d = 0; d < 5; ++d)
+        s.Place(line, d * 12);
+    CopyText(s.m.SubjectNames[0].NOMBRE, "Ciencias sociales y geografia");
+    program.settings.CellLayouts = s.layouts;
+    program.settings.CellLayoutModel.fill(3);   // "Modelo 4" in every view
+    PrintState state;
+    PrintContext ctx{s.m, program.settings, program.app, state};
+    for (const int kind : {ViewTeacher, ViewGroup, ViewRoom, ViewAllTeachers}) {
+        SCOPED_TRACE("view kind " + std::to_string(kind));
+        const CellLayout stored = *program.settings.CurrentLayout(kind);
+        ASSERT_EQ(stored.Orientation, 1);
+        ASSERT_LT(stored.PaperWidth, stored.PaperHeight);
+        const std::string pdf = dir.File("modelo4.pdf");
+        std::unique_ptr<report::Report> rep;
+        if (kind <= 3) {
+            ASSERT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
+            rep = RenderWeeklyTimetables(ctx, kind, stored);
+        } else {
+            OverviewPrintSelection selection;
+            rep = MakeFormHorarios(ctx, kind, stored, {0}, selection);
+            ASSERT_TRUE(rep && report::WritePdf(*rep, pdf));
+        }
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(report::PrinterPageLayout(*rep).orientation(), QPageLayout::Landscape);
+        const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+        ASSERT_FALSE(pages.empty());
+        EXPECT_NEAR(pages[0].width, test::MmToPoints(297), 1);
+        EXPECT_NEAR(pages[0].height, test::MmToPoints(210), 1);
+        if (kind == ViewTeacher) {
+            // The name whole, in the cell's own 10 points.
+            const std::string text = PdfText(pdf);
+            EXPECT_NE(text.find("Ciencias sociales y geografia"), std::string::npos) << text;
+            EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
+            for (const test::PdfWord& w : pages[0].words) {
+                if (w.text == "geografia") {
+                    EXPECT_GE(w.yMax - w.yMin, 9) << "printed smaller than its font";
+                }
+            }
+        }
+        EXPECT_TRUE(*program.settings.CurrentLayout(kind) == stored);
+    }
+
+    CellLayout letter = *LayoutAt(s.layouts, ViewTeacher, 0);
+    letter.PaperWidth = 279;
+    letter.PaperHeight = 216;
+    letter.Orientation = 0;
+    std::unique_ptr<report::Report> rep = RenderWeeklyTimetables(ctx, ViewTeacher, letter);
+    ASSERT_TRUE(rep);
+    EXPECT_DOUBLE_EQ(rep->Setup().widthMm, 279);
+    EXPECT_DOUBLE_EQ(rep->Setup().heightMm, 216);
 }
 
 } // namespace
