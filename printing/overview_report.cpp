@@ -614,9 +614,12 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     for (const int32_t k : sessions)
         if (line < drawn && FillCell(cell, k, d, line, h, f) == 1)
             ++line;
+    // A line of text across the box fits its width as a session's elements
+    // do: a smaller font, then cut with an ellipsis.
     auto wholeLine = [&](int at, const std::string& text) {
         ReportLabel& l = cell.texts[static_cast<size_t>(at)];
         l.text = text;
+        FitText(measure_, ScaledFont(layout_.OtherFont, fit.scale), l.width, l.text, l.font);
         l.colour = kBlack;
         l.on = true;
         ReportShape& b = cell.lineBoxes[static_cast<size_t>(at)];

@@ -1052,12 +1052,14 @@ void WeeklyReport::FillCell(int d, int r, int f)
         if (FillReportCell(k, d, L, r) == 1)
             ++L;
     }
+    // A line of text across the cell fits its width as a session's
+    // elements do: a smaller font, then cut with an ellipsis.
     auto wholeLine = [&](int line, const std::string& text) {
         ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(f, d, r, line, 10))];
         lab.on = true;
         lab.colour = kBlack;
         lab.text = text;
-        lab.font = ScaledFont(layout_.OtherFont, fit.scale);
+        FitText(measure_, ScaledFont(layout_.OtherFont, fit.scale), lab.width, lab.text, lab.font);
     };
     for (const std::string& text : plan.texts) {
         if (L >= drawn)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "printing/printing_fixture.h"
+#include "printing/report_rows.h"
 #include "printing/weekly_report.h"
 
 namespace zw {
@@ -806,6 +807,46 @@ TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
         EXPECT_EQ(label(0, 2), nullptr);
     }
 }
+// A cell text wider than its cell is fitted as a session's text is: a
+// smaller font, then cut and ended with the ellipsis, never cut at the
+// cell's edge without a mark; a cell text that fits stays as it is. On a
+// cell of the first day and period and on one of a later day and period.
+TEST(WeeklyReportCells, ACellTextWiderThanItsCellEndsWithAnEllipsis)
+{
+    WeeklyFixture f;
+    test::CellTextLookup lookup;
+    f.s.m.solution = &lookup;
+    const int32_t t = f.s.b.Teacher("ANA");
+    const std::string wide = "Sala de profesores y biblioteca";
+    for (const auto& [day, row] : {std::pair{0, 0}, std::pair{3, 6}}) {
+        SCOPED_TRACE(std::to_string(day) + "/" + std::to_string(row));
+        CellText& text = f.s.m.CellTexts[0];
+        text = CellText{};
+        text.cell = day * f.s.m.Periods * 2 + row;
+        text.teacher = t;
+        CopyText(text.lines[0], wide.c_str());
+        CopyText(text.lines[1], "Guardia");
+        f.s.m.CellTextCount = 1;
+        CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+        WeeklyReport w = f.Make(1, layout);
+        w.BuildTimetableGrid();
+        w.BeginRun();
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Teacher)[0], brk));
+        const ReportLabel& cut = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 0, 10))];
+        ASSERT_TRUE(cut.on);
+        ASSERT_LT(cut.width, f.measure.Width(cut.font, wide));
+        ASSERT_FALSE(cut.text.empty());
+        EXPECT_EQ(cut.text.back(), kEllipsis[0]) << cut.text;
+        EXPECT_EQ(wide.compare(0, cut.text.size() - 1, cut.text, 0, cut.text.size() - 1), 0) << cut.text;
+        EXPECT_LE(f.measure.Width(cut.font, cut.text), cut.width);
+        const ReportLabel& whole = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 1, 10))];
+        EXPECT_EQ(whole.text, "Guardia");
+        EXPECT_EQ(whole.font.size, layout.OtherFont.size);
+    }
+    f.s.m.solution = nullptr;
+}
+
 // The line that says which periods print: none for the whole day; the
 // first, the last and the day's periods otherwise, in the language's words
 // when they take those three numbers, else in the default's.
