@@ -46,16 +46,17 @@ bool ShellDataFileServices::HasOwnSettingsFile()
     return !SettingsFileOf(app_.CurrentDataFile).empty();
 }
 
-void ShellDataFileServices::LoadDataFileSettings()
+void ShellDataFileServices::LoadDataFileSettings(const std::optional<std::string>& image)
 {
     // A data file without a settings file beside it has the period texts
     // of a new data set: those of the school read before are not its times.
     // A saved state written before states kept settings of their own takes
     // those of the data file it came from. The rest of the settings
-    // (layouts, panels, words) stays.
+    // (layouts, panels, words) stays, but for the periods the layouts show.
     SettingsLoad loaded = SettingsLoad::Missing;
     if (HasOwnSettingsFile()) {
-        loaded = LoadSettings(m_, s_, app_, DataSettings);
+        SplitCurrentDataFile(app_);
+        loaded = LoadDataSettingsImage(image, m_, s_, app_);
         const std::string& current = app_.CurrentDataFile;
         if (loaded == SettingsLoad::Missing && SavedStateNumber(current, ExtractFileName(current)) != 0) {
             const std::string school = SettingsFileOf(ChangeFileExt(current, ".DAT"));
