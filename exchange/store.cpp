@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "model/data_file.h"
 #include "model/host.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/zip_archive.h"
 
 namespace zw {
@@ -111,11 +113,34 @@ StoreOutcome LocalFailure(const std::string& path, int code)
     return Fail(StoreOutcome::Step::LocalFiles, {}, path + ": " + std::strerror(code ? code : EIO));
 }
 
-bool WriteFile(const std::string& path, std::string_view bytes, int& code)
+// Writes the local copy of a timetable as a save of the data set writes
+// it: its data file and (`settingsBytes`) its settings file replaced
+// together, under the data set's lock (platform/folder_lock.h), so that
+// another program saving or reading the same copy never meets half of
+// them. Without settings a settings file left by an earlier copy goes
+// (under the same lock): it is not this timetable's. False with the file
+// that failed in `failedPath` and why in `code`.
+bool WriteLocalCopy(const std::string& dataPath, std::string_view dataBytes, const std::string& settingsPath,
+                    const std::optional<std::string_view>& settingsBytes, std::string& failedPath, int& code)
 {
+    failedPath = dataPath;
+    FileSetLock lock;
+    if (lock.Lock({dataPath, settingsPath}, kFileSetLockWait) == FileSetLock::State::Busy) {
+        code = EWOULDBLOCK;
+        return false;
+    }
+    std::vector<FileToWrite> files = {{dataPath, dataBytes, {}}};
+    if (settingsBytes) {
+        files.push_back({settingsPath, *settingsBytes, {}});
+    } else if (const std::string stale = FindPathNoCase(settingsPath); !stale.empty()) {
+        std::error_code ec;
+        fs::remove(stale, ec);
+    }
     FileError error;
-    if (AtomicWriteFile(path, bytes, error))
+    size_t failed = 0;
+    if (ReplaceFileSet(files, error, &failed))
         return true;
+    failedPath = files[std::min(failed, files.size() - 1)].path;
     code = error.code;
     return false;
 }
@@ -189,6 +214,20 @@ std::string StoreTarget(StoreScript script, std::string_view centreId, std::stri
     if (script != StoreScript::List)
         target += "&fichero=" + net::UrlEncode(archive);
     return target;
+}
+
+std::string StoreKeptCopiesText(Host& host, const std::string& name, const StoreOutcome& o)
+{
+    if (o.keptCopies.empty())
+        return {};
+    std::string names;
+    for (const std::string& copy : o.keptCopies)
+        names += (names.empty() ? "" : ", ") + copy;
+    return FormattedMessage(host, "SNubeCopias",
+                            "El servidor de la nube no deja borrar ni sustituir las copias anteriores del horario "
+                            "«%s»: cada vez que se guarde quedará una más. Ahora guarda estas: %s. Pida a quien "
+                            "administre el servidor que las borre; todas empiezan por «%s.zip~zentawin-».",
+                            name.c_str(), names.c_str(), name.c_str());
 }
 
 std::string StoreFailureText(Host& host, const StoreOutcome& o)
@@ -353,10 +392,9 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
     // The local copies, as a data-file save would leave them; the data set
     // in memory and its own file are not touched.
     int code = 0;
-    if (!WriteFile(DataPath(name), dataImage, code))
-        return LocalFailure(DataPath(name), code);
-    if (!WriteFile(SettingsPath(name), settingsImage, code))
-        return LocalFailure(SettingsPath(name), code);
+    std::string failedPath;
+    if (!WriteLocalCopy(DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, code))
+        return LocalFailure(failedPath, code);
     std::string error;
     const std::vector<zip::Member> members = {{name + ".dat", std::string(dataImage)},
                                               {name + ".CFG", std::string(settingsImage)}};
@@ -368,11 +406,20 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
         return LocalFailure(ArchivePath(name), readError.code);
     // What an earlier save of this name stopped between its steps left
     // goes (its timetable set right first).
-    const std::string leftover = FinishInterruptedSaves(name + ".zip");
-    net::Result r = ftp_.Put(name + ".zip", *archive, leftover);
+    const std::vector<std::string> kept = FinishInterruptedSaves(name + ".zip");
+    net::Result r = ftp_.Put(name + ".zip", *archive, kept.empty() ? std::string() : kept.front());
     if (!r)
         return Fail(StoreOutcome::Step::Upload, std::move(r));
-    return Notice(StoreScript::Upload, name);
+    // One copy the server would not delete was there for this save to take
+    // over: if the server would not let it, and keeps what this save moved
+    // aside as well, its old copies pile up from now on, and the user hears
+    // of them (once: the next saves find more than one).
+    std::vector<std::string> copies;
+    if (kept.size() == 1 && (!ftp_.WorkNamesOf(name + ".zip", copies) || copies.size() < 2))
+        copies.clear();
+    StoreOutcome o = Notice(StoreScript::Upload, name);
+    o.keptCopies = std::move(copies);
+    return o;
 }
 
 StoreOutcome CloudStore::ReadArchive(const std::string& archive, const std::string& name,
@@ -424,12 +471,11 @@ StoreOutcome CloudStore::ReadArchive(const std::string& archive, const std::stri
     return {};
 }
 
-std::string CloudStore::FinishInterruptedSaves(const std::string& tidy)
+std::vector<std::string> CloudStore::FinishInterruptedSaves(const std::string& tidy)
 {
     // Saves of this program, stopped between their steps.
-    std::vector<std::string> kept;
-    (void)ftp_.FinishUploads({}, tidy, nullptr, &kept);
-    std::string leftover = kept.empty() ? std::string() : kept.front();
+    std::vector<std::string> leftover;
+    (void)ftp_.FinishUploads({}, tidy, nullptr, &leftover);
     // Those of its earlier versions left "<name>.zip.part" and
     // "<name>.zip.anterior", names a user may give files too. A pair of
     // them without "<name>.zip" is taken for such a save only when the
@@ -487,17 +533,11 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     }
 
     int code = 0;
-    if (withSettings) {
-        if (!WriteFile(SettingsPath(name), members[1].bytes, code))
-            return LocalFailure(SettingsPath(name), code);
-    } else {
-        // A settings file left by an earlier copy is not this timetable's.
-        const std::string stale = FindPathNoCase(SettingsPath(name));
-        if (!stale.empty())
-            fs::remove(stale, ec);
-    }
-    if (!WriteFile(DataPath(name), members[0].bytes, code))
-        return LocalFailure(DataPath(name), code);
+    std::string failedPath;
+    if (!WriteLocalCopy(DataPath(name), members[0].bytes, SettingsPath(name),
+                        withSettings ? std::optional<std::string_view>(members[1].bytes) : std::nullopt, failedPath,
+                        code))
+        return LocalFailure(failedPath, code);
     dataFile = DataPath(name);
     return {};
 }

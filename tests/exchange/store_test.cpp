@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -22,6 +25,8 @@
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "net/loopback.h"
+#include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/largest_allocation.h"
 #include "platform/zip_archive.h"
 #include "shell/language.h"
@@ -222,6 +227,58 @@ TEST_F(StoreCycle, SaveListOpenAndDelete)
     const std::vector<std::string> expected = {"lista_nube.php", "sube.php",       "sube.php", "lista_nube.php",
                                                "baja.php",       "borra.php", "lista_nube.php"};
     EXPECT_EQ(scripts, expected);
+}
+
+// The local copy of a timetable (its data file and settings file in the
+// nube folder) is written as a save of the data set writes it: both files
+// together, under the data set's lock. While another program saves or
+// reads that copy, a save and an open wait, then fail and change neither
+// file (nothing goes up); once it has let go, an open writes both.
+TEST_F(StoreCycle, ASaveAndAnOpenTakeTurnsWithAnotherProgramOnTheLocalCopy)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    CloudStore store(settings, start);
+    ASSERT_TRUE(store.Save("h", data, "ajustes", 0).ok());
+    const std::string local = start + "/nube/h.dat", localSettings = start + "/nube/h.CFG";
+    WriteAll(local, "old data");
+    WriteAll(localSettings, "old settings");
+    const std::string uploaded = ReadAll(Server("h.zip"));
+
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        FileSetLock lock;
+        const char state = lock.Lock({local}, std::chrono::milliseconds(0)) == FileSetLock::State::Held ? 'h' : 'n';
+        if (::write(held[1], &state, 1) != 1)
+            ::_exit(1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(::read(held[0], &state, 1), 1);
+    ASSERT_EQ(state, 'h');
+
+    EXPECT_EQ(store.Save("h", data, "nuevos ajustes", 1).step, StoreOutcome::Step::LocalFiles);
+    std::string dataFile;
+    EXPECT_EQ(store.Fetch("h", dataFile).step, StoreOutcome::Step::LocalFiles);
+    EXPECT_TRUE(dataFile.empty());
+    EXPECT_EQ(ReadAll(local), "old data");
+    EXPECT_EQ(ReadAll(localSettings), "old settings");
+    EXPECT_EQ(ReadAll(Server("h.zip")), uploaded);
+
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(store.Fetch("h", dataFile).ok());
+    EXPECT_EQ(ReadAll(local), data);
+    EXPECT_EQ(ReadAll(localSettings), "ajustes");
+    EXPECT_TRUE(ProgramTempsOf(local).empty());
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
 }
 
 // Only a 2xx reply of a web script is an answer: a redirect (a captive
@@ -680,14 +737,17 @@ void PrintTo(const ServerKind& kind, std::ostream* out)
 struct StoreStoppedSave : ::testing::TestWithParam<ServerKind> {};
 
 // A save replacing a stored timetable, with each of its steps refused in
-// turn and stopped after each of its steps (as if the program had been
-// killed there), on each kind of server: the server holds the old or the
-// new archive whole, or, after a stop between moving the old one aside and
-// renaming the new one in, the next list finishes the save with the new
-// one and leaves nothing else behind, so that the timetable is listed and
-// opens whole; the next save of it leaves nothing but its archive where
-// the server deletes, and no more old copies than there were where it
-// does not.
+// turn, stopped after each of its steps (as if the program had been
+// killed there), and carried out with its reply lost (the link broken
+// after the server acted), on each kind of server: the server holds the
+// old or the new archive whole, or, after a stop between moving the old
+// one aside and renaming the new one in, the next list finishes the save
+// with the new one and leaves nothing else behind, so that the timetable
+// is listed and opens whole; the next save of it leaves nothing but its
+// archive where the server deletes, and no more old copies than there
+// were where it does not. A save reported as a success holds the new
+// archive; one reported as a failure holds the old one, unless a reply was
+// lost after the server had put the new one in.
 void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
 {
     const std::string data0 = SchoolVersion('0'), dataA = SchoolVersion('A'), dataB = SchoolVersion('B'),
@@ -719,15 +779,16 @@ void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
         s.Steps({});
         const bool missing = !fs::exists(s.Server("h.zip"));
         const std::string after = ArchivedData(s.Server("h.zip"), "h");
+        const bool lost = std::string(mode) == "lose";
         if (missing) {
-            EXPECT_EQ(std::string(mode), "stop");
+            EXPECT_NE(std::string(mode), "fail");
             EXPECT_FALSE(saved.ok());
         } else {
             EXPECT_TRUE(after == dataA || after == dataB);
             if (saved.ok()) {
-                EXPECT_EQ(after, dataB);
-            } else {
-                EXPECT_EQ(after, dataA);
+                EXPECT_TRUE(after == dataB) << "a save reported as a success left the old archive";
+            } else if (!lost) {
+                EXPECT_TRUE(after == dataA) << "a failed save replaced the archive";
             }
         }
         // The next list finishes or undoes it, and lists it: a save
@@ -850,6 +911,11 @@ TEST_P(StoreStoppedSave, ASaveStoppedAtAnyStepLeavesAWholeArchiveOrIsFinished)
     SaveRefusedOrStoppedAtEachStep(GetParam(), "stop");
 }
 
+TEST_P(StoreStoppedSave, ASaveWhoseReplyIsLostAtAnyStepLeavesAWholeArchiveOrIsFinished)
+{
+    SaveRefusedOrStoppedAtEachStep(GetParam(), "lose");
+}
+
 TEST_P(StoreStoppedSave, AnOpenAfterAStoppedSaveIsNeverUndone)
 {
     TakenAfterASaveStoppedAtEachStep(GetParam(), true);
@@ -869,15 +935,28 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StoreStoppedSave, ::testing::ValuesIn(kServerKin
 // delete never stops the next one, each save replaces the archive, and the
 // server keeps one old copy of the timetable at most, under a name of the
 // program's own, never listed, however often it is saved, opened or
-// deleted. A server that will not store over a file either cannot be kept
-// from keeping every old copy, but its saves still replace the archive.
+// deleted, and nobody is told of it. A server that will not store over a
+// file either cannot be kept from keeping every old copy, but its saves
+// still replace the archive, and the save where the copies begin to pile
+// up (the third) names them, under the names they keep; no other save
+// does, not even after a delete.
 TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
 {
+    testing::RecordingHost host;
     for (const bool noOverwrite : {false, true}) {
         SCOPED_TRACE(noOverwrite ? "nor store over a file" : "stores over a file");
         StoreServers s;
         ASSERT_TRUE(s.Start(true, "elrafmwMT", noOverwrite));
         CloudStore store(s.settings, s.start);
+        // What each save told (the copies it named), by save.
+        std::vector<std::vector<std::string>> told;
+        const auto tell = [&](const StoreOutcome& o) {
+            told.push_back(o.keptCopies);
+            const std::string text = Cp1252ToUtf8(StoreKeptCopiesText(host, "h", o));
+            EXPECT_EQ(text.empty(), o.keptCopies.empty()) << text;
+            for (const std::string& copy : o.keptCopies)
+                EXPECT_NE(text.find(copy), std::string::npos) << text;
+        };
         const auto checkLeftovers = [&](size_t most) {
             const std::vector<std::string> names = WorkingNames(s);
             if (!noOverwrite) {
@@ -894,10 +973,17 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
             const std::string d = SchoolVersion(static_cast<char>('0' + i));
             const StoreOutcome o = store.Save("h", d, "ajustes", 1);
             ASSERT_TRUE(o.ok()) << o.net.detail;
+            tell(o);
             EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == d) << "the archive was not replaced";
             // The first save replaces nothing; every later one keeps the
             // one before it, and that alone.
             checkLeftovers(i == 0 ? 0u : 1u);
+            if (noOverwrite) {
+                EXPECT_EQ(WorkingNames(s).size(), static_cast<size_t>(i)) << ::testing::PrintToString(WorkingNames(s));
+            }
+            if (i == 2 && noOverwrite) {
+                EXPECT_EQ(o.keptCopies, WorkingNames(s)) << "the copies named are not those the server keeps";
+            }
             if (i > 0 && !noOverwrite) {
                 EXPECT_TRUE(ArchivedData(s.Server(WorkingNames(s).front()), "h")
                             == SchoolVersion(static_cast<char>('0' + i - 1)))
@@ -912,12 +998,24 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
         EXPECT_TRUE(list.entries.empty());
         checkLeftovers(1);
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(store.Save("h", SchoolVersion('x'), "ajustes", 1).ok());
+            const StoreOutcome o = store.Save("h", SchoolVersion('x'), "ajustes", 1);
+            ASSERT_TRUE(o.ok()) << o.net.detail;
+            tell(o);
             checkLeftovers(1);
         }
         ASSERT_TRUE(store.List(list).ok());
         ASSERT_EQ(list.entries.size(), 1u);
         EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == SchoolVersion('x')) << "the archive was not replaced";
+        // Told once, on the third save, and the copies named then are
+        // still there under those names.
+        ASSERT_EQ(told.size(), 7u);
+        const std::vector<std::string> names = WorkingNames(s);
+        for (size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].empty(), !(noOverwrite && i == 2)) << "save " << i << ": "
+                                                                 << ::testing::PrintToString(told[i]);
+            for (const std::string& copy : told[i])
+                EXPECT_TRUE(std::find(names.begin(), names.end(), copy) != names.end()) << copy << " is gone";
+        }
     }
 }
 
