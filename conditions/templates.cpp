@@ -333,6 +333,11 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
                                                   "No se ha podido crear la carpeta de la plantilla %s: %s",
                                                   target.string().c_str(), std::strerror(error)));
     }
+    // In place, the template has the bits of the templates folder (without
+    // its sticky bit), which the staging folder may not have had while it
+    // was filled.
+    if (staging.mode() != staging.placedMode())
+        (void)::chmod(target.c_str(), staging.placedMode());
     return {};
 }
 

@@ -122,6 +122,9 @@ struct SetEntry {
     FileIdentity id;
 };
 
+// A file of the set that is no longer the one written, as a step's failure.
+constexpr int kNotWritten = -1;
+
 std::string SetText(const std::vector<SetEntry>& set)
 {
     std::string text;
@@ -179,40 +182,75 @@ std::vector<std::string> NamesLike(const fs::path& folder, const std::string& na
 
 // Clears a staging folder: the marks first (so that a stop while it is
 // cleared leaves one that is only cleared again), then the replaced files,
-// the tables and the table engine's temporary files. Anything else is not
-// the export's: it stays, and so does the folder. True when it is gone.
-bool ClearStaging(const fs::path& stage)
+// the tables and the table engine's temporary files. A table there is the
+// export's only while it is the file the set lists (`written`, else the set
+// file or the done mark; with neither, the set was not written down yet and
+// every table there is the export's). Anything else is not the export's:
+// it stays, and so does the folder, with its marks when such a file is in
+// it (so that a later clearing knows the set again). True when it is gone.
+bool ClearStaging(const fs::path& stage, const std::vector<SetEntry>* written = nullptr)
 {
-    bool whole = true;
-    const auto remove = [&](const fs::path& p) { whole = StepRemoveFile(p.string()) == 0 && whole; };
+    std::error_code ec;
+    std::optional<std::vector<SetEntry>> set;
+    if (written)
+        set = *written;
+    else
+        for (const char* mark : {kDoneFile, kSetFile})
+            if (fs::exists(fs::symlink_status(stage / mark, ec))) {
+                set = ReadSet(stage / mark);
+                break;
+            }
     const auto entries = [](const fs::path& folder) {
         std::vector<std::pair<std::string, fs::file_status>> out;
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        for (fs::directory_iterator it(folder, e), end; !e && it != end; it.increment(e)) {
             std::error_code kind;
             out.emplace_back(it->path().filename().string(), it->symlink_status(kind));
         }
         return out;
     };
-    const auto mine = [](const std::string& name) {
-        if (name == kSetFile || name == kDoneFile || IsTempFileOf(name, kSetFile) || IsExchangeFile(name))
+    const auto file = [](const fs::file_status& st) { return fs::is_regular_file(st) || fs::is_symlink(st); };
+    const auto mine = [&](const std::string& name) {
+        if (IsTempFileOf(name, kSetFile))
             return true;
         for (const ExchangeFileName& f : ExchangeFileNames())
             if (IsTempFileOf(name, f.name))
                 return true;
+        if (!IsExchangeFile(name))
+            return false;
+        if (!set)
+            return true;
+        for (const SetEntry& e : *set)
+            if (e.name == name && IdentityOf(stage / name) == e.id)
+                return true;
         return false;
     };
-    for (const char* mark : {kSetFile, kDoneFile})
-        if (StepRemoveFile((stage / mark).string()) != 0)
-            return false;
     const fs::path old = stage / kOldFolder;
-    for (const auto& [name, st] : entries(old))
-        if ((fs::is_regular_file(st) || fs::is_symlink(st)) && IsExchangeFile(name))
-            remove(old / name);
-    for (const auto& [name, st] : entries(stage))
-        if ((fs::is_regular_file(st) || fs::is_symlink(st)) && mine(name))
-            remove(stage / name);
-    std::error_code ec;
+    std::vector<fs::path> doomed;
+    bool foreign = false;
+    for (const auto& [name, st] : entries(old)) {
+        if (file(st) && IsExchangeFile(name))
+            doomed.push_back(old / name);
+        else
+            foreign = true;
+    }
+    for (const auto& [name, st] : entries(stage)) {
+        if ((name == kOldFolder && fs::is_directory(st)) || (file(st) && (name == kSetFile || name == kDoneFile)))
+            continue;
+        if (file(st) && mine(name))
+            doomed.push_back(stage / name);
+        else
+            foreign = true;
+    }
+    if (!foreign)
+        for (const char* name : {kSetFile, kDoneFile})
+            if (StepRemoveFile((stage / name).string()) != 0)
+                return false;
+    bool whole = !foreign;
+    for (const fs::path& p : doomed)
+        whole = StepRemoveFile(p.string()) == 0 && whole;
+    if (foreign)
+        return false;
     if (fs::exists(fs::symlink_status(old, ec)) && StepRemoveFolder(old.string()) != 0)
         return false;
     return whole && StepRemoveFolder(stage.string()) == 0;
@@ -353,19 +391,21 @@ dbf::Result CheckExchangeNames(Host& h, const fs::path& folder)
 // written down first, then for each file the folder's files of its name
 // (any case) go into the staging folder and the new one comes in; the set
 // file renamed to the done mark is the point after which the new set
-// stays. A step that fails undoes the others: the folder holds its old set
-// again. The folder itself, its other files and its owner, group and ACLs
-// stay as they are.
-dbf::Result Publish(Host& h, const fs::path& stage, const fs::path& folder)
+// stays. A file comes in only while it is the one written (`set`, taken as
+// the export wrote it): one that another program or user put in its place
+// fails the export. A step that fails undoes the others: the folder holds
+// its old set again. The folder itself, its other files and its owner,
+// group and ACLs stay as they are.
+dbf::Result Publish(Host& h, const fs::path& stage, const fs::path& folder, const std::vector<SetEntry>& set)
 {
     const auto failed = [&](const fs::path& what, int error) {
         return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(what.string()),
-                      FileCauseText(h, {FileError::Kind::System, error}, true));
+                      error == kNotWritten
+                          ? MessageText(h, "SErrCambiadoDepart",
+                                        "El archivo preparado para ocupar su lugar ya no es el que se escribió "
+                                        "(otro programa o usuario lo ha cambiado).")
+                          : FileCauseText(h, {FileError::Kind::System, error}, true));
     };
-    std::vector<SetEntry> set;
-    for (const ExchangeFileName& f : ExchangeFileNames())
-        if (const std::optional<FileIdentity> id = IdentityOf(stage / f.name); f.indexed && id)
-            set.push_back({f.name, *id});
     if (const int e = FileStep("write " + (stage / kSetFile).string()); e != 0)
         return failed(folder / DepartExchangeFile(DepartExchangeTable::Depart), e);
     // Readable by whoever may put the folder right, whatever the umask.
@@ -383,20 +423,41 @@ dbf::Result Publish(Host& h, const fs::path& stage, const fs::path& folder)
                 what = folder / name;
                 break;
             }
-        std::error_code ec;
-        if (error == 0 && f.indexed && fs::exists(fs::symlink_status(stage / f.name, ec))
-            && (error = StepRenameNoReplace((stage / f.name).string(), (folder / f.name).string())) != 0)
-            what = folder / f.name;
+        for (const SetEntry& e : set) {
+            if (error != 0 || e.name != f.name)
+                continue;
+            if (IdentityOf(stage / e.name) != e.id) {
+                error = kNotWritten;
+            } else if ((error = StepRenameNoReplace((stage / e.name).string(), (folder / e.name).string())) == 0
+                       && IdentityOf(folder / e.name) != e.id) {
+                // Put in its place between the look and the move: back
+                // where it was put.
+                (void)StepRenameNoReplace((folder / e.name).string(), (stage / e.name).string());
+                error = kNotWritten;
+            }
+            if (error != 0)
+                what = folder / e.name;
+        }
     }
     if (error == 0 && (error = StepRename((stage / kSetFile).string(), (stage / kDoneFile).string())) != 0)
         what = folder / DepartExchangeFile(DepartExchangeTable::Depart);
     if (error != 0) {
         if (UndoSet(stage, folder, set))
-            ClearStaging(stage);
+            ClearStaging(stage, &set);
         return failed(what, error);
     }
-    ClearStaging(stage);   // what is left is cleared at the next start
+    ClearStaging(stage, &set);   // what is left is cleared at the next start
     return {};
+}
+
+// The files of the new set in `stage`, each as the export wrote it.
+std::vector<SetEntry> WrittenSet(const fs::path& stage)
+{
+    std::vector<SetEntry> set;
+    for (const ExchangeFileName& f : ExchangeFileNames())
+        if (const std::optional<FileIdentity> id = IdentityOf(stage / f.name); f.indexed && id)
+            set.push_back({f.name, *id});
+    return set;
 }
 
 // A failure of the table engine as the user reads it: the program's own
@@ -667,11 +728,12 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
         ClearStaging(stage.path());
         return r;
     }
+    const std::vector<SetEntry> written = WrittenSet(stage.path());
 
     // In place: whoever looks finds the old set or the new one, and a stop
     // halfway is undone at the next start, import or export.
     live.Lock(where.string(), true);
-    return Publish(h, stage.path(), where);
+    return Publish(h, stage.path(), where, written);
 }
 
 void RecoverDepartExchangeFolder(const std::string& folder)
@@ -684,15 +746,20 @@ void RecoverDepartExchangeFolder(const std::string& folder)
     RecoverStagingFolders(FolderPath(folder));
 }
 
-FolderCopy CopyIntoDepartExchangeFolder(const std::string& from, const std::string& folder)
+HeldDepartExchangeFolder::HeldDepartExchangeFolder(std::string folder) : folder_(std::move(folder))
 {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    FolderLock live;
-    live.Lock(folder, true);
-    if (fs::is_directory(folder, ec))
-        RecoverStagingFolders(FolderPath(folder));
-    return CopyFolderFiles(from, folder, true, false);
+    if (folder_.empty())
+        return;
+    fs::create_directories(folder_, ec);
+    lock_.Lock(folder_, true);
+    if (fs::is_directory(folder_, ec))
+        RecoverStagingFolders(FolderPath(folder_));
+}
+
+FolderCopy CopyIntoDepartExchangeFolder(const std::string& from, const HeldDepartExchangeFolder& held)
+{
+    return CopyFolderFiles(from, held.folder(), true, false);
 }
 
 // ---- Copies ----------------------------------------------------------------------------------
@@ -760,9 +827,8 @@ struct Grid {
     std::string abrev, depart, cuad1, cuad2;
 };
 
-dbf::Result OpenExchange(Host& h, DataMod& dm, DepartExchangeTable t, dbf::Cursor& c)
+dbf::Result OpenExchange(Host& h, const std::string& folder, DepartExchangeTable t, dbf::Cursor& c)
 {
-    const std::string folder = DepartExchangeFolder(dm);
     const std::string file = DepartExchangeFile(t);
     if (FileInFolderNoCase(folder, file).empty())
         return Failed(h, "SErrFaltaTablaDepart", "Falta la tabla %s en la carpeta de intercambio.", file, "");
@@ -776,18 +842,20 @@ dbf::Result OpenExchange(Host& h, DataMod& dm, DepartExchangeTable t, dbf::Curso
 } // namespace
 
 dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& department,
-                                     std::span<int32_t> numbers, DepartImport* out)
+                                     std::span<int32_t> numbers, DepartImport* out,
+                                     const HeldDepartExchangeFolder& held)
 {
     Host& h = *m.host;
     dbf::Engine& e = dm.Engine();
     DepartImport result;
     std::string missing;
 
-    // Both tables whole first.
+    // Both tables whole first, as one set: no export puts another in place
+    // while the folder is held.
     std::vector<Assignment> assignments;
     {
         dbf::Cursor c(e);
-        if (dbf::Result r = OpenExchange(h, dm, DepartExchangeTable::AsigDeProf, c); !r)
+        if (dbf::Result r = OpenExchange(h, held.folder(), DepartExchangeTable::AsigDeProf, c); !r)
             return r;
         if (!HasFields(c, {"PROF", "ASIG", "NIVEL", "CURSO", "NGRUPOSPROF"}, &missing))
             return Failed(h, "SErrCampoDepart", "A la tabla %s le falta un campo:", "AsigDeProf", missing);
@@ -799,7 +867,7 @@ dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& d
     std::vector<Grid> grids;
     {
         dbf::Cursor c(e);
-        if (dbf::Result r = OpenExchange(h, dm, DepartExchangeTable::Profe, c); !r)
+        if (dbf::Result r = OpenExchange(h, held.folder(), DepartExchangeTable::Profe, c); !r)
             return r;
         if (!HasFields(c, {"ABREV", "DEPART", "CUAD1"}, &missing))
             return Failed(h, "SErrCampoDepart", "A la tabla %s le falta un campo:", "Profe", missing);

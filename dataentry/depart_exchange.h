@@ -25,9 +25,11 @@
 // folder is put right (RecoverDepartExchangeFolder, run at start, before an
 // import copies tables in and before an export): the folder holds its old
 // set or the new one, never a mix, and nothing of a failed or stopped
-// export stays. Exports, their recovery and the import's copy take turns
-// through the folder's lock; an export holds its staging folder's lock
-// while it writes, and only a folder nobody holds is taken for left over.
+// export stays. A staged file is moved in only while it is the one the
+// export wrote. Exports, their recovery and the readers of the folder (the
+// import's copy and reading, the export's copy out) take turns through the
+// folder's lock; an export holds its staging folder's lock while it
+// writes, and only a folder nobody holds is taken for left over.
 // The exchange folder itself is never replaced: its owner, group and ACLs
 // and the files other programs keep or create in it meanwhile stay as they
 // are. The export removes nothing it did not write: a folder in the place of
@@ -44,6 +46,7 @@
 
 #include "model/model.h"
 #include "platform/dbf/dbf_types.h"
+#include "platform/folder_lock.h"
 
 namespace zw {
 
@@ -93,10 +96,27 @@ struct FolderCopy {
 // renamed over its target.
 FolderCopy CopyFolderFiles(const std::string& from, const std::string& to, bool tablesOnly, bool lowerCase);
 
-// The import's copy: the exchange folder made when missing and put right,
-// then the .dbf and .mdx files of `from` copied in (CopyFolderFiles), while
-// no export puts a set in place.
-FolderCopy CopyIntoDepartExchangeFolder(const std::string& from, const std::string& folder);
+// The exchange folder held by a reader: made when missing, what stopped
+// exports left put right, and locked, so that no export puts a set in place
+// while the object lives: whatever reads the folder meanwhile (the import's
+// copy and its reading, the export's copy to the folder the user chose)
+// finds one whole set. Held for the reading only, never while a person is
+// asked something.
+class HeldDepartExchangeFolder {
+public:
+    explicit HeldDepartExchangeFolder(std::string folder);
+    HeldDepartExchangeFolder(const HeldDepartExchangeFolder&) = delete;
+    HeldDepartExchangeFolder& operator=(const HeldDepartExchangeFolder&) = delete;
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+    FolderLock lock_;
+};
+
+// The import's copy: the .dbf and .mdx files of `from` copied into the held
+// exchange folder (CopyFolderFiles).
+FolderCopy CopyIntoDepartExchangeFolder(const std::string& from, const HeldDepartExchangeFolder& held);
 
 // The file `name` (any case) in `folder`, or "".
 std::string FileInFolderNoCase(const std::string& folder, std::string_view name);
@@ -107,12 +127,14 @@ struct DepartImport {
     int grids = 0;            // teacher grids taken
 };
 
-// Reads the exchange tables AsigDeProf and Profe of the exchange folder for
-// `department`: the teachers' group counts into the PR/NGR slots of its
-// active lines in AsigDepart.DBF (each changed line read into its slot),
-// and the teachers' grids into prof.dbf and the model. Both tables are read whole before anything changes: a missing or
-// damaged table, or one without the fields read, fails with nothing changed.
+// Reads the exchange tables AsigDeProf and Profe of the held exchange
+// folder for `department`: the teachers' group counts into the PR/NGR slots
+// of its active lines in AsigDepart.DBF (each changed line read into its
+// slot), and the teachers' grids into prof.dbf and the model. Both tables
+// are read whole before anything changes: a missing or damaged table, or one
+// without the fields read, fails with nothing changed.
 dbf::Result ReadDepartExchangeTables(Model& m, DataMod& dm, const std::string& department,
-                                     std::span<int32_t> numbers, DepartImport* out);
+                                     std::span<int32_t> numbers, DepartImport* out,
+                                     const HeldDepartExchangeFolder& held);
 
 } // namespace zw

@@ -324,7 +324,11 @@ void DepartmentPlanning::BExportarDepartClick()
         Warn(MessageText(h, "SNoExpCarpeta", "No se puede exportar a esta carpeta."));
         return;
     }
-    const FolderCopy copy = CopyFolderFiles(folder, *target, false, true);
+    FolderCopy copy;
+    {
+        const HeldDepartExchangeFolder held(folder);   // one whole set goes out
+        copy = CopyFolderFiles(folder, *target, false, true);
+    }
     if (!copy.failures.empty()) {
         Warn(MessageText(h, "SErrCopiaDepart", "No se han podido copiar estos archivos:") + Joined(copy.failures));
         return;
@@ -351,15 +355,24 @@ void DepartmentPlanning::BImportarDepartClick()
         Warn(MessageText(h, "SNoDatosImport", "No hay datos para importar"));
         return;
     }
-    // What a stopped export left is put right before the tables come in.
-    const FolderCopy copy = CopyIntoDepartExchangeFolder(*source, folder);
+    // The tables come in and are read while the folder is held (what a
+    // stopped export left put right first): the import reads the set it
+    // copied, whole, whatever other programs export meanwhile.
+    FolderCopy copy;
+    DepartImport result;
+    dbf::Result read;
+    {
+        const HeldDepartExchangeFolder held(folder);
+        copy = CopyIntoDepartExchangeFolder(*source, held);
+        if (copy.failures.empty())
+            read = ReadDepartExchangeTables(m, dm, CurrentDepartment(dm), numbers_, &result, held);
+    }
     if (!copy.failures.empty()) {
         Warn(MessageText(h, "SErrCopiaDepart", "No se han podido copiar estos archivos:") + Joined(copy.failures));
         return;
     }
-    DepartImport result;
-    if (dbf::Result r = ReadDepartExchangeTables(m, dm, CurrentDepartment(dm), numbers_, &result); !r) {
-        Warn(r.message());
+    if (!read) {
+        Warn(read.message());
         return;
     }
     core_.RefreshPreferencePanel();

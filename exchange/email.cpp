@@ -49,14 +49,15 @@ std::optional<std::string> RenderPdf(TimetablePdfs& pdfs, int kind, const std::s
 
 // A failure after which no further message can go out: the server, the
 // login or the secure connection, the same for every message, a server
-// that does not answer in time (each message would wait as long again), or
-// a server that says it is closing (421: not available, try later).
+// that does not answer in time or takes a message slower than the slowest
+// link (each message would wait as long again), or a server that says it
+// is closing (421: not available, try later).
 bool EndsTheSend(const net::Result& r)
 {
     return r.failure == net::Failure::Connect || r.failure == net::Failure::Login
            || r.failure == net::Failure::Tls || r.failure == net::Failure::PlainLogin
-           || r.failure == net::Failure::Cancelled || r.failure == net::Failure::TimedOut
-           || r.cause == net::Cause::NoAnswer || (r.failure == net::Failure::Server && r.status == 421);
+           || r.failure == net::Failure::Cancelled || r.cause == net::Cause::NoAnswer
+           || r.cause == net::Cause::TooSlow || (r.failure == net::Failure::Server && r.status == 421);
 }
 
 net::MailMessage Message(const MailTexts& texts, const std::string& to)
@@ -356,6 +357,18 @@ std::string MailReportDetails(Host& host, const MailReport& report)
         text += who + ": " + (o.sent ? sent : o.why) + "\n";
     }
     return text;
+}
+
+MessageIcon MailReportIcon(const MailReport& report)
+{
+    if (report.NotSent() == 0)
+        return MessageIcon::Information;
+    return report.Sent() == 0 ? MessageIcon::Error : MessageIcon::Warning;
+}
+
+std::string MailReportCaption(Host& host, const MailReport& report)
+{
+    return MailReportIcon(report) == MessageIcon::Information ? CaptionInformacion(host) : CaptionAtencion(host);
 }
 
 } // namespace zw

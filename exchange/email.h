@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "exchange/teacher_marks.h"
+#include "model/host.h"
 #include "platform/folder_lock.h"
 #include "platform/net.h"
 
@@ -140,5 +141,11 @@ MailReport SendAdministrationTimetables(Host& host, const std::string& address, 
 // many of those were not tried) and, in `details`, one line per person.
 std::string MailReportSummary(Host& host, const MailReport& report);
 std::string MailReportDetails(Host& host, const MailReport& report);
+// How the account is shown: as a notice when every message went, as a
+// warning when some did not, as an error when none did (a send that sent
+// nothing failed, whatever stopped it). A notice goes under "Información",
+// the others under "Atención" (`MailReportCaption`, Windows-1252).
+MessageIcon MailReportIcon(const MailReport& report);
+std::string MailReportCaption(Host& host, const MailReport& report);
 
 } // namespace zw

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -40,10 +41,14 @@ void ShowTooLarge(Host& host)
     ShowError(host, MessageText(host, "SArchivNoCabe", "Este archivo no cabe en la memoria."));
 }
 
+// A timetable to merge, as the last save of its data set left it (never
+// caught between the steps of another program's save).
 std::optional<std::string> ReadFile(const std::string& path)
 {
-    const std::string found = FindPathNoCase(path);
-    return found.empty() ? std::nullopt : ReadWholeFile(found);
+    if (FindPathNoCase(path).empty())
+        return std::nullopt;
+    FileError error;
+    return ReadSettledDataFile(path, std::numeric_limits<size_t>::max(), error);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "model/host.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -44,7 +46,6 @@ net::Endpoint Endpoint(const NetworkSettings& s, std::string host, int port, std
     e.caFile = s.caFile;
     e.connectSeconds = s.connectSeconds;
     e.stallSeconds = s.stallSeconds;
-    e.totalSeconds = s.totalSeconds;
     return e;
 }
 
@@ -103,8 +104,6 @@ NetworkSettings ReadNetworkSettings(const std::string& iniPath)
     s.caFile = ini.ReadString("Red", "CertificadosCA", "");
     s.connectSeconds = Seconds(ini, "EsperaConexion", 15);
     s.stallSeconds = Seconds(ini, "EsperaDatos", 30);
-    const int total = ini.ReadInteger("Red", "EsperaTotal", 0);
-    s.totalSeconds = total >= 1 && total <= 86400 ? total : 0;
 
     const bool secrets = !s.httpPassword.empty() || !s.ftpPassword.empty() || !s.attendanceFtpPassword.empty()
                          || !s.initialPassword.empty();
@@ -156,10 +155,10 @@ bool WriteNetworkSettings(const std::string& iniPath, const NetworkSettings& s)
     text("Red", "CertificadosCA", s.caFile);
     ini.WriteInteger("Red", "EsperaConexion", s.connectSeconds);
     ini.WriteInteger("Red", "EsperaDatos", s.stallSeconds);
-    if (s.totalSeconds > 0)
-        ini.WriteInteger("Red", "EsperaTotal", s.totalSeconds);
-    else
-        ini.EraseKey("Red", "EsperaTotal");
+    // A transfer that keeps moving has no time limit any more: the total
+    // limit that earlier versions read goes, so that the file does not
+    // claim one.
+    ini.EraseKey("Red", "EsperaTotal");
     // The file may hold passwords: its owner alone reads it.
     return AtomicWriteFile(path, ini.ToBytes(), 0600);
 }
@@ -297,11 +296,10 @@ std::string NetFailureText(Host& host, const net::Result& r)
     case net::Failure::Transfer:
         if (r.cause == net::Cause::NoAnswer)
             text = MessageText(host, "SRedSinRespuesta", "el servidor no ha respondido a tiempo");
+        else if (r.cause == net::Cause::TooSlow)
+            text = MessageText(host, "SRedLenta", "la transferencia se ha detenido o iba demasiado lenta");
         else
             text = MessageText(host, "SRedCorte", "la conexión con el servidor se ha cortado");
-        break;
-    case net::Failure::TimedOut:
-        text = MessageText(host, "SRedTiempo", "el servidor no ha terminado en el tiempo permitido");
         break;
     case net::Failure::TooLarge:
         text = MessageText(host, "SRedDemasiado", "el servidor ha enviado más datos de los esperados");
@@ -316,6 +314,24 @@ std::string NetFailureText(Host& host, const net::Result& r)
     if (withDetail && !r.detail.empty())
         text += " (" + Utf8ToCp1252(r.detail) + ")";
     return text;
+}
+
+std::string ByteCountText(int64_t bytes)
+{
+    constexpr int64_t kKB = 1024;
+    if (bytes < 10 * kKB)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < 10 * kKB * kKB)
+        return std::to_string(bytes / kKB) + " KB";
+    return std::to_string(bytes / (kKB * kKB)) + " MB";
+}
+
+std::string TransferredText(Host& host, const net::Transferred& t)
+{
+    const std::string done = ByteCountText(std::max<int64_t>(t.done, 0));
+    if (t.total <= 0)
+        return done;
+    return FormattedMessage(host, "SRedProgreso", "%s de %s", done.c_str(), ByteCountText(t.total).c_str());
 }
 
 } // namespace zw

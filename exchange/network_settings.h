@@ -19,9 +19,10 @@
 //   PuertoSMTP=25   TLS=1
 //   [Red]
 //   CertificadosCA= a file of certificates to trust besides the system's
-//   EsperaConexion=15   EsperaDatos=30   (seconds)
-//   EsperaTotal=    the most one transfer may take, in seconds (1..86400);
-//                   none: EsperaConexion + 4 * EsperaDatos
+//   EsperaConexion=15   EsperaDatos=30   (seconds: a transfer that moves
+//                   less than net::kSlowestRate bytes a second for
+//                   EsperaDatos seconds fails; one that keeps moving has no
+//                   time limit)
 //
 // TLS values: 0 never, 1 when the server offers it (STARTTLS, AUTH TLS), 2
 // required. A user name and password never go to an FTP or SMTP server over
@@ -30,6 +31,7 @@
 // service that is not configured. Since the file may hold passwords, it is
 // kept readable by its owner only.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/net.h"
@@ -64,7 +66,6 @@ struct NetworkSettings {
     std::string caFile;
     int connectSeconds = 15;
     int stallSeconds = 30;
-    int totalSeconds = 0;   // 0: connectSeconds + 4 * stallSeconds
 
     // The endpoints of the three servers.
     net::Endpoint Web() const;
@@ -108,5 +109,12 @@ std::string NotConfiguredText(Host& host, const std::string& setting);
 // server's error, a connection that broke, and the library's own words in
 // brackets.
 std::string NetFailureText(Host& host, const net::Result& r);
+
+// A number of bytes as a progress bar shows it: "512 bytes" below 10 KB,
+// whole KB below 10 MB, whole MB above.
+std::string ByteCountText(int64_t bytes);
+// How far a transfer went (Windows-1252): "12 KB de 28 KB", or "12 KB"
+// while its size is not known.
+std::string TransferredText(Host& host, const net::Transferred& t);
 
 } // namespace zw

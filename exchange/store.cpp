@@ -368,8 +368,8 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
         return LocalFailure(ArchivePath(name), readError.code);
     // What an earlier save of this name stopped between its steps left
     // goes (its timetable set right first).
-    FinishInterruptedSaves(name + ".zip");
-    net::Result r = ftp_.Put(name + ".zip", *archive);
+    const std::string leftover = FinishInterruptedSaves(name + ".zip");
+    net::Result r = ftp_.Put(name + ".zip", *archive, leftover);
     if (!r)
         return Fail(StoreOutcome::Step::Upload, std::move(r));
     return Notice(StoreScript::Upload, name);
@@ -424,17 +424,19 @@ StoreOutcome CloudStore::ReadArchive(const std::string& archive, const std::stri
     return {};
 }
 
-void CloudStore::FinishInterruptedSaves(const std::string& tidy)
+std::string CloudStore::FinishInterruptedSaves(const std::string& tidy)
 {
     // Saves of this program, stopped between their steps.
-    (void)ftp_.FinishUploads({}, tidy);
+    std::vector<std::string> kept;
+    (void)ftp_.FinishUploads({}, tidy, nullptr, &kept);
+    std::string leftover = kept.empty() ? std::string() : kept.front();
     // Those of its earlier versions left "<name>.zip.part" and
     // "<name>.zip.anterior", names a user may give files too. A pair of
     // them without "<name>.zip" is taken for such a save only when the
     // part is this timetable's whole archive: it then takes the name.
     std::vector<std::string> names;
     if (!ftp_.Names({}, names))
-        return;
+        return leftover;
     std::sort(names.begin(), names.end());
     const auto present = [&](const std::string& n) { return std::binary_search(names.begin(), names.end(), n); };
     for (const std::string& part : names) {
@@ -454,6 +456,7 @@ void CloudStore::FinishInterruptedSaves(const std::string& tidy)
         if (whole && ftp_.Rename(part, target))
             (void)ftp_.Delete(target + ".anterior");
     }
+    return leftover;
 }
 
 StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
@@ -509,6 +512,9 @@ StoreOutcome CloudStore::Release(const std::string& typed)
     net::Result r = ftp_.Delete(name + ".zip");
     if (!r)
         return Fail(StoreOutcome::Step::ServerDelete, std::move(r));
+    // The copies its saves left aside are older than what was taken. One
+    // the server will not delete stays, and is never put back.
+    (void)ftp_.DeleteAsides(name + ".zip");
     return {};
 }
 
@@ -519,7 +525,11 @@ StoreOutcome CloudStore::Delete(const std::string& typed)
     const std::string name = EntryName(typed);
     if (name.empty())
         return Fail(StoreOutcome::Step::BadName);
-    return Notice(StoreScript::Remove, name);
+    if (StoreOutcome o = Notice(StoreScript::Remove, name); !o.ok())
+        return o;
+    // As after an open: the copies its saves left aside go too.
+    (void)ftp_.DeleteAsides(name + ".zip");
+    return {};
 }
 
 } // namespace zw

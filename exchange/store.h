@@ -16,7 +16,9 @@
 //     upload replaces the stored archive only once the new one is whole on
 //     the server (net::FtpClient::Put); a save stopped between its steps
 //     (the program killed, the link cut) is finished by the next list or
-//     open, and what it left is deleted by the next save of that name;
+//     open, and what it left is deleted by the next save of that name; on
+//     a server that will not delete it, the next save takes it over, so
+//     that the server keeps one old copy of a timetable at most;
 //   - an open in two halves: Fetch downloads the archive, reads only the two
 //     expected members (each within its own limit), checks the data file's
 //     header and writes them to the nube folder, all before the data set in
@@ -25,6 +27,9 @@
 //     called only once the data file was read, records the departure and
 //     deletes the archive on the server;
 //   - a delete.
+// An open or a delete that takes a timetable out of the store also deletes
+// the old copies its saves moved aside: they are older than what was
+// taken, and no later repair brings one back.
 // Every query value is percent-encoded; an empty centre id is refused.
 
 #include <string>
@@ -146,8 +151,10 @@ private:
     // Sets right on the server what saves stopped between their steps left
     // (see net::FtpClient::FinishUploads); `tidy` ("<name>.zip", or empty)
     // has all that earlier saves of it left deleted. Failures are left to
-    // the step that follows.
-    void FinishInterruptedSaves(const std::string& tidy);
+    // the step that follows. Returns a working name of `tidy` that the
+    // server would not delete, for the upload to take over; empty when
+    // none is left.
+    std::string FinishInterruptedSaves(const std::string& tidy);
 
     NetworkSettings settings_;
     std::string folder_;

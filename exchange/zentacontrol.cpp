@@ -201,8 +201,11 @@ AttendanceOutcome ExportToAttendance(const NetworkSettings& settings, const std:
         // left under working names (copies of the teachers' passwords among
         // them) is set right and deleted first; failures there are no
         // reason not to upload.
-        (void)ftp.FinishUploads("html", name);
-        o.net = ftp.Put("html/" + name, xml);
+        // On a server that would not delete them, the upload takes one
+        // over, so that no more pile up.
+        std::vector<std::string> kept;
+        (void)ftp.FinishUploads("html", name, nullptr, &kept);
+        o.net = ftp.Put("html/" + name, xml, kept.empty() ? std::string() : kept.front());
     }
     if (!o.net) {
         // The server keeps the file it had; it is not asked to import.

@@ -45,6 +45,14 @@ void ShowText(Model& m, const std::string& text)
 std::string FileCauseText(Host& host, const FileError& error, bool writing)
 {
     switch (error.kind) {
+    case FileError::Kind::Busy:
+        return MessageText(host, "SCausaOtroPrograma", "otro programa está guardando o leyendo este horario");
+    case FileError::Kind::Vanished:
+        return MessageText(host, "SCausaTemporalQuitado", "otro programa ha quitado el archivo temporal de este guardado");
+    case FileError::Kind::Unfinished:
+        return FormattedMessage(host, "SCausaGuardadoAMedias",
+                                "un guardado anterior de este horario quedó a medias y no se puede terminar (%s)",
+                                FileCauseText(host, FileError{FileError::Kind::System, error.code}, true));
     case FileError::Kind::ReadOnly:
         return MessageText(host, "SCausaSoloLectura", "el archivo es de solo lectura");
     case FileError::Kind::NotRegular:
@@ -494,8 +502,23 @@ std::string DataFileRefusalText(Host& host, const std::string& utf8Path, const D
     case Kind::CannotOpen:
         head = MessageText(host, "SImposibleAbrir", "Imposible abrir archivo.");
         detail = FormattedMessage(host, "SArchivNoAbre", "%s: %s.", path,
-                                  FileCauseText(host, FileError{FileError::Kind::System, p.code}, false));
+                                  FileCauseText(host,
+                                                p.file.kind == FileError::Kind::None
+                                                    ? FileError{FileError::Kind::System, p.code}
+                                                    : p.file,
+                                                false));
         break;
+    case Kind::MidSave: {
+        head = MessageText(host, "SImposibleAbrir", "Imposible abrir archivo.");
+        std::string files;
+        for (const std::string& f : p.midway)
+            files += (files.empty() ? "" : ", ") + Utf8ToCp1252(f);
+        detail = FormattedMessage(host, "SArchivAMedias",
+                                  "%s quedó a medio guardar (%s) y ese guardado no se puede terminar ni leer ahora: "
+                                  "%s. No se lee nada, para no mezclar dos versiones.",
+                                  path, files, FileCauseText(host, FileError{FileError::Kind::System, p.code}, false));
+        break;
+    }
     }
     std::string text = head + "\n" + detail;
     if (text.size() > MessageMaxLength)
@@ -708,6 +731,12 @@ int SaveDataFile(Model& m, const std::string& path)
     return 1;
 }
 
+FileSetLock::State LockDataSet(Model& m, const std::string& dataFile, FileSetLock& lock)
+{
+    return lock.Lock({dataFile, dataFile.empty() ? std::string() : m.dataFile->SettingsFileOf(dataFile)},
+                     m.dataFile->LockWait());
+}
+
 bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath)
 {
     failedPath = path;
@@ -724,6 +753,11 @@ bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std:
         settings = m.dataFile->SettingsFileImage();
         files.push_back({settingsPath, settings, {}});
     }
+    FileSetLock lock;
+    if (LockDataSet(m, target, lock) == FileSetLock::State::Busy) {
+        error = {FileError::Kind::Busy, EWOULDBLOCK};
+        return false;
+    }
     size_t failed = 0;
     if (ReplaceFileSet(files, error, &failed, m.dataFile->Files()))
         return true;
@@ -731,10 +765,36 @@ bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std:
     return false;
 }
 
-void SettleDataSetFiles(Model& m, const std::string& path)
+bool SettleDataSetFiles(Model& m, const std::string& path)
 {
-    if (!path.empty())
-        (void)SettleFileSet({path, m.dataFile->SettingsFileOf(path)}, m.dataFile->Files());
+    if (path.empty())
+        return true;
+    FileSetLock lock;
+    if (LockDataSet(m, path, lock) == FileSetLock::State::Busy)
+        return false;
+    return SettleFileSet({path, m.dataFile->SettingsFileOf(path)}, m.dataFile->Files());
+}
+
+std::optional<std::string> ReadSettledDataFile(const std::string& path, size_t maxBytes, FileError& error)
+{
+    error = {};
+    const std::string found = FindPathNoCase(path);
+    const std::string file = found.empty() ? path : found;
+    FileSetLock lock;
+    if (lock.Lock({file}, kFileSetLockWait) == FileSetLock::State::Busy) {
+        error = {FileError::Kind::Busy, EWOULDBLOCK};
+        return std::nullopt;
+    }
+    std::string read = file;
+    if (!SettleFileSet({file})) {
+        const std::optional<std::vector<std::string>> committed = CommittedFilesOf({file});
+        if (!committed) {
+            error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO};
+            return std::nullopt;
+        }
+        read = committed->front();
+    }
+    return ReadRegularFile(read, maxBytes, &error);
 }
 
 // ---- Whether the data set is modified ---------------------------------------------------
@@ -1504,7 +1564,8 @@ HeaderCheck CheckBeforeReading(std::string_view bytes, char fromLetter, DataFile
     return check;
 }
 
-int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char fromLetter, bool withSettings)
+int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char fromLetter, bool withSettings,
+                const std::optional<std::string>& settings = std::nullopt)
 {
     const Bytes b(bytes.data(), bytes.size());
     DataFileHeader h;
@@ -1521,7 +1582,7 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
     // overrides the one of the settings file.
     m.dataFile->SetCurrentDataFile(path);
     if (withSettings)
-        m.dataFile->LoadDataFileSettings();
+        m.dataFile->LoadDataFileSettings(settings);
     m.DataErrors = 0;
     InitModel(m);
     ResetSessions(m, 1);
@@ -1541,31 +1602,80 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
     return 1;
 }
 
-std::optional<std::string> ReadDataFileFrom(Model& m, const std::string& path)
+// A data file and the settings file beside it, as one save left them.
+struct DataSetImages {
+    std::string data;
+    std::optional<std::string> settings;
+};
+
+// The largest settings file read with a data file: far more than any the
+// program writes, so that a device or a huge file is never taken whole.
+constexpr size_t kSettingsFileLimit = 1 << 20;
+
+// Reads the data file `path` (and, `withSettings`, its settings file)
+// under the data set's lock, once what an interrupted save left is
+// finished; where that cannot be done now (a folder this user may only
+// read), the files that save committed are read. A refusal is shown.
+std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, bool withSettings)
 {
-    // A save of this data set that was stopped is finished or undone first.
-    SettleDataSetFiles(m, ResolvePathForWriting(path));
+    const std::string resolved = ResolvePathForWriting(path);
     const std::string found = FindPathNoCase(path);
-    FileError error;
-    std::optional<std::string> bytes = ReadRegularFile(found.empty() ? path : found, MaxDataFileSize(), &error);
-    if (!bytes) {
-        DataFileProblem problem;
-        switch (error.kind) {
-        case FileError::Kind::NotRegular:
-            problem.kind = DataFileProblem::Kind::NotRegular;
-            break;
-        case FileError::Kind::TooLarge:
-            problem.kind = DataFileProblem::Kind::TooLarge;
-            problem.limit = static_cast<int64_t>(MaxDataFileSize());
-            break;
-        default:
+    const std::string settingsPath = resolved.empty() ? std::string() : m.dataFile->SettingsFileOf(resolved);
+    DataFileProblem problem;
+    std::optional<DataSetImages> images;
+    {
+        FileSetLock lock;
+        if (LockDataSet(m, resolved, lock) == FileSetLock::State::Busy) {
             problem.kind = DataFileProblem::Kind::CannotOpen;
-            problem.code = error.code;
-            break;
+            problem.file = {FileError::Kind::Busy, EWOULDBLOCK};
+            problem.code = EWOULDBLOCK;
+        } else {
+            std::string dataRead = found.empty() ? path : found;
+            std::string settingsRead = settingsPath;
+            if (!resolved.empty() && !SettleFileSet({resolved, settingsPath}, m.dataFile->Files())) {
+                // A save stopped after its commit, in a folder this user may
+                // not change: what it committed is read in place of the
+                // files, so that the data set read is that save's.
+                const int code = errno != 0 ? errno : EIO;
+                std::vector<std::string> midway;
+                if (const auto committed = CommittedFilesOf({resolved, settingsPath}, &midway)) {
+                    dataRead = (*committed)[0];
+                    settingsRead = (*committed)[1];
+                } else {
+                    problem.kind = DataFileProblem::Kind::MidSave;
+                    problem.code = code;
+                    problem.midway = std::move(midway);
+                }
+            }
+            if (problem.kind == DataFileProblem::Kind::None) {
+                FileError error;
+                std::optional<std::string> bytes = ReadRegularFile(dataRead, MaxDataFileSize(), &error);
+                if (!bytes) {
+                    switch (error.kind) {
+                    case FileError::Kind::NotRegular:
+                        problem.kind = DataFileProblem::Kind::NotRegular;
+                        break;
+                    case FileError::Kind::TooLarge:
+                        problem.kind = DataFileProblem::Kind::TooLarge;
+                        problem.limit = static_cast<int64_t>(MaxDataFileSize());
+                        break;
+                    default:
+                        problem.kind = DataFileProblem::Kind::CannotOpen;
+                        problem.code = error.code;
+                        break;
+                    }
+                } else {
+                    images = DataSetImages{std::move(*bytes), std::nullopt};
+                    if (withSettings && !settingsRead.empty())
+                        images->settings = ReadRegularFile(settingsRead, kSettingsFileLimit);
+                }
+            }
         }
-        ShowRefusal(m, path, problem);
     }
-    return bytes;
+    // Told once the lock is let go: another program waits for no message box.
+    if (!images)
+        ShowRefusal(m, path, problem);
+    return images;
 }
 
 } // namespace
@@ -1577,21 +1687,21 @@ int ReadDataFileBytes(Model& m, std::string_view bytes, const std::string& path)
 
 int Leer(Model& m, const std::string& path)
 {
-    const std::optional<std::string> bytes = ReadDataFileFrom(m, path);
-    if (!bytes)
+    const std::optional<DataSetImages> images = ReadDataSetFrom(m, path, true);
+    if (!images)
         return 0;
-    return ReadChecked(m, *bytes, path, OldestFormatLetter, true);
+    return ReadChecked(m, images->data, path, OldestFormatLetter, true, images->settings);
 }
 
 int DataFileAccepted(Model& m, const std::string& path)
 {
-    const std::optional<std::string> bytes = ReadDataFileFrom(m, path);
-    if (!bytes)
+    const std::optional<DataSetImages> images = ReadDataSetFrom(m, path, false);
+    if (!images)
         return 0;
     DataFileHeader h;
     DataFileProblem problem;
     SectionedPlan plan;
-    if (CheckBeforeReading(*bytes, OldestFormatLetter, h, plan, problem) != HeaderCheck::Accepted) {
+    if (CheckBeforeReading(images->data, OldestFormatLetter, h, plan, problem) != HeaderCheck::Accepted) {
         ShowRefusal(m, path, problem);
         return 0;
     }
@@ -1600,10 +1710,10 @@ int DataFileAccepted(Model& m, const std::string& path)
 
 int ReadDataFileCurrent(Model& m, const std::string& path)
 {
-    const std::optional<std::string> bytes = ReadDataFileFrom(m, path);
-    if (!bytes)
+    const std::optional<DataSetImages> images = ReadDataSetFrom(m, path, false);
+    if (!images)
         return 0;
-    return ReadChecked(m, *bytes, path, FirstSectionedLetter, false);
+    return ReadChecked(m, images->data, path, FirstSectionedLetter, false);
 }
 
 } // namespace zw

@@ -18,13 +18,17 @@
 // the model depends on neither.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/model.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 namespace zw {
 
@@ -34,10 +38,11 @@ class DataFileServices {
 public:
     virtual ~DataFileServices() = default;
 
-    // Reads the settings file beside the current data file: by Leer once the
+    // Takes the settings file beside the current data file: by Leer once the
     // file it reads was accepted and has become the current data file, so
-    // that a refused file changes nothing.
-    virtual void LoadDataFileSettings() {}
+    // that a refused file changes nothing. `image` holds its bytes, read
+    // together with the data file (nothing when there is none).
+    virtual void LoadDataFileSettings(const std::optional<std::string>& /*image*/) {}
     // The settings file that goes with the data file `dataFile` and is
     // written with it (its path, found whatever its case); empty when no
     // settings file goes with it.
@@ -47,6 +52,9 @@ public:
     virtual std::string SettingsFileImage() { return {}; }
     // The file steps the data set's files are written with.
     virtual FileOps& Files() { return FileOps::System(); }
+    // How long a save or a read waits for another program's save or read
+    // of the same data set (LockDataSet).
+    virtual std::chrono::milliseconds LockWait() { return kFileSetLockWait; }
     // The part of what SettingsFileImage holds that belongs to the
     // data set (the week and the texts of its periods), compared with what
     // was last read or written to say whether the data set is modified;
@@ -139,7 +147,9 @@ struct DataFileProblem {
         BadConnection,    // connection `value`'s stored grid is larger than a grid can be
         NotRegular,       // not a regular file (a folder, a device, a pipe)
         TooLarge,         // larger than the largest data file (`limit` bytes)
-        CannotOpen,       // the file cannot be opened or read (`code`, an errno)
+        CannotOpen,       // the file cannot be opened or read (`code`, an errno; `file`, why)
+        MidSave,          // an interrupted save of the data set cannot be finished now and what it
+                          // committed cannot be read (`midway` names its files; `code`, why)
     };
     Kind kind = Kind::None;
     DataHeaderField field = HDays;
@@ -148,6 +158,8 @@ struct DataFileProblem {
     DataFileSection section = DataFileSection::Header;
     char letter = 0;
     int code = 0;
+    FileError file;
+    std::vector<std::string> midway;
 };
 
 // Scans the header of `bytes` and checks it against the limits; `problem`
@@ -197,6 +209,21 @@ enum class DataImageUse { File, Comparison };
 // byte for byte.
 std::string DataFileImage(Model& m, DataImageUse use = DataImageUse::File);
 
+// ---- A save and a read of one data set take turns ---------------------------------
+//
+// A school's files are shared: two programs (two computers on one folder, or
+// the program started twice) may save or read them at once. Every save and
+// every read of a data set (its data file and the settings file beside it)
+// holds the data set's lock from its first step to its last; the second one
+// waits up to DataFileServices::LockWait and then says that another program
+// is saving or reading it (FileError::Kind::Busy).
+
+// Locks the data set whose data file is `dataFile` (with its settings file,
+// DataFileServices::SettingsFileOf) in `lock` (platform/folder_lock.h), for
+// a save or a read. Busy when another program held it for the whole wait
+// (nothing is then held); None where the file system has no locks.
+FileSetLock::State LockDataSet(Model& m, const std::string& dataFile, FileSetLock& lock);
+
 // Writes the data set to `path`: the data file in the current format and
 // the settings file that goes with it (DataFileServices::SettingsFileOf), both
 // replaced together or neither (platform/files.h ReplaceFileSet). A file
@@ -215,9 +242,18 @@ int SaveDataFile(Model& m, const std::string& path);
 bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath);
 
 // Finishes or undoes what an interrupted save of the data set at `path`
-// left beside it (platform/files.h SettleFileSet): run before the data file
-// is read, so that its data file and settings file are those of one save.
-void SettleDataSetFiles(Model& m, const std::string& path);
+// left beside it (platform/files.h SettleFileSet), under the data set's
+// lock: run before the data file is read, so that its data file and
+// settings file are those of one save. False when it could not be finished
+// now (a folder this user may only read) or another program held the lock.
+bool SettleDataSetFiles(Model& m, const std::string& path);
+
+// The bytes of the data file `path` alone as the last save of its data set
+// left it, for a reader that takes no settings file (the merge): read under
+// the data set's lock, after what an interrupted save left is finished or,
+// where that cannot be done now, from the file that save committed. Nothing
+// when it cannot be read (`error` says why).
+std::optional<std::string> ReadSettledDataFile(const std::string& path, size_t maxBytes, FileError& error);
 
 // ---- Whether the data set is modified ------------------------------------------------
 //
@@ -242,9 +278,13 @@ bool DataSetModified(Model& m);
 // ---- Reading -----------------------------------------------------------------------
 
 // Reads a data file of any accepted letter into the model. Only a regular
-// file no larger than MaxDataFileSize() is read. Once its header and
-// sections are accepted, `path` becomes the current data file and its
-// settings file is read, then the data. 1 when read; 0 when the file cannot
+// file no larger than MaxDataFileSize() is read. The data file and its
+// settings file are read together under the data set's lock, after what an
+// interrupted save left is finished (or, where that cannot be done now,
+// from the files that save committed: never a data file of one save with
+// the settings of another). Once its header and sections are accepted,
+// `path` becomes the current data file and its settings are taken, then
+// the data. 1 when read; 0 when the file cannot
 // be opened or is refused (shown through m.host, naming the file and the
 // cause; the model, the settings and the current data file are left as they
 // were).

@@ -1,11 +1,12 @@
 #include "platform/files.h"
 
+#include "platform/staging.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zw {
@@ -165,17 +167,58 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
 
 namespace {
 
-// The program's temporary files beside a file "<name>": "<name>.tmp" and
-// six letters or digits for a file being written, "<name>.tmp-commit" for
-// the list of temporaries a replacement of several files renames.
-constexpr char kTempMark[] = ".tmp";
-constexpr size_t kTempRandom = 6;
-constexpr char kCommitSuffix[] = ".tmp-commit";
-constexpr char kTempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// The program's temporary files beside a file "<name>": "<name>.tmp~" and a
+// marked name (platform/staging.h) for a file being written, "<name>.lista~"
+// and a marked name for the list of temporaries with which a replacement of
+// several files commits.
+constexpr std::string_view kTempStem = ".tmp~";
+constexpr std::string_view kListStem = ".lista~";
+// What earlier versions named them: "<name>.tmp" and six letters or digits,
+// and "<name>.tmp-commit" holding the whole paths of the temporaries. Names
+// a person may choose as well: only a list that reads as one is taken for
+// one, and only the temporaries such a list names.
+constexpr std::string_view kOldTempMark = ".tmp";
+constexpr size_t kOldTempRandom = 6;
+constexpr std::string_view kOldListSuffix = ".tmp-commit";
+constexpr size_t kListLimit = 64 * 1024;
 
-std::string CommitName(const std::string& name)
+bool IsLetterOrDigit(char c)
 {
-    return name + kCommitSuffix;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool IsOldTempOf(std::string_view entry, std::string_view name)
+{
+    if (name.empty() || entry.size() != name.size() + kOldTempMark.size() + kOldTempRandom
+        || entry.substr(0, name.size()) != name || entry.substr(name.size(), kOldTempMark.size()) != kOldTempMark)
+        return false;
+    for (char c : entry.substr(name.size() + kOldTempMark.size())) {
+        if (!IsLetterOrDigit(c))
+            return false;
+    }
+    return true;
+}
+
+bool IsListOf(std::string_view entry, std::string_view name)
+{
+    return !name.empty() && IsStagingName(entry, std::string(name) + std::string(kListStem));
+}
+
+// The name of the file that `entry` is a temporary of ("" when it is none):
+// of the program's marking, or (`old`) of an earlier version's.
+std::string TempTarget(std::string_view entry, bool old)
+{
+    if (old) {
+        if (entry.size() <= kOldTempMark.size() + kOldTempRandom)
+            return {};
+        const std::string name(entry.substr(0, entry.size() - kOldTempMark.size() - kOldTempRandom));
+        return IsOldTempOf(entry, name) ? name : std::string();
+    }
+    const size_t at = entry.rfind(kTempStem);
+    if (at == std::string_view::npos || at == 0)
+        return {};
+    const std::string name(entry.substr(0, at));
+    return IsProgramTempOf(entry, name) ? name : std::string();
 }
 
 // Follows symbolic links from `path` to the file they name (which may not
@@ -209,6 +252,25 @@ bool OwnRegularFile(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }
 
+// True when the two folders ("" for the current one) are one folder,
+// however each is spelled.
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return stat(a.empty() ? "." : a.c_str(), &sa) == 0 && stat(b.empty() ? "." : b.c_str(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    return fs::path(path).parent_path().string();
+}
+
+std::string NameOfPath(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+
 std::vector<std::string> LeftoverTemps(const std::string& folder, const std::string& name)
 {
     std::vector<std::string> leftovers;
@@ -236,8 +298,7 @@ struct Target {
     std::string path;      // links followed
     std::string folder;
     std::string name;
-    mode_t createMode = 0666;
-    std::optional<unsigned> chmodTo;
+    NewFileRights rights;
 };
 
 bool Fail(FileError& why, FileError::Kind kind, int code)
@@ -276,13 +337,16 @@ bool PrepareTarget(const std::string& path, const unsigned* permissions, Target&
     if (t.name.empty() || t.name == "." || t.name == "..")
         return Fail(why, FileError::Kind::NotRegular, EISDIR);
     // A new file is created as a document under the user's umask; one that
-    // replaces a file takes that file's permissions, and a file that holds
-    // secrets the permissions asked for (set before anything is written).
-    t.createMode = permissions || exists ? 0600 : 0666;
-    if (permissions)
-        t.chmodTo = *permissions & 07777;
-    else if (exists)
-        t.chmodTo = old.st_mode & 07777;
+    // replaces a file takes that file's permissions, group and ACL, and a
+    // file that holds secrets the permissions asked for (set before
+    // anything is written).
+    t.rights.createMode = permissions || exists ? 0600 : 0666;
+    if (permissions) {
+        t.rights.mode = *permissions & 07777;
+    } else if (exists) {
+        t.rights.mode = old.st_mode & 07777;
+        t.rights.like = t.path;
+    }
     return true;
 }
 
@@ -290,13 +354,9 @@ bool PrepareTarget(const std::string& path, const unsigned* permissions, Target&
 // path in `temp`.
 bool WriteTemp(const Target& t, std::string_view bytes, FileOps& ops, std::string& temp, FileError& why)
 {
-    thread_local std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(kTempRandom, 'x');
-        for (char& c : suffix)
-            c = kTempLetters[random() % (sizeof kTempLetters - 1)];
-        temp = Join(t.folder, t.name + kTempMark + suffix);
-        if (ops.WriteNew(temp, bytes, t.createMode, t.chmodTo ? &*t.chmodTo : nullptr))
+        temp = Join(t.folder, NewStagingName(t.name + std::string(kTempStem)));
+        if (ops.WriteNew(temp, bytes, t.rights))
             return true;
         if (errno != EEXIST)
             break;
@@ -316,6 +376,19 @@ void SyncFolder(const std::string& folder)
     }
 }
 
+// Why renaming `temp` over its file failed with `e`: a temporary that
+// someone else took away is told as such, not as a missing folder.
+bool FailedRename(FileError& why, const std::string& temp, int e)
+{
+    struct stat st {};
+    const std::string folder = FolderOfPath(temp);
+    struct stat folderStat {};
+    if (e == ENOENT && lstat(temp.c_str(), &st) != 0 && stat(folder.empty() ? "." : folder.c_str(), &folderStat) == 0
+        && S_ISDIR(folderStat.st_mode))
+        return Fail(why, FileError::Kind::Vanished, e);
+    return Fail(why, FileError::Kind::System, e);
+}
+
 bool WriteAtomically(const std::string& path, std::string_view bytes, const unsigned* permissions, FileError& why)
 {
     why = {};
@@ -328,12 +401,41 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, const unsi
         return false;
     if (!ops.Rename(temp, t.path)) {
         const int e = errno;
+        FailedRename(why, temp, e);
         ops.Remove(temp);
-        return Fail(why, FileError::Kind::System, e);
+        errno = e;
+        return false;
     }
     SyncFolder(t.folder);
     RemoveLeftoverTemps(t.folder, t.name, ops);
     return true;
+}
+
+// Gives the open file `fd` the access ACL of the file `from`: 0, or the
+// errno of the step that failed. A file without one (or a file system
+// without ACLs) gives nothing.
+int CopyAccessAcl(const std::string& from, int fd)
+{
+    static constexpr char kAccessAcl[] = "system.posix_acl_access";
+    std::vector<char> value(256);
+    for (int attempt = 0;; ++attempt) {
+        const ssize_t n = getxattr(from.c_str(), kAccessAcl, value.data(), value.size());
+        if (n >= 0) {
+            value.resize(static_cast<size_t>(n));
+            break;
+        }
+        if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)
+            return 0;
+        if (errno != ERANGE || attempt >= 4)
+            return errno;
+        const ssize_t need = getxattr(from.c_str(), kAccessAcl, nullptr, 0);
+        if (need < 0)
+            return errno == ENODATA ? 0 : errno;
+        value.resize(static_cast<size_t>(need) + 64);
+    }
+    if (value.empty())
+        return 0;
+    return fsetxattr(fd, kAccessAcl, value.data(), value.size(), 0) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -364,25 +466,32 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned p
 
 bool IsProgramTempOf(std::string_view entry, std::string_view name)
 {
-    const size_t mark = sizeof kTempMark - 1;
-    if (name.empty() || entry.size() != name.size() + mark + kTempRandom || entry.substr(0, name.size()) != name
-        || entry.substr(name.size(), mark) != kTempMark)
-        return false;
-    for (char c : entry.substr(name.size() + mark)) {
-        if (c == '\0' || std::strchr(kTempLetters, c) == nullptr)
-            return false;
-    }
-    return true;
+    return !name.empty() && IsStagingName(entry, std::string(name) + std::string(kTempStem));
 }
 
-bool FileOps::WriteNew(const std::string& path, std::string_view bytes, unsigned createMode, const unsigned* chmodTo)
+bool IsTempFileOf(std::string_view entry, std::string_view name)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(createMode));
+    return IsProgramTempOf(entry, name) || IsOldTempOf(entry, name);
+}
+
+bool FileOps::WriteNew(const std::string& path, std::string_view bytes, const NewFileRights& rights)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(rights.createMode));
     if (fd < 0)
         return false;
     int error = 0;
-    if (chmodTo && fchmod(fd, static_cast<mode_t>(*chmodTo & 07777)) != 0)
+    struct stat like {};
+    const bool hasLike = !rights.like.empty() && stat(rights.like.c_str(), &like) == 0;
+    // The group first (a change of group may clear bits the mode gives
+    // back). Best effort: a group this user is not in cannot be given.
+    if (struct stat now {}; hasLike && fstat(fd, &now) == 0 && now.st_gid != like.st_gid) {
+        if (fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+        }
+    }
+    if (rights.mode && fchmod(fd, static_cast<mode_t>(*rights.mode & 07777)) != 0)
         error = errno;
+    if (error == 0 && hasLike)
+        error = CopyAccessAcl(rights.like, fd);
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (error == 0 && left > 0) {
@@ -441,79 +550,226 @@ std::vector<Target> SetTargets(const std::vector<std::string>& paths)
             // temporaries: name it as it stands.
             t.path = path;
             FollowLinks(t.path);
-            const fs::path p(t.path);
-            t.folder = p.parent_path().string();
-            t.name = p.filename().string();
+            t.folder = FolderOfPath(t.path);
+            t.name = NameOfPath(t.path);
             targets.push_back(std::move(t));
         }
     }
     return targets;
 }
 
-std::string CommitPathOf(const Target& first)
+// One file of a committed replacement: the temporary that holds its new
+// bytes (gone once renamed) and the file it replaces.
+struct Committed {
+    std::string temp;
+    std::string target;
+};
+
+// The commit lists beside `first`: the program's, in name order, then one
+// an earlier version left.
+std::vector<std::pair<std::string, bool>> CommitLists(const Target& first)
 {
-    return Join(first.folder, CommitName(first.name));
+    std::vector<std::pair<std::string, bool>> lists;
+    if (DIR* dir = opendir(first.folder.empty() ? "." : first.folder.c_str())) {
+        while (const dirent* e = readdir(dir)) {
+            if (IsListOf(e->d_name, first.name) && OwnRegularFile(Join(first.folder, e->d_name)))
+                lists.emplace_back(Join(first.folder, e->d_name), false);
+        }
+        closedir(dir);
+    }
+    std::sort(lists.begin(), lists.end());
+    const std::string old = Join(first.folder, first.name + std::string(kOldListSuffix));
+    if (OwnRegularFile(old))
+        lists.emplace_back(old, true);
+    return lists;
 }
 
-// Renames the temporaries that the commit list of `targets` names over
-// their files. True when there was no list, or every file it names is in
-// place and the list is gone.
-bool FinishCommitted(const std::vector<Target>& targets, FileOps& ops)
+// The file of `targets` that lies in `folder` under `name`, if any.
+const Target* TargetIn(const std::vector<Target>& targets, const std::string& folder, const std::string& name)
 {
+    for (const Target& t : targets) {
+        if (t.name == name && SameFolder(t.folder, folder))
+            return &t;
+    }
+    return nullptr;
+}
+
+// Reads the commit list `list` of the set whose files are `targets` (the
+// list lies beside the first): what it commits, in `entries`. False when it
+// cannot be read. `mine` is false for a file with an earlier version's
+// list name that is no such list (a person's own file): it is left alone.
+//
+// A temporary named by its name alone lies in the list's folder, whatever
+// path reached that folder, and replaces the file of its name there. One
+// named by a whole path lies in another folder: it is taken only for a
+// file of the set in that folder. An earlier version named every
+// temporary by its whole path: one of that name in the list's folder is
+// taken first (the folder reached by another path, or copied), else the
+// path as written when it is the folder of a file of the set.
+bool ReadCommitList(const std::string& list, bool old, const std::vector<Target>& targets,
+                    std::vector<Committed>& entries, bool& mine)
+{
+    entries.clear();
+    mine = true;
+    FileError error;
+    const std::optional<std::string> text = ReadRegularFile(list, kListLimit, &error);
+    if (!text) {
+        errno = error.code != 0 ? error.code : EIO;
+        return false;
+    }
+    const std::string folder = FolderOfPath(list);
+    const Target& first = targets.front();
+    size_t at = 0;
+    bool firstLine = true;
+    while (at < text->size()) {
+        size_t end = text->find('\n', at);
+        if (end == std::string::npos)
+            end = text->size();
+        const std::string line = text->substr(at, end - at);
+        at = end + 1;
+        if (line.empty())
+            continue;
+        const std::string name = NameOfPath(line);
+        const std::string targetName = TempTarget(name, old);
+        if (old) {
+            // An earlier version wrote the paths of its temporaries, the
+            // first file's first.
+            if (targetName.empty() || (firstLine && targetName != first.name)) {
+                mine = false;
+                entries.clear();
+                return true;
+            }
+            firstLine = false;
+            const std::string here = Join(folder, name);
+            if (OwnRegularFile(here)) {
+                entries.push_back({here, Join(folder, targetName)});
+            } else if (const Target* t = TargetIn(targets, FolderOfPath(line), targetName)) {
+                entries.push_back({Join(t->folder, name), t->path});
+            }
+            continue;
+        }
+        if (targetName.empty())
+            continue;   // names nothing of the program's: never renamed
+        if (line.find('/') == std::string::npos) {
+            entries.push_back({Join(folder, name), Join(folder, targetName)});
+        } else if (const Target* t = TargetIn(targets, FolderOfPath(line), targetName)) {
+            entries.push_back({Join(t->folder, name), t->path});
+        }
+    }
+    if (old && firstLine)
+        mine = false;   // an empty file of that name
+    return true;
+}
+
+// Finishes every committed replacement of the set `targets`, then removes
+// the program's temporaries of its files. False (errno of the failed step
+// in `code`) when a list could not be read or a file not renamed: the rest
+// is then left for a later try.
+bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, int& code)
+{
+    code = 0;
     if (targets.empty())
         return true;
-    const std::string commit = CommitPathOf(targets.front());
-    if (!OwnRegularFile(commit))
-        return true;
-    const std::optional<std::string> list = ReadRegularFile(commit, 64 * 1024);
-    if (!list)
-        return false;
+    std::vector<std::pair<std::string, std::string>> files;   // folder and name of each file to clear
+    for (const Target& t : targets)
+        files.emplace_back(t.folder, t.name);
     bool finished = true;
-    size_t at = 0;
-    while (at < list->size()) {
-        size_t end = list->find('\n', at);
-        if (end == std::string::npos)
-            end = list->size();
-        const std::string temp = list->substr(at, end - at);
-        at = end + 1;
-        // Only a temporary of one of the set's own files, beside it, is
-        // ever renamed: the list names nothing else.
-        const fs::path p(temp);
-        for (const Target& t : targets) {
-            if (p.parent_path().string() != t.folder || !IsProgramTempOf(p.filename().string(), t.name))
-                continue;
-            if (OwnRegularFile(temp) && !ops.Rename(temp, t.path))
-                finished = false;
-            break;
+    for (const auto& [list, old] : CommitLists(targets.front())) {
+        std::vector<Committed> entries;
+        bool mine = true;
+        if (!ReadCommitList(list, old, targets, entries, mine)) {
+            code = errno != 0 ? errno : EIO;
+            finished = false;
+            continue;
         }
+        if (!mine)
+            continue;
+        bool whole = true;
+        for (const Committed& c : entries) {
+            files.emplace_back(FolderOfPath(c.target), NameOfPath(c.target));
+            if (OwnRegularFile(c.temp) && !ops.Rename(c.temp, c.target)) {
+                if (code == 0)
+                    code = errno;
+                whole = false;
+            }
+        }
+        if (whole) {
+            SyncFolder(FolderOfPath(list));
+            if (!ops.Remove(list)) {
+                if (code == 0)
+                    code = errno;
+                whole = false;
+            }
+        }
+        finished = finished && whole;
     }
     if (!finished)
         return false;
-    SyncFolder(targets.front().folder);
-    return ops.Remove(commit);
+    for (const auto& [folder, name] : files)
+        RemoveLeftoverTemps(folder, name, ops);
+    return true;
 }
 
 } // namespace
 
 bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops)
 {
+    int code = 0;
+    return SettleTargets(SetTargets(paths), ops, code);
+}
+
+std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::string>& paths,
+                                                         std::vector<std::string>* midway)
+{
+    std::vector<std::string> read = paths;
     const std::vector<Target> targets = SetTargets(paths);
-    if (!FinishCommitted(targets, ops))
-        return false;
-    for (const Target& t : targets)
-        RemoveLeftoverTemps(t.folder, t.name, ops);
-    return true;
+    if (targets.empty())
+        return read;
+    for (const auto& [list, old] : CommitLists(targets.front())) {
+        std::vector<Committed> entries;
+        bool mine = true;
+        if (!ReadCommitList(list, old, targets, entries, mine)) {
+            if (midway) {
+                midway->clear();
+                for (const std::string& p : paths) {
+                    if (!p.empty())
+                        midway->push_back(p);
+                }
+            }
+            return std::nullopt;
+        }
+        if (!mine)
+            continue;
+        for (const Committed& c : entries) {
+            if (!OwnRegularFile(c.temp))
+                continue;
+            for (size_t i = 0; i < paths.size(); ++i) {
+                if (paths[i].empty())
+                    continue;
+                std::string real = paths[i];
+                FollowLinks(real);
+                if (NameOfPath(real) == NameOfPath(c.target) && SameFolder(FolderOfPath(real), FolderOfPath(c.target)))
+                    read[i] = c.temp;
+            }
+        }
+    }
+    return read;
 }
 
 std::vector<std::string> ProgramTempsOf(const std::string& path)
 {
     std::string target = path;
     FollowLinks(target);
-    const fs::path p(target);
-    std::vector<std::string> found = LeftoverTemps(p.parent_path().string(), p.filename().string());
-    const std::string commit = Join(p.parent_path().string(), CommitName(p.filename().string()));
-    if (OwnRegularFile(commit))
-        found.push_back(commit);
+    const std::string folder = FolderOfPath(target);
+    const std::string name = NameOfPath(target);
+    std::vector<std::string> found = LeftoverTemps(folder, name);
+    Target t;
+    t.folder = folder;
+    t.name = name;
+    for (const auto& [list, old] : CommitLists(t)) {
+        if (!old)
+            found.push_back(list);
+    }
     return found;
 }
 
@@ -533,11 +789,13 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
             return failAt(i);
     }
     // What an earlier replacement of these files left: finished when it had
-    // reached its commit, else its temporaries removed.
-    std::vector<std::string> paths;
-    for (const Target& t : targets)
-        paths.push_back(t.path);
-    (void)SettleFileSet(paths, ops);
+    // reached its commit, else its temporaries removed. One that cannot be
+    // finished now stops this one, which would otherwise be finished over
+    // by it later.
+    if (int code = 0; !SettleTargets(targets, ops, code)) {
+        Fail(why, FileError::Kind::Unfinished, code != 0 ? code : EIO);
+        return failAt(0);
+    }
 
     std::vector<std::string> temps;
     auto removeTemps = [&] {
@@ -554,21 +812,30 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     }
     // The commit: a list of the temporaries, put in place in one rename.
     // From then on a run that stops is finished by the next one.
-    const std::string commit = CommitPathOf(targets.front());
+    const Target& first = targets.front();
+    const std::string commit = Join(first.folder, NewStagingName(first.name + std::string(kListStem)));
     if (files.size() > 1) {
         std::string list;
-        for (const std::string& temp : temps)
-            list += temp + '\n';
+        for (size_t i = 0; i < temps.size(); ++i) {
+            if (SameFolder(targets[i].folder, first.folder)) {
+                list += NameOfPath(temps[i]) + '\n';
+            } else {
+                std::error_code ec;
+                const fs::path whole = fs::weakly_canonical(fs::absolute(temps[i], ec), ec);
+                list += (ec ? temps[i] : whole.string()) + '\n';
+            }
+        }
         std::string listTemp;
-        if (!WriteTemp(targets.front(), list, ops, listTemp, why)) {
+        if (!WriteTemp(first, list, ops, listTemp, why)) {
             removeTemps();
             return failAt(0);
         }
         if (!ops.Rename(listTemp, commit)) {
             const int e = errno;
+            FailedRename(why, listTemp, e);
             ops.Remove(listTemp);
             removeTemps();
-            Fail(why, FileError::Kind::System, e);
+            errno = e;
             return failAt(0);
         }
     }
@@ -576,7 +843,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         if (ops.Rename(temps[i], targets[i].path))
             continue;
         const int e = errno;
-        Fail(why, FileError::Kind::System, e);
+        FailedRename(why, temps[i], e);
         // Nothing replaced yet: undone, unless the commit cannot be taken
         // back, when the next run finishes it. Part replaced: the rest is
         // left for the next save or read to finish.
@@ -585,7 +852,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         errno = e;
         return failAt(i);
     }
-    SyncFolder(targets.front().folder);
+    SyncFolder(first.folder);
     if (files.size() > 1)
         ops.Remove(commit);
     for (const Target& t : targets)
@@ -694,6 +961,5 @@ std::string ToNativePath(std::string_view path)
     return out;
 }
 
-bool IsTempFileOf(std::string_view entry, std::string_view name) { return IsProgramTempOf(entry, name); }
 
 } // namespace zw

@@ -23,6 +23,9 @@ struct FileError {
         TooLarge,      // larger than the caller's limit
         ReadOnly,      // a file that may not be written
         System,        // see `code`
+        Busy,          // another program is saving or reading the same files (FileSetLock)
+        Unfinished,    // an interrupted save of the same files cannot be finished now (`code`)
+        Vanished,      // a temporary file of this save was taken away by someone else
     };
     Kind kind = Kind::None;
     int code = 0;      // the errno of the step that failed (System; also set for the others when known)
@@ -47,11 +50,16 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBy
 // - A symbolic link is followed: its target is replaced and the link stays.
 // - A file that may not be written (no write permission) is refused, and so
 //   is anything but a regular file.
-// - Temporary files of this naming ("<name>.tmp" and six letters or digits,
-//   IsProgramTempOf) that an interrupted save left beside the file (regular
-//   files of this user) are removed once the file has been replaced.
+// - A file that is replaced keeps its group (where this user may give it)
+//   and its access ACL, so that whoever was given rights on it keeps them.
+// - Temporary files of the program's making (IsProgramTempOf) that an
+//   interrupted save left beside the file (regular files of this user) are
+//   removed once the file has been replaced; nothing else is.
 bool AtomicWriteFile(const std::string& path, std::string_view bytes);
-// True when `entry` is the name of such a temporary file of `name`.
+// True when `entry` is the name of a temporary file of `name` that this
+// program, or an earlier version of it, writes ("<name>.tmp" and six
+// letters or digits): only for folders that hold nothing but the
+// program's own (a staging folder), since a person may choose such a name.
 bool IsTempFileOf(std::string_view entry, std::string_view name);
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, FileError& error);
 // The same, and the file gets the `permissions` given (for example 0600 for
@@ -62,20 +70,28 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned p
 // ---- The program's temporary files, and files replaced together -----------------
 
 // True when `entry` (a name without folder) is one of the program's
-// temporary files of the file `name` ("<name>.tmp" and six letters or
-// digits).
+// temporary files of the file `name`: "<name>.tmp~", twelve letters or
+// digits, "-" and a check code of them (platform/staging.h), a name no
+// person would choose.
 bool IsProgramTempOf(std::string_view entry, std::string_view name);
+
+// What a new file is made with.
+struct NewFileRights {
+    unsigned createMode = 0666;        // its permissions as created, under the umask
+    std::optional<unsigned> mode;      // then given whatever the umask
+    std::string like;                  // a file whose group and access ACL it then takes ("": none)
+};
 
 // The single steps of a replacement, so that a test can make one fail or
 // stop there. The system's by default.
 class FileOps {
 public:
     virtual ~FileOps() = default;
-    // Creates `path`, which must not exist, with `createMode` (under the
-    // umask), gives it `*chmodTo` when given, writes `bytes` and flushes them
-    // to disk. False with errno set; a file it created is then removed.
-    virtual bool WriteNew(const std::string& path, std::string_view bytes, unsigned createMode,
-                          const unsigned* chmodTo);
+    // Creates `path`, which must not exist, with `rights`, writes `bytes`
+    // and flushes them to disk. False with errno set (also when the ACL of
+    // `rights.like` cannot be given to it); a file it created is then
+    // removed.
+    virtual bool WriteNew(const std::string& path, std::string_view bytes, const NewFileRights& rights);
     virtual bool Rename(const std::string& from, const std::string& to);
     // True also when there was no such file.
     virtual bool Remove(const std::string& path);
@@ -98,18 +114,42 @@ struct FileToWrite {
 // concerned): before the commit nothing was replaced and the temporaries
 // are gone; after it, a file that could not be renamed is left to the next
 // SettleFileSet, which finishes the replacement. What an earlier
-// replacement of the same files left is settled first.
+// replacement of the same files left is settled first; when that cannot be
+// finished, nothing is written (FileError::Kind::Unfinished).
+//
+// The list ("<first file>.lista~" and a marked name like a temporary's)
+// names each temporary by its name alone when it lies in the list's
+// folder (the usual case: a data file and the settings file beside it),
+// so that the folder reached by any path, by a link, or copied whole is
+// settled the same way; a temporary in another folder (a file that is a
+// link into it) is named by its whole path. The caller holds the set's
+// lock (FileSetLock), so that nobody else's live temporaries are taken
+// for left over.
 bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, size_t* failed = nullptr,
                     FileOps& ops = FileOps::System());
 
 // Settles what an interrupted ReplaceFileSet of the files `paths` (the
 // first one as there; empty paths ignored) left: a committed replacement is
-// finished, and then the program's temporary files of each are removed.
-// False when a committed replacement could not be finished (its files are
-// then left as they are, for a later try).
+// finished (every file its list names, also one missing from `paths`), and
+// then the program's temporary files of each are removed. A list left by an
+// earlier version of the program ("<first file>.tmp-commit", whole paths of
+// temporaries "<name>.tmp" and six letters or digits) is finished too when
+// it is one; a file of that name that is not is left alone. False when a
+// committed replacement could not be finished (its files are then left as
+// they are, for a later try: see CommittedFilesOf). The caller holds the
+// set's lock.
 bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps::System());
 
-// The program's temporary files of `path` and the commit list beside it,
+// For a set whose committed replacement cannot be finished now (a folder
+// this user may only read): the file that holds what each of `paths` is
+// committed to, the temporary its list names where that is still there,
+// else the file itself, so that a read sees the files of one replacement.
+// Nothing when a list is there but cannot be read; `midway` (when given)
+// then names the files of the set.
+std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::string>& paths,
+                                                         std::vector<std::string>* midway = nullptr);
+
+// The program's temporary files of `path` and the commit lists beside it,
 // as they are now.
 std::vector<std::string> ProgramTempsOf(const std::string& path);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,7 +63,7 @@ struct Transfer {
     bool cancelled = false;
     bool tlsForLogin = false;   // TLS was asked for only because a login follows
     std::string lastReply;      // the last reply line of an FTP or SMTP server
-    int totalSeconds = 0;       // the transfer's total time limit
+    int64_t moved = 0;          // the most bytes the transfer had moved
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -106,6 +107,7 @@ int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t 
 {
     auto* t = static_cast<Transfer*>(user);
     const Transferred moved{static_cast<int64_t>(downNow + upNow), static_cast<int64_t>(downTotal + upTotal)};
+    t->moved = std::max(t->moved, moved.done);
     if (t->progress && *t->progress && !(*t->progress)(moved)) {
         t->cancelled = true;
         return 1;
@@ -121,12 +123,11 @@ void CommonOptions(CURL* c, const Endpoint& e, Transfer& t, const char* protocol
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::max(1, e.connectSeconds)));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // A transfer that crawls ends as one that stalls does; one that keeps
+    // moving has no time limit (CURLOPT_TIMEOUT stays 0).
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(kSlowestRate));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, e.stallSeconds)));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, e.stallSeconds)));
-    // However slowly it moves, a transfer ends.
-    t.totalSeconds = e.TotalSeconds();
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(t.totalSeconds));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!e.caFile.empty())
@@ -174,15 +175,6 @@ Result RefusePlainLogin(const Endpoint& e)
     return {};
 }
 
-// True when a timed-out transfer ran for its whole total time limit (and
-// not for a stall that came first).
-bool PastTotalLimit(CURL* c, const Transfer& t)
-{
-    curl_off_t micros = 0;
-    curl_easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &micros);
-    return micros >= static_cast<curl_off_t>(t.totalSeconds) * 1000000 - 200000;
-}
-
 Result Outcome(CURL* c, CURLcode code, const Transfer& t)
 {
     Result r;
@@ -215,16 +207,13 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
         break;
     }
     case CURLE_OPERATION_TIMEDOUT:
-        // No connection within its limit; or a transfer that stalled, or
-        // went on past its total limit.
-        // A server that takes the connection and then says nothing (no
-        // greeting, no reply to a command, no data) did not answer either.
-        if (connectTime == 0)
-            r.failure = Failure::Connect;
-        else
-            r.failure = PastTotalLimit(c, t) ? Failure::TimedOut : Failure::Transfer;
-        if (r.failure != Failure::TimedOut)
-            r.cause = Cause::NoAnswer;
+        // No connection within its limit; or a transfer that stalled or
+        // crawled. A server that takes the connection and then says nothing
+        // (no greeting, no reply to a command, no data) did not answer
+        // either; once data had begun to move, the transfer stopped (a
+        // server silent after the data too) or crawled.
+        r.failure = connectTime == 0 ? Failure::Connect : Failure::Transfer;
+        r.cause = r.failure == Failure::Transfer && t.moved > 0 ? Cause::TooSlow : Cause::NoAnswer;
         break;
     case CURLE_LOGIN_DENIED:
         r.failure = Failure::Login;
@@ -450,12 +439,27 @@ std::string WorkName(const std::string& target, const std::string& upload, bool 
     return target + std::string(kWorkMark) + upload + std::string(aside ? kWorkAside : kWorkPart);
 }
 
+// 11 hex digits of the milliseconds since 1970 (enough until the year
+// 2527), each upload of this program later than the one before, then 5
+// random ones, which tell apart uploads of two computers in the same
+// millisecond.
 std::string NewUploadDigits()
 {
+    static std::mutex mutex;
+    static uint64_t last = 0;
+    using namespace std::chrono;
+    auto ms = static_cast<uint64_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    {
+        std::lock_guard lock(mutex);
+        ms = std::max(ms, last + 1);
+        last = ms;
+    }
     static const char hex[] = "0123456789abcdef";
-    std::random_device random;
     std::string digits;
-    for (size_t i = 0; i < kUploadDigits; ++i)
+    for (int shift = 40; shift >= 0; shift -= 4)
+        digits += hex[(ms >> shift) & 15];
+    std::random_device random;
+    while (digits.size() < kUploadDigits)
         digits += hex[random() & 15];
     return digits;
 }
@@ -491,13 +495,6 @@ std::optional<UploadWork> UploadWorkName(std::string_view name)
     return w;
 }
 
-
-int Endpoint::TotalSeconds() const
-{
-    if (totalSeconds > 0)
-        return totalSeconds;
-    return std::max(1, connectSeconds) + 4 * std::max(1, stallSeconds);
-}
 
 // ---- Checks ----------------------------------------------------------------------------
 
@@ -750,36 +747,56 @@ FtpClient::FtpClient(Endpoint server, Progress progress) : impl_(std::make_uniqu
 
 FtpClient::~FtpClient() = default;
 
-Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
+Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::string_view reuse)
 {
     if (Result bad = impl_->Check(); !bad)
         return bad;
     if (!ValidRemotePath(remotePath))
         return Result::Refused("file name", Cause::BadPath);
-    const auto [folder, name] = SplitRemote(remotePath);
-    const std::string upload = NewUploadDigits();
-    const std::string target(name), part = WorkName(target, upload, false), aside = WorkName(target, upload, true);
-    Transfer t;
-    t.toSend = bytes;
-    CURL* c = impl_->Prepare(t, impl_->Url(std::string(folder) + part));
-    if (!c)
-        return {Failure::Transfer, 0, "libcurl"};
-    Slist rename;
-    Append(rename, "RNFR " + part);
-    Append(rename, "RNTO " + target);
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, OnRead);
-    curl_easy_setopt(c, CURLOPT_READDATA, &t);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-    curl_easy_setopt(c, CURLOPT_POSTQUOTE, rename.get());
+    const auto split = SplitRemote(remotePath);
+    const std::string folder(split.first), target(split.second);
+    const std::string_view where = FolderOf(folder);
+    std::string upload = NewUploadDigits();
+    // What an earlier upload of this file left and the server would not
+    // delete becomes this upload's part, written over: a server that
+    // deletes nothing then keeps no more than one old copy.
+    bool reused = false;
+    if (const std::optional<UploadWork> w = UploadWorkName(reuse);
+        w && w->target == target && w->upload != upload && ValidRemotePath(reuse))
+        reused = static_cast<bool>(
+            impl_->Commands(where, {"RNFR " + std::string(reuse), "RNTO " + WorkName(target, upload, false)}));
+    // Sends the file as `part` and renames it over the target.
+    const auto send = [&](const std::string& part, CURLcode& code) -> Result {
+        Transfer t;
+        t.toSend = bytes;
+        CURL* c = impl_->Prepare(t, impl_->Url(folder + part));
+        if (!c)
+            return {Failure::Transfer, 0, "libcurl"};
+        Slist rename;
+        Append(rename, "RNFR " + part);
+        Append(rename, "RNTO " + target);
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, OnRead);
+        curl_easy_setopt(c, CURLOPT_READDATA, &t);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+        curl_easy_setopt(c, CURLOPT_POSTQUOTE, rename.get());
+        return impl_->Perform(c, t, &code);
+    };
     CURLcode code = CURLE_OK;
-    Result r = impl_->Perform(c, t, &code);
+    Result r = send(WorkName(target, upload, false), code);
+    if (reused && code == CURLE_UPLOAD_FAILED && r.status >= 500) {
+        // The server will not write over a file: the upload takes a name of
+        // its own, and the one it took over stays as it was.
+        upload = NewUploadDigits();
+        code = CURLE_OK;
+        r = send(WorkName(target, upload, false), code);
+    }
+    const std::string part = WorkName(target, upload, false), aside = WorkName(target, upload, true);
     if (code == CURLE_QUOTE_ERROR) {
         // The file arrived whole, and the server will not rename it over
         // the old one. The old one is moved aside first and put back when
         // the new one cannot take its name: it goes only once its
         // replacement is in place.
-        const std::string_view where = FolderOf(folder);
         r = impl_->Commands(where, {"RNFR " + target, "RNTO " + aside});
         const bool movedAside = static_cast<bool>(r);
         if (movedAside)
@@ -788,8 +805,12 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes)
             (void)impl_->Commands(where, {"DELE " + aside});
             return r;
         }
-        if (movedAside && !impl_->Commands(where, {"RNFR " + aside, "RNTO " + target}))
-            r.detail += "; the previous file stays as " + aside;
+        if (movedAside && !impl_->Commands(where, {"RNFR " + aside, "RNTO " + target})) {
+            // Neither file has the name: the new one, whole, stays beside
+            // the old one, and the next FinishUploads gives it the name.
+            r.detail += "; the new file waits as " + part + " for the next attempt";
+            return r;
+        }
         // What this upload left goes; the old file stays as it was.
         (void)impl_->Commands(where, {"DELE " + part});
     }
@@ -838,7 +859,8 @@ Result FtpClient::Rename(std::string_view from, std::string_view to)
     return impl_->Commands({}, {"RNFR " + std::string(from), "RNTO " + std::string(to)});
 }
 
-Result FtpClient::FinishUploads(std::string_view folder, std::string_view tidy, std::vector<std::string>* restored)
+Result FtpClient::FinishUploads(std::string_view folder, std::string_view tidy, std::vector<std::string>* restored,
+                                std::vector<std::string>* kept)
 {
     std::vector<std::string> names;
     if (Result r = Names(folder, names); !r)
@@ -854,39 +876,66 @@ Result FtpClient::FinishUploads(std::string_view folder, std::string_view tidy, 
     }
     Result outcome;
     for (const auto& [target, pieces] : work) {
+        // Every working name of the file goes, or (`asidesOnly`) its old
+        // copies only.
         bool gone = target == tidy;
+        bool asidesOnly = false;
+        std::string renamed;
         if (!present(target)) {
             // An upload stopped between moving the old file aside and
-            // renaming the new one in: the new one is whole.
-            const auto asideOf = [&](bool withPart) -> const UploadWork* {
-                for (const UploadWork& w : pieces) {
-                    if (w.aside && present(WorkName(target, w.upload, false)) == withPart)
-                        return &w;
-                }
-                return nullptr;
-            };
-            const UploadWork* w = asideOf(true);
-            const bool withPart = w != nullptr;
-            if (!w)
-                w = asideOf(false);
-            if (!w)
-                continue;   // an upload that has not moved anything aside: maybe still running
-            const Result r = Rename(prefix + WorkName(target, w->upload, !withPart), prefix + target);
-            if (!r) {
-                outcome = r;
-                continue;
+            // renaming the new one in: the new one is whole. Of several,
+            // the latest.
+            const UploadWork* latest = nullptr;
+            for (const UploadWork& w : pieces) {
+                if (w.aside && present(WorkName(target, w.upload, false)) && (!latest || w.upload > latest->upload))
+                    latest = &w;
             }
-            if (restored)
-                restored->push_back(target);
-            gone = true;
+            if (latest) {
+                renamed = WorkName(target, latest->upload, false);
+                const Result r = Rename(prefix + renamed, prefix + target);
+                if (!r) {
+                    outcome = r;
+                    continue;
+                }
+                if (restored)
+                    restored->push_back(target);
+                gone = true;
+            } else {
+                // Old copies without their new file were left beside a file
+                // that has since been taken: they never come back. A new
+                // file alone may be an upload still running.
+                asidesOnly = !gone;
+                gone = true;
+            }
         }
         if (!gone)
             continue;
         for (const UploadWork& w : pieces) {
             const std::string name = WorkName(target, w.upload, w.aside);
-            if (present(name))
-                (void)Delete(prefix + name);
+            if (name == renamed || (asidesOnly && !w.aside))
+                continue;
+            if (!Delete(prefix + name) && kept && target == tidy)
+                kept->push_back(name);
         }
+    }
+    return outcome;
+}
+
+Result FtpClient::DeleteAsides(std::string_view remotePath)
+{
+    if (!ValidRemotePath(remotePath))
+        return Result::Refused("file name", Cause::BadPath);
+    const auto [folder, name] = SplitRemote(remotePath);
+    std::vector<std::string> names;
+    if (Result r = Names(FolderOf(folder), names); !r)
+        return r;
+    Result outcome;
+    for (const std::string& n : names) {
+        const std::optional<UploadWork> w = UploadWorkName(n);
+        if (!w || !w->aside || w->target != name)
+            continue;
+        if (Result r = Delete(std::string(folder) + n); !r)
+            outcome = r;
     }
     return outcome;
 }

@@ -21,10 +21,16 @@
 //   environment (ftp_proxy, all_proxy) is not used, since an HTTP proxy
 //   would carry an FTP login outside TLS. A finished FTP or SMTP transfer
 //   whose last reply is 400 or more is a failure, not a success.
-// - Whatever a server sends is taken with a size cap; a transfer that
-//   stalls or cannot connect ends after the endpoint's time limits, and
-//   every transfer, however slowly it moves, ends after its total time
-//   limit (`Endpoint::totalSeconds`).
+// - Whatever a server sends is taken with a size cap.
+// - A transfer ends when it stops getting anywhere, never because it takes
+//   long: one that keeps moving at least kSlowestRate bytes a second goes
+//   on, whatever its size, until it is done or its progress callback
+//   cancels it. It fails when it moves less than kSlowestRate bytes a
+//   second (as an average over the last five seconds) for `stallSeconds`
+//   on end: a server that says nothing, and one that trickles a few bytes
+//   now and then and would keep the connection open forever. A connection
+//   must be made within `connectSeconds`, and each reply of a server to a
+//   command must come within `stallSeconds`.
 // - A file downloaded is written to a temporary file and renamed over the
 //   target only when it arrived whole; an upload goes to a working name
 //   on the server and is renamed to its own name only when it arrived whole,
@@ -35,6 +41,10 @@
 //   and of a form no user picks (UploadWorkName), so that they never meet
 //   a user's file or what an earlier upload could not delete; what an
 //   upload stopped between its steps left is set right by FinishUploads.
+//   A working name that a server would not let an earlier upload delete
+//   is taken over by the next upload of that file (`reuse`), so that a
+//   server that deletes nothing keeps one old copy of a file, not one for
+//   every upload.
 //
 // No Qt here; the user interface passes `Progress` to keep its window
 // painted during a transfer, to show how far it went and to cancel it.
@@ -63,14 +73,15 @@ struct Endpoint {
     Tls tls = Tls::Off;
     std::string caFile;    // trusted certificates besides the system's; empty: the system's only
     int connectSeconds = 15;
-    int stallSeconds = 30; // a transfer that moves nothing for this long fails
-    // The most one transfer (a request, an upload, a download, a message)
-    // may take, connection included; 0: connectSeconds + 4 * stallSeconds.
-    int totalSeconds = 0;
-
-    // The total time limit in force.
-    int TotalSeconds() const;
+    // A transfer slower than kSlowestRate for this long fails, and a reply
+    // to a command that takes this long.
+    int stallSeconds = 30;
 };
+
+// The slowest a transfer may move for `stallSeconds` on end: a link this
+// slow still brings a megabyte in under twenty minutes, while a
+// server that only keeps the connection alive sends far less.
+inline constexpr int kSlowestRate = 1024;   // bytes a second
 
 // What went wrong, for the message the user sees.
 enum class Failure {
@@ -82,8 +93,7 @@ enum class Failure {
     PlainLogin,   // a login that would have gone over a plain link: not sent
     Server,       // the server answered with an error (`status`)
     Redirect,     // an HTTP reply that sends elsewhere (3xx): `detail` says where
-    Transfer,     // the connection broke or stalled during the transfer
-    TimedOut,     // the transfer went on past its total time limit
+    Transfer,     // the connection broke, or the transfer stalled or crawled
     TooLarge,     // the server sent more than the caller accepts
     LocalFile,    // the downloaded file could not be written
     Cancelled,    // the caller's progress callback asked to stop
@@ -96,6 +106,8 @@ enum class Cause {
     HostNotFound,    // Connect: no server of that name
     Refused,         // Connect: the server refused the connection
     NoAnswer,        // Connect, Transfer: the server did not answer within the time limits
+    TooSlow,         // Transfer: once data had moved, the transfer stopped or crawled
+                     // (slower than kSlowestRate) for stallSeconds
     TlsNotOffered,   // Tls: the server does not offer TLS
     Certificate,     // Tls: the server's certificate cannot be trusted
     BadHost,         // BadRequest: the name of the server
@@ -174,7 +186,9 @@ Result HttpPost(const Endpoint& server, std::string_view target, std::string& re
 // The working names of an upload of the file `target` (a bare name):
 // "<target>~zentawin-<16 hex digits>.part" for the new file as it arrives
 // and "<target>~zentawin-<16 hex digits>.anterior" for the old one moved
-// aside, the digits drawn anew for every upload.
+// aside, the digits new for every upload: the time of the upload, then
+// random ones, so that a later upload's digits are greater (always within
+// one program, across computers as far as their clocks agree).
 struct UploadWork {
     std::string target;   // the file the upload was for
     std::string upload;   // the upload's 16 digits
@@ -195,8 +209,13 @@ public:
     FtpClient& operator=(const FtpClient&) = delete;
 
     // Uploads `bytes` as `remotePath` (relative to the login folder; its
-    // folders must exist): sent as "<name>.part" and renamed when whole.
-    Result Put(std::string_view remotePath, std::string_view bytes);
+    // folders must exist): sent under a working name and renamed when
+    // whole. `reuse` (a bare name in the same folder, or empty): a working
+    // name of this file that an earlier upload left and the server would
+    // not delete (FinishUploads' `kept`); the upload takes it over as its
+    // own working name and writes over it, or uses a name of its own when
+    // the server will not let it.
+    Result Put(std::string_view remotePath, std::string_view bytes, std::string_view reuse = {});
     // Downloads `remotePath` into `localPath` (replaced only when the file
     // arrived whole); more than `maxBytes` bytes fails (TooLarge).
     Result Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes);
@@ -208,16 +227,27 @@ public:
     Result Rename(std::string_view from, std::string_view to);
 
     // Sets right what uploads into `folder` ("" the login folder) that were
-    // stopped between their steps left: a file that is missing while an
-    // upload of it moved it aside takes the new file of that upload (moved
-    // aside only once the new one had arrived whole), or else the old one
-    // back; the working names of a file so set right are deleted then.
-    // `tidy` (a bare name, or empty) also has every working name of that
-    // file deleted, which only the next upload of it should ask for (an
-    // upload may be running from elsewhere). Nothing but working names is
-    // touched. `restored` gets the files that took a name back.
+    // stopped between their steps left. A file that is missing while an
+    // upload of it moved it aside and still has its new file takes that
+    // new file (moved aside only once the new one had arrived whole; of
+    // several such uploads, the latest's); the working names of a file so
+    // set right are deleted then. An old file moved aside whose upload's
+    // new file is gone while the file is missing was left beside a file
+    // that has since been taken (opened, deleted): it is older than what
+    // was taken, never comes back, and is deleted. A new file alone may
+    // be an upload still running and stays. `tidy` (a bare name, or
+    // empty) also has every working name of that file deleted, which only
+    // the next upload of it should ask for (an upload may be running from
+    // elsewhere). Nothing but working names is touched. `restored` gets
+    // the files that took a name back; `kept` the working names of `tidy`
+    // that the server would not delete.
     Result FinishUploads(std::string_view folder, std::string_view tidy = {},
-                         std::vector<std::string>* restored = nullptr);
+                         std::vector<std::string>* restored = nullptr, std::vector<std::string>* kept = nullptr);
+    // Deletes every old copy that uploads of `remotePath` moved aside (its
+    // ".anterior" working names), as whoever takes the file away does:
+    // they are older than what was taken. Nothing else is touched; an old
+    // copy the server will not delete stays, and never comes back.
+    Result DeleteAsides(std::string_view remotePath);
 
 private:
     struct Impl;

@@ -72,6 +72,16 @@ bool IsStagingName(std::string_view name, std::string_view stem)
            && name.substr(stem.size() + kRandomLetters + 1) == CheckCode(stem, letters);
 }
 
+unsigned StagingMode(unsigned parentMode)
+{
+    // Whoever may write the folder may finish or clear this one: its bits,
+    // without the sticky one (which would keep the other members from
+    // removing what is in it). Under the sticky bit nobody but its maker
+    // may move its files in or out, and nobody else may write in it.
+    const unsigned shared = parentMode & (S_ISGID | 0777);
+    return (parentMode & S_ISVTX) != 0 ? shared & ~static_cast<unsigned>(S_IWGRP | S_IWOTH) : shared;
+}
+
 StagingFolder::StagingFolder(const std::string& parent, std::string_view stem)
 {
     struct stat like {};
@@ -91,10 +101,9 @@ StagingFolder::StagingFolder(const std::string& parent, std::string_view stem)
             error_ = errno;
             return;
         }
-        // Whoever may write the folder may finish or clear this one: its
-        // bits, without the sticky one (which would keep the other members
-        // from removing what is in it).
-        (void)::chmod(candidate.c_str(), like.st_mode & (S_ISGID | 0777));
+        mode_ = StagingMode(like.st_mode);
+        placedMode_ = like.st_mode & (S_ISGID | 0777);
+        (void)::chmod(candidate.c_str(), mode_);
         path_ = candidate;
         lock_.Lock(path_, true);
         return;

@@ -46,7 +46,7 @@ bool ShellDataFileServices::HasOwnSettingsFile()
     return !SettingsFileOf(app_.CurrentDataFile).empty();
 }
 
-void ShellDataFileServices::LoadDataFileSettings()
+void ShellDataFileServices::LoadDataFileSettings(const std::optional<std::string>& image)
 {
     // A data file without a settings file beside it has the period texts
     // of a new data set: those of the school read before are not its times.
@@ -55,7 +55,8 @@ void ShellDataFileServices::LoadDataFileSettings()
     // (layouts, panels, words) stays.
     SettingsLoad loaded = SettingsLoad::Missing;
     if (HasOwnSettingsFile()) {
-        loaded = LoadSettings(m_, s_, app_, DataSettings);
+        SplitCurrentDataFile(app_);
+        loaded = LoadDataSettingsImage(image, m_, s_, app_);
         const std::string& current = app_.CurrentDataFile;
         if (loaded == SettingsLoad::Missing && SavedStateNumber(current, ExtractFileName(current)) != 0) {
             const std::string school = SettingsFileOf(ChangeFileExt(current, ".DAT"));

@@ -46,8 +46,12 @@ public:
     // Tests make a step of the data set's save fail or stop here; null: the
     // system's.
     void SetFileOps(FileOps* ops) { ops_ = ops; }
+    // How long a save or a read waits for another program's (tests make it
+    // short).
+    void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
-    void LoadDataFileSettings() override;
+    void LoadDataFileSettings(const std::optional<std::string>& image) override;
+    std::chrono::milliseconds LockWait() override { return lockWait_; }
     std::string SettingsFileOf(const std::string& dataFile) override;
     std::string SettingsFileImage() override;
     FileOps& Files() override { return ops_ ? *ops_ : FileOps::System(); }
@@ -70,6 +74,7 @@ private:
     AppState& app_;
     DataFileWindow* window_;
     FileOps* ops_ = nullptr;
+    std::chrono::milliseconds lockWait_ = kFileSetLockWait;
 };
 
 // ---- The recent-files list ---------------------------------------------------

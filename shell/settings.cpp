@@ -8,11 +8,13 @@
 #include <system_error>
 
 #include "model/byte_image.h"
+#include "model/data_file.h"
 #include "model/host.h"
 #include "model/saved_states.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 namespace zw {
 
@@ -465,7 +467,11 @@ SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode)
 
 SettingsLoad LoadDataSettingsFrom(const std::string& path, Model& m, Settings& s, AppState& app)
 {
-    const auto bytes = path.empty() ? std::nullopt : ReadWholeFile(path);
+    return LoadDataSettingsImage(path.empty() ? std::nullopt : ReadWholeFile(path), m, s, app);
+}
+
+SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Model& m, Settings& s, AppState& app)
+{
     if (!bytes)
         return SettingsLoad::Missing;
     // Defaults first, so that a file cut short leaves defaults past its end
@@ -494,6 +500,62 @@ std::string DataSetSettingsImage(const Model& m, const Settings& s, const AppSta
     return image.substr(weekAt, weekEnd - weekAt) + image.substr(periodsAt, periodsEnd - periodsAt);
 }
 
+namespace {
+
+// The lock of the current data set and what an interrupted save of it left
+// settled, for a write of its settings file alone. False (`error` says
+// why) when another program kept the data set for the whole wait, or the
+// interrupted save cannot be finished now (it would be finished over the
+// write later).
+bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, FileSetLock& lock, FileError& error)
+{
+    const std::string dataFile = ResolvePathForWriting(app.CurrentDataFile);
+    if (lock.Lock({dataFile, settingsPath}, kFileSetLockWait) == FileSetLock::State::Busy) {
+        error = {FileError::Kind::Busy, EWOULDBLOCK};
+        return false;
+    }
+    if (!dataFile.empty() && !SettleFileSet({dataFile, settingsPath})) {
+        error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO};
+        return false;
+    }
+    return true;
+}
+
+// Writes `image` as the file of `mode`; shows nothing. `path`: the file
+// tried ("" when there is none to write).
+bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::string& path, FileError& error)
+{
+    path.clear();
+    error = {FileError::Kind::Missing, ENOENT};
+    if (mode == ProgramSettings)
+        path = ResolvePathForWriting(ProgramSettingsPath(app));
+    else if (mode == DataSettings) {
+        const std::string wanted = DataSettingsPath(app);
+        if (!wanted.empty())
+            path = ResolvePathForWriting(wanted);
+    }
+    if (path.empty())
+        return false;
+    if (mode == ProgramSettings)
+        return AtomicWriteFile(path, image, 0600, error);
+    FileSetLock lock;
+    return LockForSettingsWrite(app, path, lock, error) && AtomicWriteFile(path, image, error);
+}
+
+void ShowSettingsWriteFailed(Host& host, const std::string& path, int mode, const FileError& error)
+{
+    const std::string shown = path.empty() ? (mode == ProgramSettings ? ProgramSettingsName : SettingsExtension) : path;
+    const std::string text =
+        path.empty() ? FormattedMessage(host, "SErrorGrabarConfig", "No se ha podido grabar el archivo de configuración %s",
+                                        Utf8ToCp1252(shown))
+                     : FormattedMessage(host, "SErrorGrabarConfigCausa",
+                                        "No se ha podido grabar el archivo de configuración %s: %s.",
+                                        Utf8ToCp1252(shown), FileCauseText(host, error, true));
+    host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Error);
+}
+
+} // namespace
+
 bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& app, Host& host)
 {
     const std::string path = DataSettingsPath(app);
@@ -501,13 +563,30 @@ bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& 
     // the start folder, goes without a settings file.
     if (!path.empty() && (SameFile(path, app.CurrentDataFile) || SameFile(path, ProgramSettingsPath(app))))
         return true;
-    std::string image = SettingsImage(m, s, app, DataSettings);
-    const std::optional<std::string> held = path.empty() ? std::nullopt : ReadWholeFile(path);
-    if (held && HasHeader(*held) && held->size() >= kPeriodsEnd && image.size() >= kPeriodsEnd) {
-        image.replace(kWeekAt, kWeekEnd - kWeekAt, *held, kWeekAt, kWeekEnd - kWeekAt);
-        image.replace(kPeriodsAt, kPeriodsEnd - kPeriodsAt, *held, kPeriodsAt, kPeriodsEnd - kPeriodsAt);
+    std::string tried;
+    FileError error;
+    bool ok = false;
+    {
+        // The file read here is the one replaced, once an interrupted save
+        // of the data set is finished: no other program's save comes
+        // between (the write takes the lock again within this one).
+        FileSetLock lock;
+        if (!path.empty() && !LockForSettingsWrite(app, path, lock, error)) {
+            tried = path;
+        } else {
+            std::string image = SettingsImage(m, s, app, DataSettings);
+            const std::optional<std::string> held = path.empty() ? std::nullopt : ReadWholeFile(path);
+            if (held && HasHeader(*held) && held->size() >= kPeriodsEnd && image.size() >= kPeriodsEnd) {
+                image.replace(kWeekAt, kWeekEnd - kWeekAt, *held, kWeekAt, kWeekEnd - kWeekAt);
+                image.replace(kPeriodsAt, kPeriodsEnd - kPeriodsAt, *held, kPeriodsAt, kPeriodsEnd - kPeriodsAt);
+            }
+            ok = WriteSettingsImage(image, app, DataSettings, tried, error);
+        }
     }
-    return WriteSettingsFile(image, app, DataSettings, host);
+    // Told once the lock is let go: another program waits for no message box.
+    if (!ok)
+        ShowSettingsWriteFailed(host, tried, DataSettings, error);
+    return ok;
 }
 
 bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Host& host)
@@ -518,24 +597,10 @@ bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Ho
 bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& host)
 {
     std::string path;
-    if (mode == ProgramSettings)
-        path = ResolvePathForWriting(ProgramSettingsPath(app));
-    else if (mode == DataSettings) {
-        const std::string wanted = DataSettingsPath(app);
-        if (!wanted.empty())
-            path = ResolvePathForWriting(wanted);
-    }
-    bool ok = false;
-    if (!path.empty()) {
-        ok = mode == ProgramSettings ? AtomicWriteFile(path, image, 0600) : AtomicWriteFile(path, image);
-    }
-    if (!ok) {
-        const std::string shown = path.empty() ? (mode == ProgramSettings ? ProgramSettingsName : SettingsExtension)
-                                               : path;
-        host.ShowMessage(FormattedMessage(host, "SErrorGrabarConfig",
-                                          "No se ha podido grabar el archivo de configuración %s", Utf8ToCp1252(shown)),
-                         CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Error);
-    }
+    FileError error;
+    const bool ok = WriteSettingsImage(image, app, mode, path, error);
+    if (!ok)
+        ShowSettingsWriteFailed(host, path, mode, error);
     return ok;
 }
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -124,6 +125,8 @@ SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode);
 
 // Mode 2 from the settings file `path`.
 SettingsLoad LoadDataSettingsFrom(const std::string& path, Model& m, Settings& s, AppState& app);
+// Mode 2 from the bytes of a settings file read already (nothing: no file).
+SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Model& m, Settings& s, AppState& app);
 
 // Reads a whole settings file image of `mode` (1 or 2) over the current
 // values, as LoadSettings does after its defaults.
@@ -155,7 +158,11 @@ bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Ho
 // file never holds week or period changes that its data file lacks; a save
 // of the data set writes them with the data file. Otherwise as SaveSettings.
 bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& app, Host& host);
-// Writes `image` as the file of `mode` (1 or 2), as SaveSettings does.
+// Writes `image` as the file of `mode` (1 or 2), as SaveSettings does. The
+// data file's settings file is written under the data set's lock, once
+// what an interrupted save of the data set left is finished
+// (model/data_file.h), so that it takes turns with other programs' saves
+// and no earlier save is finished over it later.
 bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& host);
 
 // The panel sizes against the main window: an info-panel width of 0 or

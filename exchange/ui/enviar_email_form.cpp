@@ -198,7 +198,7 @@ TFormEnviarEmail::TFormEnviarEmail(TMainForm& main) : QDialog(&main), main_(main
     PBProgreso->setObjectName("PBProgreso");
     PBProgreso->setTextVisible(false);
     PBProgreso->hide();
-    watch_ = TransferWatch(PBProgreso);
+    watch_ = TransferWatch(PBProgreso, &main_.host());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
@@ -369,8 +369,12 @@ bool TFormEnviarEmail::Send(QPushButton& cancel,
         LProgreso->clear();
     }
     QMessageBox box(this);
-    box.setWindowTitle(FromCp1252(CaptionInformacion(host)));
-    box.setIcon(report_.NotSent() == 0 ? QMessageBox::Information : QMessageBox::Warning);
+    box.setWindowTitle(FromCp1252(MailReportCaption(host, report_)));
+    switch (MailReportIcon(report_)) {
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    default: box.setIcon(QMessageBox::Critical); break;
+    }
     box.setText(FromCp1252(MailReportSummary(host, report_)));
     box.setDetailedText(FromCp1252(MailReportDetails(host, report_)));
     box.setStandardButtons(QMessageBox::Ok);

@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "exchange/network_settings.h"
 #include "exchange/ui/config_red_form.h"
 #include "exchange/ui/enviar_email_form.h"
 #include "exchange/ui/exportar_zentacontrol_form.h"
 #include "exchange/ui/nube_form.h"
+#include "model/host.h"
 #include "shell/file_commands.h"
+#include "shell/ui/cp1252_text.h"
 #include "shell/ui/frames.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/named_widgets.h"
@@ -74,12 +77,14 @@ net::Progress KeepWindowsPainted()
 
 struct TransferWatch::State {
     QPointer<QProgressBar> bar;
+    Host* host = nullptr;
     bool cancelled = false;
 };
 
-TransferWatch::TransferWatch(QProgressBar* bar) : state_(std::make_shared<State>())
+TransferWatch::TransferWatch(QProgressBar* bar, Host* host) : state_(std::make_shared<State>())
 {
     state_->bar = bar;
+    state_->host = host;
 }
 
 net::Progress TransferWatch::Progress() const
@@ -92,6 +97,8 @@ net::Progress TransferWatch::Progress() const
             } else {
                 bar->setRange(0, 0);
             }
+            bar->setFormat(FromCp1252(TransferredText(state->host ? *state->host : Host::Null(), t)));
+            bar->setTextVisible(true);
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return !state->cancelled;
@@ -104,6 +111,7 @@ void TransferWatch::Start()
     if (QProgressBar* bar = state_->bar) {
         bar->setRange(0, 0);
         bar->setValue(0);
+        bar->setTextVisible(false);
         bar->show();
     }
 }

@@ -21,6 +21,8 @@ class QWidget;
 
 namespace zw {
 
+class Host;
+
 // Registers TFormNube, TFormExportarZentaControl and TFormEnviarEmail with
 // the main window's makers (before the main window is made).
 void RegisterExchangeWindows();
@@ -41,12 +43,15 @@ QWidget* MakeWizardBottom(QWidget* parent, const QString& title, const QString& 
 
 // How far a window's transfers went, and their Cancel. Progress() is the
 // callback the transfers are given: it keeps the windows painted, shows on
-// `bar` how far the running transfer went (a moving bar while its size is
-// not known), and stops the transfer once Cancel() was called, until the
-// next Start(). The callback may outlive the watch and the bar.
+// `bar` how far the running transfer went, and stops the transfer once
+// Cancel() was called, until the next Start(). The bar fills as the bytes
+// move and says how many have ("12 KB de 28 KB", in the words of `host`'s
+// language), so that a transfer that crawls is seen to live; while the
+// size is not known the bar moves as a busy bar. The callback may outlive
+// the watch and the bar, not `host`.
 class TransferWatch {
 public:
-    explicit TransferWatch(QProgressBar* bar = nullptr);
+    explicit TransferWatch(QProgressBar* bar = nullptr, Host* host = nullptr);
 
     net::Progress Progress() const;
     // A new piece of work: not cancelled, the bar at its start and shown.

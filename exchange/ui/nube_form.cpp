@@ -93,7 +93,7 @@ void TFormNube::Build()
     PBProgreso->setObjectName("PBProgreso");
     PBProgreso->setTextVisible(false);
     PBProgreso->hide();
-    watch_ = TransferWatch(PBProgreso);
+    watch_ = TransferWatch(PBProgreso, &main_.host());
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(LNombre);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "conditions_fixture.h"
 #include "platform/codepage.h"
 #include "platform/folder_lock.h"
+#include "platform/staging.h"
 #include "tables/handlers.h"
 
 namespace zw::test {
@@ -111,10 +113,18 @@ TEST_F(TemplatesTest, HiddenAndHalfMadeFoldersAreNotListed)
     const std::string stale = dir.File("plantillas/" + NewStagingName(".zw-plantilla-"));
     fs::create_directory(stale);
     dbf::testing::WriteAll(stale + "/NomAsgpl.dbf", "x");
-    // A hidden folder of the user's, named like a staging folder: kept.
+    // Hidden folders of the user's, named like a staging folder (one with
+    // the form of the mark, one character of its check code changed): kept.
     const std::string users = dir.File("plantillas/.zw-plantilla-123");
-    fs::create_directory(users);
-    dbf::testing::WriteAll(users + "/NomAsgpl.dbf", "mía");
+    std::string lookAlike = NewStagingName(".zw-plantilla-");
+    EXPECT_TRUE(IsStagingName(lookAlike, ".zw-plantilla-"));
+    lookAlike.back() = lookAlike.back() == '0' ? '1' : '0';
+    EXPECT_FALSE(IsStagingName(lookAlike, ".zw-plantilla-"));
+    lookAlike = dir.File("plantillas/" + lookAlike);
+    for (const std::string& folder : {users, lookAlike}) {
+        fs::create_directory(folder);
+        dbf::testing::WriteAll(folder + "/NomAsgpl.dbf", "mía");
+    }
     fs::create_directory(dir.File("plantillas/Mitad"));
     fs::copy_file(dir.File("plantillas/NomAsgpl.dbf"), dir.File("plantillas/Mitad/NomAsgpl.dbf"));
     fs::copy_file(dir.File("plantillas/AsigCurPl.DBF"), dir.File("plantillas/Mitad/AsigCurPl.DBF"));
@@ -133,10 +143,53 @@ TEST_F(TemplatesTest, HiddenAndHalfMadeFoldersAreNotListed)
 
     ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "FP"));
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_EQ(dbf::testing::ReadAll(users + "/NomAsgpl.dbf"), "mía");
+    for (const std::string& folder : {users, lookAlike})
+        EXPECT_EQ(dbf::testing::ReadAll(folder + "/NomAsgpl.dbf"), "mía") << folder;
     for (const auto& entry : fs::directory_iterator(dir.File("plantillas")))
-        EXPECT_TRUE(entry.path() == users || !entry.path().filename().string().starts_with(".")) << entry.path();
+        EXPECT_TRUE(entry.path() == users || entry.path() == lookAlike
+                    || !entry.path().filename().string().starts_with("."))
+            << entry.path();
     EXPECT_EQ(TemplateNames(dir.path()), (std::vector<std::string>{"FP", "Mitad", "general"}));
+}
+
+// A template is filled in a staging folder with the bits of the templates
+// folder, and has them once in place; in a templates folder with the
+// sticky bit (every user may write it, nobody may move another's files)
+// nobody else may write in the staging folder while it is filled.
+TEST_F(TemplatesTest, OnlyItsMakerMayWriteInATemplateBeingFilledInAStickyFolder)
+{
+    const std::string base = dir.File("plantillas");
+    const struct {
+        unsigned folder, filled, placed;
+    } cases[] = {{0755u, 0755u, 0755u}, {02775u, 02775u, 02775u}, {0777u, 0777u, 0777u}, {01777u, 0755u, 0777u},
+                 {03775u, 02755u, 02775u}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(::chmod(base.c_str(), c.folder), 0);
+        const std::string name = "T" + std::to_string(n++);
+        std::vector<unsigned> filled;
+        {
+            zw::testing::ScopedFileSteps hook([&](std::string_view step) {
+                if (step.starts_with("copy "))
+                    for (const auto& e : fs::directory_iterator(base))
+                        if (IsStagingName(e.path().filename().string(), ".zw-plantilla-")) {
+                            struct stat st {};
+                            if (::stat(e.path().c_str(), &st) == 0)
+                                filled.push_back(st.st_mode & 07777);
+                        }
+                return 0;
+            });
+            ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), name));
+        }
+        ASSERT_FALSE(filled.empty());
+        for (const unsigned mode : filled)
+            EXPECT_EQ(mode, c.filled);
+        struct stat st {};
+        ASSERT_EQ(::stat((base + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.placed);
+    }
+    ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
 }
 
 // Creations in several processes sharing the start folder: a staging

@@ -18,8 +18,11 @@
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <thread>
 #include <optional>
@@ -1142,7 +1145,8 @@ TEST_F(ExchangeTest, TheExportWritesTheFourTablesAndCopiesThemInLowerCase)
 
 // Only what carries the program's mark, inside this exchange folder, is
 // taken for a staging folder that a stopped export left: a user's hidden
-// folders named like one, in the folder or beside it, and a staging folder
+// folders named like one (one with the mark's length and form whose check
+// code does not match), in the folder or beside it, and a staging folder
 // beside the folder (another folder's, or nobody's) stay as they are
 // through exports and starts. An export leaves none of its own.
 TEST_F(ExchangeTest, OnlyTheProgramsOwnStagingFoldersAreTakenForLeftovers)
@@ -1150,7 +1154,13 @@ TEST_F(ExchangeTest, OnlyTheProgramsOwnStagingFoldersAreTakenForLeftovers)
     Department();
     fs::create_directories(Exchange());
     const fs::path parent = fs::path(Exchange()).parent_path();
-    const std::vector<std::string> others = {Exchange() + "/.zw-departamento-aB12cD",
+    // A name the program made, with one character of its check code changed.
+    const std::string made = NewStagingName(".zw-departamento-");
+    std::string lookAlike = made;
+    lookAlike[lookAlike.size() - 3] = lookAlike[lookAlike.size() - 3] == '0' ? '1' : '0';
+    EXPECT_TRUE(IsStagingName(made, ".zw-departamento-"));
+    EXPECT_FALSE(IsStagingName(lookAlike, ".zw-departamento-"));
+    const std::vector<std::string> others = {Exchange() + "/.zw-departamento-aB12cD", Exchange() + "/" + lookAlike,
                                              (parent / ".zw-departamento-x9Y8z7").string(),
                                              (parent / NewStagingName(".zw-departamento-")).string()};
     for (const std::string& folder : others) {
@@ -1166,9 +1176,10 @@ TEST_F(ExchangeTest, OnlyTheProgramsOwnStagingFoldersAreTakenForLeftovers)
         EXPECT_EQ(dbf::testing::ReadAll(folder + "/Profe.dbf"), "mío") << folder;
         EXPECT_EQ(dbf::testing::ReadAll(folder + "/notas.txt"), "notas") << folder;
     }
-    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{".zw-departamento-aB12cD", "AsigDeProf.dbf",
-                                                           "AsigDeProf.mdx", "Depart.dbf", "Profe.dbf", "Profe.mdx",
-                                                           "asigdepart.dbf", "asigdepart.mdx"}));
+    std::vector<std::string> expected = {".zw-departamento-aB12cD", lookAlike, "AsigDeProf.dbf", "AsigDeProf.mdx",
+                                         "Depart.dbf", "Profe.dbf", "Profe.mdx", "asigdepart.dbf", "asigdepart.mdx"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Files(Exchange()), expected);
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
 }
 
@@ -1516,22 +1527,247 @@ TEST_F(ExchangeTest, ATableThatCannotBeReplacedFailsEachExportWithTheOldSetWhole
 
 // A staging folder has the permission bits of the exchange folder (without
 // the sticky bit), so that whoever may write in the folder may finish or
-// clear what a stopped export of another member left.
+// clear what a stopped export of another member left; in a folder with the
+// sticky bit (one every user may write, /tmp-like) nobody else could, and
+// nobody else may write in it.
 TEST_F(ExchangeTest, AStagingFolderHasThePermissionsOfTheExchangeFolder)
 {
     Department();
-    for (const mode_t mode : {02775u, 0755u, 01777u}) {
+    OldSet();
+    const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
+    const auto made = std::find_if(steps.begin(), steps.end(),
+                                   [](const std::string& step) { return step.ends_with("/anterior"); });
+    ASSERT_NE(made, steps.end());
+    const int afterMade = static_cast<int>(made - steps.begin()) + 1;
+    for (const auto& [mode, staging] : {std::pair{02775u, 02775u}, std::pair{0755u, 0755u}, std::pair{0777u, 0777u},
+                                        std::pair{01777u, 0755u}, std::pair{03775u, 02755u}}) {
         SCOPED_TRACE(mode);
         OldSet();
         ASSERT_EQ(::chmod(Exchange().c_str(), mode), 0);
-        ASSERT_TRUE(zw::testing::StoppedBeforeStep(2, [&] { Export(); }));
+        ASSERT_TRUE(zw::testing::StoppedBeforeStep(afterMade, [&] { Export(); }));
         ASSERT_EQ(StagingFolders().size(), 1u);
         struct stat st {};
         ASSERT_EQ(::stat(StagingFolders()[0].c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, mode & 02777);
+        EXPECT_EQ(st.st_mode & 07777, staging);
+        ASSERT_EQ(::stat((StagingFolders()[0] + "/anterior").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, staging);
         Restart();
         ExpectNoStagingIn(Exchange());
         ASSERT_EQ(::chmod(Exchange().c_str(), 0755), 0);
+    }
+}
+
+// A file of someone else's put in the place of a staged table between two
+// steps of the export (from writing the set down to the table's turn to
+// come in, that step included), or a link there: the export fails and says
+// which table, and the folder holds its old set whole. Put there once the
+// table is in, up to the mark of the set in place: the new set is whole.
+// Either way what he put there stays as it is, through the next start too.
+TEST_F(ExchangeTest, AStagedTableThatIsNoLongerTheOneWrittenIsNotMovedIn)
+{
+    Department();
+    OldSet();
+    const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
+    const auto at = [&](const std::function<bool(const std::string&)>& which) {
+        const auto found = std::find_if(steps.begin(), steps.end(), which);
+        EXPECT_NE(found, steps.end());
+        return static_cast<int>(found - steps.begin());
+    };
+    const int first = at([](const std::string& step) { return step.ends_with("/juego"); });
+    const int comesIn = at([&](const std::string& step) { return step.ends_with("-> " + Exchange() + "/Profe.dbf"); });
+    const int commit = CommitStep(steps);
+    ASSERT_LT(first, comesIn);
+    ASSERT_LT(comesIn, commit);
+    const std::string theirs = other.File("suyo.dbf");
+    for (const bool link : {false, true}) {
+        for (int k = first; k <= commit; ++k) {
+            SCOPED_TRACE((link ? "a link, before " : "a file, before ") + steps[static_cast<size_t>(k)]);
+            OldSet();
+            dbf::testing::WriteAll(theirs, "suyo");
+            std::string stage;
+            dbf::Result r;
+            {
+                int step = 0;
+                zw::testing::ScopedFileSteps hook([&](std::string_view) {
+                    if (step++ == k) {
+                        stage = StagingFolders().at(0);
+                        const std::string put = stage + "/puesto";
+                        if (link)
+                            fs::create_symlink(theirs, put);
+                        else
+                            fs::copy_file(theirs, put);
+                        fs::rename(put, stage + "/Profe.dbf");
+                    }
+                    return 0;
+                });
+                r = WriteDepartExchangeTables(m, *dm, "MAT");
+            }
+            ASSERT_FALSE(stage.empty());
+            const bool in = k > comesIn;
+            EXPECT_EQ(static_cast<bool>(r), in);
+            if (!in) {
+                EXPECT_NE(r.message().find("No se ha podido escribir " + Exchange()
+                                           + "/Profe.dbf.\nEl archivo preparado"),
+                          std::string::npos)
+                    << r.message();
+            }
+            EXPECT_EQ(State(), in ? SetState::New : SetState::Old);
+            EXPECT_EQ(fs::is_symlink(stage + "/Profe.dbf"), link);
+            EXPECT_EQ(dbf::testing::ReadAll(stage + "/Profe.dbf"), "suyo");
+            Restart();
+            EXPECT_EQ(State(), in ? SetState::New : SetState::Old);
+            EXPECT_EQ(dbf::testing::ReadAll(stage + "/Profe.dbf"), "suyo");
+            EXPECT_EQ(dbf::testing::ReadAll(theirs), "suyo");
+            fs::remove_all(stage);
+        }
+    }
+    EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+    EXPECT_EQ(State(), SetState::New);
+    ExpectNoStagingIn(Exchange());
+}
+
+// True while the process `pid` waits for a lock (flock) that another holds.
+bool WaitsForALock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string mark = "-> FLOCK";
+    for (std::string line; std::getline(locks, line);) {
+        const size_t at = line.find(mark);
+        if (at == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(at + mark.size()));
+        std::string advisory, kind;
+        long who = 0;
+        if (fields >> advisory >> kind >> who && who == pid)
+            return true;
+    }
+    return false;
+}
+
+// Readers of the exchange folder in one process while another exports: the
+// import's reading, and the export's copy to the folder the user chose.
+// The export is held at each of its steps in turn until the reader has
+// read, or waits for the folder; the reader gets the set the folder held
+// before the export (ZentasDep's answer) or the one the export put in,
+// whole, never a mix of the two or a set with a table missing.
+TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
+{
+    if (!fs::exists("/proc/locks"))
+        GTEST_SKIP() << "no /proc/locks to see a process wait for a lock";
+    Department();
+    ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+    // The answer: P1 takes both groups of MAT ESO 1, and every grid is busy.
+    {
+        dbf::Cursor c(dm->Engine(), Exchange(), "AsigDeProf.dbf");
+        ASSERT_TRUE(c.Open());
+        for (uint32_t rec : RowSnapshot(c)) {
+            c.GotoRecNo(rec);
+            if (FieldText(c, "PROF") + FieldText(c, "ASIG") + FieldText(c, "CURSO") != "P1MAT1")
+                continue;
+            ASSERT_TRUE(c.Edit());
+            ASSERT_TRUE(c.FieldByName("NGRUPOSPROF").SetAsInteger(2));
+            ASSERT_TRUE(c.Post());
+            break;
+        }
+        dbf::Cursor p(dm->Engine(), Exchange(), "Profe.dbf");
+        ASSERT_TRUE(p.Open());
+        for (uint32_t rec : RowSnapshot(p)) {
+            p.GotoRecNo(rec);
+            ASSERT_TRUE(p.Edit());
+            ASSERT_TRUE(p.FieldByName("CUAD1").SetAsString(std::string(200, '0')));
+            ASSERT_TRUE(p.Post());
+        }
+    }
+    dbf::testing::TempDir answer;
+    for (const std::string& f : Files(Exchange()))
+        fs::copy_file(Exchange() + "/" + f, answer.File(f));
+    const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
+    // The reader's outcome, as its exit status.
+    enum Outcome { Answer = 0, Exported = 1, Mixed = 2, Unread = 3 };
+    const auto outcome = [](int assignments, char cell) {
+        return assignments == 1 && cell == '0' ? Answer : assignments == 0 && cell == '.' ? Exported : Mixed;
+    };
+    const auto import = [&]() -> int {
+        const HeldDepartExchangeFolder held(Exchange());
+        DepartmentLineNumbers numbers = planning->Numbers();
+        DepartImport result;
+        if (!ReadDepartExchangeTables(m, *dm, "MAT", numbers, &result, held))
+            return Unread;
+        return outcome(result.assignments, TeacherNamed("P1").grid[0]);
+    };
+    const std::string target = other.File("destino");
+    const auto copyOut = [&]() -> int {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        {
+            const HeldDepartExchangeFolder held(Exchange());
+            if (!CopyFolderFiles(Exchange(), target, false, true).failures.empty())
+                return Unread;
+        }
+        dbf::Cursor c(dm->Engine(), target, "asigdeprof.dbf"), p(dm->Engine(), target, "profe.dbf");
+        if (!c.Open() || !p.Open() || !p.First())
+            return Unread;
+        int assignments = 0;
+        for (uint32_t rec : RowSnapshot(c))
+            if (c.GotoRecNo(rec) && FieldInteger(c, "NGRUPOSPROF") > 0)
+                ++assignments;
+        const std::string cuad1 = FieldText(p, "CUAD1");
+        return outcome(assignments, cuad1.empty() ? ' ' : cuad1[0]);
+    };
+    for (const auto& [road, read] : {std::pair<const char*, std::function<int()>>{"import", import},
+                                     std::pair<const char*, std::function<int()>>{"copy out", copyOut}}) {
+        for (int k = 0; k < static_cast<int>(steps.size()); ++k) {
+            SCOPED_TRACE(std::string(road) + ", the export before " + steps[static_cast<size_t>(k)]);
+            for (const std::string& f : Files(Exchange()))
+                fs::remove_all(Exchange() + "/" + f);
+            for (const std::string& f : Files(answer.path()))
+                fs::copy_file(answer.File(f), Exchange() + "/" + f);
+            int held[2], resume[2];
+            ASSERT_EQ(::pipe(held), 0);
+            ASSERT_EQ(::pipe(resume), 0);
+            const pid_t exporter = ::fork();
+            ASSERT_GE(exporter, 0);
+            if (exporter == 0) {
+                int step = 0;
+                SetFileStepHook([&](std::string_view) {
+                    char byte = 0;
+                    if (step++ == k && (::write(held[1], "h", 1) != 1 || ::read(resume[0], &byte, 1) != 1))
+                        ::_exit(9);
+                    return 0;
+                });
+                ::_exit(WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1);
+            }
+            char byte = 0;
+            ASSERT_EQ(::read(held[0], &byte, 1), 1);
+            const pid_t reader = ::fork();
+            ASSERT_GE(reader, 0);
+            if (reader == 0)
+                ::_exit(read());
+            // Until the reader has read, or waits for the folder: only then
+            // does the export go on.
+            int status = -1;
+            bool ended = false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!ended && !WaitsForALock(reader) && std::chrono::steady_clock::now() < deadline) {
+                ended = ::waitpid(reader, &status, WNOHANG) == reader;
+                if (!ended)
+                    ::usleep(1000);
+            }
+            EXPECT_EQ(::write(resume[1], "r", 1), 1);
+            int exported = -1;
+            EXPECT_EQ(::waitpid(exporter, &exported, 0), exporter);
+            EXPECT_TRUE(WIFEXITED(exported) && WEXITSTATUS(exported) == 0) << exported;
+            if (!ended) {
+                EXPECT_EQ(::waitpid(reader, &status, 0), reader);
+            }
+            for (const int fd : {held[0], held[1], resume[0], resume[1]})
+                ::close(fd);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_TRUE(WEXITSTATUS(status) == Answer || WEXITSTATUS(status) == Exported)
+                << "the reader got " << (WEXITSTATUS(status) == Mixed ? "a mix of two sets" : "a set it could not read");
+            EXPECT_EQ(Rows(Exchange(), "AsigDeProf.dbf").size(), 12u);
+            ExpectNoStagingIn(Exchange());
+        }
     }
 }
 

@@ -303,15 +303,17 @@ TEST_F(EmailSend, AServersRefusalKeepsItsWordsAndA421EndsTheSend)
 }
 
 // Servers that never answer: one that greets and then is silent, one that
-// is silent from the start. The first teacher waits once and reads that the
-// server did not answer in time; the others are not tried, and no second
-// connection is made.
+// is silent from the start, one that takes the first message whole and
+// then says nothing. The first teacher waits once and reads that the
+// server did not answer in time (or, once the message had gone, that the
+// transfer stopped); the others are not tried, and no second connection
+// is made.
 TEST_F(EmailSend, AServerThatDoesNotAnswerEndsTheSendAfterOneWait)
 {
     const std::vector<TeacherRow> teachers = {{1, "PER", "Ana", "", "ana@ies.es"},
                                               {2, "LOP", "Luis", "", "luis@ies.es"},
                                               {3, "EVA", "Eva", "", "eva@ies.es"}};
-    for (const char* mode : {"stall", "silent"}) {
+    for (const char* mode : {"stall", "silent", "mute"}) {
         SCOPED_TRACE(mode);
         LoopbackServers server;
         LoopbackOptions o;
@@ -322,6 +324,8 @@ TEST_F(EmailSend, AServerThatDoesNotAnswerEndsTheSendAfterOneWait)
         pdfs.rendered.clear();
         net::Endpoint e = Smtp(server.smtpPort);
         e.connectSeconds = e.stallSeconds = 1;
+        e.user.clear();   // the mute server offers neither TLS nor a login
+        e.password.clear();
         net::SmtpClient smtp(e);
         const MailReport report =
             SendTeacherTimetables(host, teachers, TeacherMarks(), {}, texts, pdfs, smtp, dir.path());
@@ -329,7 +333,9 @@ TEST_F(EmailSend, AServerThatDoesNotAnswerEndsTheSendAfterOneWait)
         EXPECT_EQ(report.Sent(), 0);
         EXPECT_EQ(report.NotTried(), 2);
         const std::string why = Cp1252ToUtf8(report.outcomes[0].why);
-        EXPECT_NE(why.find("no ha respondido a tiempo"), std::string::npos) << why;
+        const bool mute = std::string(mode) == "mute";
+        EXPECT_NE(why.find(mute ? "la transferencia se ha detenido" : "no ha respondido a tiempo"), std::string::npos)
+            << why;
         EXPECT_EQ(why.find("se ha cortado"), std::string::npos) << why;
         EXPECT_TRUE(report.outcomes[0].tried);
         for (size_t i = 1; i < 3; ++i) {
@@ -524,8 +530,10 @@ TEST(NetworkMessages, EachFailureSaysItsCauseInSpanishFirst)
          "el servidor no ha respondido a tiempo (server response timeout)"},
         {{net::Failure::Transfer, 0, "Send failure: Broken pipe"},
          "la conexión con el servidor se ha cortado (Send failure: Broken pipe)"},
-        {{net::Failure::TimedOut, 0, "Operation timed out"},
-         "el servidor no ha terminado en el tiempo permitido (Operation timed out)"},
+        {{net::Failure::Transfer, 0, "Operation too slow. Less than 1024 bytes/sec transferred the last 30 seconds",
+          net::Cause::TooSlow},
+         "la transferencia se ha detenido o iba demasiado lenta (Operation too slow. Less than 1024 bytes/sec "
+         "transferred the last 30 seconds)"},
         {{net::Failure::Tls, 0, "STARTTLS not supported.", net::Cause::TlsNotOffered},
          "no se ha podido establecer una conexión segura con el servidor: el servidor no la ofrece (STARTTLS not "
          "supported.)"},
@@ -559,6 +567,53 @@ TEST(NetworkMessages, EachFailureSaysItsCauseInSpanishFirst)
     m.from = "jefatura@ies.es";
     m.to = "ana@ies.es";
     EXPECT_EQ(Cp1252ToUtf8(NetFailureText(host, smtp.Send(m))), "el nombre del servidor no es válido");
+}
+
+// The account of a send is a notice only when every message went: one
+// where some did not is a warning and one where none did a failure, both
+// under "Atención".
+TEST(EmailAccount, ASendThatFailedIsShownAsAFailure)
+{
+    testing::RecordingHost host;
+    struct Case {
+        const char* states;   // per person: S sent, F failed, N not tried
+        MessageIcon icon;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"S", MessageIcon::Information, "Información"}, {"SS", MessageIcon::Information, "Información"},
+        {"SF", MessageIcon::Warning, "Atención"},       {"FS", MessageIcon::Warning, "Atención"},
+        {"SN", MessageIcon::Warning, "Atención"},       {"F", MessageIcon::Error, "Atención"},
+        {"FF", MessageIcon::Error, "Atención"},         {"FN", MessageIcon::Error, "Atención"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.states);
+        MailReport report;
+        for (const char* p = c.states; *p; ++p)
+            report.outcomes.push_back({"A", "Ana", "ana@ies.es", *p == 'S', *p != 'N', *p == 'S' ? "" : "no"});
+        EXPECT_EQ(MailReportIcon(report), c.icon);
+        EXPECT_EQ(Cp1252ToUtf8(MailReportCaption(host, report)), c.caption);
+    }
+}
+
+// How far a transfer went, as the progress bars say it: bytes below 10 KB,
+// whole KB below 10 MB, whole MB from there; "de" the size when it is
+// known.
+TEST(NetworkMessages, TheBytesOfATransferReadAsABarShowsThem)
+{
+    struct Case {
+        int64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0 bytes"},           {1, "1 byte"},         {10239, "10239 bytes"},
+                          {10240, "10 KB"},         {10 * 1048576 - 1, "10239 KB"}, {10 * 1048576, "10 MB"},
+                          {3LL << 40, "3145728 MB"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ByteCountText(c.bytes), c.text) << c.bytes;
+    testing::RecordingHost host;
+    EXPECT_EQ(TransferredText(host, {112, 28 * 1024}), "112 bytes de 28 KB");
+    EXPECT_EQ(TransferredText(host, {0, 64}), "0 bytes de 64 bytes");
+    EXPECT_EQ(TransferredText(host, {20480, 0}), "20 KB");
 }
 
 TEST_F(EmailSend, TheAdministrationGetsEveryTimetableInTwoFiles)

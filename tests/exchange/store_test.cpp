@@ -583,11 +583,15 @@ struct StoreServers {
     NetworkSettings settings;
     std::string start;
 
-    bool Start(bool noReplace, const std::string& perm = "elradfmwMT")
+    bool Start(bool noReplace, const std::string& perm = "elradfmwMT", bool noOverwrite = false)
     {
         testing::LoopbackOptions o = testing::WebAndFtp();
         o.ftpNoReplace = noReplace;
         o.ftpPerm = perm;
+        o.ftpNoOverwrite = noOverwrite;
+        // One run of them serves a whole table of stopped saves, which
+        // takes minutes on a busy machine.
+        o.lifeSeconds = 280;
         std::string error;
         if (!servers.Start(dir.File("server"), dir.File("log"), o, error)) {
             ADD_FAILURE() << error;
@@ -627,100 +631,293 @@ std::string SchoolVersion(char mark)
     return school.Bytes();
 }
 
+// The kinds of FTP server a save meets: one that renames over a file, one
+// that will not, and one that will neither rename over a file nor delete
+// one, which keeps one old copy of the timetable that its last save could
+// not delete.
+struct ServerKind {
+    const char* name;
+    const char* what;
+    bool noReplace;
+    const char* perm;
+    bool deletes;
+};
+const ServerKind kServerKinds[] = {
+    {"RenamesOver", "server that renames over a file", false, "elradfmwMT", true},
+    {"NoRenameOver", "server that will not rename over a file", true, "elradfmwMT", true},
+    {"NoRenameOverNorDelete", "server that will neither rename over a file nor delete one", true, "elrafmwMT", false},
+};
+
+// The working names on the server, of the timetable "h" and of any other.
+std::vector<std::string> WorkingNames(const StoreServers& s)
+{
+    std::vector<std::string> names;
+    for (const std::string& f : FolderFiles(s.servers.Root())) {
+        if (net::UploadWorkName(f))
+            names.push_back(f);
+    }
+    return names;
+}
+
+// The server as a save of "h" finds it: the archive `archive`, and on a
+// server that deletes nothing the old copy an earlier save left.
+void ResetServer(const StoreServers& s, const ServerKind& kind, const std::string& archive,
+                 const std::string& oldCopy)
+{
+    s.Steps({});
+    for (const std::string& f : FolderFiles(s.servers.Root()))
+        fs::remove(s.Server(f));
+    WriteAll(s.Server("h.zip"), archive);
+    if (!kind.deletes)
+        WriteAll(s.Server("h.zip~zentawin-0000000000000001.anterior"), oldCopy);
+}
+
+void PrintTo(const ServerKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+struct StoreStoppedSave : ::testing::TestWithParam<ServerKind> {};
+
 // A save replacing a stored timetable, with each of its steps refused in
 // turn and stopped after each of its steps (as if the program had been
-// killed there), on a server that renames over a file and on one that
-// will not: the server holds the old or the new archive whole, or, after a
-// stop between moving the old one aside and renaming the new one in, the
-// next list finishes the save, so that the timetable is listed and opens
-// whole; the next save of it leaves nothing but its archive.
-TEST(StoreInterrupted, ASaveRefusedOrStoppedAtAnyStepLeavesAWholeArchive)
+// killed there), on each kind of server: the server holds the old or the
+// new archive whole, or, after a stop between moving the old one aside and
+// renaming the new one in, the next list finishes the save with the new
+// one and leaves nothing else behind, so that the timetable is listed and
+// opens whole; the next save of it leaves nothing but its archive where
+// the server deletes, and no more old copies than there were where it
+// does not.
+void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
 {
-    const std::string dataA = SchoolVersion('A'), dataB = SchoolVersion('B'), dataC = SchoolVersion('C');
-    for (const bool noReplace : {false, true}) {
-        for (const char* mode : {"fail", "stop"}) {
-            // Servers of their own for each kind and mode: a run of them
-            // ends by itself after two minutes.
-            SCOPED_TRACE(noReplace ? "server that will not rename over a file" : "server that renames over a file");
-            StoreServers s;
-            ASSERT_TRUE(s.Start(noReplace));
-            CloudStore store(s.settings, s.start);
-            ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
-            const std::string archiveA = ReadAll(s.Server("h.zip"));
-            ASSERT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataA);
+    const std::string data0 = SchoolVersion('0'), dataA = SchoolVersion('A'), dataB = SchoolVersion('B'),
+                      dataC = SchoolVersion('C');
+    SCOPED_TRACE(kind.what);
+    StoreServers s;
+    ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
+    CloudStore store(s.settings, s.start);
+    ASSERT_TRUE(store.Save("h", data0, "ajustes", 1).ok());
+    const std::string archive0 = ReadAll(s.Server("h.zip"));
+    ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
+    const std::string archiveA = ReadAll(s.Server("h.zip"));
+    ASSERT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataA);
 
-            // The steps of a save over a stored timetable.
-            s.Steps("count");
-            const size_t before = s.StepCount();
-            ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
-            const std::vector<std::string> steps = s.StepsSince(before);
-            ASSERT_EQ(steps.size(), noReplace ? 8u : 3u) << ::testing::PrintToString(steps);
+    // The steps of a save over a stored timetable.
+    ResetServer(s, kind, archiveA, archive0);
+    s.Steps("count");
+    const size_t before = s.StepCount();
+    ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
+    const std::vector<std::string> steps = s.StepsSince(before);
+    const size_t expectedSteps = !kind.noReplace ? 3u : kind.deletes ? 8u : 11u;
+    ASSERT_EQ(steps.size(), expectedSteps) << ::testing::PrintToString(steps);
 
-            for (size_t k = 1; k <= steps.size(); ++k) {
-                SCOPED_TRACE(std::string(mode) + " " + steps[k - 1]);
-                s.Steps({});
-                for (const std::string& f : FolderFiles(s.servers.Root()))
-                    fs::remove(s.Server(f));
-                WriteAll(s.Server("h.zip"), archiveA);
-                s.Steps(std::string(mode) + " " + std::to_string(k));
-                const StoreOutcome saved = store.Save("h", dataB, "ajustes", 1);
-                s.Steps({});
-                const std::string after = ArchivedData(s.Server("h.zip"), "h");
-                if (!fs::exists(s.Server("h.zip"))) {
-                    EXPECT_EQ(std::string(mode), "stop");
-                    EXPECT_FALSE(saved.ok());
-                } else {
-                    EXPECT_TRUE(after == dataA || after == dataB);
-                    if (saved.ok()) {
-                        EXPECT_EQ(after, dataB);
-                    } else {
-                        EXPECT_EQ(after, dataA);
-                    }
-                }
-                // The next list finishes or undoes it, and lists it.
-                StoreList list;
-                const StoreOutcome listed = store.List(list);
-                ASSERT_TRUE(listed.ok()) << listed.net.detail;
-                ASSERT_EQ(list.entries.size(), 1u);
-                EXPECT_EQ(list.entries[0].name, "h");
-                const std::string kept = ArchivedData(s.Server("h.zip"), "h");
-                EXPECT_TRUE(kept == dataA || kept == dataB);
-                std::string dataFile;
-                const StoreOutcome fetched = store.Fetch("h", dataFile);
-                ASSERT_TRUE(fetched.ok()) << fetched.net.detail << fetched.detail;
-                EXPECT_EQ(ReadAll(dataFile), kept);
-                // The next save leaves nothing of the earlier ones.
-                const StoreOutcome next = store.Save("h", dataC, "ajustes", 1);
-                ASSERT_TRUE(next.ok()) << next.net.detail;
-                EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataC);
-                EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{"h.zip"});
+    for (size_t k = 1; k <= steps.size(); ++k) {
+        SCOPED_TRACE(std::string(mode) + " " + steps[k - 1]);
+        ResetServer(s, kind, archiveA, archive0);
+        s.Steps(std::string(mode) + " " + std::to_string(k));
+        const StoreOutcome saved = store.Save("h", dataB, "ajustes", 1);
+        s.Steps({});
+        const bool missing = !fs::exists(s.Server("h.zip"));
+        const std::string after = ArchivedData(s.Server("h.zip"), "h");
+        if (missing) {
+            EXPECT_EQ(std::string(mode), "stop");
+            EXPECT_FALSE(saved.ok());
+        } else {
+            EXPECT_TRUE(after == dataA || after == dataB);
+            if (saved.ok()) {
+                EXPECT_EQ(after, dataB);
+            } else {
+                EXPECT_EQ(after, dataA);
             }
+        }
+        // The next list finishes or undoes it, and lists it: a save
+        // stopped with the old archive aside and the new one whole
+        // is finished with the new one.
+        StoreList list;
+        const StoreOutcome listed = store.List(list);
+        ASSERT_TRUE(listed.ok()) << listed.net.detail;
+        ASSERT_EQ(list.entries.size(), 1u);
+        EXPECT_EQ(list.entries[0].name, "h");
+        const std::string kept = ArchivedData(s.Server("h.zip"), "h");
+        EXPECT_TRUE(kept == (missing ? dataB : after)) << "the archive is not the one expected";
+        if (missing && kind.deletes) {
+            EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{"h.zip"});
+        }
+        std::string dataFile;
+        const StoreOutcome fetched = store.Fetch("h", dataFile);
+        ASSERT_TRUE(fetched.ok()) << fetched.net.detail << fetched.detail;
+        EXPECT_EQ(ReadAll(dataFile), kept);
+        // The next save leaves nothing of the earlier ones, or no
+        // more than there were.
+        const size_t leftBefore = WorkingNames(s).size();
+        const StoreOutcome next = store.Save("h", dataC, "ajustes", 1);
+        ASSERT_TRUE(next.ok()) << next.net.detail;
+        EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataC);
+        if (kind.deletes) {
+            EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{"h.zip"});
+        } else {
+            EXPECT_LE(WorkingNames(s).size(), std::max<size_t>(1, leftBefore))
+                << ::testing::PrintToString(FolderFiles(s.servers.Root()));
         }
     }
 }
 
-// A user who may neither delete nor rename over a file: what a save cannot
-// delete never stops the next one, each save replaces the archive, and
-// what stays behind are only names of the program's own.
-TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASave)
+// A save stopped after each of its steps, then the timetable opened on
+// another computer (which takes it out of the store) or deleted: the open
+// gets the timetable the list showed, and no list after it brings the
+// timetable back, whatever copy the stopped save left aside. On a server
+// that deletes nothing the open cannot take it out, and says so; the list
+// still holds what was opened.
+void TakenAfterASaveStoppedAtEachStep(const ServerKind& kind, bool open)
 {
+    const std::string data0 = SchoolVersion('0'), dataA = SchoolVersion('A'), dataB = SchoolVersion('B');
+    SCOPED_TRACE(kind.what);
     StoreServers s;
-    ASSERT_TRUE(s.Start(true, "elrafmwMT"));
+    ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
     CloudStore store(s.settings, s.start);
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(i);
-        const std::string d = SchoolVersion(static_cast<char>('0' + i));
-        const StoreOutcome o = store.Save("h", d, "ajustes", 1);
-        ASSERT_TRUE(o.ok()) << o.net.detail;
-        EXPECT_EQ(ArchivedData(s.Server("h.zip"), "h"), d);
+    CloudStore other(s.settings, s.dir.File("otro"));
+    ASSERT_TRUE(store.Save("h", data0, "ajustes", 1).ok());
+    const std::string archive0 = ReadAll(s.Server("h.zip"));
+    ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
+    const std::string archiveA = ReadAll(s.Server("h.zip"));
+    ResetServer(s, kind, archiveA, archive0);
+    s.Steps("count");
+    const size_t before = s.StepCount();
+    ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
+    const size_t stepCount = s.StepsSince(before).size();
+    for (size_t k = 1; k <= stepCount; ++k) {
+        SCOPED_TRACE(std::string(open ? "open" : "delete") + " after a save stopped at step "
+                     + std::to_string(k));
+        ResetServer(s, kind, archiveA, archive0);
+        s.Steps("stop " + std::to_string(k));
+        (void)store.Save("h", dataB, "ajustes", 1);
+        s.Steps({});
+        // What the user sees before opening or deleting.
+        StoreList list;
+        ASSERT_TRUE(store.List(list).ok());
+        ASSERT_EQ(list.entries.size(), 1u);
+        const std::string shown = ArchivedData(s.Server("h.zip"), "h");
+        ASSERT_TRUE(shown == dataA || shown == dataB);
+
+        bool stays = false;
+        if (open) {
+            std::string dataFile;
+            const StoreOutcome fetched = other.Fetch("h", dataFile);
+            ASSERT_TRUE(fetched.ok()) << fetched.net.detail << fetched.detail;
+            EXPECT_TRUE(ReadAll(dataFile) == shown) << "the open got another timetable";
+            const StoreOutcome released = other.Release("h");
+            stays = !kind.deletes;
+            EXPECT_EQ(released.step, stays ? StoreOutcome::Step::ServerDelete : StoreOutcome::Step::None);
+        } else {
+            ASSERT_TRUE(store.Delete("h").ok());
+        }
+        // What took the timetable out took the copies aside with it.
+        if (!stays && kind.deletes) {
+            for (const std::string& f : WorkingNames(s))
+                EXPECT_FALSE(net::UploadWorkName(f)->aside) << f;
+        }
+        // Two runs: neither brings back what was taken.
+        for (CloudStore* next : {&store, &other}) {
+            ASSERT_TRUE(next->List(list).ok());
+            EXPECT_EQ(list.entries.size(), stays ? 1u : 0u);
+            EXPECT_EQ(fs::exists(s.Server("h.zip")), stays);
+        }
+        if (stays) {
+            EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == shown) << "the archive changed";
+        }
+        // No old copy is left where the server deletes, and at
+        // most one where it does not.
+        std::vector<std::string> asides;
+        for (const std::string& f : WorkingNames(s)) {
+            if (net::UploadWorkName(f)->aside)
+                asides.push_back(f);
+        }
+        if (kind.deletes) {
+            EXPECT_TRUE(asides.empty()) << ::testing::PrintToString(asides);
+        } else {
+            EXPECT_LE(WorkingNames(s).size(), 1u) << ::testing::PrintToString(WorkingNames(s));
+        }
     }
-    for (const std::string& f : FolderFiles(s.servers.Root())) {
-        if (f == "h.zip")
-            continue;
-        const std::optional<net::UploadWork> w = net::UploadWorkName(f);
-        ASSERT_TRUE(w.has_value()) << f;
-        EXPECT_EQ(w->target, "h.zip");
-        EXPECT_TRUE(w->aside) << f;
+}
+
+TEST_P(StoreStoppedSave, ASaveRefusedAtAnyStepLeavesAWholeArchive)
+{
+    SaveRefusedOrStoppedAtEachStep(GetParam(), "fail");
+}
+
+TEST_P(StoreStoppedSave, ASaveStoppedAtAnyStepLeavesAWholeArchiveOrIsFinished)
+{
+    SaveRefusedOrStoppedAtEachStep(GetParam(), "stop");
+}
+
+TEST_P(StoreStoppedSave, AnOpenAfterAStoppedSaveIsNeverUndone)
+{
+    TakenAfterASaveStoppedAtEachStep(GetParam(), true);
+}
+
+TEST_P(StoreStoppedSave, ADeleteAfterAStoppedSaveIsNeverUndone)
+{
+    TakenAfterASaveStoppedAtEachStep(GetParam(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreStoppedSave, ::testing::ValuesIn(kServerKinds),
+                         [](const ::testing::TestParamInfo<ServerKind>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A user who may neither delete nor rename over a file: what a save cannot
+// delete never stops the next one, each save replaces the archive, and the
+// server keeps one old copy of the timetable at most, under a name of the
+// program's own, never listed, however often it is saved, opened or
+// deleted. A server that will not store over a file either cannot be kept
+// from keeping every old copy, but its saves still replace the archive.
+TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
+{
+    for (const bool noOverwrite : {false, true}) {
+        SCOPED_TRACE(noOverwrite ? "nor store over a file" : "stores over a file");
+        StoreServers s;
+        ASSERT_TRUE(s.Start(true, "elrafmwMT", noOverwrite));
+        CloudStore store(s.settings, s.start);
+        const auto checkLeftovers = [&](size_t most) {
+            const std::vector<std::string> names = WorkingNames(s);
+            if (!noOverwrite) {
+                EXPECT_LE(names.size(), most) << ::testing::PrintToString(names);
+            }
+            for (const std::string& f : names) {
+                const std::optional<net::UploadWork> w = net::UploadWorkName(f);
+                EXPECT_EQ(w->target, "h.zip");
+                EXPECT_TRUE(w->aside || noOverwrite) << f;
+            }
+        };
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const std::string d = SchoolVersion(static_cast<char>('0' + i));
+            const StoreOutcome o = store.Save("h", d, "ajustes", 1);
+            ASSERT_TRUE(o.ok()) << o.net.detail;
+            EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == d) << "the archive was not replaced";
+            // The first save replaces nothing; every later one keeps the
+            // one before it, and that alone.
+            checkLeftovers(i == 0 ? 0u : 1u);
+            if (i > 0 && !noOverwrite) {
+                EXPECT_TRUE(ArchivedData(s.Server(WorkingNames(s).front()), "h")
+                            == SchoolVersion(static_cast<char>('0' + i - 1)))
+                    << "the old copy is not the one before";
+            }
+        }
+        // Deleted, then listed: the old copy stays, never listed; saved
+        // again: still one.
+        ASSERT_TRUE(store.Delete("h").ok());
+        StoreList list;
+        ASSERT_TRUE(store.List(list).ok());
+        EXPECT_TRUE(list.entries.empty());
+        checkLeftovers(1);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(store.Save("h", SchoolVersion('x'), "ajustes", 1).ok());
+            checkLeftovers(1);
+        }
+        ASSERT_TRUE(store.List(list).ok());
+        ASSERT_EQ(list.entries.size(), 1u);
+        EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == SchoolVersion('x')) << "the archive was not replaced";
     }
 }
 
@@ -728,28 +925,45 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASave)
 // worked under ("<name>.zip.part", "<name>.zip.anterior") or names like the
 // program's own are never deleted, moved or written over by a save, a list
 // or an open. A pair of the old names without its archive is taken for an
-// interrupted save only when the part is the timetable's whole archive.
+// interrupted save only when the part is the timetable's whole archive;
+// beside a current archive even a whole one is the user's.
 TEST(StoreInterrupted, TheUsersFilesAreNeverTouchedAndOldLeftoversOnlyWhenCertain)
 {
-    const std::string data = SchoolVersion('A'), newer = SchoolVersion('B');
+    const std::string data = SchoolVersion('A'), newer = SchoolVersion('B'), older = SchoolVersion('0');
     for (const bool noReplace : {false, true}) {
         SCOPED_TRACE(noReplace);
         StoreServers s;
         ASSERT_TRUE(s.Start(noReplace));
-        const std::vector<std::string> users = {"h.zip.part", "h.zip.anterior", "h.zip~zentawin-mio.part",
-                                                "k.zip.part", "k.zip.anterior", "notas.txt"};
-        for (const std::string& f : users)
-            WriteAll(s.Server(f), "del usuario: " + f);
+        std::string error;
+        // The current archive of "h", and beside it an older whole archive
+        // of "h" under the old part's name.
+        ASSERT_TRUE(zip::WriteArchive(s.Server("h.zip"), {{"h.dat", data}}, error)) << error;
+        ASSERT_TRUE(zip::WriteArchive(s.dir.File("viejo.zip"), {{"h.dat", older}}, error)) << error;
+        struct UserFile {
+            std::string name;
+            std::string bytes;
+        };
+        const std::vector<UserFile> users = {
+            {"h.zip.part", ReadAll(s.dir.File("viejo.zip"))},
+            {"h.zip.anterior", "del usuario: h.zip.anterior"},
+            {"h.zip~zentawin-mio.part", "del usuario: h.zip~zentawin-mio.part"},
+            {"k.zip.part", "del usuario: k.zip.part"},
+            {"k.zip.anterior", "del usuario: k.zip.anterior"},
+            {"notas.txt", "del usuario: notas.txt"},
+        };
+        for (const UserFile& f : users)
+            WriteAll(s.Server(f.name), f.bytes);
         // An interrupted save of an earlier version: the old archive aside,
         // the new one whole, and no "v.zip".
-        std::string error;
         ASSERT_TRUE(zip::WriteArchive(s.Server("v.zip.anterior"), {{"v.dat", data}}, error));
         ASSERT_TRUE(zip::WriteArchive(s.Server("v.zip.part"), {{"v.dat", newer}}, error));
 
         CloudStore store(s.settings, s.start);
+        StoreList list;
+        ASSERT_TRUE(store.List(list).ok());
+        EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == data) << "the current archive was replaced";
         ASSERT_TRUE(store.Save("h", data, "ajustes", 1).ok());
         ASSERT_TRUE(store.Save("h", newer, "ajustes", 1).ok());
-        StoreList list;
         ASSERT_TRUE(store.List(list).ok());
         std::vector<std::string> listed;
         for (const StoreEntry& e : list.entries)
@@ -758,10 +972,13 @@ TEST(StoreInterrupted, TheUsersFilesAreNeverTouchedAndOldLeftoversOnlyWhenCertai
         EXPECT_EQ(ArchivedData(s.Server("v.zip"), "v"), newer);
         std::string dataFile;
         ASSERT_TRUE(store.Fetch("h", dataFile).ok());
+        EXPECT_TRUE(ReadAll(dataFile) == newer) << "the open got another timetable";
         ASSERT_TRUE(store.Release("h").ok());
-        for (const std::string& f : users)
-            EXPECT_EQ(ReadAll(s.Server(f)), "del usuario: " + f) << f;
-        std::vector<std::string> expected = users;
+        for (const UserFile& f : users)
+            EXPECT_TRUE(ReadAll(s.Server(f.name)) == f.bytes) << f.name << " changed";
+        std::vector<std::string> expected;
+        for (const UserFile& f : users)
+            expected.push_back(f.name);
         expected.push_back("v.zip");
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(FolderFiles(s.servers.Root()), expected);

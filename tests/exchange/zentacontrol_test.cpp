@@ -169,5 +169,36 @@ TEST(AttendanceExport, TheFileGoesIntoHtmlAndOnlyThenTheImportIsAsked)
     EXPECT_FALSE(fs::exists(dir.File("x")));
 }
 
+// A server that will neither rename over a file nor delete one: every
+// export replaces the file, and the server keeps one earlier copy of it
+// (with the teachers' initial password) at most, however often it runs.
+TEST(AttendanceExport, AServerThatDeletesNothingKeepsOneEarlierCopyAtMost)
+{
+    TempDir dir;
+    LoopbackServers servers;
+    testing::LoopbackOptions o = testing::WebAndFtp();
+    o.ftpNoReplace = true;
+    o.ftpPerm = "elrafmwMT";
+    std::string error;
+    ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
+    const std::string start = dir.File("start");
+    fs::create_directories(start);
+    fs::create_directories(servers.Root() + "/html");
+    const NetworkSettings s = testing::LoopbackSettings(servers);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string xml = "<zcexport>" + std::to_string(i) + "</zcexport>";
+        const AttendanceOutcome out = ExportToAttendance(s, start, xml, "2016", false);
+        ASSERT_TRUE(out.ok()) << out.net.detail;
+        EXPECT_EQ(ReadAll(servers.Root() + "/html/fiexport77.xml"), xml);
+        std::vector<std::string> copies;
+        for (const auto& f : fs::directory_iterator(servers.Root() + "/html")) {
+            if (f.path().filename() != "fiexport77.xml")
+                copies.push_back(f.path().filename().string());
+        }
+        EXPECT_EQ(copies.size(), i == 0 ? 0u : 1u) << ::testing::PrintToString(copies);
+    }
+}
+
 } // namespace
 } // namespace zw

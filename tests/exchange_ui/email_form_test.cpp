@@ -179,6 +179,62 @@ TEST_F(EmailWindow, CancelStopsASendThatWaitsForTheServer)
     EXPECT_FALSE(d->LProgreso->isVisible());
 }
 
+// The account of a send is titled as what it is: "Información" only when
+// every message went; a send where every message failed is under
+// "Atención" as an error, one where some failed as a warning. The server
+// refuses the messages to Ana's address and to the administration's.
+struct EmailWindowRefusing : EmailWindow {
+    void SetUp() override
+    {
+        StartWithSmallSchool([](Model& m) {
+            std::strcpy(m.Teachers[0].EMAIL, "rechaza-ana@ies.es");
+            std::strcpy(m.Teachers[1].EMAIL, "luis@ies.es");
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        testing::LoopbackOptions o;
+        o.smtp = "starttls";
+        o.tls = true;
+        StartServers(o);
+    }
+};
+
+TEST_F(EmailWindowRefusing, TheAccountOfASendIsTitledAsAFailureWhenMessagesFailed)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* name;
+        std::vector<int> marked;   // teacher rows; empty: the administration's send
+        const char* text;
+        const char* title;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {"every message failed", {0}, "Mensajes enviados: 0. Sin enviar: 1.", "Atención", QMessageBox::Critical},
+        {"some failed", {0, 1}, "Mensajes enviados: 1. Sin enviar: 1.", "Atención", QMessageBox::Warning},
+        {"every message went", {1}, "Mensajes enviados: 1. Sin enviar: 0.", "Información", QMessageBox::Information},
+        {"the administration's failed", {}, "Mensajes enviados: 0. Sin enviar: 1.", "Atención",
+         QMessageBox::Critical},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Dialog();
+        testing::MessageBoxes boxes;
+        if (c.marked.empty()) {
+            d->EdDireccionEmailAdmin->setText("rechaza-admin@ies.es");
+            d->BEnviarAdminClick();
+        } else {
+            d->BDesmarcaTodosClick();
+            for (const int row : c.marked)
+                d->Teachers().Toggle(row);
+            d->BEnviarProfesClick();
+        }
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], c.text);
+        EXPECT_EQ(boxes.titles[0], c.title);
+        EXPECT_EQ(boxes.icons[0], c.icon);
+    }
+}
+
 // The settings file keeps Windows-1252 texts: a password with a character
 // it lacks is not kept with "?" in its place but told, and the stored one
 // stays; one it can keep is kept exactly.

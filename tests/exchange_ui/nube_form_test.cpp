@@ -13,6 +13,7 @@
 
 #include <filesystem>
 
+#include "exchange/network_settings.h"
 #include "exchange/ui/nube_form.h"
 #include "exchange_window_fixture.h"
 #include "platform/zip_archive.h"
@@ -158,11 +159,12 @@ TEST_F(NubeWindow, AFailedOpenKeepsTheDataSetAndTheStoredArchive)
         EXPECT_EQ(r.find("baja.php"), std::string::npos) << r;
 }
 
-// A server that trickles the archive (4 bytes a second: two hours for
-// 28 KB): the open ends at the transfers' total time limit, or when Cancel
-// is pressed, the only control that works meanwhile, while the bar shows
-// the transfer; the data set and the stored archive stay as they were.
-TEST_F(NubeWindow, ATricklingOpenEndsAtItsLimitOrOnCancel)
+// A server that trickles the archive (4 bytes a second): while the open
+// lives, the bar says how many bytes came of how many, so that it is seen
+// to move, and Cancel, the only control that works meanwhile, stops it; left
+// alone, the open ends once the download has crawled for the stall time
+// and says so. The data set and the stored archive stay as they were.
+TEST_F(NubeWindow, ATricklingOpenShowsItsBytesAndEndsWhenItCrawlsOrOnCancel)
 {
     ASSERT_FALSE(HasFatalFailure());
     servers.Stop();
@@ -175,18 +177,35 @@ TEST_F(NubeWindow, ATricklingOpenEndsAtItsLimitOrOnCancel)
     std::string error;
     ASSERT_TRUE(zip::WriteArchive(Server("lento.zip"), {{"lento.dat", std::string(28 * 1024, 'x')}}, error));
     const std::string archive = ReadAll(Server("lento.zip"));
+    const std::string ini = ReadAll(Start() + "/Zentawin.ini");
+    const auto stallTime = [&](const std::string& seconds) {
+        std::string text = ini;
+        const size_t at = text.find("EsperaDatos=5\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 14, "EsperaDatos=" + seconds + "\n");
+        ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini", text));
+    };
+    // "<n> bytes de <size>" with n > 0: bytes have come and the bar says so.
+    const QString ofTotal = QString::fromStdString(" de " + ByteCountText(static_cast<int64_t>(archive.size())));
+    const auto showsBytes = [&](const QProgressBar& bar) {
+        return !bar.isHidden() && bar.isTextVisible() && bar.text().endsWith(ofTotal)
+               && bar.text().left(bar.text().indexOf(' ')).toLongLong() > 0;
+    };
 
+    // Only Cancel ends this open: the stall time is longer than the test's.
+    stallTime("3600");
     {
         auto open = Dialog(2);
         open->EdNombre->setText("lento");
         struct Seen {
-            bool bar = false, cancel = false, ok = true, name = true;
+            QString bar;
+            bool cancel = false, ok = true, name = true;
         } seen;
         QTimer press;
         QObject::connect(&press, &QTimer::timeout, open.get(), [&] {
-            if (open->PBProgreso->isHidden())
+            if (!seen.bar.isEmpty() || !showsBytes(*open->PBProgreso))
                 return;
-            seen.bar = true;
+            seen.bar = open->PBProgreso->text();
             seen.cancel = open->BCancel->isEnabled();
             seen.ok = open->BOK->isEnabled();
             seen.name = open->EdNombre->isEnabled() || open->SG->isEnabled() || open->BBorrar->isEnabled();
@@ -196,7 +215,7 @@ TEST_F(NubeWindow, ATricklingOpenEndsAtItsLimitOrOnCancel)
         testing::MessageBoxes boxes;
         open->BOKClick();
         press.stop();
-        EXPECT_TRUE(seen.bar);
+        EXPECT_FALSE(seen.bar.isEmpty());
         EXPECT_TRUE(seen.cancel);
         EXPECT_FALSE(seen.ok);
         EXPECT_FALSE(seen.name);
@@ -209,17 +228,29 @@ TEST_F(NubeWindow, ATricklingOpenEndsAtItsLimitOrOnCancel)
         EXPECT_TRUE(State() == before);
     }
 
-    // The same open with a total time limit of 2 seconds, nobody pressing.
-    const std::string ini = ReadAll(Start() + "/Zentawin.ini");
-    ASSERT_TRUE(AtomicWriteFile(Start() + "/Zentawin.ini", ini + "EsperaTotal=2\n"));
+    // The same open with a stall time of 2 seconds, nobody pressing. Once
+    // bytes had come, the message says the transfer crawled.
+    stallTime("2");
     {
         auto open = Dialog(2);
         open->EdNombre->setText("lento");
+        bool bytesShown = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, open.get(),
+                         [&] { bytesShown = bytesShown || showsBytes(*open->PBProgreso); });
+        look.start(20);
         testing::MessageBoxes boxes;
         open->BOKClick();
+        look.stop();
         ASSERT_EQ(boxes.texts.size(), 1u);
-        EXPECT_NE(boxes.texts[0].find("el servidor no ha terminado en el tiempo permitido"), std::string::npos)
-            << boxes.texts[0];
+        const std::string crawled = "la transferencia se ha detenido o iba demasiado lenta";
+        if (bytesShown) {
+            EXPECT_NE(boxes.texts[0].find(crawled), std::string::npos) << boxes.texts[0];
+        } else {
+            EXPECT_TRUE(boxes.texts[0].find(crawled) != std::string::npos
+                        || boxes.texts[0].find("el servidor no ha respondido a tiempo") != std::string::npos)
+                << boxes.texts[0];
+        }
         EXPECT_NE(open->result(), QDialog::Accepted);
         EXPECT_TRUE(State() == before);
     }

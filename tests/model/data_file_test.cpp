@@ -52,7 +52,10 @@ public:
     std::set<std::string> cellTextLines;
     std::string currentDataFile;
 
-    void LoadDataFileSettings() override { calls.push_back("load settings " + currentDataFile); }
+    void LoadDataFileSettings(const std::optional<std::string>&) override
+    {
+        calls.push_back("load settings " + currentDataFile);
+    }
     std::string SettingsFileOf(const std::string& dataFile) override
     {
         settingsAskedFor.push_back(ExtractFileName(dataFile));

@@ -3,7 +3,8 @@
 // Loopback FTP, SMTP and HTTP servers for the network tests (see
 // loopback_servers.py beside this file): started on 127.0.0.1 with ports the
 // system chooses, over a scratch folder of the test, and stopped when the
-// object goes. Each run of the servers ends by itself after two minutes.
+// object goes. Each run of the servers ends by itself after two minutes
+// (`lifeSeconds`).
 //
 // The servers come from Debian's python3-pyftpdlib and python3-aiosmtpd,
 // which scripts/setup.sh installs.
@@ -45,13 +46,19 @@ struct LoopbackOptions {
     bool ftp = false;
     bool http = false;
     std::string smtp;            // "", "plain", "auth", "starttls", "helo" (EHLO refused), "busy" (421),
-                                 // "stall" (greets, never answers) or "silent" (never greets)
+                                 // "stall" (greets, never answers), "silent" (never greets) or "mute"
+                                 // (takes a message's data, never answers it)
     bool proxy = false;          // an HTTP proxy that records what it is sent and answers 502
     std::string ftpUser = "tienda";
     std::string ftpPassword = "secreto-ftp";
     std::string ftpPerm = "elradfmwMT";   // the FTP user's rights (pyftpdlib's letters; "f" renames)
     bool ftpNoReplace = false;            // the FTP server refuses to rename over a file
-    int ftpTrickle = 0;                   // bytes a second every FTP download sends (0: as fast as it can)
+    bool ftpNoOverwrite = false;          // the FTP server refuses to store over a file
+    int lifeSeconds = 120;                // the servers end by themselves after this long
+    int ftpTrickle = 0;                   // bytes a second every FTP download sends at once, then a
+                                          // second's pause (0: as fast as it can)
+    int ftpRate = 0;                      // bytes a second every FTP download sends, a fifth of them
+                                          // every fifth of a second (0: as fast as it can)
     std::string httpUser;        // empty: the web scripts ask for no login
     std::string httpPassword;
     std::string smtpUser = "centro";
@@ -90,14 +97,18 @@ public:
         }
         cert_ = cert;
         std::vector<std::string> args = {"/usr/bin/python3", ZW_SOURCE_DIR "/tests/net/loopback_servers.py",
-                                         "--root", root, "--log", log, "--timeout", "120"};
+                                         "--root", root, "--log", log, "--timeout", std::to_string(o.lifeSeconds)};
         if (o.ftp)
             args.insert(args.end(), {"--ftp", "--ftp-user", o.ftpUser, "--ftp-password", o.ftpPassword, "--ftp-perm",
                                      o.ftpPerm});
         if (o.ftp && o.ftpNoReplace)
             args.insert(args.end(), {"--ftp-no-replace"});
+        if (o.ftp && o.ftpNoOverwrite)
+            args.insert(args.end(), {"--ftp-no-overwrite"});
         if (o.ftp && o.ftpTrickle > 0)
             args.insert(args.end(), {"--ftp-trickle", std::to_string(o.ftpTrickle)});
+        if (o.ftp && o.ftpRate > 0)
+            args.insert(args.end(), {"--ftp-rate", std::to_string(o.ftpRate)});
         if (o.http) {
             args.insert(args.end(), {"--http"});
             if (!o.httpUser.empty())

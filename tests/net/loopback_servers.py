@@ -25,8 +25,9 @@ With --cert and --key the FTP server offers AUTH TLS and the web scripts
 speak HTTPS; --smtp starttls offers STARTTLS with them; --smtp helo is a
 server that refuses EHLO and knows HELO only (no STARTTLS, no login);
 --smtp busy greets with 421 and closes, --smtp stall greets and then never
-answers, --smtp silent never greets (the three count their connections in
-smtp-connections.txt). A message to an address starting with "bloqueado" is
+answers, --smtp silent never greets, --smtp mute takes a message (no TLS, no
+login) and never answers after its data (the four count their connections
+in smtp-connections.txt). A message to an address starting with "bloqueado" is
 refused after its data with 554.
 
 With --proxy an HTTP proxy listens too: it keeps every byte a client sends
@@ -37,12 +38,21 @@ An FTP download of a file whose name starts with "corte" sends half the
 file and then drops both connections. --ftp-perm gives the FTP user other
 rights (pyftpdlib's letters: without "f" it may not rename);
 --ftp-no-replace makes a server that refuses to rename over a file;
---ftp-trickle N makes every download send N bytes a second.
+--ftp-no-overwrite one that refuses to store over a file;
+--ftp-trickle N makes every download send N bytes a second, all at once
+and then nothing for a second (a server that only keeps the connection
+alive); --ftp-rate N makes every download send N bytes a second, a fifth of
+them every fifth of a second (an honest slow link).
+
+The web script /ritmo/N/M.php replies with M bytes at N bytes a second (a
+tenth of them every tenth of a second; below 10, N every second), and
+/callado.php takes the request and never answers.
 
 The FTP commands that change the files (STOR, RNFR, RNTO, DELE) are
 numbered from 1 and recorded in ftp-steps.log ("<n> <command> <name>").
-ftp-steps.txt (written by the test) makes one of them go wrong: "fail N"
-refuses the N-th with 550; "stop N" lets the N-th be the last to change
+ftp-steps.txt (written by the test) makes some of them go wrong: "fail N"
+refuses the N-th with 550 ("fail N M ..." each of those); "stop N" lets
+the N-th be the last to change
 anything, as if the client had been killed after it: every later one is
 refused with 421 and its connection closed. The numbering starts again
 whenever the test writes another ftp-steps.txt.
@@ -57,6 +67,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -106,7 +117,7 @@ def start_ftp(args):
         with open(os.path.join(args.log, "ftp-steps.log"), "a") as f:
             f.write(f"{n} {cmd} {os.path.basename(arg)}\n")
         words = text.split()
-        if len(words) == 2 and words[0] == "fail" and n == int(words[1]):
+        if len(words) >= 2 and words[0] == "fail" and n in [int(w) for w in words[1:]]:
             return "fail"
         if len(words) == 2 and words[0] == "stop" and n > int(words[1]):
             return "stop"
@@ -136,6 +147,13 @@ def start_ftp(args):
                 self.respond("553 File exists.")
                 return
             return super().ftp_RNTO(path)
+
+        def ftp_STOR(self, file, mode="w"):
+            # --ftp-no-overwrite: a server that will not store over a file.
+            if args.ftp_no_overwrite and os.path.lexists(file):
+                self.respond("550 File exists.")
+                return
+            return super().ftp_STOR(file, mode)
 
         def ftp_RETR(self, file):
             if os.path.basename(file).startswith("corte"):
@@ -181,11 +199,15 @@ def start_ftp(args):
                 return True if self._ssl_accepting else super().readable()
 
         data_base = DataHandler
-    if args.ftp_trickle:
-        limit = args.ftp_trickle
+    if args.ftp_trickle or args.ftp_rate:
+        if args.ftp_trickle:
+            limit, pause = args.ftp_trickle, 1.0
+        else:
+            # The server's loop wakes every fifth of a second.
+            limit, pause = max(1, args.ftp_rate // 5), 0.2
 
         class Trickle(data_base):
-            # A download sends `limit` bytes, then waits a second.
+            # A download sends `limit` bytes, then waits `pause` seconds.
             def __init__(self, sock, cmd_channel):
                 super().__init__(sock, cmd_channel)
                 self.ac_out_buffer_size = limit
@@ -202,7 +224,7 @@ def start_ftp(args):
                     def wake():
                         self.add_channel(events=self.ioloop.WRITE)
 
-                    self._wake = self.ioloop.call_later(1.0, wake, _errback=self.handle_error)
+                    self._wake = self.ioloop.call_later(pause, wake, _errback=self.handle_error)
                 return sent
 
             def close(self):
@@ -317,8 +339,13 @@ def start_http(args):
             params = {k: v[-1] for k, v in record["params"].items()}
             name = os.path.basename(params.get("fichero", ""))
             status = re.fullmatch(r".*/estado/(\d{3})\.php", parsed.path)
+            paced = re.fullmatch(r".*/ritmo/(\d+)/(\d+)\.php", parsed.path)
             if status:   # a script that answers with the status its name gives
                 self.reply(int(status.group(1)), "estado")
+            elif paced:
+                self.paced_reply(int(paced.group(1)), int(paced.group(2)))
+            elif parsed.path.endswith("/callado.php"):
+                threading.Event().wait()
             elif "falla" in parsed.path or params.get("cod_centro") == "falla":
                 self.reply(500, "error")
             elif parsed.path.endswith("/lista_nube.php"):
@@ -342,6 +369,24 @@ def start_http(args):
             else:
                 self.reply(200, "OK")
 
+        def paced_reply(self, rate, size):
+            piece, pause = (max(1, rate // 10), 0.1) if rate >= 10 else (rate, 1.0)
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            try:
+                sent = 0
+                while sent < size:
+                    n = min(piece, size - sent)
+                    self.wfile.write(b"r" * n)
+                    self.wfile.flush()
+                    sent += n
+                    if sent < size:
+                        time.sleep(pause)
+            except OSError:
+                pass
+
         do_POST = handle_any
         do_GET = handle_any
 
@@ -356,10 +401,12 @@ def start_http(args):
 
 
 def start_raw_smtp(args):
-    """SMTP servers that never get to a message, each counting its
+    """SMTP servers that never finish a message, each counting its
     connections in smtp-connections.txt: "busy" greets every connection with
     421 and closes it; "stall" greets with 220 and then reads whatever comes
-    and never answers; "silent" takes the connection and never greets."""
+    and never answers; "silent" takes the connection and never greets;
+    "mute" answers up to DATA and then reads the message and never
+    answers."""
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
@@ -375,6 +422,27 @@ def start_raw_smtp(args):
             except OSError:
                 pass
 
+    def take_until_data(conn):
+        answers = {b"EHLO": b"250 loopback\r\n", b"HELO": b"250 loopback\r\n", b"MAIL": b"250 OK\r\n",
+                   b"RCPT": b"250 OK\r\n", b"DATA": b"354 Go ahead\r\n"}
+        try:
+            conn.sendall(b"220 loopback ESMTP\r\n")
+            pending = b""
+            while True:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    return
+                pending += chunk
+                while b"\r\n" in pending:
+                    line, pending = pending.split(b"\r\n", 1)
+                    verb = line[:4].upper()
+                    conn.sendall(answers.get(verb, b"250 OK\r\n"))
+                    if verb == b"DATA":
+                        hold(conn)
+                        return
+        except OSError:
+            pass
+
     def accept():
         while True:
             conn, _ = listener.accept()
@@ -388,6 +456,9 @@ def start_raw_smtp(args):
                         conn.sendall("421 4.3.2 Servicio no disponible, inténtelo más tarde\r\n".encode("latin-1"))
                     except OSError:
                         pass
+                continue
+            if args.smtp == "mute":
+                threading.Thread(target=take_until_data, args=(conn,), daemon=True).start()
                 continue
             if args.smtp == "stall":
                 try:
@@ -486,13 +557,15 @@ def main():
     p.add_argument("--log", required=True)
     p.add_argument("--ftp", action="store_true")
     p.add_argument("--http", action="store_true")
-    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy", "stall", "silent"])
+    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy", "stall", "silent", "mute"])
     p.add_argument("--proxy", action="store_true")
     p.add_argument("--ftp-user", default="tienda")
     p.add_argument("--ftp-password", default="secreto-ftp")
     p.add_argument("--ftp-perm", default="elradfmwMT")   # pyftpdlib's rights; without "f" no rename
     p.add_argument("--ftp-no-replace", action="store_true")
+    p.add_argument("--ftp-no-overwrite", action="store_true")
     p.add_argument("--ftp-trickle", type=int, default=0)
+    p.add_argument("--ftp-rate", type=int, default=0)
     p.add_argument("--http-user", default="")
     p.add_argument("--http-password", default="")
     p.add_argument("--smtp-user", default="centro")
@@ -508,7 +581,7 @@ def main():
         ports["ftp"] = start_ftp(args)
     if args.http:
         ports["http"] = start_http(args)
-    if args.smtp in ("busy", "stall", "silent"):
+    if args.smtp in ("busy", "stall", "silent", "mute"):
         ports["smtp"] = start_raw_smtp(args)
     elif args.smtp:
         ports["smtp"], controller = start_smtp(args)

@@ -22,14 +22,13 @@ public:
     StepOps(Mode mode, int at) : mode_(mode), at_(at) {}
     int calls = 0;
 
-    bool WriteNew(const std::string& path, std::string_view bytes, unsigned createMode,
-                  const unsigned* chmodTo) override
+    bool WriteNew(const std::string& path, std::string_view bytes, const NewFileRights& rights) override
     {
         if (mode_ == Mode::Stop && calls + 1 == at_) {
-            FileOps::System().WriteNew(path, bytes.substr(0, bytes.size() / 2), createMode, chmodTo);
+            FileOps::System().WriteNew(path, bytes.substr(0, bytes.size() / 2), rights);
             ::_exit(0);
         }
-        return !Failed() && FileOps::System().WriteNew(path, bytes, createMode, chmodTo);
+        return !Failed() && FileOps::System().WriteNew(path, bytes, rights);
     }
     bool Rename(const std::string& from, const std::string& to) override
     {

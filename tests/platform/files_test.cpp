@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +18,8 @@
 #include "platform/dbf/dbf_table.h"
 #include "platform/file_ops_steps.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
+#include "platform/staging.h"
 
 using namespace zw;
 namespace fs = std::filesystem;
@@ -109,22 +117,56 @@ TEST_F(FilesTest, TablesAndMemoFilesKeepTheirPermissions)
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST_F(FilesTest, LeftoverTemporaryFilesGoAtTheNextSaveOfTheirFile)
+// Beside a data file a person may keep files of any name, however much it
+// looks like the program's working names: they stay through every save.
+// Only names of the program's own making (a marked name, platform/staging.h)
+// left by a stopped save of that very file go, and no name of any kind
+// blocks a save.
+TEST_F(FilesTest, OnlyTheProgramsOwnTemporariesGoAtTheNextSaveOfTheirFile)
 {
-    // What an interrupted save of data.dat leaves goes; files of other
-    // names, of another pattern, and a link named like a leftover stay.
-    for (const char* name : {"data.dat.tmpAb12Cd", "data.dat.tmp000000", "other.dat.tmpAb12Cd", "data.dat.tmpAb12C",
-                             "data.dat.tmp"})
-        std::ofstream(At(name)) << "partial";
-    fs::create_symlink(At("other.dat.tmpAb12Cd"), At("data.dat.tmpLink12"));
-    ASSERT_TRUE(AtomicWriteFile(At("data.dat"), "whole"));
+    const std::string data = At("horario.dat"), settings = At("horario.CFG");
+    struct Entry {
+        std::string name;
+        bool goes;
+    };
+    const std::vector<Entry> entries = {
+        {NewStagingName("horario.dat.tmp~"), true},    // what saves of the two files stopped left
+        {NewStagingName("horario.CFG.tmp~"), true},
+        {"horario.dat.tmpbackup", false},              // a person's, named like an earlier version's temporaries
+        {"horario.dat.tmpAb12Cd", false},
+        {"horario.dat.tmp-commit", false},             // like an earlier version's list, and no list
+        {"horario.dat.tmp~Ab12Cd34Ef56-00000000", false},   // the mark without its check code
+        {NewStagingName("otro.dat.tmp~"), false},      // another file's temporary
+    };
+    for (const Entry& e : entries)
+        std::ofstream(At(e.name)) << "mine";
+    fs::create_symlink(At(entries[0].name), At(NewStagingName("horario.dat.tmp~")));   // a link is never ours
+
+    FileError error;
+    ASSERT_TRUE(ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, error));
+    ASSERT_TRUE(AtomicWriteFile(data, "newer data"));
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir))
         names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"data.dat", "other.dat.tmpAb12Cd", "data.dat.tmpAb12C", "data.dat.tmp",
-                                            "data.dat.tmpLink12"}));
-    EXPECT_TRUE(IsProgramTempOf("data.dat.tmpAb12Cd", "data.dat"));
-    EXPECT_FALSE(IsProgramTempOf("data.dat.tmp-commit", "data.dat"));
+    std::set<std::string> kept = {"horario.dat", "horario.CFG"};
+    for (const Entry& e : entries) {
+        if (!e.goes) {
+            kept.insert(e.name);
+            EXPECT_EQ(ReadWholeFile(At(e.name)).value_or(""), "mine") << e.name;
+        }
+    }
+    EXPECT_EQ(names.size(), kept.size() + 1);   // and the link
+    for (const std::string& name : kept)
+        EXPECT_EQ(names.count(name), 1u) << name;
+
+    // A folder where an earlier version put its list blocks nothing, and
+    // stays as it is.
+    fs::remove(At("horario.dat.tmp-commit"));
+    fs::create_directories(At("horario.dat.tmp-commit"));
+    std::ofstream(At("horario.dat.tmp-commit/inside")) << "mine";
+    EXPECT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), "data 2");
+    EXPECT_EQ(ReadWholeFile(At("horario.dat.tmp-commit/inside")).value_or(""), "mine");
 }
 
 using zw::testing::StepOps;
@@ -201,6 +243,254 @@ TEST_F(FilesTest, FilesReplacedTogetherAreOldOrNewWhicheverStepFailsOrStops)
         }
         EXPECT_TRUE(nothingLeft());
     }
+}
+
+// A save of an earlier version stopped after its commit left its
+// temporaries ("<name>.tmp" and six letters or digits) and a list of their
+// whole paths ("<first file>.tmp-commit"). It is finished whatever path the
+// list names the folder by: this folder as it was reached then, a link to
+// it, or the folder this one was copied from. A file of the list's name
+// that is no such list is a person's: it stays, and so do the files named
+// like temporaries beside it.
+TEST_F(FilesTest, ACommitListOfAnEarlierVersionIsFinishedWhateverPathItNamesTheFolderBy)
+{
+    fs::create_directories(At("escuela"));
+    fs::create_directory_symlink(At("escuela"), At("enlace"));
+    const std::string data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    struct Row {
+        const char* what;
+        std::string listFolder;   // "": no list
+    };
+    const Row rows[] = {
+        {"this folder", At("escuela")},
+        {"a link to it", At("enlace")},
+        {"the folder it was copied from", At("original")},
+        {"a person's file of that name", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& e : fs::directory_iterator(At("escuela")))
+            fs::remove(e.path());
+        std::ofstream(data) << "old data";
+        std::ofstream(settings) << "old settings";
+        std::ofstream(At("escuela/horario.DAT.tmpAb12Cd")) << "new data";
+        std::ofstream(At("escuela/horario.CFG.tmpXy34Zw")) << "new settings";
+        const std::string list = row.listFolder.empty() ? std::string("pan\nleche\n")
+                                                        : row.listFolder + "/horario.DAT.tmpAb12Cd\n" + row.listFolder
+                                                              + "/horario.CFG.tmpXy34Zw\n";
+        std::ofstream(At("escuela/horario.DAT.tmp-commit")) << list;
+
+        EXPECT_TRUE(SettleFileSet({data, settings}));
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(At("escuela")))
+            names.insert(e.path().filename().string());
+        if (!row.listFolder.empty()) {
+            EXPECT_EQ(ReadWholeFile(data).value_or(""), "new data");
+            EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+            EXPECT_EQ(names, (std::set<std::string>{"horario.DAT", "horario.CFG"}));
+        } else {
+            EXPECT_EQ(ReadWholeFile(data).value_or(""), "old data");
+            EXPECT_EQ(ReadWholeFile(settings).value_or(""), "old settings");
+            EXPECT_EQ(ReadWholeFile(At("escuela/horario.DAT.tmp-commit")).value_or(""), list);
+            EXPECT_EQ(names.size(), 5u);
+        }
+    }
+}
+
+// A settings file that is a link into another folder: its temporary lies
+// there, and the list names it by its whole path. Stopped anywhere and
+// settled through a link to the data file's folder, the pair is the old or
+// the new one and nothing of the program's stays in either folder.
+TEST_F(FilesTest, AReplacementOfAFileLinkedIntoAnotherFolderIsSettledAlike)
+{
+    fs::create_directories(At("escuela"));
+    fs::create_directories(At("comun"));
+    fs::create_directory_symlink(At("escuela"), At("enlace"));
+    const std::string data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    const std::string real = At("comun/ajustes.CFG");
+    fs::create_symlink("../comun/ajustes.CFG", settings);
+    auto reset = [&] {
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(real, "old settings"));
+    };
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(real).value_or("")); };
+    const auto oldPair = std::make_pair(std::string("old data"), std::string("old settings"));
+    const auto newPair = std::make_pair(std::string("new data"), std::string("new settings"));
+    for (int at = 1; at <= 8; ++at) {
+        SCOPED_TRACE("stopped before step " + std::to_string(at));
+        reset();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, at);
+            FileError e;
+            ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(SettleFileSet({At("enlace/horario.DAT"), At("enlace/horario.CFG")}));
+        EXPECT_EQ(pair(), at > 4 ? newPair : oldPair);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(settings)));
+        EXPECT_EQ(std::distance(fs::directory_iterator(At("escuela")), fs::directory_iterator()), 2);
+        EXPECT_EQ(std::distance(fs::directory_iterator(At("comun")), fs::directory_iterator()), 1);
+    }
+}
+
+namespace {
+
+// The ACL of a file as getfacl gives it, numeric and without comments.
+std::string AclText(const std::string& path)
+{
+    std::string text;
+    if (FILE* p = ::popen(("getfacl -cpn '" + path + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p))
+            text += buffer;
+        ::pclose(p);
+    }
+    return text;
+}
+
+bool RunCommand(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+} // namespace
+
+// Who may use a school's files stays as it was given: a replaced file keeps
+// its mode, its group and the named entries of its ACL (a colleague given
+// rights with setfacl), whether it is saved with the other files of its set
+// or alone. Numeric ids: nobody is made for the test.
+TEST_F(FilesTest, AReplacedFileKeepsItsModeGroupAndAcl)
+{
+    if (!RunCommand("command -v setfacl") || !RunCommand("command -v getfacl"))
+        GTEST_SKIP() << "no setfacl or getfacl (the acl package, scripts/setup.sh)";
+    std::ofstream(At("probe")) << "x";
+    if (!RunCommand("setfacl -m u:4242:rw '" + At("probe") + "'"))
+        GTEST_SKIP() << "the file system of " << dir << " has no ACLs";
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::string entries = "u:" + std::to_string(::getuid()) + ":rw,u:4242:r,g:" + std::to_string(::getgid())
+                                + ":rw,g:4243:r";
+    struct Road {
+        const char* what;
+        std::function<bool()> save;
+    };
+    const Road roads[] = {
+        {"saved together", [&] {
+             FileError e;
+             return ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e);
+         }},
+        {"saved alone", [&] { return AtomicWriteFile(data, "new data") && AtomicWriteFile(settings, "new settings"); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        std::map<std::string, std::pair<std::string, struct stat>> before;
+        for (const std::string& f : {data, settings}) {
+            fs::remove(f);
+            std::ofstream(f) << "old";
+            ASSERT_TRUE(RunCommand("setfacl -m " + entries + " '" + f + "'"));
+            // A group this user may give (root may give any).
+            const gid_t group = ::getuid() == 0 ? 4243 : ::getgid();
+            ASSERT_EQ(::chown(f.c_str(), static_cast<uid_t>(-1), group), 0);
+            ASSERT_EQ(::chmod(f.c_str(), 0664), 0);
+            struct stat st {};
+            ASSERT_EQ(::stat(f.c_str(), &st), 0);
+            before[f] = {AclText(f), st};
+            ASSERT_NE(before[f].first.find("user:4242:r--"), std::string::npos) << before[f].first;
+        }
+        ASSERT_TRUE(road.save());
+        for (const std::string& f : {data, settings}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(f.c_str(), &st), 0);
+            EXPECT_NE(st.st_ino, before[f].second.st_ino) << "replaced, not written in place";
+            EXPECT_EQ(AclText(f), before[f].first) << f;
+            EXPECT_EQ(st.st_gid, before[f].second.st_gid) << f;
+            EXPECT_EQ(st.st_mode & 07777, before[f].second.st_mode & 07777) << f;
+        }
+    }
+}
+
+// Two programs on one set of files take turns: while one holds the set's
+// lock, another is told after its wait that the set is busy, and holds
+// nothing of it; any spelling of the folder is the same lock. Within one
+// program the set may be locked again while it is held.
+TEST_F(FilesTest, AFileSetLockIsOneWhateverTheSpellingAndTakesTurnsBetweenPrograms)
+{
+    using std::chrono::milliseconds;
+    // Folders are taken in the order of their identity: the one another
+    // program holds is made the later one, so that a set refused whole has
+    // taken the other one first.
+    fs::create_directories(At("uno"));
+    fs::create_directories(At("dos"));
+    struct stat uno {}, dos {};
+    ASSERT_EQ(::stat(At("uno").c_str(), &uno), 0);
+    ASSERT_EQ(::stat(At("dos").c_str(), &dos), 0);
+    const bool unoFirst = std::make_pair(uno.st_dev, uno.st_ino) < std::make_pair(dos.st_dev, dos.st_ino);
+    const std::string busy = At(unoFirst ? "dos" : "uno"), other = At(unoFirst ? "uno" : "dos");
+    fs::create_directory_symlink(busy, At("enlace"));
+    // Whether another process may lock `paths` now.
+    auto freeElsewhere = [](const std::vector<std::string>& paths) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            FileSetLock l;
+            ::_exit(l.Lock(paths, milliseconds(0)) == FileSetLock::State::Held ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        FileSetLock l;
+        const char state = l.Lock({busy + "/horario.DAT"}, milliseconds(0)) == FileSetLock::State::Held ? 'h' : 'n';
+        if (::write(held[1], &state, 1) != 1)
+            ::_exit(1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(::read(held[0], &state, 1), 1);
+    ASSERT_EQ(state, 'h');
+    const std::string busyName = fs::path(busy).filename().string();
+    for (const std::string& spelling : {busy + "/horario.CFG", At("enlace/horario.DAT"), other + "/../" + busyName + "/x",
+                                        At("enlace/../") + busyName + "/horario.DAT"}) {
+        FileSetLock l;
+        EXPECT_EQ(l.Lock({spelling}, milliseconds(0)), FileSetLock::State::Busy) << spelling;
+    }
+    {
+        // A set with a free folder too: refused whole, nothing of it held.
+        FileSetLock l;
+        EXPECT_EQ(l.Lock({other + "/b", At("enlace/a")}, milliseconds(50)), FileSetLock::State::Busy);
+        EXPECT_TRUE(freeElsewhere({other + "/b"}));
+    }
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+
+    FileSetLock first;
+    ASSERT_EQ(first.Lock({busy + "/horario.DAT", other + "/b"}, milliseconds(0)), FileSetLock::State::Held);
+    {
+        FileSetLock again;
+        EXPECT_EQ(again.Lock({At("enlace/horario.CFG")}, milliseconds(0)), FileSetLock::State::Held);
+    }
+    // Still held by `first` once the inner holder let go.
+    EXPECT_FALSE(freeElsewhere({busy + "/x"}));
+    EXPECT_FALSE(freeElsewhere({other + "/x"}));
+    first.Unlock();
+    EXPECT_TRUE(freeElsewhere({busy + "/x", other + "/x"}));
+    // A folder that does not exist gives no lock, and no refusal.
+    FileSetLock none;
+    EXPECT_EQ(none.Lock({At("nada/horario.DAT")}, milliseconds(0)), FileSetLock::State::None);
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
 }
 
 TEST_F(FilesTest, OnlyRegularFilesUpToTheLimitAreRead)

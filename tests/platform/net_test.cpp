@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/loopback.h"
@@ -304,6 +305,130 @@ TEST(NetFtpReplace, TheOldFileStaysUntilTheNewOneIsInPlace)
     }
 }
 
+// What uploads stopped between their steps left, as the next run finds it:
+// the newest upload that moved the old file aside and had not renamed its
+// whole new file in is finished with the new file; an old file moved aside
+// whose upload's new file is gone was left beside a file that has since
+// been taken (opened, deleted) and never comes back; a part alone may be
+// an upload still running; the working names of a file that is in place
+// go only when the caller asks.
+TEST(NetFtpReplace, TheRepairFinishesTheNewestStoppedUploadAndNeverBringsBackAnOldCopy)
+{
+    const std::string x = "prueba.zip~zentawin-000001a2b3c4d5e6", y = "prueba.zip~zentawin-000001a2b3c4fff0";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;   // name, bytes
+        const char* tidy;
+        const char* target;                                       // "" when none
+        std::vector<std::string> left;                            // besides prueba.zip
+    };
+    const Case cases[] = {
+        {"stopped after moving aside", {{x + ".part", "nuevo"}, {x + ".anterior", "viejo"}}, "", "nuevo", {}},
+        {"two stopped uploads: the newer one",
+         {{x + ".part", "nuevo 1"}, {x + ".anterior", "viejo"}, {y + ".part", "nuevo 2"}, {y + ".anterior", "nuevo 1"}},
+         "",
+         "nuevo 2",
+         {}},
+        {"an old copy beside a file since taken", {{x + ".anterior", "viejo"}}, "", "", {}},
+        {"two old copies beside a file since taken", {{x + ".anterior", "viejo"}, {y + ".anterior", "menos viejo"}},
+         "", "", {}},
+        {"a part alone: maybe still running", {{x + ".part", "a medias"}}, "", "", {x + ".part"}},
+        {"an old copy beside the file", {{"prueba.zip", "actual"}, {x + ".anterior", "viejo"}}, "", "actual",
+         {x + ".anterior"}},
+        {"an old copy beside the file, tidied",
+         {{"prueba.zip", "actual"}, {x + ".anterior", "viejo"}, {y + ".part", "a medias"}},
+         "prueba.zip",
+         "actual",
+         {}},
+    };
+    TempDir dir;
+    LoopbackServers servers;
+    LoopbackOptions o;
+    o.ftp = true;
+    o.tls = true;
+    o.ftpNoReplace = true;
+    std::string error;
+    ASSERT_TRUE(servers.Start(dir.File("root"), dir.File("log"), o, error)) << error;
+    net::Endpoint e = Local(servers.ftpPort, "tienda", "secreto-ftp");
+    e.tls = net::Tls::Required;
+    e.caFile = servers.Cert();
+    const std::string root = servers.Root() + "/";
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& f : std::filesystem::directory_iterator(root))
+            names.push_back(f.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : files())
+            std::filesystem::remove(root + f);
+        for (const auto& [name, bytes] : c.files)
+            WriteAll(root + name, bytes);
+        net::FtpClient ftp(e);
+        // Twice: a second run finds nothing more to do.
+        for (int run = 0; run < 2; ++run) {
+            const net::Result r = ftp.FinishUploads({}, c.tidy);
+            EXPECT_TRUE(r) << r.detail;
+            if (*c.target) {
+                EXPECT_EQ(ReadAll(root + "prueba.zip"), c.target);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(root + "prueba.zip"));
+            }
+            std::vector<std::string> left = c.left;
+            if (*c.target)
+                left.push_back("prueba.zip");
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(files(), left);
+        }
+    }
+
+    // An upload whose new file cannot take the name and whose old file
+    // cannot be put back leaves both, to be finished with the new one.
+    for (const auto& f : files())
+        std::filesystem::remove(root + f);
+    WriteAll(root + "prueba.zip", "viejo");
+    // 1 STOR, 2-3 RNFR/RNTO refused (no rename over a file), 4-5 the old
+    // file aside, 6-7 the new one in, 8-9 the old one back.
+    WriteAll(dir.File("log") + "/ftp-steps.txt", "fail 7 9");
+    {
+        net::FtpClient ftp(e);
+        EXPECT_FALSE(ftp.Put("prueba.zip", "nuevo"));
+    }
+    std::filesystem::remove(dir.File("log") + "/ftp-steps.txt");
+    net::FtpClient ftp(e);
+    EXPECT_TRUE(ftp.FinishUploads({}, {}));
+    EXPECT_EQ(ReadAll(root + "prueba.zip"), "nuevo");
+    EXPECT_EQ(files(), std::vector<std::string>{"prueba.zip"});
+
+    // The working names of later uploads sort after those of earlier ones:
+    // on a server where an upload can neither rename nor delete, each one
+    // keeps its part.
+    TempDir keepDir;
+    LoopbackServers keeping;
+    o.ftpNoReplace = false;
+    o.ftpPerm = "elrawMT";
+    ASSERT_TRUE(keeping.Start(keepDir.File("root"), keepDir.File("log"), o, error)) << error;
+    net::Endpoint k = e;
+    k.port = keeping.ftpPort;
+    k.caFile = keeping.Cert();
+    net::FtpClient keeper(k);
+    std::vector<std::string> parts;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(keeper.Put("prueba.zip", "nuevo"));
+        std::vector<std::string> now;
+        for (const auto& f : std::filesystem::directory_iterator(keeping.Root()))
+            now.push_back(f.path().filename().string());
+        ASSERT_EQ(now.size(), parts.size() + 1);
+        for (const std::string& n : now) {
+            if (std::find(parts.begin(), parts.end(), n) == parts.end())
+                parts.push_back(n);
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << ::testing::PrintToString(parts);
+}
+
 // The working names of an upload are told from every other name.
 TEST(NetChecks, AnUploadsWorkingNamesAreToldFromAnyOther)
 {
@@ -354,12 +479,99 @@ TEST_F(NetServers, FtpDownloadCutShortLeavesTheLocalFile)
     EXPECT_EQ(ReadAll(servers.Root() + "/corte.zip"), bytes);
 }
 
+// What ends a transfer is how fast it moves, never how long it takes.
+// Against servers that send at a steady 64 KB a second (64 times the
+// slowest rate allowed), a download of 640 KB by FTP and a reply of 640 KB
+// over HTTP arrive whole, though each takes several times the stall time;
+// a reply that trickles 4 bytes a second and a script that never answers
+// end once they have crawled for the stall time, and say why: too slow
+// when bytes had begun to move (as the progress callback saw), no answer
+// when none had.
+TEST_F(NetServers, ATransferEndsWhenItCrawlsNeverWhileItKeepsMoving)
+{
+    constexpr int kRate = 64 * 1024;
+    constexpr int kSize = 12 * kRate;
+    LoopbackOptions o;
+    o.ftp = true;
+    o.http = true;
+    o.ftpRate = kRate;
+    StartSecure(o);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string bytes;
+    for (int i = 0; i < kSize; ++i)
+        bytes += static_cast<char>('a' + i % 26);
+    WriteAll(servers.Root() + "/grande.zip", bytes);
+
+    struct Case {
+        std::string name;
+        std::string target;   // an HTTP script; empty: the FTP download
+        bool whole;           // arrives whole (else fails as a stall)
+    };
+    const std::vector<Case> cases = {
+        {"FTP at a steady rate", "", true},
+        {"HTTP at a steady rate", "/ritmo/" + std::to_string(kRate) + "/" + std::to_string(kSize) + ".php", true},
+        {"HTTP trickle", "/ritmo/4/100000.php", false},
+        {"HTTP silence", "/callado.php", false},
+    };
+    // What happened to each, on the case's own thread.
+    struct Outcome {
+        net::Result result;
+        std::string received;
+        int64_t seen = 0;   // the most bytes the progress callback saw
+    };
+    std::vector<Outcome> outcomes(cases.size());
+    // The stall time is short and the transfers take six times as long (the
+    // limit of a transfer's whole time was 2 + 4 * 2 seconds). A busy
+    // machine may be slow, never 64 times slower than the servers' pace
+    // for seconds on end. The cases run side by side.
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        threads.emplace_back([&c = cases[i], &out = outcomes[i], this] {
+            net::Endpoint e = !c.target.empty()
+                                  ? Secure(servers.httpPort, net::Tls::Required)
+                                  : Secure(servers.ftpPort, net::Tls::Required, "tienda", "secreto-ftp");
+            e.connectSeconds = 2;
+            e.stallSeconds = 2;
+            const net::Progress progress = [&out](const net::Transferred& t) {
+                out.seen = std::max(out.seen, t.done);
+                return true;
+            };
+            if (!c.target.empty()) {
+                out.result = net::HttpPost(e, c.target, out.received, 2 * kSize, progress);
+                return;
+            }
+            net::FtpClient ftp(e, progress);
+            const std::string local = dir.File("grande.zip");
+            out.result = ftp.Get("grande.zip", local, 2 * kSize);
+            if (out.result)
+                out.received = ReadAll(local);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Outcome& out = outcomes[i];
+        if (cases[i].whole) {
+            EXPECT_TRUE(out.result) << out.result.detail;
+            EXPECT_TRUE(out.received == (cases[i].target.empty() ? bytes : std::string(kSize, 'r')))
+                << out.received.size() << " bytes";
+            continue;
+        }
+        EXPECT_EQ(out.result.failure, net::Failure::Transfer) << out.result.detail;
+        EXPECT_EQ(out.result.cause, out.seen > 0 ? net::Cause::TooSlow : net::Cause::NoAnswer) << out.seen;
+        EXPECT_EQ(out.received, "");
+    }
+    EXPECT_EQ(outcomes[3].seen, 0);
+}
+
 // A server that trickles a download (4 bytes a second: 28 KB would take two
-// hours) neither stalls nor finishes: the transfer ends at its total time
-// limit, or as soon as its progress callback says so, which it is told
-// while nothing moves too and which sees how far the transfer went. The
-// local file stays as it was, and the client takes the next command.
-TEST_F(NetServers, ATricklingDownloadEndsAtItsTotalLimitOrOnCancel)
+// hours) neither stalls nor finishes: the transfer ends once it has crawled
+// for the stall time, or as soon as its progress callback says so, which
+// it is told while nothing moves too and which sees how far the transfer
+// went. The local file stays as it was, and the client takes the next
+// command.
+TEST_F(NetServers, ATricklingDownloadEndsOnceItCrawlsOrOnCancel)
 {
     LoopbackOptions o;
     o.ftp = true;
@@ -373,19 +585,25 @@ TEST_F(NetServers, ATricklingDownloadEndsAtItsTotalLimitOrOnCancel)
     WriteAll(local, "la copia anterior");
 
     net::Endpoint e = Secure(servers.ftpPort, net::Tls::Required, "tienda", "secreto-ftp");
-    EXPECT_EQ(e.TotalSeconds(), 5 + 4 * 5);
-    e.totalSeconds = 3;
+    e.stallSeconds = 2;
     {
-        net::FtpClient ftp(e);
+        int64_t seen = 0;
+        net::FtpClient ftp(e, [&](const net::Transferred& t) {
+            seen = std::max(seen, t.done);
+            return true;
+        });
         const net::Result r = ftp.Get("lento.zip", local, 1 << 20);
-        EXPECT_EQ(r.failure, net::Failure::TimedOut) << r.detail;
+        EXPECT_EQ(r.failure, net::Failure::Transfer) << r.detail;
+        EXPECT_EQ(r.cause, seen > 0 ? net::Cause::TooSlow : net::Cause::NoAnswer) << seen;
+        EXPECT_LT(seen, static_cast<int64_t>(bytes.size()));
         EXPECT_EQ(ReadAll(local), "la copia anterior");
     }
 
-    // Cancelled once some bytes came; and before any came.
+    // Cancelled once some bytes came; and before any came. Only the
+    // callback ends these: the stall time is far longer than the test's.
+    e.stallSeconds = 3600;
     for (const int64_t after : {int64_t{6}, int64_t{0}}) {
         SCOPED_TRACE(after);
-        e.totalSeconds = 0;
         std::vector<net::Transferred> seen;
         bool armed = true;
         net::FtpClient ftp(e, [&](const net::Transferred& t) {

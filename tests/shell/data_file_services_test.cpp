@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +26,9 @@
 #include "model/text.h"
 #include "platform/file_ops_steps.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/dbf_test_util.h"
+#include "platform/processes.h"
 #include "shell/app_state.h"
 #include "shell/data_file_services.h"
 #include "shell/settings.h"
@@ -293,15 +302,20 @@ using zw::testing::StepOps;
 struct DataSetSaveTest : ::testing::Test {
     TempDir dir;
     std::unique_ptr<DataMod> dm;
+    std::string folder;   // the school's
     std::string data, settings;
     std::string oldData, oldSettings, newData, newSettings;
+
+    // The folder the school is kept in.
+    virtual std::string SchoolFolder() { return dir.path(); }
 
     void SetUp() override
     {
         dm = std::make_unique<DataMod>(dir.path());
         ASSERT_TRUE(RebuildWorkTables(*dm));
-        data = dir.File("Centro.dat");
-        settings = dir.File("Centro.CFG");
+        folder = SchoolFolder();
+        data = folder + "/Centro.dat";
+        settings = folder + "/Centro.CFG";
         ASSERT_TRUE(AtomicWriteFile(data, test::SmallSchool().Bytes()));
         Program p(*dm);
         ASSERT_EQ(Leer(*p.m, data), 1);
@@ -454,6 +468,363 @@ TEST_F(DataSetSaveTest, ASavedStateWritesNothingOfTheSchoolAndCarriesItsOwnSetti
     EXPECT_EQ(names.count("Centro.Z01.CFG"), 0u);
     EXPECT_EQ(names.count("Centro.dat"), 1u);
     EXPECT_EQ(names.count("Centro.CFG"), 1u);
+}
+
+// ---- A school's files shared: other paths to its folder, other programs ---------------
+
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+// The current folder changed while the object lives.
+struct InFolder {
+    explicit InFolder(const std::string& folder) : before(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(before); }
+    fs::path before;
+};
+
+// File steps of a folder this user may only read: every rename and removal
+// fails.
+struct ReadOnlyFolderOps : FileOps {
+    bool Rename(const std::string&, const std::string&) override
+    {
+        errno = EROFS;
+        return false;
+    }
+    bool Remove(const std::string&) override
+    {
+        errno = EROFS;
+        return false;
+    }
+};
+
+// The school in a folder of its own, beside the start folder.
+struct SharedSchoolTest : DataSetSaveTest {
+    std::string SchoolFolder() override
+    {
+        fs::create_directories(dir.File("escuela"));
+        return dir.File("escuela");
+    }
+
+    // The save of `p`'s changes to `via`, stopped before its step `at`.
+    void StoppedSave(Program& p, int at, const std::string& via)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, at);
+            p.services.SetFileOps(&stopping);
+            SaveDataFile(*p.m, via);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+    }
+
+    std::pair<std::string, std::string> PairIn(const std::string& where)
+    {
+        return {ReadWholeFile(where + "/Centro.dat").value_or(""), ReadWholeFile(where + "/Centro.CFG").value_or("")};
+    }
+
+    // The school read by a program made anew through `path`, its files in
+    // `where`: the old pair or (`mustBeNew`) the new one, what was read the
+    // same, and nothing of the program's own left there.
+    void ReadFindsOneSave(const std::string& path, const std::string& where, bool mustBeNew)
+    {
+        Program next(*dm);
+        ASSERT_EQ(Leer(*next.m, path), 1);
+        EXPECT_TRUE(next.host.messages.empty());
+        const auto pair = PairIn(where);
+        const bool isNew = pair == std::make_pair(newData, newSettings);
+        EXPECT_TRUE(isNew || pair == std::make_pair(oldData, oldSettings)) << "a data file beside the settings of another save";
+        EXPECT_EQ(isNew, mustBeNew);
+        EXPECT_STREQ(next.m->PeriodTexts[0][0].start, isNew ? "07:15" : "08:30");
+        EXPECT_EQ(std::string(next.m->SubjectNames[0].NOMBRE) == "Nueva", isNew);
+        EXPECT_TRUE(ProgramTempsOf(where + "/Centro.dat").empty());
+        EXPECT_TRUE(ProgramTempsOf(where + "/Centro.CFG").empty());
+    }
+
+    std::set<std::string> Entries(const std::string& where)
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(where))
+            names.insert(e.path().filename().string() + " " + std::to_string(fs::file_size(e.path())));
+        return names;
+    }
+};
+
+// A save stopped before any of its steps, then read through another path to
+// its folder (a link to it, a path through "..", a relative path), saved
+// through a link and read through the folder itself, or read from a copy of
+// the folder: the read finds the old pair or, once the save had committed,
+// the new one, and clears what the save left. The copy is settled on its
+// own: the folder it was copied from stays as the stop left it.
+TEST_F(SharedSchoolTest, AStoppedSaveIsReadAlikeUnderEveryPathToItsFolderAndFromACopy)
+{
+    const int steps = Steps();
+    fs::create_directory_symlink(folder, dir.File("enlace"));
+    struct Road {
+        const char* what;
+        std::string savedAs, readAs, readIn;
+        bool copy = false, relative = false;
+    };
+    const Road roads[] = {
+        {"read through a link to the folder", data, dir.File("enlace/Centro.DAT"), folder},
+        {"saved through a link, read through the folder", dir.File("enlace/Centro.dat"), data, folder},
+        {"read through ..", data, dir.File("enlace/../escuela/./Centro.dat"), folder},
+        {"read through a relative path", data, "escuela/Centro.dat", folder, false, true},
+        {"read from a copy of the folder", data, dir.File("copia/Centro.dat"), dir.File("copia"), true},
+    };
+    for (const Road& road : roads) {
+        for (int at = 1; at <= steps + 1; ++at) {
+            SCOPED_TRACE(std::string(road.what) + ", stopped before step " + std::to_string(at));
+            Program p(*dm);
+            ReadAndChange(p);
+            StoppedSave(p, at, road.savedAs);
+            std::set<std::string> stopped;
+            if (road.copy) {
+                fs::remove_all(road.readIn);
+                fs::copy(folder, road.readIn, fs::copy_options::recursive);
+                stopped = Entries(folder);
+            }
+            {
+                std::unique_ptr<InFolder> cwd = road.relative ? std::make_unique<InFolder>(dir.path()) : nullptr;
+                ReadFindsOneSave(road.readAs, road.readIn, at > 4);
+            }
+            if (road.copy) {
+                EXPECT_EQ(Entries(folder), stopped);
+                ReadFindsOneSave(data, folder, at > 4);
+            }
+        }
+    }
+}
+
+// Two programs on one school saving it in turn while a third opens it
+// again and again (three processes, nothing stopped): every save and every
+// read goes through, each waiting for the other's steps; no read takes the
+// data file of one save with the settings of another, and the files are at
+// last those of one save.
+TEST_F(SharedSchoolTest, TwoProgramsSavingOneSchoolAndOneReadingItNeverMixItsFiles)
+{
+    constexpr int kSaves = 25, kReads = 40;
+    zw::testing::RunInProcesses(
+        3,
+        [&](int process) {
+            // Each program with its own start folder and working tables.
+            const std::string start = dir.File("inicio" + std::to_string(process));
+            fs::create_directories(start);
+            DataMod own(start);
+            if (!RebuildWorkTables(own))
+                return 100;
+            Program q(own);
+            q.services.SetLockWait(milliseconds(120000));
+            int failures = 0;
+            auto check = [&](bool ok) { failures += ok ? 0 : 1; };
+            if (process < 2) {
+                check(Leer(*q.m, data) == 1);
+                for (int i = 0; i < kSaves; ++i) {
+                    // The data file and its settings file carry one mark.
+                    char start[32];
+                    std::snprintf(start, sizeof start, "%02d:%02d", process + 1, i);
+                    CopyText(q.m->PeriodTexts[0][0].start, start);
+                    CopyText(q.m->SubjectNames[0].NOMBRE, std::string("Marca-") + start);
+                    check(SaveDataFile(*q.m, data) == 1);
+                }
+            } else {
+                for (int i = 0; i < kReads; ++i) {
+                    check(Leer(*q.m, data) == 1);
+                    const std::string name = q.m->SubjectNames[0].NOMBRE;
+                    const std::string start = q.m->PeriodTexts[0][0].start;
+                    check(name.starts_with("Marca-") ? name == "Marca-" + start : start == "08:30");
+                }
+            }
+            failures += static_cast<int>(q.host.messages.size());
+            for (const std::string& message : q.host.messages)
+                std::fprintf(stderr, "process %d: %s\n", process, message.c_str());
+            own.CloseAllTables();
+            return failures;
+        },
+        "saves or reads");
+    Program last(*dm);
+    ASSERT_EQ(Leer(*last.m, data), 1);
+    EXPECT_EQ(std::string(last.m->SubjectNames[0].NOMBRE), std::string("Marca-") + last.m->PeriodTexts[0][0].start);
+    EXPECT_TRUE(ProgramTempsOf(data).empty());
+    EXPECT_TRUE(ProgramTempsOf(settings).empty());
+}
+
+// While another program holds the school (its save or read not ended), a
+// save waits and then says so, writing nothing and leaving the data set to
+// be saved; a read says so too, leaving the data set in memory as it was.
+// Once the other has let go, the save goes through.
+TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndChangesNothing)
+{
+    Program p(*dm);
+    ReadAndChange(p);
+    p.services.SetLockWait(milliseconds(0));
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        FileSetLock lock;
+        const char state = LockDataSet(*p.m, data, lock) == FileSetLock::State::Held ? 'h' : 'n';
+        if (::write(held[1], &state, 1) != 1)
+            ::_exit(1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(::read(held[0], &state, 1), 1);
+    ASSERT_EQ(state, 'h');
+
+    EXPECT_EQ(SaveDataFile(*p.m, data), 0);
+    ASSERT_EQ(p.host.messages.size(), 1u);
+    EXPECT_NE(p.host.messages[0].find("otro programa est"), std::string::npos) << p.host.messages[0];
+    EXPECT_NE(p.host.messages[0].find("Centro.dat"), std::string::npos) << p.host.messages[0];
+    EXPECT_EQ(PairIn(folder), std::make_pair(oldData, oldSettings));
+    EXPECT_TRUE(DataSetModified(*p.m));
+
+    EXPECT_EQ(Leer(*p.m, data), 0);
+    ASSERT_EQ(p.host.messages.size(), 2u);
+    EXPECT_NE(p.host.messages[1].find("otro programa est"), std::string::npos) << p.host.messages[1];
+    EXPECT_TRUE(DataFileImage(*p.m) == newData);
+    EXPECT_STREQ(p.m->PeriodTexts[0][0].start, "07:15");
+    EXPECT_TRUE(DataSetModified(*p.m));
+
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+    EXPECT_EQ(PairIn(folder), std::make_pair(newData, newSettings));
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
+}
+
+// A save stopped after its commit, read where its files cannot be renamed
+// (a folder this user may only read; here every rename and removal fails):
+// the read takes what the save committed, the new pair whole, and changes
+// no file; the next read where the folder may be written finishes the save.
+// A commit list that cannot be read at all: nothing is read, the message
+// names the files that are mid-save, and a save is refused with the cause.
+TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
+{
+    const int steps = Steps();
+    for (int at = 5; at <= steps + 1; ++at) {
+        SCOPED_TRACE("stopped before step " + std::to_string(at));
+        {
+            Program p(*dm);
+            ReadAndChange(p);
+            StoppedSave(p, at, data);
+        }
+        const std::set<std::string> stopped = Entries(folder);
+        Program r(*dm);
+        ReadOnlyFolderOps readOnly;
+        r.services.SetFileOps(&readOnly);
+        ASSERT_EQ(Leer(*r.m, data), 1);
+        EXPECT_TRUE(r.host.messages.empty());
+        EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
+        EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
+        EXPECT_TRUE(DataFileImage(*r.m) == newData);
+        EXPECT_EQ(Entries(folder), stopped);
+        ReadFindsOneSave(data, folder, true);
+    }
+
+    Program p(*dm);
+    ReadAndChange(p);
+    StoppedSave(p, 5, data);
+    std::string list;
+    for (const std::string& f : ProgramTempsOf(data)) {
+        if (f.find(".lista~") != std::string::npos)
+            list = f;
+    }
+    ASSERT_FALSE(list.empty());
+    std::ofstream(list, std::ios::app) << std::string(70000, 'x');   // no longer a list that can be read
+    const std::set<std::string> stopped = Entries(folder);
+    Program r(*dm);
+    EXPECT_EQ(Leer(*r.m, data), 0);
+    ASSERT_EQ(r.host.messages.size(), 1u);
+    EXPECT_NE(r.host.messages[0].find("Centro.CFG"), std::string::npos) << r.host.messages[0];
+    EXPECT_EQ(r.m->DataLoaded, 0);
+    EXPECT_EQ(SaveDataFile(*p.m, data), 0);
+    ASSERT_EQ(p.host.messages.size(), 1u);
+    EXPECT_NE(p.host.messages[0].find("a medias"), std::string::npos) << p.host.messages[0];
+    EXPECT_EQ(Entries(folder), stopped);
+}
+
+// A change of the settings alone (a cell layout, the language) while a save
+// of the school stopped after its commit is pending: the stopped save is
+// finished first, and the change is kept, never undone by that save later.
+TEST_F(SharedSchoolTest, AChangeOfTheSettingsAloneFinishesAStoppedSaveFirst)
+{
+    const int steps = Steps();
+    for (int at = 5; at <= steps; ++at) {
+        SCOPED_TRACE("stopped before step " + std::to_string(at));
+        {
+            Program p(*dm);
+            ReadAndChange(p);
+            StoppedSave(p, at, data);
+        }
+        // A program that had the school open before the other one saved it.
+        Program q(*dm);
+        q.services.SetCurrentDataFile(data);
+        q.s->BackupMinutes = 42;
+        ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*q.m, *q.s, q.app, q.host));
+        Program r(*dm);
+        ASSERT_EQ(Leer(*r.m, data), 1);
+        EXPECT_EQ(r.s->BackupMinutes, 42);
+        EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
+        EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+    }
+}
+
+// Who may use the school's files stays as it was given: a save of the data
+// set and a change of its settings alone keep the named entries of each
+// file's ACL (a colleague given rights with setfacl) and its group.
+TEST_F(SharedSchoolTest, ASaveKeepsWhoMayUseTheSchoolsFiles)
+{
+    const auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
+    if (!run("command -v setfacl") || !run("command -v getfacl"))
+        GTEST_SKIP() << "no setfacl or getfacl (the acl package, scripts/setup.sh)";
+    const auto acl = [](const std::string& path) {
+        std::string text;
+        if (FILE* f = ::popen(("getfacl -cpn '" + path + "' 2>/dev/null").c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, f))
+                text += buffer;
+            ::pclose(f);
+        }
+        return text;
+    };
+    const std::string entries = "u:" + std::to_string(::getuid()) + ":rw,u:4242:r,g:" + std::to_string(::getgid())
+                                + ":rw,g:4243:r";
+    std::map<std::string, std::string> given;
+    for (const std::string& f : {data, settings}) {
+        if (!run("setfacl -m " + entries + " '" + f + "'"))
+            GTEST_SKIP() << "the file system of " << folder << " has no ACLs";
+        if (::getuid() == 0) {
+            ASSERT_EQ(::chown(f.c_str(), static_cast<uid_t>(-1), 4243), 0);
+        }
+        given[f] = acl(f);
+        ASSERT_NE(given[f].find("user:4242:r--"), std::string::npos);
+    }
+    Program p(*dm);
+    ASSERT_EQ(Leer(*p.m, data), 1);
+    CopyText(p.m->SubjectNames[0].NOMBRE, "Nueva");
+    ASSERT_EQ(SaveDataFile(*p.m, data), 1);
+    p.s->BackupMinutes = 42;
+    ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+    for (const std::string& f : {data, settings}) {
+        EXPECT_EQ(acl(f), given[f]) << f;
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        if (::getuid() == 0) {
+            EXPECT_EQ(st.st_gid, 4243u) << f;
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), DataFileImage(*p.m));
 }
 
 TEST(RecentFiles, EnteredNewestLastWithTheOldestDroppingOut)

@@ -11,7 +11,8 @@
 namespace zw::testing {
 
 // Answers every message box that opens while it lives with `answer` (or OK
-// when it has no such button, else closes it) and keeps the texts shown.
+// when it has no such button, else closes it) and keeps the texts shown,
+// with their captions and icons.
 class MessageBoxes {
 public:
     explicit MessageBoxes(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer_(answer)
@@ -24,6 +25,8 @@ public:
                     continue;
                 box->setProperty("answered", true);
                 texts.push_back(box->text().toStdString());
+                titles.push_back(box->windowTitle().toStdString());
+                icons.push_back(box->icon());
                 QAbstractButton* b = box->button(answer_);
                 if (!b)
                     b = box->button(QMessageBox::Ok);
@@ -36,6 +39,8 @@ public:
         timer_.start();
     }
     std::vector<std::string> texts;
+    std::vector<std::string> titles;
+    std::vector<QMessageBox::Icon> icons;
 
 private:
     QMessageBox::StandardButton answer_;
