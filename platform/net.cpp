@@ -1,6 +1,10 @@
 #include "platform/net.h"
 
 #include <curl/curl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
@@ -52,6 +57,54 @@ Easy NewEasy()
     return Easy(curl_easy_init());
 }
 
+// The sockets libcurl has opened for the connections of one client and
+// not closed yet (it tells of both through the callbacks TrackSockets
+// sets). An object of these must outlive the connections: the client that
+// owns the libcurl handle holds it.
+struct OpenSockets {
+    std::vector<curl_socket_t> fds;
+
+    // The bytes written to these sockets that the server has not taken
+    // yet: those still waiting to be sent and those sent and not yet
+    // acknowledged.
+    int64_t Queued() const
+    {
+        int64_t total = 0;
+        for (const curl_socket_t fd : fds) {
+            int queued = 0;
+            if (::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0)
+                total += queued;
+        }
+        return total;
+    }
+};
+
+int OnSocketOpened(void* user, curl_socket_t fd, curlsocktype purpose)
+{
+    // Only sockets that connect (passive FTP, SMTP): libcurl closes an
+    // accepted one without telling.
+    if (purpose == CURLSOCKTYPE_IPCXN)
+        static_cast<OpenSockets*>(user)->fds.push_back(fd);
+    return CURL_SOCKOPT_OK;
+}
+
+int OnSocketClose(void* user, curl_socket_t fd)
+{
+    auto& fds = static_cast<OpenSockets*>(user)->fds;
+    fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+    return ::close(fd);
+}
+
+// libcurl tells `sockets` of every socket it opens for `c`'s connections
+// and of its closing.
+void TrackSockets(CURL* c, OpenSockets& sockets)
+{
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &sockets);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, OnSocketClose);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &sockets);
+}
+
 // What one transfer collects besides the library's result.
 struct Transfer {
     std::string received;
@@ -64,6 +117,10 @@ struct Transfer {
     bool tlsForLogin = false;   // TLS was asked for only because a login follows
     std::string lastReply;      // the last reply line of an FTP or SMTP server
     int64_t moved = 0;          // the most bytes the transfer had moved
+    const OpenSockets* sockets = nullptr;   // the client's, for what an upload still holds; null: none
+    int stallSeconds = 30;
+    int64_t told = 0;           // the most bytes the progress callback was told of
+    bool drainStalled = false;  // what an upload still held stopped leaving, or crawled
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -103,15 +160,71 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* user)
     return n;
 }
 
+// Tells the progress callback that `done` bytes of `total` have moved (never
+// fewer than it was told before); false when it cancels.
+bool Tell(Transfer& t, int64_t done, int64_t total)
+{
+    t.told = std::max(t.told, done);
+    if (t.progress && *t.progress && !(*t.progress)(Transferred{t.told, total})) {
+        t.cancelled = true;
+        return false;
+    }
+    return true;
+}
+
+// Waits, once libcurl has handed over the last byte of an upload, until
+// what the system still holds of it has left (`handed` bytes handed over of
+// `total`). libcurl would end the data right away (close the FTP data
+// connection, end the message) and give the server stallSeconds for its
+// reply, while on a slow link the bytes still queued may take longer than
+// that to leave. The wait is judged as the transfer is: it fails when less
+// than kSlowestRate bytes a second leave for stallSeconds on end (a server
+// that stopped reading), and the progress callback is told how far the
+// bytes went, and may cancel, every fifth of a second. False when it failed
+// or was cancelled.
+bool AwaitQueued(Transfer& t, int64_t handed, int64_t total)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Sample {
+        Clock::time_point at;
+        int64_t queued;
+    };
+    const auto window = std::chrono::seconds(t.stallSeconds);
+    // The samples of the last stallSeconds, and the newest one before them.
+    std::deque<Sample> samples;
+    for (;;) {
+        const int64_t queued = t.sockets->Queued();
+        if (!Tell(t, handed - queued, total))
+            return false;
+        if (queued == 0)
+            return true;
+        const Clock::time_point now = Clock::now();
+        samples.push_back({now, queued});
+        while (samples.size() > 1 && samples[1].at <= now - window)
+            samples.pop_front();
+        if (samples.front().at <= now - window
+            && samples.front().queued - queued < static_cast<int64_t>(kSlowestRate) * t.stallSeconds) {
+            t.drainStalled = true;
+            return false;
+        }
+        ::poll(nullptr, 0, 200);
+    }
+}
+
 int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow)
 {
     auto* t = static_cast<Transfer*>(user);
-    const Transferred moved{static_cast<int64_t>(downNow + upNow), static_cast<int64_t>(downTotal + upTotal)};
-    t->moved = std::max(t->moved, moved.done);
-    if (t->progress && *t->progress && !(*t->progress)(moved)) {
-        t->cancelled = true;
+    const auto handed = static_cast<int64_t>(downNow + upNow);
+    const auto total = static_cast<int64_t>(downTotal + upTotal);
+    t->moved = std::max(t->moved, handed);
+    // What moved is what has left: bytes the system still holds to send
+    // are not counted yet.
+    const int64_t queued = t->sockets ? t->sockets->Queued() : 0;
+    if (!Tell(*t, handed - queued, total))
         return 1;
-    }
+    // Every byte of an upload handed over: its data ends once they left.
+    if (t->sockets && upTotal > 0 && upNow >= upTotal && queued > 0 && !AwaitQueued(*t, handed, total))
+        return 1;
     return 0;
 }
 
@@ -127,6 +240,7 @@ void CommonOptions(CURL* c, const Endpoint& e, Transfer& t, const char* protocol
     // moving has no time limit (CURLOPT_TIMEOUT stays 0).
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(kSlowestRate));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, e.stallSeconds)));
+    t.stallSeconds = std::max(1, e.stallSeconds);
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, e.stallSeconds)));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -247,6 +361,11 @@ Result Outcome(CURL* c, CURLcode code, const Transfer& t)
         break;
     case CURLE_ABORTED_BY_CALLBACK:
         r.failure = t.cancelled ? Failure::Cancelled : Failure::Transfer;
+        if (t.drainStalled) {
+            r.cause = Cause::TooSlow;
+            r.detail = "the last bytes of the upload left slower than " + std::to_string(kSlowestRate)
+                       + " bytes a second for " + std::to_string(t.stallSeconds) + " seconds";
+        }
         break;
     case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_REMOTE_FILE_NOT_FOUND:
@@ -420,6 +539,43 @@ std::string CrLf(std::string_view text)
             out += "\r\n";
         } else {
             out += c;
+        }
+    }
+    return out;
+}
+
+// `text` (lines ending in CR LF) as quoted-printable: printable ASCII as it
+// is, "=" and any other byte as "=XX", a blank or tab at the end of a line
+// and a dot at the start of one too (SMTP would double it), lines longer
+// than 76 characters broken with a soft break ("=" CR LF).
+std::string QuotedPrintable(std::string_view text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    size_t column = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i, 2) == "\r\n") {
+            out += "\r\n";
+            column = 0;
+            ++i;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool lineEnds = i + 1 == text.size() || text.substr(i + 1, 2) == "\r\n";
+        const bool plain = (c > ' ' && c < 0x7F && c != '=') || ((c == ' ' || c == '\t') && !lineEnds);
+        if (column + (plain ? 1 : 3) > 75) {
+            out += "=\r\n";
+            column = 0;
+        }
+        if (plain && !(c == '.' && column == 0)) {
+            out += static_cast<char>(c);
+            column += 1;
+        } else {
+            out += '=';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            column += 3;
         }
     }
     return out;
@@ -675,6 +831,7 @@ Result HttpPost(const Endpoint& server, std::string_view target, std::string& re
 struct FtpClient::Impl {
     Endpoint server;
     Progress progress;
+    OpenSockets sockets;   // before `easy`, whose cleanup closes the connections
     Easy easy;
 
     Result Check() const
@@ -694,7 +851,9 @@ struct FtpClient::Impl {
         CURL* c = easy.get();
         curl_easy_reset(c);
         t.progress = &progress;
+        t.sockets = &sockets;
         CommonOptions(c, server, t, "ftp");
+        TrackSockets(c, sockets);
         KeepReplies(c, t);
         NoProxy(c);
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -979,6 +1138,7 @@ Result FtpClient::Delete(std::string_view remotePath)
 struct SmtpClient::Impl {
     Endpoint server;
     Progress progress;
+    OpenSockets sockets;   // before `easy`, whose cleanup closes the connection
     Easy easy;
 };
 
@@ -1017,8 +1177,10 @@ Result SmtpClient::Send(const MailMessage& message)
     curl_easy_reset(c);
     Transfer t;
     t.progress = &impl_->progress;
+    t.sockets = &impl_->sockets;
     t.maxReceived = 0;
     CommonOptions(c, server, t, "smtp,smtps");
+    TrackSockets(c, impl_->sockets);
     KeepReplies(c, t);
     NoProxy(c);
     // Port 465 speaks TLS from the start; the others start plain and turn
@@ -1044,11 +1206,16 @@ Result SmtpClient::Send(const MailMessage& message)
         void operator()(curl_mime* m) const { curl_mime_free(m); }
     };
     std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
-    const std::string body = CrLf(message.body);
+    // The text goes encoded here rather than by libcurl, which could not
+    // tell the message's size beforehand: a message's end is known by it
+    // (see AwaitQueued).
+    const std::string body = QuotedPrintable(CrLf(message.body));
     curl_mimepart* text = curl_mime_addpart(mime.get());
     curl_mime_data(text, body.data(), body.size());
     curl_mime_type(text, "text/plain; charset=UTF-8");
-    curl_mime_encoder(text, "quoted-printable");
+    Slist textHeaders;
+    Append(textHeaders, "Content-Transfer-Encoding: quoted-printable");
+    curl_mime_headers(text, textHeaders.get(), 0);
     for (const MailAttachment& a : message.attachments) {
         curl_mimepart* part = curl_mime_addpart(mime.get());
         curl_mime_data(part, a.bytes.data(), a.bytes.size());

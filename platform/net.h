@@ -31,6 +31,19 @@
 //   now and then and would keep the connection open forever. A connection
 //   must be made within `connectSeconds`, and each reply of a server to a
 //   command must come within `stallSeconds`.
+// - What an upload (an FTP file, a mail) has moved is what has left for the
+//   server: bytes handed to the system that its socket still holds (not
+//   sent, or sent and not yet acknowledged) do not count until they left.
+//   On a slow link that queue may hold a minute's worth (the system lets a
+//   socket's buffer grow to some megabytes), so once the last byte has been
+//   handed over, the upload waits for the queue to drain before it ends its
+//   data (closes the FTP data connection, ends the message) and gives the
+//   server `stallSeconds` for its reply. The drain is judged as the rest of
+//   the transfer: it fails when less than kSlowestRate bytes a second leave
+//   for `stallSeconds` on end (a server that stopped reading), and the
+//   progress callback is told, every fifth of a second, how far the bytes
+//   went, and may cancel it. No limit is put on the socket's buffer: a
+//   fast link keeps its full speed.
 // - A file downloaded is written to a temporary file and renamed over the
 //   target only when it arrived whole; an upload goes to a working name
 //   on the server and is renamed to its own name only when it arrived whole,
@@ -132,8 +145,9 @@ struct Result {
     }
 };
 
-// How far a transfer went: bytes sent and received so far, and the bytes
-// expected (0 when the server has not said).
+// How far a transfer went: bytes received and bytes sent that have left
+// (never fewer than the last time), and the bytes expected (0 when the
+// server has not said).
 struct Transferred {
     int64_t done = 0;
     int64_t total = 0;

@@ -46,8 +46,9 @@ struct LoopbackOptions {
     bool ftp = false;
     bool http = false;
     std::string smtp;            // "", "plain", "auth", "starttls", "helo" (EHLO refused), "busy" (421),
-                                 // "stall" (greets, never answers), "silent" (never greets) or "mute"
-                                 // (takes a message's data, never answers it)
+                                 // "stall" (greets, never answers), "silent" (never greets), "mute"
+                                 // (takes a message's data, never answers it) or "slow" (takes
+                                 // messages at `uploadRate`)
     bool proxy = false;          // an HTTP proxy that records what it is sent and answers 502
     std::string ftpUser = "tienda";
     std::string ftpPassword = "secreto-ftp";
@@ -59,6 +60,10 @@ struct LoopbackOptions {
                                           // second's pause (0: as fast as it can)
     int ftpRate = 0;                      // bytes a second every FTP download sends, a fifth of them
                                           // every fifth of a second (0: as fast as it can)
+    int uploadRate = 0;                   // bytes a second every FTP upload and every message of the
+                                          // "slow" SMTP server is read at, a twentieth of them every
+                                          // twentieth of a second through a small receive buffer; an FTP upload of an "atasco..." file stops being
+                                          // read after 64 KB (0: as fast as it can)
     std::string httpUser;        // empty: the web scripts ask for no login
     std::string httpPassword;
     std::string smtpUser = "centro";
@@ -109,6 +114,8 @@ public:
             args.insert(args.end(), {"--ftp-trickle", std::to_string(o.ftpTrickle)});
         if (o.ftp && o.ftpRate > 0)
             args.insert(args.end(), {"--ftp-rate", std::to_string(o.ftpRate)});
+        if (o.uploadRate > 0)
+            args.insert(args.end(), {"--upload-rate", std::to_string(o.uploadRate)});
         if (o.http) {
             args.insert(args.end(), {"--http"});
             if (!o.httpUser.empty())

@@ -26,8 +26,9 @@ speak HTTPS; --smtp starttls offers STARTTLS with them; --smtp helo is a
 server that refuses EHLO and knows HELO only (no STARTTLS, no login);
 --smtp busy greets with 421 and closes, --smtp stall greets and then never
 answers, --smtp silent never greets, --smtp mute takes a message (no TLS, no
-login) and never answers after its data (the four count their connections
-in smtp-connections.txt). A message to an address starting with "bloqueado" is
+login) and never answers after its data, --smtp slow takes messages (no
+TLS, no login) at the pace --upload-rate gives (the five count their
+connections in smtp-connections.txt). A message to an address starting with "bloqueado" is
 refused after its data with 554.
 
 With --proxy an HTTP proxy listens too: it keeps every byte a client sends
@@ -43,6 +44,13 @@ rights (pyftpdlib's letters: without "f" it may not rename);
 and then nothing for a second (a server that only keeps the connection
 alive); --ftp-rate N makes every download send N bytes a second, a fifth of
 them every fifth of a second (an honest slow link).
+
+--upload-rate N makes every FTP upload, and every message of --smtp slow
+(a server without TLS or login), be read at N bytes a second, a twentieth
+of them every twentieth of a second, through a receive buffer of 4 KB: as on a
+slow link, what the server has not read waits on the client's side. An
+upload of a file whose name starts with "atasco" is read no further after
+its first 64 KB.
 
 The web script /ritmo/N/M.php replies with M bytes at N bytes a second (a
 tenth of them every tenth of a second; below 10, N every second), and
@@ -233,9 +241,53 @@ def start_ftp(args):
                 super().close()
 
         data_base = Trickle
+    if args.upload_rate:
+        from pyftpdlib.handlers import PassiveDTP
+        piece = max(1, args.upload_rate // 20)
+
+        class SmallBuffer(PassiveDTP):
+            # The data connection's receive buffer is set on the listening
+            # socket, which the accepted connection takes from its first
+            # byte on.
+            def create_socket(self, family, type):
+                super().create_socket(family, type)
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, RECEIVE_BUFFER)
+
+        class Paced(data_base):
+            # An upload reads `piece` bytes, then waits a twentieth of a second;
+            # an "atasco" one stops after 64 KB.
+            def __init__(self, sock, cmd_channel):
+                super().__init__(sock, cmd_channel)
+                self.ac_in_buffer_size = piece
+                self._paused = None
+                self._taken = 0
+
+            def recv(self, buffer_size):
+                chunk = super().recv(buffer_size)
+                self._taken += len(chunk)
+                if chunk:
+                    self.del_channel()
+                    name = os.path.basename(getattr(self.file_obj, "name", "") or "")
+                    if not (name.startswith("atasco") and self._taken >= 65536):
+                        def wake():
+                            self.add_channel(events=self.ioloop.READ)
+
+                        self._paused = self.ioloop.call_later(0.05, wake, _errback=self.handle_error)
+                return chunk
+
+            def close(self):
+                if self._paused is not None and not self._paused.cancelled:
+                    self._paused.cancel()
+                super().close()
+
+        Handler.passive_dtp = SmallBuffer
+        data_base = Paced
     Handler.dtp_handler = data_base
     server = FTPServer(("127.0.0.1", 0), Handler)
-    thread = threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2}, daemon=True)
+    # The loop wakes every fifth of a second, or as often as a paced upload
+    # reads.
+    wake = 0.05 if args.upload_rate else 0.2
+    thread = threading.Thread(target=server.serve_forever, kwargs={"timeout": wake}, daemon=True)
     thread.start()
     return server.address[1]
 
@@ -400,15 +452,39 @@ def start_http(args):
     return server.server_address[1]
 
 
+# The receive buffer of a server that models a slow link (the system makes
+# it about twice this).
+RECEIVE_BUFFER = 4096
+
+MAIL_LOCK = threading.Lock()
+MAIL_COUNT = {"n": 0}
+
+
+def keep_mail(args, content, mail_from, rcpt_tos):
+    """Keeps a message as mail-N.eml and mail-N.json, as the SMTP server
+    does."""
+    with MAIL_LOCK:
+        MAIL_COUNT["n"] += 1
+        n = MAIL_COUNT["n"]
+    stem = os.path.join(args.log, f"mail-{n}")
+    with open(stem + ".eml", "wb") as f:
+        f.write(content)
+    with open(stem + ".json", "w") as f:
+        json.dump({"peer": [], "from": mail_from, "to": rcpt_tos, "authenticated": False, "tls": False}, f)
+
+
 def start_raw_smtp(args):
     """SMTP servers that never finish a message, each counting its
     connections in smtp-connections.txt: "busy" greets every connection with
     421 and closes it; "stall" greets with 220 and then reads whatever comes
     and never answers; "silent" takes the connection and never greets;
     "mute" answers up to DATA and then reads the message and never
-    answers."""
+    answers; "slow" reads each message at args.upload_rate bytes a second
+    and takes it."""
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if args.smtp == "slow":
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, RECEIVE_BUFFER)
     listener.bind(("127.0.0.1", 0))
     listener.listen(16)
     lock = threading.Lock()
@@ -443,6 +519,47 @@ def start_raw_smtp(args):
         except OSError:
             pass
 
+    def take_slowly(conn):
+        piece = max(1, args.upload_rate // 20)
+        envelope = {"from": "", "to": []}
+        try:
+            with conn:
+                conn.sendall(b"220 loopback ESMTP\r\n")
+                pending = b""
+                while True:
+                    while b"\r\n" not in pending:
+                        chunk = conn.recv(65536)
+                        if not chunk:
+                            return
+                        pending += chunk
+                    line, pending = pending.split(b"\r\n", 1)
+                    verb = line[:4].upper()
+                    address = line.split(b":", 1)[-1].strip().strip(b"<>").decode("latin-1")
+                    if verb == b"QUIT":
+                        conn.sendall(b"221 Bye\r\n")
+                        return
+                    if verb == b"MAIL":
+                        envelope = {"from": address, "to": []}
+                    elif verb == b"RCPT":
+                        envelope["to"].append(address)
+                    if verb != b"DATA":
+                        conn.sendall(b"250 OK\r\n")
+                        continue
+                    conn.sendall(b"354 Go ahead\r\n")
+                    data, pending = pending, b""
+                    while not data.endswith(b"\r\n.\r\n"):
+                        time.sleep(0.05)
+                        chunk = conn.recv(piece)
+                        if not chunk:
+                            return
+                        data += chunk
+                    lines = data[: -len(b".\r\n")].split(b"\r\n")
+                    content = b"\r\n".join(l[1:] if l.startswith(b"..") else l for l in lines)
+                    keep_mail(args, content, envelope["from"], envelope["to"])
+                    conn.sendall(b"250 OK\r\n")
+        except OSError:
+            pass
+
     def accept():
         while True:
             conn, _ = listener.accept()
@@ -459,6 +576,9 @@ def start_raw_smtp(args):
                 continue
             if args.smtp == "mute":
                 threading.Thread(target=take_until_data, args=(conn,), daemon=True).start()
+                continue
+            if args.smtp == "slow":
+                threading.Thread(target=take_slowly, args=(conn,), daemon=True).start()
                 continue
             if args.smtp == "stall":
                 try:
@@ -557,7 +677,7 @@ def main():
     p.add_argument("--log", required=True)
     p.add_argument("--ftp", action="store_true")
     p.add_argument("--http", action="store_true")
-    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy", "stall", "silent", "mute"])
+    p.add_argument("--smtp", choices=["plain", "auth", "starttls", "helo", "busy", "stall", "silent", "mute", "slow"])
     p.add_argument("--proxy", action="store_true")
     p.add_argument("--ftp-user", default="tienda")
     p.add_argument("--ftp-password", default="secreto-ftp")
@@ -566,6 +686,7 @@ def main():
     p.add_argument("--ftp-no-overwrite", action="store_true")
     p.add_argument("--ftp-trickle", type=int, default=0)
     p.add_argument("--ftp-rate", type=int, default=0)
+    p.add_argument("--upload-rate", type=int, default=0)
     p.add_argument("--http-user", default="")
     p.add_argument("--http-password", default="")
     p.add_argument("--smtp-user", default="centro")
@@ -581,7 +702,7 @@ def main():
         ports["ftp"] = start_ftp(args)
     if args.http:
         ports["http"] = start_http(args)
-    if args.smtp in ("busy", "stall", "silent", "mute"):
+    if args.smtp in ("busy", "stall", "silent", "mute", "slow"):
         ports["smtp"] = start_raw_smtp(args)
     elif args.smtp:
         ports["smtp"], controller = start_smtp(args)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -629,6 +630,126 @@ TEST_F(NetServers, ATricklingDownloadEndsOnceItCrawlsOrOnCancel)
 }
 
 net::MailMessage Message(const std::string& to);
+
+// An upload over a slow link: servers that read it at a steady pace of at
+// most 64 KB a second (some 50 KB with the pauses between reads, still
+// tens of times the slowest rate allowed) through a small receive
+// buffer, so that what they have not read waits on the client's side, as
+// on a real link. The client hands a file of 512 KB to the system at once,
+// and its last byte long before the server has read it: an FTP upload and
+// a mail with an attachment of that size arrive whole, though what was
+// still queued after the last byte took more than twice the stall time to
+// leave. A server that stops reading an upload after 64 KB ends it once
+// the stall time passes without the rest leaving, or when the user cancels
+// while the rest waits to leave (the stall time is then longer than the
+// test). The file the upload was for never appears.
+TEST_F(NetServers, AnUploadOverASlowLinkEndsOnlyOnceItsLastBytesHaveLeft)
+{
+    constexpr int kRate = 64 * 1024;
+    constexpr int kSize = 8 * kRate;
+    LoopbackOptions o;
+    o.ftp = true;
+    o.smtp = "slow";
+    o.uploadRate = kRate;
+    StartSecure(o);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string bytes;
+    for (int i = 0; i < kSize; ++i)
+        bytes += static_cast<char>('a' + i * 7 % 26);
+    // What the server reads of an "atasco" upload, and as much again: more
+    // than the server's buffers take, less than the client's.
+    const std::string stuck = bytes.substr(0, 2 * 64 * 1024);
+    // A text that quoted-printable must take care of: a dot at the start of
+    // a line (which SMTP would double), a blank at the end of one, "=", a
+    // line longer than a mail's line, and accents.
+    const std::string body = ".punto\nblanco al final \nigual = signo\n" + std::string(200, 'x') + "\nse\xC3\xB1or\n";
+
+    struct Case {
+        std::string name;
+        std::string file;   // the FTP upload's file; empty: the mail
+        const std::string* content;
+        int stallSeconds;
+        bool cancel;        // cancelled once nothing moves
+        net::Failure failure;
+    };
+    const std::vector<Case> cases = {
+        {"FTP upload at a steady rate", "lento.zip", &bytes, 3, false, net::Failure::None},
+        {"mail at a steady rate", "", &bytes, 3, false, net::Failure::None},
+        {"FTP upload to a server that stops reading", "atasco-1.zip", &stuck, 3, false, net::Failure::Transfer},
+        {"cancelled while its last bytes wait", "atasco-2.zip", &stuck, 3600, true, net::Failure::Cancelled},
+    };
+    struct Outcome {
+        net::Result result;
+        int64_t told = 0;   // the most bytes the progress callback was told of
+    };
+    std::vector<Outcome> outcomes(cases.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        threads.emplace_back([&c = cases[i], &out = outcomes[i], &body, this] {
+            int still = 0;   // calls in a row that were told of no more bytes
+            const net::Progress progress = [&](const net::Transferred& t) {
+                still = t.done == out.told ? still + 1 : 0;
+                out.told = std::max(out.told, t.done);
+                return !(c.cancel && out.told > 0 && still >= 5);
+            };
+            if (c.file.empty()) {
+                net::Endpoint e = Local(servers.smtpPort);
+                e.stallSeconds = c.stallSeconds;
+                net::SmtpClient smtp(e, progress);
+                net::MailMessage m = Message("ana@ies.es");
+                m.body = body;
+                m.attachments = {{"horarios.zip", "application/zip", *c.content}};
+                out.result = smtp.Send(m);
+                return;
+            }
+            net::Endpoint e = Secure(servers.ftpPort, net::Tls::Required, "tienda", "secreto-ftp");
+            e.stallSeconds = c.stallSeconds;
+            net::FtpClient ftp(e, progress);
+            out.result = ftp.Put(c.file, *c.content);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Case& c = cases[i];
+        const Outcome& out = outcomes[i];
+        EXPECT_EQ(out.result.failure, c.failure) << out.result.detail;
+        if (c.failure == net::Failure::Transfer) {
+            EXPECT_EQ(out.result.cause, net::Cause::TooSlow);
+        }
+        if (c.failure != net::Failure::None) {
+            EXPECT_LT(out.told, static_cast<int64_t>(c.content->size()));
+            EXPECT_FALSE(std::filesystem::exists(servers.Root() + "/" + c.file));
+            continue;
+        }
+        // Whole, and the progress callback was told so.
+        EXPECT_GE(out.told, static_cast<int64_t>(c.content->size()));
+        if (!c.file.empty()) {
+            EXPECT_TRUE(ReadAll(servers.Root() + "/" + c.file) == bytes);
+            continue;
+        }
+        const auto mails = servers.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        const std::string parsed = testing::ParsedMail(servers.Log() + "/mail-1.eml");
+        EXPECT_NE(parsed.find("attachment: horarios.zip application/zip " + std::to_string(kSize) + " " + bytes.substr(0, 5)),
+                  std::string::npos)
+            << parsed;
+        EXPECT_NE(parsed.find("body: .punto|blanco al final |igual = signo|" + std::string(200, 'x') + "|se\xC3\xB1or|"),
+                  std::string::npos)
+            << parsed;
+        // The long line of the text went in lines of at most 76 characters.
+        std::istringstream sent(mails[0].first);
+        int pieces = 0;
+        for (std::string line; std::getline(sent, line);) {
+            if (line.find("xxxxxxxxxx") == std::string::npos)
+                continue;
+            ++pieces;
+            EXPECT_LE(line.size(), 77u) << line;   // and the CR
+        }
+        EXPECT_GE(pieces, 3);
+    }
+}
 
 // A proxy named in the environment for the life of the object.
 class EnvironmentProxy {
