@@ -191,6 +191,20 @@ std::string StoreTarget(StoreScript script, std::string_view centreId, std::stri
     return target;
 }
 
+std::string StoreKeptCopiesText(Host& host, const std::string& name, const StoreOutcome& o)
+{
+    if (o.keptCopies.empty())
+        return {};
+    std::string names;
+    for (const std::string& copy : o.keptCopies)
+        names += (names.empty() ? "" : ", ") + copy;
+    return FormattedMessage(host, "SNubeCopias",
+                            "El servidor de la nube no deja borrar ni sustituir las copias anteriores del horario "
+                            "«%s»: cada vez que se guarde quedará una más. Ahora guarda estas: %s. Pida a quien "
+                            "administre el servidor que las borre; todas empiezan por «%s.zip~zentawin-».",
+                            name.c_str(), names.c_str(), name.c_str());
+}
+
 std::string StoreFailureText(Host& host, const StoreOutcome& o)
 {
     using Step = StoreOutcome::Step;
@@ -368,11 +382,20 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
         return LocalFailure(ArchivePath(name), readError.code);
     // What an earlier save of this name stopped between its steps left
     // goes (its timetable set right first).
-    const std::string leftover = FinishInterruptedSaves(name + ".zip");
-    net::Result r = ftp_.Put(name + ".zip", *archive, leftover);
+    const std::vector<std::string> kept = FinishInterruptedSaves(name + ".zip");
+    net::Result r = ftp_.Put(name + ".zip", *archive, kept.empty() ? std::string() : kept.front());
     if (!r)
         return Fail(StoreOutcome::Step::Upload, std::move(r));
-    return Notice(StoreScript::Upload, name);
+    // One copy the server would not delete was there for this save to take
+    // over: if the server would not let it, and keeps what this save moved
+    // aside as well, its old copies pile up from now on, and the user hears
+    // of them (once: the next saves find more than one).
+    std::vector<std::string> copies;
+    if (kept.size() == 1 && (!ftp_.WorkNamesOf(name + ".zip", copies) || copies.size() < 2))
+        copies.clear();
+    StoreOutcome o = Notice(StoreScript::Upload, name);
+    o.keptCopies = std::move(copies);
+    return o;
 }
 
 StoreOutcome CloudStore::ReadArchive(const std::string& archive, const std::string& name,
@@ -424,12 +447,11 @@ StoreOutcome CloudStore::ReadArchive(const std::string& archive, const std::stri
     return {};
 }
 
-std::string CloudStore::FinishInterruptedSaves(const std::string& tidy)
+std::vector<std::string> CloudStore::FinishInterruptedSaves(const std::string& tidy)
 {
     // Saves of this program, stopped between their steps.
-    std::vector<std::string> kept;
-    (void)ftp_.FinishUploads({}, tidy, nullptr, &kept);
-    std::string leftover = kept.empty() ? std::string() : kept.front();
+    std::vector<std::string> leftover;
+    (void)ftp_.FinishUploads({}, tidy, nullptr, &leftover);
     // Those of its earlier versions left "<name>.zip.part" and
     // "<name>.zip.anterior", names a user may give files too. A pair of
     // them without "<name>.zip" is taken for such a save only when the

@@ -18,7 +18,9 @@
 //     (the program killed, the link cut) is finished by the next list or
 //     open, and what it left is deleted by the next save of that name; on
 //     a server that will not delete it, the next save takes it over, so
-//     that the server keeps one old copy of a timetable at most;
+//     that the server keeps one old copy of a timetable at most; a server
+//     that will not let a save take it over either keeps every old copy,
+//     and the save where they begin to pile up names them to the user;
 //   - an open in two halves: Fetch downloads the archive, reads only the two
 //     expected members (each within its own limit), checks the data file's
 //     header and writes them to the nube folder, all before the data set in
@@ -109,11 +111,21 @@ struct StoreOutcome {
     Step step = Step::None;
     net::Result net;
     std::string detail;
+    // A save whose upload went through on a server that will neither
+    // delete the old copies its saves move aside, nor let a save take one
+    // over: the copies of the timetable the server now keeps (names on the
+    // server), on the save where they begin to pile up (a second one
+    // beside the one an earlier save left), so that the user is told once;
+    // empty on every other save.
+    std::vector<std::string> keptCopies;
     bool ok() const { return step == Step::None; }
 };
 
 // The message of a failed step (Windows-1252); empty for a success.
 std::string StoreFailureText(Host& host, const StoreOutcome& o);
+// The notice of the old copies of the timetable `name` a save left on the
+// server for good (`o.keptCopies`), Windows-1252; empty when there are none.
+std::string StoreKeptCopiesText(Host& host, const std::string& name, const StoreOutcome& o);
 
 class CloudStore {
 public:
@@ -151,10 +163,9 @@ private:
     // Sets right on the server what saves stopped between their steps left
     // (see net::FtpClient::FinishUploads); `tidy` ("<name>.zip", or empty)
     // has all that earlier saves of it left deleted. Failures are left to
-    // the step that follows. Returns a working name of `tidy` that the
-    // server would not delete, for the upload to take over; empty when
-    // none is left.
-    std::string FinishInterruptedSaves(const std::string& tidy);
+    // the step that follows. Returns the working names of `tidy` that the
+    // server would not delete (the first for the upload to take over).
+    std::vector<std::string> FinishInterruptedSaves(const std::string& tidy);
 
     NetworkSettings settings_;
     std::string folder_;

@@ -206,6 +206,11 @@ AttendanceOutcome ExportToAttendance(const NetworkSettings& settings, const std:
         std::vector<std::string> kept;
         (void)ftp.FinishUploads("html", name, nullptr, &kept);
         o.net = ftp.Put("html/" + name, xml, kept.empty() ? std::string() : kept.front());
+        // A server that would not let the upload take over the one copy
+        // left, and keeps what it moved aside as well: the copies pile up
+        // from now on, and the user hears of them once.
+        if (o.net && kept.size() == 1 && ftp.WorkNamesOf("html/" + name, o.keptCopies) && o.keptCopies.size() < 2)
+            o.keptCopies.clear();
     }
     if (!o.net) {
         // The server keeps the file it had; it is not asked to import.
@@ -251,6 +256,21 @@ std::string AttendanceFailureText(Host& host, const AttendanceOutcome& o)
                                 why.c_str());
     }
     return {};
+}
+
+std::string AttendanceKeptCopiesText(Host& host, const AttendanceOutcome& o)
+{
+    if (o.keptCopies.empty())
+        return {};
+    std::string names;
+    for (const std::string& copy : o.keptCopies)
+        names += (names.empty() ? "" : ", ") + copy;
+    return FormattedMessage(host, "SZCCopias",
+                            "El servidor de ZentaControl no deja borrar ni sustituir las copias anteriores del "
+                            "archivo exportado, que contienen la contraseña inicial de los profesores: cada "
+                            "exportación dejará una más. Ahora guarda estas en la carpeta html: %s. Pida a quien "
+                            "administre el servidor que las borre.",
+                            names.c_str());
 }
 
 std::string AttendanceSummaryText(int teachers, std::string_view reply)

@@ -79,6 +79,12 @@ struct AttendanceOutcome {
     net::Result net;
     std::string detail;
     std::string reply;   // the import script's reply (Windows-1252)
+    // An upload that went through on a server that will neither delete
+    // the old copies of the file uploads move aside (each holds the
+    // teachers' initial passwords) nor let an upload take one over: the
+    // copies the server now keeps (names in html/), on the export where
+    // they begin to pile up, so that the user is told once.
+    std::vector<std::string> keptCopies;
     bool ok() const { return step == Step::None; }
 };
 
@@ -91,6 +97,9 @@ AttendanceOutcome ExportToAttendance(const NetworkSettings& settings, const std:
 
 // The message of a failed export (Windows-1252).
 std::string AttendanceFailureText(Host& host, const AttendanceOutcome& o);
+// The notice of the old copies an upload left on the server for good
+// (`o.keptCopies`), Windows-1252; empty when there are none.
+std::string AttendanceKeptCopiesText(Host& host, const AttendanceOutcome& o);
 // The closing notice: "Se han enviado N profesores.\nSe han modificado "
 // and the reply (its control characters dropped, at most 2000 bytes).
 std::string AttendanceSummaryText(int teachers, std::string_view reply);

@@ -620,6 +620,27 @@ std::string NewUploadDigits()
     return digits;
 }
 
+// True when the commands that ended in `r` may have been carried out all
+// the same: the link broke, stalled or was cancelled after they went, and
+// no reply of the server's own refused them.
+bool MayHaveActed(const Result& r)
+{
+    switch (r.failure) {
+    case Failure::None:
+        return true;
+    case Failure::Server:
+        return r.status < 400;
+    case Failure::BadRequest:
+    case Failure::Connect:
+    case Failure::Login:
+    case Failure::Tls:
+    case Failure::PlainLogin:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // "html/" as the folder of a command, "html"; "" stays.
 std::string_view FolderOf(std::string_view folderWithSlash)
 {
@@ -945,7 +966,9 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::
     Result r = send(WorkName(target, upload, false), code);
     if (reused && code == CURLE_UPLOAD_FAILED && r.status >= 500) {
         // The server will not write over a file: the upload takes a name of
-        // its own, and the one it took over stays as it was.
+        // its own, and the one it took over stays as it was, under its own
+        // name (the one the user may have been told).
+        (void)impl_->Commands(where, {"RNFR " + WorkName(target, upload, false), "RNTO " + std::string(reuse)});
         upload = NewUploadDigits();
         code = CURLE_OK;
         r = send(WorkName(target, upload, false), code);
@@ -962,6 +985,14 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::
             r = impl_->Commands(where, {"RNFR " + part, "RNTO " + target});
         if (r) {
             (void)impl_->Commands(where, {"DELE " + aside});
+            return r;
+        }
+        if (!movedAside && MayHaveActed(r)) {
+            // The link broke while the old file was being moved aside: it
+            // may be aside already, and the new one is then all there is
+            // of the file. Both stay; the next FinishUploads gives the new
+            // one the name, or the next upload deletes it.
+            r.detail += "; the new file waits as " + part + " for the next attempt";
             return r;
         }
         if (movedAside && !impl_->Commands(where, {"RNFR " + aside, "RNTO " + target})) {
@@ -1082,21 +1113,35 @@ Result FtpClient::FinishUploads(std::string_view folder, std::string_view tidy, 
 
 Result FtpClient::DeleteAsides(std::string_view remotePath)
 {
-    if (!ValidRemotePath(remotePath))
-        return Result::Refused("file name", Cause::BadPath);
-    const auto [folder, name] = SplitRemote(remotePath);
     std::vector<std::string> names;
-    if (Result r = Names(FolderOf(folder), names); !r)
+    if (Result r = WorkNamesOf(remotePath, names); !r)
         return r;
+    const std::string_view folder = SplitRemote(remotePath).first;
     Result outcome;
     for (const std::string& n : names) {
-        const std::optional<UploadWork> w = UploadWorkName(n);
-        if (!w || !w->aside || w->target != name)
+        if (!UploadWorkName(n)->aside)
             continue;
         if (Result r = Delete(std::string(folder) + n); !r)
             outcome = r;
     }
     return outcome;
+}
+
+Result FtpClient::WorkNamesOf(std::string_view remotePath, std::vector<std::string>& names)
+{
+    names.clear();
+    if (!ValidRemotePath(remotePath))
+        return Result::Refused("file name", Cause::BadPath);
+    const auto [folder, name] = SplitRemote(remotePath);
+    std::vector<std::string> all;
+    if (Result r = Names(FolderOf(folder), all); !r)
+        return r;
+    for (std::string& n : all) {
+        if (const std::optional<UploadWork> w = UploadWorkName(n); w && w->target == name)
+            names.push_back(std::move(n));
+    }
+    std::sort(names.begin(), names.end());
+    return {};
 }
 
 Result FtpClient::Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes)

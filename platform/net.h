@@ -227,8 +227,8 @@ public:
     // whole. `reuse` (a bare name in the same folder, or empty): a working
     // name of this file that an earlier upload left and the server would
     // not delete (FinishUploads' `kept`); the upload takes it over as its
-    // own working name and writes over it, or uses a name of its own when
-    // the server will not let it.
+    // own working name and writes over it, or, when the server will not
+    // let it, gives it back its name and uses a name of its own.
     Result Put(std::string_view remotePath, std::string_view bytes, std::string_view reuse = {});
     // Downloads `remotePath` into `localPath` (replaced only when the file
     // arrived whole); more than `maxBytes` bytes fails (TooLarge).
@@ -262,6 +262,9 @@ public:
     // they are older than what was taken. Nothing else is touched; an old
     // copy the server will not delete stays, and never comes back.
     Result DeleteAsides(std::string_view remotePath);
+    // The working names of uploads of `remotePath` that the server holds
+    // (bare names, in name order, so the earliest upload's first).
+    Result WorkNamesOf(std::string_view remotePath, std::vector<std::string>& names);
 
 private:
     struct Impl;

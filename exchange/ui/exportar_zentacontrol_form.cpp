@@ -121,13 +121,20 @@ void TFormExportarZentaControl::BExportarClick()
         o = ExportToAttendance(settings, p.app.StartFolder, xml.bytes, ToCp1252(EdCurso->text()),
                                CBBorrarAntiguo->isChecked(), KeepWindowsPainted());
     }
+    // Old copies the server keeps for good are told after the export's own
+    // outcome: the upload went through either way.
+    const std::string copies = AttendanceKeptCopiesText(host, o);
     if (!o.ok()) {
         ShowMessageBox(this, AttendanceFailureText(host, o), CaptionAtencion(host), MessageButtons::Ok,
                        MessageIcon::Error);
+        if (!copies.empty())
+            ShowMessageBox(this, copies, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
     ShowMessageBox(this, AttendanceSummaryText(xml.teachers, o.reply), CaptionInformacion(host), MessageButtons::Ok,
                    MessageIcon::Information);
+    if (!copies.empty())
+        ShowMessageBox(this, copies, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
     accept();
 }
 

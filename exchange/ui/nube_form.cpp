@@ -265,7 +265,7 @@ void TFormNube::Save()
     EdNombre->setText(FromCp1252(folded));
     const std::string name = StoreFileName(folded);
     if (name.empty()) {
-        Report({StoreOutcome::Step::BadName, {}, {}});
+        Report({StoreOutcome::Step::BadName, {}, {}, {}});
         return;
     }
     main_.PrepareDataSetForSave();
@@ -278,7 +278,12 @@ void TFormNube::Save()
         o = store_->Save(name, DataFileImage(p.model), SettingsImage(p.model, p.settings, p.app, DataSettings),
                          list_.fileCount);
     }
-    if (Report(o))
+    const bool saved = Report(o);
+    // Old copies the server keeps for good are told after the save's own
+    // outcome: the upload went through either way.
+    if (const std::string copies = StoreKeptCopiesText(main_.host(), name, o); !copies.empty())
+        Message(copies, MessageIcon::Warning);
+    if (saved)
         accept();
 }
 

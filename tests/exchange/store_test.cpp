@@ -680,14 +680,17 @@ void PrintTo(const ServerKind& kind, std::ostream* out)
 struct StoreStoppedSave : ::testing::TestWithParam<ServerKind> {};
 
 // A save replacing a stored timetable, with each of its steps refused in
-// turn and stopped after each of its steps (as if the program had been
-// killed there), on each kind of server: the server holds the old or the
-// new archive whole, or, after a stop between moving the old one aside and
-// renaming the new one in, the next list finishes the save with the new
-// one and leaves nothing else behind, so that the timetable is listed and
-// opens whole; the next save of it leaves nothing but its archive where
-// the server deletes, and no more old copies than there were where it
-// does not.
+// turn, stopped after each of its steps (as if the program had been
+// killed there), and carried out with its reply lost (the link broken
+// after the server acted), on each kind of server: the server holds the
+// old or the new archive whole, or, after a stop between moving the old
+// one aside and renaming the new one in, the next list finishes the save
+// with the new one and leaves nothing else behind, so that the timetable
+// is listed and opens whole; the next save of it leaves nothing but its
+// archive where the server deletes, and no more old copies than there
+// were where it does not. A save reported as a success holds the new
+// archive; one reported as a failure holds the old one, unless a reply was
+// lost after the server had put the new one in.
 void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
 {
     const std::string data0 = SchoolVersion('0'), dataA = SchoolVersion('A'), dataB = SchoolVersion('B'),
@@ -719,15 +722,16 @@ void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
         s.Steps({});
         const bool missing = !fs::exists(s.Server("h.zip"));
         const std::string after = ArchivedData(s.Server("h.zip"), "h");
+        const bool lost = std::string(mode) == "lose";
         if (missing) {
-            EXPECT_EQ(std::string(mode), "stop");
+            EXPECT_NE(std::string(mode), "fail");
             EXPECT_FALSE(saved.ok());
         } else {
             EXPECT_TRUE(after == dataA || after == dataB);
             if (saved.ok()) {
-                EXPECT_EQ(after, dataB);
-            } else {
-                EXPECT_EQ(after, dataA);
+                EXPECT_TRUE(after == dataB) << "a save reported as a success left the old archive";
+            } else if (!lost) {
+                EXPECT_TRUE(after == dataA) << "a failed save replaced the archive";
             }
         }
         // The next list finishes or undoes it, and lists it: a save
@@ -850,6 +854,11 @@ TEST_P(StoreStoppedSave, ASaveStoppedAtAnyStepLeavesAWholeArchiveOrIsFinished)
     SaveRefusedOrStoppedAtEachStep(GetParam(), "stop");
 }
 
+TEST_P(StoreStoppedSave, ASaveWhoseReplyIsLostAtAnyStepLeavesAWholeArchiveOrIsFinished)
+{
+    SaveRefusedOrStoppedAtEachStep(GetParam(), "lose");
+}
+
 TEST_P(StoreStoppedSave, AnOpenAfterAStoppedSaveIsNeverUndone)
 {
     TakenAfterASaveStoppedAtEachStep(GetParam(), true);
@@ -869,15 +878,28 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StoreStoppedSave, ::testing::ValuesIn(kServerKin
 // delete never stops the next one, each save replaces the archive, and the
 // server keeps one old copy of the timetable at most, under a name of the
 // program's own, never listed, however often it is saved, opened or
-// deleted. A server that will not store over a file either cannot be kept
-// from keeping every old copy, but its saves still replace the archive.
+// deleted, and nobody is told of it. A server that will not store over a
+// file either cannot be kept from keeping every old copy, but its saves
+// still replace the archive, and the save where the copies begin to pile
+// up (the third) names them, under the names they keep; no other save
+// does, not even after a delete.
 TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
 {
+    testing::RecordingHost host;
     for (const bool noOverwrite : {false, true}) {
         SCOPED_TRACE(noOverwrite ? "nor store over a file" : "stores over a file");
         StoreServers s;
         ASSERT_TRUE(s.Start(true, "elrafmwMT", noOverwrite));
         CloudStore store(s.settings, s.start);
+        // What each save told (the copies it named), by save.
+        std::vector<std::vector<std::string>> told;
+        const auto tell = [&](const StoreOutcome& o) {
+            told.push_back(o.keptCopies);
+            const std::string text = Cp1252ToUtf8(StoreKeptCopiesText(host, "h", o));
+            EXPECT_EQ(text.empty(), o.keptCopies.empty()) << text;
+            for (const std::string& copy : o.keptCopies)
+                EXPECT_NE(text.find(copy), std::string::npos) << text;
+        };
         const auto checkLeftovers = [&](size_t most) {
             const std::vector<std::string> names = WorkingNames(s);
             if (!noOverwrite) {
@@ -894,10 +916,17 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
             const std::string d = SchoolVersion(static_cast<char>('0' + i));
             const StoreOutcome o = store.Save("h", d, "ajustes", 1);
             ASSERT_TRUE(o.ok()) << o.net.detail;
+            tell(o);
             EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == d) << "the archive was not replaced";
             // The first save replaces nothing; every later one keeps the
             // one before it, and that alone.
             checkLeftovers(i == 0 ? 0u : 1u);
+            if (noOverwrite) {
+                EXPECT_EQ(WorkingNames(s).size(), static_cast<size_t>(i)) << ::testing::PrintToString(WorkingNames(s));
+            }
+            if (i == 2 && noOverwrite) {
+                EXPECT_EQ(o.keptCopies, WorkingNames(s)) << "the copies named are not those the server keeps";
+            }
             if (i > 0 && !noOverwrite) {
                 EXPECT_TRUE(ArchivedData(s.Server(WorkingNames(s).front()), "h")
                             == SchoolVersion(static_cast<char>('0' + i - 1)))
@@ -912,12 +941,24 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
         EXPECT_TRUE(list.entries.empty());
         checkLeftovers(1);
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(store.Save("h", SchoolVersion('x'), "ajustes", 1).ok());
+            const StoreOutcome o = store.Save("h", SchoolVersion('x'), "ajustes", 1);
+            ASSERT_TRUE(o.ok()) << o.net.detail;
+            tell(o);
             checkLeftovers(1);
         }
         ASSERT_TRUE(store.List(list).ok());
         ASSERT_EQ(list.entries.size(), 1u);
         EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == SchoolVersion('x')) << "the archive was not replaced";
+        // Told once, on the third save, and the copies named then are
+        // still there under those names.
+        ASSERT_EQ(told.size(), 7u);
+        const std::vector<std::string> names = WorkingNames(s);
+        for (size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].empty(), !(noOverwrite && i == 2)) << "save " << i << ": "
+                                                                 << ::testing::PrintToString(told[i]);
+            for (const std::string& copy : told[i])
+                EXPECT_TRUE(std::find(names.begin(), names.end(), copy) != names.end()) << copy << " is gone";
+        }
     }
 }
 

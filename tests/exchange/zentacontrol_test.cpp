@@ -171,32 +171,50 @@ TEST(AttendanceExport, TheFileGoesIntoHtmlAndOnlyThenTheImportIsAsked)
 
 // A server that will neither rename over a file nor delete one: every
 // export replaces the file, and the server keeps one earlier copy of it
-// (with the teachers' initial password) at most, however often it runs.
-TEST(AttendanceExport, AServerThatDeletesNothingKeepsOneEarlierCopyAtMost)
+// (with the teachers' initial password) at most, however often it runs,
+// and nobody is told. One that will not store over a file either keeps
+// every earlier copy: the export where they begin to pile up (the third)
+// names them to the user, and no other.
+TEST(AttendanceExport, AServerThatDeletesNothingKeepsOneEarlierCopyAtMostOrTellsOnce)
 {
-    TempDir dir;
-    LoopbackServers servers;
-    testing::LoopbackOptions o = testing::WebAndFtp();
-    o.ftpNoReplace = true;
-    o.ftpPerm = "elrafmwMT";
-    std::string error;
-    ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
-    const std::string start = dir.File("start");
-    fs::create_directories(start);
-    fs::create_directories(servers.Root() + "/html");
-    const NetworkSettings s = testing::LoopbackSettings(servers);
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        const std::string xml = "<zcexport>" + std::to_string(i) + "</zcexport>";
-        const AttendanceOutcome out = ExportToAttendance(s, start, xml, "2016", false);
-        ASSERT_TRUE(out.ok()) << out.net.detail;
-        EXPECT_EQ(ReadAll(servers.Root() + "/html/fiexport77.xml"), xml);
-        std::vector<std::string> copies;
-        for (const auto& f : fs::directory_iterator(servers.Root() + "/html")) {
-            if (f.path().filename() != "fiexport77.xml")
-                copies.push_back(f.path().filename().string());
+    testing::RecordingHost host;
+    for (const bool noOverwrite : {false, true}) {
+        SCOPED_TRACE(noOverwrite ? "nor store over a file" : "stores over a file");
+        TempDir dir;
+        LoopbackServers servers;
+        testing::LoopbackOptions o = testing::WebAndFtp();
+        o.ftpNoReplace = true;
+        o.ftpNoOverwrite = noOverwrite;
+        o.ftpPerm = "elrafmwMT";
+        std::string error;
+        ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
+        const std::string start = dir.File("start");
+        fs::create_directories(start);
+        fs::create_directories(servers.Root() + "/html");
+        const NetworkSettings s = testing::LoopbackSettings(servers);
+        for (size_t i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const std::string xml = "<zcexport>" + std::to_string(i) + "</zcexport>";
+            const AttendanceOutcome out = ExportToAttendance(s, start, xml, "2016", false);
+            ASSERT_TRUE(out.ok()) << out.net.detail;
+            EXPECT_EQ(ReadAll(servers.Root() + "/html/fiexport77.xml"), xml);
+            std::vector<std::string> copies;
+            for (const auto& f : fs::directory_iterator(servers.Root() + "/html")) {
+                if (f.path().filename() != "fiexport77.xml")
+                    copies.push_back(f.path().filename().string());
+            }
+            std::sort(copies.begin(), copies.end());
+            EXPECT_EQ(copies.size(), noOverwrite ? i : std::min<size_t>(i, 1)) << ::testing::PrintToString(copies);
+            const std::string text = Cp1252ToUtf8(AttendanceKeptCopiesText(host, out));
+            if (noOverwrite && i == 2) {
+                EXPECT_EQ(out.keptCopies, copies);
+                for (const std::string& copy : copies)
+                    EXPECT_NE(text.find(copy), std::string::npos) << text;
+            } else {
+                EXPECT_TRUE(out.keptCopies.empty()) << ::testing::PrintToString(out.keptCopies);
+                EXPECT_EQ(text, "");
+            }
         }
-        EXPECT_EQ(copies.size(), i == 0 ? 0u : 1u) << ::testing::PrintToString(copies);
     }
 }
 

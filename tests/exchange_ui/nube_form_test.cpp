@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "exchange/network_settings.h"
@@ -317,6 +318,49 @@ TEST_F(NubeWindow, AFullStoreSaysSoAndTheNameFollowsTheList)
         EXPECT_FALSE(d->BOK->isEnabled());
         EXPECT_FALSE(d->BBorrar->isEnabled());
     }
+}
+
+// A store on a server that will neither delete, rename over nor store over
+// a file: every save through the window succeeds, and the old copies that
+// pile up are named to the user once, after the save where they begin to.
+struct NubeWindowOnAServerThatKeepsEverything : NubeWindow {
+    void SetUp() override
+    {
+        StartWithSmallSchool();
+        ASSERT_FALSE(HasFatalFailure());
+        testing::LoopbackOptions o = testing::WebAndFtp();
+        o.ftpNoReplace = true;
+        o.ftpNoOverwrite = true;
+        o.ftpPerm = "elrafmwMT";
+        StartServers(o);
+    }
+};
+
+TEST_F(NubeWindowOnAServerThatKeepsEverything, TheOldCopiesAreNamedOnce)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    testing::MessageBoxes boxes;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto save = Dialog(1);
+        save->EdNombre->setText("h");
+        save->BOKClick();
+        EXPECT_EQ(save->result(), QDialog::Accepted);
+        ASSERT_EQ(boxes.texts.size(), i < 2 ? 0u : 1u) << ::testing::PrintToString(boxes.texts);
+    }
+    EXPECT_EQ(boxes.titles[0], "Atención");
+    EXPECT_EQ(boxes.icons[0], QMessageBox::Warning);
+    // The copies the server kept then, by name: all of them but the one
+    // the last save left.
+    std::vector<std::string> copies;
+    for (const auto& f : fs::directory_iterator(servers.Root())) {
+        if (f.path().filename().string().starts_with("h.zip~zentawin-"))
+            copies.push_back(f.path().filename().string());
+    }
+    std::sort(copies.begin(), copies.end());
+    ASSERT_EQ(copies.size(), 3u);
+    for (size_t k = 0; k < copies.size(); ++k)
+        EXPECT_EQ(boxes.texts[0].find(copies[k]) != std::string::npos, k < 2) << copies[k] << ": " << boxes.texts[0];
 }
 
 TEST_F(NubeWindow, AStoreThatIsNotConfiguredSaysSo)

@@ -67,5 +67,54 @@ TEST_F(ZentaControlWindow, TheMarkedTeachersAndTheSessionsReachTheServer)
         << requests.back();
 }
 
+// On a server that will neither delete, rename over nor store over a file,
+// every export succeeds, and the old copies of the file (with the initial
+// password) that begin to pile up at the third are named once, after its
+// account.
+struct ZentaControlWindowOnAServerThatKeepsEverything : test::ExchangeWindowTest {
+    void SetUp() override
+    {
+        StartWithSmallSchool();
+        ASSERT_FALSE(HasFatalFailure());
+        testing::LoopbackOptions o = testing::WebAndFtp();
+        o.ftpNoReplace = true;
+        o.ftpNoOverwrite = true;
+        o.ftpPerm = "elrafmwMT";
+        StartServers(o);
+        ASSERT_FALSE(HasFatalFailure());
+        std::filesystem::create_directories(servers.Root() + "/html");
+    }
+};
+
+TEST_F(ZentaControlWindowOnAServerThatKeepsEverything, TheOldCopiesAreNamedOnce)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        std::unique_ptr<TFormExportarZentaControl> d(
+            dynamic_cast<TFormExportarZentaControl*>(Windows().dialogs.at("TFormExportarZentaControl")(*main)));
+        d->show();
+        d->EdCurso->setText(QString::number(2016 + i));
+        testing::MessageBoxes boxes;
+        d->BExportarClick();
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        ASSERT_EQ(boxes.texts.size(), i == 2 ? 2u : 1u) << ::testing::PrintToString(boxes.texts);
+        EXPECT_EQ(boxes.texts[0].rfind("Se han enviado", 0), 0u) << boxes.texts[0];
+        if (i == 2) {
+            EXPECT_EQ(boxes.titles[1], "Atención");
+            EXPECT_EQ(boxes.icons[1], QMessageBox::Warning);
+            size_t named = 0;
+            for (const auto& f : std::filesystem::directory_iterator(servers.Root() + "/html")) {
+                const std::string name = f.path().filename().string();
+                if (name.starts_with("fiexport77.xml~zentawin-")) {
+                    EXPECT_NE(boxes.texts[1].find(name), std::string::npos) << name << ": " << boxes.texts[1];
+                    ++named;
+                }
+            }
+            EXPECT_EQ(named, 2u);
+        }
+    }
+}
+
 } // namespace
 } // namespace zw

@@ -62,8 +62,10 @@ ftp-steps.txt (written by the test) makes some of them go wrong: "fail N"
 refuses the N-th with 550 ("fail N M ..." each of those); "stop N" lets
 the N-th be the last to change
 anything, as if the client had been killed after it: every later one is
-refused with 421 and its connection closed. The numbering starts again
-whenever the test writes another ftp-steps.txt.
+refused with 421 and its connection closed; "lose N" carries out the N-th
+and closes its connection instead of replying, as when a link breaks
+after the server acted (the later ones go on as usual). The numbering
+starts again whenever the test writes another ftp-steps.txt.
 """
 
 import argparse
@@ -129,6 +131,8 @@ def start_ftp(args):
             return "fail"
         if len(words) == 2 and words[0] == "stop" and n > int(words[1]):
             return "stop"
+        if len(words) == 2 and words[0] == "lose" and n == int(words[1]):
+            return "lose"
         return None
 
     class Handler(base):
@@ -146,7 +150,19 @@ def start_ftp(args):
                     self.respond("421 Stopped by the test.")
                     self.close_when_done()
                     return
+                if control == "lose":
+                    self._lose_reply = True
             return super().pre_process_command(line, cmd, arg)
+
+        def respond(self, resp, *a, **k):
+            # "lose": the command's final reply never goes; the connection
+            # closes instead.
+            if getattr(self, "_lose_reply", False) and not resp.startswith("1"):
+                self._lose_reply = False
+                self._last_response = resp
+                self.ioloop.call_later(0, self.close, _errback=self.handle_error)
+                return
+            return super().respond(resp, *a, **k)
 
         def ftp_RNTO(self, path):
             # --ftp-no-replace: a server that will not rename over a file.
