@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "model/data_file.h"
 #include "model/host.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/zip_archive.h"
 
 namespace zw {
@@ -111,11 +113,34 @@ StoreOutcome LocalFailure(const std::string& path, int code)
     return Fail(StoreOutcome::Step::LocalFiles, {}, path + ": " + std::strerror(code ? code : EIO));
 }
 
-bool WriteFile(const std::string& path, std::string_view bytes, int& code)
+// Writes the local copy of a timetable as a save of the data set writes
+// it: its data file and (`settingsBytes`) its settings file replaced
+// together, under the data set's lock (platform/folder_lock.h), so that
+// another program saving or reading the same copy never meets half of
+// them. Without settings a settings file left by an earlier copy goes
+// (under the same lock): it is not this timetable's. False with the file
+// that failed in `failedPath` and why in `code`.
+bool WriteLocalCopy(const std::string& dataPath, std::string_view dataBytes, const std::string& settingsPath,
+                    const std::optional<std::string_view>& settingsBytes, std::string& failedPath, int& code)
 {
+    failedPath = dataPath;
+    FileSetLock lock;
+    if (lock.Lock({dataPath, settingsPath}, kFileSetLockWait) == FileSetLock::State::Busy) {
+        code = EWOULDBLOCK;
+        return false;
+    }
+    std::vector<FileToWrite> files = {{dataPath, dataBytes, {}}};
+    if (settingsBytes) {
+        files.push_back({settingsPath, *settingsBytes, {}});
+    } else if (const std::string stale = FindPathNoCase(settingsPath); !stale.empty()) {
+        std::error_code ec;
+        fs::remove(stale, ec);
+    }
     FileError error;
-    if (AtomicWriteFile(path, bytes, error))
+    size_t failed = 0;
+    if (ReplaceFileSet(files, error, &failed))
         return true;
+    failedPath = files[std::min(failed, files.size() - 1)].path;
     code = error.code;
     return false;
 }
@@ -367,10 +392,9 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
     // The local copies, as a data-file save would leave them; the data set
     // in memory and its own file are not touched.
     int code = 0;
-    if (!WriteFile(DataPath(name), dataImage, code))
-        return LocalFailure(DataPath(name), code);
-    if (!WriteFile(SettingsPath(name), settingsImage, code))
-        return LocalFailure(SettingsPath(name), code);
+    std::string failedPath;
+    if (!WriteLocalCopy(DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, code))
+        return LocalFailure(failedPath, code);
     std::string error;
     const std::vector<zip::Member> members = {{name + ".dat", std::string(dataImage)},
                                               {name + ".CFG", std::string(settingsImage)}};
@@ -509,17 +533,11 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     }
 
     int code = 0;
-    if (withSettings) {
-        if (!WriteFile(SettingsPath(name), members[1].bytes, code))
-            return LocalFailure(SettingsPath(name), code);
-    } else {
-        // A settings file left by an earlier copy is not this timetable's.
-        const std::string stale = FindPathNoCase(SettingsPath(name));
-        if (!stale.empty())
-            fs::remove(stale, ec);
-    }
-    if (!WriteFile(DataPath(name), members[0].bytes, code))
-        return LocalFailure(DataPath(name), code);
+    std::string failedPath;
+    if (!WriteLocalCopy(DataPath(name), members[0].bytes, SettingsPath(name),
+                        withSettings ? std::optional<std::string_view>(members[1].bytes) : std::nullopt, failedPath,
+                        code))
+        return LocalFailure(failedPath, code);
     dataFile = DataPath(name);
     return {};
 }

@@ -110,6 +110,16 @@ TEST_F(SolutionTest, HalfPeriodRowsCountTheHalvesOfEachPeriod)
     }
     const std::vector<std::pair<int, double>> expected = {{4, 2.0}, {7, 1.0}, {8, 2.0}, {10, 1.0}};
     EXPECT_EQ(got, expected);
+    // A period and a half from the first half of period 3: the whole period,
+    // then the first half of the next; the second half of period 3 goes.
+    for (int k = 0; k < 3; ++k)
+        m.Sessions[block3 + k].cell = 2 * 12 + 4 + k;
+    got.clear();
+    for (const SolutionRow& r : Rows(true)) {
+        if (r.DIA == 3)
+            got.emplace_back(static_cast<int>(r.HORA * 2), r.SESIONES);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<int, double>>{{6, 2.0}, {8, 1.0}}));
     // Without half periods every piece is a row of its length.
     m.MediasHoras = 0;
     EXPECT_EQ(Rows(true).size(), 8u);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "exchange/merge.h"
 #include "exchange_fixture.h"
 #include "placed_example.h"
@@ -17,6 +20,7 @@
 #include "model/placement.h"
 #include "model/school_builder.h"
 #include "model/text.h"
+#include "platform/file_ops_steps.h"
 #include "platform/files.h"
 #include "shell/engine_tables.h"
 #include "shell/generation_services.h"
@@ -270,6 +274,40 @@ TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
     EXPECT_EQ(periods, 6);
     dbf::testing::WriteAll(dir.File("old.dat"), "ZENTAS-VS.00H 5 6");
     EXPECT_EQ(ReadMergeFileHeader(host, dir.File("old.dat"), periods), 0);
+}
+
+// A timetable whose last save stopped after its commit (another program
+// killed before it renamed anything) is merged as that save left it, and
+// the save is finished on the way: its data file and settings file are
+// those of that save, and nothing of it stays beside them.
+TEST_F(MergeTest, ATimetableWhoseSaveStoppedAfterItsCommitIsReadAsThatSaveLeftIt)
+{
+    const std::string saved = ReadWholeFile(Timetable("a.dat", "1A", "")).value();
+    const std::string path = dir.File("b.dat"), settings = dir.File("b.CFG");
+    dbf::testing::WriteAll(path, "ZENTAS-VS.00H 5 6");   // what that save replaces
+    dbf::testing::WriteAll(settings, "old settings");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Stopped before its fifth step: the temporaries and their list are
+        // in place, the files not yet renamed.
+        StepOps stopping(StepOps::Mode::Stop, 5);
+        FileError error;
+        ReplaceFileSet({{path, saved, {}}, {settings, "new settings", {}}}, error, nullptr, stopping);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(ReadWholeFile(path).value_or(""), "ZENTAS-VS.00H 5 6");
+
+    int32_t periods = 0;
+    EXPECT_EQ(ReadMergeFileHeader(host, path, periods), 1);
+    EXPECT_EQ(periods, 6);
+    EXPECT_EQ(ReadWholeFile(path).value_or(""), saved);
+    EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+    EXPECT_TRUE(ProgramTempsOf(path).empty());
+    EXPECT_TRUE(ProgramTempsOf(settings).empty());
 }
 
 // A merge whose subject lines cannot be prepared (here a connection of 101

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -22,6 +25,8 @@
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "net/loopback.h"
+#include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/largest_allocation.h"
 #include "platform/zip_archive.h"
 #include "shell/language.h"
@@ -222,6 +227,58 @@ TEST_F(StoreCycle, SaveListOpenAndDelete)
     const std::vector<std::string> expected = {"lista_nube.php", "sube.php",       "sube.php", "lista_nube.php",
                                                "baja.php",       "borra.php", "lista_nube.php"};
     EXPECT_EQ(scripts, expected);
+}
+
+// The local copy of a timetable (its data file and settings file in the
+// nube folder) is written as a save of the data set writes it: both files
+// together, under the data set's lock. While another program saves or
+// reads that copy, a save and an open wait, then fail and change neither
+// file (nothing goes up); once it has let go, an open writes both.
+TEST_F(StoreCycle, ASaveAndAnOpenTakeTurnsWithAnotherProgramOnTheLocalCopy)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    CloudStore store(settings, start);
+    ASSERT_TRUE(store.Save("h", data, "ajustes", 0).ok());
+    const std::string local = start + "/nube/h.dat", localSettings = start + "/nube/h.CFG";
+    WriteAll(local, "old data");
+    WriteAll(localSettings, "old settings");
+    const std::string uploaded = ReadAll(Server("h.zip"));
+
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        FileSetLock lock;
+        const char state = lock.Lock({local}, std::chrono::milliseconds(0)) == FileSetLock::State::Held ? 'h' : 'n';
+        if (::write(held[1], &state, 1) != 1)
+            ::_exit(1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(::read(held[0], &state, 1), 1);
+    ASSERT_EQ(state, 'h');
+
+    EXPECT_EQ(store.Save("h", data, "nuevos ajustes", 1).step, StoreOutcome::Step::LocalFiles);
+    std::string dataFile;
+    EXPECT_EQ(store.Fetch("h", dataFile).step, StoreOutcome::Step::LocalFiles);
+    EXPECT_TRUE(dataFile.empty());
+    EXPECT_EQ(ReadAll(local), "old data");
+    EXPECT_EQ(ReadAll(localSettings), "old settings");
+    EXPECT_EQ(ReadAll(Server("h.zip")), uploaded);
+
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(store.Fetch("h", dataFile).ok());
+    EXPECT_EQ(ReadAll(local), data);
+    EXPECT_EQ(ReadAll(localSettings), "ajustes");
+    EXPECT_TRUE(ProgramTempsOf(local).empty());
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
 }
 
 // Only a 2xx reply of a web script is an answer: a redirect (a captive

@@ -414,7 +414,7 @@ TEST_F(FeasibilityTest, WeightingOfHeavySubjects)
     // a heavy one.
     const int32_t neighbour = b.Assignment("FIS", g1, bea, kNone);
     m.SubjectNames[static_cast<size_t>(m.SubjectAssignments[static_cast<size_t>(neighbour)].subjectName)].POND = 4;
-    Placed(b.Single(neighbour), Cell(0, 2));
+    const int32_t fis = Placed(b.Single(neighbour), Cell(0, 2));
     run.Levels.heavySubjects = 'A';
     for (const auto& [pond, expected] : {std::pair{4, 0}, std::pair{2, 0}, std::pair{3, 1}}) {
         m.SubjectNames[0].POND = static_cast<int8_t>(pond);
@@ -428,6 +428,30 @@ TEST_F(FeasibilityTest, WeightingOfHeavySubjects)
     EXPECT_EQ(CheckWeighting(m, run, heavy, Cell(0, 0), 1), 0);
     run.GroupDifficultyTable[static_cast<size_t>(g1)] = 2;   // 2 is left alone
     EXPECT_EQ(CheckWeighting(m, run, heavy, Cell(0, 0), 1), 1);
+
+    // Only the day's half-slots the group may use ("p" included, "x" and
+    // "z" not) are room for it: with difficulty 1 and a weight of 4 over
+    // two half-slots, four such half-slots hold the session and three do not.
+    UnplaceRing(m, fis);
+    run.GroupDifficultyTable[static_cast<size_t>(g1)] = 1;
+    m.SubjectNames[0].POND = 4;
+    const struct {
+        int codedDay;
+        const char* codes;   // the first half-slots of that day
+        int day;             // where the session goes
+        int expected;
+    } days[] = {
+        {0, "xxxxxxxx", 0, 1},  {0, "xxxxxxxxx", 0, 0}, {0, "xxxxxxxxz", 0, 0},
+        {0, "ppppppppp", 0, 1}, {3, "xxxxxxxxx", 3, 0}, {3, "xxxxxxxxx", 0, 1},
+    };
+    PreferenceGrid& grid = m.Groups[static_cast<size_t>(g1)].grid;
+    for (const auto& c : days) {
+        grid.fill('.');
+        for (size_t h = 0; c.codes[h] != 0; ++h)
+            grid[static_cast<size_t>(Cell(c.codedDay, static_cast<int>(h)))] = c.codes[h];
+        EXPECT_EQ(CheckWeighting(m, run, heavy, Cell(c.day, 10), 1), c.expected)
+            << c.codes << " on day " << c.codedDay << ", placed on day " << c.day;
+    }
 }
 
 TEST_F(FeasibilityTest, MinimumSessionsPerTeacher)

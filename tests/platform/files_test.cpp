@@ -245,6 +245,43 @@ TEST_F(FilesTest, FilesReplacedTogetherAreOldOrNewWhicheverStepFailsOrStops)
     }
 }
 
+// A temporary of this save that someone else took away before its rename
+// (a program that knows nothing of the set's lock) is told as such: the
+// folder is there, so the failure never says that it is missing.
+TEST_F(FilesTest, ATemporaryTakenAwayBeforeItsRenameIsToldAsSuch)
+{
+    struct TakingAway : FileOps {
+        int renames = 0, takeAt = 0;
+        bool Rename(const std::string& from, const std::string& to) override
+        {
+            if (++renames == takeAt)
+                ::unlink(from.c_str());
+            return FileOps::Rename(from, to);
+        }
+    };
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    // The list's rename, the data file's, the settings file's.
+    for (int at = 1; at <= 3; ++at) {
+        SCOPED_TRACE("taken away before rename " + std::to_string(at));
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        TakingAway ops;
+        ops.takeAt = at;
+        FileError error;
+        EXPECT_FALSE(ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, error, nullptr, ops));
+        EXPECT_EQ(error.kind, FileError::Kind::Vanished);
+        EXPECT_EQ(error.code, ENOENT);
+        // Before anything was replaced the save is undone whole (taken
+        // before the settings file's rename, what is gone cannot be put
+        // back by anyone).
+        if (at < 3) {
+            EXPECT_EQ(ReadWholeFile(data).value_or(""), "old data");
+            EXPECT_EQ(ReadWholeFile(settings).value_or(""), "old settings");
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+        }
+    }
+}
+
 // A save of an earlier version stopped after its commit left its
 // temporaries ("<name>.tmp" and six letters or digits) and a list of their
 // whole paths ("<first file>.tmp-commit"). It is finished whatever path the

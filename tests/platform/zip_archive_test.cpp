@@ -386,6 +386,25 @@ TEST(ZipArchive, TheMembersCountedAreThoseLibzipWillRead)
     ASSERT_TRUE(r.ok()) << r.detail;
     EXPECT_EQ(read[1].bytes, "ajustes");
 
+    // A classic end record counts the members twice, on this disk and in
+    // all: either count past the limit refuses the archive.
+    const struct {
+        uint64_t onThisDisk, total;
+    } counts[] = {{9, 2}, {2, 9}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE(std::to_string(c.onThisDisk) + " on this disk, " + std::to_string(c.total) + " in all");
+        std::string patched = bytes.substr(0, bytes.size() - 22 + 8);
+        Le(patched, c.onThisDisk, 2);
+        Le(patched, c.total, 2);
+        patched += bytes.substr(bytes.size() - 22 + 12);
+        WriteAll(path, patched);
+        read.clear();
+        r = zip::ReadExpectedMembers(path, {{"z.dat", kMB}, {"z.CFG", kMB}}, read, options);
+        EXPECT_EQ(r.problem, zip::ReadProblem::TooManyMembers) << r.detail;
+        EXPECT_EQ(r.detail, "9");
+        EXPECT_TRUE(read.empty());
+    }
+
     // A million directory entries (one local header shared by all), and a
     // comment that ends in a false end record of two members.
     constexpr uint64_t kMillion = 1'000'000;

@@ -241,6 +241,9 @@ TEST(OverviewCells, ATwoPeriodBlockIsOneWideBoxUnlessEveryCellRepeats)
     const int32_t g = f.s.Group("1A", "A"), t = f.s.b.Teacher("ANA");
     const int32_t line = f.s.b.Assignment("MAT", g, t, kNone);
     ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Block(line, 2), 2), 1);   // Monday, periods 2 and 3
+    // Tuesday, periods 2 and 3: two sessions of the line, one after the other.
+    ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Single(line), 12 + 2), 1);
+    ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Single(line), 12 + 4), 1);
     CellLayout& layout = *LayoutAt(f.s.layouts, ViewAllGroups, 0);
     for (const bool repeat : {false, true}) {
         SCOPED_TRACE(repeat);
@@ -259,6 +262,15 @@ TEST(OverviewCells, ATwoPeriodBlockIsOneWideBoxUnlessEveryCellRepeats)
             EXPECT_DOUBLE_EQ(first->width, o.ColumnWidth(0, 2) - 1);
             ASSERT_NE(BoxAt(o, x2), nullptr);
             EXPECT_EQ(TextsIn(o, x2), (std::vector<std::string>{"MAT", "ANA"}));
+        }
+        // Two sessions side by side are two boxes of one column each.
+        for (const int h : {2, 4}) {
+            SCOPED_TRACE(h);
+            const int c = o.ColumnOf(1, h);
+            const ReportShape* box = BoxAt(o, ColumnX(o, 0, 0, c));
+            ASSERT_NE(box, nullptr);
+            EXPECT_DOUBLE_EQ(box->width, o.ColumnWidth(0, c) - 1);
+            EXPECT_EQ(TextsIn(o, ColumnX(o, 0, 0, c)), (std::vector<std::string>{"MAT", "ANA"}));
         }
     }
 

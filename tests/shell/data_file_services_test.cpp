@@ -654,8 +654,10 @@ TEST_F(SharedSchoolTest, TwoProgramsSavingOneSchoolAndOneReadingItNeverMixItsFil
 
 // While another program holds the school (its save or read not ended), a
 // save waits and then says so, writing nothing and leaving the data set to
-// be saved; a read says so too, leaving the data set in memory as it was.
-// Once the other has let go, the save goes through.
+// be saved; a read says so too, leaving the data set in memory as it was,
+// and so does a change of the settings alone (after the whole wait of the
+// settings' write, kFileSetLockWait). Once the other has let go, the save
+// goes through.
 TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndChangesNothing)
 {
     Program p(*dm);
@@ -692,6 +694,17 @@ TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndC
     EXPECT_TRUE(DataFileImage(*p.m) == newData);
     EXPECT_STREQ(p.m->PeriodTexts[0][0].start, "07:15");
     EXPECT_TRUE(DataSetModified(*p.m));
+
+    // A change of the settings alone (the cell-layout button, the language
+    // dialog) waits as well, says so and writes nothing.
+    const int minutes = p.s->BackupMinutes;
+    p.s->BackupMinutes = minutes + 1;
+    EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+    ASSERT_EQ(p.host.messages.size(), 3u);
+    EXPECT_NE(p.host.messages[2].find("otro programa est"), std::string::npos) << p.host.messages[2];
+    EXPECT_NE(p.host.messages[2].find("Centro.CFG"), std::string::npos) << p.host.messages[2];
+    EXPECT_EQ(PairIn(folder), std::make_pair(oldData, oldSettings));
+    p.s->BackupMinutes = minutes;
 
     ASSERT_EQ(::write(release[1], "x", 1), 1);
     int status = 0;

@@ -35,19 +35,28 @@ inline QSize ScreenRoom()
 // Sizes the window `w` to `wanted`, less what would not fit the screen.
 inline void FitOnScreen(QWidget& w, QSize wanted) { w.resize(wanted.boundedTo(ScreenRoom())); }
 
-// Shows the window `w` and waits until it is exposed and the active window,
-// and what the window manager sent on the way (its placement, the focus) is
-// handled. False when that does not happen.
+// Shows the window `w` and waits until it is exposed, the active window and
+// at the size it was given (by FitOnScreen, say), and what the window
+// manager sent on the way (its placement, the focus) is handled. False when
+// that does not happen.
+//
+// A window resized while the window manager has yet to take it on is first
+// exposed at the size it was mapped with: the window manager reports that
+// size, and grants the one asked for only when it comes to the request, on
+// a busy machine well after the window is exposed and active. Until then
+// the window and everything in it are smaller than the test asked for.
 inline bool ShowActive(QWidget& w)
 {
     w.show();
+    const QSize asked = w.size();
     w.raise();
     w.activateWindow();
-    if (!QTest::qWaitForWindowExposed(&w, kWindowWait) || !QTest::qWaitForWindowActive(&w, kWindowWait))
+    if (!QTest::qWaitForWindowExposed(&w, kWindowWait) || !QTest::qWaitForWindowActive(&w, kWindowWait)
+        || !QTest::qWaitFor([&] { return w.size() == asked; }, kWindowWait))
         return false;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    return w.isActiveWindow();
+    return w.isActiveWindow() && w.size() == asked;
 }
 
 } // namespace zw::testing

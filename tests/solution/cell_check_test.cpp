@@ -58,6 +58,19 @@ struct CellCheckTest : EditingTest {
 
 TEST_F(CellCheckTest, FindingsOfTheDayBreaksSubjectAndTeacher)
 {
+    // A session of building A (its line's building, or its room's when the
+    // line names none) checked beside a placed session of its teacher or
+    // group in `building` (0: none).
+    auto besideBuilding = [&](bool teacher, uint8_t building, uint8_t lineBuilding, int placedAt) {
+        const int32_t x = b->Single(teacher ? Line("LEN", g2, ana, kNone) : Line("LEN", g1, bea, kNone));
+        S(x).EDIFICIO = building;
+        Place(x, placedAt);
+        const int32_t line = Line("MAT", g1, ana, kNone);
+        m.SubjectAssignments[static_cast<size_t>(line)].EDIFICIO = lineBuilding;
+        const int32_t s = b->Single(line);
+        S(s).EDIFICIO = 'A';
+        return s;
+    };
     struct Case {
         const char* what;
         std::function<int32_t()> scene;   // returns the session to check
@@ -135,6 +148,18 @@ TEST_F(CellCheckTest, FindingsOfTheDayBreaksSubjectAndTeacher)
              return b->Single(Line("MAT", g1, ana, kNone));
          },
          Cell(1, 0), 1},
+        {"the teacher's session of another building in the block", [&] { return besideBuilding(true, 'B', 'A', Cell(2, 0)); },
+         Cell(2, 2), kTeacherBuildingChange * 256},
+        {"the teacher's session of no building in the block", [&] { return besideBuilding(true, 0, 'A', Cell(2, 0)); },
+         Cell(2, 2), 0},
+        {"the teacher's session of another building just before", [&] { return besideBuilding(true, 'B', 0, Cell(2, 0)); },
+         Cell(2, 2), kTeacherBuildingChange * 256},
+        {"the teacher's session of no building just before", [&] { return besideBuilding(true, 0, 0, Cell(2, 0)); },
+         Cell(2, 2), 0},
+        {"the group's session of another building just after", [&] { return besideBuilding(false, 'B', 0, Cell(0, 2)); },
+         Cell(0, 0), kGroupBuildingChange * 256},
+        {"the group's session of no building just after", [&] { return besideBuilding(false, 0, 0, Cell(0, 2)); },
+         Cell(0, 0), 0},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -221,6 +221,30 @@ TEST_F(ReportsTest, ListsTakeFirstPiecesOfRealSessions)
     EXPECT_TRUE(SessionListed(m, "libres", wild));
     EXPECT_FALSE(SessionListed(m, "bogus", block));
 
+    // "libres": a session given to any one other resource, placed or not; a
+    // resource given as several or none is not given to anyone.
+    const int32_t given = b->Single(mat);
+    const struct {
+        const char* what;
+        int32_t Session::*field;
+        int32_t value;
+        bool listed;
+    } reassignments[] = {
+        {"teacher", &Session::reassignedTeacher, bea, true}, {"group", &Session::reassignedGroup, g1, true},
+        {"room", &Session::reassignedRoom, lab, true},       {"several rooms", &Session::reassignedRoom, kSeveral, false},
+        {"nothing", &Session::reassignedRoom, kNone, false},
+    };
+    for (const bool placed : {false, true}) {
+        if (placed)
+            Place(given, Cell(1, 2));
+        for (const auto& c : reassignments) {
+            SCOPED_TRACE(std::string(c.what) + (placed ? ", placed" : ", not placed"));
+            S(given).reassignedTeacher = S(given).reassignedGroup = S(given).reassignedRoom = kNone;
+            S(given).*c.field = c.value;
+            EXPECT_EQ(SessionListed(m, "libres", given), c.listed);
+        }
+    }
+
     const SessionReportRow r = ReportRowOf(m, block, 0);
     EXPECT_EQ(r.num, 1);
     EXPECT_EQ(r.posicion, block);
