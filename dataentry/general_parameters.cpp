@@ -142,16 +142,6 @@ bool ToggleTwoTimeFrames(Model& m)
     return m.UsarBandas != 0;
 }
 
-void ShowWholeDay(CellLayoutGrid& layouts, int periods)
-{
-    for (auto& models : layouts) {
-        for (CellLayout& layout : models) {
-            layout.FirstPeriod = 1;
-            layout.LastPeriod = periods;
-        }
-    }
-}
-
 int ApplyGeneralParameters(Model& m, GeneralParameterValues& v, CellLayoutGrid& layouts, ValidationTables& tables)
 {
     // 1. The new week aside; the breaks, hour limits and first flags stored.

@@ -81,9 +81,6 @@ bool ToggleTwoTimeFrames(Model& m);
 int ApplyGeneralParameters(Model& m, GeneralParameterValues& values, CellLayoutGrid& layouts,
                            ValidationTables& tables);
 
-// The first period 1 and the last `periods` in the thirty cell layouts.
-void ShowWholeDay(CellLayoutGrid& layouts, int periods);
-
 // ---- The period tables of a time frame ------------------------------------------------
 
 // The columns of a frame's period table and their widths.

@@ -323,6 +323,17 @@ void AllCellLayoutDefaults(CellLayoutGrid& layouts, int periods)
             ViewCellLayoutDefaults(layouts, view, model, LayoutAll, periods);
 }
 
+void ShowWholeDay(CellLayoutGrid& layouts, int periods)
+{
+    periods = std::clamp(periods, 1, MaxPeriods);
+    for (auto& models : layouts) {
+        for (CellLayout& layout : models) {
+            layout.FirstPeriod = 1;
+            layout.LastPeriod = periods;
+        }
+    }
+}
+
 // ---- Storage --------------------------------------------------------------------------
 
 namespace {

@@ -155,6 +155,12 @@ void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, in
 // Every model of every view kind, part 0.
 void AllCellLayoutDefaults(CellLayoutGrid& layouts, int periods);
 
+// The first period 1 and the last `periods` in the thirty layouts: every
+// layout shows the whole day of a data set of `periods` periods. A data set
+// that brings no range of its own (read without its settings file, imported,
+// merged or new) shows its day whole this way.
+void ShowWholeDay(CellLayoutGrid& layouts, int periods);
+
 // ---- Ranges -------------------------------------------------------------------------
 inline constexpr int32_t MaxCellLines = 10;
 inline constexpr int32_t PaperSizeCount = 43;     // rows of the paper table

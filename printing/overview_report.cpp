@@ -216,9 +216,24 @@ void OverviewReport::Build()
 
     // The page header: the header band, then its parts where the layout's
     // header elements place them.
-    headerHeight_ = L.HeaderHeight + (setup_.viewKind == ViewAllTeachers ? 3 : 4) * h2_;
+    // A print that leaves periods of the day out says which it shows, on a
+    // line of its own under the header elements.
+    const std::string note = PeriodsNote(setup_.periodsNote, shown, periods);
+    const double noteHeight = note.empty() ? 0 : h2_;
+    headerHeight_ = L.HeaderHeight + noteHeight + (setup_.viewKind == ViewAllTeachers ? 3 : 4) * h2_;
     for (auto& h : header_)
         h = ReportLabel{};
+    if (!note.empty()) {
+        ReportLabel& n = header_[OverviewPeriods];
+        n.left = 5;
+        n.top = L.HeaderHeight;
+        n.width = std::max(0.0, bandWidth_ - 5);
+        n.height = noteHeight;
+        n.text = note;
+        n.colour = kBlack;
+        n.on = true;
+        FitText(measure_, L.Row0Font, n.width, n.text, n.font);
+    }
     DefaultHeaderLabels(header_[OverviewProduct], header_[OverviewCentre], setup_.centreName);
     header_[OverviewTitle].text = setup_.timetableWord + " x " + setup_.kindWord;
     header_[OverviewPage].text = "P.: ";
@@ -599,9 +614,12 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     for (const int32_t k : sessions)
         if (line < drawn && FillCell(cell, k, d, line, h, f) == 1)
             ++line;
+    // A line of text across the box fits its width as a session's elements
+    // do: a smaller font, then cut with an ellipsis.
     auto wholeLine = [&](int at, const std::string& text) {
         ReportLabel& l = cell.texts[static_cast<size_t>(at)];
         l.text = text;
+        FitText(measure_, ScaledFont(layout_.OtherFont, fit.scale), l.width, l.text, l.font);
         l.colour = kBlack;
         l.on = true;
         ReportShape& b = cell.lineBoxes[static_cast<size_t>(at)];

@@ -43,6 +43,9 @@ struct OverviewReportSetup {
     std::array<bool, TimeFrames> roomFrames = {true, true};
     std::string centreName;
     std::string timetableWord = "HORARIO", kindWord = "PROFESOR";
+    // The line under the page header of a print that leaves periods of the
+    // day out (PeriodsNote).
+    std::string periodsNote = std::string(kPeriodsNoteDefault);
 };
 
 // The columns of the week: kOverviewColumns per time frame (day x shown
@@ -57,8 +60,10 @@ struct OverviewColumnPage {
 };
 
 // The parts of the page header the layout's header elements place.
+// The periods' line stands under the header elements when the print
+// leaves periods of the day out; it is off otherwise.
 enum OverviewHeaderPart : int {
-    OverviewProduct, OverviewCentre, OverviewTitle, OverviewPage,
+    OverviewProduct, OverviewCentre, OverviewTitle, OverviewPage, OverviewPeriods,
     OverviewLogo1, OverviewLogo2, OverviewLogo3, OverviewLogo4,
     OverviewHeaderParts
 };

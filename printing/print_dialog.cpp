@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "printing/paper_sizes.h"
+#include "printing/print_selection.h"
 
 namespace zw {
 
@@ -123,8 +124,9 @@ const std::string& PageBoxTexts::operator[](PageBox box) const
 PageBoxTexts PageBoxTextsOf(const CellLayout& l, char decimalPoint)
 {
     PageBoxTexts t;
-    t.width = NumberText(l.PaperWidth, decimalPoint);
-    t.height = NumberText(l.PaperHeight, decimalPoint);
+    const PrintedSheet sheet = SheetOf(l);
+    t.width = NumberText(sheet.width, decimalPoint);
+    t.height = NumberText(sheet.height, decimalPoint);
     t.columns = std::to_string(l.Columns);
     t.marginTop = NumberText(l.MarginTop, decimalPoint);
     t.marginLeft = NumberText(l.MarginLeft, decimalPoint);

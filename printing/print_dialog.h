@@ -45,6 +45,8 @@ struct PageBoxTexts {
     std::string& operator[](PageBox box);
     const std::string& operator[](PageBox box) const;
 };
+// The boxes of a layout show the sheet it prints on: a layout marked
+// landscape on paper that stands upright shows the paper turned (SheetOf).
 PageBoxTexts PageBoxTextsOf(const CellLayout& layout, char decimalPoint);
 
 struct PageValues {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <utility>
 
 #include "model/text.h"
 #include "platform/ascii.h"
@@ -91,6 +92,14 @@ PeriodRange PrintedPeriods(const CellLayout& layout, int periods)
     if (first > periods)
         return {1, periods};
     return {first, std::clamp(layout.LastPeriod, first, periods)};
+}
+
+PrintedSheet SheetOf(const CellLayout& layout)
+{
+    PrintedSheet sheet{layout.PaperWidth, layout.PaperHeight};
+    if (layout.Orientation == 1 && sheet.width < sheet.height)
+        std::swap(sheet.width, sheet.height);
+    return sheet;
 }
 
 } // namespace zw

@@ -70,4 +70,13 @@ struct PeriodRange {
 };
 PeriodRange PrintedPeriods(const CellLayout& layout, int periods);
 
+// The sheet a layout prints on, in millimetres: its paper as stored, turned
+// on its side when the layout is marked landscape and the paper stands
+// upright. A portrait layout keeps its paper as it stands (a row of the
+// paper table may be wider than high).
+struct PrintedSheet {
+    float width = 210, height = 297;
+};
+PrintedSheet SheetOf(const CellLayout& layout);
+
 } // namespace zw

@@ -198,7 +198,7 @@ std::vector<ListField> ResourceListFields(ResourceListKind kind)
 }
 
 ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField>& fields, const Model& m,
-                          const FontRecord& screenFont, TextMeasure& measure, Host& host)
+                          const FontRecord& screenFont, TextMeasure& measure, Host& host, double bandWidth)
 {
     const bool availability = kind != ResourceListKind::TeacherReport;
     const ResourceListInfo& info = ResourceListInfoOf(kind);
@@ -210,35 +210,117 @@ ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField
     layout.headerHeight = 100;
     layout.detailHeight = 20;
     layout.lineUnderDetail = availability;
+    const bool anyWidth = bandWidth <= 0;
 
     const double h = measure.Height(screenFont);
     const double w = std::max(1.0, measure.Width(screenFont, "O"));
-    FontRecord tiny = layout.font;
-    tiny.size = 4;
-    const double h4 = measure.Height(tiny);
     FontRecord dayData = layout.font;
     dayData.size = 6;
     const int days = std::clamp(m.Days, 1, MaxDays), periods = std::clamp(m.Periods, 1, MaxPeriods);
+
+    // The day-and-period fields of the days and periods in use; the day of
+    // each (its letter's place) and its period's text.
+    struct DayField {
+        bool shown = false;
+        int day = -1;
+        std::string period;
+    };
+    std::vector<DayField> dayFields(fields.size());
+    size_t dayColumns = 0;
+    for (size_t i = 0; availability && i < fields.size(); ++i) {
+        if (i < 3)
+            continue;
+        const std::string_view label = fields[i].label;
+        const size_t day = std::string_view(kDayLetters).find(label.empty() ? '?' : label[0]);
+        DayField& f = dayFields[i];
+        f.period = std::string(label.size() > 2 ? label.substr(2, 2) : std::string_view());
+        const int period = std::atoi(f.period.c_str());
+        f.shown = day != std::string_view::npos && static_cast<int>(day) < days && period >= 1 && period <= periods;
+        f.day = static_cast<int>(day);
+        dayColumns += f.shown ? 1 : 0;
+    }
+
+    // The titles of the other fields in the report's font: the display
+    // label on one line, or, when that is wider than its column, on two
+    // lines where its "~" breaks it, the column widened to the wider line
+    // where the page has room; else on one line, fitted to its column.
+    struct Title {
+        std::string text;
+        double width = 0;                 // the column's
+        double data = 0;                  // its data text's
+        bool twoLines = false;
+    };
+    std::vector<Title> titles(fields.size());
+    double natural = 5, wider = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (availability && i >= 3)
+            continue;
+        const ListField& f = fields[i];
+        int c = f.width;
+        if (kind == ResourceListKind::TeacherReport && i >= 3)
+            c = 8;
+        c = std::min(c, 20);
+        Title& t = titles[i];
+        t.width = t.data = c * w;
+        t.text = JoinedLabel(f.label);
+        natural += static_cast<int>(t.width);
+        if (f.label.find('~') != std::string::npos && measure.Width(layout.font, t.text) > t.width) {
+            double needed = 0;
+            const std::string broken = TwoLineHeading(measure, layout.font, f.label, t.width, needed);
+            t.text = broken;
+            t.twoLines = true;
+            wider += std::max(0.0, std::ceil(needed) + 2 - t.width);
+        }
+    }
+    const bool widen = anyWidth || natural + wider + static_cast<double>(dayColumns) * 8 <= bandWidth;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        Title& t = titles[i];
+        if (!t.twoLines)
+            continue;
+        const size_t brk = t.text.find("\r\n");
+        const double needed = std::max(measure.Width(layout.font, t.text.substr(0, brk)),
+                                       measure.Width(layout.font, t.text.substr(brk + 2)));
+        if (needed <= t.width)
+            continue;
+        if (widen) {
+            t.width = std::ceil(needed) + 2;
+        } else {
+            t.text = JoinedLabel(fields[i].label);
+            t.twoLines = false;
+        }
+    }
+
+    // The day-and-period headings as large as the marks under them, 8
+    // pixels apart, or wider apart where the page has room and the period
+    // numbers or a day's name need it; on a page without that room, as far
+    // apart as it allows, the headings smaller where they must be (never
+    // below 4 points).
+    FontRecord heading = dayData;
+    double pitch = 8;
+    if (dayColumns > 0) {
+        double number = 0, dayName = 0;
+        for (int p = 1; p <= periods; ++p)
+            number = std::max(number, measure.Width(heading, std::to_string(p)));
+        for (int d = 0; d < days; ++d)
+            dayName = std::max(dayName, measure.Width(heading, TextOf(m.DayNames[d])));
+        const double wanted = std::max({8.0, std::ceil(number) + 2, std::ceil((dayName + 4) / periods)});
+        double start = 5;
+        for (size_t i = 0; i < 3 && i < titles.size(); ++i)
+            start += static_cast<int>(titles[i].width);
+        const double room = anyWidth ? wanted : std::floor((bandWidth - start) / static_cast<double>(dayColumns));
+        pitch = std::max(8.0, std::min(wanted, room));
+        while (heading.size > 4 && measure.Width(heading, std::to_string(periods)) + 1 > pitch)
+            --heading.size;
+    }
+    const double h4 = measure.Height(heading);
 
     double x = 5;
     for (size_t i = 0; i < fields.size(); ++i) {
         const ListField& f = fields[i];
         const bool dayField = availability && i >= 3;
-        std::string periodText;
-        if (dayField) {
-            const std::string_view label = f.label;
-            const size_t day = std::string_view(kDayLetters).find(label.empty() ? '?' : label[0]);
-            periodText = std::string(label.size() > 2 ? label.substr(2, 2) : std::string_view());
-            const int period = std::atoi(periodText.c_str());
-            if (day == std::string_view::npos || static_cast<int>(day) >= days || period < 1 || period > periods)
-                continue;
-        }
-        int c = f.width;
-        if (kind == ResourceListKind::TeacherReport && i >= 3)
-            c = 8;
-        if (dayField)
-            c = 10;
-        c = std::min(c, 20);
+        if (dayField && !dayFields[i].shown)
+            continue;
+        const int c = dayField ? 10 : 0;
 
         ListColumn col;
         col.field = f.name;
@@ -247,32 +329,42 @@ ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField
         col.data.font = layout.font;
         col.data.left = x;
         col.data.top = 2;
-        col.data.width = c * w;
+        col.data.width = dayField ? c * w : titles[i].data;
         col.data.height = h;
         if (dayField) {
-            col.title.font = tiny;
+            col.title.font = heading;
             col.data.font = dayData;
             const size_t tilde = f.label.find('~');
             const std::string after = tilde == std::string::npos ? f.label : f.label.substr(tilde + 1);
-            if (periodText == "1") {
-                const int day = static_cast<int>(std::string_view(kDayLetters).find(f.label[0]));
+            if (dayFields[i].period == "1") {
+                // The day's name over its periods, cut to them when it is
+                // wider.
+                std::string name(TextOf(m.DayNames[dayFields[i].day]));
+                const double span = pitch * periods - 2;
+                if (measure.Width(heading, name) > span) {
+                    while (!name.empty() && measure.Width(heading, name + std::string(kEllipsis)) > span)
+                        name.pop_back();
+                    name += kEllipsis;
+                }
                 col.title.top = layout.headerHeight - 2 * h4 - 2;
                 col.title.height = 2 * h4;
-                col.title.width = 100;
-                col.title.text = std::string(TextOf(m.DayNames[day])) + "\r\n" + after;
+                col.title.width = std::max(100.0, pitch + 2);
+                col.title.text = name + "\r\n" + after;
             } else {
                 col.title.top = layout.headerHeight - h4 - 2;
                 col.title.height = h4;
-                col.title.width = 10;
+                col.title.width = std::max(10.0, pitch + 2);
                 col.title.text = after;
             }
         } else {
-            col.title.top = layout.headerHeight - h - 2;
-            col.title.height = h;
-            col.title.width = c * w;
-            col.title.text = JoinedLabel(f.label);
+            const Title& t = titles[i];
+            const double lines = t.twoLines ? 2 : 1;
+            col.title.top = layout.headerHeight - lines * h - 2;
+            col.title.height = lines * h;
+            col.title.width = t.width;
+            col.title.text = t.text;
         }
-        x = dayField ? x + 8 : static_cast<int>(x + col.title.width);
+        x = dayField ? x + pitch : static_cast<int>(x + col.title.width);
         if (f.name == "NOMPROF" || f.name == "NOMAULA")
             col.title.text = host.Translate("SNombre", "Nombre");
         layout.columns.push_back(std::move(col));

@@ -74,11 +74,17 @@ std::vector<ListField> ResourceListFields(ResourceListKind kind);
 
 // The list on the page: the report's font (Arial 8 in the availability
 // lists), from x = 5 one column per field; the name column at most 20
-// characters, the teachers' figures 8; in the availability lists the
-// day-and-period fields of the days and periods in use, 8 pixels apart
-// under their period numbers, the first of each day under the day's name,
-// and a line under every row.
+// characters, the teachers' figures 8; a title wider than its column in the
+// report's font goes on two lines where its "~" breaks it, the column
+// widened to it when the band (`bandWidth` pixels, 0: any width) has room.
+// In the availability lists the day-and-period fields of the days and
+// periods in use under their period numbers, the first of each day under
+// the day's name (cut to its periods with an ellipsis), and a line under
+// every row: the headings as large as the marks under them, 8 pixels apart,
+// wider apart where the band has room and the numbers or the day names need
+// it; where it has not, as far apart as it allows and the headings only as
+// much smaller as they must be (at least 4 points).
 ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField>& fields, const Model& m,
-                          const FontRecord& screenFont, TextMeasure& measure, Host& host);
+                          const FontRecord& screenFont, TextMeasure& measure, Host& host, double bandWidth = 0);
 
 } // namespace zw

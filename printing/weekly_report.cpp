@@ -7,6 +7,7 @@
 #include <set>
 
 #include "model/lookup.h"
+#include "model/message_format.h"
 #include "model/placement.h"
 #include "model/solution_services.h"
 #include "model/text.h"
@@ -30,7 +31,12 @@ int ClockMinutes(std::string_view t)
 void ValidatePrintLayout(CellLayout& l)
 {
     // The paper, margins and columns as a record read from a file gets them;
-    // then the sizes the report draws with.
+    // the sheet as the layout's orientation lays it (the margins held to the
+    // sheet so turned); then the sizes the report draws with.
+    ClampCellLayout(l);
+    const PrintedSheet sheet = SheetOf(l);
+    l.PaperWidth = sheet.width;
+    l.PaperHeight = sheet.height;
     ClampCellLayout(l);
     l.LineCount = std::clamp(l.LineCount, 1, kReportLines - 1);
     l.LineHeight = std::clamp(l.LineHeight, 1, 1000);
@@ -343,6 +349,13 @@ FontRecord ScaledFont(const FontRecord& font, double scale)
     return out;
 }
 
+std::string PeriodsNote(std::string_view format, const PeriodRange& shown, int periods)
+{
+    if (shown.first <= 1 && shown.last >= periods)
+        return {};
+    return FormatMessageText(format, kPeriodsNoteDefault, shown.first, shown.last, periods);
+}
+
 // ---- Fitting a text to its box ---------------------------------------------------------------
 
 void FitText(TextMeasure& measure, const FontRecord& font, double width, std::string& text, FontRecord& fitted)
@@ -458,8 +471,13 @@ void WeeklyReport::BuildTimetableGrid()
     const int dayCount = std::clamp(m_.Days, 1, MaxDays);
     dayColumnWidth_ = std::max(kLeastDayColumn, std::floor((usableWidth_ - hoursWidth_ - 4) / dayCount));
     cellScale_ = L.CellWidth > 0 ? (dayColumnWidth_ - 4) / L.CellWidth : 1.0;
-    bandHeight_ = Trunc(L.HeaderHeight + dayRowHeight_ + gridHeight_);
-    gridTop_ = L.HeaderHeight + 5 + dayRowHeight_;
+    // A print that leaves periods of the day out says which it shows, on a
+    // line of its own under the header.
+    const std::string note = PeriodsNote(setup_.periodsNote, shown, periods);
+    const double noteHeight = note.empty() ? 0 : measure_.Height(L.Column0Font) + 2;
+    headerBottom_ = L.HeaderHeight + noteHeight;
+    bandHeight_ = Trunc(headerBottom_ + dayRowHeight_ + gridHeight_);
+    gridTop_ = headerBottom_ + 5 + dayRowHeight_;
 
     // The header: parts placed by the layout's header elements.
     for (auto& h : header_)
@@ -490,13 +508,19 @@ void WeeklyReport::BuildTimetableGrid()
 
     labels_.clear();
     shapes_.clear();
+    periodsNote_ = -1;
+    if (!note.empty()) {
+        periodsNote_ = MakeLabel(note, 2, L.HeaderHeight, std::max(0, usableWidth_ - 2), noteHeight, L.Column0Font);
+        ReportLabel& n = labels_[static_cast<size_t>(periodsNote_)];
+        FitText(measure_, L.Column0Font, n.width, n.text, n.font);
+    }
     const int days = std::clamp(m_.Days, 1, MaxDays);
     // Day names.
     for (int d = 0; d < days; ++d) {
         std::string text = " " + std::string(TextOf(m_.DayNames[d]));
         while (!text.empty() && measure_.Width(L.Row0Font, text) > dayColumnWidth_ - 3)
             text.pop_back();
-        const int i = MakeLabel(text, d * dayColumnWidth_ + hoursWidth_ + 2, L.HeaderHeight + 0.2 * dayRowHeight_,
+        const int i = MakeLabel(text, d * dayColumnWidth_ + hoursWidth_ + 2, headerBottom_ + 0.2 * dayRowHeight_,
                                 dayColumnWidth_ - 3, dayRowHeight_, L.Row0Font);
         labels_[static_cast<size_t>(i)].opaque = true;
         labels_[static_cast<size_t>(i)].background = L.Draft ? kReportWhite : kReportSilver;
@@ -678,7 +702,7 @@ void WeeklyReport::ComputeGridGeometry(int day)
         rowHeight_[0][r] = layout_.LineHeight * lines + 4;
         total += rowHeight_[0][r];
     }
-    bandHeight_ = Trunc(layout_.HeaderHeight + 5 + dayRowHeight_ + total - rowTop_[0][firstRow_] + 10);
+    bandHeight_ = Trunc(headerBottom_ + 5 + dayRowHeight_ + total - rowTop_[0][firstRow_] + 10);
     if (hoursBackground_ >= 0)
         labels_[static_cast<size_t>(hoursBackground_)].height = total - rowTop_[0][firstRow_];
     if (!layout_.HideHoursColumn) {
@@ -1028,12 +1052,14 @@ void WeeklyReport::FillCell(int d, int r, int f)
         if (FillReportCell(k, d, L, r) == 1)
             ++L;
     }
+    // A line of text across the cell fits its width as a session's
+    // elements do: a smaller font, then cut with an ellipsis.
     auto wholeLine = [&](int line, const std::string& text) {
         ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(f, d, r, line, 10))];
         lab.on = true;
         lab.colour = kBlack;
         lab.text = text;
-        lab.font = ScaledFont(layout_.OtherFont, fit.scale);
+        FitText(measure_, ScaledFont(layout_.OtherFont, fit.scale), lab.width, lab.text, lab.font);
     };
     for (const std::string& text : plan.texts) {
         if (L >= drawn)

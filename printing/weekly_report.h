@@ -68,8 +68,9 @@ void FitText(TextMeasure& measure, const FontRecord& font, double width, std::st
 
 // Puts the page values of a layout read from a settings file in range
 // before they size anything: paper of at least 10 mm a side (A4 for a value
-// that is no number), margins of 0 to half the paper, 1 to 20 columns, 1 to
-// 10 lines of at least one pixel.
+// that is no number), turned on its side for a layout marked landscape
+// (SheetOf), margins of 0 to half the paper, 1 to 20 columns, 1 to 10 lines
+// of at least one pixel.
 void ValidatePrintLayout(CellLayout& layout);
 
 // Millimetres as report pixels, and the whole pixels of one page column.
@@ -169,6 +170,14 @@ CellLineFit FitCellLines(int lines, double inner, const CellLineShape& shape);
 // readable size (nor above its own).
 FontRecord ScaledFont(const FontRecord& font, double scale);
 
+// The line that says which periods a print shows when it leaves some of
+// the day out (a format of three whole numbers: the first, the last and the
+// day's periods), and that line for a range of the day; empty when the
+// range is the whole day. A translated format whose conversions are not
+// these gives way to the default.
+inline constexpr std::string_view kPeriodsNoteDefault = "Se imprimen las horas %d a %d de %d";
+std::string PeriodsNote(std::string_view format, const PeriodRange& shown, int periods);
+
 // The parts of the page header.
 enum HeaderPart : int {
     HeaderTitle, HeaderCentre, HeaderPage, HeaderNumber, HeaderName, HeaderAbbreviation, HeaderTNCG,
@@ -187,6 +196,9 @@ struct WeeklyReportSetup {
     std::string timetableWord = "HORARIO", kindWord = "PROFESOR";
     std::string departmentLabel = "Departamento:";
     std::string tutorLabel = "Tutor:";
+    // The line under the page header of a print that shows fewer periods
+    // than the day has: its first, its last and the day's periods.
+    std::string periodsNote = std::string(kPeriodsNoteDefault);
     // The tutor teacher's name of an abbreviation ("" when none).
     std::function<std::string(const std::string&)> tutorName;
 };
@@ -232,6 +244,9 @@ public:
     const std::vector<ReportLabel>& Labels() const { return labels_; }
     const std::vector<ReportShape>& Shapes() const { return shapes_; }
     const ReportLabel& Header(HeaderPart p) const { return header_[p]; }
+    // The line under the header that says which periods print; -1 when the
+    // whole day prints. An index into Labels().
+    int PeriodsNoteLabel() const { return periodsNote_; }
     // The logo rectangles come from the header elements; images are the
     // caller's.
     double SubBandHeight() const { return subHeight_; }
@@ -301,6 +316,9 @@ private:
     double listHeight_ = 0, listWidth_ = 0, dayRowHeight_ = 0;
     double gridRowHeight_ = 0, dayColumnWidth_ = 0, hoursWidth_ = 0, w0_ = 0, w1_ = 0;
     double pixelsPerMinute_ = 1, gridHeight_ = 0, bandHeight_ = 0, gridTop_ = 0;
+    // Where the day names start: below the header and the periods' line.
+    double headerBottom_ = 0;
+    int periodsNote_ = -1;
     // How much wider (above 1) or narrower a day is printed than the
     // layout's cell.
     double cellScale_ = 1;

@@ -30,10 +30,11 @@ struct AppState {
 void SplitCurrentDataFile(AppState& app);
 
 // The text the window caption shows after "Zentawin  ": drive, folder and
-// name of the current data file, without its extension when that is ".DAT"
-// (any case) and with it otherwise (a restored saved state, "escuela.z03"),
-// so that it names the file a save writes (empty when none).
-// Refreshes the four parts. The user interface lower-cases it.
+// name of the current data file as the file system spells them (as named
+// when it is not there), without its extension when that is ".DAT" (any
+// case) and with it otherwise (a restored saved state, "escuela.Z03"), so
+// that it names the file a save writes (empty when none). Refreshes the
+// four parts, which keep the current data file's own spelling.
 std::string CaptionPathText(AppState& app);
 inline constexpr const char* CaptionPrefix = "Zentawin  ";
 

@@ -52,7 +52,7 @@ void ShellDataFileServices::LoadDataFileSettings(const std::optional<std::string
     // of a new data set: those of the school read before are not its times.
     // A saved state written before states kept settings of their own takes
     // those of the data file it came from. The rest of the settings
-    // (layouts, panels, words) stays.
+    // (layouts, panels, words) stays, but for the periods the layouts show.
     SettingsLoad loaded = SettingsLoad::Missing;
     if (HasOwnSettingsFile()) {
         SplitCurrentDataFile(app_);
@@ -65,6 +65,10 @@ void ShellDataFileServices::LoadDataFileSettings(const std::optional<std::string
     }
     if (loaded == SettingsLoad::Missing)
         PeriodTextDefaults(m_);
+    // Only a settings file of the data set says which periods its layouts
+    // show; the ranges in memory belong to the school read before (or to
+    // the defaults), and the data set's day is known once it is read.
+    wholeDayPending_ = loaded != SettingsLoad::Read;
     // The day names are the language's, whatever a settings file holds, as
     // every activation of the main window makes them.
     LoadDayNames(m_, app_.LanguageFile);
@@ -95,6 +99,9 @@ void ShellDataFileServices::UpdateRecentFiles()
 
 void ShellDataFileServices::DataFileLoaded()
 {
+    if (wholeDayPending_)
+        ShowWholeDay(s_.CellLayouts, m_.Periods);
+    wholeDayPending_ = false;
     s_.DataFolder = CurrentDataFolder(app_);
     window_->ShowAutoReorganize(s_.AutoReorganize != 0);
 }

@@ -75,6 +75,9 @@ private:
     DataFileWindow* window_;
     FileOps* ops_ = nullptr;
     std::chrono::milliseconds lockWait_ = kFileSetLockWait;
+    // The data set being read brought no settings file: once its day is
+    // known its layouts show the whole of it.
+    bool wholeDayPending_ = false;
 };
 
 // ---- The recent-files list ---------------------------------------------------

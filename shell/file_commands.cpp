@@ -84,6 +84,9 @@ void NewDataSet(Model& m, Settings& s)
     std::memcpy(s.RoomWord, fresh.RoomWord, sizeof s.RoomWord);
     std::memcpy(m.DayNames, defaults.DayNames, sizeof m.DayNames);
     PeriodTextDefaults(m);
+    // The layouts show the new week whole, not the range of the school
+    // read before.
+    ShowWholeDay(s.CellLayouts, m.Periods);
     s.SyncEnabled = 1;
     s.AutoReorganize = 1;
     m.SolutionExists = 0;

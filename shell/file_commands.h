@@ -26,7 +26,8 @@ std::string FolderWithoutSeparator(const std::string& path);
 // An empty data set with the defaults of a new one: the model emptied, the
 // sessions reset, 5 days of 6 periods without breaks, 2 to 5 hours a day,
 // every option off, the printed words, day names and period texts of a new
-// set, automatic reorganisation on and no solution.
+// set, every cell layout showing the whole day, automatic reorganisation on
+// and no solution.
 void NewDataSet(Model& m, Settings& s);
 
 // True when the extension of `path` is ".DAT" in any case.

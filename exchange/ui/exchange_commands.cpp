@@ -131,6 +131,9 @@ void ImportCommand(TMainForm& main)
     }
 
     std::snprintf(m.FileHeader.data(), m.FileHeader.size(), "%s", DataFileMagic);
+    // The imported week is shown whole: the layouts' ranges were those of
+    // the data set before.
+    ShowWholeDay(p.settings.CellLayouts, m.Periods);
     NameAnonymous(main, ReadLastDataFolder(p.app));
     ResetSessions(m, 1);
     m.DataLoaded = 1;
@@ -195,12 +198,12 @@ void OpenMergeWizard(TMainForm& main)
         return;
     }
 
-    // One line per cell and the whole day in the first model of each view.
-    for (auto& models : p.settings.CellLayouts) {
+    // One line per cell in the first model of each view, and the merged
+    // day whole in every layout: the ranges in memory were set for the
+    // day of the first timetable alone.
+    for (auto& models : p.settings.CellLayouts)
         models[0].LineCount = 1;
-        models[0].FirstPeriod = 1;
-        models[0].LastPeriod = m.Periods;
-    }
+    ShowWholeDay(p.settings.CellLayouts, m.Periods);
     main.OpenSolutionFrame();
     std::string folder = FolderWithoutSeparator(p.settings.DataFolder);
     if (folder.empty())

@@ -285,7 +285,8 @@ std::unique_ptr<report::Report> MakeFormListasE(ListPrintContext& ctx, ResourceL
                                                  const ListPaper& paper)
 {
     QtTextMeasure measure;
-    const ListLayout layout = ResourceListLayout(kind, ResourceListFields(kind), ctx.m, ctx.screenFont, measure, ctx.host);
+    const ListLayout layout =
+        ResourceListLayout(kind, ResourceListFields(kind), ctx.m, ctx.screenFont, measure, ctx.host, ListBandWidth(paper));
     const ListRows rows = ReadListRows(table, ColumnFields(layout));
     return RenderListReport(layout, rows, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
 }

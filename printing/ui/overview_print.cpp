@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "model/text.h"
+#include "shell/language.h"
 #include "shell/settings.h"
 
 namespace zw {
@@ -51,6 +52,8 @@ std::unique_ptr<report::Report> MakeFormHorarios(PrintContext& ctx, int viewKind
     setup.kindWord = std::string(TextOf(viewKind == ViewAllTeachers ? s.TeacherWord
                                         : viewKind == ViewAllGroups ? s.GroupWord
                                                                     : s.RoomWord));
+    setup.periodsNote = ctx.language ? ctx.language->Translate("SHorasImpresas", "Se imprimen las horas %d a %d de %d")
+                                     : std::string(kPeriodsNoteDefault);
     QtTextMeasure measure;
     OverviewReport overview(ctx.m, layout, selection, std::move(setup), measure, rep->ColumnWidth());
     overview.Build();

@@ -166,6 +166,7 @@ std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int ki
     setup.departmentLabel = ctx.language ? ctx.language->TranslateSection("Datos", "LDeparProf", "Departamento:")
                                          : std::string("Departamento:");
     setup.tutorLabel = Translated(ctx, "STutor", "Tutor:");
+    setup.periodsNote = Translated(ctx, "SHorasImpresas", "Se imprimen las horas %d a %d de %d");
     if (ctx.tables)
         setup.tutorName = [&ctx](const std::string& abbrev) { return TutorNameFromTable(*ctx.tables, abbrev); };
 

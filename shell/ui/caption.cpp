@@ -8,7 +8,7 @@ namespace zw {
 
 void UpdateCaption(QWidget& window, AppState& app)
 {
-    const QString path = QString::fromStdString(CaptionPathText(app)).toLower();
+    const QString path = QString::fromStdString(CaptionPathText(app));
     window.setWindowTitle(QString::fromUtf8(CaptionPrefix) + path);
 }
 

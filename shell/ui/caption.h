@@ -1,7 +1,8 @@
 #pragma once
 
 // The main window's caption: "Zentawin  " followed by the current data
-// file's folder and name without its extension, in lower case.
+// file's folder and name without its extension, as the file system spells
+// them.
 
 class QWidget;
 

@@ -92,7 +92,7 @@ TEST_F(DataSetFilesTest, ARestoredStateIsNamedInTheCaptionAsTheFileASaveWrites)
     ASSERT_TRUE(fs::exists(state));
     ASSERT_EQ(RestoreStateCommand(*main, 1), 1);
     Settle();
-    EXPECT_TRUE(main->windowTitle().endsWith("/ejemplo.z01")) << main->windowTitle().toStdString();
+    EXPECT_TRUE(main->windowTitle().endsWith("/ejemplo.Z01")) << main->windowTitle().toStdString();
 
     const std::string schoolBytes = Bytes(school);
     CopyText(M().PeriodTexts[0][0].start, "07:45");

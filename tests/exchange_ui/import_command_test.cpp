@@ -120,6 +120,10 @@ TEST_F(ImportExportWindow, ConverterAnswersAndTheFrameShowsTheImportedData)
 {
     Converter("TransZentasDelphos", Copying(1));
     NoteDataSetUnsaved(m());
+    // The layouts of the data set before show a part of its day.
+    for (auto& models : program->settings.CellLayouts)
+        for (CellLayout& l : models)
+            l.FirstPeriod = 2, l.LastPeriod = 3;
     {
         zw::testing::MessageBoxes no(QMessageBox::No);   // the save question
         RunImport(kDelphos);
@@ -139,6 +143,13 @@ TEST_F(ImportExportWindow, ConverterAnswersAndTheFrameShowsTheImportedData)
     for (int32_t s = 0; s <= m().LastSession; ++s)
         EXPECT_EQ(m().Sessions[s].cell, -1);
     EXPECT_EQ(ExtractFileName(program->app.CurrentDataFile), "anonimo.dat");
+    // Every layout shows the imported day whole.
+    for (const auto& models : program->settings.CellLayouts) {
+        for (const CellLayout& l : models) {
+            EXPECT_EQ(l.FirstPeriod, 1);
+            EXPECT_EQ(l.LastPeriod, m().Periods);
+        }
+    }
     EXPECT_EQ(m().DataModified, 1);
     EXPECT_EQ(m().NoNuevosNomasgProfGrupAula, 1);
     EXPECT_EQ(m().FullChecksPending, 1);

@@ -108,6 +108,10 @@ struct MergeWizard : ExchangeCommandsTest {
 
 TEST_F(MergeWizard, TheExampleSchoolAndItsShiftedCopyBecomeOneTimetable)
 {
+    // The layouts of the data set before show a part of its day.
+    for (auto& models : program->settings.CellLayouts)
+        for (CellLayout& l : models)
+            l.FirstPeriod = 2, l.LastPeriod = 5;
     chosen = {morning, copy};
     Wizard([](TFormAsistenteFundirHorarios* w) {
         ToSecondPage(w);
@@ -138,10 +142,14 @@ TEST_F(MergeWizard, TheExampleSchoolAndItsShiftedCopyBecomeOneTimetable)
     EXPECT_EQ(ExtractFileName(program->app.CurrentDataFile), "anonimo.dat");
     EXPECT_EQ(m().DataModified, 1);
     EXPECT_EQ(m().SolutionExists, 1);
+    // One line per cell in the first model, and the merged day whole in
+    // every model of every view, whatever range the first timetable had.
     for (const auto& models : program->settings.CellLayouts) {
         EXPECT_EQ(models[0].LineCount, 1);
-        EXPECT_EQ(models[0].FirstPeriod, 1);
-        EXPECT_EQ(models[0].LastPeriod, 12);
+        for (const CellLayout& l : models) {
+            EXPECT_EQ(l.FirstPeriod, 1);
+            EXPECT_EQ(l.LastPeriod, 12);
+        }
     }
     EXPECT_EQ(ReadWholeFile(school), SmallSchool().Bytes());
 }

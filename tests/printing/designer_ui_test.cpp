@@ -242,6 +242,33 @@ int OverviewPartOf(int tag)
 // of its own (a logo: its picture's place). An element stored where the page prints
 // nothing (the tutor line on a teacher's page) is not shown, and OK keeps
 // its slot free.
+// "Modelo 4" of the teachers is marked landscape on the A4 of the
+// defaults: the dialog opens with the landscape picture chosen and the sheet
+// turned in its boxes, and an OK that changes nothing writes that sheet.
+TEST(FormSelecImprimir, ALayoutMarkedLandscapeOpensWithItsSheetTurned)
+{
+    testing::QtApp();
+    CellLayoutGrid g;
+    AllCellLayoutDefaults(g, 6);
+    const CellLayout modelo4 = *LayoutAt(g, ViewTeacher, 3);
+    ASSERT_EQ(modelo4.Orientation, 1);
+    ASSERT_EQ(modelo4.PaperWidth, 210.0f);
+    SelecImprimirSetup setup;
+    setup.viewKind = ViewTeacher;
+    setup.model = 3;
+    TFormSelecImprimir d(modelo4, setup);
+    d.show();
+    EXPECT_TRUE(d.RBHorizontal->isChecked());
+    EXPECT_EQ(d.CBTamPapel->currentIndex(), DefaultPaperIndex);
+    EXPECT_EQ(d.EditAncho->text(), QStringLiteral("297"));
+    EXPECT_EQ(d.EditAlto->text(), QStringLiteral("210"));
+    d.BOK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.EditedLayout().Orientation, 1);
+    EXPECT_EQ(d.EditedLayout().PaperWidth, 297.0f);
+    EXPECT_EQ(d.EditedLayout().PaperHeight, 210.0f);
+}
+
 TEST(FormSelecImprimir, EveryElementAddedIsKeptAndPrinted)
 {
     testing::QtApp();

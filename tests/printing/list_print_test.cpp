@@ -5,20 +5,25 @@
 #include <QRadioButton>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/host.h"
+#include "model/text.h"
 #include "platform/dbf_test_util.h"
 #include "printing/page_texts.h"
 #include "printing/pdf_words.h"
 #include "printing/printing_fixture.h"
+#include "printing/solution_lists.h"
 #include "printing/subject_timetable.h"
 #include "printing/ui/subject_timetable_print.h"
 #include "printing/ui/form_conf_imp.h"
 #include "printing/ui/list_print.h"
+#include "printing/ui/weekly_print.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
 #include "tables/data_module.h"
@@ -298,6 +303,98 @@ TEST_F(ListPrintTest, ASubjectsCrowdedPeriodGoesOnOntoTheNextPage)
         EXPECT_EQ(read.size(), lines.size());
         for (const auto& [word, times] : read)
             EXPECT_EQ(times, 1) << word;
+    }
+}
+
+std::string PdfText(const std::vector<test::PdfWord>& words)
+{
+    std::string text;
+    for (const test::PdfWord& w : words)
+        text += w.text + " ";
+    return text;
+}
+
+// The headings of the teachers' report and of the availability lists read
+// back from the PDF where the sheet has room for them: as large as the
+// texts under them (their words' boxes at least as high), for a day of
+// one-digit and one of two-digit periods, on an upright and a landscape
+// sheet; the period numbers of a day side by side, none over the next.
+TEST_F(ListPrintTest, HeadingsAreAsLargeAsTheTextsUnderThem)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    Model& m = program->model;
+    const char* days[] = {"LUNES", "MARTES", "MIERCOLES", "JUEVES", "VIERNES"};
+    for (int d = 0; d < 5; ++d)
+        CopyText(m.DayNames[d], days[d]);
+    m.Days = 5;
+    QtTextMeasure measure;
+    const FontRecord screen = MakeFont("Arial", 10);
+    struct Case {
+        ResourceListKind kind;
+        int periods;
+        ListPaper paper;
+        std::vector<std::string> headings;    // words that must be as high as the data's
+        std::string data;                     // a word of the data row
+    };
+    const Case cases[] = {
+        {ResourceListKind::TeacherReport, 6, {0, 1}, {"Disponibles", "Huecos"}, "Perez"},
+        {ResourceListKind::TeacherAvailability, 6, {0, 0}, {"LUNES", "MIERCOLES", "2", "6"}, "D"},
+        {ResourceListKind::RoomAvailability, 12, {0, 1}, {"LUNES", "2", "10", "12"}, "D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + ", " + std::to_string(c.periods) + " periods, " +
+                     (c.paper.orientation ? "landscape" : "upright"));
+        m.Periods = c.periods;
+        const ListLayout layout = ResourceListLayout(c.kind, ResourceListFields(c.kind), m, screen, measure,
+                                                     Host::Null(), ListBandWidth(c.paper));
+        std::vector<std::string> row;
+        for (const ListColumn& col : layout.columns) {
+            const std::string& f = col.field;
+            row.push_back(f == "NUM" ? "1" : f == "PROF" || f == "AULA" ? "ANA" : f.rfind("NOM", 0) == 0 ? "Ana Perez"
+                          : f.size() <= 3 && std::isdigit(static_cast<unsigned char>(f.back())) ? "D" : "12");
+        }
+        ListHeadingTexts heading;
+        heading.title = layout.title;
+        heading.font = screen;
+        auto rep = RenderListReport(layout, {row}, c.paper, heading, {});
+        ASSERT_TRUE(rep);
+        const std::string pdf = dir.File("lista.pdf");
+        ASSERT_TRUE(report::WritePdf(*rep, pdf));
+        const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<test::PdfWord>& words = pages[0].words;
+        // Marks close together read back as one word ("DDDD", the last one
+        // at the band's edge fitted with an ellipsis).
+        const auto data = std::find_if(words.begin(), words.end(), [&](const test::PdfWord& w) {
+            std::string text = w.text;
+            if (c.data == "D" && text.size() > 3 && text.ends_with("\u2026"))
+                text.resize(text.size() - 3);
+            return text == c.data || (c.data == "D" && !text.empty() && text.find_first_not_of('D') == std::string::npos);
+        });
+        ASSERT_NE(data, words.end()) << c.data << " in " << PdfText(words);
+        const double high = data->yMax - data->yMin;
+        for (const std::string& h : c.headings) {
+            const auto it = std::find_if(words.begin(), words.end(),
+                                         [&](const test::PdfWord& w) { return w.text == h && w.yMax <= data->yMin; });
+            ASSERT_NE(it, words.end()) << h << " is not a heading in " << PdfText(words);
+            EXPECT_GE(it->yMax - it->yMin, high - 0.01) << h;
+        }
+        if (c.kind == ResourceListKind::TeacherReport)
+            continue;
+        // Monday's period numbers, left to right, each clear of the next.
+        std::vector<const test::PdfWord*> numbers;
+        for (const test::PdfWord& w : words) {
+            if (w.yMax > data->yMin || w.text.empty() || !std::isdigit(static_cast<unsigned char>(w.text[0])))
+                continue;
+            numbers.push_back(&w);
+        }
+        std::sort(numbers.begin(), numbers.end(), [](auto* a, auto* b) { return a->xMin < b->xMin; });
+        ASSERT_GE(numbers.size(), static_cast<size_t>(c.periods));
+        for (size_t i = 0; i + 1 < static_cast<size_t>(c.periods); ++i) {
+            EXPECT_EQ(numbers[i]->text, std::to_string(i + 1));
+            EXPECT_LE(numbers[i]->xMax, numbers[i + 1]->xMin + 0.01) << numbers[i]->text;
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -438,13 +440,18 @@ std::vector<const ListColumn*> DayColumns(const ListLayout& layout)
 TEST(ResourceLists, AvailabilityTakesTheDaysAndPeriodsInUse)
 {
     FixedMeasure measure;
+    // Before the day-and-period columns: 5 pixels, then 4, 14 and 20 "O".
+    constexpr double kBefore = 5 + (4 + 14 + 20) * 8;
     for (auto [days, periods, columns] : {std::tuple{5, 6, 30}, {7, 20, 140}, {1, 1, 1}}) {
         test::PrintingSchool s(days, periods);
+        // A band with room for 8 pixels a column only: the headings as small
+        // as they must be.
         const ListLayout layout = ResourceListLayout(ResourceListKind::TeacherAvailability,
                                                ResourceListFields(ResourceListKind::TeacherAvailability), s.m,
-                                               MakeFont("Arial", 8), measure, Host::Null());
+                                               MakeFont("Arial", 8), measure, Host::Null(), kBefore + columns * 8);
         const std::vector<const ListColumn*> day = DayColumns(layout);
         ASSERT_EQ(static_cast<int>(day.size()), columns) << days << " x " << periods;
+        EXPECT_DOUBLE_EQ(day.front()->title.left, kBefore);
         for (size_t i = 1; i < day.size(); ++i)
             EXPECT_DOUBLE_EQ(day[i]->title.left - day[i - 1]->title.left, 8);
         EXPECT_TRUE(layout.lineUnderDetail);
@@ -452,13 +459,35 @@ TEST(ResourceLists, AvailabilityTakesTheDaysAndPeriodsInUse)
             EXPECT_EQ(day.front()->field, "L1");
             EXPECT_EQ(day.back()->field, "V6");
             EXPECT_EQ(day[6]->field, "M1");
-            EXPECT_EQ(day[6]->title.text, "MARTES\r\n1");   // the day's name over period 1
+            // The day's name over period 1, cut to its six periods' 46 pixels.
+            EXPECT_EQ(day[6]->title.text, "MART\x85\r\n1");
             EXPECT_DOUBLE_EQ(day[6]->title.width, 100);
             EXPECT_EQ(day[7]->title.text, "2");
             EXPECT_DOUBLE_EQ(day[7]->title.width, 10);
             EXPECT_EQ(day[7]->data.font.size, 6);
+            EXPECT_EQ(day[7]->title.font.size, 4);      // "6" is 8 pixels wide here
+
+            // With room: as large as the marks, as far apart as the numbers
+            // and the day names need.
+            const ListLayout wide = ResourceListLayout(ResourceListKind::TeacherAvailability,
+                                                 ResourceListFields(ResourceListKind::TeacherAvailability), s.m,
+                                                 MakeFont("Arial", 8), measure, Host::Null(), 2000);
+            const std::vector<const ListColumn*> spread = DayColumns(wide);
+            ASSERT_EQ(spread.size(), 30u);
+            const double pitch = spread[1]->title.left - spread[0]->title.left;
+            EXPECT_DOUBLE_EQ(pitch, std::ceil((9 * 8 + 4) / 6.0));   // MIERCOLES over six periods
+            EXPECT_EQ(spread[7]->title.font.size, spread[7]->data.font.size);
+            EXPECT_EQ(spread[12]->title.text, "MIERCOLES\r\n1");
         }
     }
+    // A day's name wider than its periods is cut to them with an ellipsis.
+    test::PrintingSchool one(3, 1);
+    const ListLayout cut = ResourceListLayout(ResourceListKind::RoomAvailability,
+                                        ResourceListFields(ResourceListKind::RoomAvailability), one.m,
+                                        MakeFont("Arial", 8), measure, Host::Null(), kBefore + 3 * 8);
+    const std::vector<const ListColumn*> days = DayColumns(cut);
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[2]->title.text, "\x85\r\n1");   // MIERCOLES in 6 pixels
 }
 
 TEST(ResourceLists, NamesAreAtMostTwentyCharactersAndFiguresEight)
@@ -476,9 +505,20 @@ TEST(ResourceLists, NamesAreAtMostTwentyCharactersAndFiguresEight)
     EXPECT_DOUBLE_EQ(report.columns[2].title.width, 20 * 8);    // NOMPROF 50, at most 20
     EXPECT_EQ(report.columns[2].title.text, "Name");
     for (size_t i = 3; i < report.columns.size(); ++i)
-        EXPECT_DOUBLE_EQ(report.columns[i].title.width, 8 * 8) << report.columns[i].field;
+        EXPECT_DOUBLE_EQ(report.columns[i].data.width, 8 * 8) << report.columns[i].field;
     EXPECT_EQ(report.columns[4].title.text, "SinPoner");
-    EXPECT_EQ(report.columns[7].title.text, "HorasDisponibles");
+    // A title too wide for its column in the report's font goes on two lines
+    // at its "~", the column as wide as they need where the band has room;
+    // where it has not, on one line (fitted smaller when it is printed).
+    EXPECT_EQ(report.columns[7].title.text, "Horas\r\nDisponibles");
+    EXPECT_DOUBLE_EQ(report.columns[7].title.width, 11 * 8 + 2);
+    EXPECT_DOUBLE_EQ(report.columns[7].title.top, 100 - 2 * 16 - 2);
+    EXPECT_DOUBLE_EQ(report.columns[8].title.left, report.columns[7].title.left + 11 * 8 + 2);
+    const ListLayout narrow = ResourceListLayout(ResourceListKind::TeacherReport,
+                                                 ResourceListFields(ResourceListKind::TeacherReport), s.m,
+                                                 MakeFont("Arial", 8), measure, host, 5 + (5 + 14 + 20 + 6 * 8) * 8);
+    EXPECT_EQ(narrow.columns[7].title.text, "HorasDisponibles");
+    EXPECT_DOUBLE_EQ(narrow.columns[7].title.width, 8 * 8);
 
     const ListLayout rooms = ResourceListLayout(ResourceListKind::RoomAvailability,
                                             ResourceListFields(ResourceListKind::RoomAvailability), s.m,

@@ -431,5 +431,49 @@ TEST(OverviewHeader, TwoTimeFramesHaveTwoRowsOfPeriodsAndMaroonBoxes)
     EXPECT_EQ(BoxAt(o, ColumnX(o, 0, 0, 0)), nullptr);
 }
 
+// A cell text wider than its box is fitted as a session's text is: cut and
+// ended with the ellipsis, in a length that fits; one that fits stays as it
+// is. The overview of a range of the day says which periods it shows on a
+// line under the header elements, the day and period headings below it.
+TEST(OverviewCells, ACellTextWiderThanItsBoxEndsWithAnEllipsis)
+{
+    OverviewFixture f;
+    CellTextFinder finder;
+    f.s.m.solution = &finder;
+    const int32_t ana = f.s.b.Teacher("ANA");
+    const std::string wide = "Sala de profesores y biblioteca";
+    CellText& text = f.s.m.CellTexts[0];
+    text.cell = 3 * f.s.m.Periods * 2 + 4;
+    text.teacher = ana;
+    CopyText(text.lines[0], wide.c_str());
+    CopyText(text.lines[1], "Guardia");
+    f.s.m.CellTextCount = 1;
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewAllTeachers, 0);
+    OverviewReport o = f.Make(ViewAllTeachers, layout, 100000);
+    EXPECT_FALSE(o.HeaderPart(OverviewPeriods).on);
+    o.BeginColumnPage();
+    ASSERT_TRUE(o.DetailBeforePrint(0, 0));
+    const std::vector<std::string> texts = TextsIn(o, ColumnX(o, 0, 0, o.ColumnOf(3, 4)));
+    ASSERT_EQ(texts.size(), 2u);
+    const std::string& cut = texts[0];
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.back(), kEllipsis[0]) << cut;
+    EXPECT_EQ(wide.compare(0, cut.size() - 1, cut, 0, cut.size() - 1), 0) << cut;
+    EXPECT_LE(f.measure.Width(layout.OtherFont, cut), o.ColumnUnit() - 5);
+    EXPECT_EQ(texts[1], "Guardia");
+    f.s.m.solution = nullptr;
+
+    const double full = o.HeaderBandHeight();
+    layout.FirstPeriod = 2;
+    OverviewReport part = f.Make(ViewAllTeachers, layout, 100000);
+    const ReportLabel& note = part.HeaderPart(OverviewPeriods);
+    EXPECT_TRUE(note.on);
+    EXPECT_EQ(note.text, "Se imprimen las horas 2 a 6 de 6");
+    EXPECT_DOUBLE_EQ(note.top, layout.HeaderHeight);
+    EXPECT_DOUBLE_EQ(part.HeaderBandHeight(), full + note.height);
+    for (const ReportLabel& l : part.ColumnHeaderLabels(0))
+        EXPECT_GE(l.top, note.top + note.height) << l.text;
+}
+
 } // namespace
 } // namespace zw

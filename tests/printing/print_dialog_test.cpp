@@ -137,6 +137,30 @@ TEST(PrintDialogTexts, PageBoxesAreCheckedInOrderAndEachRefusalNamesItsBox)
     }
 }
 
+// The paper boxes show the sheet the layout prints on: "Modelo 4", marked
+// landscape on the A4 of the defaults, shows it turned; a portrait layout
+// and a landscape one already wider than high show their paper as stored.
+TEST(PrintDialogTexts, TheBoxesShowTheSheetAsItPrints)
+{
+    CellLayoutGrid layouts;
+    AllCellLayoutDefaults(layouts, 6);
+    struct Case {
+        int view, model;
+        float width, height;
+        const char *shownWidth, *shownHeight;
+    };
+    for (const Case& c : {Case{ViewTeacher, 3, 210, 297, "297", "210"}, Case{ViewAllRooms, 4, 210, 297, "297", "210"},
+                          Case{ViewTeacher, 0, 210, 297, "210", "297"}, Case{ViewTeacher, 0, 279, 216, "279", "216"},
+                          Case{ViewGroup, 3, 420, 297, "420", "297"}}) {
+        CellLayout l = *LayoutAt(layouts, c.view, c.model);
+        l.PaperWidth = c.width;
+        l.PaperHeight = c.height;
+        const PageBoxTexts t = PageBoxTextsOf(l, ',');
+        EXPECT_EQ(t.width, c.shownWidth) << c.view << "/" << c.model;
+        EXPECT_EQ(t.height, c.shownHeight) << c.view << "/" << c.model;
+    }
+}
+
 TEST(PrintDialogTexts, OkWritesTheOptionsAndADraftLosesItsColours)
 {
     CellLayout l;

@@ -3,22 +3,29 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 #include <string>
 
 #include <unistd.h>
 
+#include <QPageLayout>
+
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "model/placement.h"
 #include "model/text.h"
+#include "platform/files.h"
 #include "platform/codepage.h"
 #include "platform/dbf_test_util.h"
+#include "model/school_builder.h"
 #include "printing/printing_fixture.h"
 #include "printing/page_texts.h"
 #include "printing/pdf_words.h"
+#include "printing/ui/overview_print.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
@@ -162,6 +169,238 @@ TEST(WeeklyPrint, EveryDayOfALongWeekIsInsideThePage)
             }
         }
     }
+}
+
+// A school of two days of `periods` periods in which ANA teaches 1A in LAB
+// every period of both days, each lesson a subject of its own ("A1" to "A8"
+// on the first day, "B1" to "B8" on the second), written as a data file at
+// `path`. The subjects, in the order of the week.
+std::vector<std::string> WriteDayLongSchool(int periods, const std::string& path)
+{
+    auto m = std::make_unique<Model>();
+    test::SchoolBuilder b(*m, 2, periods);
+    const int32_t g = b.Group("1A"), t = b.Teacher("ANA"), r = b.Room("LAB");
+    std::vector<std::string> subjects;
+    for (int d = 0; d < 2; ++d) {
+        for (int p = 0; p < periods; ++p) {
+            subjects.push_back(std::string(1, static_cast<char>('A' + d)) + std::to_string(p + 1));
+            const int32_t s = b.Single(b.Assignment(subjects.back().c_str(), g, t, r), 2);
+            EXPECT_EQ(PlaceRing(*m, s, d * periods * 2 + p * 2), 1) << subjects.back();
+        }
+    }
+    EXPECT_TRUE(AtomicWriteFile(path, DataFileImage(*m)));
+    return subjects;
+}
+
+// Writes the settings file of the data file at `path` for a week of two days
+// of `periods` periods, every layout showing `first` to `last`, and then
+// `change` applied to the layouts.
+void WriteSettingsFile(const std::string& startFolder, const std::string& path, int periods, int first, int last,
+                       const std::function<void(CellLayoutGrid&)>& change = {})
+{
+    auto writer = std::make_unique<Program>(startFolder);
+    ASSERT_EQ(AllocateModel(writer->model), 1);
+    SharedSettingsDefaults(writer->model, writer->settings);
+    writer->model.Days = 2;
+    writer->model.Periods = periods;
+    AllCellLayoutDefaults(writer->settings.CellLayouts, periods);
+    for (auto& models : writer->settings.CellLayouts)
+        for (CellLayout& l : models)
+            l.FirstPeriod = first, l.LastPeriod = last;
+    if (change)
+        change(writer->settings.CellLayouts);
+    ASSERT_TRUE(AtomicWriteFile(DataSettingsPathFor(path),
+                                SettingsImage(writer->model, writer->settings, writer->app, DataSettings)));
+}
+
+// A program as it starts (the layouts of a new data set, six periods) that
+// reads the data file at `path` as the open command does.
+std::unique_ptr<Program> ReadWithAFreshProgram(const std::string& startFolder, const std::string& path)
+{
+    auto program = std::make_unique<Program>(startFolder);
+    EXPECT_EQ(AllocateModel(program->model), 1);
+    SharedSettingsDefaults(program->model, program->settings);
+    EXPECT_TRUE(RebuildWorkTables(program->dm));
+    EXPECT_EQ(Leer(program->model, path), 1);
+    return program;
+}
+
+// The text of the PDF at `path`, its words joined by blanks.
+std::string PdfText(const std::string& path)
+{
+    std::string text;
+    for (const test::PdfPage& page : test::PdfWords(path))
+        for (const test::PdfWord& w : page.words)
+            text += w.text + " ";
+    return text;
+}
+
+// The words of the weekly timetables of `kind` (1..3), or of the overview
+// of view kind 4..6, in the kind's current layout, as the PDF holds them.
+std::set<std::string> PrintedWords(Program& program, int kind, const std::string& pdf)
+{
+    PrintState state;
+    PrintContext ctx{program.model, program.settings, program.app, state};
+    if (kind <= 3) {
+        EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
+    } else {
+        std::vector<int32_t> rows;
+        for (int32_t i = 0; i < ViewTable(program.model, kind).Count; ++i)
+            rows.push_back(i);
+        OverviewPrintSelection selection;
+        auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), rows, selection);
+        EXPECT_TRUE(rep && report::WritePdf(*rep, pdf));
+    }
+    std::set<std::string> words;
+    for (const test::PdfPage& page : test::PdfWords(pdf))
+        for (const test::PdfWord& w : page.words)
+            words.insert(w.text);
+    return words;
+}
+
+// A data file of six, seven or eight periods read by a program that has
+// the layouts of a six-period day, without a settings file and with one
+// that shows the whole day: every placed session is on the weekly
+// timetables of its teacher, group and room and on the three overviews.
+TEST(WeeklyPrint, EveryPlacedSessionIsPrintedWithOrWithoutASettingsFile)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    for (const int periods : {6, 7, 8}) {
+        for (const bool settings : {false, true}) {
+            SCOPED_TRACE(std::to_string(periods) + (settings ? " periods, with settings" : " periods, without"));
+            const std::string path = dir.File("dia" + std::to_string(periods) + (settings ? "c" : "s") + ".DAT");
+            const std::vector<std::string> subjects = WriteDayLongSchool(periods, path);
+            if (settings)
+                WriteSettingsFile(dir.path(), path, periods, 1, periods);
+            std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), path);
+            ASSERT_EQ(program->model.Periods, periods);
+            for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
+                const std::set<std::string> words = PrintedWords(*program, kind, dir.File("dia.pdf"));
+                for (const std::string& subject : subjects)
+                    EXPECT_TRUE(words.count(subject)) << subject << " is not printed for view kind " << kind;
+                EXPECT_FALSE(words.count("imprimen")) << "view kind " << kind;
+            }
+        }
+    }
+}
+
+// A settings file that sets a range of periods keeps it: the print shows
+// those periods and says so on the page, for a range that ends before the
+// day does and one that starts after its first period; a layout showing the
+// whole day says nothing.
+TEST(WeeklyPrint, AStoredRangeIsKeptAndThePageSaysWhichPeriodsItShows)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    const std::string path = dir.File("centro.DAT");
+    WriteDayLongSchool(8, path);
+    WriteSettingsFile(dir.path(), path, 8, 1, 8, [](CellLayoutGrid& layouts) {
+        for (const int view : {ViewTeacher, ViewAllTeachers})
+            LayoutAt(layouts, view, 0)->LastPeriod = 6;
+        for (const int view : {ViewGroup, ViewAllGroups})
+            LayoutAt(layouts, view, 0)->FirstPeriod = 3;
+    });
+    std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), path);
+    struct Case {
+        int kind, first, last;
+        const char* said;
+    };
+    for (const Case& c : {Case{ViewTeacher, 1, 6, "Se imprimen las horas 1 a 6 de 8"},
+                          Case{ViewAllTeachers, 1, 6, "Se imprimen las horas 1 a 6 de 8"},
+                          Case{ViewGroup, 3, 8, "Se imprimen las horas 3 a 8 de 8"},
+                          Case{ViewAllGroups, 3, 8, "Se imprimen las horas 3 a 8 de 8"},
+                          Case{ViewRoom, 1, 8, nullptr}, Case{ViewAllRooms, 1, 8, nullptr}}) {
+        SCOPED_TRACE("view kind " + std::to_string(c.kind));
+        const CellLayout& layout = *program->settings.CurrentLayout(c.kind);
+        EXPECT_EQ(layout.FirstPeriod, c.first);
+        EXPECT_EQ(layout.LastPeriod, c.last);
+        const std::string pdf = dir.File("centro.pdf");
+        const std::set<std::string> words = PrintedWords(*program, c.kind, pdf);
+        const std::string text = PdfText(pdf);
+        if (c.said)
+            EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("imprimen"), std::string::npos) << text;
+        for (int p = 1; p <= 8; ++p) {
+            const bool shown = p >= c.first && p <= c.last;
+            for (const char day : {'A', 'B'})
+                EXPECT_EQ(words.count(day + std::to_string(p)), shown ? 1u : 0u) << day << p;
+        }
+    }
+}
+
+// The "Modelo 4" layouts are marked landscape on the A4 paper of the
+// defaults: the weekly timetable (the preview's and the e-mail's road) and
+// the overview print on a sheet wider than high, and the printer gets it
+// turned; a subject name that fits a landscape day's cell is printed whole
+// in its own size.
+// The stored layout keeps its paper; a portrait layout on a sheet wider
+// than high (Letter) keeps it as it stands.
+TEST(WeeklyPrint, ALayoutMarkedLandscapePrintsOnALandscapeSheet)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    test::PrintingSchool s(5, 6);
+    const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA"), r = s.b.Room("LAB");
+    const int32_t line = s.b.Assignment("CSO", g, t, r);
+    for (int d = 0; d < 5; ++d)
+        s.Place(line, d * 12);
+    CopyText(s.m.SubjectNames[0].NOMBRE, "Ciencias sociales y geografia");
+    program.settings.CellLayouts = s.layouts;
+    program.settings.CellLayoutModel.fill(3);   // "Modelo 4" in every view
+    PrintState state;
+    PrintContext ctx{s.m, program.settings, program.app, state};
+    for (const int kind : {ViewTeacher, ViewGroup, ViewRoom, ViewAllTeachers}) {
+        SCOPED_TRACE("view kind " + std::to_string(kind));
+        const CellLayout stored = *program.settings.CurrentLayout(kind);
+        ASSERT_EQ(stored.Orientation, 1);
+        ASSERT_LT(stored.PaperWidth, stored.PaperHeight);
+        const std::string pdf = dir.File("modelo4.pdf");
+        std::unique_ptr<report::Report> rep;
+        if (kind <= 3) {
+            ASSERT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
+            rep = RenderWeeklyTimetables(ctx, kind, stored);
+        } else {
+            OverviewPrintSelection selection;
+            rep = MakeFormHorarios(ctx, kind, stored, {0}, selection);
+            ASSERT_TRUE(rep && report::WritePdf(*rep, pdf));
+        }
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(report::PrinterPageLayout(*rep).orientation(), QPageLayout::Landscape);
+        const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+        ASSERT_FALSE(pages.empty());
+        EXPECT_NEAR(pages[0].width, test::MmToPoints(297), 1);
+        EXPECT_NEAR(pages[0].height, test::MmToPoints(210), 1);
+        if (kind == ViewTeacher) {
+            // The name whole, in the cell's own 10 points.
+            const std::string text = PdfText(pdf);
+            EXPECT_NE(text.find("Ciencias sociales y geografia"), std::string::npos) << text;
+            EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
+            for (const test::PdfWord& w : pages[0].words) {
+                if (w.text == "geografia") {
+                    EXPECT_GE(w.yMax - w.yMin, 9) << "printed smaller than its font";
+                }
+            }
+        }
+        EXPECT_TRUE(*program.settings.CurrentLayout(kind) == stored);
+    }
+
+    CellLayout letter = *LayoutAt(s.layouts, ViewTeacher, 0);
+    letter.PaperWidth = 279;
+    letter.PaperHeight = 216;
+    letter.Orientation = 0;
+    std::unique_ptr<report::Report> rep = RenderWeeklyTimetables(ctx, ViewTeacher, letter);
+    ASSERT_TRUE(rep);
+    EXPECT_DOUBLE_EQ(rep->Setup().widthMm, 279);
+    EXPECT_DOUBLE_EQ(rep->Setup().heightMm, 216);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "printing/printing_fixture.h"
+#include "printing/report_rows.h"
 #include "printing/weekly_report.h"
 
 namespace zw {
@@ -805,5 +807,87 @@ TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
         EXPECT_EQ(label(0, 2), nullptr);
     }
 }
+// A cell text wider than its cell is fitted as a session's text is: a
+// smaller font, then cut and ended with the ellipsis, never cut at the
+// cell's edge without a mark; a cell text that fits stays as it is. On a
+// cell of the first day and period and on one of a later day and period.
+TEST(WeeklyReportCells, ACellTextWiderThanItsCellEndsWithAnEllipsis)
+{
+    WeeklyFixture f;
+    test::CellTextLookup lookup;
+    f.s.m.solution = &lookup;
+    const int32_t t = f.s.b.Teacher("ANA");
+    const std::string wide = "Sala de profesores y biblioteca";
+    for (const auto& [day, row] : {std::pair{0, 0}, std::pair{3, 6}}) {
+        SCOPED_TRACE(std::to_string(day) + "/" + std::to_string(row));
+        CellText& text = f.s.m.CellTexts[0];
+        text = CellText{};
+        text.cell = day * f.s.m.Periods * 2 + row;
+        text.teacher = t;
+        CopyText(text.lines[0], wide.c_str());
+        CopyText(text.lines[1], "Guardia");
+        f.s.m.CellTextCount = 1;
+        CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+        WeeklyReport w = f.Make(1, layout);
+        w.BuildTimetableGrid();
+        w.BeginRun();
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Teacher)[0], brk));
+        const ReportLabel& cut = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 0, 10))];
+        ASSERT_TRUE(cut.on);
+        ASSERT_LT(cut.width, f.measure.Width(cut.font, wide));
+        ASSERT_FALSE(cut.text.empty());
+        EXPECT_EQ(cut.text.back(), kEllipsis[0]) << cut.text;
+        EXPECT_EQ(wide.compare(0, cut.text.size() - 1, cut.text, 0, cut.text.size() - 1), 0) << cut.text;
+        EXPECT_LE(f.measure.Width(cut.font, cut.text), cut.width);
+        const ReportLabel& whole = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 1, 10))];
+        EXPECT_EQ(whole.text, "Guardia");
+        EXPECT_EQ(whole.font.size, layout.OtherFont.size);
+    }
+    f.s.m.solution = nullptr;
+}
+
+// The line that says which periods print: none for the whole day; the
+// first, the last and the day's periods otherwise, in the language's words
+// when they take those three numbers, else in the default's.
+TEST(WeeklyReportHeader, TheLineOfThePeriodsPrinted)
+{
+    struct Case {
+        std::string_view format;
+        PeriodRange shown;
+        int periods;
+        std::string said;
+    };
+    for (const Case& c : {Case{kPeriodsNoteDefault, {1, 8}, 8, ""},
+                          Case{kPeriodsNoteDefault, {1, 7}, 8, "Se imprimen las horas 1 a 7 de 8"},
+                          Case{kPeriodsNoteDefault, {2, 8}, 8, "Se imprimen las horas 2 a 8 de 8"},
+                          Case{"Horas %d-%d de %d", {3, 4}, 6, "Horas 3-4 de 6"},
+                          Case{"Horas %s", {3, 4}, 6, "Se imprimen las horas 3 a 4 de 6"}})
+        EXPECT_EQ(PeriodsNote(c.format, c.shown, c.periods), c.said) << c.format;
+
+    // The line stands under the header, the day names and the grid below it.
+    WeeklyFixture f(2, 8);
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    layout.LastPeriod = 8;
+    WeeklyReport whole = f.Make(1, layout);
+    whole.BuildTimetableGrid();
+    EXPECT_EQ(whole.PeriodsNoteLabel(), -1);
+    layout.LastPeriod = 6;
+    WeeklyReport part = f.Make(1, layout);
+    part.BuildTimetableGrid();
+    ASSERT_GE(part.PeriodsNoteLabel(), 0);
+    const ReportLabel& note = part.Labels()[static_cast<size_t>(part.PeriodsNoteLabel())];
+    EXPECT_TRUE(note.on);
+    EXPECT_EQ(note.text, "Se imprimen las horas 1 a 6 de 8");
+    EXPECT_DOUBLE_EQ(note.top, layout.HeaderHeight);
+    const auto monday = std::find_if(part.Labels().begin(), part.Labels().end(),
+                                     [](const ReportLabel& l) { return l.text == " LUNES"; });
+    ASSERT_NE(monday, part.Labels().end());
+    EXPECT_GE(monday->top, note.top + note.height);
+    const ReportShape& box = part.Shapes()[static_cast<size_t>(part.CellBox(0, 0, 0))];
+    EXPECT_GE(box.top, monday->top + monday->height);
+    EXPECT_LE(box.top + box.height, part.BandHeight());
+}
+
 } // namespace
 } // namespace zw

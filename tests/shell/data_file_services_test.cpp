@@ -264,6 +264,62 @@ TEST(ShellDataFileServices, ADataFileWithoutSettingsHasTheDefaultPeriodTextsAndT
     dm.CloseAllTables();
 }
 
+// The periods the layouts show come from the data set's settings file:
+// read without one, or with one that is no settings file, every layout
+// shows the data set's whole day, whatever range the school read before
+// left; the ranges a settings file sets stay as it set them (the first
+// model of the first view kind and the last of the last).
+TEST(ShellDataFileServices, OnlyTheDataSetsSettingsFileSetsTheRangeOfItsLayouts)
+{
+    TempDir dir;
+    DataMod dm(dir.path());
+    ASSERT_TRUE(RebuildWorkTables(dm));
+    const std::string with = dir.File("Con.dat"), bare = dir.File("Sin.dat"), foreign = dir.File("Ajeno.dat");
+    for (const std::string& path : {with, bare, foreign})
+        ASSERT_TRUE(AtomicWriteFile(path, test::SmallSchool().Bytes()));
+    {
+        Program p(dm);
+        p.app.CurrentDataFile = with;
+        CellLayout& first = *LayoutAt(p.s->CellLayouts, ViewTeacher, 0);
+        first.FirstPeriod = 2;
+        first.LastPeriod = 3;
+        LayoutAt(p.s->CellLayouts, ViewAllRooms, CellLayoutModels - 1)->LastPeriod = 5;
+        ASSERT_TRUE(SaveSettings(*p.m, *p.s, p.app, DataSettings, p.host));
+    }
+    ASSERT_TRUE(AtomicWriteFile(DataSettingsPathFor(foreign), "no es un archivo de ajustes"));
+
+    Program p(dm);
+    // What the school read before left: the fourth period alone.
+    auto narrow = [&] {
+        for (auto& models : p.s->CellLayouts)
+            for (CellLayout& l : models)
+                l.FirstPeriod = l.LastPeriod = 4;
+    };
+    auto expectRanges = [&](int firstFirst, int firstLast, int lastLast) {
+        for (int view = ViewTeacher; view <= ViewAllRooms; ++view) {
+            for (int model = 0; model < CellLayoutModels; ++model) {
+                SCOPED_TRACE(::testing::Message() << "view " << view << " model " << model);
+                const CellLayout& l = *LayoutAt(p.s->CellLayouts, view, model);
+                const bool first = view == ViewTeacher && model == 0;
+                const bool last = view == ViewAllRooms && model == CellLayoutModels - 1;
+                EXPECT_EQ(l.FirstPeriod, first ? firstFirst : 1);
+                EXPECT_EQ(l.LastPeriod, first ? firstLast : last ? lastLast : 6);
+            }
+        }
+    };
+    for (const std::string& path : {bare, foreign}) {
+        SCOPED_TRACE(path);
+        narrow();
+        ASSERT_EQ(Leer(*p.m, path), 1);
+        ASSERT_EQ(p.m->Periods, 6);
+        expectRanges(1, 6, 6);
+    }
+    narrow();
+    ASSERT_EQ(Leer(*p.m, with), 1);
+    expectRanges(2, 3, 5);
+    dm.CloseAllTables();
+}
+
 TEST(ShellDataFileServices, TheSettingsFileIsNeverTheDataFileNorTheProgramsOwn)
 {
     TempDir dir;

@@ -181,8 +181,13 @@ TEST_F(FileCommands, NewDataSetStartsFromTheDefaultsInTheLastDataFolder)
     Model& m = program->model;
     m.SesionesMitadHora = 1;
     m.Days = 6;
+    m.Periods = 8;
     m.DataLoaded = 1;
     NoteDataSetSaved(m);
+    // The layouts of the school before showed a part of its longer day.
+    for (auto& models : program->settings.CellLayouts)
+        for (CellLayout& l : models)
+            l.FirstPeriod = 2, l.LastPeriod = 8;
 
     Boxes boxes;
     FileNew(*main);
@@ -198,6 +203,12 @@ TEST_F(FileCommands, NewDataSetStartsFromTheDefaultsInTheLastDataFolder)
     EXPECT_STREQ(m.PeriodTexts[1][1].start, "00:45");
     EXPECT_STREQ(m.FrameDayPeriodTexts[1][6][3], "7-2\xBD");
     EXPECT_STREQ(program->settings.RoomWord, "AULA");
+    for (const auto& models : program->settings.CellLayouts) {
+        for (const CellLayout& l : models) {
+            EXPECT_EQ(l.FirstPeriod, 1);
+            EXPECT_EQ(l.LastPeriod, 6);
+        }
+    }
     ASSERT_EQ(boxes.texts.size(), 1u);   // the notice only: nothing was modified
     EXPECT_NE(boxes.texts[0].find("ANONIMO.DAT"), std::string::npos);
     EXPECT_TRUE(main->MarcoDatos);

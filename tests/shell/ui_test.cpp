@@ -22,6 +22,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "qt_app.h"
 #include "shell/app_state.h"
@@ -209,17 +211,44 @@ TEST_F(FormTranslation, NamelessFormOrMissingFileKeepsEverything)
     EXPECT_EQ(form.windowTitle(), "Prueba");
 }
 
-TEST(WindowCaption, NamesTheDataFileInLowerCase)
+// The caption names the data file as the file system spells it: an
+// existing file found whatever the case it was named in, a saved state
+// with its extension as it is, a file not there yet as it was named; the
+// four parts of the path keep the current data file's own spelling.
+TEST(WindowCaption, NamesTheDataFileAsTheFileSystemSpellsIt)
 {
     zw::testing::QtApp();
     QWidget window;
     AppState app;
     app.CurrentDataFile = "/home/Jefe/Horarios/Centro.DAT";
     UpdateCaption(window, app);
-    EXPECT_EQ(window.windowTitle(), "Zentawin  /home/jefe/horarios/centro");
+    EXPECT_EQ(window.windowTitle(), "Zentawin  /home/Jefe/Horarios/Centro");
     EXPECT_EQ(app.CurrentFileName, "Centro");
     EXPECT_EQ(app.CurrentFileFolder, "/home/Jefe/Horarios/");
     EXPECT_EQ(app.CurrentFileExt, ".DAT");
+
+    std::string patternText = (std::filesystem::temp_directory_path() / "zw-caption-XXXXXX").string();
+    std::vector<char> patternBytes(patternText.begin(), patternText.end());
+    patternBytes.push_back('\0');
+    ASSERT_NE(mkdtemp(patternBytes.data()), nullptr);
+    const std::string pattern(patternBytes.data());
+    const std::string folder = std::string(pattern) + "/Horarios";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"RESPALDO.DAT", "ejemplo.Z01"})
+        std::ofstream(folder + "/" + name) << "x";
+    struct Case {
+        std::string named, shown;
+    };
+    for (const Case& c : {Case{folder + "/respaldo.dat", folder + "/RESPALDO"},
+                          Case{folder + "/RESPALDO.DAT", folder + "/RESPALDO"},
+                          Case{pattern + "/horarios/EJEMPLO.z01", folder + "/ejemplo.Z01"}}) {
+        app.CurrentDataFile = c.named;
+        UpdateCaption(window, app);
+        EXPECT_EQ(window.windowTitle().toStdString(), "Zentawin  " + c.shown) << c.named;
+    }
+    EXPECT_EQ(app.CurrentFileName, "EJEMPLO");
+    EXPECT_EQ(app.CurrentFileExt, ".z01");
+    std::filesystem::remove_all(pattern);
 
     app.CurrentDataFile.clear();
     UpdateCaption(window, app);
