@@ -5,6 +5,7 @@
 #include <set>
 
 #include "model/host.h"
+#include "model/line_sessions.h"
 #include "model/text.h"
 #include "platform/dbf/dbf_engine.h"
 #include "tables/copy_common.h"
@@ -214,19 +215,17 @@ std::vector<int32_t> BulkResources::FreeSlots(int32_t wanted)
 {
     ResourceTable& records = kind_ == ResourceKind::Room ? m_.Rooms : m_.Teachers;
     const int32_t limit = std::min<int32_t>(Limit(), static_cast<int32_t>(records.Records().size()));
-    std::vector<bool> named(static_cast<size_t>(std::max(limit, 0)), false);
+    std::vector<bool> rowNamed(static_cast<size_t>(std::max(limit, 0)), false);
     dbf::Cursor& working = Working();
     const int idField = working.FieldByName("ID").Index();
     for (uint32_t rec : RowSnapshot(working)) {
         const int32_t id = LeadingNumber(working.ValueAt(rec, idField));
         if (id >= 0 && id < limit)
-            named[static_cast<size_t>(id)] = true;
+            rowNamed[static_cast<size_t>(id)] = true;
     }
-    std::vector<int32_t> slots;
-    for (int32_t i = 0; i < limit && static_cast<int32_t>(slots.size()) < wanted; ++i)
-        if (records[static_cast<size_t>(i)].id == kNone && !named[static_cast<size_t>(i)])
-            slots.push_back(i);
-    return slots;
+    return ChooseResourceSlots(m_, kind_, static_cast<size_t>(std::max(wanted, 0)), [&](int32_t i) {
+        return i < limit && records[static_cast<size_t>(i)].id == kNone && !rowNamed[static_cast<size_t>(i)];
+    });
 }
 
 dbf::Result BulkResources::Confirm()

@@ -93,7 +93,8 @@ public:
 
 private:
     // The model slots the confirmation may give, lowest first: free in the
-    // model and named by no row of the working table.
+    // model and named by no row of the working table; a slot that sessions
+    // still name after every other (model/line_sessions.h).
     std::vector<int32_t> FreeSlots(int32_t wanted);
     dbf::Result AddDepartment(const std::string& department);
     std::string Text(std::string_view key, std::string_view utf8Default) const;

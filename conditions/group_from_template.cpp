@@ -396,20 +396,17 @@ void GroupFromTemplate::MoveAllLeft()
 // ---- Creating -----------------------------------------------------------------------------------
 
 template <class IsFree>
-std::vector<int32_t> GroupFromTemplate::FreeSlots(int32_t limit, IsFree free, dbf::Cursor& table,
-                                                  const std::vector<bool>& issued,
-                                                  const std::vector<uint32_t>& ignored, int32_t wanted)
+SlotAvailable GroupFromTemplate::FreeForDialog(int32_t limit, IsFree free, dbf::Cursor& table,
+                                               const std::vector<bool>& issued, const std::vector<uint32_t>& ignored)
 {
     limit = std::min<int32_t>(limit, static_cast<int32_t>(issued.size()));
-    std::vector<bool> named(static_cast<size_t>(std::max(limit, 0)), false);
+    std::vector<bool> rowNamed(static_cast<size_t>(std::max(limit, 0)), false);
     for (const auto& [rec, id] : RowIds(table))
         if (id >= 0 && id < limit && std::find(ignored.begin(), ignored.end(), rec) == ignored.end())
-            named[static_cast<size_t>(id)] = true;
-    std::vector<int32_t> slots;
-    for (int32_t i = 0; i < limit && static_cast<int32_t>(slots.size()) < wanted; ++i)
-        if (!issued[static_cast<size_t>(i)] && !named[static_cast<size_t>(i)] && free(i))
-            slots.push_back(i);
-    return slots;
+            rowNamed[static_cast<size_t>(id)] = true;
+    return [limit, free, rowNamed = std::move(rowNamed), &issued](int32_t i) {
+        return i >= 0 && i < limit && !issued[static_cast<size_t>(i)] && !rowNamed[static_cast<size_t>(i)] && free(i);
+    };
 }
 
 dbf::Result GroupFromTemplate::DeleteLinesOf(const std::string& group)
@@ -493,21 +490,29 @@ dbf::Result GroupFromTemplate::CreateGroup(const std::string& shift, const std::
             missing.push_back(l.subject);
 
     // Every slot first: a creation that cannot have them writes nothing.
+    // The slots of the group's own lines come back too, after every other:
+    // their sessions still name them.
     const std::vector<int32_t> groupSlot =
         exists ? std::vector<int32_t>{}
-               : FreeSlots(
-                     MaxGroups, [&](int32_t i) { return m_.Groups[static_cast<size_t>(i)].id == kNone; }, *groups,
-                     issuedGroupSlots_, {}, 1);
-    const std::vector<int32_t> lineSlots = FreeSlots(
-        MaxSubjectAssignments,
-        [&](int32_t i) {
-            return m_.SubjectAssignments[static_cast<size_t>(i)].id == kNone ||
-                   std::find(oldIds.begin(), oldIds.end(), i) != oldIds.end();
-        },
-        *asig, issuedLineSlots_, oldRows, static_cast<int32_t>(lines.size()));
-    const std::vector<int32_t> nameSlots = FreeSlots(
-        MaxSubjectNames, [&](int32_t i) { return m_.SubjectNames[static_cast<size_t>(i)].id == kNone; }, *names,
-        issuedNameSlots_, {}, static_cast<int32_t>(missing.size()));
+               : ChooseResourceSlots(
+                     m_, ResourceKind::Group, 1,
+                     FreeForDialog(
+                         MaxGroups, [this](int32_t i) { return m_.Groups[static_cast<size_t>(i)].id == kNone; },
+                         *groups, issuedGroupSlots_, {}));
+    const std::vector<int32_t> lineSlots = ChooseLineSlots(
+        m_, lines.size(),
+        FreeForDialog(
+            MaxSubjectAssignments,
+            [this, &oldIds](int32_t i) {
+                return m_.SubjectAssignments[static_cast<size_t>(i)].id == kNone ||
+                       std::find(oldIds.begin(), oldIds.end(), i) != oldIds.end();
+            },
+            *asig, issuedLineSlots_, oldRows));
+    const std::vector<int32_t> nameSlots = ChooseSlots(
+        static_cast<int32_t>(issuedNameSlots_.size()), missing.size(), {},
+        FreeForDialog(
+            MaxSubjectNames, [this](int32_t i) { return m_.SubjectNames[static_cast<size_t>(i)].id == kNone; },
+            *names, issuedNameSlots_, {}));
     if (!exists && groupSlot.empty())
         return dbf::Result::Fail(FormattedMessage(host, "SNoCabenGrupos",
                                                   "No se puede crear el grupo: ya hay %d grupos.", MaxGroups));

@@ -18,14 +18,18 @@
 //
 // Slots: a slot is free for the dialog when the model's record there is
 // free, no row of the working table names it and the dialog has not handed
-// it out yet in this opening. A creation that would run out of slots of any
-// kind writes nothing and says so.
+// it out yet in this opening; of those, the group and the lines take the
+// lowest that no session names, and a slot that sessions still name only
+// when no other is left (model/line_sessions.h). A group made again may
+// take the slots of its own lines too, last of all. A creation that would
+// run out of slots of any kind writes nothing and says so.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/line_sessions.h"
 #include "model/model.h"
 #include "platform/dbf/dbf_cursor.h"
 
@@ -137,12 +141,12 @@ private:
     dbf::Result AppendGroupSubject(const std::string& abbreviation, const std::string& group, const std::string& hours,
                                    const std::string& sessions);
     bool AddOptional(const std::string& abbreviation, const std::string& name);
-    // Free slots of a kind (see the header comment): model records `free`,
-    // not named in `table`'s ID column (rows of `ignored` aside), not in
-    // `issued`.
+    // Which slots of a kind are free for the dialog (see the header
+    // comment): model records `free`, not named in `table`'s ID column (rows
+    // of `ignored` aside), not in `issued`.
     template <class IsFree>
-    std::vector<int32_t> FreeSlots(int32_t limit, IsFree free, dbf::Cursor& table, const std::vector<bool>& issued,
-                                   const std::vector<uint32_t>& ignored, int32_t wanted);
+    SlotAvailable FreeForDialog(int32_t limit, IsFree free, dbf::Cursor& table, const std::vector<bool>& issued,
+                                const std::vector<uint32_t>& ignored);
     // Deletes the lines of `group` of asig.dbf, each through the data
     // module's delete handler.
     dbf::Result DeleteLinesOf(const std::string& group);

@@ -7,6 +7,7 @@
 #include "generation/validation.h"
 #include "model/duration.h"
 #include "model/host.h"
+#include "model/line_sessions.h"
 #include "model/text.h"
 
 namespace zw {
@@ -350,6 +351,9 @@ CreateSubjectLinesResult CreateSubjectLines(Model& m, ValidationTables& checks, 
         return result;
     }
 
+    // The new lines' slots, by the rule every new line follows.
+    const std::vector<int32_t> newSlots = ChooseLineSlots(m, added.size());
+    size_t nextSlot = 0;
     for (const SubjectAssignment& p : pending) {
         int32_t target = -1;
         for (int32_t i = 0; i < lineSlots && target < 0; ++i) {
@@ -364,17 +368,15 @@ CreateSubjectLinesResult CreateSubjectLines(Model& m, ValidationTables& checks, 
             ++result.replaced;
             continue;
         }
-        for (int32_t i = 0; i < lineSlots; ++i) {
-            SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
-            if (a.id != kNone)
-                continue;
-            a = p;
-            a.id = i;
-            if (i >= m.SubjectAssignmentCount)
-                m.SubjectAssignmentCount = i + 1;
-            ++result.added;
-            break;
-        }
+        if (nextSlot >= newSlots.size())
+            continue; // cannot happen: the room was counted above
+        const int32_t i = newSlots[nextSlot++];
+        SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(i)];
+        a = p;
+        a.id = i;
+        if (i >= m.SubjectAssignmentCount)
+            m.SubjectAssignmentCount = i + 1;
+        ++result.added;
     }
 
     for (int32_t slot : rowLines) {

@@ -10,9 +10,11 @@
 // undetermined teacher "*" with a subject-teacher row per subject, level and
 // course. A subject line that exists for the same subject and group only gets
 // its teacher replaced; an abbreviation that names no subject is matched by
-// its text, so each department line keeps its own line per group. When the
-// model has no room for every line and row to be stored, nothing is stored
-// and the shortfall is reported.
+// its text, so each department line keeps its own line per group. New
+// lines take their slots as every new line does (model/line_sessions.h):
+// a free slot that sessions still name comes last. When the model has no
+// room for every line and row to be stored, nothing is stored and the
+// shortfall is reported.
 //
 // Rebuilding: subject lines are gathered into department lines, one per
 // subject, level, course and session pattern, with one group letter and one

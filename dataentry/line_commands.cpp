@@ -91,19 +91,14 @@ std::vector<int32_t> FreeSlots(const Model& m, SlotTable t, size_t wanted, const
 {
     std::vector<int32_t> ids = rowIds;
     std::sort(ids.begin(), ids.end());
-    std::vector<int32_t> free;
-    const int32_t capacity = SlotCapacity(m, t);
+    const auto available = [&](int32_t i) {
+        return SlotFree(m, t, i) && !std::binary_search(ids.begin(), ids.end(), i);
+    };
     // A line slot that sessions still name goes last: another line there
     // would take those sessions over.
-    const std::vector<bool> held =
-        t == SlotTable::SubjectLines ? FreeLineSlotsNamedBySessions(m) : std::vector<bool>{};
-    const auto isHeld = [&](int32_t i) { return static_cast<size_t>(i) < held.size() && held[static_cast<size_t>(i)]; };
-    for (bool takeHeld : {false, true}) {
-        for (int32_t i = 0; i < capacity && free.size() < wanted; ++i)
-            if (isHeld(i) == takeHeld && SlotFree(m, t, i) && !std::binary_search(ids.begin(), ids.end(), i))
-                free.push_back(i);
-    }
-    return free;
+    if (t == SlotTable::SubjectLines)
+        return ChooseLineSlots(m, wanted, available);
+    return ChooseSlots(SlotCapacity(m, t), wanted, {}, available);
 }
 
 // ---- Life ---------------------------------------------------------------------------------

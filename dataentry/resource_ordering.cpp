@@ -1,6 +1,7 @@
 #include "dataentry/resource_ordering.h"
 
 #include "dataentry/data_frame.h"
+#include "model/line_sessions.h"
 #include "tables/copy_common.h"
 #include "tables/copy_resources.h"
 #include "tables/copy_subject_lines.h"
@@ -97,6 +98,9 @@ void AddResourcesThroughDialog(DataFrameCore& core, ResourceKind kind, const std
         if (dm.TablaAsig.Active())
             core.Report(dm.TablaAsig.SetIndex("N"));
         core.Report(ReadAsigTable(m, dm, core));
+        // A group made again has new lines: the sessions of its old ones
+        // go with the lines that repeat them.
+        FollowMovedLines(m);
     }
     if (table.Active()) {
         table.Refresh();

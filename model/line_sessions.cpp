@@ -12,13 +12,29 @@ bool MadeOf(const Session& s, const SubjectAssignment& a)
            && s.room == a.room && s.NCON == a.NCON && s.NCONFLEX == a.NCONFLEX;
 }
 
+// The last session a loop may visit.
+int32_t LastSessionHeld(const Model& m)
+{
+    return std::min<int32_t>(m.LastSession, static_cast<int32_t>(m.Sessions.size()) - 1);
+}
+
+const ResourceTable& TableOf(const Model& m, ResourceKind kind)
+{
+    switch (kind) {
+    case ResourceKind::Group: return m.Groups;
+    case ResourceKind::Teacher: return m.Teachers;
+    case ResourceKind::Room: break;
+    }
+    return m.Rooms;
+}
+
 } // namespace
 
 std::vector<bool> FreeLineSlotsNamedBySessions(const Model& m)
 {
     const int32_t slots = SubjectLineSlots(m);
     std::vector<bool> named(static_cast<size_t>(std::max(slots, 0)), false);
-    const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(m.Sessions.size()) - 1);
+    const int32_t last = LastSessionHeld(m);
     for (int32_t i = 0; i <= last; ++i) {
         const int32_t a = m.Sessions[static_cast<size_t>(i)].assignment;
         if (a >= 0 && a < slots && m.SubjectAssignments[static_cast<size_t>(a)].id == kNone)
@@ -30,7 +46,7 @@ std::vector<bool> FreeLineSlotsNamedBySessions(const Model& m)
 int32_t FollowMovedLines(Model& m)
 {
     const int32_t slots = SubjectLineSlots(m);
-    const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(m.Sessions.size()) - 1);
+    const int32_t last = LastSessionHeld(m);
     const std::vector<bool> orphaned = FreeLineSlotsNamedBySessions(m);
     if (std::find(orphaned.begin(), orphaned.end(), true) == orphaned.end())
         return 0;
@@ -72,6 +88,68 @@ int32_t FollowMovedLines(Model& m)
         }
     }
     return followed;
+}
+
+std::vector<int32_t> ChooseSlots(int32_t capacity, size_t wanted, const std::vector<bool>& named,
+                                 const SlotAvailable& available)
+{
+    std::vector<int32_t> slots;
+    const auto isNamed = [&](int32_t i) {
+        return static_cast<size_t>(i) < named.size() && named[static_cast<size_t>(i)];
+    };
+    for (bool takeNamed : {false, true}) {
+        for (int32_t i = 0; i < capacity && slots.size() < wanted; ++i)
+            if (isNamed(i) == takeNamed && available(i))
+                slots.push_back(i);
+    }
+    return slots;
+}
+
+std::vector<int32_t> ChooseLineSlots(const Model& m, size_t wanted, const SlotAvailable& available)
+{
+    const int32_t slots = SubjectLineSlots(m);
+    std::vector<bool> named(static_cast<size_t>(std::max(slots, 0)), false);
+    for (int32_t i = 0; i <= LastSessionHeld(m); ++i) {
+        const int32_t a = m.Sessions[static_cast<size_t>(i)].assignment;
+        if (a >= 0 && a < slots)
+            named[static_cast<size_t>(a)] = true;
+    }
+    if (available)
+        return ChooseSlots(slots, wanted, named, available);
+    return ChooseSlots(slots, wanted, named,
+                       [&](int32_t i) { return m.SubjectAssignments[static_cast<size_t>(i)].id == kNone; });
+}
+
+std::vector<int32_t> ChooseResourceSlots(const Model& m, ResourceKind kind, size_t wanted,
+                                         const SlotAvailable& available)
+{
+    const ResourceTable& table = TableOf(m, kind);
+    const int32_t slots = std::min<int32_t>(table.Limit(), static_cast<int32_t>(table.Records().size()));
+    std::vector<bool> named(static_cast<size_t>(std::max(slots, 0)), false);
+    const auto name = [&](int32_t r) {
+        if (r >= 0 && r < slots)
+            named[static_cast<size_t>(r)] = true;
+    };
+    for (int32_t i = 0; i <= LastSessionHeld(m); ++i) {
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        switch (kind) {
+        case ResourceKind::Group:
+            for (int32_t r : {s.group, s.reassignedGroup})
+                name(r);
+            break;
+        case ResourceKind::Teacher:
+            for (int32_t r : {s.teacher, s.chosenTeacher, s.savedTeacher, s.reassignedTeacher})
+                name(r);
+            break;
+        case ResourceKind::Room:
+            for (int32_t r : {s.room, s.chosenRoom, s.savedRoom, s.reassignedRoom})
+                name(r);
+            break;
+        }
+    }
+    if (available)
+        return ChooseSlots(slots, wanted, named, available);
+    return ChooseSlots(slots, wanted, named, [&](int32_t i) { return table[static_cast<size_t>(i)].id == kNone; });
 }
 
 } // namespace zw

@@ -58,6 +58,50 @@ int IdentityScore(const Session& n, const Session& o)
            + (n.room == o.room ? 8 : 0);
 }
 
+// Whether a new session belongs to the line the old one was made from: it
+// names the same slot with the same subject for the same group (a line
+// taken out and another put in its slot is another line). Two fillers are
+// alike; a filler and a real session are not.
+bool SameLine(const Session& n, const Session& o)
+{
+    const bool realNew = IsRealMember(n), realOld = IsRealMember(o);
+    if (!realNew || !realOld)
+        return realNew == realOld;
+    return n.assignment == o.assignment && n.subjectName == o.subjectName && n.group == o.group;
+}
+
+// Which new rings a match may take: those of the old ring's own line before
+// any other, or those of its own line only.
+enum class LineRule { PreferOwn, OwnOnly };
+
+using ScoreFunction = int (*)(const Session&, const Session&);
+
+// A score under a line rule: 0 for a session of another line when only the
+// own line may match.
+struct LineScore {
+    ScoreFunction score;
+    LineRule rule;
+    int operator()(const Session& n, const Session& o) const
+    {
+        return rule == LineRule::OwnOnly && !SameLine(n, o) ? 0 : score(n, o);
+    }
+};
+
+// Walks the candidates in index order: with PreferOwn first those of the old
+// first session's own line, then the others. `visit(j)` returns true to stop.
+template <class Visit>
+void ForEachCandidate(int32_t count, const Model& m, const Session& oldFirst, LineRule rule, Visit&& visit)
+{
+    for (const bool own : {true, false}) {
+        for (int32_t j = 0; j < count; ++j) {
+            if (SameLine(m.Sessions[static_cast<size_t>(j)], oldFirst) == own && visit(j))
+                return;
+        }
+        if (rule == LineRule::OwnOnly)
+            return;
+    }
+}
+
 // The members of the new ring of i, sorted by index; empty when the ring has
 // more than MaxRingPairing members.
 std::vector<int32_t> NewRingMembers(const Model& m, int32_t i)
@@ -101,8 +145,7 @@ int32_t ContiguousOldRing(const OldSessionTable& old, int32_t i)
 // score of the last pair; otherwise false, and `pairing` is left as it was.
 template <class MemberAt>
 bool PairRingMembers(const Model& m, const OldSessionTable& old, int32_t first, int32_t count, MemberAt memberAt,
-                     int (*score)(const Session&, const Session&), int mode, RingPairing& pairing, int& lowest,
-                     int& lastScore)
+                     const LineScore& score, int mode, RingPairing& pairing, int& lowest, int& lastScore)
 {
     std::vector<uint8_t> taken(static_cast<size_t>(count), 0);
     std::vector<int32_t> chosen(static_cast<size_t>(count));
@@ -133,6 +176,10 @@ bool PairRingMembers(const Model& m, const OldSessionTable& old, int32_t first, 
     }
     return true;
 }
+
+// The ring matching of MatchOldSessions under a line rule (below).
+int MatchRing(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode, int32_t& size,
+              LineRule rule);
 
 void ShowProgress(Model& m, const char* step)
 {
@@ -296,7 +343,7 @@ class Regeneration {
 public:
     Regeneration(Model& m, OldSessionTable& old)
         : newOfOld(static_cast<size_t>(std::max<int32_t>(old.last + 1, 0)), -1), m_(m), old_(old),
-          legacy_(LegacyData(m))
+          legacy_(LegacyData(m)), changed_(static_cast<size_t>(std::max<int32_t>(LastNew(m) + 1, 0)), 0)
     {
     }
 
@@ -326,10 +373,15 @@ private:
     Model& m_;
     OldSessionTable& old_;
     bool legacy_;
+    // Of each new session: carried from an old one of another subject,
+    // group, teacher or room (its line changed).
+    std::vector<uint8_t> changed_;
     NewRings rings_;
-    // Of each ring while the clashes are removed: whether it is placed, its
-    // ordinary connection, and the rings placed at each time key.
+    // Of each ring while the clashes are removed: whether it is placed,
+    // whether a member's line changed, its ordinary connection, and the
+    // rings placed at each time key.
     std::vector<uint8_t> ringPlaced_;
+    std::vector<uint8_t> ringChanged_;
     std::vector<int32_t> ringConnection_;
     std::vector<std::vector<int32_t>> byTime_;
 };
@@ -374,6 +426,10 @@ void Regeneration::CarryRing(const RingPairing& pairing, int32_t base, int32_t s
             ns.teacher = o->teacher;
             ns.room = o->room;
         }
+        // A session whose subject, group, teacher or room is not the old
+        // one's: its line changed, and it gives way in a clash.
+        if (IdentityScore(ns, *o) != 15)
+            changed_[static_cast<size_t>(n)] = 1;
         ns.cell = o->cell;
         ns.timeFrame = o->timeFrame;
         ns.flags = o->flags;
@@ -381,9 +437,12 @@ void Regeneration::CarryRing(const RingPairing& pairing, int32_t base, int32_t s
         ns.savedTeacher = o->savedTeacher;
         ns.chosenRoom = o->chosenRoom;
         ns.savedRoom = o->savedRoom;
-        ns.reassignedGroup = o->reassignedGroup;
-        ns.reassignedTeacher = o->reassignedTeacher;
-        ns.reassignedRoom = o->reassignedRoom;
+        // The reassignments stay with the sessions of their own line.
+        if (SameLine(ns, *o)) {
+            ns.reassignedGroup = o->reassignedGroup;
+            ns.reassignedTeacher = o->reassignedTeacher;
+            ns.reassignedRoom = o->reassignedRoom;
+        }
         if (!legacy_) {
             takeSplit();
             ns.block = o->block;
@@ -504,10 +563,12 @@ void Regeneration::PairUncarriedRings()
     for (size_t k = 0; k < old_.sessions.size(); ++k)
         oldMatched[k] = old_.sessions[k].matched != 0;
     // The old sessions that were not carried (unplaced ones, or rings that
-    // found no new ring) are paired with new ones, which take their
-    // reassignments. A carried new session keeps its cell, so MatchScore
+    // found no new ring) are paired with new ones of their own line, which
+    // take their reassignments: a line whose teacher or room changed keeps
+    // them; another line of the group, or one put in the slot of a line
+    // taken out, gets none. A carried new session keeps its cell, so MatchScore
     // leaves it out. Perfect matches first, so that a loose one never takes
-    // the session of another line that matches perfectly.
+    // a session that matches another perfectly.
     RingPairing pairing;
     for (int mode = 1; mode <= 2; ++mode) {
         int32_t i = 0;
@@ -534,7 +595,7 @@ void Regeneration::PairUncarriedRings()
                 }
                 score = MatchConnectionBlock(m_, old_, connection, pairing, paired);
             } else {
-                score = MatchOldSessions(m_, old_, i, pairing, mode, paired);
+                score = MatchRing(m_, old_, i, pairing, mode, paired, LineRule::OwnOnly);
             }
             const bool accepted = o.NCONFLEX != kNone || mode == 2 ? score != 0 : score == 15;
             if (accepted) {
@@ -551,8 +612,8 @@ void Regeneration::PairUncarriedRings()
                         continue;
                     newOfOld[static_cast<size_t>(base + position)] = n;
                     // What the user gave an unplaced session stays with it,
-                    // as it does with a carried one.
-                    if (IsRealMember(ns) && IsRealMember(os) && ns.cell < 0) {
+                    // as it does with a carried one, on its own line.
+                    if (IsRealMember(ns) && IsRealMember(os) && ns.cell < 0 && SameLine(ns, os)) {
                         ns.reassignedGroup = os.reassignedGroup;
                         ns.reassignedTeacher = os.reassignedTeacher;
                         ns.reassignedRoom = os.reassignedRoom;
@@ -622,6 +683,7 @@ void Regeneration::IndexPlacedRings()
 {
     const size_t count = rings_.members.size();
     ringPlaced_.assign(count, 0);
+    ringChanged_.assign(count, 0);
     ringConnection_.assign(count, kNone);
     byTime_.assign(GridCells, {});
     const int used = UsedCells(m_);
@@ -629,6 +691,8 @@ void Regeneration::IndexPlacedRings()
         const std::vector<int32_t>& ring = rings_.members[r];
         ringConnection_[r] = RingConnection(m_, ring);
         for (int32_t k : ring) {
+            if (static_cast<size_t>(k) < changed_.size() && changed_[static_cast<size_t>(k)])
+                ringChanged_[r] = 1;
             const Session& s = S(m_, k);
             if (!IsRealMember(s) || s.cell < 0 || s.cell >= used)
                 continue;
@@ -646,10 +710,14 @@ void Regeneration::Unplace(int32_t ring)
     ringPlaced_[static_cast<size_t>(ring)] = 0;
 }
 
-// Which ring of a clashing pair leaves: the later one, unless only the later
-// one belongs to an ordinary connection.
+// Which ring of a clashing pair leaves: the one whose line changed when the
+// other's did not (the edit gives way to what it met); otherwise the later
+// one, unless only the later one belongs to an ordinary connection.
 int32_t Regeneration::Loser(int32_t earlier, int32_t later) const
 {
+    const bool earlierChanged = ringChanged_[static_cast<size_t>(earlier)] != 0;
+    if (earlierChanged != (ringChanged_[static_cast<size_t>(later)] != 0))
+        return earlierChanged ? earlier : later;
     const bool earlierConnected = ringConnection_[static_cast<size_t>(earlier)] != kNone;
     const bool laterConnected = ringConnection_[static_cast<size_t>(later)] != kNone;
     return laterConnected && !earlierConnected ? earlier : later;
@@ -985,56 +1053,70 @@ int MatchScoreLegacy(const Session& n, const Session& o)
 
 // ---- Ring matching ----------------------------------------------------------------
 
-int MatchOldSessions(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode, int32_t& size)
+namespace {
+
+int MatchRingSplit(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode, int32_t& size,
+                   LineRule rule);
+int MatchRingLegacy(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode, int32_t& size,
+                    LineRule rule);
+
+int MatchRing(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode, int32_t& size,
+              LineRule rule)
 {
     if (!old.Holds(first))
         return 0;
     if (old[first].split)
-        return MatchOldSessionsSplit(m, old, first, pairing, mode, size);
+        return MatchRingSplit(m, old, first, pairing, mode, size, rule);
     if (LegacyData(m))
-        return MatchOldSessionsLegacy(m, old, first, pairing, mode, size);
+        return MatchRingLegacy(m, old, first, pairing, mode, size, rule);
     pairing.Reset();
     const int32_t s = size;
     if (s < 1 || s > MaxRingPairing || !old.Holds(first + s - 1))
         return 0;
-    const int32_t last = LastNew(m);
-    for (int32_t j = 0; j <= last; ++j) {
+    const LineScore score{MatchScore, rule};
+    int result = 0;
+    ForEachCandidate(LastNew(m) + 1, m, old[first], rule, [&](int32_t j) {
         const Session& candidate = S(m, j);
-        if (candidate.matched || !Accepts(mode, MatchScore(candidate, old[first])))
-            continue;
+        if (candidate.matched || !Accepts(mode, score(candidate, old[first])))
+            return false;
         const std::vector<int32_t> members = NewRingMembers(m, j);
         if (static_cast<int32_t>(members.size()) != s)
-            continue;
+            return false;
         int lowest = 0, lastScore = 0;
         const auto memberAt = [&](int32_t p) { return members[static_cast<size_t>(p)]; };
-        if (PairRingMembers(m, old, first, s, memberAt, MatchScore, mode, pairing, lowest, lastScore))
-            return lowest;
-    }
-    return 0;
+        if (!PairRingMembers(m, old, first, s, memberAt, score, mode, pairing, lowest, lastScore))
+            return false;
+        result = lowest;
+        return true;
+    });
+    return result;
 }
 
-int MatchOldSessionsSplit(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode,
-                          int32_t& size)
+int MatchRingSplit(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode, int32_t& size,
+                   LineRule rule)
 {
     pairing.Reset();
     const int32_t s = size;
     if (!old.Holds(first) || s < 1 || s > MaxRingPairing || !old.Holds(first + s - 1))
         return 0;
-    const int32_t last = LastNew(m);
-    for (int32_t j = 0; j + s - 1 <= last; ++j) {
-        if (S(m, j).matched || !Accepts(mode, MatchScoreSplit(S(m, j), old[first])))
-            continue;
+    const LineScore score{MatchScoreSplit, rule};
+    int result = 0;
+    ForEachCandidate(LastNew(m) - s + 2, m, old[first], rule, [&](int32_t j) {
+        if (S(m, j).matched || !Accepts(mode, score(S(m, j), old[first])))
+            return false;
         // The new members of a split ring stand next to each other.
-        int lowest = 0, score = 0;
+        int lowest = 0, lastScore = 0;
         const auto memberAt = [j](int32_t p) { return j + p; };
-        if (PairRingMembers(m, old, first, s, memberAt, MatchScoreSplit, mode, pairing, lowest, score))
-            return score;
-    }
-    return 0;
+        if (!PairRingMembers(m, old, first, s, memberAt, score, mode, pairing, lowest, lastScore))
+            return false;
+        result = lastScore;
+        return true;
+    });
+    return result;
 }
 
-int MatchOldSessionsLegacy(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode,
-                           int32_t& size)
+int MatchRingLegacy(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode, int32_t& size,
+                    LineRule rule)
 {
     pairing.Reset();
     const int32_t s = size;
@@ -1050,18 +1132,19 @@ int MatchOldSessionsLegacy(Model& m, OldSessionTable& old, int32_t first, RingPa
         if (IsRealMember(x))
             oldReal.push_back(o);
     }
-    const int32_t last = LastNew(m);
-    for (int32_t j = 0; j <= last; ++j) {
-        if (S(m, j).matched || !Accepts(mode, MatchScoreLegacy(S(m, j), old[first])))
-            continue;
+    const LineScore score{MatchScoreLegacy, rule};
+    int result = 0;
+    ForEachCandidate(LastNew(m) + 1, m, old[first], rule, [&](int32_t j) {
+        if (S(m, j).matched || !Accepts(mode, score(S(m, j), old[first])))
+            return false;
         const std::vector<int32_t> members = NewRingMembers(m, j);
         if (members.empty())
-            continue;
+            return false;
         bool ok = true;
         std::vector<int32_t> positions(members.size(), -1);
         if (connected) {
             if (S(m, members.front()).cell >= 0)
-                continue;
+                return false;
             size_t next = 0;
             for (size_t p = 0; p < members.size() && ok; ++p) {
                 const Session& x = S(m, members[p]);
@@ -1072,7 +1155,7 @@ int MatchOldSessionsLegacy(Model& m, OldSessionTable& old, int32_t first, RingPa
                     break;
                 }
                 const int32_t o = oldReal[next++];
-                ok = !x.matched && Accepts(mode, MatchScoreLegacy(x, old[first + o]));
+                ok = !x.matched && Accepts(mode, score(x, old[first + o]));
                 positions[p] = o;
             }
             ok = ok && next == oldReal.size();
@@ -1083,7 +1166,7 @@ int MatchOldSessionsLegacy(Model& m, OldSessionTable& old, int32_t first, RingPa
                 const Session& x = S(m, members[p]);
                 int32_t found = -1;
                 for (int32_t o = 0; o < s && found < 0 && !x.matched; ++o) {
-                    if (Accepts(mode, MatchScoreLegacy(x, old[first + o])))
+                    if (Accepts(mode, score(x, old[first + o])))
                         found = o;
                 }
                 ok = found >= 0;
@@ -1095,15 +1178,35 @@ int MatchOldSessionsLegacy(Model& m, OldSessionTable& old, int32_t first, RingPa
                 ok = ok && used[static_cast<size_t>(o)];
         }
         if (!ok)
-            continue;
+            return false;
         for (size_t p = 0; p < members.size(); ++p) {
             pairing.newIndex[p] = members[p];
             pairing.oldPosition[p] = positions[p];
         }
         size = static_cast<int32_t>(members.size());
-        return 1;
-    }
-    return 0;
+        result = 1;
+        return true;
+    });
+    return result;
+}
+
+} // namespace
+
+int MatchOldSessions(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode, int32_t& size)
+{
+    return MatchRing(m, old, first, pairing, mode, size, LineRule::PreferOwn);
+}
+
+int MatchOldSessionsSplit(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode,
+                          int32_t& size)
+{
+    return MatchRingSplit(m, old, first, pairing, mode, size, LineRule::PreferOwn);
+}
+
+int MatchOldSessionsLegacy(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode,
+                           int32_t& size)
+{
+    return MatchRingLegacy(m, old, first, pairing, mode, size, LineRule::PreferOwn);
 }
 
 int MatchConnectionBlock(Model& m, OldSessionTable& old, int32_t connection, RingPairing& pairing, int32_t& size)

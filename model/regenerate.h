@@ -12,10 +12,17 @@
 // first .. first + size - 1 tied by their next links; a new ring takes it
 // when every old member finds a new member that scores well enough against
 // it (MatchScore: the same subject, group, teacher and room, and nothing in
-// the way of the placement). Pass 1 takes perfect matches only, pass 2 any
-// positive one, so that a line whose room changed keeps its cells.
-// The old sessions without a place are paired the same way afterwards, and
-// keep the reassignments the user gave them.
+// the way of the placement), the rings of the old ring's own line before
+// any other. Pass 1 takes perfect matches only, pass 2 any positive one, so
+// that a line whose room changed keeps its cells.
+// The old sessions without a place are paired afterwards with new sessions
+// of their own line only, and keep the reassignments the user gave them.
+// Reassignments stay with their own line whichever way they go: a new
+// session of another line (another line of the group, or one put in the
+// slot of a line taken out) never takes them.
+// A carried ring whose line changed (its subject, group, teacher or room is
+// not the old one's) is the one that gives way when it clashes with a ring
+// the changes left alone.
 //
 // Typical use, with the engine's preparation seam:
 //
@@ -97,8 +104,10 @@ int MatchScoreLegacy(const Session& newSession, const Session& oldSession);
 // the result is positive; 0 when no new ring fits.
 
 // Finds the new ring of the same size whose members all pair with the old
-// ones; each new member is paired with the old member it matched. Returns the
-// lowest score of the pairs (255 for an empty ring). Hands over to
+// ones, those of the old first session's own line (the slot it names, with
+// its subject and group) before the others; each new member is paired with
+// the old member it matched. Returns the lowest score of the pairs (255 for
+// an empty ring). Hands over to
 // MatchOldSessionsSplit when the old first session has the split flag, and
 // to MatchOldSessionsLegacy for data of a file before the letter 'E'.
 int MatchOldSessions(Model& m, OldSessionTable& old, int32_t first, RingPairing& pairing, int mode, int32_t& size);

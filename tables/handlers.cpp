@@ -233,7 +233,8 @@ bool WorkingTableHandlers::NewResource(dbf::Cursor& c, ResourceKind kind)
         return false;
     ResourceTable& table = ResourcesOf(m_, kind);
     const int32_t slots = ResourceSlots(table);
-    const int32_t slot = FirstFree(slots, [&](int32_t i) { return table[static_cast<size_t>(i)].id == kNone; });
+    const std::vector<int32_t> chosen = ChooseResourceSlots(m_, kind, 1);
+    const int32_t slot = chosen.empty() ? -1 : chosen.front();
     if (slot < 0 || c.TableRowCount() >= table.Limit())
         return Abandon(c);
     dm_.NewRecordSlot = slot;
@@ -304,14 +305,8 @@ bool WorkingTableHandlers::NewLine(dbf::Cursor& c, bool structures)
     if (dm_.LoadingTables)
         return true;
     // A slot that sessions of a line taken out still name goes last.
-    const int32_t slots = Limited(MaxSubjectAssignments, m_.SubjectAssignments.size());
-    const std::vector<bool> held = FreeLineSlotsNamedBySessions(m_);
-    int32_t slot = FirstFree(slots, [&](int32_t i) {
-        return m_.SubjectAssignments[static_cast<size_t>(i)].id == kNone
-               && !(static_cast<size_t>(i) < held.size() && held[static_cast<size_t>(i)]);
-    });
-    if (slot < 0)
-        slot = FirstFree(slots, [&](int32_t i) { return m_.SubjectAssignments[static_cast<size_t>(i)].id == kNone; });
+    const std::vector<int32_t> chosen = ChooseLineSlots(m_, 1);
+    const int32_t slot = chosen.empty() ? -1 : chosen.front();
     if (slot < 0)
         return Abandon(c);
     ControlsOff off(c);

@@ -218,6 +218,39 @@ TEST_F(BulkTest, ConfirmingWithoutSlotsForEveryNewRowWritesNothing)
     EXPECT_EQ(FieldInteger(dm->TablaProf, "ID"), MaxTeachers - 1);
 }
 
+// A free slot that a session still names (its teacher or room gone from
+// the data while the session keeps it) is given after every other: the
+// new teacher or room would take the session over.
+TEST_F(BulkTest, ASlotThatSessionsStillNameIsGivenAfterEveryOther)
+{
+    struct Case {
+        ResourceKind kind;
+        int32_t Session::*field;
+        const char* prefix;
+        std::set<int32_t> ids; // of the table's rows afterwards
+    };
+    Teacher(0, "Pr01", "Ana");
+    WriteTeachers();
+    m.LastSession = 1;
+    // Teachers: Pr01 holds slot 0; rooms: none yet.
+    for (const Case& c : {Case{ResourceKind::Teacher, &Session::reassignedTeacher, "Pr", {0, 2, 3}},
+                          Case{ResourceKind::Room, &Session::chosenRoom, "Au", {0, 2}}}) {
+        SCOPED_TRACE(c.prefix);
+        // Slot 1 of either kind is free and named by the second session.
+        m.Sessions[1].*c.field = 1;
+        BulkResources bulk(m, *dm, c.kind);
+        ASSERT_TRUE(bulk.Open());
+        ASSERT_TRUE(bulk.AddBlock(Block(2, c.prefix, c.prefix)));
+        ASSERT_TRUE(bulk.Confirm());
+        std::set<int32_t> ids;
+        for (uint32_t rec : RowSnapshot(bulk.Working())) {
+            bulk.Working().GotoRecNo(rec);
+            ids.insert(FieldInteger(bulk.Working(), "ID"));
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
 TEST_F(BulkTest, RowsWithoutAnAbbreviationStopTheConfirmation)
 {
     BulkResources bulk(m, *dm, ResourceKind::Teacher);

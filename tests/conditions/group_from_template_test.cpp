@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "conditions_fixture.h"
 #include "dataentry/resource_ordering.h"
 #include "generation/run.h"
+#include "model/placement.h"
 #include "tables/copy_resources.h"
 
 namespace zw::test {
@@ -314,6 +316,71 @@ TEST_F(GroupTest, AGroupCreatedFromTheShippedTemplateGenerates)
         if (m.Sessions[static_cast<size_t>(s)].assignment != kNone && m.Sessions[static_cast<size_t>(s)].cell >= 0)
             ++placed;
     EXPECT_EQ(placed, 50);
+}
+
+// Over a timetable: a line of E1A taken out leaves its sessions naming its
+// free slot, and E2A's new lines leave that slot alone; E1A made again
+// without MUS takes new slots, and the sessions of its lines go with them
+// while MUS's keep naming the slot they name.
+TEST_F(GroupTest, NewLinesLeaveTheSlotsThatSessionsStillName)
+{
+    ASSERT_TRUE(g->ChooseCourse("ESO1"));
+    CreateThroughTheFrame("", "A", "E1A");
+    core->ReadAllTablesIntoModel();
+    ASSERT_EQ(core->CheckAllData(), 0);
+    ASSERT_EQ(GenerateUnattended(m, 3), 1);
+
+    // The sessions of each line in use, by subject: their cells; and how
+    // many sessions name a line in use they were not made of.
+    int wrong = 0;
+    const auto onLines = [&] {
+        std::multiset<std::pair<std::string, int32_t>> cells;
+        wrong = 0;
+        for (int32_t i = 0; i <= m.LastSession; ++i) {
+            const Session& s = m.Sessions[static_cast<size_t>(i)];
+            const SubjectAssignment* a = SubjectAssignmentAt(m, s.assignment);
+            if (!IsRealMember(s) || !a || a->id == kNone)
+                continue;
+            if (s.subjectName != a->subjectName || s.group != a->group || s.teacher != a->teacher
+                || s.room != a->room || s.NCON != a->NCON || s.NCONFLEX != a->NCONFLEX)
+                ++wrong;
+            cells.emplace(std::string(TextOf(a->ASIG)), s.cell);
+        }
+        return cells;
+    };
+    auto before = onLines();
+    ASSERT_EQ(wrong, 0);
+
+    // The dialog opened again: the slots it handed out before are free for
+    // it once more.
+    g = std::make_unique<GroupFromTemplate>(m, *dm);
+    ASSERT_TRUE(g->Open(""));
+    ASSERT_TRUE(GoTo(dm->TablaAsig, "ASIG", "LEN"));
+    const int32_t len = FieldInteger(dm->TablaAsig, "ID");
+    ASSERT_TRUE(dm->TablaAsig.Delete());
+    ASSERT_EQ(m.SubjectAssignments[static_cast<size_t>(len)].id, kNone);
+    std::erase_if(before, [](const auto& e) { return e.first == "LEN"; });
+
+    ASSERT_TRUE(g->ChooseCourse("ESO2"));
+    CreateThroughTheFrame("", "A", "E2A");
+    EXPECT_EQ(m.SubjectAssignments[static_cast<size_t>(len)].id, kNone);
+    EXPECT_EQ(onLines(), before);
+    EXPECT_EQ(wrong, 0);
+
+    ASSERT_TRUE(g->ChooseCourse("ESO1"));
+    ASSERT_TRUE(g->AbbreviationChanged("E1A"));
+    ASSERT_TRUE(GoTo(g->GroupSubjects(), "ASIG", "MUS"));
+    ASSERT_TRUE(g->MoveLeft());
+    AddResourcesThroughDialog(*core, ResourceKind::Group, [&] { ASSERT_TRUE(g->CreateGroup("", "A", "E1A")); });
+    std::erase_if(before, [](const auto& e) { return e.first == "MUS"; });
+    EXPECT_EQ(onLines(), before);
+    EXPECT_EQ(wrong, 0);
+    int orphans = 0;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        const Session& s = m.Sessions[static_cast<size_t>(i)];
+        orphans += IsRealMember(s) && m.SubjectAssignments[static_cast<size_t>(s.assignment)].id == kNone ? 1 : 0;
+    }
+    EXPECT_GT(orphans, 0) << "the sessions of LEN and MUS";
 }
 
 } // namespace

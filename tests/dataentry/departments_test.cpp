@@ -665,6 +665,22 @@ TEST_F(DepartTest, AnExistingLineOfTheSubjectAndGroupOnlyGetsItsTeacher)
     EXPECT_EQ(m.SubjectAssignments[0].id, 0); // the new line took the first free slot
 }
 
+// A free slot that a session still names (its line was taken out) is
+// handed out after every other: the new lines take 0, 2 and 3.
+TEST_F(DepartTest, NewLinesLeaveASlotThatSessionsStillName)
+{
+    Small();
+    Teach(Line(0, "MAT", "MAT", "ESO", "1", "3", "111", 3), 0, "P1", 3);
+    m.LastSession = 0;
+    m.Sessions[0].assignment = 1;
+    Begin();
+    Show("MAT");
+    planning->BCrearAsignaturasClick();
+    EXPECT_EQ(LinesOf("MAT"), (std::vector<int32_t>{0, 2, 3}));
+    EXPECT_EQ(m.SubjectAssignments[1].id, kNone);
+    EXPECT_EQ(m.Sessions[0].assignment, 1);
+}
+
 TEST_F(DepartTest, AbbreviationsThatNameNoSubjectKeepALineAndARowEach)
 {
     Small();

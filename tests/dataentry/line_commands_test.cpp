@@ -778,7 +778,7 @@ void ExpectSessionsOnTheirLines(const Model& mm, bool linesKept, const char* whe
 // its own line, in the model and in the file, and nothing is mended on the
 // way.
 enum class LineMoves { SuppressRecover, Duplicate, DuplicateSuppressRecoverSuppressReplicate, CutPasteTwice,
-                       DeleteThenAdd, SuppressThenReplicate };
+                       DeleteThenAdd, SuppressThenReplicate, TwinsCutPaste };
 
 struct SessionLinesTest : LineCommandsTest, ::testing::WithParamInterface<std::tuple<LineMoves, bool>> {
     // The position in the table's order of a row whose line has sessions,
@@ -884,6 +884,73 @@ TEST_P(SessionLinesTest, EverySessionNamesItsOwnLineInTheModelAndTheFileSaved)
         commands->ReplicateRow(2);
         linesKept = false;
         break;
+    case LineMoves::TwinsCutPaste: {
+        // Two lines alike in subject, group, teacher, room and connections,
+        // each with sessions of its own (the line's own go with the first
+        // copy; the rebuild that entering the timetable runs gives the second
+        // new ones, unplaced), cut together and pasted: each line keeps its
+        // own sessions, none ends with the other's.
+        // A placed line outside connections, whose ring the copy leaves
+        // as it is.
+        size_t p = RowWithSessions(t);
+        const auto placed = [&](size_t q) {
+            const SubjectAssignment& a = m.SubjectAssignments[static_cast<size_t>(IdOf(t, At(t, q)))];
+            if (a.NCON != kNone || a.NCONFLEX != kNone)
+                return false;
+            for (int32_t i = 0; i <= m.LastSession; ++i)
+                if (m.Sessions[static_cast<size_t>(i)].assignment == IdOf(t, At(t, q))
+                    && m.Sessions[static_cast<size_t>(i)].cell >= 0)
+                    return true;
+            return false;
+        };
+        while (!placed(p) && p + 1 < RowSnapshot(t).size())
+            p = RowWithSessions(t, p + 1);
+        ASSERT_TRUE(placed(p));
+        go(p);
+        const Row line = Contents(t, Current(t));
+        commands->DuplicateRow();
+        GenerationServices services;
+        GenerationRun run;
+        run.services = &services;
+        AllocateRunTables(m, run);
+        m.SessionsUpToDate = 0;
+        ASSERT_EQ(RegenerateIfStale(m, run, true), 1);
+        const auto twins = [&] {
+            std::vector<uint32_t> rows;
+            for (uint32_t rec : RowSnapshot(t))
+                if (t.GotoRecNo(rec) && Contents(t, Current(t)) == line)
+                    rows.push_back(rec);
+            return rows;
+        };
+        // The cells of each twin's sessions, the twins in any order.
+        const auto cellsOfTwins = [&] {
+            std::vector<std::vector<int32_t>> cells;
+            for (uint32_t rec : twins()) {
+                std::vector<int32_t>& own = cells.emplace_back();
+                for (int32_t i = 0; i <= m.LastSession; ++i) {
+                    const Session& s = m.Sessions[static_cast<size_t>(i)];
+                    if (IsRealMember(s) && s.assignment == IdOf(t, rec))
+                        own.push_back(s.cell);
+                }
+                std::sort(own.begin(), own.end());
+            }
+            std::sort(cells.begin(), cells.end());
+            return cells;
+        };
+        const auto before = cellsOfTwins();
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_FALSE(before[0].empty());
+        ASSERT_EQ(before[0].size(), before[1].size());
+        ASSERT_NE(before[0], before[1]);
+        grid.selection = twins();
+        core->SelectionChanged(2);
+        commands->CutRows();
+        ExpectSessionsOnTheirLines(m, false, "cut");
+        go(0);
+        commands->PasteRows();
+        EXPECT_EQ(cellsOfTwins(), before);
+        break;
+    }
     }
     ExpectSessionsOnTheirLines(m, linesKept, "after the commands");
 
@@ -904,7 +971,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, SessionLinesTest,
                          ::testing::Combine(::testing::Values(LineMoves::SuppressRecover, LineMoves::Duplicate,
                                                               LineMoves::DuplicateSuppressRecoverSuppressReplicate,
                                                               LineMoves::CutPasteTwice, LineMoves::DeleteThenAdd,
-                                                              LineMoves::SuppressThenReplicate),
+                                                              LineMoves::SuppressThenReplicate,
+                                                              LineMoves::TwinsCutPaste),
                                             ::testing::Bool()));
 
 TEST_F(LineCommandsTest, WithoutFreeSlotsEveryAddingCommandSaysSoAndChangesNothing)

@@ -293,6 +293,88 @@ TEST_F(RegenerateTest, UnplacedSessionsKeepTheirReassignments)
     EXPECT_EQ(OccupancyFindings(m), "");
 }
 
+// Sessions of QUI given teacher DAN and room GYM, placed or not; then QUI
+// changes. The reassignments stay with sessions of QUI's own line: they
+// follow a new teacher of the line, and never pass to another line of the
+// group, nor to a line that took QUI's slot after QUI was taken out.
+enum class QuiChange { HoursTakenAwayAndBioAdded, SlotTakenByBio, NewTeacher };
+struct ReassignedCase {
+    const char* what;
+    QuiChange change;
+    bool placed;
+    bool kept;
+};
+struct ReassignmentsTest : RegenerateTest, ::testing::WithParamInterface<ReassignedCase> {};
+
+TEST_P(ReassignmentsTest, StayWithTheSessionsOfTheirOwnLine)
+{
+    const ReassignedCase& c = GetParam();
+    auto b = Builder();
+    const School s = MakeSchool(b);
+    Prepare();
+    std::vector<int32_t> quiRings;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        if (IsRealMember(S(i)) && S(i).assignment == s.qui) {
+            S(i).reassignedTeacher = s.dan;
+            S(i).reassignedRoom = s.gym;
+            quiRings.push_back(i);
+        }
+    }
+    ASSERT_EQ(quiRings.size(), 2u);
+    PlaceAll(8);
+    if (!c.placed) {
+        for (int32_t i : quiRings)
+            UnplaceRing(m, i);
+    }
+    ASSERT_EQ(OccupancyFindings(m), "");
+
+    switch (c.change) {
+    case QuiChange::HoursTakenAwayAndBioAdded:
+        b.Sessions(s.qui, "0", "");
+        b.Sessions(b.Assignment("BIO", s.g2a, s.bea, s.au1), "2", "11");
+        break;
+    case QuiChange::SlotTakenByBio: {
+        // BIO is made at the end and moved into QUI's slot, as a road that
+        // hands that slot out would leave it.
+        const int32_t bio = b.Assignment("BIO", s.g2a, s.bea, s.au1);
+        b.Sessions(bio, "2", "11");
+        m.SubjectAssignments[static_cast<size_t>(s.qui)] = m.SubjectAssignments[static_cast<size_t>(bio)];
+        m.SubjectAssignments[static_cast<size_t>(s.qui)].id = s.qui;
+        m.SubjectAssignments[static_cast<size_t>(bio)] = EmptySubjectAssignment();
+        --m.SubjectAssignmentCount;
+        break;
+    }
+    case QuiChange::NewTeacher:
+        m.SubjectAssignments[static_cast<size_t>(s.qui)].teacher = s.bea;
+        CopyText(m.SubjectAssignments[static_cast<size_t>(s.qui)].PROF, "BEA");
+        break;
+    }
+    ASSERT_EQ(Regenerate(m, checks, order, false), 1);
+    EXPECT_EQ(OccupancyFindings(m), "");
+
+    std::vector<std::tuple<std::string, int32_t, int32_t, int32_t>> given;
+    for (int32_t i = 0; i <= m.LastSession; ++i) {
+        const Session& k = S(i);
+        if (IsRealMember(k)
+            && (k.reassignedGroup != kNone || k.reassignedTeacher != kNone || k.reassignedRoom != kNone))
+            given.emplace_back(SubjectOf(k), k.reassignedGroup, k.reassignedTeacher, k.reassignedRoom);
+    }
+    decltype(given) expected;
+    if (c.kept)
+        expected.assign(2, {"QUI", kNone, s.dan, s.gym});
+    EXPECT_EQ(given, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReassignmentsTest,
+    ::testing::Values(
+        ReassignedCase{"UnplacedQuiWithoutHoursBioAdded", QuiChange::HoursTakenAwayAndBioAdded, false, false},
+        ReassignedCase{"UnplacedQuiTakenOutBioInItsSlot", QuiChange::SlotTakenByBio, false, false},
+        ReassignedCase{"PlacedQuiTakenOutBioInItsSlot", QuiChange::SlotTakenByBio, true, false},
+        ReassignedCase{"UnplacedQuiGivenAnotherTeacher", QuiChange::NewTeacher, false, true},
+        ReassignedCase{"PlacedQuiGivenAnotherTeacher", QuiChange::NewTeacher, true, true}),
+    [](const ::testing::TestParamInfo<ReassignedCase>& info) { return std::string(info.param.what); });
+
 TEST_F(RegenerateTest, ChangedRoomKeepsEveryCell)
 {
     auto b = Builder();
@@ -403,12 +485,17 @@ TEST_F(RegenerateTest, LongerSessionCutIntoSinglesKeepsTheOldSinglesAndWarns)
     EXPECT_NE(host.messages[0].find("reorganizaci\xF3n autom\xE1tica"), std::string::npos);
 }
 
-TEST_F(RegenerateTest, NewTeacherClashTakesOutTheLaterRing)
+// LEN and QUI share a cell; one of them is then given the other's teacher.
+// The ring of the line that changed leaves the cell, whichever of the two
+// the new order stacks first; the other keeps it.
+struct NewTeacherClashTest : RegenerateTest, ::testing::WithParamInterface<bool> {};
+
+TEST_P(NewTeacherClashTest, TheEditedLineGivesWay)
 {
+    const bool lenEdited = GetParam();
     auto b = Builder();
     const School s = MakeSchool(b);
     Prepare();
-    // LEN and QUI share a cell; QUI's teacher ANA is then given to LEN.
     const int32_t len = FirstOf("LEN");
     int32_t qui = -1;
     for (int32_t i = 0; i <= m.LastSession; ++i)
@@ -420,16 +507,24 @@ TEST_F(RegenerateTest, NewTeacherClashTakesOutTheLaterRing)
     ASSERT_EQ(PlaceRing(m, qui, 0), 1);
     ASSERT_EQ(OccupancyFindings(m), "");
 
-    m.SubjectAssignments[static_cast<size_t>(s.len)].teacher = s.ana;
-    CopyText(m.SubjectAssignments[static_cast<size_t>(s.len)].PROF, "ANA");
+    SubjectAssignment& edited = m.SubjectAssignments[static_cast<size_t>(lenEdited ? s.len : s.qui)];
+    edited.teacher = lenEdited ? s.ana : s.bea;
+    CopyText(edited.PROF, lenEdited ? "ANA" : "BEA");
     ASSERT_EQ(Regenerate(m, checks, order, false), 1);
     EXPECT_EQ(OccupancyFindings(m), "");
-    // One of the two left cell 0: the ring stacked later in the new order.
     const auto after = Timetable();
-    const size_t kept = after.count("LEN") + after.count("QUI");
-    EXPECT_EQ(kept, 1u);
+    const char* kept = lenEdited ? "QUI" : "LEN";
+    const char* gone = lenEdited ? "LEN" : "QUI";
+    ASSERT_EQ(after.count(kept), 1u);
+    EXPECT_EQ(after.at(kept), (std::vector<std::pair<int32_t, int>>{{0, 0}}));
+    EXPECT_EQ(after.count(gone), 0u);
     EXPECT_EQ(host.messages.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherLine, NewTeacherClashTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "LenEdited" : "QuiEdited");
+                         });
 
 TEST_F(RegenerateTest, SessionsOutsideAShorterWeekStayUnplaced)
 {
@@ -748,6 +843,34 @@ TEST_F(RegenerateTest, RingMembersPairWithTheOldMemberTheyMatch)
     // A ring of another size never matches.
     size = 1;
     EXPECT_EQ(MatchOldSessions(m, old, 0, pairing, 2, size), 0);
+}
+
+// Two lines alike in everything: an old ring of the second, strictly or
+// loosely, is matched with the second's new ring, though the first's stands
+// before it. Whole rings and split ones alike.
+TEST_F(RegenerateTest, AmongRingsAlikeTheOwnLineIsTakenFirst)
+{
+    auto b = Builder();
+    const int32_t first = b.Assignment("MAT", b.Group("1A"), b.Teacher("ANA"), kNone);
+    m.SubjectAssignments[1] = m.SubjectAssignments[0];
+    m.SubjectAssignments[1].id = 1;
+    m.SubjectAssignmentCount = 2;
+    const int32_t twin = 1;
+    const int32_t a = b.Single(first), c = b.Single(twin);
+    ASSERT_LT(a, c);
+    OldSessionTable old;
+    old.sessions.assign(m.Sessions.begin(), m.Sessions.begin() + m.LastSession + 1);
+    old.last = m.LastSession;
+    for (const bool split : {false, true}) {
+        old[c].split = split ? 1 : 0;
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << (split ? "split" : "whole") << ", mode " << mode);
+            RingPairing pairing;
+            int32_t size = 1;
+            EXPECT_EQ(MatchOldSessions(m, old, c, pairing, mode, size), 15);
+            EXPECT_EQ(pairing.newIndex[0], c);
+        }
+    }
 }
 
 TEST_F(RegenerateTest, FlexibleConnectionThatNoLongerMatchesLosesItsCells)

@@ -124,6 +124,31 @@ TEST_F(HandlersTest, NewTeachersGroupsAndRoomsArePostedAndReadAtOnce)
     EXPECT_TRUE(frame.Called("preference panel"));
 }
 
+// A free slot that a session still names goes after every other: a new
+// group, teacher, room or line there would take the session over.
+TEST_F(HandlersTest, NewRowsLeaveASlotThatASessionStillNames)
+{
+    m.LastSession = 0;
+    Session& s = m.Sessions[0];
+    s.assignment = 0;
+    s.group = 0;
+    s.reassignedTeacher = 0;
+    s.chosenRoom = 0;
+    for (ResourceKind kind : {ResourceKind::Teacher, ResourceKind::Group, ResourceKind::Room}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ASSERT_TRUE(WriteResourceTable(m, *dm, frame, kind).ok());
+        dbf::Cursor& t = ResourceCursor(*dm, kind);
+        ASSERT_TRUE(t.Append()) << t.LastError();
+        EXPECT_EQ(FieldInteger(t, "ID"), 1);
+        EXPECT_EQ(ResourcesOf(m, kind)[0].id, kNone);
+    }
+    ASSERT_TRUE(WriteAsigTable(m, *dm, frame).ok());
+    dbf::Cursor& asig = dm->TablaAsig;
+    ASSERT_TRUE(asig.Append());
+    EXPECT_EQ(FieldInteger(asig, "ID"), 1);
+    asig.Cancel();
+}
+
 TEST_F(HandlersTest, NewRowsRefusedOrAbandoned)
 {
     ASSERT_TRUE(WriteProfTable(m, *dm, frame).ok());
