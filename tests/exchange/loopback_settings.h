@@ -21,6 +21,17 @@ inline LoopbackOptions WebAndFtp()
     return o;
 }
 
+// The same on an FTP server that will neither delete, rename over nor store
+// over a file: every old copy an upload makes stays there.
+inline LoopbackOptions WebAndFtpKeepingEverything()
+{
+    LoopbackOptions o = WebAndFtp();
+    o.ftpNoReplace = true;
+    o.ftpNoOverwrite = true;
+    o.ftpPerm = "elrafmwMT";   // no "d": nothing is deleted
+    return o;
+}
+
 // Settings for the servers of WebAndFtp(): the store's and the attendance
 // product's FTP on the one loopback FTP server.
 inline NetworkSettings LoopbackSettings(const LoopbackServers& servers)

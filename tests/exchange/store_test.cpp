@@ -26,6 +26,7 @@
 #include "model/data_file_builder.h"
 #include "net/loopback.h"
 #include "platform/files.h"
+#include "platform/lock_elsewhere.h"
 #include "platform/folder_lock.h"
 #include "platform/largest_allocation.h"
 #include "platform/zip_archive.h"
@@ -244,23 +245,8 @@ TEST_F(StoreCycle, ASaveAndAnOpenTakeTurnsWithAnotherProgramOnTheLocalCopy)
     WriteAll(localSettings, "old settings");
     const std::string uploaded = ReadAll(Server("h.zip"));
 
-    int held[2], release[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        FileSetLock lock;
-        const char state = lock.Lock({local}, std::chrono::milliseconds(0)) == FileSetLock::State::Held ? 'h' : 'n';
-        if (::write(held[1], &state, 1) != 1)
-            ::_exit(1);
-        char c;
-        (void)!::read(release[0], &c, 1);
-        ::_exit(0);
-    }
-    char state = 0;
-    ASSERT_EQ(::read(held[0], &state, 1), 1);
-    ASSERT_EQ(state, 'h');
+    zw::testing::LockHeldElsewhere other({local});
+    ASSERT_TRUE(other.Held());
 
     EXPECT_EQ(store.Save("h", data, "nuevos ajustes", 1).step, StoreOutcome::Step::LocalFiles);
     std::string dataFile;
@@ -270,15 +256,11 @@ TEST_F(StoreCycle, ASaveAndAnOpenTakeTurnsWithAnotherProgramOnTheLocalCopy)
     EXPECT_EQ(ReadAll(localSettings), "old settings");
     EXPECT_EQ(ReadAll(Server("h.zip")), uploaded);
 
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(other.Release());
     ASSERT_TRUE(store.Fetch("h", dataFile).ok());
     EXPECT_EQ(ReadAll(local), data);
     EXPECT_EQ(ReadAll(localSettings), "ajustes");
     EXPECT_TRUE(ProgramTempsOf(local).empty());
-    for (int fd : {held[0], held[1], release[0], release[1]})
-        ::close(fd);
 }
 
 // Only a 2xx reply of a web script is an answer: a redirect (a captive

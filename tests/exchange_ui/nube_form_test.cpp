@@ -328,11 +328,7 @@ struct NubeWindowOnAServerThatKeepsEverything : NubeWindow {
     {
         StartWithSmallSchool();
         ASSERT_FALSE(HasFatalFailure());
-        testing::LoopbackOptions o = testing::WebAndFtp();
-        o.ftpNoReplace = true;
-        o.ftpNoOverwrite = true;
-        o.ftpPerm = "elrafmwMT";
-        StartServers(o);
+        StartServers(testing::WebAndFtpKeepingEverything());
     }
 };
 

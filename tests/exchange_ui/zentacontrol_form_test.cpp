@@ -76,11 +76,7 @@ struct ZentaControlWindowOnAServerThatKeepsEverything : test::ExchangeWindowTest
     {
         StartWithSmallSchool();
         ASSERT_FALSE(HasFatalFailure());
-        testing::LoopbackOptions o = testing::WebAndFtp();
-        o.ftpNoReplace = true;
-        o.ftpNoOverwrite = true;
-        o.ftpPerm = "elrafmwMT";
-        StartServers(o);
+        StartServers(testing::WebAndFtpKeepingEverything());
         ASSERT_FALSE(HasFatalFailure());
         std::filesystem::create_directories(servers.Root() + "/html");
     }

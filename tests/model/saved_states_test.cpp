@@ -22,6 +22,7 @@
 #include "model/solution_services.h"
 #include "model/text.h"
 #include "platform/file_ops_steps.h"
+#include "platform/lock_elsewhere.h"
 
 namespace zw {
 namespace {
@@ -553,23 +554,8 @@ TEST_F(StateLeftoversTest, WhileAnotherProgramHoldsTheFolderNothingOfItIsTouched
     const std::set<std::string> before = Files();
     ASSERT_GT(before.size(), 3u);
 
-    int held[2], release[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        FileSetLock l;
-        const char state = l.Lock({escuela}, milliseconds(0)) == FileSetLock::State::Held ? 'h' : 'n';
-        if (::write(held[1], &state, 1) != 1)
-            ::_exit(1);
-        char c;
-        (void)!::read(release[0], &c, 1);
-        ::_exit(0);
-    }
-    char state = 0;
-    ASSERT_EQ(::read(held[0], &state, 1), 1);
-    ASSERT_EQ(state, 'h');
+    zw::testing::LockHeldElsewhere holder({escuela});
+    ASSERT_TRUE(holder.Held());
 
     files.lockWait = milliseconds(50);
     ClearStateLeftovers(escuela, files.Files(), milliseconds(50));
@@ -580,11 +566,7 @@ TEST_F(StateLeftoversTest, WhileAnotherProgramHoldsTheFolderNothingOfItIsTouched
     EXPECT_EQ(host.messages.size(), 1u);   // told: another program has the files
     EXPECT_EQ(Files(), before);
 
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    for (int fd : {held[0], held[1], release[0], release[1]})
-        ::close(fd);
+    ASSERT_TRUE(holder.Release());
     ClearStateLeftovers(escuela, files.Files(), milliseconds(50));
     EXPECT_EQ(WholeStates(), (std::map<int, std::string>{{1, "first"}}));
 }

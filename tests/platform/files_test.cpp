@@ -17,6 +17,7 @@
 
 #include "platform/dbf/dbf_table.h"
 #include "platform/file_ops_steps.h"
+#include "platform/lock_elsewhere.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/staging.h"
@@ -479,23 +480,8 @@ TEST_F(FilesTest, AFileSetLockIsOneWhateverTheSpellingAndTakesTurnsBetweenProgra
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     };
 
-    int held[2], release[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        FileSetLock l;
-        const char state = l.Lock({busy + "/horario.DAT"}, milliseconds(0)) == FileSetLock::State::Held ? 'h' : 'n';
-        if (::write(held[1], &state, 1) != 1)
-            ::_exit(1);
-        char c;
-        (void)!::read(release[0], &c, 1);
-        ::_exit(0);
-    }
-    char state = 0;
-    ASSERT_EQ(::read(held[0], &state, 1), 1);
-    ASSERT_EQ(state, 'h');
+    zw::testing::LockHeldElsewhere holder({busy + "/horario.DAT"});
+    ASSERT_TRUE(holder.Held());
     const std::string busyName = fs::path(busy).filename().string();
     for (const std::string& spelling : {busy + "/horario.CFG", At("enlace/horario.DAT"), other + "/../" + busyName + "/x",
                                         At("enlace/../") + busyName + "/horario.DAT"}) {
@@ -508,9 +494,7 @@ TEST_F(FilesTest, AFileSetLockIsOneWhateverTheSpellingAndTakesTurnsBetweenProgra
         EXPECT_EQ(l.Lock({other + "/b", At("enlace/a")}, milliseconds(50)), FileSetLock::State::Busy);
         EXPECT_TRUE(freeElsewhere({other + "/b"}));
     }
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(holder.Release());
 
     FileSetLock first;
     ASSERT_EQ(first.Lock({busy + "/horario.DAT", other + "/b"}, milliseconds(0)), FileSetLock::State::Held);
@@ -526,8 +510,6 @@ TEST_F(FilesTest, AFileSetLockIsOneWhateverTheSpellingAndTakesTurnsBetweenProgra
     // A folder that does not exist gives no lock, and no refusal.
     FileSetLock none;
     EXPECT_EQ(none.Lock({At("nada/horario.DAT")}, milliseconds(0)), FileSetLock::State::None);
-    for (int fd : {held[0], held[1], release[0], release[1]})
-        ::close(fd);
 }
 
 TEST_F(FilesTest, OnlyRegularFilesUpToTheLimitAreRead)

@@ -25,6 +25,7 @@
 #include "model/saved_states.h"
 #include "model/text.h"
 #include "platform/file_ops_steps.h"
+#include "platform/lock_elsewhere.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/dbf_test_util.h"
@@ -766,23 +767,8 @@ TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndC
     Program p(*dm);
     ReadAndChange(p);
     p.services.SetLockWait(milliseconds(0));
-    int held[2], release[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        FileSetLock lock;
-        const char state = LockDataSet(*p.m, data, lock) == FileSetLock::State::Held ? 'h' : 'n';
-        if (::write(held[1], &state, 1) != 1)
-            ::_exit(1);
-        char c;
-        (void)!::read(release[0], &c, 1);
-        ::_exit(0);
-    }
-    char state = 0;
-    ASSERT_EQ(::read(held[0], &state, 1), 1);
-    ASSERT_EQ(state, 'h');
+    zw::testing::LockHeldElsewhere other([&](FileSetLock& lock) { return LockDataSet(*p.m, data, lock); });
+    ASSERT_TRUE(other.Held());
 
     EXPECT_EQ(SaveDataFile(*p.m, data), 0);
     ASSERT_EQ(p.host.messages.size(), 1u);
@@ -809,13 +795,9 @@ TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndC
     EXPECT_EQ(PairIn(folder), std::make_pair(oldData, oldSettings));
     p.s->BackupMinutes = minutes;
 
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(other.Release());
     EXPECT_EQ(SaveDataFile(*p.m, data), 1);
     EXPECT_EQ(PairIn(folder), std::make_pair(newData, newSettings));
-    for (int fd : {held[0], held[1], release[0], release[1]})
-        ::close(fd);
 }
 
 // A save stopped after its commit, read where its files cannot be renamed
