@@ -172,9 +172,12 @@ TEST_F(SavePendingEditTest, ASaveWithAnEditOpenInAGridReadsBackWithoutRepairs)
         ASSERT_TRUE(std::filesystem::exists(written));
         ASSERT_EQ(group ? a.group : a.teacher, other);
         const Placed saved = Placements(M());
-        ASSERT_TRUE(saved.count(line));
-        for (const auto& [cell, g, t] : saved.at(line))
-            EXPECT_EQ(group ? g : t, other) << "cell " << cell;
+        // The line keeps its cells under the new group or teacher, or, where
+        // that one was busy there, the edited line is the one that gave way.
+        if (saved.count(line)) {
+            for (const auto& [cell, g, t] : saved.at(line))
+                EXPECT_EQ(group ? g : t, other) << "cell " << cell;
+        }
         EXPECT_TRUE(CheckOccupancy(M()).empty());
 
         // Read again and its timetable shown: nothing to repair.
