@@ -69,6 +69,34 @@ bool DbfTableModel::SetColumnVisible(const std::string& field, bool visible)
     return false;
 }
 
+void DbfTableModel::SetColumnsVisible(const std::vector<std::pair<std::string, bool>>& fields)
+{
+    // Every reset makes the views measure all their headers again: the
+    // changes, applied in order as one by one, are made under one reset, and
+    // none when the columns shown end as they were.
+    std::vector<bool> shown;
+    shown.reserve(columns_.size());
+    for (const DbfColumn& c : columns_)
+        shown.push_back(c.visible);
+    for (const auto& [field, visible] : fields) {
+        const auto c = std::find_if(columns_.begin(), columns_.end(),
+                                    [&](const DbfColumn& k) { return dbf::SameName(k.field, field); });
+        if (c != columns_.end())
+            shown[static_cast<std::size_t>(c - columns_.begin())] = visible;
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        changed = changed || shown[i] != columns_[i].visible;
+    if (!changed)
+        return;
+    beginResetModel();
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        columns_[i].visible = shown[i];
+    explicitColumns_ = true;
+    RebuildVisible();
+    endResetModel();
+}
+
 bool DbfTableModel::SetColumnTitle(const std::string& field, const QString& title)
 {
     for (std::size_t i = 0; i < columns_.size(); ++i)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dbf/dbf_cursor.h"
@@ -39,6 +40,9 @@ public:
     void SetColumns(std::vector<DbfColumn> columns);
     const std::vector<DbfColumn>& Columns() const { return columns_; }
     bool SetColumnVisible(const std::string& field, bool visible);
+    // Shows or hides many columns at once (names not among the columns are
+    // passed over), with one reset of the views.
+    void SetColumnsVisible(const std::vector<std::pair<std::string, bool>>& fields);
     bool SetColumnTitle(const std::string& field, const QString& title);
     bool SetColumnWidth(const std::string& field, int width);
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }

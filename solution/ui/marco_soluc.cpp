@@ -948,14 +948,14 @@ void TMarcoSoluc::SetupReportGridColumns()
         // Hidden columns follow the settings both ways, so a column comes
         // back when it applies again.
         if (IsSessionList(key)) {
-            g.model->SetColumnVisible("CONFLEX", m.ConexFlex != 0);
-            g.model->SetColumnVisible("NIVELCON", m.ConexFlex != 0);
+            g.model->SetColumnsVisible({{"CONFLEX", m.ConexFlex != 0}, {"NIVELCON", m.ConexFlex != 0}});
         } else if (key != "infoprof") {
+            std::vector<std::pair<std::string, bool>> cells;
             for (int d = 0; d < 7; ++d) {
                 for (int p = 1; p <= 20; ++p)
-                    g.model->SetColumnVisible(std::string(1, kDayLetters[d]) + std::to_string(p),
-                                              d < m.Days && p <= m.Periods);
+                    cells.emplace_back(std::string(1, kDayLetters[d]) + std::to_string(p), d < m.Days && p <= m.Periods);
             }
+            g.model->SetColumnsVisible(cells);
         }
         if (g.view)
             FitColumns(*g.view, *g.model);

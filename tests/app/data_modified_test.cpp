@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,24 +122,44 @@ TEST_F(DataModifiedTest, LeavingAnyTabOfAFreshlyReadDataSetAsksNothing)
     }
 }
 
-TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
+// The windows that change the data set, a test each: the data grids, the
+// side panels (and the timetable), the general parameters.
+enum class ChangeWindow { Grids, Panels, Parameters };
+
+const char* WindowName(ChangeWindow w)
 {
+    switch (w) {
+    case ChangeWindow::Grids: return "DataGrids";
+    case ChangeWindow::Panels: return "PanelsAndTimetable";
+    case ChangeWindow::Parameters: return "GeneralParameters";
+    }
+    return "";
+}
+
+void PrintTo(ChangeWindow w, std::ostream* out) { *out << WindowName(w); }
+
+struct DataModifiedChangesTest : DataModifiedTest, ::testing::WithParamInterface<ChangeWindow> {};
+
+TEST_P(DataModifiedChangesTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
+{
+    using enum ChangeWindow;
     const struct {
+        ChangeWindow window;
         const char* name;
         std::function<void()> change;
     } cases[] = {
-        {"a typed cell",
+        {Grids, "a typed cell",
          [&] {
              ClickTab(DataPage::Asig);
              TypeCell(DataGrid::Asig, 1, "NALUM", "17");
          }},
-        {"a deleted line",
+        {Grids, "a deleted line",
          [&] {
              ClickTab(DataPage::Asig);
              ClickRow(DataGrid::Asig, 2, Qt::ControlModifier);
              ASSERT_TRUE(main->Commands().Run("MBorrarClick"));
          }},
-        {"a pasted line",
+        {Grids, "a pasted line",
          [&] {
              ClickTab(DataPage::Asig);
              ClickRow(DataGrid::Asig, 2, Qt::ControlModifier);
@@ -146,7 +167,7 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
              ClickRow(DataGrid::Asig, 6, Qt::NoModifier);
              ASSERT_TRUE(main->Commands().Run("MPegarClick"));
          }},
-        {"a replaced value",
+        {Grids, "a replaced value",
          [&] {
              ClickTab(DataPage::Asig);
              DataGridView* grid = Grid(DataGrid::Asig);
@@ -161,7 +182,7 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
              find->BReemplazar->click();
              Settle();
          }},
-        {"the cross table",
+        {Grids, "the cross table",
          [&] {
              // Shown as its option shows it; a line dragged to an empty cell.
              Data()->Core().ShowPageTab(DataPage::PGA);
@@ -179,7 +200,7 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
              cross.Release(empty);
              ASSERT_NE(cross.CrossCellGet(empty->row, empty->column), kNone);
          }},
-        {"the preference grid",
+        {Panels, "the preference grid",
          [&] {
              // A code typed into the teacher's grid, as a user types it.
              ClickTab(DataPage::Profes);
@@ -198,15 +219,15 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
              Settle();
              ASSERT_NE(pref->Editor().Block(PrefBlock::Teacher).stored, before);
          }},
-        {"a cell dragged in the connection panel",
+        {Panels, "a cell dragged in the connection panel",
          [&] {
              ConnectionDistribution& panel = FlexibleConnection().Logic();
              ASSERT_TRUE(panel.Press(2, 0));
              ASSERT_EQ(panel.Release(panel.UsedColumns() + 1), PanelMove::Changed);
          }},
-        {"\"Otra combinación por nivel\"", [&] { FlexibleConnection().BOtra2->click(); }},
-        {"\"Otra combinación\"", [&] { FlexibleConnection().BOtra->click(); }},
-        {"\"Actualizar/Primera/Quitar\"",
+        {Panels, "\"Otra combinación por nivel\"", [&] { FlexibleConnection().BOtra2->click(); }},
+        {Panels, "\"Otra combinación\"", [&] { FlexibleConnection().BOtra->click(); }},
+        {Panels, "\"Actualizar/Primera/Quitar\"",
          [&] {
              // Rearranged and saved first: the rebuild brings the first
              // arrangement back.
@@ -215,19 +236,19 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
              ASSERT_EQ(SaveQuestionsOnOpen(), 0);
              FlexibleConnection().BActDistribSes->click();
          }},
-        {"the department grid",
+        {Grids, "the department grid",
          [&] {
              ClickTab(DataPage::Depart);
              TypeCell(DataGrid::AsigDepart, 0, "ASIG", "LCL");
          }},
-        {"the general parameters",
+        {Parameters, "the general parameters",
          [&] {
              GeneralParameters([](TFormParaGen& f) {
                  f.EdMaxHoras->setValue(f.EdMaxHoras->value() + 1);
                  f.BOK->click();
              });
          }},
-        {"a period's start time",
+        {Parameters, "a period's start time",
          [&] {
              GeneralParameters([](TFormParaGen& f) {
                  QAbstractItemModel* periods = f.OvcTableHoras->model();
@@ -235,7 +256,7 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
                  f.BOK->click();
              });
          }},
-        {"a period's text",
+        {Parameters, "a period's text",
          [&] {
              GeneralParameters([](TFormParaGen& f) {
                  QAbstractItemModel* periods = f.OvcTableHoras->model();
@@ -243,7 +264,7 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
                  f.BOK->click();
              });
          }},
-        {"a per-day label",
+        {Parameters, "a per-day label",
          [&] {
              GeneralParameters([](TFormParaGen& f) {
                  QAbstractItemModel* days = f.OvcTableDiasHoras->model();
@@ -251,7 +272,7 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
                  f.BOK->click();
              });
          }},
-        {"the week's shape",
+        {Parameters, "the week's shape",
          [&] {
              GeneralParameters([](TFormParaGen& f) {
                  f.RunStructureDialog = [](QDialog& d) {
@@ -261,12 +282,12 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
                  f.BEstructHor->click();
              });
          }},
-        {"the comment",
+        {Grids, "the comment",
          [&] {
              ClickTab(DataPage::Coment);
              Data()->MemoComent->setPlainText("Claustro el lunes");
          }},
-        {"a session moved",
+        {Panels, "a session moved",
          [&] {
              bool placed = false;
              for (int32_t c = 0; c < M().CellsInUse() && !placed; ++c)
@@ -276,6 +297,8 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
     };
     const int32_t days = 5;
     for (const auto& c : cases) {
+        if (c.window != GetParam())
+            continue;
         SCOPED_TRACE(c.name);
         {
             // The data set left unsaved goes without a word.
@@ -295,6 +318,10 @@ TEST_F(DataModifiedTest, EveryChangeTheDataFileKeepsAsksBeforeTheDataSetGoes)
         EXPECT_EQ(SaveQuestionsOnOpen(), 1);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, DataModifiedChangesTest,
+                         ::testing::Values(ChangeWindow::Grids, ChangeWindow::Panels, ChangeWindow::Parameters),
+                         [](const ::testing::TestParamInfo<ChangeWindow>& p) { return WindowName(p.param); });
 
 } // namespace
 } // namespace zw::test

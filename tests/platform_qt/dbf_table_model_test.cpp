@@ -77,6 +77,28 @@ TEST_F(DbfTableModelTest, ShowsTheCursorsRowsAndColumns)
     EXPECT_EQ(model.rowCount(), 2);
     ASSERT_TRUE(c.SetIndex("N"));
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), "ABC");
+
+    // Many columns at once: the views are reset once, and not at all when
+    // nothing changes; names not among the columns are passed over.
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    model.SetColumnsVisible({{"abrev", false}, {"N", false}, {"NOMBRE", true}, {"MARCA", false}, {"OTRO", true}});
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.columnCount(), 1);
+    EXPECT_EQ(model.ColumnOfField("NOMBRE"), 0);
+    model.SetColumnsVisible({{"ABREV", false}, {"NOMBRE", true}});
+    EXPECT_EQ(resets, 1);
+    model.SetColumnsVisible({{"N", true}});
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(model.ColumnOfField("N"), 0);
+    EXPECT_EQ(model.ColumnOfField("NOMBRE"), 1);
+    // Applied in order, as one by one: the last word on a column holds.
+    model.SetColumnsVisible({{"N", false}, {"N", true}});
+    EXPECT_EQ(resets, 2);
+    model.SetColumnsVisible({{"ABREV", true}, {"NOMBRE", false}, {"abrev", false}});
+    EXPECT_EQ(resets, 3);
+    EXPECT_EQ(model.columnCount(), 1);
+    EXPECT_EQ(model.ColumnOfField("N"), 0);
 }
 
 TEST_F(DbfTableModelTest, EditsReachTheTableAndOtherCursorsShowInTheModel)
