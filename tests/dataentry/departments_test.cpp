@@ -38,6 +38,7 @@
 #include "model/lookup.h"
 #include "model/session_plans.h"
 #include "platform/file_steps.h"
+#include "platform/other_user.h"
 #include "platform/processes.h"
 #include "platform/staging.h"
 
@@ -972,22 +973,12 @@ unsigned UnusedId(unsigned from, bool group)
     return 0;
 }
 
-// The exit status of `work` run in a process of its own as the user `uid`
-// in the group `gid` only (the test runs as root); 2 when it could not
-// become that user. Nothing is made outside the scratch folders: the ids
-// belong to no account.
-int AsUser(uid_t uid, gid_t gid, const std::function<int()>& work)
+// The text of `work` run in a process of its own as the user `uid` in the
+// group `gid` only (the test runs as root; platform/other_user.h). Nothing
+// is made outside the scratch folders: the ids belong to no account.
+std::string AsUser(uid_t uid, gid_t gid, const std::function<int()>& work)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const gid_t groups[] = {gid};
-        if (::setgroups(1, groups) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
-            ::_exit(2);
-        ::_exit(work());
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return zw::testing::AsUser({uid, gid, {}}, [&] { return std::to_string(work()); });
 }
 
 // 0 when a file could be made at `path` (and was closed), else its errno.
@@ -1613,9 +1604,9 @@ TEST_F(ExchangeTest, AStagingFolderIsWritableByItsMakerOnly)
             // Where another user may write in the exchange folder.
             if (member != 0 && group != 0 && (mode & 0022) != 0) {
                 const std::string theirs = folder + "/ajeno.txt";
-                EXPECT_EQ(AsUser(member, group, [&] { return MakeFile(Exchange() + "/suyo.txt"); }), 0)
+                EXPECT_EQ(AsUser(member, group, [&] { return MakeFile(Exchange() + "/suyo.txt"); }), "0")
                     << "the other user cannot write in the exchange folder";
-                EXPECT_EQ(AsUser(member, group, [&] { return MakeFile(theirs); }), EACCES) << theirs;
+                EXPECT_EQ(AsUser(member, group, [&] { return MakeFile(theirs); }), std::to_string(EACCES)) << theirs;
                 EXPECT_FALSE(fs::exists(theirs));
                 fs::remove(Exchange() + "/suyo.txt");
             }
@@ -2020,27 +2011,27 @@ TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
     ASSERT_EQ(::chown(privado.c_str(), a, profes), 0);
     ASSERT_EQ(::chmod(privado.c_str(), 0600), 0);
 
-    // An export: 0 when it put its set in, plus 4 when it named the
-    // staging folder that `named` says.
+    // An export: "written" when it put its set in, and " told" when it
+    // named the staging folder that `named` says.
     std::string named;
     const auto exportAs = [&] {
         std::vector<LeftStaging> left;
         const bool written = static_cast<bool>(WriteDepartExchangeTables(m, *dm, "MAT", &left));
         const bool told = left.size() == 1 && left[0].folder == named && left[0].kind == LeftStaging::Kind::Replaced;
-        return (written ? 0 : 1) + (told ? 4 : 0);
+        return std::string(written ? "written" : "failed") + (told ? " told" : "");
     };
     // Member a's export, stopped while it moved its set in.
     const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
     EXPECT_EQ(AsUser(a, profes,
                      [&] { return zw::testing::StoppedBeforeStep(CommitStep(steps), [&] { Export(); }) ? 0 : 1; }),
-              0);
+              "0");
     ASSERT_EQ(StagingFolders().size(), 1u);
     named = StagingFolders()[0];
     for (const uid_t user : {b, a, uid_t(0)}) {
         SCOPED_TRACE(user == 0 ? "root" : user == a ? "member a" : "member b");
-        const int done = user == 0 ? exportAs() : AsUser(user, profes, exportAs);
-        EXPECT_EQ(done & 3, 0) << "the export failed";
-        EXPECT_EQ((done & 4) != 0, user == a) << "the folder a left was not named once, to him";
+        // The folder a left is named once, to him.
+        EXPECT_EQ(user == 0 ? exportAs() : zw::testing::AsUser({user, profes, {}}, exportAs),
+                  user == a ? "written told" : "written");
         struct stat st {};
         ASSERT_EQ(::stat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, a);
@@ -2050,7 +2041,7 @@ TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
         ASSERT_EQ(::stat(privado.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, a);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_EQ(AsUser(b, profes, [&] { return MakeFile(folder + "/escrito-b.txt"); }), 0)
+        EXPECT_EQ(AsUser(b, profes, [&] { return MakeFile(folder + "/escrito-b.txt"); }), "0")
             << "another member can no longer write in the folder";
         fs::remove(folder + "/escrito-b.txt");
         EXPECT_EQ(Rows(folder, "Profe.dbf").size(), 3u);
@@ -2080,16 +2071,10 @@ TEST_F(ExchangeTest, AnExportStoppedByAnotherUsersTableSaysWhy)
             ASSERT_EQ(::chown((Exchange() + "/" + name).c_str(), std::string(name) == "AsigDeProf.dbf" ? owner : user,
                               group),
                       0);
-        const std::string said = other.File("mensaje.txt");
-        ::chmod(other.path().c_str(), 0777);
-        ASSERT_EQ(AsUser(user, group,
-                         [&] {
-                             const dbf::Result r = WriteDepartExchangeTables(m, *dm, "MAT");
-                             dbf::testing::WriteAll(said, r ? "" : r.message());
-                             return 0;
-                         }),
-                  0);
-        const std::string text = dbf::testing::ReadAll(said);
+        const std::string text = zw::testing::AsUser({user, group, {}}, [&] {
+            const dbf::Result r = WriteDepartExchangeTables(m, *dm, "MAT");
+            return r ? std::string() : r.message();
+        });
         EXPECT_NE(text.find("No se ha podido escribir " + Exchange() + "/AsigDeProf.dbf.\n"), std::string::npos)
             << text;
         EXPECT_NE(Cp1252ToUtf8(text).find("El archivo es de otro usuario (" + std::to_string(owner) + ")"),
