@@ -80,7 +80,7 @@ TEST_F(ImportTest, CatalogueRowsStartWithFreeCellsAndTakeTheOptionalFields)
 TEST_F(ImportTest, LinesTakeHoursSessionsRoomsAndConnections)
 {
     Lines({{"MAT", "ANA", "1A", "AU1", "0", "2"},
-           {"LEN", "*", "1A", " AU1 , LAB,GYM", "4", "123456789012345678", "7"},
+           {"LEN", "*", "1A", " AU1 , LAB,GYM,AU2, AU3", "4", "123456789012345678", "7"},
            {"FIS", "BEA", "1B", "", "", "1"}});
     ASSERT_EQ(ImportardatosGestion(m, dm, steps), ExchangeResult::Done);
     const auto lines = Work("asig.dbf");
@@ -96,6 +96,8 @@ TEST_F(ImportTest, LinesTakeHoursSessionsRoomsAndConnections)
     EXPECT_EQ(lines[1].at("AULA0"), "AU1");
     EXPECT_EQ(lines[1].at("AULA1"), "LAB");
     EXPECT_EQ(lines[1].at("AULA2"), "GYM");
+    EXPECT_EQ(lines[1].at("AULA3"), "AU2");
+    EXPECT_EQ(lines[1].at("AULA4"), "AU3");   // five rooms, the most a line holds
     EXPECT_EQ(lines[2].at("NHORAS"), "1");      // a null HORAS
     EXPECT_EQ(lines[2].at("N"), "3");
     EXPECT_EQ(lines[2].at("ID"), "2");
@@ -229,7 +231,7 @@ TEST_F(ImportTest, CancelledParametersLeaveModelAndTablesAsTheyWere)
 // A code cut to the working table's width could become another record's
 // code: such an import is refused naming the table, the row and the field,
 // and nothing is written. A code exactly as wide as the field is taken.
-TEST_F(ImportTest, CodesLongerThanTheirFieldsAreRefusedAndWriteNothing)
+TEST_F(ImportTest, CodesLongerThanTheirFieldsAndASixthRoomAreRefusedAndWriteNothing)
 {
     struct Case {
         const char* what;
@@ -256,6 +258,9 @@ TEST_F(ImportTest, CodesLongerThanTheirFieldsAreRefusedAndWriteNothing)
         {"a room of CAULA",
          [&] { Lines({{"MAT", "ANA", "1A", "AU1, LABORATORIO", "2", "11"}}); },
          "ASIGT.DBF, fila 1, campo CAULA: el código \"LABORATORIO\""},
+        {"a sixth room in CAULA",
+         [&] { Lines({{"MAT", "ANA", "1A", "AU1", "2", "11"}, {"LEN", "ANA", "1A", "A1,A2,A3,A4,A5,A6", "2", "11"}}); },
+         "ASIGT.DBF, fila 2, campo CAULA: tiene más de cinco aulas"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

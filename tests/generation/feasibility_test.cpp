@@ -388,6 +388,37 @@ TEST_F(FeasibilityTest, ContiguityOfTheTeachersDay)
     EXPECT_EQ(CheckContiguity(m, run, other, Cell(0, 0), 100), 0);
 }
 
+// Level 100 (a move checked without the advanced generation) refuses any
+// gap the session would leave its teacher: a whole period, and half of one.
+TEST_F(FeasibilityTest, ContiguityAtTheStrictestLevelRefusesEveryGap)
+{
+    m.MediasHoras = 1;   // sessions may start at any half-slot
+    const int32_t s = b.Single(b.Assignment("MAT", g1, ana, kNone));
+    run.Levels.contiguityHigh = 2;
+    run.TeacherLoads[static_cast<size_t>(ana)] = 40;
+    struct Case {
+        const char* what;
+        int halfSlot;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no gap", 2, 1},
+        {"half a period free", 3, 0},
+        {"a whole period free", 4, 0},
+    };
+    for (int day : {0, 3}) {
+        const int32_t other = Placed(b.Single(b.Assignment("ING", g2, ana, kNone)), Cell(day, 0));
+        for (bool reference : {false, true}) {
+            run.ReferenceSearch = reference;
+            for (const Case& c : cases) {
+                EXPECT_EQ(CheckContiguity(m, run, s, Cell(day, c.halfSlot), 100), c.expected)
+                    << c.what << " on day " << day << (reference ? ", reference search" : "");
+            }
+        }
+        UnplaceRing(m, other);
+    }
+}
+
 TEST_F(FeasibilityTest, WeightingOfHeavySubjects)
 {
     m.SubjectNames[0].POND = 4;   // the subject of the first line
@@ -454,18 +485,40 @@ TEST_F(FeasibilityTest, WeightingOfHeavySubjects)
     }
 }
 
+// A teacher's day may be filled up to its maximum (two periods here), never
+// past it: by the session tried there, and in the timetable as it stands.
 TEST_F(FeasibilityTest, MinimumSessionsPerTeacher)
 {
     Resource& t = m.Teachers[static_cast<size_t>(ana)];
     t.MAXHDIA = 2;
     t.MINHDIA = 1;
     const int32_t s = b.Single(b.Assignment("MAT", g1, ana, kNone));
-    Placed(b.Single(b.Assignment("ING", g2, ana, kNone)), Cell(0, 0));
-    Placed(b.Single(b.Assignment("FRA", g2, ana, kNone)), Cell(0, 2));
-    EXPECT_EQ(CheckMinSessionsPerTeacher(m, run, -1, s, Cell(0, 6), 0), 1);
-    EXPECT_EQ(CheckMinSessionsPerTeacher(m, run, -1, s, Cell(0, 6), 1), 0);   // day above the maximum
-    EXPECT_EQ(CheckMinSessionsPerTeacher(m, run, -1, s, Cell(1, 6), 1), 1);   // a day at its minimum
-    EXPECT_EQ(CheckMinSessionsPerTeacher(m, run, ana, -1, -1, 1), 1);
+    const int32_t others[] = {b.Single(b.Assignment("ING", g2, ana, kNone)),
+                              b.Single(b.Assignment("FRA", g2, ana, kNone)),
+                              b.Single(b.Assignment("LEN", g2, ana, kNone))};
+    struct Case {
+        int placed;        // sessions of the teacher already on the day
+        int withSession;   // the session tried on that day
+        int asItStands;
+    };
+    const Case cases[] = {
+        {1, 1, 1},   // the session brings the day to its maximum
+        {2, 0, 1},   // the day at its maximum; the session would pass it
+        {3, 0, 0},   // the day past its maximum
+    };
+    for (int day : {0, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("day " + std::to_string(day) + ", " + std::to_string(c.placed) + " placed");
+            for (int k = 0; k < c.placed; ++k)
+                Placed(others[k], Cell(day, 2 * k));
+            EXPECT_EQ(CheckMinSessionsPerTeacher(m, run, -1, s, Cell(day, 8), 0), 1);   // level 0 accepts
+            EXPECT_EQ(CheckMinSessionsPerTeacher(m, run, -1, s, Cell(day, 8), 1), c.withSession);
+            EXPECT_EQ(CheckMinSessionsPerTeacher(m, run, -1, s, Cell(day + 1, 8), 1), 1);   // a day at its minimum
+            EXPECT_EQ(CheckMinSessionsPerTeacher(m, run, ana, -1, -1, 1), c.asItStands);
+            for (int k = 0; k < c.placed; ++k)
+                UnplaceRing(m, others[k]);
+        }
+    }
 }
 
 TEST_F(FeasibilityTest, RingsMatchBySameAssignmentsAndLengths)

@@ -296,8 +296,9 @@ TEST_F(RegenerateTest, UnplacedSessionsKeepTheirReassignments)
 // Sessions of QUI given teacher DAN and room GYM, placed or not; then QUI
 // changes. The reassignments stay with sessions of QUI's own line: they
 // follow a new teacher of the line, and never pass to another line of the
-// group, nor to a line that took QUI's slot after QUI was taken out.
-enum class QuiChange { HoursTakenAwayAndBioAdded, SlotTakenByBio, NewTeacher };
+// group, nor to a line that took QUI's slot after QUI was taken out, be it
+// of QUI for another group.
+enum class QuiChange { HoursTakenAwayAndBioAdded, SlotTakenByBio, SlotTakenByQuiOfAnotherGroup, NewTeacher };
 struct ReassignedCase {
     const char* what;
     QuiChange change;
@@ -333,14 +334,20 @@ TEST_P(ReassignmentsTest, StayWithTheSessionsOfTheirOwnLine)
         b.Sessions(s.qui, "0", "");
         b.Sessions(b.Assignment("BIO", s.g2a, s.bea, s.au1), "2", "11");
         break;
-    case QuiChange::SlotTakenByBio: {
-        // BIO is made at the end and moved into QUI's slot, as a road that
-        // hands that slot out would leave it.
-        const int32_t bio = b.Assignment("BIO", s.g2a, s.bea, s.au1);
-        b.Sessions(bio, "2", "11");
-        m.SubjectAssignments[static_cast<size_t>(s.qui)] = m.SubjectAssignments[static_cast<size_t>(bio)];
+    case QuiChange::SlotTakenByBio:
+    case QuiChange::SlotTakenByQuiOfAnotherGroup: {
+        // The new line is made at the end and moved into QUI's slot, as a
+        // road that hands that slot out would leave it: BIO for QUI's group,
+        // or QUI, with its teacher and room, for group 1B.
+        const bool quiAgain = c.change == QuiChange::SlotTakenByQuiOfAnotherGroup;
+        const int32_t subjectName = m.SubjectAssignments[static_cast<size_t>(s.qui)].subjectName;
+        const int32_t line = quiAgain ? b.Assignment("QUI", s.g1b, s.ana, s.lab) : b.Assignment("BIO", s.g2a, s.bea, s.au1);
+        b.Sessions(line, "2", "11");
+        if (quiAgain)
+            m.SubjectAssignments[static_cast<size_t>(line)].subjectName = subjectName;
+        m.SubjectAssignments[static_cast<size_t>(s.qui)] = m.SubjectAssignments[static_cast<size_t>(line)];
         m.SubjectAssignments[static_cast<size_t>(s.qui)].id = s.qui;
-        m.SubjectAssignments[static_cast<size_t>(bio)] = EmptySubjectAssignment();
+        m.SubjectAssignments[static_cast<size_t>(line)] = EmptySubjectAssignment();
         --m.SubjectAssignmentCount;
         break;
     }
@@ -371,6 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReassignedCase{"UnplacedQuiWithoutHoursBioAdded", QuiChange::HoursTakenAwayAndBioAdded, false, false},
         ReassignedCase{"UnplacedQuiTakenOutBioInItsSlot", QuiChange::SlotTakenByBio, false, false},
         ReassignedCase{"PlacedQuiTakenOutBioInItsSlot", QuiChange::SlotTakenByBio, true, false},
+        ReassignedCase{"UnplacedQuiTakenOutQuiOf1BInItsSlot", QuiChange::SlotTakenByQuiOfAnotherGroup, false, false},
+        ReassignedCase{"PlacedQuiTakenOutQuiOf1BInItsSlot", QuiChange::SlotTakenByQuiOfAnotherGroup, true, false},
         ReassignedCase{"UnplacedQuiGivenAnotherTeacher", QuiChange::NewTeacher, false, true},
         ReassignedCase{"PlacedQuiGivenAnotherTeacher", QuiChange::NewTeacher, true, true}),
     [](const ::testing::TestParamInfo<ReassignedCase>& info) { return std::string(info.param.what); });

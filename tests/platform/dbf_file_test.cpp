@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -349,6 +350,50 @@ TEST(DbfFile, Level7MemoFilesUseTheirOwnFormat)
     EXPECT_EQ(LastMemoAfterReopen(dir, "l7memo", "TEXTO"), "hola");
 }
 
+// After a memo is written, the memo file's header names the next free block,
+// the end of the file, in both memo formats and for texts of several
+// blocks: another program that appends its memo where the header says
+// leaves the texts written here whole.
+TEST(DbfFile, AfterAMemoIsWrittenTheHeaderNamesTheNextFreeBlock)
+{
+    const std::string several(3 * kMemoBlockSize, 'x');
+    for (const bool level7 : {false, true}) {
+        for (const std::string& text : {std::string("corta"), several}) {
+            SCOPED_TRACE(std::string(level7 ? "level 7" : "dBase III") + ", " + std::to_string(text.size()) + " bytes");
+            TempDir dir;
+            Engine engine;
+            const TableDef def{{CharField(level7 ? "NGRUPOSUSADOS" : "ABREV", 4), MemoField("TEXTO")}, {}};
+            ASSERT_TRUE(engine.CreateTable(dir.path(), "memos", def));
+            {
+                Cursor c(engine, dir.path(), "memos");
+                ASSERT_TRUE(c.Open());
+                for (const std::string& memo : {std::string("primera"), text}) {
+                    ASSERT_TRUE(c.Append());
+                    ASSERT_TRUE(c.FieldByName("TEXTO").SetAsString(memo));
+                    ASSERT_TRUE(c.Post()) << c.LastError();
+                }
+            }
+            std::string dbt = ReadAll(dir.File("memos.dbt"));
+            ASSERT_EQ(dbt.size() % kMemoBlockSize, 0u);
+            EXPECT_EQ(ReadLe32(dbt, 0), dbt.size() / kMemoBlockSize);
+
+            const MemoFile file = MemoFile::FromHeader(dbt, dbt.size());
+            const std::size_t at = std::size_t{ReadLe32(dbt, 0)} * file.blockSize;
+            const std::string theirs = file.BlocksFor("ajena");
+            dbt.resize(std::max(dbt.size(), at + theirs.size()), '\0');
+            dbt.replace(at, theirs.size(), theirs);
+            WriteAll(dir.File("memos.dbt"), dbt);
+            Engine fresh;
+            Cursor c(fresh, dir.path(), "memos");
+            ASSERT_TRUE(c.Open()) << c.LastError();
+            ASSERT_TRUE(c.First());
+            EXPECT_EQ(c.FieldByName("TEXTO").AsString(), "primera");
+            ASSERT_TRUE(c.Next());
+            EXPECT_EQ(c.FieldByName("TEXTO").AsString(), text);
+        }
+    }
+}
+
 // A damaged "next free block" in the memo header must not send the next memo
 // far past the end of the file.
 TEST(DbfFile, NextMemoGoesAtTheEndOfTheFileWhateverTheHeaderSays)
@@ -369,6 +414,7 @@ TEST(DbfFile, NextMemoGoesAtTheEndOfTheFileWhateverTheHeaderSays)
             AppendRow(c, {"Dos", "B", "2", "2", "F", "", "segunda nota"});
         }
         EXPECT_EQ(ReadAll(dir.File("m.dbt")).size(), before + kMemoBlockSize) << damaged;
+        EXPECT_EQ(ReadLe32(ReadAll(dir.File("m.dbt")), 0), (before + kMemoBlockSize) / kMemoBlockSize) << damaged;
         Engine third;
         Cursor c(third, dir.path(), "m");
         ASSERT_TRUE(c.Open()) << c.LastError();

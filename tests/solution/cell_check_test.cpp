@@ -160,6 +160,11 @@ TEST_F(CellCheckTest, FindingsOfTheDayBreaksSubjectAndTeacher)
          Cell(0, 0), kGroupBuildingChange * 256},
         {"the group's session of no building just after", [&] { return besideBuilding(false, 0, 0, Cell(0, 2)); },
          Cell(0, 0), 0},
+        // The next morning is not just after the day's last period.
+        {"the group's session of another building the next morning",
+         [&] { return besideBuilding(false, 'B', 0, Cell(1, 0)); }, Cell(0, 10), 0},
+        {"the group's session of another building just after the last but one period",
+         [&] { return besideBuilding(false, 'B', 0, Cell(0, 10)); }, Cell(0, 8), kGroupBuildingChange * 256},
     };
     for (const Case& c : cases) {
         SetUp();
