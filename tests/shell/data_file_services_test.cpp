@@ -1106,11 +1106,10 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
         Program& program = programOf();
         return Leer(*program.m, data) == 1 ? MarksOf(*program.m) : refusal();
     };
-    // A save of the school read (or of what the program had) with the
-    // marks "<name>|<start>".
+    // A save of what the program read last with the marks
+    // "<name>|<start>".
     const HelperProcess::Work save = [&](const std::string& marks) {
         Program& program = programOf();
-        Leer(*program.m, data);
         CopyText(program.m->SubjectNames[0].NOMBRE, marks.substr(0, marks.find('|')));
         CopyText(program.m->PeriodTexts[0][0].start, marks.substr(marks.find('|') + 1));
         return SaveDataFile(*program.m, data) == 1 ? std::string("saved") : refusal();
