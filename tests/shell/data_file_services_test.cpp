@@ -708,20 +708,7 @@ struct InFolder {
     fs::path before;
 };
 
-// File steps of a folder this user may only read: every rename and removal
-// fails.
-struct ReadOnlyFolderOps : FileOps {
-    bool Rename(const std::string&, const std::string&) override
-    {
-        errno = EROFS;
-        return false;
-    }
-    bool Remove(const std::string&) override
-    {
-        errno = EROFS;
-        return false;
-    }
-};
+using zw::testing::ReadOnlyFolderOps;
 
 // The school in a folder of its own, beside the start folder.
 struct SharedSchoolTest : DataSetSaveTest {
