@@ -985,6 +985,30 @@ std::optional<FileError> ListBlocks(const ListFile& list, int readError, const L
     return std::nullopt;
 }
 
+// A commit list beside the set `targets` as it stands: what it commits,
+// which of its temporaries are still to be put in place, whether a file it
+// names changed since its commit, and why it blocks the set, if it does.
+// `skip`: no list of the program's (a person's file of an earlier
+// version's list name).
+struct ListState {
+    ListRead read;
+    std::vector<const Committed*> pending;
+    bool superseded = false;
+    std::optional<FileError> blocks;
+    bool skip = false;
+};
+
+void Examine(const ListFile& list, const std::vector<Target>& targets, ListState& state)
+{
+    const int readError = ReadCommitList(list, targets, state.read) ? 0 : errno != 0 ? errno : EIO;
+    state.skip = readError == 0 && !state.read.mine;
+    if (state.skip)
+        return;
+    state.pending = Pending(state.read, list.old);
+    state.superseded = AnyChangedSinceCommit(state.pending);
+    state.blocks = ListBlocks(list, readError, state.read, state.pending, state.superseded);
+}
+
 // Finishes every committed replacement of the set `targets`, or undoes one
 // whose files changed since its commit, then removes the program's
 // temporaries of its files. False (`why` says why) when a list could not be
@@ -1005,22 +1029,21 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, FileError& 
         finished = false;
     };
     for (const ListFile& list : CommitLists(targets.front())) {
-        ListRead r;
-        const int readError = ReadCommitList(list, targets, r) ? 0 : errno != 0 ? errno : EIO;
-        if (readError == 0 && !r.mine)
+        ListState state;
+        Examine(list, targets, state);
+        if (state.skip)
             continue;
-        const std::vector<const Committed*> pending = Pending(r, list.old);
-        const bool superseded = AnyChangedSinceCommit(pending);
-        if (std::optional<FileError> blocks = ListBlocks(list, readError, r, pending, superseded)) {
-            block(std::move(*blocks));
+        if (state.blocks) {
+            block(std::move(*state.blocks));
             continue;
         }
-        for (const Committed& c : r.entries)
+        const bool superseded = state.superseded;
+        for (const Committed& c : state.read.entries)
             files.emplace_back(FolderOfPath(c.target), NameOfPath(c.target));
         // Put in place, or, when another save came after the commit, taken
         // back: that save is kept.
         int code = 0;
-        for (const Committed* c : pending) {
+        for (const Committed* c : state.pending) {
             if (!(superseded ? ops.Remove(c->temp) : ops.Rename(c->temp, c->target)) && code == 0)
                 code = errno != 0 ? errno : EIO;
         }
@@ -1062,15 +1085,13 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
     if (targets.empty())
         return read;
     for (const ListFile& list : CommitLists(targets.front())) {
-        ListRead r;
-        const int readError = ReadCommitList(list, targets, r) ? 0 : errno != 0 ? errno : EIO;
-        if (readError == 0 && !r.mine)
+        ListState state;
+        Examine(list, targets, state);
+        if (state.skip)
             continue;
-        const std::vector<const Committed*> pending = Pending(r, list.old);
-        const bool superseded = AnyChangedSinceCommit(pending);
-        if (std::optional<FileError> blocks = ListBlocks(list, readError, r, pending, superseded)) {
+        if (state.blocks) {
             if (error)
-                *error = std::move(*blocks);
+                *error = std::move(*state.blocks);
             if (midway) {
                 midway->clear();
                 for (const std::string& p : paths) {
@@ -1081,9 +1102,9 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
             return std::nullopt;
         }
         // A list whose files changed since: they are the later save's.
-        if (superseded)
+        if (state.superseded)
             continue;
-        for (const Committed* c : pending) {
+        for (const Committed* c : state.pending) {
             for (size_t i = 0; i < paths.size(); ++i) {
                 if (paths[i].empty())
                     continue;

@@ -297,18 +297,6 @@ TEST_F(MergeTest, ATimetableWhoseSaveStoppedAfterItsCommitIsReadAsThatSaveLeftIt
         std::string SettingsFileOf(const std::string& dataFile) override { return DataSettingsPathFor(dataFile); }
         FileOps& Files() override { return *ops; }
     };
-    struct ReadOnlyFolder : FileOps {
-        bool Rename(const std::string&, const std::string&) override
-        {
-            errno = EROFS;
-            return false;
-        }
-        bool Remove(const std::string&) override
-        {
-            errno = EROFS;
-            return false;
-        }
-    };
     const std::string saved = ReadWholeFile(Timetable("a.dat", "1A", "")).value();
     const std::string path = dir.File("b.dat"), settings = dir.File("b.CFG");
     const std::string elsewhere = dir.File("comun/b.CFG");
@@ -349,7 +337,7 @@ TEST_F(MergeTest, ATimetableWhoseSaveStoppedAfterItsCommitIsReadAsThatSaveLeftIt
         const auto stopped = onDisk();
 
         SchoolFiles files;
-        ReadOnlyFolder readOnly;
+        ReadOnlyFolderOps readOnly;
         if (row.readOnly)
             files.ops = &readOnly;
         int32_t periods = 0;

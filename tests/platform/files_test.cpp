@@ -174,6 +174,27 @@ TEST_F(FilesTest, OnlyTheProgramsOwnTemporariesGoAtTheNextSaveOfTheirFile)
 
 using zw::testing::StepOps;
 
+namespace {
+
+// The replacement of `data` and `settings` by "new data" and "new
+// settings", in a child process stopped before its step `at` as a kill
+// would stop it.
+void StoppedReplacement(int at, const std::string& data, const std::string& settings)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StepOps stopping(StepOps::Mode::Stop, at);
+        FileError e;
+        ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+}
+
+} // namespace
+
 // A data file and its settings file replaced together: whatever step fails,
 // or wherever the process stops, the pair is afterwards the old one or the
 // new one (the next run finishing or undoing what it finds), and nothing of
@@ -361,16 +382,7 @@ TEST_F(FilesTest, AReplacementOfAFileLinkedIntoAnotherFolderIsSettledAlike)
     for (int at = 1; at <= 8; ++at) {
         SCOPED_TRACE("stopped before step " + std::to_string(at));
         reset();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            StepOps stopping(StepOps::Mode::Stop, at);
-            FileError e;
-            ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        StoppedReplacement(at, data, settings);
         const auto stopped = pair();
         std::string list;
         for (const std::string& f : ProgramTempsOf(data)) {
@@ -415,16 +427,7 @@ TEST_F(FilesTest, ACommitListIsNeverReplayedOverFilesThatChangedAfterIt)
         fs::remove_all(At("copia"));
         ASSERT_TRUE(AtomicWriteFile(data, "old data"));
         ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            StepOps stopping(StepOps::Mode::Stop, at);
-            FileError e;
-            ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        StoppedReplacement(at, data, settings);
         fs::copy(At("escuela"), At("copia"));
         putLater(data, "later data");
         putLater(settings, "later settings");

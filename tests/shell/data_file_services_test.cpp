@@ -708,20 +708,7 @@ struct InFolder {
     fs::path before;
 };
 
-// File steps of a folder this user may only read: every rename and removal
-// fails.
-struct ReadOnlyFolderOps : FileOps {
-    bool Rename(const std::string&, const std::string&) override
-    {
-        errno = EROFS;
-        return false;
-    }
-    bool Remove(const std::string&) override
-    {
-        errno = EROFS;
-        return false;
-    }
-};
+using zw::testing::ReadOnlyFolderOps;
 
 // The school in a folder of its own, beside the start folder.
 struct SharedSchoolTest : DataSetSaveTest {
@@ -1106,11 +1093,10 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
         Program& program = programOf();
         return Leer(*program.m, data) == 1 ? MarksOf(*program.m) : refusal();
     };
-    // A save of the school read (or of what the program had) with the
-    // marks "<name>|<start>".
+    // A save of what the program read last with the marks
+    // "<name>|<start>".
     const HelperProcess::Work save = [&](const std::string& marks) {
         Program& program = programOf();
-        Leer(*program.m, data);
         CopyText(program.m->SubjectNames[0].NOMBRE, marks.substr(0, marks.find('|')));
         CopyText(program.m->PeriodTexts[0][0].start, marks.substr(marks.find('|') + 1));
         return SaveDataFile(*program.m, data) == 1 ? std::string("saved") : refusal();
