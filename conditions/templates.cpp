@@ -13,6 +13,7 @@
 
 #include "model/host.h"
 #include "platform/ascii.h"
+#include "platform/codepage.h"
 #include "platform/dbf/dbf_engine.h"
 #include "platform/dbf/dbf_filter.h"
 #include "platform/dbf/dbf_format.h"
@@ -83,28 +84,45 @@ bool TemplateFile(const fs::path& p)
     return ext == ".DBF" || ext == ".MDX";
 }
 
+// In a staging folder left because it holds files the program did not
+// write: the user has been told of it.
+constexpr const char* kToldFile = "avisado";
+
 // Clears a staging folder of a creation: the files it wrote, then the
 // folder. Anything else is not the creation's: it stays, and so does the
-// folder. True when the folder is gone.
-bool ClearTemplateStaging(const fs::path& folder)
+// folder, and it is named to the user once (`left`, when given: the folder
+// is marked as told). True when the folder is gone.
+bool ClearTemplateStaging(const fs::path& folder, std::vector<std::string>* left = nullptr)
 {
     std::vector<fs::path> files;
+    std::string foreign;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
+        const std::string name = it->path().filename().string();
         if (it->is_regular_file(kind) && !it->is_symlink(kind) && TemplateFile(it->path()))
             files.push_back(it->path());
+        else if (name != kToldFile)
+            foreign += (foreign.empty() ? "" : ", ") + name;
     }
     bool whole = true;
     for (const fs::path& f : files)
         whole = StepRemoveFile(f.string()) == 0 && whole;
-    return whole && StepRemoveFolder(folder.string()) == 0;
+    if (!foreign.empty()) {
+        const fs::path told = folder / kToldFile;
+        if (left && !fs::exists(fs::symlink_status(told, ec)) && FileStep("write " + told.string()) == 0) {
+            if (FileError why; AtomicWriteFile(told.string(), "", 0644u, why))
+                left->push_back(folder.string() + " (" + foreign + ")");
+        }
+        return false;
+    }
+    return whole && StepRemoveFile((folder / kToldFile).string()) == 0 && StepRemoveFolder(folder.string()) == 0;
 }
 
 // The staging folders that creations which never ended left: cleared. One
 // that another creation is filling (it holds its lock) is left alone. The
 // caller holds the lock of the templates folder.
-void ClearLeftStaging(const std::string& base)
+void ClearLeftStaging(const std::string& base, std::vector<std::string>* left)
 {
     std::error_code ec;
     std::vector<fs::path> found;
@@ -117,7 +135,7 @@ void ClearLeftStaging(const std::string& base)
     for (const fs::path& p : found) {
         FolderLock lock;
         if (LeftStagingFolder(p.string(), lock))
-            ClearTemplateStaging(p);
+            ClearTemplateStaging(p, left);
     }
 }
 
@@ -256,8 +274,20 @@ std::string ChooseTemplate(const std::vector<std::string>& names, std::string_vi
     return names.empty() ? std::string() : names.front();
 }
 
+std::string LeftTemplateStagingText(Host& host, const std::vector<std::string>& left)
+{
+    std::string text;
+    for (const std::string& folder : left)
+        text += (text.empty() ? "" : "\n")
+                + FormattedMessage(host, "SPlantillaCarpetaQueda",
+                                   "La carpeta %s, en la que el programa preparaba una plantilla, tiene archivos que "
+                                   "no escribió él y se deja como está. Bórrela cuando ya no los necesite.",
+                                   Utf8ToCp1252(folder));
+    return text;
+}
+
 dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& startFolder,
-                           const std::string& name)
+                           const std::string& name, std::vector<std::string>* left)
 {
     if (const TemplateNameCheck check = CheckTemplateName(name); check != TemplateNameCheck::Ok)
         return dbf::Result::Fail(TemplateNameMessage(host, check));
@@ -277,7 +307,7 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
     // opened, and the next one clears what it left.
     FolderLock parent;
     parent.Lock(base, true);
-    ClearLeftStaging(base);
+    ClearLeftStaging(base, left);
     const StagingFolder staging(base, kTemplateStaging);
     parent.Unlock();
     if (staging.path().empty())
@@ -318,14 +348,14 @@ dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& s
             r = CreateTemplateTables(engine, folder.string());
     }
     if (!r) {
-        ClearTemplateStaging(folder);
+        ClearTemplateStaging(folder, left);
         return dbf::Result::Fail(FormattedMessage(host, "SPlantillaNoCopiada",
                                                   "No se han podido copiar las tablas de la plantilla %s: %s",
                                                   name.c_str(), r.message().c_str()));
     }
     // Into place only when no folder of that name appeared meanwhile.
     if (const int error = StepRenameNoReplace(folder.string(), target.string()); error != 0) {
-        ClearTemplateStaging(folder);
+        ClearTemplateStaging(folder, left);
         if (error == EEXIST)
             return dbf::Result::Fail(
                 FormattedMessage(host, "SPlantillaExiste", "La plantilla %s ya existe.", name.c_str()));

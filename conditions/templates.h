@@ -84,9 +84,13 @@ std::string ChooseTemplate(const std::vector<std::string>& names, std::string_vi
 // first). Without base tables the three tables are created empty. Fails,
 // with nothing left behind, when the name is not acceptable, the template
 // (or any folder of that name) exists, or a folder or file cannot be made;
-// the message says why (Windows-1252).
+// the message says why (Windows-1252). A hidden folder that stays because
+// it holds files the program did not write is named to the user once:
+// `left` (when given) gets it, with those files.
 dbf::Result CreateTemplate(dbf::Engine& engine, Host& host, const std::string& startFolder,
-                           const std::string& name);
+                           const std::string& name, std::vector<std::string>* left = nullptr);
+// The notice of such folders (Windows-1252).
+std::string LeftTemplateStagingText(Host& host, const std::vector<std::string>& left);
 
 // ---- Opening a template ------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "dataentry/depart_exchange.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -80,6 +81,9 @@ constexpr const char* kDoneFile = "hecho";
 // replaces (the tables, their copies under another capitalisation, an
 // index file its table no longer has), kept until the set is in place.
 constexpr const char* kOldFolder = "anterior";
+// In a staging folder left because it holds files the program did not
+// write: the user has been told of it.
+constexpr const char* kToldFile = "avisado";
 
 // The folder a path names, without a trailing separator.
 fs::path FolderPath(const std::string& folder)
@@ -187,8 +191,10 @@ std::vector<std::string> NamesLike(const fs::path& folder, const std::string& na
 // file or the done mark; with neither, the set was not written down yet and
 // every table there is the export's). Anything else is not the export's:
 // it stays, and so does the folder, with its marks when such a file is in
-// it (so that a later clearing knows the set again). True when it is gone.
-bool ClearStaging(const fs::path& stage, const std::vector<SetEntry>* written = nullptr)
+// it (so that a later clearing knows the set again); `foreignFiles` gets
+// their names. True when it is gone.
+bool ClearStaging(const fs::path& stage, const std::vector<SetEntry>* written = nullptr,
+                  std::vector<std::string>* foreignFiles = nullptr)
 {
     std::error_code ec;
     std::optional<std::vector<SetEntry>> set;
@@ -211,7 +217,7 @@ bool ClearStaging(const fs::path& stage, const std::vector<SetEntry>* written = 
     };
     const auto file = [](const fs::file_status& st) { return fs::is_regular_file(st) || fs::is_symlink(st); };
     const auto mine = [&](const std::string& name) {
-        if (IsTempFileOf(name, kSetFile))
+        if (IsTempFileOf(name, kSetFile) || IsTempFileOf(name, kToldFile))
             return true;
         for (const ExchangeFileName& f : ExchangeFileNames())
             if (IsTempFileOf(name, f.name))
@@ -228,22 +234,28 @@ bool ClearStaging(const fs::path& stage, const std::vector<SetEntry>* written = 
     const fs::path old = stage / kOldFolder;
     std::vector<fs::path> doomed;
     bool foreign = false;
+    const auto notMine = [&](const fs::path& p) {
+        foreign = true;
+        if (foreignFiles)
+            foreignFiles->push_back(p.lexically_relative(stage).string());
+    };
     for (const auto& [name, st] : entries(old)) {
         if (file(st) && IsExchangeFile(name))
             doomed.push_back(old / name);
         else
-            foreign = true;
+            notMine(old / name);
     }
     for (const auto& [name, st] : entries(stage)) {
-        if ((name == kOldFolder && fs::is_directory(st)) || (file(st) && (name == kSetFile || name == kDoneFile)))
+        if ((name == kOldFolder && fs::is_directory(st))
+            || (file(st) && (name == kSetFile || name == kDoneFile || name == kToldFile)))
             continue;
         if (file(st) && mine(name))
             doomed.push_back(stage / name);
         else
-            foreign = true;
+            notMine(stage / name);
     }
     if (!foreign)
-        for (const char* name : {kSetFile, kDoneFile})
+        for (const char* name : {kSetFile, kDoneFile, kToldFile})
             if (StepRemoveFile((stage / name).string()) != 0)
                 return false;
     bool whole = !foreign;
@@ -276,24 +288,63 @@ bool UndoSet(const fs::path& stage, const fs::path& folder, const std::vector<Se
     return whole;
 }
 
+// A staging folder that stays because it holds `files` (within it) that
+// it cannot let go: named to the user once. It is marked as told, so that
+// later clearings that find it again (they keep trying) say nothing; one
+// that cannot be marked (another user's) is its maker's to tell.
+void NoteLeftStaging(const fs::path& stage, std::vector<std::string> files, LeftStaging::Kind kind,
+                     std::vector<LeftStaging>* left)
+{
+    std::error_code ec;
+    if (!left || files.empty() || fs::exists(fs::symlink_status(stage / kToldFile, ec)))
+        return;
+    if (FileStep("write " + (stage / kToldFile).string()) != 0)
+        return;
+    if (FileError why; !AtomicWriteFile((stage / kToldFile).string(), "", 0644u, why))
+        return;
+    left->push_back({stage.string(), std::move(files), kind});
+}
+
+// Clears a staging folder (ClearStaging), naming to the user once one that
+// stays for files the program did not write.
+bool ClearStagingOrTell(const fs::path& stage, const std::vector<SetEntry>* written, std::vector<LeftStaging>* left)
+{
+    std::vector<std::string> foreign;
+    const bool cleared = ClearStaging(stage, written, &foreign);
+    if (!cleared)
+        NoteLeftStaging(stage, std::move(foreign), LeftStaging::Kind::NotWritten, left);
+    return cleared;
+}
+
 // Puts right a staging folder that a stopped export left: one whose set
 // was in place is cleared; one whose set was going in is undone first
 // (whoever looks finds the old set again, as before the export); one still
-// being written is cleared.
-void RecoverStaging(const fs::path& stage, const fs::path& folder)
+// being written is cleared. Replaced tables that cannot go back, because
+// another file took their names meanwhile, keep the folder: it is named to
+// the user once.
+void RecoverStaging(const fs::path& stage, const fs::path& folder, std::vector<LeftStaging>* left)
 {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(stage / kDoneFile, ec)) && fs::exists(fs::symlink_status(stage / kSetFile, ec))) {
         const std::optional<std::vector<SetEntry>> set = ReadSet(stage / kSetFile);
-        if (!set || !UndoSet(stage, folder, *set))
+        if (!set)
             return;   // tried again next time
+        if (!UndoSet(stage, folder, *set)) {
+            std::vector<std::string> kept;
+            for (const ExchangeFileName& f : ExchangeFileNames())
+                for (const std::string& name : NamesLike(stage / kOldFolder, f.name))
+                    if (fs::exists(fs::symlink_status(folder / name, ec)))
+                        kept.push_back((fs::path(kOldFolder) / name).string());
+            NoteLeftStaging(stage, std::move(kept), LeftStaging::Kind::Replaced, left);
+            return;   // tried again next time
+        }
     }
-    ClearStaging(stage);
+    ClearStagingOrTell(stage, nullptr, left);
 }
 
 // The staging folders of this exchange folder that no export holds any
 // longer: put right (RecoverStaging). The caller holds the folder's lock.
-void RecoverStagingFolders(const fs::path& folder)
+void RecoverStagingFolders(const fs::path& folder, std::vector<LeftStaging>* left = nullptr)
 {
     std::error_code ec;
     std::vector<fs::path> found;
@@ -307,7 +358,7 @@ void RecoverStagingFolders(const fs::path& folder)
     for (const fs::path& p : found) {
         FolderLock lock;
         if (LeftStagingFolder(p.string(), lock))
-            RecoverStaging(p, folder);
+            RecoverStaging(p, folder, left);
     }
 }
 
@@ -386,6 +437,29 @@ dbf::Result CheckExchangeNames(Host& h, const fs::path& folder)
     return {};
 }
 
+// The owner of `what` when a step failed with `error` because `what` is
+// another user's file in a folder with the sticky bit (every user may
+// write it, nobody may move or remove another's files); nothing otherwise.
+std::optional<unsigned> OwnerWhoKeepsIt(const fs::path& folder, const fs::path& what, int error)
+{
+    struct stat dir {}, file {};
+    if ((error != EPERM && error != EACCES) || ::stat(folder.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0
+        || ::lstat(what.c_str(), &file) != 0 || file.st_uid == ::geteuid() || dir.st_uid == ::geteuid())
+        return std::nullopt;
+    return static_cast<unsigned>(file.st_uid);
+}
+
+// A user by name, or by number where the system has no name for it.
+std::string UserName(unsigned uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return Utf8ToCp1252(found->pw_name);
+    return std::to_string(uid);
+}
+
 // Puts the set built in `stage` (inside the exchange folder, whose lock the
 // caller holds) in place of the folder's, table by table: the set is
 // written down first, then for each file the folder's files of its name
@@ -396,15 +470,24 @@ dbf::Result CheckExchangeNames(Host& h, const fs::path& folder)
 // fails the export. A step that fails undoes the others: the folder holds
 // its old set again. The folder itself, its other files and its owner,
 // group and ACLs stay as they are.
-dbf::Result Publish(Host& h, const fs::path& stage, const fs::path& folder, const std::vector<SetEntry>& set)
+dbf::Result Publish(Host& h, const fs::path& stage, const fs::path& folder, const std::vector<SetEntry>& set,
+                    std::vector<LeftStaging>* left)
 {
     const auto failed = [&](const fs::path& what, int error) {
-        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(what.string()),
-                      error == kNotWritten
-                          ? MessageText(h, "SErrCambiadoDepart",
-                                        "El archivo preparado para ocupar su lugar ya no es el que se escribió "
-                                        "(otro programa o usuario lo ha cambiado).")
-                          : FileCauseText(h, {FileError::Kind::System, error}, true));
+        std::string why;
+        if (error == kNotWritten)
+            why = MessageText(h, "SErrCambiadoDepart",
+                              "El archivo preparado para ocupar su lugar ya no es el que se escribió "
+                              "(otro programa o usuario lo ha cambiado).");
+        else if (const std::optional<unsigned> owner = OwnerWhoKeepsIt(folder, what, error))
+            why = FormattedMessage(h, "SErrDeOtroUsuarioDepart",
+                                   "El archivo es de otro usuario (%s), y en esta carpeta cada usuario solo puede "
+                                   "cambiar o quitar sus propios archivos: que lo borre él, o quien administre la "
+                                   "carpeta.",
+                                   UserName(*owner));
+        else
+            why = FileCauseText(h, {FileError::Kind::System, error}, true);
+        return Failed(h, "SErrEscribirDepart", "No se ha podido escribir %s.", Utf8ToCp1252(what.string()), why);
     };
     if (const int e = FileStep("write " + (stage / kSetFile).string()); e != 0)
         return failed(folder / DepartExchangeFile(DepartExchangeTable::Depart), e);
@@ -443,10 +526,10 @@ dbf::Result Publish(Host& h, const fs::path& stage, const fs::path& folder, cons
         what = folder / DepartExchangeFile(DepartExchangeTable::Depart);
     if (error != 0) {
         if (UndoSet(stage, folder, set))
-            ClearStaging(stage, &set);
+            ClearStagingOrTell(stage, &set, left);
         return failed(what, error);
     }
-    ClearStaging(stage, &set);   // what is left is cleared at the next start
+    ClearStagingOrTell(stage, &set, left);   // what is left is cleared at the next start
     return {};
 }
 
@@ -571,7 +654,8 @@ std::string LineDisplayText(Model& m, std::string_view asig, std::string_view le
     return text;
 }
 
-dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& department)
+dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& department,
+                                      std::vector<LeftStaging>* left)
 {
     Host& h = *m.host;
     dbf::Engine& e = dm.Engine();
@@ -623,7 +707,7 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     // while this holds the folder's lock.
     FolderLock live;
     live.Lock(where.string(), true);
-    RecoverStagingFolders(where);
+    RecoverStagingFolders(where, left);
     if (dbf::Result r = CheckExchangeNames(h, where); !r)
         return r;
     const StagingFolder stage(where.string(), kDepartStaging);
@@ -725,7 +809,7 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
         return {};
     };
     if (dbf::Result r = build(); !r) {
-        ClearStaging(stage.path());
+        ClearStagingOrTell(stage.path(), nullptr, left);
         return r;
     }
     const std::vector<SetEntry> written = WrittenSet(stage.path());
@@ -733,7 +817,7 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     // In place: whoever looks finds the old set or the new one, and a stop
     // halfway is undone at the next start, import or export.
     live.Lock(where.string(), true);
-    return Publish(h, stage.path(), where, written);
+    return Publish(h, stage.path(), where, written, left);
 }
 
 void RecoverDepartExchangeFolder(const std::string& folder)
@@ -754,12 +838,37 @@ HeldDepartExchangeFolder::HeldDepartExchangeFolder(std::string folder) : folder_
     fs::create_directories(folder_, ec);
     lock_.Lock(folder_, true);
     if (fs::is_directory(folder_, ec))
-        RecoverStagingFolders(FolderPath(folder_));
+        RecoverStagingFolders(FolderPath(folder_), &left_);
 }
 
 FolderCopy CopyIntoDepartExchangeFolder(const std::string& from, const HeldDepartExchangeFolder& held)
 {
     return CopyFolderFiles(from, held.folder(), true, false);
+}
+
+std::string LeftStagingText(Host& h, const std::vector<LeftStaging>& left)
+{
+    std::string text;
+    for (const LeftStaging& l : left) {
+        std::string files;
+        for (const std::string& f : l.files)
+            files += (files.empty() ? "" : ", ") + Utf8ToCp1252(f);
+        text += (text.empty() ? "" : "\n");
+        if (l.kind == LeftStaging::Kind::Replaced)
+            text += FormattedMessage(h, "SDepartCarpetaAnteriores",
+                                     "La carpeta %s, en la que una exportación que no terminó dejó las tablas que "
+                                     "iba a sustituir, guarda algunas (%s) que no han vuelto a su sitio porque otro "
+                                     "archivo ocupa ya su nombre, y se deja como está. Bórrela cuando ya no las "
+                                     "necesite.",
+                                     Utf8ToCp1252(l.folder), files);
+        else
+            text += FormattedMessage(h, "SDepartCarpetaQueda",
+                                     "La carpeta %s, en la que el programa preparó las tablas de intercambio, tiene "
+                                     "archivos que no escribió él (%s) y se deja como está. Bórrela cuando ya no los "
+                                     "necesite.",
+                                     Utf8ToCp1252(l.folder), files);
+    }
+    return text;
 }
 
 // ---- Copies ----------------------------------------------------------------------------------

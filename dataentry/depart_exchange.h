@@ -16,26 +16,32 @@
 //
 // The export builds the four tables in a hidden staging folder inside the
 // exchange folder (its name carries the program's mark, platform/staging.h;
-// its permission bits are the folder's, so that any member who may write
-// the folder may finish or clear it) and, when all four were written whole,
-// moves them in table by table: it writes down the new set, moves the
-// folder's files of each table's name (any case) into the staging folder
-// and the new one in, and marks the set as in place. A step that fails
-// undoes the others, and a stopped export is undone the next time the
-// folder is put right (RecoverDepartExchangeFolder, run at start, before an
+// only its maker may write in it, so that nobody else can put a file into
+// a set between two steps) and, when all four were written whole, moves
+// them in table by table: it writes down the new set, moves the folder's
+// files of each table's name (any case) into the staging folder and the
+// new one in, and marks the set as in place. A step that fails undoes the
+// others, and a stopped export is undone the next time the folder is put
+// right by its maker (RecoverDepartExchangeFolder, run at start, before an
 // import copies tables in and before an export): the folder holds its old
 // set or the new one, never a mix, and nothing of a failed or stopped
-// export stays. A staged file is moved in only while it is the one the
-// export wrote. Exports, their recovery and the readers of the folder (the
-// import's copy and reading, the export's copy out) take turns through the
-// folder's lock; an export holds its staging folder's lock while it
-// writes, and only a folder nobody holds is taken for left over.
+// export stays; another user's export puts its own set in whole over what
+// a stopped one left. A staged file is moved in only while it is the one
+// the export wrote. A staging folder that must stay (it holds files the
+// program did not write, or tables a stopped export replaced whose names
+// other files have taken since) is named to the user once. Exports, their
+// recovery and the readers of the folder (the import's copy and reading,
+// the export's copy out) take turns through the folder's lock; an export
+// holds its staging folder's lock while it writes, and only a folder
+// nobody holds is taken for left over.
 // The exchange folder itself is never replaced: its owner, group and ACLs
 // and the files other programs keep or create in it meanwhile stay as they
 // are. The export removes nothing it did not write: a folder in the place of
-// a table's file stops it. The copies to and from the folder the user
-// chooses are written to a temporary file and renamed, each failure is
-// reported, and the exchange folder itself is refused as either end.
+// a table's file stops it, and so does another user's table in a folder
+// where each user may change only his own files (the sticky bit), which
+// the message says. The copies to and from the folder the user chooses
+// are written to a temporary file and renamed, each failure is reported,
+// and the exchange folder itself is refused as either end.
 // Failures are told in the program's own words.
 
 #include <cstdint>
@@ -51,6 +57,7 @@
 namespace zw {
 
 class DataMod;
+class Host;
 
 enum class DepartExchangeTable { Depart, Profe, AsigDepart, AsigDeProf };
 inline constexpr DepartExchangeTable kDepartExchangeTables[] = {
@@ -71,12 +78,30 @@ bool SameFolder(const std::string& a, const std::string& b);
 // subject name has it) and " (level - course )", at most 100 characters.
 std::string LineDisplayText(Model& m, std::string_view asig, std::string_view level, std::string_view course);
 
+// A staging folder that an export left because it holds files the program
+// may not remove: they stay, and so does the folder. Each is named to the
+// user once (the folder is marked as told); later clearings keep trying.
+struct LeftStaging {
+    enum class Kind {
+        NotWritten,   // files the program did not write
+        Replaced,     // tables a stopped export replaced, which cannot go back
+                      // because other files took their names since
+    };
+    std::string folder;
+    std::vector<std::string> files;   // within the folder
+    Kind kind = Kind::NotWritten;
+};
+// The notice of such folders (Windows-1252).
+std::string LeftStagingText(Host& h, const std::vector<LeftStaging>& left);
+
 // Re-creates the four tables in the exchange folder (made when missing) for
 // `department`: its active lines, in the N order of AsigDepart.DBF, and its
 // teachers in abbreviation order, from prof.dbf. The pending edit of
 // TablaAsigDepart is stored first. On failure the tables in the folder stay
-// as they were.
-dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& department);
+// as they were. `left` gets the staging folders, its own or earlier ones,
+// that stay for files the program did not write and were not told yet.
+dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& department,
+                                      std::vector<LeftStaging>* left = nullptr);
 
 // Puts right what exports that were stopped left in the exchange folder
 // (see above); staging folders another export holds are left alone.
@@ -108,10 +133,14 @@ public:
     HeldDepartExchangeFolder(const HeldDepartExchangeFolder&) = delete;
     HeldDepartExchangeFolder& operator=(const HeldDepartExchangeFolder&) = delete;
     const std::string& folder() const { return folder_; }
+    // The staging folders that stay for files the program did not write,
+    // found as the folder was put right, not told yet (LeftStaging).
+    const std::vector<LeftStaging>& left() const { return left_; }
 
 private:
     std::string folder_;
     FolderLock lock_;
+    std::vector<LeftStaging> left_;
 };
 
 // The import's copy: the .dbf and .mdx files of `from` copied into the held

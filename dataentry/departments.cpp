@@ -311,11 +311,16 @@ void DepartmentPlanning::BExportarDepartClick()
     Host& h = *m.host;
     core_.ClearErrorsTable();
     core_.AdjustErrorPane();
-    if (dbf::Result r = WriteDepartExchangeTables(m, dm, CurrentDepartment(dm)); !r) {
+    std::vector<LeftStaging> left;
+    const dbf::Result written = WriteDepartExchangeTables(m, dm, CurrentDepartment(dm), &left);
+    if (!written)
         Warn(MessageText(h, "SErrExpDepart", "No se han podido escribir las tablas de intercambio del departamento:") +
-             "\n" + r.message());
+             "\n" + written.message());
+    // A folder the export had to leave is named once, whatever its outcome.
+    if (!left.empty())
+        Warn(LeftStagingText(h, left));
+    if (!written)
         return;
-    }
     const std::optional<std::string> target = view_.ChooseFolder(h.Translate("SSelecDestino", "Seleccione un destino"));
     if (!target)
         return;
@@ -328,7 +333,10 @@ void DepartmentPlanning::BExportarDepartClick()
     {
         const HeldDepartExchangeFolder held(folder);   // one whole set goes out
         copy = CopyFolderFiles(folder, *target, false, true);
+        left = held.left();
     }
+    if (!left.empty())
+        Warn(LeftStagingText(h, left));
     if (!copy.failures.empty()) {
         Warn(MessageText(h, "SErrCopiaDepart", "No se han podido copiar estos archivos:") + Joined(copy.failures));
         return;
@@ -361,12 +369,16 @@ void DepartmentPlanning::BImportarDepartClick()
     FolderCopy copy;
     DepartImport result;
     dbf::Result read;
+    std::vector<LeftStaging> left;
     {
         const HeldDepartExchangeFolder held(folder);
+        left = held.left();
         copy = CopyIntoDepartExchangeFolder(*source, held);
         if (copy.failures.empty())
             read = ReadDepartExchangeTables(m, dm, CurrentDepartment(dm), numbers_, &result, held);
     }
+    if (!left.empty())
+        Warn(LeftStagingText(h, left));
     if (!copy.failures.empty()) {
         Warn(MessageText(h, "SErrCopiaDepart", "No se han podido copiar estos archivos:") + Joined(copy.failures));
         return;

@@ -30,9 +30,14 @@ void ShowError(Host& host, std::string text)
     host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Error);
 }
 
-void ShowCannotOpen(Host& host, const std::string& path)
+// `error`: why, when it names a file to remove (a stopped save's list that
+// blocks the timetable), which the message then names too.
+void ShowCannotOpen(Host& host, const std::string& path, const FileError& error = {})
 {
-    ShowError(host, MessageText(host, "SImposibleAbrir", "Imposible abrir archivo.") + " (" + Utf8ToCp1252(path) + ")");
+    std::string text = MessageText(host, "SImposibleAbrir", "Imposible abrir archivo.") + " (" + Utf8ToCp1252(path) + ")";
+    if (!error.file.empty())
+        text += ": " + FileCauseText(host, error, false) + ".";
+    ShowError(host, std::move(text));
 }
 
 void ShowIncompatible(Host& host) { ShowError(host, MessageText(host, "SArchivNoComp", "Archivo incompatible.")); }
@@ -43,24 +48,25 @@ void ShowTooLarge(Host& host)
 
 // A timetable to merge, as the last save of its data set left it (never
 // caught between the steps of another program's save).
-std::optional<std::string> ReadFile(const std::string& path)
+std::optional<std::string> ReadFile(DataFileServices& files, const std::string& path, FileError& error)
 {
+    error = {};
     if (FindPathNoCase(path).empty())
         return std::nullopt;
-    FileError error;
-    return ReadSettledDataFile(path, std::numeric_limits<size_t>::max(), error);
+    return ReadSettledDataFile(files, path, std::numeric_limits<size_t>::max(), error);
 }
 
 } // namespace
 
 // ---- Start periods ----------------------------------------------------------------
 
-int ReadMergeFileHeader(Host& host, const std::string& path, int32_t& periods)
+int ReadMergeFileHeader(Host& host, DataFileServices& files, const std::string& path, int32_t& periods)
 {
     periods = 0;
-    const std::optional<std::string> bytes = ReadFile(path);
+    FileError error;
+    const std::optional<std::string> bytes = ReadFile(files, path, error);
     if (!bytes) {
-        ShowCannotOpen(host, path);
+        ShowCannotOpen(host, path, error);
         return 0;
     }
     DataFileHeader h;
@@ -91,16 +97,17 @@ void ComputeCombinedPeriods(MergePeriods& p)
     }
 }
 
-bool ReadMergeHeaders(Host& host, MergePeriods& p, const std::string& file1, const std::string& file2)
+bool ReadMergeHeaders(Host& host, DataFileServices& files, MergePeriods& p, const std::string& file1,
+                      const std::string& file2)
 {
     p = MergePeriods{};
     int32_t periods = 0;
-    if (!ReadMergeFileHeader(host, file1, periods))
+    if (!ReadMergeFileHeader(host, files, file1, periods))
         return false;
     p.FilePeriods1 = periods;
     p.StartPeriod1 = 1;
     p.HeadersRead = 1;
-    if (!ReadMergeFileHeader(host, file2, periods))
+    if (!ReadMergeFileHeader(host, files, file2, periods))
         return false;
     p.FilePeriods2 = periods;
     p.StartPeriod2 = p.FilePeriods1 + 1;
@@ -650,16 +657,18 @@ bool TimetableMerge::Finish()
     return true;
 }
 
-std::unique_ptr<MergeSources> ReadMergeSources(Host& host, const std::string& file1, const std::string& file2)
+std::unique_ptr<MergeSources> ReadMergeSources(Host& host, DataFileServices& files, const std::string& file1,
+                                               const std::string& file2)
 {
     auto sources = std::make_unique<MergeSources>();
     sources->paths = {file1, file2};
     bool refused = false;
     for (int w = 0; w < 2; ++w) {
         const std::string& path = sources->paths[static_cast<size_t>(w)];
-        const std::optional<std::string> bytes = ReadFile(path);
+        FileError error;
+        const std::optional<std::string> bytes = ReadFile(files, path, error);
         if (!bytes) {
-            ShowCannotOpen(host, path);
+            ShowCannotOpen(host, path, error);
             refused = true;
             continue;
         }
@@ -756,7 +765,7 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const MergeSources& s
 
 int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2)
 {
-    const std::unique_ptr<MergeSources> sources = ReadMergeSources(*m.host, file1, file2);
+    const std::unique_ptr<MergeSources> sources = ReadMergeSources(*m.host, *m.dataFile, file1, file2);
     return sources ? MergeTimetables(m, periods, *sources) : 0;
 }
 

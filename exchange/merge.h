@@ -21,6 +21,7 @@
 
 namespace zw {
 
+class DataFileServices;
 class Host;
 
 // The start periods the wizard's second page shows and edits.
@@ -34,13 +35,16 @@ struct MergePeriods {
 // 1 when `path` is a data file whose header the merge can use at this stage
 // (format letter 'I' or later), with its periods per day; 0 after the
 // message ("Imposible abrir archivo. (<file>)" or "Archivo incompatible.").
-// Reads only the header; the model is not touched.
-int ReadMergeFileHeader(Host& host, const std::string& path, int32_t& periods);
+// Reads only the header; the model is not touched. Each file is read as
+// the last save of its data set left it (ReadSettledDataFile, through
+// `files`: the file steps, the settings file beside it).
+int ReadMergeFileHeader(Host& host, DataFileServices& files, const std::string& path, int32_t& periods);
 
 // The second page: both headers read, the first timetable starting at
 // period 1 and the second right after it. False when a header was refused
 // (the wizard closes then).
-bool ReadMergeHeaders(Host& host, MergePeriods& p, const std::string& file1, const std::string& file2);
+bool ReadMergeHeaders(Host& host, DataFileServices& files, MergePeriods& p, const std::string& file1,
+                      const std::string& file2);
 
 // CombinedStart and CombinedEnd from the start periods and the periods of
 // each file (CombinedEnd may exceed 20; the merge cuts the day there).
@@ -97,16 +101,19 @@ struct MergeSources {
 
 // Reads both files and checks them and the capacities of the merged model;
 // null (the messages shown) when a file is refused. The model in memory is
-// not touched: the caller may still keep the data set it shows.
-std::unique_ptr<MergeSources> ReadMergeSources(Host& host, const std::string& file1, const std::string& file2);
+// not touched: the caller may still keep the data set it shows. Read as
+// ReadMergeFileHeader reads them.
+std::unique_ptr<MergeSources> ReadMergeSources(Host& host, DataFileServices& files, const std::string& file1,
+                                               const std::string& file2);
 
 // The model emptied, both files merged into it and every ring placed again.
 // 1 when merged; 0 when the merged timetable could not be finished (shown;
 // the data set in memory given back whole).
 int MergeTimetables(Model& m, const MergePeriods& periods, const MergeSources& sources);
 
-// ReadMergeSources, then the merge: 1 when merged; 0 when refused or not
-// finished (messages shown, the model as it was).
+// ReadMergeSources (through the model's data-file services), then the
+// merge: 1 when merged; 0 when refused or not finished (messages shown, the
+// model as it was).
 int MergeTimetables(Model& m, const MergePeriods& periods, const std::string& file1, const std::string& file2);
 
 } // namespace zw

@@ -214,18 +214,74 @@ bool WebLoginInClear(const NetworkSettings& s)
     return !s.https && (!s.httpUser.empty() || !s.httpPassword.empty());
 }
 
+namespace {
+
+// Where the window "Configuración de red" shows each setting a service
+// needs: its page and its field.
+struct SettingField {
+    const char* setting;
+    const char* pageKey;
+    const char* pageDefault;
+    const char* fieldKey;
+    const char* fieldDefault;
+};
+const SettingField kSettingFields[] = {
+    {"[Nube] Servidor", "SRedPaginaNube", "Horarios en la nube", "SRedCampoServidor", "Servidor"},
+    {"[Nube] UsuarioHTTP", "SRedPaginaNube", "Horarios en la nube", "SRedCampoUsuarioHTTP", "Usuario HTTP"},
+    {"[Nube] PasswordHTTP", "SRedPaginaNube", "Horarios en la nube", "SRedCampoPasswordHTTP", "Contraseña HTTP"},
+    {"[Nube] UsuarioFTP", "SRedPaginaNube", "Horarios en la nube", "SRedCampoUsuarioFTP", "Usuario FTP"},
+    {"[Nube] PasswordFTP", "SRedPaginaNube", "Horarios en la nube", "SRedCampoPasswordFTP", "Contraseña FTP"},
+    {"[PSoft16] IdCentro", "SRedPaginaNube", "Horarios en la nube", "SRedCampoIdCentro",
+     "Identificador del centro"},
+    {"[ZentaControl] IdCentroZC", "SRedPaginaZC", "ZentaControl", "SRedCampoIdCentroZC", "Código del centro"},
+    {"[ZentaControl] ServidorFTP", "SRedPaginaZC", "ZentaControl", "SRedCampoServidorZC", "Servidor FTP"},
+    {"[ZentaControl] UsuarioFTP", "SRedPaginaZC", "ZentaControl", "SRedCampoUsuarioZC", "Usuario FTP"},
+    {"[ZentaControl] PasswordFTP", "SRedPaginaZC", "ZentaControl", "SRedCampoPasswordZC", "Contraseña FTP"},
+    {"[ZentaControl] ClaveInicial", "SRedPaginaZC", "ZentaControl", "SRedCampoClaveInicial",
+     "Clave inicial de los profesores"},
+};
+
+} // namespace
+
 std::string NotConfiguredText(Host& host, const std::string& setting)
 {
+    for (const SettingField& f : kSettingFields) {
+        if (setting == f.setting)
+            return FormattedMessage(host, "SRedFaltaCampo",
+                                    "El servicio no está configurado: falta «%s» en la página «%s» de la "
+                                    "configuración de red (menú Utilidades, «Configuración de red...»).",
+                                    MessageText(host, f.fieldKey, f.fieldDefault),
+                                    MessageText(host, f.pageKey, f.pageDefault));
+    }
     return FormattedMessage(host, "SRedNoConfigurada",
                             "El servicio no está configurado: falta %s en Zentawin.ini.", setting.c_str());
 }
 
+std::string FtpTlsChoiceText(Host& host, net::Tls choice)
+{
+    switch (choice) {
+    case net::Tls::Off:
+        return MessageText(host, "SRedTLSNunca",
+                           "Con «Nunca» no se conectará: el servicio siempre entra con usuario y contraseña, "
+                           "y estos nunca se envían sin cifrar.");
+    case net::Tls::IfOffered:
+        return MessageText(host, "SRedTLSSiOfrece",
+                           "Como el servicio siempre entra con usuario y contraseña, solo se conecta a un servidor "
+                           "que ofrezca conexión cifrada (AUTH TLS), igual que con «Obligatoria».");
+    case net::Tls::Required:
+        return MessageText(host, "SRedTLSObligatoria",
+                           "Solo se conecta a un servidor que ofrezca conexión cifrada (AUTH TLS).");
+    }
+    return {};
+}
+
 std::string NetFailureText(Host& host, const net::Result& r)
 {
-    // The cause in Spanish first; the library's own words may follow in
-    // brackets.
+    // The cause in Spanish; the library's own words follow in brackets
+    // only where the program has no cause of its own to give (and the
+    // server's own words after an error it replied with).
     std::string text;
-    bool withDetail = true;
+    bool withDetail = r.cause == net::Cause::Unknown;
     auto because = [&](const char* key, const char* utf8Default) {
         text += ": " + MessageText(host, key, utf8Default);
     };
@@ -273,6 +329,7 @@ std::string NetFailureText(Host& host, const net::Result& r)
         break;
     case net::Failure::Login:
         text = MessageText(host, "SRedUsuario", "el servidor no acepta el usuario o la contraseña");
+        withDetail = false;
         break;
     case net::Failure::Tls:
         text = MessageText(host, "SRedTLS", "no se ha podido establecer una conexión segura con el servidor");
@@ -282,8 +339,14 @@ std::string NetFailureText(Host& host, const net::Result& r)
             because("SRedCertificado", "su certificado no es de confianza");
         break;
     case net::Failure::PlainLogin:
-        text = MessageText(host, "SRedSinCifrar",
-                           "el usuario y la contraseña no se envían por una conexión sin cifrar");
+        if (r.cause == net::Cause::TlsNotOffered)
+            text = MessageText(host, "SRedSinCifrarNoOfrecido",
+                               "el servidor no ofrece una conexión cifrada, y el usuario y la contraseña no se "
+                               "envían sin cifrar");
+        else
+            text = MessageText(host, "SRedSinCifrar",
+                               "el usuario y la contraseña no se envían por una conexión sin cifrar");
+        withDetail = false;
         break;
     case net::Failure::Server:
         text = MessageText(host, "SRedErrorServidor", "el servidor ha respondido con un error");
@@ -303,12 +366,14 @@ std::string NetFailureText(Host& host, const net::Result& r)
         break;
     case net::Failure::TooLarge:
         text = MessageText(host, "SRedDemasiado", "el servidor ha enviado más datos de los esperados");
+        withDetail = false;
         break;
     case net::Failure::LocalFile:
         text = MessageText(host, "SRedArchivoLocal", "no se ha podido escribir el archivo recibido");
         break;
     case net::Failure::Cancelled:
         text = MessageText(host, "SRedCancelado", "cancelado");
+        withDetail = false;
         break;
     }
     if (withDetail && !r.detail.empty())

@@ -100,9 +100,15 @@ std::string MissingAttendanceSetting(const NetworkSettings& s);
 // plain HTTP (HTTPS off and a login set): the settings window says so.
 bool WebLoginInClear(const NetworkSettings& s);
 
-// The message that a service is not configured: "El servicio no está
-// configurado: falta <setting> en Zentawin.ini." (Windows-1252).
+// The message that a service is not configured (Windows-1252), for the
+// missing `setting` ("[Sección] Clave"): it names the field to fill in and
+// its page in the window "Configuración de red".
 std::string NotConfiguredText(Host& host, const std::string& setting);
+
+// What a choice of "Conexión segura FTP" (0 never, 1 when the server offers
+// it, 2 required) does for a service that always logs in with a user
+// (the online store, the attendance export), Windows-1252.
+std::string FtpTlsChoiceText(Host& host, net::Tls choice);
 
 // What went wrong in a transfer, in words for the user (Windows-1252): no
 // connection, user or password refused, the secure connection, the

@@ -223,11 +223,33 @@ std::string StoreKeptCopiesText(Host& host, const std::string& name, const Store
     std::string names;
     for (const std::string& copy : o.keptCopies)
         names += (names.empty() ? "" : ", ") + copy;
-    return FormattedMessage(host, "SNubeCopias",
-                            "El servidor de la nube no deja borrar ni sustituir las copias anteriores del horario "
-                            "«%s»: cada vez que se guarde quedará una más. Ahora guarda estas: %s. Pida a quien "
-                            "administre el servidor que las borre; todas empiezan por «%s.zip~zentawin-».",
-                            name.c_str(), names.c_str(), name.c_str());
+    switch (o.copies) {
+    case StoreOutcome::Copies::Kept:
+        if (o.keptCopies.size() == 1)
+            return FormattedMessage(host, "SNubeCopiaAnterior",
+                                    "El servidor de la nube no deja borrar la copia anterior del horario «%s»: "
+                                    "guarda %s, que se sustituye cada vez que se guarda el horario. Pida a quien "
+                                    "administre el servidor que la borre si no debe quedar allí.",
+                                    name.c_str(), names.c_str());
+        return FormattedMessage(host, "SNubeCopias",
+                                "El servidor de la nube no deja borrar ni sustituir las copias anteriores del horario "
+                                "«%s»: cada vez que se guarde quedará una más. Ahora guarda estas: %s. Pida a quien "
+                                "administre el servidor que las borre; todas empiezan por «%s.zip~zentawin-».",
+                                name.c_str(), names.c_str(), name.c_str());
+    case StoreOutcome::Copies::Failed:
+        return FormattedMessage(host, "SNubeCopiasFallo",
+                                "El servidor de la nube no deja borrar lo que se ha subido del horario «%s»: se queda "
+                                "allí %s. Pida a quien administre el servidor que lo borre; todo lo que deja el "
+                                "programa empieza por «%s.zip~zentawin-».",
+                                name.c_str(), names.c_str(), name.c_str());
+    case StoreOutcome::Copies::NotRemoved:
+        return FormattedMessage(host, "SNubeCopiasQuedan",
+                                "El horario «%s» ya no está en la nube, pero el servidor no deja borrar estas copias "
+                                "suyas: %s. Pida a quien administre el servidor que las borre; todas empiezan por "
+                                "«%s.zip~zentawin-».",
+                                name.c_str(), names.c_str(), name.c_str());
+    }
+    return {};
 }
 
 std::string StoreFailureText(Host& host, const StoreOutcome& o)
@@ -310,6 +332,11 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
         return FormattedMessage(host, "SNubeRetirar",
                                 "El horario se ha abierto, pero no se ha podido retirar de la nube: %s.",
                                 why.c_str());
+    case Step::RemoveCopies:
+        return FormattedMessage(host, "SNubeBorrarCopias",
+                                "La nube ha borrado el horario, pero no se han podido borrar del servidor las copias "
+                                "que dejaron sus guardados: %s.",
+                                why.c_str());
     }
     return {};
 }
@@ -353,11 +380,14 @@ StoreOutcome CloudStore::Notice(StoreScript script, const std::string& name)
 StoreOutcome CloudStore::List(StoreList& list)
 {
     list = {};
+    ftp_.Resume();
     if (const std::string missing = Missing(); !missing.empty())
         return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
     // A save stopped between its steps is finished first, so that its
-    // timetable is listed.
-    FinishInterruptedSaves({});
+    // timetable is listed. The list itself comes from the web scripts: an
+    // FTP server that stops answering ends the repair (one wait), not the
+    // list.
+    (void)FinishInterruptedSaves({});
     std::string reply;
     net::Result r = net::HttpPost(settings_.Web(), StoreTarget(StoreScript::List, settings_.centreId), reply,
                                   kStoreReplyLimit, progress_);
@@ -379,6 +409,7 @@ StoreOutcome CloudStore::List(StoreList& list)
 StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImage, std::string_view settingsImage,
                               int listedFiles)
 {
+    ftp_.Resume();
     if (const std::string missing = Missing(); !missing.empty())
         return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
     if (listedFiles > kStoreCapacity)
@@ -406,16 +437,23 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
         return LocalFailure(ArchivePath(name), readError.code);
     // What an earlier save of this name stopped between its steps left
     // goes (its timetable set right first).
-    const std::vector<std::string> kept = FinishInterruptedSaves(name + ".zip");
-    net::Result r = ftp_.Put(name + ".zip", *archive, kept.empty() ? std::string() : kept.front());
-    if (!r)
-        return Fail(StoreOutcome::Step::Upload, std::move(r));
-    // One copy the server would not delete was there for this save to take
-    // over: if the server would not let it, and keeps what this save moved
-    // aside as well, its old copies pile up from now on, and the user hears
-    // of them (once: the next saves find more than one).
+    std::vector<std::string> kept;
+    if (net::Result halted = FinishInterruptedSaves(name + ".zip", &kept); !halted)
+        return Fail(StoreOutcome::Step::Upload, std::move(halted));
+    std::vector<std::string> left;
+    net::Result r = ftp_.Put(name + ".zip", *archive, kept.empty() ? std::string() : kept.front(), &left);
+    if (!r) {
+        StoreOutcome o = Fail(StoreOutcome::Step::Upload, std::move(r));
+        o.keptCopies = std::move(left);
+        o.copies = StoreOutcome::Copies::Failed;
+        return o;
+    }
+    // Copies the server would not delete: the user hears of them when the
+    // server begins to keep an old copy, and when they begin to pile up
+    // (a server that will not let a save take one over either).
     std::vector<std::string> copies;
-    if (kept.size() == 1 && (!ftp_.WorkNamesOf(name + ".zip", copies) || copies.size() < 2))
+    if (kept.size() <= 1 && !left.empty()
+        && (!ftp_.WorkNamesOf(name + ".zip", copies) || !net::TellKeptCopies(kept.size(), copies.size())))
         copies.clear();
     StoreOutcome o = Notice(StoreScript::Upload, name);
     o.keptCopies = std::move(copies);
@@ -471,18 +509,19 @@ StoreOutcome CloudStore::ReadArchive(const std::string& archive, const std::stri
     return {};
 }
 
-std::vector<std::string> CloudStore::FinishInterruptedSaves(const std::string& tidy)
+net::Result CloudStore::FinishInterruptedSaves(const std::string& tidy, std::vector<std::string>* kept)
 {
-    // Saves of this program, stopped between their steps.
-    std::vector<std::string> leftover;
-    (void)ftp_.FinishUploads({}, tidy, nullptr, &leftover);
+    // Saves of this program, stopped between their steps. A listing that
+    // fails ends the repair.
+    if (!ftp_.FinishUploads({}, tidy, nullptr, kept))
+        return ftp_.Halted();
     // Those of its earlier versions left "<name>.zip.part" and
     // "<name>.zip.anterior", names a user may give files too. A pair of
     // them without "<name>.zip" is taken for such a save only when the
     // part is this timetable's whole archive: it then takes the name.
     std::vector<std::string> names;
     if (!ftp_.Names({}, names))
-        return leftover;
+        return ftp_.Halted();
     std::sort(names.begin(), names.end());
     const auto present = [&](const std::string& n) { return std::binary_search(names.begin(), names.end(), n); };
     for (const std::string& part : names) {
@@ -502,12 +541,13 @@ std::vector<std::string> CloudStore::FinishInterruptedSaves(const std::string& t
         if (whole && ftp_.Rename(part, target))
             (void)ftp_.Delete(target + ".anterior");
     }
-    return leftover;
+    return ftp_.Halted();
 }
 
 StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
 {
     dataFile.clear();
+    ftp_.Resume();
     if (const std::string missing = Missing(); !missing.empty())
         return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
     const std::string name = EntryName(typed);
@@ -517,7 +557,8 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     fs::create_directories(folder_, ec);
     if (ec)
         return LocalFailure(folder_, ec.value());
-    FinishInterruptedSaves({});
+    if (net::Result halted = FinishInterruptedSaves({}); !halted)
+        return Fail(StoreOutcome::Step::Download, std::move(halted));
     // The archive of an earlier open goes first: a download that fails, or
     // an archive that is refused, leaves none behind.
     const std::string archive = ArchivePath(name);
@@ -544,6 +585,7 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
 
 StoreOutcome CloudStore::Release(const std::string& typed)
 {
+    ftp_.Resume();
     const std::string name = EntryName(typed);
     if (name.empty())
         return Fail(StoreOutcome::Step::BadName);
@@ -552,14 +594,14 @@ StoreOutcome CloudStore::Release(const std::string& typed)
     net::Result r = ftp_.Delete(name + ".zip");
     if (!r)
         return Fail(StoreOutcome::Step::ServerDelete, std::move(r));
-    // The copies its saves left aside are older than what was taken. One
-    // the server will not delete stays, and is never put back.
-    (void)ftp_.DeleteAsides(name + ".zip");
-    return {};
+    // What its saves left goes with it: no later repair brings the
+    // timetable back.
+    return RemoveCopies(name, StoreOutcome::Step::ServerDelete);
 }
 
 StoreOutcome CloudStore::Delete(const std::string& typed)
 {
+    ftp_.Resume();
     if (const std::string missing = Missing(); !missing.empty())
         return Fail(StoreOutcome::Step::NotConfigured, {}, missing);
     const std::string name = EntryName(typed);
@@ -567,9 +609,19 @@ StoreOutcome CloudStore::Delete(const std::string& typed)
         return Fail(StoreOutcome::Step::BadName);
     if (StoreOutcome o = Notice(StoreScript::Remove, name); !o.ok())
         return o;
-    // As after an open: the copies its saves left aside go too.
-    (void)ftp_.DeleteAsides(name + ".zip");
-    return {};
+    // As after an open: what its saves left goes too, first of all the new
+    // file of a save that stopped before it took the name, which the next
+    // list would otherwise finish.
+    return RemoveCopies(name, StoreOutcome::Step::RemoveCopies);
+}
+
+StoreOutcome CloudStore::RemoveCopies(const std::string& name, StoreOutcome::Step step)
+{
+    StoreOutcome o;
+    if (net::Result r = ftp_.DeleteWorkNames(name + ".zip", o.keptCopies); !r)
+        return Fail(step, std::move(r));
+    o.copies = StoreOutcome::Copies::NotRemoved;
+    return o;
 }
 
 } // namespace zw

@@ -18,9 +18,12 @@
 //     (the program killed, the link cut) is finished by the next list or
 //     open, and what it left is deleted by the next save of that name; on
 //     a server that will not delete it, the next save takes it over, so
-//     that the server keeps one old copy of a timetable at most; a server
-//     that will not let a save take it over either keeps every old copy,
-//     and the save where they begin to pile up names them to the user;
+//     that the server keeps one old copy of a timetable at most, and the
+//     save where the server begins to keep it names it to the user; a
+//     server that will not let a save take it over either keeps every old
+//     copy, and the save where they begin to pile up names them; a save
+//     that fails names what it uploaded and the server would not let it
+//     delete;
 //   - an open in two halves: Fetch downloads the archive, reads only the two
 //     expected members (each within its own limit), checks the data file's
 //     header and writes them to the nube folder, all before the data set in
@@ -30,8 +33,14 @@
 //     deletes the archive on the server;
 //   - a delete.
 // An open or a delete that takes a timetable out of the store also deletes
-// the old copies its saves moved aside: they are older than what was
-// taken, and no later repair brings one back.
+// every working copy its saves left (net::FtpClient::DeleteWorkNames): the
+// old copies moved aside are older than what was taken, and the new file
+// of a save stopped before it took the name would bring the timetable back
+// at the next list; what the server will not let go is named to the user.
+// One wait per operation: once the FTP server stops answering (or cannot
+// be reached, or the user cancels), a save, open or delete ends with that
+// cause, and nothing else is sent to it; a list goes on to the web
+// scripts, which give it, without the repair.
 // Every query value is percent-encoded; an empty centre id is refused.
 
 #include <string>
@@ -107,24 +116,32 @@ struct StoreOutcome {
         Download,        // the FTP download (`net`)
         Archive,         // the downloaded archive is not a timetable (`detail`)
         ServerDelete,    // the FTP deletion after an open (`net`)
+        RemoveCopies,    // the FTP deletion of the working copies after a delete (`net`)
     };
     Step step = Step::None;
     net::Result net;
     std::string detail;
-    // A save whose upload went through on a server that will neither
-    // delete the old copies its saves move aside, nor let a save take one
-    // over: the copies of the timetable the server now keeps (names on the
-    // server), on the save where they begin to pile up (a second one
-    // beside the one an earlier save left), so that the user is told once;
-    // empty on every other save.
-    std::vector<std::string> keptCopies;
+    // Copies of the timetable the server keeps for good (names on the
+    // server), each told to the user once:
+    enum class Copies {
+        Kept,         // a save that went through, on a server that will not
+                      // delete the old copy it moved aside: on the save where
+                      // the server begins to keep one, and on the one where
+                      // they begin to pile up (a server that will not let a
+                      // save take one over either)
+        Failed,       // a save that failed: what it uploaded and could not delete
+        NotRemoved,   // a delete or an open: the working copies the server
+                      // would not let it delete
+    };
+    std::vector<std::string> keptCopies;   // empty: nothing to tell
+    Copies copies = Copies::Kept;
     bool ok() const { return step == Step::None; }
 };
 
 // The message of a failed step (Windows-1252); empty for a success.
 std::string StoreFailureText(Host& host, const StoreOutcome& o);
-// The notice of the old copies of the timetable `name` a save left on the
-// server for good (`o.keptCopies`), Windows-1252; empty when there are none.
+// The notice of the copies of the timetable `name` left on the server for
+// good (`o.keptCopies`), Windows-1252; empty when there are none.
 std::string StoreKeptCopiesText(Host& host, const std::string& name, const StoreOutcome& o);
 
 class CloudStore {
@@ -157,15 +174,20 @@ public:
 
 private:
     StoreOutcome Notice(StoreScript script, const std::string& name);
+    // Deletes every working copy of the timetable `name` on the server;
+    // what the server keeps is named in the outcome, a failure is `step`'s.
+    StoreOutcome RemoveCopies(const std::string& name, StoreOutcome::Step step);
     // The members of a downloaded archive of the timetable `name`, checked.
     StoreOutcome ReadArchive(const std::string& archive, const std::string& name, std::vector<zip::Member>& members,
                              bool& withSettings);
     // Sets right on the server what saves stopped between their steps left
     // (see net::FtpClient::FinishUploads); `tidy` ("<name>.zip", or empty)
-    // has all that earlier saves of it left deleted. Failures are left to
-    // the step that follows. Returns the working names of `tidy` that the
-    // server would not delete (the first for the upload to take over).
-    std::vector<std::string> FinishInterruptedSaves(const std::string& tidy);
+    // has all that earlier saves of it left deleted, and `kept` gets its
+    // working names that the server would not delete (the first for the
+    // upload to take over). A listing that fails ends the repair; a
+    // server refusal is left to the step that follows, while a failure
+    // that ends the operation (net::HaltsOperation) is returned.
+    net::Result FinishInterruptedSaves(const std::string& tidy, std::vector<std::string>* kept = nullptr);
 
     NetworkSettings settings_;
     std::string folder_;

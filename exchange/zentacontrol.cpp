@@ -199,17 +199,22 @@ AttendanceOutcome ExportToAttendance(const NetworkSettings& settings, const std:
         net::FtpClient ftp(settings.AttendanceFtp(), progress);
         // What an earlier export of this file, stopped between its steps,
         // left under working names (copies of the teachers' passwords among
-        // them) is set right and deleted first; failures there are no
-        // reason not to upload.
+        // them) is set right and deleted first; a refusal there is no
+        // reason not to upload, a server that stopped answering is.
         // On a server that would not delete them, the upload takes one
         // over, so that no more pile up.
         std::vector<std::string> kept;
         (void)ftp.FinishUploads("html", name, nullptr, &kept);
-        o.net = ftp.Put("html/" + name, xml, kept.empty() ? std::string() : kept.front());
-        // A server that would not let the upload take over the one copy
-        // left, and keeps what it moved aside as well: the copies pile up
-        // from now on, and the user hears of them once.
-        if (o.net && kept.size() == 1 && ftp.WorkNamesOf("html/" + name, o.keptCopies) && o.keptCopies.size() < 2)
+        o.net = ftp.Halted();
+        if (o.net)
+            o.net = ftp.Put("html/" + name, xml, kept.empty() ? std::string() : kept.front(), &o.keptCopies);
+        o.failedUpload = !o.net;
+        // Copies the server would not delete: the user hears of them when
+        // the server begins to keep an old copy, and when they begin to
+        // pile up (a server that will not let an upload take one over
+        // either).
+        if (o.net && (kept.size() > 1 || o.keptCopies.empty() || !ftp.WorkNamesOf("html/" + name, o.keptCopies)
+                      || !net::TellKeptCopies(kept.size(), o.keptCopies.size())))
             o.keptCopies.clear();
     }
     if (!o.net) {
@@ -265,6 +270,19 @@ std::string AttendanceKeptCopiesText(Host& host, const AttendanceOutcome& o)
     std::string names;
     for (const std::string& copy : o.keptCopies)
         names += (names.empty() ? "" : ", ") + copy;
+    if (o.failedUpload)
+        return FormattedMessage(host, "SZCCopiasFallo",
+                                "El servidor de ZentaControl no deja borrar lo que se ha subido del archivo "
+                                "exportado, que contiene la contraseña inicial de los profesores: se queda en la "
+                                "carpeta html %s. Pida a quien administre el servidor que lo borre.",
+                                names.c_str());
+    if (o.keptCopies.size() == 1)
+        return FormattedMessage(host, "SZCCopiaAnterior",
+                                "El servidor de ZentaControl no deja borrar la copia anterior del archivo "
+                                "exportado, que contiene la contraseña inicial de los profesores: guarda %s en la "
+                                "carpeta html, que se sustituye en cada exportación. Pida a quien administre el "
+                                "servidor que la borre.",
+                                names.c_str());
     return FormattedMessage(host, "SZCCopias",
                             "El servidor de ZentaControl no deja borrar ni sustituir las copias anteriores del "
                             "archivo exportado, que contienen la contraseña inicial de los profesores: cada "

@@ -79,12 +79,15 @@ struct AttendanceOutcome {
     net::Result net;
     std::string detail;
     std::string reply;   // the import script's reply (Windows-1252)
-    // An upload that went through on a server that will neither delete
-    // the old copies of the file uploads move aside (each holds the
-    // teachers' initial passwords) nor let an upload take one over: the
-    // copies the server now keeps (names in html/), on the export where
-    // they begin to pile up, so that the user is told once.
+    // Copies of the file (each holds the teachers' initial password) the
+    // server keeps for good (names in html/), each told to the user once:
+    // after an upload that went through, on a server that will not delete
+    // the old copy it moved aside, on the export where the server begins
+    // to keep one and on the one where they begin to pile up (a server
+    // that will not let an upload take one over either); after an upload
+    // that failed (`failedUpload`), what it sent and could not delete.
     std::vector<std::string> keptCopies;
+    bool failedUpload = false;
     bool ok() const { return step == Step::None; }
 };
 

@@ -50,9 +50,26 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
     case FileError::Kind::Vanished:
         return MessageText(host, "SCausaTemporalQuitado", "otro programa ha quitado el archivo temporal de este guardado");
     case FileError::Kind::Unfinished:
+        if (!error.file.empty()) {
+            // Its list cannot be read, or names what it may not: whoever
+            // may remove it must, before the files can be used again.
+            const std::string why =
+                error.code != 0 ? FileCauseText(host, FileError{FileError::Kind::System, error.code, {}}, false)
+                                : MessageText(host, "SCausaListaAjena", "nombra archivos que no son de este horario");
+            return FormattedMessage(host, "SCausaListaIlegible",
+                                    "un guardado anterior de este horario quedó a medias y su lista %s no se puede "
+                                    "aplicar (%s); quite ese archivo para seguir",
+                                    Utf8ToCp1252(error.file), why);
+        }
         return FormattedMessage(host, "SCausaGuardadoAMedias",
                                 "un guardado anterior de este horario quedó a medias y no se puede terminar (%s)",
-                                FileCauseText(host, FileError{FileError::Kind::System, error.code}, true));
+                                FileCauseText(host, FileError{FileError::Kind::System, error.code, {}}, true));
+    case FileError::Kind::ForeignSave:
+        return FormattedMessage(host, "SCausaGuardadoAjeno",
+                                "un guardado a medias de otro usuario (su lista %s) no se aplica: en esta carpeta "
+                                "(con el bit sticky) ese usuario no puede reemplazar estos archivos; quite ese "
+                                "archivo para seguir",
+                                Utf8ToCp1252(error.file));
     case FileError::Kind::ReadOnly:
         return MessageText(host, "SCausaSoloLectura", "el archivo es de solo lectura");
     case FileError::Kind::NotRegular:
@@ -513,10 +530,20 @@ std::string DataFileRefusalText(Host& host, const std::string& utf8Path, const D
         std::string files;
         for (const std::string& f : p.midway)
             files += (files.empty() ? "" : ", ") + Utf8ToCp1252(f);
-        detail = FormattedMessage(host, "SArchivAMedias",
-                                  "%s quedó a medio guardar (%s) y ese guardado no se puede terminar ni leer ahora: "
-                                  "%s. No se lee nada, para no mezclar dos versiones.",
-                                  path, files, FileCauseText(host, FileError{FileError::Kind::System, p.code}, false));
+        // A list that blocks is named first, so that a long path leaves
+        // the file to remove in the message.
+        const std::string cause =
+            p.file.file.empty() ? FileCauseText(host, FileError{FileError::Kind::System, p.code, {}}, false)
+                                : FileCauseText(host, p.file, false);
+        if (!p.file.file.empty())
+            detail = FormattedMessage(host, "SArchivAMediasLista",
+                                      "%s quedó a medio guardar y no se lee nada, para no mezclar dos versiones: %s.",
+                                      path, cause);
+        else
+            detail = FormattedMessage(host, "SArchivAMedias",
+                                      "%s quedó a medio guardar (%s) y ese guardado no se puede terminar ni leer "
+                                      "ahora: %s. No se lee nada, para no mezclar dos versiones.",
+                                      path, files, cause);
         break;
     }
     }
@@ -775,21 +802,26 @@ bool SettleDataSetFiles(Model& m, const std::string& path)
     return SettleFileSet({path, m.dataFile->SettingsFileOf(path)}, m.dataFile->Files());
 }
 
-std::optional<std::string> ReadSettledDataFile(const std::string& path, size_t maxBytes, FileError& error)
+std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const std::string& path,
+                                               size_t maxBytes, FileError& error)
 {
     error = {};
     const std::string found = FindPathNoCase(path);
     const std::string file = found.empty() ? path : found;
+    const std::string settings = services.SettingsFileOf(file);
     FileSetLock lock;
-    if (lock.Lock({file}, kFileSetLockWait) == FileSetLock::State::Busy) {
-        error = {FileError::Kind::Busy, EWOULDBLOCK};
+    if (lock.Lock({file, settings}, services.LockWait()) == FileSetLock::State::Busy) {
+        error = {FileError::Kind::Busy, EWOULDBLOCK, {}};
         return std::nullopt;
     }
     std::string read = file;
-    if (!SettleFileSet({file})) {
-        const std::optional<std::vector<std::string>> committed = CommittedFilesOf({file});
+    if (FileError settle; !SettleFileSet({file, settings}, services.Files(), &settle)) {
+        FileError why;
+        const std::optional<std::vector<std::string>> committed = CommittedFilesOf({file, settings}, nullptr, &why);
         if (!committed) {
-            error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO};
+            error = why.kind != FileError::Kind::None ? why : settle;
+            if (error.kind != FileError::Kind::ForeignSave)
+                error.kind = FileError::Kind::Unfinished;
             return std::nullopt;
         }
         read = committed->front();
@@ -1634,25 +1666,39 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
         } else {
             std::string dataRead = found.empty() ? path : found;
             std::string settingsRead = settingsPath;
-            if (!resolved.empty() && !SettleFileSet({resolved, settingsPath}, m.dataFile->Files())) {
-                // A save stopped after its commit, in a folder this user may
-                // not change: what it committed is read in place of the
-                // files, so that the data set read is that save's.
-                const int code = errno != 0 ? errno : EIO;
-                std::vector<std::string> midway;
-                if (const auto committed = CommittedFilesOf({resolved, settingsPath}, &midway)) {
+            std::vector<std::string> midway;
+            if (FileError settle; !resolved.empty() && !SettleFileSet({resolved, settingsPath}, m.dataFile->Files(), &settle)) {
+                // A save stopped after its commit (this user's or another's)
+                // that cannot be finished here (a folder this user may not
+                // change): what it committed is read in place of the files,
+                // so that the data set read is that save's.
+                FileError why;
+                if (const auto committed = CommittedFilesOf({resolved, settingsPath}, &midway, &why)) {
                     dataRead = (*committed)[0];
                     settingsRead = (*committed)[1];
                 } else {
                     problem.kind = DataFileProblem::Kind::MidSave;
-                    problem.code = code;
+                    problem.file = why.kind != FileError::Kind::None ? why : settle;
+                    problem.code = problem.file.code != 0 ? problem.file.code : EIO;
                     problem.midway = std::move(midway);
                 }
             }
+            // A file that a stopped save committed and this user may not
+            // read: nothing is read rather than half of that save.
+            const auto unreadableCommit = [&](const FileError& error) {
+                problem = {};
+                problem.kind = DataFileProblem::Kind::MidSave;
+                problem.file = {FileError::Kind::System, error.code != 0 ? error.code : EIO, {}};
+                problem.code = problem.file.code;
+                problem.midway = {resolved, settingsPath};
+            };
+            const bool committedRead = dataRead != (found.empty() ? path : found) || settingsRead != settingsPath;
             if (problem.kind == DataFileProblem::Kind::None) {
                 FileError error;
                 std::optional<std::string> bytes = ReadRegularFile(dataRead, MaxDataFileSize(), &error);
-                if (!bytes) {
+                if (!bytes && committedRead) {
+                    unreadableCommit(error);
+                } else if (!bytes) {
                     switch (error.kind) {
                     case FileError::Kind::NotRegular:
                         problem.kind = DataFileProblem::Kind::NotRegular;
@@ -1668,8 +1714,13 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
                     }
                 } else {
                     images = DataSetImages{std::move(*bytes), std::nullopt};
-                    if (withSettings && !settingsRead.empty())
-                        images->settings = ReadRegularFile(settingsRead, kSettingsFileLimit);
+                    if (withSettings && !settingsRead.empty()) {
+                        images->settings = ReadRegularFile(settingsRead, kSettingsFileLimit, &error);
+                        if (!images->settings && settingsRead != settingsPath) {
+                            images.reset();
+                            unreadableCommit(error);
+                        }
+                    }
                 }
             }
         }

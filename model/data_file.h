@@ -250,10 +250,13 @@ bool SettleDataSetFiles(Model& m, const std::string& path);
 
 // The bytes of the data file `path` alone as the last save of its data set
 // left it, for a reader that takes no settings file (the merge): read under
-// the data set's lock, after what an interrupted save left is finished or,
-// where that cannot be done now, from the file that save committed. Nothing
-// when it cannot be read (`error` says why).
-std::optional<std::string> ReadSettledDataFile(const std::string& path, size_t maxBytes, FileError& error);
+// the data set's lock, after what an interrupted save of the data set (the
+// data file with the settings file beside it, `services`.SettingsFileOf,
+// through `services`.Files()) left is finished or, where that cannot be
+// done now, from the file that save committed. Nothing when it cannot be
+// read (`error` says why).
+std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const std::string& path,
+                                               size_t maxBytes, FileError& error);
 
 // ---- Whether the data set is modified ------------------------------------------------
 //

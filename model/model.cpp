@@ -377,6 +377,26 @@ SessionPlan* SessionPlanAt(Model& m, int32_t i) { return Slot(m.SessionPlans, i,
 CellText* CellTextAt(Model& m, int32_t i) { return Slot(m.CellTexts, i, MaxCellTexts); }
 SubjectName* SubjectNameAt(Model& m, int32_t i) { return Slot(m.SubjectNames, i, MaxSubjectNames); }
 
+int FindCellText(const Model& m, int day, int halfSlot, const ResourceTable& table, int32_t index)
+{
+    const int dayLength = 2 * std::clamp<int>(m.Periods, 1, MaxPeriods);
+    if (!IsRealIndex(index) || !table.Allocated() || day < 0 || halfSlot < 0 || halfSlot >= dayLength)
+        return -1;
+    const Resource* r = table.At(index);
+    if (!r || r->id >= kNone)
+        return -1;
+    const int cell = day * dayLength + halfSlot;
+    for (size_t i = 0; i < m.CellTexts.size(); ++i) {
+        const CellText& t = m.CellTexts[i];
+        const int32_t owner = table.Kind() == ResourceKind::Teacher ? t.teacher
+                              : table.Kind() == ResourceKind::Group ? t.group
+                                                                    : t.room;
+        if (t.cell == cell && owner == r->id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 ConnectionCell* ConnectionCellAt(Model& m, int32_t connection, int32_t row, int32_t column)
 {
     if (connection < 0 || static_cast<size_t>(connection) >= m.Connections.size())

@@ -255,6 +255,11 @@ SubjectAssignment* SubjectAssignmentAt(Model& m, int32_t i);
 Session* SessionAt(Model& m, int32_t i);
 SessionPlan* SessionPlanAt(Model& m, int32_t i);
 CellText* CellTextAt(Model& m, int32_t i);
+// The index of the first cell text at that cell of that timetable (the
+// resource's id in the field of the table's kind), -1 when none or when the
+// resource lies outside its table or is not in use. The texts are the data
+// set's: every road that shows or prints a timetable finds them here.
+int FindCellText(const Model& m, int day, int halfSlot, const ResourceTable& table, int32_t index);
 SubjectName* SubjectNameAt(Model& m, int32_t i);
 ConnectionCell* ConnectionCellAt(Model& m, int32_t connection, int32_t row, int32_t column);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -245,11 +246,20 @@ bool FollowLinks(std::string& path)
 }
 
 // A regular file of this user (never a link): only such a file is taken
-// for one the program left behind.
+// for one the program left behind where no lock keeps others' live work
+// apart (AtomicWriteFile), and for a name a person may choose.
 bool OwnRegularFile(const std::string& path)
 {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
+// A regular file of any user (never a link): a file of the program's
+// marked names is taken for the program's, whoever's program wrote it.
+bool RegularFile(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // True when the two folders ("" for the current one) are one folder,
@@ -271,24 +281,32 @@ std::string NameOfPath(const std::string& path)
     return fs::path(path).filename().string();
 }
 
-std::vector<std::string> LeftoverTemps(const std::string& folder, const std::string& name)
+// Whose temporaries of a file are taken for left over: this user's alone,
+// or (under the set's lock, which keeps every program's live work apart)
+// anyone's.
+enum class Whose { Mine, Anyones };
+
+std::vector<std::string> LeftoverTemps(const std::string& folder, const std::string& name, Whose whose)
 {
     std::vector<std::string> leftovers;
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return leftovers;
     while (const dirent* e = readdir(dir)) {
-        if (IsProgramTempOf(e->d_name, name) && OwnRegularFile(Join(folder, e->d_name)))
-            leftovers.push_back(Join(folder, e->d_name));
+        const std::string path = Join(folder, e->d_name);
+        if (IsProgramTempOf(e->d_name, name) && (whose == Whose::Mine ? OwnRegularFile(path) : RegularFile(path)))
+            leftovers.push_back(path);
     }
     closedir(dir);
     std::sort(leftovers.begin(), leftovers.end());
     return leftovers;
 }
 
-void RemoveLeftoverTemps(const std::string& folder, const std::string& name, FileOps& ops)
+// Best effort: another user's temporary stays where this user may not
+// remove it (a folder with the sticky bit).
+void RemoveLeftoverTemps(const std::string& folder, const std::string& name, FileOps& ops, Whose whose)
 {
-    for (const std::string& p : LeftoverTemps(folder, name))
+    for (const std::string& p : LeftoverTemps(folder, name, whose))
         ops.Remove(p);
 }
 
@@ -407,35 +425,161 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, const unsi
         return false;
     }
     SyncFolder(t.folder);
-    RemoveLeftoverTemps(t.folder, t.name, ops);
+    RemoveLeftoverTemps(t.folder, t.name, ops, Whose::Mine);
     return true;
 }
 
-// Gives the open file `fd` the access ACL of the file `from`: 0, or the
-// errno of the step that failed. A file without one (or a file system
-// without ACLs) gives nothing.
-int CopyAccessAcl(const std::string& from, int fd)
+// ---- Access ACLs --------------------------------------------------------------------
+//
+// An access ACL as the system stores it in the extended attribute
+// "system.posix_acl_access": a 4-byte version (2), then 8-byte entries
+// (16-bit tag, 16-bit permissions, 32-bit id), little-endian, in the order
+// of their tags and, within a tag, of their ids.
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr uint32_t kAclVersion = 2;
+constexpr uint16_t kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10,
+                   kAclOther = 0x20;
+constexpr uint32_t kAclNoId = 0xFFFFFFFFu;
+
+struct AclEntry {
+    uint16_t tag = 0;
+    uint16_t perm = 0;
+    uint32_t id = kAclNoId;
+};
+
+uint32_t LittleEndian(const std::string& bytes, size_t at, size_t width)
 {
-    static constexpr char kAccessAcl[] = "system.posix_acl_access";
-    std::vector<char> value(256);
-    for (int attempt = 0;; ++attempt) {
-        const ssize_t n = getxattr(from.c_str(), kAccessAcl, value.data(), value.size());
-        if (n >= 0) {
-            value.resize(static_cast<size_t>(n));
-            break;
+    uint32_t v = 0;
+    for (size_t k = 0; k < width; ++k)
+        v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + k])) << (8 * k);
+    return v;
+}
+
+// The entries of an ACL value; nothing when it is not one this code knows.
+std::optional<std::vector<AclEntry>> ParseAcl(const std::string& value)
+{
+    if (value.size() < 4 || (value.size() - 4) % 8 != 0 || LittleEndian(value, 0, 4) != kAclVersion)
+        return std::nullopt;
+    std::vector<AclEntry> entries;
+    for (size_t at = 4; at < value.size(); at += 8) {
+        entries.push_back({static_cast<uint16_t>(LittleEndian(value, at, 2)),
+                           static_cast<uint16_t>(LittleEndian(value, at + 2, 2)), LittleEndian(value, at + 4, 4)});
+    }
+    return entries;
+}
+
+std::string AclValue(std::vector<AclEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const AclEntry& a, const AclEntry& b) { return a.tag != b.tag ? a.tag < b.tag : a.id < b.id; });
+    std::string value;
+    auto put = [&](uint32_t v, size_t width) {
+        for (size_t k = 0; k < width; ++k)
+            value += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    put(kAclVersion, 4);
+    for (const AclEntry& e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return value;
+}
+
+// The ACL `value` (empty: the file's mode `mode` alone) with the rights of
+// a previous owner `uid` and of a previous owning group `group` (each
+// unless null), given as named entries: each gets the rights it had (the
+// owner's bits; the group's as the mask let them), every other entry keeps
+// the rights it had in effect, and the mask lets the new entries through.
+// Nothing when `value` is no ACL this code knows.
+std::optional<std::string> WithPreviousOwner(const std::string& value, unsigned mode, const uint32_t* uid,
+                                             const uint32_t* group)
+{
+    std::vector<AclEntry> entries;
+    if (value.empty()) {
+        entries = {{kAclUserObj, static_cast<uint16_t>((mode >> 6) & 7), kAclNoId},
+                   {kAclGroupObj, static_cast<uint16_t>((mode >> 3) & 7), kAclNoId},
+                   {kAclOther, static_cast<uint16_t>(mode & 7), kAclNoId}};
+    } else if (const auto parsed = ParseAcl(value)) {
+        entries = *parsed;
+    } else {
+        return std::nullopt;
+    }
+    uint16_t owner = 0, mask = 7;
+    for (const AclEntry& e : entries) {
+        if (e.tag == kAclUserObj)
+            owner = e.perm;
+        else if (e.tag == kAclMask)
+            mask = e.perm;
+    }
+    uint16_t groupRights = 0;
+    for (AclEntry& e : entries) {
+        if (e.tag == kAclGroupObj)
+            groupRights = e.perm & mask;
+        // What the mask let through stays what it lets through.
+        if (e.tag == kAclGroupObj || e.tag == kAclUser || e.tag == kAclGroup)
+            e.perm &= mask;
+    }
+    auto give = [&](uint16_t tag, uint32_t id, uint16_t perm) {
+        for (AclEntry& e : entries) {
+            if (e.tag == tag && e.id == id) {
+                e.perm = perm;
+                return;
+            }
         }
-        if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)
+        entries.push_back({tag, perm, id});
+    };
+    if (uid)
+        give(kAclUser, *uid, owner);
+    if (group)
+        give(kAclGroup, *group, groupRights);
+    uint16_t newMask = 0;
+    for (const AclEntry& e : entries) {
+        if (e.tag == kAclGroupObj || e.tag == kAclUser || e.tag == kAclGroup)
+            newMask |= e.perm;
+    }
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const AclEntry& e) { return e.tag == kAclMask; }),
+                  entries.end());
+    entries.push_back({kAclMask, newMask, kAclNoId});
+    return AclValue(std::move(entries));
+}
+
+bool NoAclsHere(int e) { return e == ENOTSUP || e == EOPNOTSUPP; }
+
+// Gives the open file `fd` (just created by this user) the access ACL of
+// the file `like`, whose status is `old`, and the rights its owner and
+// group had where they are not the new file's owner and group: 0, or the
+// errno of the step that failed. A file system without ACLs gives nothing.
+int GiveAccessRights(FileOps& ops, const std::string& like, const struct stat& old, int fd)
+{
+    std::string value;
+    if (!ops.ReadAccessAcl(like, value)) {
+        if (NoAclsHere(errno))
             return 0;
-        if (errno != ERANGE || attempt >= 4)
-            return errno;
-        const ssize_t need = getxattr(from.c_str(), kAccessAcl, nullptr, 0);
-        if (need < 0)
-            return errno == ENODATA ? 0 : errno;
-        value.resize(static_cast<size_t>(need) + 64);
+        return errno;
+    }
+    struct stat now {};
+    if (fstat(fd, &now) != 0)
+        return errno;
+    const bool ownerChanged = now.st_uid != old.st_uid;
+    const bool groupChanged = now.st_gid != old.st_gid;
+    const uint32_t oldOwner = old.st_uid, oldGroup = old.st_gid;
+    if (ownerChanged || groupChanged) {
+        const std::optional<std::string> kept = WithPreviousOwner(value, old.st_mode & 0777,
+                                                                  ownerChanged ? &oldOwner : nullptr,
+                                                                  groupChanged ? &oldGroup : nullptr);
+        if (kept) {
+            // Where the file system keeps no ACL, the rights stay those of
+            // the mode.
+            if (!ops.WriteAccessAcl(fd, *kept))
+                return value.empty() && NoAclsHere(errno) ? 0 : errno;
+            return 0;
+        }
     }
     if (value.empty())
         return 0;
-    return fsetxattr(fd, kAccessAcl, value.data(), value.size(), 0) == 0 ? 0 : errno;
+    return ops.WriteAccessAcl(fd, value) ? 0 : errno;
 }
 
 } // namespace
@@ -474,6 +618,32 @@ bool IsTempFileOf(std::string_view entry, std::string_view name)
     return IsProgramTempOf(entry, name) || IsOldTempOf(entry, name);
 }
 
+bool FileOps::ReadAccessAcl(const std::string& path, std::string& value)
+{
+    value.clear();
+    std::vector<char> buffer(256);
+    for (int attempt = 0;; ++attempt) {
+        const ssize_t n = getxattr(path.c_str(), kAccessAcl, buffer.data(), buffer.size());
+        if (n >= 0) {
+            value.assign(buffer.data(), static_cast<size_t>(n));
+            return true;
+        }
+        if (errno == ENODATA)
+            return true;
+        if (errno != ERANGE || attempt >= 4)
+            return false;
+        const ssize_t need = getxattr(path.c_str(), kAccessAcl, nullptr, 0);
+        if (need < 0)
+            return errno == ENODATA;
+        buffer.resize(static_cast<size_t>(need) + 64);
+    }
+}
+
+bool FileOps::WriteAccessAcl(int fd, const std::string& value)
+{
+    return fsetxattr(fd, kAccessAcl, value.data(), value.size(), 0) == 0;
+}
+
 bool FileOps::WriteNew(const std::string& path, std::string_view bytes, const NewFileRights& rights)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(rights.createMode));
@@ -491,7 +661,7 @@ bool FileOps::WriteNew(const std::string& path, std::string_view bytes, const Ne
     if (rights.mode && fchmod(fd, static_cast<mode_t>(*rights.mode & 07777)) != 0)
         error = errno;
     if (error == 0 && hasLike)
-        error = CopyAccessAcl(rights.like, fd);
+        error = GiveAccessRights(*this, rights.like, like, fd);
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (error == 0 && left > 0) {
@@ -558,29 +728,99 @@ std::vector<Target> SetTargets(const std::vector<std::string>& paths)
     return targets;
 }
 
+// What a commit list records of the file a temporary replaces: its size
+// and a digest of its bytes, or that there was none. A copy of the folder
+// keeps both; another save of the file changes them.
+struct ReplacedFile {
+    bool exists = false;
+    uint64_t size = 0;
+    uint64_t digest = 0;
+    bool operator==(const ReplacedFile&) const = default;
+};
+
+// What `path` holds now, as a list records it; nothing when that cannot be
+// told (a file this user may not read).
+std::optional<ReplacedFile> ReplacedFileOf(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::optional<ReplacedFile>(ReplacedFile{}) : std::nullopt;
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes)
+        return std::nullopt;
+    uint64_t digest = 14695981039346656037ull;   // 64-bit FNV-1a
+    for (const char c : *bytes) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 1099511628211ull;
+    }
+    return ReplacedFile{true, bytes->size(), digest};
+}
+
+// "-" for no file, else "<size>:<digest in 16 hex digits>".
+std::string RecordText(const ReplacedFile& r)
+{
+    if (!r.exists)
+        return "-";
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu:%016llx", static_cast<unsigned long long>(r.size),
+                  static_cast<unsigned long long>(r.digest));
+    return text;
+}
+
+std::optional<ReplacedFile> ParseRecord(std::string_view text)
+{
+    if (text == "-")
+        return ReplacedFile{};
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || text.size() - colon - 1 != 16)
+        return std::nullopt;
+    ReplacedFile r{true, 0, 0};
+    for (const char c : text.substr(0, colon)) {
+        if (c < '0' || c > '9' || r.size > (std::numeric_limits<uint64_t>::max() - 9) / 10)
+            return std::nullopt;
+        r.size = r.size * 10 + static_cast<uint64_t>(c - '0');
+    }
+    for (const char c : text.substr(colon + 1)) {
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0)
+            return std::nullopt;
+        r.digest = (r.digest << 4) | static_cast<uint64_t>(v);
+    }
+    return r;
+}
+
 // One file of a committed replacement: the temporary that holds its new
-// bytes (gone once renamed) and the file it replaces.
+// bytes (gone once renamed), the file it replaces, and what that file held
+// at the commit (nothing: not recorded, by an earlier version).
 struct Committed {
     std::string temp;
     std::string target;
+    std::optional<ReplacedFile> replaced;
 };
 
-// The commit lists beside `first`: the program's, in name order, then one
-// an earlier version left.
-std::vector<std::pair<std::string, bool>> CommitLists(const Target& first)
+// A commit list beside the first file of a set.
+struct ListFile {
+    std::string path;
+    bool old = false;   // an earlier version's
+};
+
+// The commit lists beside `first`: the program's, of any user, in name
+// order, then one an earlier version left (this user's: its name is one a
+// person may choose).
+std::vector<ListFile> CommitLists(const Target& first)
 {
-    std::vector<std::pair<std::string, bool>> lists;
+    std::vector<ListFile> lists;
     if (DIR* dir = opendir(first.folder.empty() ? "." : first.folder.c_str())) {
         while (const dirent* e = readdir(dir)) {
-            if (IsListOf(e->d_name, first.name) && OwnRegularFile(Join(first.folder, e->d_name)))
-                lists.emplace_back(Join(first.folder, e->d_name), false);
+            if (IsListOf(e->d_name, first.name) && RegularFile(Join(first.folder, e->d_name)))
+                lists.push_back({Join(first.folder, e->d_name), false});
         }
         closedir(dir);
     }
-    std::sort(lists.begin(), lists.end());
+    std::sort(lists.begin(), lists.end(), [](const ListFile& a, const ListFile& b) { return a.path < b.path; });
     const std::string old = Join(first.folder, first.name + std::string(kOldListSuffix));
     if (OwnRegularFile(old))
-        lists.emplace_back(old, true);
+        lists.push_back({old, true});
     return lists;
 }
 
@@ -594,10 +834,21 @@ const Target* TargetIn(const std::vector<Target>& targets, const std::string& fo
     return nullptr;
 }
 
+// A commit list as read.
+struct ListRead {
+    std::vector<Committed> entries;
+    // False for a file with an earlier version's list name that is no such
+    // list (a person's own file): it is left alone.
+    bool mine = true;
+    // False when a line names what the list may not be taken for (a file
+    // outside the set whose temporary is still there, or, in another
+    // user's list, anything but a temporary of a file of the set): the
+    // list is then neither applied nor removed.
+    bool whole = true;
+};
+
 // Reads the commit list `list` of the set whose files are `targets` (the
-// list lies beside the first): what it commits, in `entries`. False when it
-// cannot be read. `mine` is false for a file with an earlier version's
-// list name that is no such list (a person's own file): it is left alone.
+// list lies beside the first). False (errno set) when it cannot be read.
 //
 // A temporary named by its name alone lies in the list's folder, whatever
 // path reached that folder, and replaces the file of its name there. One
@@ -606,18 +857,17 @@ const Target* TargetIn(const std::vector<Target>& targets, const std::string& fo
 // temporary by its whole path: one of that name in the list's folder is
 // taken first (the folder reached by another path, or copied), else the
 // path as written when it is the folder of a file of the set.
-bool ReadCommitList(const std::string& list, bool old, const std::vector<Target>& targets,
-                    std::vector<Committed>& entries, bool& mine)
+bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, ListRead& out)
 {
-    entries.clear();
-    mine = true;
+    out = {};
     FileError error;
-    const std::optional<std::string> text = ReadRegularFile(list, kListLimit, &error);
+    const std::optional<std::string> text = ReadRegularFile(list.path, kListLimit, &error);
     if (!text) {
         errno = error.code != 0 ? error.code : EIO;
         return false;
     }
-    const std::string folder = FolderOfPath(list);
+    const bool foreign = !OwnRegularFile(list.path);
+    const std::string folder = FolderOfPath(list.path);
     const Target& first = targets.front();
     size_t at = 0;
     bool firstLine = true;
@@ -625,110 +875,223 @@ bool ReadCommitList(const std::string& list, bool old, const std::vector<Target>
         size_t end = text->find('\n', at);
         if (end == std::string::npos)
             end = text->size();
-        const std::string line = text->substr(at, end - at);
+        std::string line = text->substr(at, end - at);
         at = end + 1;
         if (line.empty())
             continue;
+        std::optional<ReplacedFile> replaced;
+        if (const size_t tab = line.rfind('\t'); !list.old && tab != std::string::npos) {
+            if ((replaced = ParseRecord(std::string_view(line).substr(tab + 1))))
+                line.resize(tab);
+        }
         const std::string name = NameOfPath(line);
-        const std::string targetName = TempTarget(name, old);
-        if (old) {
+        const std::string targetName = TempTarget(name, list.old);
+        if (list.old) {
             // An earlier version wrote the paths of its temporaries, the
             // first file's first.
             if (targetName.empty() || (firstLine && targetName != first.name)) {
-                mine = false;
-                entries.clear();
+                out.mine = false;
+                out.entries.clear();
                 return true;
             }
             firstLine = false;
             const std::string here = Join(folder, name);
             if (OwnRegularFile(here)) {
-                entries.push_back({here, Join(folder, targetName)});
+                out.entries.push_back({here, Join(folder, targetName), std::nullopt});
             } else if (const Target* t = TargetIn(targets, FolderOfPath(line), targetName)) {
-                entries.push_back({Join(t->folder, name), t->path});
+                out.entries.push_back({Join(t->folder, name), t->path, std::nullopt});
             }
             continue;
         }
-        if (targetName.empty())
-            continue;   // names nothing of the program's: never renamed
-        if (line.find('/') == std::string::npos) {
-            entries.push_back({Join(folder, name), Join(folder, targetName)});
-        } else if (const Target* t = TargetIn(targets, FolderOfPath(line), targetName)) {
-            entries.push_back({Join(t->folder, name), t->path});
+        if (targetName.empty()) {
+            // Names nothing of the program's: never renamed, and another
+            // user's list that holds it is none of the program's.
+            if (foreign)
+                out.whole = false;
+            continue;
+        }
+        const bool here = line.find('/') == std::string::npos;
+        const Target* t = TargetIn(targets, here ? folder : FolderOfPath(line), targetName);
+        if (t) {
+            out.entries.push_back({Join(t->folder, name), t->path, replaced});
+        } else if (here && !foreign) {
+            out.entries.push_back({Join(folder, name), Join(folder, targetName), replaced});
+        } else if (RegularFile(here ? Join(folder, name) : line)) {
+            // A file it may not be taken for, still to be put in place.
+            out.whole = false;
         }
     }
-    if (old && firstLine)
-        mine = false;   // an empty file of that name
+    if (list.old && firstLine)
+        out.mine = false;   // an empty file of that name
     return true;
 }
 
-// Finishes every committed replacement of the set `targets`, then removes
-// the program's temporaries of its files. False (errno of the failed step
-// in `code`) when a list could not be read or a file not renamed: the rest
-// is then left for a later try.
-bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, int& code)
+// True when the file a committed temporary replaces changed after the
+// commit (another save came between): what it holds differs from what the
+// list recorded.
+bool ChangedSinceCommit(const Committed& c)
 {
-    code = 0;
+    if (!c.replaced)
+        return false;
+    const std::optional<ReplacedFile> now = ReplacedFileOf(c.target);
+    return now && *now != *c.replaced;
+}
+
+// True when renaming another user's temporary over its file would do what
+// the folder's sticky bit keeps that user from doing: moving it over a file
+// that is neither his nor in a folder of his.
+bool ForeignUnderSticky(const Committed& c)
+{
+    struct stat folder {}, temp {}, target {};
+    if (stat(FolderOfPath(c.temp).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0)
+        return false;
+    if (lstat(c.temp.c_str(), &temp) != 0 || temp.st_uid == geteuid() || temp.st_uid == folder.st_uid)
+        return false;
+    return stat(c.target.c_str(), &target) == 0 && target.st_uid != temp.st_uid;
+}
+
+// The temporaries of a list still there, each to be renamed over its file.
+std::vector<const Committed*> Pending(const ListRead& r, bool old)
+{
+    std::vector<const Committed*> pending;
+    for (const Committed& c : r.entries) {
+        if (old ? OwnRegularFile(c.temp) : RegularFile(c.temp))
+            pending.push_back(&c);
+    }
+    return pending;
+}
+
+bool AnyChangedSinceCommit(const std::vector<const Committed*>& pending)
+{
+    return std::any_of(pending.begin(), pending.end(), [](const Committed* c) { return ChangedSinceCommit(*c); });
+}
+
+// Why a list blocks its set: it cannot be read, it names what it may not,
+// or it would not be applied.
+// `readError`: 0, or the errno of a list that could not be read.
+std::optional<FileError> ListBlocks(const ListFile& list, int readError, const ListRead& r,
+                                    const std::vector<const Committed*>& pending, bool superseded)
+{
+    if (readError != 0)
+        return FileError{FileError::Kind::Unfinished, readError, list.path};
+    if (!r.whole)
+        return FileError{FileError::Kind::Unfinished, 0, list.path};
+    if (!superseded) {
+        for (const Committed* c : pending) {
+            if (ForeignUnderSticky(*c))
+                return FileError{FileError::Kind::ForeignSave, EPERM, list.path};
+        }
+    }
+    return std::nullopt;
+}
+
+// A commit list beside the set `targets` as it stands: what it commits,
+// which of its temporaries are still to be put in place, whether a file it
+// names changed since its commit, and why it blocks the set, if it does.
+// `skip`: no list of the program's (a person's file of an earlier
+// version's list name).
+struct ListState {
+    ListRead read;
+    std::vector<const Committed*> pending;
+    bool superseded = false;
+    std::optional<FileError> blocks;
+    bool skip = false;
+};
+
+void Examine(const ListFile& list, const std::vector<Target>& targets, ListState& state)
+{
+    const int readError = ReadCommitList(list, targets, state.read) ? 0 : errno != 0 ? errno : EIO;
+    state.skip = readError == 0 && !state.read.mine;
+    if (state.skip)
+        return;
+    state.pending = Pending(state.read, list.old);
+    state.superseded = AnyChangedSinceCommit(state.pending);
+    state.blocks = ListBlocks(list, readError, state.read, state.pending, state.superseded);
+}
+
+// Finishes every committed replacement of the set `targets`, or undoes one
+// whose files changed since its commit, then removes the program's
+// temporaries of its files. False (`why` says why) when a list could not be
+// read, may not be applied, or a file not renamed: the rest is then left
+// for a later try.
+bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, FileError& why)
+{
+    why = {};
     if (targets.empty())
         return true;
     std::vector<std::pair<std::string, std::string>> files;   // folder and name of each file to clear
     for (const Target& t : targets)
         files.emplace_back(t.folder, t.name);
     bool finished = true;
-    for (const auto& [list, old] : CommitLists(targets.front())) {
-        std::vector<Committed> entries;
-        bool mine = true;
-        if (!ReadCommitList(list, old, targets, entries, mine)) {
-            code = errno != 0 ? errno : EIO;
-            finished = false;
+    auto block = [&](FileError e) {
+        if (why.kind == FileError::Kind::None)
+            why = std::move(e);
+        finished = false;
+    };
+    for (const ListFile& list : CommitLists(targets.front())) {
+        ListState state;
+        Examine(list, targets, state);
+        if (state.skip)
+            continue;
+        if (state.blocks) {
+            block(std::move(*state.blocks));
             continue;
         }
-        if (!mine)
-            continue;
-        bool whole = true;
-        for (const Committed& c : entries) {
+        const bool superseded = state.superseded;
+        for (const Committed& c : state.read.entries)
             files.emplace_back(FolderOfPath(c.target), NameOfPath(c.target));
-            if (OwnRegularFile(c.temp) && !ops.Rename(c.temp, c.target)) {
-                if (code == 0)
-                    code = errno;
-                whole = false;
-            }
+        // Put in place, or, when another save came after the commit, taken
+        // back: that save is kept.
+        int code = 0;
+        for (const Committed* c : state.pending) {
+            if (!(superseded ? ops.Remove(c->temp) : ops.Rename(c->temp, c->target)) && code == 0)
+                code = errno != 0 ? errno : EIO;
         }
-        if (whole) {
-            SyncFolder(FolderOfPath(list));
-            if (!ops.Remove(list)) {
-                if (code == 0)
-                    code = errno;
-                whole = false;
-            }
+        if (code == 0) {
+            SyncFolder(FolderOfPath(list.path));
+            if (!ops.Remove(list.path))
+                code = errno != 0 ? errno : EIO;
         }
-        finished = finished && whole;
+        if (code != 0)
+            block(FileError{FileError::Kind::Unfinished, code, {}});
     }
     if (!finished)
         return false;
     for (const auto& [folder, name] : files)
-        RemoveLeftoverTemps(folder, name, ops);
+        RemoveLeftoverTemps(folder, name, ops, Whose::Anyones);
     return true;
 }
 
 } // namespace
 
-bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops)
+bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops, FileError* error)
 {
-    int code = 0;
-    return SettleTargets(SetTargets(paths), ops, code);
+    FileError why;
+    const bool settled = SettleTargets(SetTargets(paths), ops, why);
+    if (error)
+        *error = why;
+    if (!settled)
+        errno = why.code != 0 ? why.code : EIO;
+    return settled;
 }
 
 std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::string>& paths,
-                                                         std::vector<std::string>* midway)
+                                                         std::vector<std::string>* midway, FileError* error)
 {
     std::vector<std::string> read = paths;
     const std::vector<Target> targets = SetTargets(paths);
+    if (error)
+        *error = {};
     if (targets.empty())
         return read;
-    for (const auto& [list, old] : CommitLists(targets.front())) {
-        std::vector<Committed> entries;
-        bool mine = true;
-        if (!ReadCommitList(list, old, targets, entries, mine)) {
+    for (const ListFile& list : CommitLists(targets.front())) {
+        ListState state;
+        Examine(list, targets, state);
+        if (state.skip)
+            continue;
+        if (state.blocks) {
+            if (error)
+                *error = std::move(*state.blocks);
             if (midway) {
                 midway->clear();
                 for (const std::string& p : paths) {
@@ -738,18 +1101,17 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
             }
             return std::nullopt;
         }
-        if (!mine)
+        // A list whose files changed since: they are the later save's.
+        if (state.superseded)
             continue;
-        for (const Committed& c : entries) {
-            if (!OwnRegularFile(c.temp))
-                continue;
+        for (const Committed* c : state.pending) {
             for (size_t i = 0; i < paths.size(); ++i) {
                 if (paths[i].empty())
                     continue;
                 std::string real = paths[i];
                 FollowLinks(real);
-                if (NameOfPath(real) == NameOfPath(c.target) && SameFolder(FolderOfPath(real), FolderOfPath(c.target)))
-                    read[i] = c.temp;
+                if (NameOfPath(real) == NameOfPath(c->target) && SameFolder(FolderOfPath(real), FolderOfPath(c->target)))
+                    read[i] = c->temp;
             }
         }
     }
@@ -764,13 +1126,13 @@ std::vector<std::string> ProgramTempsOf(const std::string& path)
     FollowLinks(target);
     const std::string folder = FolderOfPath(target);
     const std::string name = NameOfPath(target);
-    std::vector<std::string> found = LeftoverTemps(folder, name);
+    std::vector<std::string> found = LeftoverTemps(folder, name, Whose::Anyones);
     Target t;
     t.folder = folder;
     t.name = name;
-    for (const auto& [list, old] : CommitLists(t)) {
-        if (!old)
-            found.push_back(list);
+    for (const ListFile& list : CommitLists(t)) {
+        if (!list.old)
+            found.push_back(list.path);
     }
     return found;
 }
@@ -790,12 +1152,17 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         if (!PrepareTarget(files[i].path, files[i].permissions ? &*files[i].permissions : nullptr, targets[i], why))
             return failAt(i);
     }
-    // What an earlier replacement of these files left: finished when it had
-    // reached its commit, else its temporaries removed. One that cannot be
-    // finished now stops this one, which would otherwise be finished over
-    // by it later.
-    if (int code = 0; !SettleTargets(targets, ops, code)) {
-        Fail(why, FileError::Kind::Unfinished, code != 0 ? code : EIO);
+    // What an earlier replacement of these files left (this user's program
+    // or another's): finished when it had reached its commit, else its
+    // temporaries removed. One that cannot be finished now stops this one,
+    // which would otherwise be finished over by it later.
+    if (FileError settle; !SettleTargets(targets, ops, settle)) {
+        why = settle;
+        if (why.kind != FileError::Kind::ForeignSave)
+            why.kind = FileError::Kind::Unfinished;
+        if (why.code == 0 && why.file.empty())
+            why.code = EIO;
+        errno = why.code != 0 ? why.code : EIO;
         return failAt(0);
     }
 
@@ -812,20 +1179,25 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         }
         temps.push_back(temp);
     }
-    // The commit: a list of the temporaries, put in place in one rename.
-    // From then on a run that stops is finished by the next one.
+    // The commit: a list of the temporaries, each with what the file it
+    // replaces holds now, put in place in one rename. From then on a run
+    // that stops is finished by the next one, unless another save of the
+    // files comes first.
     const Target& first = targets.front();
     const std::string commit = Join(first.folder, NewStagingName(first.name + std::string(kListStem)));
     if (files.size() > 1) {
         std::string list;
         for (size_t i = 0; i < temps.size(); ++i) {
             if (SameFolder(targets[i].folder, first.folder)) {
-                list += NameOfPath(temps[i]) + '\n';
+                list += NameOfPath(temps[i]);
             } else {
                 std::error_code ec;
                 const fs::path whole = fs::weakly_canonical(fs::absolute(temps[i], ec), ec);
-                list += (ec ? temps[i] : whole.string()) + '\n';
+                list += ec ? temps[i] : whole.string();
             }
+            if (const std::optional<ReplacedFile> replaced = ReplacedFileOf(targets[i].path))
+                list += '\t' + RecordText(*replaced);
+            list += '\n';
         }
         std::string listTemp;
         if (!WriteTemp(first, list, ops, listTemp, why)) {
@@ -858,7 +1230,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     if (files.size() > 1)
         ops.Remove(commit);
     for (const Target& t : targets)
-        RemoveLeftoverTemps(t.folder, t.name, ops);
+        RemoveLeftoverTemps(t.folder, t.name, ops, Whose::Anyones);
     return true;
 }
 

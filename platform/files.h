@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -24,11 +25,17 @@ struct FileError {
         ReadOnly,      // a file that may not be written
         System,        // see `code`
         Busy,          // another program is saving or reading the same files (FileSetLock)
-        Unfinished,    // an interrupted save of the same files cannot be finished now (`code`)
+        Unfinished,    // an interrupted save of the same files cannot be finished now (`code`;
+                       // `file`: its commit list, when that list cannot be read or applied)
         Vanished,      // a temporary file of this save was taken away by someone else
+        ForeignSave,   // another user's interrupted save (`file`, its commit list) that the folder's
+                       // sticky bit would not let that user finish: not applied
     };
+    FileError() = default;
+    FileError(Kind k, int c, std::string f = {}) : kind(k), code(c), file(std::move(f)) {}
     Kind kind = Kind::None;
     int code = 0;      // the errno of the step that failed (System; also set for the others when known)
+    std::string file;  // the file to remove for the files to be saved and read again (Unfinished, ForeignSave)
 };
 
 // Reads a whole regular file as bytes; nothing when it cannot be opened or
@@ -79,7 +86,11 @@ bool IsProgramTempOf(std::string_view entry, std::string_view name);
 struct NewFileRights {
     unsigned createMode = 0666;        // its permissions as created, under the umask
     std::optional<unsigned> mode;      // then given whatever the umask
-    std::string like;                  // a file whose group and access ACL it then takes ("": none)
+    // A file whose group and access ACL it then takes ("": none). When the
+    // new file gets another owner than `like` had, the previous owner keeps
+    // the rights it had as a named entry of the ACL, and so does the
+    // previous group where the group cannot be given.
+    std::string like;
 };
 
 // The single steps of a replacement, so that a test can make one fail or
@@ -95,6 +106,13 @@ public:
     virtual bool Rename(const std::string& from, const std::string& to);
     // True also when there was no such file.
     virtual bool Remove(const std::string& path);
+    // The access ACL of `path` as the system stores it (empty when the
+    // file has none beyond its mode). False with errno set when it cannot be
+    // read; ENOTSUP or EOPNOTSUPP: a file system without ACLs, which
+    // WriteNew takes as no ACL.
+    virtual bool ReadAccessAcl(const std::string& path, std::string& value);
+    // Gives the open file `fd` the access ACL `value`. False with errno set.
+    virtual bool WriteAccessAcl(int fd, const std::string& value);
 
     static FileOps& System();
 };
@@ -122,35 +140,57 @@ struct FileToWrite {
 // folder (the usual case: a data file and the settings file beside it),
 // so that the folder reached by any path, by a link, or copied whole is
 // settled the same way; a temporary in another folder (a file that is a
-// link into it) is named by its whole path. The caller holds the set's
+// link into it) is named by its whole path. Beside each temporary it
+// records what the file it replaces held at the commit (its size and a
+// digest of its bytes, or that there was none), so that a list is never
+// replayed over a file that changed since. The caller holds the set's
 // lock (FileSetLock), so that nobody else's live temporaries are taken
 // for left over.
+//
+// The temporaries and lists of any user count: a save that another user's
+// program stopped is finished by whoever may write the folder.
 bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, size_t* failed = nullptr,
                     FileOps& ops = FileOps::System());
 
 // Settles what an interrupted ReplaceFileSet of the files `paths` (the
 // first one as there; empty paths ignored) left: a committed replacement is
-// finished (every file its list names, also one missing from `paths`), and
-// then the program's temporary files of each are removed. A list left by an
-// earlier version of the program ("<first file>.tmp-commit", whole paths of
-// temporaries "<name>.tmp" and six letters or digits) is finished too when
-// it is one; a file of that name that is not is left alone. False when a
-// committed replacement could not be finished (its files are then left as
-// they are, for a later try: see CommittedFilesOf). The caller holds the
-// set's lock.
-bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps::System());
+// finished, and then the program's temporary files of each are removed. A
+// list is removed only once every file it names is finished or undone:
+// - a list of this user's may name, beside files of `paths`, a file of its
+//   own folder; one of another user's only files of `paths` (a list that
+//   names anything else is left as it is, and so is a line naming a file in
+//   another folder that `paths` does not hold);
+// - a list whose files changed after its commit (another save came
+//   between) is undone: its temporaries left are removed, the later save's
+//   files kept;
+// - in a folder with the sticky bit, a list of another user's that would
+//   move that user's file over a file he does not own (which he could not
+//   do himself) is not applied (FileError::Kind::ForeignSave).
+// A list left by an earlier version of the program ("<first
+// file>.tmp-commit", whole paths of temporaries "<name>.tmp" and six
+// letters or digits) is finished too when it is one and this user's; a
+// file of that name that is not is left alone. False when a committed
+// replacement could not be finished (its files are then left as they are,
+// for a later try: see CommittedFilesOf; `error`, when given, says why and
+// names the list to remove where that is what blocks). The caller holds
+// the set's lock.
+bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps::System(),
+                   FileError* error = nullptr);
 
 // For a set whose committed replacement cannot be finished now (a folder
 // this user may only read): the file that holds what each of `paths` is
 // committed to, the temporary its list names where that is still there,
-// else the file itself, so that a read sees the files of one replacement.
-// Nothing when a list is there but cannot be read; `midway` (when given)
-// then names the files of the set.
+// else the file itself, so that a read sees the files of one replacement
+// (a list whose files changed since its commit: the files themselves).
+// Nothing when a list is there but cannot be read or would not be applied
+// (SettleFileSet); `midway` (when given) then names the files of the set
+// and `error` why.
 std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::string>& paths,
-                                                         std::vector<std::string>* midway = nullptr);
+                                                         std::vector<std::string>* midway = nullptr,
+                                                         FileError* error = nullptr);
 
 // The program's temporary files of `path` and the commit lists beside it,
-// as they are now.
+// as they are now, whoever's they are.
 std::vector<std::string> ProgramTempsOf(const std::string& path);
 
 // True when `path` is a regular file of this user, not a link: only such a

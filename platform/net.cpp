@@ -4,6 +4,7 @@
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -649,6 +650,27 @@ std::string_view FolderOf(std::string_view folderWithSlash)
 
 } // namespace
 
+bool HaltsOperation(const Result& r)
+{
+    switch (r.failure) {
+    case Failure::Connect:
+    case Failure::Login:
+    case Failure::Tls:
+    case Failure::PlainLogin:
+    case Failure::Cancelled:
+        return true;
+    case Failure::Transfer:
+        return r.cause == Cause::NoAnswer || r.cause == Cause::TooSlow;
+    default:
+        return false;
+    }
+}
+
+bool TellKeptCopies(size_t before, size_t now)
+{
+    return now > before && before <= 1;
+}
+
 std::optional<UploadWork> UploadWorkName(std::string_view name)
 {
     const size_t mark = name.rfind(kWorkMark);
@@ -854,9 +876,12 @@ struct FtpClient::Impl {
     Progress progress;
     OpenSockets sockets;   // before `easy`, whose cleanup closes the connections
     Easy easy;
+    Result halted;         // what ended the current operation (Halted)
 
     Result Check() const
     {
+        if (!halted)
+            return halted;
         if (Result bad = CheckEndpoint(server); !bad)
             return bad;
         return RefusePlainLogin(server);
@@ -892,6 +917,8 @@ struct FtpClient::Impl {
         Transfer t;
         // A folder's URL ends with a slash: libcurl then changes into it
         // rather than taking it for a file.
+        if (!halted)
+            return halted;
         CURL* c = Prepare(t, "ftp://" + ServerPart(server) + "/" + (folder.empty() ? std::string() : EncodedPath(folder) + "/"));
         if (!c)
             return {Failure::Transfer, 0, "libcurl"};
@@ -905,16 +932,26 @@ struct FtpClient::Impl {
 
     // Runs the transfer prepared on `c`. After a failure the connection is
     // not used again (the server may have closed it, or a reply may be
-    // left half read): the next command opens a new one. `c` is not to be
-    // used after a failure.
+    // left half read): the next command opens a new one, unless the
+    // failure ends the operation (HaltsOperation). `c` is not to be used
+    // after a failure.
     Result Perform(CURL* c, const Transfer& t, CURLcode* code = nullptr)
     {
         const CURLcode done = curl_easy_perform(c);
         if (code)
             *code = done;
         Result r = ProtocolOutcome(c, done, t);
-        if (!r)
+        if (!r) {
+            if (HaltsOperation(r)) {
+                halted = r;
+                // A server that stopped answering gets no QUIT either,
+                // whose reply would be one more wait: the connection is
+                // dropped.
+                for (const curl_socket_t fd : sockets.fds)
+                    ::shutdown(fd, SHUT_RDWR);
+            }
             easy.reset();
+        }
         return r;
     }
 };
@@ -927,8 +964,21 @@ FtpClient::FtpClient(Endpoint server, Progress progress) : impl_(std::make_uniqu
 
 FtpClient::~FtpClient() = default;
 
-Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::string_view reuse)
+const Result& FtpClient::Halted() const
 {
+    return impl_->halted;
+}
+
+void FtpClient::Resume()
+{
+    impl_->halted = {};
+}
+
+Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::string_view reuse,
+                      std::vector<std::string>* left)
+{
+    if (left)
+        left->clear();
     if (Result bad = impl_->Check(); !bad)
         return bad;
     if (!ValidRemotePath(remotePath))
@@ -939,14 +989,26 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::
     std::string upload = NewUploadDigits();
     // What an earlier upload of this file left and the server would not
     // delete becomes this upload's part, written over: a server that
-    // deletes nothing then keeps no more than one old copy.
-    bool reused = false;
+    // deletes nothing then keeps no more than one old copy. A new file an
+    // earlier upload left is written over where it is when the server
+    // will not rename it either.
+    bool reused = false, inPlace = false;
     if (const std::optional<UploadWork> w = UploadWorkName(reuse);
-        w && w->target == target && w->upload != upload && ValidRemotePath(reuse))
-        reused = static_cast<bool>(
-            impl_->Commands(where, {"RNFR " + std::string(reuse), "RNTO " + WorkName(target, upload, false)}));
+        w && w->target == target && w->upload != upload && ValidRemotePath(reuse)) {
+        const Result taken =
+            impl_->Commands(where, {"RNFR " + std::string(reuse), "RNTO " + WorkName(target, upload, false)});
+        reused = static_cast<bool>(taken);
+        if (!taken && HaltsOperation(taken))
+            return taken;
+        if (!taken && !w->aside && !MayHaveActed(taken)) {
+            upload = w->upload;
+            inPlace = true;
+        }
+    }
     // Sends the file as `part` and renames it over the target.
     const auto send = [&](const std::string& part, CURLcode& code) -> Result {
+        if (Result bad = impl_->Check(); !bad)
+            return bad;
         Transfer t;
         t.toSend = bytes;
         CURL* c = impl_->Prepare(t, impl_->Url(folder + part));
@@ -964,16 +1026,23 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::
     };
     CURLcode code = CURLE_OK;
     Result r = send(WorkName(target, upload, false), code);
-    if (reused && code == CURLE_UPLOAD_FAILED && r.status >= 500) {
+    if ((reused || inPlace) && code == CURLE_UPLOAD_FAILED && r.status >= 500) {
         // The server will not write over a file: the upload takes a name of
         // its own, and the one it took over stays as it was, under its own
         // name (the one the user may have been told).
-        (void)impl_->Commands(where, {"RNFR " + WorkName(target, upload, false), "RNTO " + std::string(reuse)});
+        if (reused)
+            (void)impl_->Commands(where, {"RNFR " + WorkName(target, upload, false), "RNTO " + std::string(reuse)});
         upload = NewUploadDigits();
         code = CURLE_OK;
         r = send(WorkName(target, upload, false), code);
     }
     const std::string part = WorkName(target, upload, false), aside = WorkName(target, upload, true);
+    // What this upload sent goes when it does not take the name; where the
+    // server keeps it, the caller hears of it.
+    const auto dropPart = [&] {
+        if (!impl_->Commands(where, {"DELE " + part}) && left)
+            left->push_back(part);
+    };
     if (code == CURLE_QUOTE_ERROR) {
         // The file arrived whole, and the server will not rename it over
         // the old one. The old one is moved aside first and put back when
@@ -984,7 +1053,8 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::
         if (movedAside)
             r = impl_->Commands(where, {"RNFR " + part, "RNTO " + target});
         if (r) {
-            (void)impl_->Commands(where, {"DELE " + aside});
+            if (!impl_->Commands(where, {"DELE " + aside}) && left)
+                left->push_back(aside);
             return r;
         }
         if (!movedAside && MayHaveActed(r)) {
@@ -992,16 +1062,18 @@ Result FtpClient::Put(std::string_view remotePath, std::string_view bytes, std::
             // may be aside already, and the new one is then all there is
             // of the file. Both stay; the next FinishUploads gives the new
             // one the name, or the next upload deletes it.
-            r.detail += "; the new file waits as " + part + " for the next attempt";
             return r;
         }
-        if (movedAside && !impl_->Commands(where, {"RNFR " + aside, "RNTO " + target})) {
+        if (movedAside && (HaltsOperation(r) || !impl_->Commands(where, {"RNFR " + aside, "RNTO " + target}))) {
             // Neither file has the name: the new one, whole, stays beside
             // the old one, and the next FinishUploads gives it the name.
-            r.detail += "; the new file waits as " + part + " for the next attempt";
             return r;
         }
         // What this upload left goes; the old file stays as it was.
+        dropPart();
+    } else if (!r && r.failure == Failure::Transfer && !HaltsOperation(r)) {
+        // The link broke: what arrived of the file goes (it may also have
+        // taken the name already, and there is nothing left to delete).
         (void)impl_->Commands(where, {"DELE " + part});
     }
     return r;
@@ -1108,23 +1180,30 @@ Result FtpClient::FinishUploads(std::string_view folder, std::string_view tidy, 
                 kept->push_back(name);
         }
     }
-    return outcome;
+    return impl_->halted ? outcome : impl_->halted;
 }
 
-Result FtpClient::DeleteAsides(std::string_view remotePath)
+Result FtpClient::DeleteWorkNames(std::string_view remotePath, std::vector<std::string>& kept)
 {
+    kept.clear();
     std::vector<std::string> names;
     if (Result r = WorkNamesOf(remotePath, names); !r)
         return r;
-    const std::string_view folder = SplitRemote(remotePath).first;
-    Result outcome;
+    const auto split = SplitRemote(remotePath);
+    const std::string folder(split.first), target(split.second);
+    // New files first: once none is left, nothing can bring the file back.
+    std::stable_partition(names.begin(), names.end(), [](const std::string& n) { return !UploadWorkName(n)->aside; });
     for (const std::string& n : names) {
-        if (!UploadWorkName(n)->aside)
-            continue;
-        if (Result r = Delete(std::string(folder) + n); !r)
-            outcome = r;
+        const Result r = Delete(folder + n);
+        if (!r && !UploadWorkName(n)->aside && !HaltsOperation(r)) {
+            // Kept by the server: as an old copy's name it is never taken
+            // for an upload to finish.
+            (void)Rename(folder + n, folder + WorkName(target, NewUploadDigits(), true));
+        }
+        if (!impl_->halted)
+            return impl_->halted;
     }
-    return outcome;
+    return WorkNamesOf(remotePath, kept);
 }
 
 Result FtpClient::WorkNamesOf(std::string_view remotePath, std::vector<std::string>& names)
@@ -1279,8 +1358,10 @@ Result SmtpClient::Send(const MailMessage& message)
             r.failure = Failure::Tls;
             r.cause = Cause::TlsNotOffered;
         }
-        else if (!server.user.empty())
+        else if (!server.user.empty()) {
             r.failure = Failure::PlainLogin;
+            r.cause = Cause::TlsNotOffered;
+        }
     }
     return r;
 }

@@ -58,6 +58,12 @@
 //   is taken over by the next upload of that file (`reuse`), so that a
 //   server that deletes nothing keeps one old copy of a file, not one for
 //   every upload.
+// - One wait per operation: once a command of an FtpClient did not get
+//   through because the server could not be reached or stopped answering
+//   (or the caller cancelled), every later command of the client fails at
+//   once with that same result, until the caller begins another operation
+//   (Resume). A server that stops answering costs one stall limit, not
+//   one for every command still to come.
 //
 // No Qt here; the user interface passes `Progress` to keep its window
 // painted during a transfer, to show how far it went and to cancel it.
@@ -197,6 +203,18 @@ Result HttpPost(const Endpoint& server, std::string_view target, std::string& re
 
 // ---- FTP -------------------------------------------------------------------------
 
+// True when `r` ends an operation of an FtpClient (see Halted): the
+// server could not be reached (or refused the login, or the secure link),
+// stopped answering, crawled, or the caller cancelled.
+bool HaltsOperation(const Result& r);
+
+// Whether an upload that went through tells the user of the working names
+// of its file that the server keeps for good (`now` of them, `before`
+// the upload found and could not delete): when the server begins to keep
+// an old copy (none before), and when the copies begin to pile up (one
+// before, more now); never again while their number stays.
+bool TellKeptCopies(size_t before, size_t now);
+
 // The working names of an upload of the file `target` (a bare name):
 // "<target>~zentawin-<16 hex digits>.part" for the new file as it arrives
 // and "<target>~zentawin-<16 hex digits>.anterior" for the old one moved
@@ -228,8 +246,17 @@ public:
     // name of this file that an earlier upload left and the server would
     // not delete (FinishUploads' `kept`); the upload takes it over as its
     // own working name and writes over it, or, when the server will not
-    // let it, gives it back its name and uses a name of its own.
-    Result Put(std::string_view remotePath, std::string_view bytes, std::string_view reuse = {});
+    // let it, gives it back its name and uses a name of its own. A new
+    // file left by an upload (its `.part`) that the server will not let
+    // it rename takes the new one in its place, written over. `left`
+    // (when given) gets the working names the upload had to leave on the
+    // server for good: after a success the old file it moved aside and
+    // the server would not let it delete; after a failure what it sent,
+    // where the server would neither give it the file's name nor let it
+    // be deleted. What the next FinishUploads sets right is not among
+    // them.
+    Result Put(std::string_view remotePath, std::string_view bytes, std::string_view reuse = {},
+               std::vector<std::string>* left = nullptr);
     // Downloads `remotePath` into `localPath` (replaced only when the file
     // arrived whole); more than `maxBytes` bytes fails (TooLarge).
     Result Get(std::string_view remotePath, const std::string& localPath, size_t maxBytes);
@@ -257,14 +284,26 @@ public:
     // that the server would not delete.
     Result FinishUploads(std::string_view folder, std::string_view tidy = {},
                          std::vector<std::string>* restored = nullptr, std::vector<std::string>* kept = nullptr);
-    // Deletes every old copy that uploads of `remotePath` moved aside (its
-    // ".anterior" working names), as whoever takes the file away does:
-    // they are older than what was taken. Nothing else is touched; an old
-    // copy the server will not delete stays, and never comes back.
-    Result DeleteAsides(std::string_view remotePath);
+    // Deletes every working name of uploads of `remotePath`, as whoever
+    // takes the file away does: the old copies moved aside are older than
+    // what was taken, and the new files of uploads stopped before they
+    // took the name would otherwise bring the file back (FinishUploads).
+    // New files go first; one the server will not delete is renamed to an
+    // old copy's working name, which nothing ever brings back. `kept`
+    // gets the working names of the file the server holds afterwards
+    // (none when it deleted everything). Nothing but working names of
+    // `remotePath` is touched.
+    Result DeleteWorkNames(std::string_view remotePath, std::vector<std::string>& kept);
     // The working names of uploads of `remotePath` that the server holds
     // (bare names, in name order, so the earliest upload's first).
     Result WorkNamesOf(std::string_view remotePath, std::vector<std::string>& names);
+
+    // The failure that ended the current operation: a server that could
+    // not be reached or stopped answering, or a cancel (every command
+    // since then failed with it at once); success while there is none.
+    const Result& Halted() const;
+    // Begins another operation: the commands go to the server again.
+    void Resume();
 
 private:
     struct Impl;

@@ -74,12 +74,12 @@ bool IsStagingName(std::string_view name, std::string_view stem)
 
 unsigned StagingMode(unsigned parentMode)
 {
-    // Whoever may write the folder may finish or clear this one: its bits,
-    // without the sticky one (which would keep the other members from
-    // removing what is in it). Under the sticky bit nobody but its maker
-    // may move its files in or out, and nobody else may write in it.
-    const unsigned shared = parentMode & (S_ISGID | 0777);
-    return (parentMode & S_ISVTX) != 0 ? shared & ~static_cast<unsigned>(S_IWGRP | S_IWOTH) : shared;
+    // Its maker alone writes in it, whoever else may write the folder:
+    // nobody else can put a file of his own into a set between two steps
+    // (which would keep the folder for good, as it holds what the program
+    // did not write). Whoever may read the folder may read it (the group
+    // bit of the folder kept, so that what is made in it keeps the group).
+    return parentMode & (S_ISGID | 0755);
 }
 
 StagingFolder::StagingFolder(const std::string& parent, std::string_view stem)

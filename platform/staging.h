@@ -30,14 +30,13 @@ std::string NewStagingName(std::string_view stem);
 bool IsStagingName(std::string_view name, std::string_view stem);
 
 // A staging folder made in `parent` under a new marked name and locked.
-// It gets the permission bits of `parent` (its sticky bit left out), so
-// that whoever may write `parent` may also finish or clear it. In a parent
-// with the sticky bit (a folder every user may write, where nobody may move
-// or remove another's files) nobody else could, so nobody else may write in
-// it either: no other user can put a file of his own into a set between
-// two steps. The caller holds the lock of `parent` while it makes one.
-// Nothing is removed when the object goes: the caller clears the folder
-// (it knows what it wrote).
+// Its maker alone may write in it, whatever the bits of `parent` (a folder
+// a group shares, one every user may write): no other user can put a file
+// of his own into a set between two steps. Whoever may read `parent` may
+// read it. A stopped run's folder is therefore put right by its maker's
+// next run (or by the administrator). The caller holds the lock of
+// `parent` while it makes one. Nothing is removed when the object goes:
+// the caller clears the folder (it knows what it wrote).
 class StagingFolder {
 public:
     StagingFolder(const std::string& parent, std::string_view stem);
@@ -47,8 +46,8 @@ public:
     const std::string& path() const { return path_; }
     int error() const { return error_; }
     // The permission bits that a folder made of this one (renamed into
-    // place) takes once it is in place: those of `parent` without its
-    // sticky bit. 0 when none could be made.
+    // place, a template) takes once it is in place: those of `parent`
+    // without its sticky bit. 0 when none could be made.
     unsigned placedMode() const { return placedMode_; }
     // Its own permission bits while it is filled (StagingMode).
     unsigned mode() const { return mode_; }
@@ -60,7 +59,8 @@ private:
     FolderLock lock_;
 };
 
-// The permission bits of a staging folder made in a folder of `parentMode`.
+// The permission bits of a staging folder made in a folder of `parentMode`:
+// its bits to read and its group bit, writable by its maker only.
 unsigned StagingMode(unsigned parentMode);
 
 // A sub-folder of a staging folder, with the permission bits of the staging

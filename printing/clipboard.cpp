@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/solution_services.h"
 #include "model/text.h"
 #include "platform/ascii.h"
 #include "printing/print_selection.h"
@@ -106,7 +105,7 @@ void WriteCell(Model& m, const TimetableView& view, int day, int h, int line, in
         out += text;
         return;
     }
-    const int ct = m.solution->FindCellText(m, day, h, table.KindLetter(), view.resourceIndex);
+    const int ct = FindCellText(m, day, h, table, view.resourceIndex);
     if (ct >= 0 && ct < static_cast<int>(m.CellTexts.size())) {
         const CellText& t = m.CellTexts[static_cast<size_t>(ct)];
         if (line >= 0 && line < 4)

@@ -203,8 +203,20 @@ std::vector<ListColumnPage> ListColumnPages(const ListLayout& layout, size_t fix
         const double shift = start - ColumnLeft(layout.columns[i]);
         const size_t first = i;
         for (; i < n; ++i) {
-            if (i > first && ColumnRight(layout.columns[i]) + shift > bandWidth + kTolerance)
+            if (i > first && ColumnRight(layout.columns[i]) + shift > bandWidth + kTolerance) {
+                // A group that began on this page after its first column
+                // goes whole onto the next.
+                const int group = layout.columns[i].group;
+                size_t start = i;
+                while (group >= 0 && start > first && layout.columns[start - 1].group == group)
+                    --start;
+                if (start > first && start < i) {
+                    page.columns.resize(page.columns.size() - (i - start));
+                    page.shifts.resize(page.shifts.size() - (i - start));
+                    i = start;
+                }
                 break;
+            }
             page.columns.push_back(i);
             page.shifts.push_back(shift);
         }
@@ -218,9 +230,14 @@ ListLayout ColumnPageLayout(const ListLayout& layout, const ListColumnPage& page
     ListLayout out = layout;
     out.columns.clear();
     for (size_t k = 0; k < page.columns.size() && k < page.shifts.size(); ++k) {
-        if (page.columns[k] >= layout.columns.size())
+        const size_t i = page.columns[k];
+        if (i >= layout.columns.size())
             continue;
-        ListColumn c = layout.columns[page.columns[k]];
+        ListColumn c = layout.columns[i];
+        const bool leads = c.group >= 0 && i > 0 && layout.columns[i - 1].group == c.group &&
+                           (k == 0 || page.columns[k - 1] != i - 1);
+        if (leads && !c.leadTitle.text.empty())
+            c.title = c.leadTitle;
         c.title.left += page.shifts[k];
         c.data.left += page.shifts[k];
         out.columns.push_back(std::move(c));

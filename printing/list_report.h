@@ -120,6 +120,13 @@ struct ListColumn {
     std::string field;
     ListLabel title;
     ListLabel data;
+    // Columns of one group (0 or more; -1 none) go onto one column page
+    // when the group fits on a page of its own. `leadTitle` (when it has a
+    // text) is the title of a column that leads what its group shows on a
+    // column page without being the group's first: a day's name over the
+    // first of its periods there.
+    int group = -1;
+    ListLabel leadTitle;
 };
 
 struct ListLayout {
@@ -156,13 +163,16 @@ struct ListCells {
 // them; the others follow in order, as many as fit: the first of a page
 // where the first of them stands in the layout, each next one as far from it
 // as in the layout. A column too wide for a page of its own still gets one
-// (cut at the edge), so that every column is printed.
+// (cut at the edge), so that every column is printed. A group of columns
+// starts a page of its own rather than being split, unless it does not fit
+// on one.
 struct ListColumnPage {
     std::vector<size_t> columns;          // layout.columns indexes, the fixed ones first
     std::vector<double> shifts;           // what each one's left moves by
 };
 std::vector<ListColumnPage> ListColumnPages(const ListLayout& layout, size_t fixed, double bandWidth);
-// The layout of one column page: its columns, moved.
+// The layout of one column page: its columns, moved; a column that leads
+// the part of its group on the page takes its lead title.
 ListLayout ColumnPageLayout(const ListLayout& layout, const ListColumnPage& page);
 
 // ---- Field metadata ----------------------------------------------------------------------

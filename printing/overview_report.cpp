@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "model/placement.h"
-#include "model/solution_services.h"
 #include "model/text.h"
 #include "printing/cell_text.h"
 #include "printing/print_selection.h"
@@ -361,9 +360,9 @@ int32_t OverviewReport::ShownSession(int f, int day, int h) const
 
 int OverviewReport::CellTextAt(int day, int h) const
 {
-    if (resource_ < 0 || !m_.solution)
+    if (resource_ < 0)
         return -1;
-    const int ct = m_.solution->FindCellText(m_, day, h, Table().KindLetter(), resource_);
+    const int ct = FindCellText(m_, day, h, Table(), resource_);
     return ct >= 0 && ct < static_cast<int>(m_.CellTexts.size()) ? ct : -1;
 }
 
@@ -436,7 +435,8 @@ bool OverviewReport::DetailBeforePrint(int row, int page)
     name.width = nameWidth_ - 4;
     name.height = h1_;
     name.text = std::string(RowName(r, setup_.viewKind));
-    name.font = layout_.Column0Font;
+    // A name wider than its column is fitted to it, never cut unmarked.
+    FitText(measure_, layout_.Column0Font, name.width, name.text, name.font);
     name.colour = kBlack;
     name.opaque = true;
     name.background = layout_.Draft ? kReportWhite : kReportSilver;

@@ -307,7 +307,16 @@ ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField
         double start = 5;
         for (size_t i = 0; i < 3 && i < titles.size(); ++i)
             start += static_cast<int>(titles[i].width);
-        const double room = anyWidth ? wanted : std::floor((bandWidth - start) / static_cast<double>(dayColumns));
+        // Where the week does not fit beside the names 8 pixels a column,
+        // its days go on onto further column pages: as many whole days a
+        // page as fit with their numbers as large as the marks, spread over
+        // it.
+        double perPage = static_cast<double>(dayColumns);
+        if (!anyWidth && perPage * 8 > bandWidth - start) {
+            const double need = std::max(8.0, std::ceil(number) + 1);
+            perPage = std::max(1.0, std::floor((bandWidth - start) / (need * periods))) * periods;
+        }
+        const double room = anyWidth ? wanted : std::floor((bandWidth - start) / perPage);
         pitch = std::max(8.0, std::min(wanted, room));
         while (heading.size > 4 && measure.Width(heading, std::to_string(periods)) + 1 > pitch)
             --heading.size;
@@ -320,7 +329,6 @@ ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField
         const bool dayField = availability && i >= 3;
         if (dayField && !dayFields[i].shown)
             continue;
-        const int c = dayField ? 10 : 0;
 
         ListColumn col;
         col.field = f.name;
@@ -329,32 +337,41 @@ ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField
         col.data.font = layout.font;
         col.data.left = x;
         col.data.top = 2;
-        col.data.width = dayField ? c * w : titles[i].data;
+        // A day's mark stands in its own column.
+        col.data.width = dayField ? pitch : titles[i].data;
         col.data.height = h;
         if (dayField) {
             col.title.font = heading;
             col.data.font = dayData;
+            col.group = dayFields[i].day;
             const size_t tilde = f.label.find('~');
             const std::string after = tilde == std::string::npos ? f.label : f.label.substr(tilde + 1);
-            if (dayFields[i].period == "1") {
-                // The day's name over its periods, cut to them when it is
-                // wider.
+            // The day's name over its periods (from `first`), cut to them
+            // when it is wider.
+            auto dayTitle = [&](int first) {
                 std::string name(TextOf(m.DayNames[dayFields[i].day]));
-                const double span = pitch * periods - 2;
+                const double span = pitch * (periods - first + 1) - 2;
                 if (measure.Width(heading, name) > span) {
                     while (!name.empty() && measure.Width(heading, name + std::string(kEllipsis)) > span)
                         name.pop_back();
                     name += kEllipsis;
                 }
-                col.title.top = layout.headerHeight - 2 * h4 - 2;
-                col.title.height = 2 * h4;
-                col.title.width = std::max(100.0, pitch + 2);
-                col.title.text = name + "\r\n" + after;
+                ListLabel t = col.title;
+                t.top = layout.headerHeight - 2 * h4 - 2;
+                t.height = 2 * h4;
+                t.width = std::max(100.0, pitch + 2);
+                t.text = name + "\r\n" + after;
+                return t;
+            };
+            if (dayFields[i].period == "1") {
+                col.title = dayTitle(1);
             } else {
                 col.title.top = layout.headerHeight - h4 - 2;
                 col.title.height = h4;
                 col.title.width = std::max(10.0, pitch + 2);
                 col.title.text = after;
+                // Leading a column page, a period takes its day's name.
+                col.leadTitle = dayTitle(std::atoi(dayFields[i].period.c_str()));
             }
         } else {
             const Title& t = titles[i];

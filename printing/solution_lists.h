@@ -82,8 +82,12 @@ std::vector<ListField> ResourceListFields(ResourceListKind kind);
 // the day's name (cut to its periods with an ellipsis), and a line under
 // every row: the headings as large as the marks under them, 8 pixels apart,
 // wider apart where the band has room and the numbers or the day names need
-// it; where it has not, as far apart as it allows and the headings only as
-// much smaller as they must be (at least 4 points).
+// it, the headings only as much smaller as they must be (at least 4
+// points). A week that does not fit beside the names 8 pixels a column goes
+// on onto further column pages (ListColumnPages, the first three columns on
+// every page), as many whole days to a page as fit with their numbers as
+// large as the marks, each day's columns one group; a period that leads a
+// page without its day's first stands under the day's name.
 ListLayout ResourceListLayout(ResourceListKind kind, const std::vector<ListField>& fields, const Model& m,
                           const FontRecord& screenFont, TextMeasure& measure, Host& host, double bandWidth = 0);
 

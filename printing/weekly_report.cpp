@@ -9,7 +9,6 @@
 #include "model/lookup.h"
 #include "model/message_format.h"
 #include "model/placement.h"
-#include "model/solution_services.h"
 #include "model/text.h"
 
 namespace zw {
@@ -55,6 +54,12 @@ int UsableColumnWidth(const CellLayout& l)
     const double gap = columns > 1 ? 5.0 : 0.0;
     const double mm = (l.PaperWidth - l.MarginRight - l.MarginLeft - gap * (columns - 1)) / columns;
     return std::max(0, Trunc(MmToReportPixels(mm)));
+}
+
+int UsablePageHeight(const CellLayout& l)
+{
+    // As the report lays a band: from the top margin down to the bottom one.
+    return std::max(0, Trunc(MmToReportPixels(l.PaperHeight - l.MarginBottom) - MmToReportPixels(l.MarginTop)));
 }
 
 std::string PeriodLabelText(const Model& m, int frame, int row)
@@ -478,6 +483,8 @@ void WeeklyReport::BuildTimetableGrid()
     headerBottom_ = L.HeaderHeight + noteHeight;
     bandHeight_ = Trunc(headerBottom_ + dayRowHeight_ + gridHeight_);
     gridTop_ = headerBottom_ + 5 + dayRowHeight_;
+    if (FitRowsToPage())
+        gridHeight_ = bandHeight_ - headerBottom_ - dayRowHeight_;
 
     // The header: parts placed by the layout's header elements.
     for (auto& h : header_)
@@ -731,7 +738,7 @@ int WeeklyReport::CellTextAt(int d, int r) const
 {
     if (resourceIndex_ < 0)
         return -1;
-    const int ct = m_.solution->FindCellText(m_, d, r, Table().KindLetter(), resourceIndex_);
+    const int ct = FindCellText(m_, d, r, Table(), resourceIndex_);
     return ct >= 0 && ct < static_cast<int>(m_.CellTexts.size()) ? ct : -1;
 }
 
@@ -968,16 +975,50 @@ void WeeklyReport::GrowRows()
         total += a.second;
     if (total == 0)
         return;
-    // As far as the page goes; past it the cells share their lines.
-    const double page = MmToReportPixels(layout_.PaperHeight - layout_.MarginTop - layout_.MarginBottom);
-    const double room = std::max(0.0, page - bandHeight_);
-    if (total > room) {
-        int given = 0;
-        for (auto& a : asks) {
-            a.second = static_cast<int>(a.second * room / total);
-            given += a.second;
+    // As far as the page goes. Past it, the rows that no cell of this
+    // timetable takes give up their height, down to a line at the smallest
+    // readable size, to the crowded ones (with one time frame laid out);
+    // past that the cells share their lines.
+    const double room = std::max(0.0, static_cast<double>(UsablePageHeight(layout_)) - bandHeight_);
+    std::map<int, int> gives;
+    int given = 0;
+    if (total > room && laid_[0] != laid_[1]) {
+        const int f = laid_[0] ? 0 : 1;
+        std::array<bool, PeriodRowsPerFrame> taken{};
+        for (int d = 0; d < std::clamp(m_.Days, 1, MaxDays); ++d)
+            for (int r = firstRow_; r <= lastRow_; r += step_) {
+                const CellPlan& plan = PlanAt(f, d, r);
+                for (int x = r; plan.box && x <= plan.lastRow && x < PeriodRowsPerFrame; x += step_)
+                    taken[static_cast<size_t>(x)] = true;
+            }
+        const int least = static_cast<int>(std::ceil(lineHeight * FloorScale(lineShape_.largestFont))) + 4;
+        std::map<int, int> spare;
+        int spareTotal = 0;
+        for (int r = firstRow_; r <= lastRow_; r += step_)
+            if (!taken[static_cast<size_t>(r)] && rowHeight_[f][r] > least) {
+                spare[rowTop_[f][r] + rowHeight_[f][r]] += rowHeight_[f][r] - least;
+                spareTotal += rowHeight_[f][r] - least;
+            }
+        // Shared in proportion to what each row can give, the pixels the
+        // shares leave over one by one.
+        const int need = std::min(spareTotal, static_cast<int>(std::ceil(total - room)));
+        for (const auto& [at, pixels] : spare) {
+            gives[at] = static_cast<int>(static_cast<double>(pixels) * need / spareTotal);
+            given += gives[at];
         }
-        total = given;
+        for (auto it = spare.begin(); given < need && it != spare.end(); ++it)
+            if (gives[it->first] < it->second) {
+                ++gives[it->first];
+                ++given;
+            }
+    }
+    if (total > room + given) {
+        int granted = 0;
+        for (auto& a : asks) {
+            a.second = static_cast<int>(a.second * (room + given) / total);
+            granted += a.second;
+        }
+        total = granted;
     }
     auto below = [&](int y) {
         int shift = 0;
@@ -985,6 +1026,11 @@ void WeeklyReport::GrowRows()
             if (at > y)
                 break;
             shift += pixels;
+        }
+        for (const auto& [at, pixels] : gives) {
+            if (at > y)
+                break;
+            shift -= pixels;
         }
         return shift;
     };
@@ -996,9 +1042,47 @@ void WeeklyReport::GrowRows()
             rowTop_[f][r] = top + below(top);
             rowHeight_[f][r] = bottom + below(bottom) - rowTop_[f][r];
         }
-    bandHeight_ += total;
+    bandHeight_ += total - given;
     if (hoursBackground_ >= 0)
-        labels_[static_cast<size_t>(hoursBackground_)].height += total;
+        labels_[static_cast<size_t>(hoursBackground_)].height += total - given;
+}
+
+bool WeeklyReport::FitRowsToPage()
+{
+    // A grid taller than the page shares the page's height: every row, and
+    // the breaks between rows, shrink by one factor, so that the last
+    // period is on the page as the first is; the cells then fit their lines
+    // in smaller fonts as a crowded cell does.
+    const int page = UsablePageHeight(layout_);
+    if (bandHeight_ <= page)
+        return false;
+    const int f0 = laid_[0] ? 0 : 1;
+    const int top = rowTop_[f0][firstRow_];
+    int bottom = top;
+    for (int f = 0; f < TimeFrames; ++f)
+        for (int r = firstRow_; r <= lastRow_ && laid_[f]; r += step_)
+            if (rowTop_[f][r] >= 0 && rowHeight_[f][r] >= 0)
+                bottom = std::max(bottom, rowTop_[f][r] + rowHeight_[f][r]);
+    const double grid = bottom - top;
+    // What the band keeps below its last row.
+    const double below = std::max(0.0, bandHeight_ - gridTop_ - grid);
+    if (grid <= 0)
+        return false;
+    const double k = std::max(0.0, page - gridTop_ - below) / grid;
+    auto scaled = [&](int y) { return top + static_cast<int>(std::floor((y - top) * k)); };
+    int fitted = top;
+    for (int f = 0; f < TimeFrames; ++f)
+        for (int r = 0; r < PeriodRowsPerFrame; ++r) {
+            if (rowTop_[f][r] < 0 || rowHeight_[f][r] < 0)
+                continue;
+            const int t = rowTop_[f][r], b = t + rowHeight_[f][r];
+            rowTop_[f][r] = scaled(t);
+            rowHeight_[f][r] = std::max(1, scaled(b) - rowTop_[f][r]);
+            if (laid_[f] && r >= firstRow_ && r <= lastRow_)
+                fitted = std::max(fitted, rowTop_[f][r] + rowHeight_[f][r]);
+        }
+    bandHeight_ = std::min(page, Trunc(gridTop_ + (fitted - top) + below));
+    return true;
 }
 
 void WeeklyReport::PlaceGrid()
@@ -1010,8 +1094,15 @@ void WeeklyReport::PlaceGrid()
         for (int r = firstRow_; r <= lastRow_; r += step_) {
             const int i = hourLabels_[f][r];
             const double t = Trunc(gridTop_ + rowTop_[f][r] - rowTop_[f0][firstRow_]);
-            if (i >= 0 && t >= Trunc(gridTop_))
-                labels_[static_cast<size_t>(i)].top = t;
+            if (i >= 0 && t >= Trunc(gridTop_)) {
+                // A row lower than a line of the hours column takes its
+                // label smaller.
+                ReportLabel& label = labels_[static_cast<size_t>(i)];
+                const double room = std::min<double>(dayRowHeight_, std::max(1, rowHeight_[f][r]));
+                label.top = t;
+                label.height = room;
+                label.font = ScaledFont(layout_.Column0Font, room / dayRowHeight_);
+            }
             for (int d = 0; d < std::clamp(m_.Days, 1, MaxDays); ++d)
                 PlaceCell(f, d, r);
         }
@@ -1137,9 +1228,17 @@ void WeeklyReport::FreeCells(int d, const DaySessionTable& dt)
         const int box = cellBoxes_[0][d][r];
         if (box < 0)
             continue;
-        shapes_[static_cast<size_t>(box)].on = true;
-        shapes_[static_cast<size_t>(box)].pen = kBlack;
+        ReportShape& cellBox = shapes_[static_cast<size_t>(box)];
+        cellBox.on = true;
+        cellBox.pen = kBlack;
+        // The condition code's line fits a box lower than a line.
+        const double boxTop = cellBox.top;
+        const CellLineFit fit = FitCellLines(1, cellBox.height + 1 - 4, lineShape_);
+        if (fit.pitch != layout_.LineHeight)
+            PlaceLine(0, d, r, 0, boxTop + 2, fit);
+        lineScale_ = fit.scale;
         FillReportCell(-1, d, 0, r);
+        lineScale_ = 1;
     }
 }
 
@@ -1217,7 +1316,10 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
             for (int f = 0; f < TimeFrames; ++f)
                 if (laid_[f])
                     PlanAt(f, d, r) = PlanCell(d, r, f, tables[static_cast<size_t>(d)]);
+    if (FitRowsToPage() && hoursBackground_ >= 0)
+        labels_[static_cast<size_t>(hoursBackground_)].height = bandHeight_ - gridTop_;
     GrowRows();
+    overflow_ = false;
     PlaceGrid();
     for (int d = 0; d < days; ++d)
         for (int r = firstRow_; r <= lastRow_; r += step_)

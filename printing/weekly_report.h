@@ -6,11 +6,14 @@
 // names, the column of period labels and, for every day, shown row and time
 // frame, a cell box with its line boxes and element labels. For each
 // timetable the prepared objects are switched on or off and given their
-// texts and colours. A cell prints every session it holds, identical lines
-// once: its rows grow as far as the page allows, then its lines share it in
-// smaller fonts, and past the readable size "+n" says how many are left
-// out. A sub-band below a timetable prints the note of the resource and the
-// list of its subjects.
+// texts and colours. The week's rows share the page's height when the day
+// is longer than the page holds at the layout's size. A cell prints every
+// session it holds, identical lines once: its rows grow as far as the page
+// allows, taking the height of the rows that no cell of the timetable uses
+// when the page has no more, then its lines share it in smaller fonts, and
+// past the readable size "+n" says how many are left out. A sub-band below
+// a timetable prints the note of the resource and the list of its
+// subjects.
 //
 // No Qt here: the user interface measures text through `TextMeasure` and
 // turns the objects that are on into report items.
@@ -73,9 +76,11 @@ void FitText(TextMeasure& measure, const FontRecord& font, double width, std::st
 // of at least one pixel.
 void ValidatePrintLayout(CellLayout& layout);
 
-// Millimetres as report pixels, and the whole pixels of one page column.
+// Millimetres as report pixels, the whole pixels of one page column, and
+// the whole pixels between the page's top and bottom margins.
 double MmToReportPixels(double mm);
 int UsableColumnWidth(const CellLayout& layout);
+int UsablePageHeight(const CellLayout& layout);
 
 // A label or a box of the report (band coordinates, pixels).
 struct ReportLabel {
@@ -291,6 +296,7 @@ private:
     const ResourceTable& Table() const;
     CellPlan PlanCell(int d, int r, int f, const DaySessionTable& dt);
     void GrowRows();
+    bool FitRowsToPage();
     void PlaceGrid();
     void PlaceLine(int f, int d, int r, int l, double top, const CellLineFit& fit);
     int LineBox(int f, int d, int r, int l);

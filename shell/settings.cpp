@@ -538,8 +538,10 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, FileSe
         error = {FileError::Kind::Busy, EWOULDBLOCK};
         return false;
     }
-    if (!dataFile.empty() && !SettleFileSet({dataFile, settingsPath})) {
-        error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO};
+    if (FileError settle; !dataFile.empty() && !SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle)) {
+        error = settle;
+        if (error.kind != FileError::Kind::ForeignSave)
+            error.kind = FileError::Kind::Unfinished;
         return false;
     }
     return true;

@@ -33,20 +33,6 @@ int32_t CellTextResource(const CellText& t, ResourceKind kind)
     return CellTextResource(const_cast<CellText&>(t), kind);
 }
 
-int FindCellText(const Model& m, int day, int halfSlot, const ResourceTable& table, int32_t index)
-{
-    if (!ResourceInUse(table, index) || day < 0 || halfSlot < 0 || halfSlot >= DayLength(m))
-        return -1;
-    const int32_t id = table[static_cast<size_t>(index)].id;
-    const int cell = day * DayLength(m) + halfSlot;
-    for (size_t i = 0; i < m.CellTexts.size(); ++i) {
-        const CellText& t = m.CellTexts[i];
-        if (t.cell == cell && CellTextResource(t, table.Kind()) == id)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 bool CellTextEmpty(const CellText& t)
 {
     for (int l = 0; l < 5; ++l) {

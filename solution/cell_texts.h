@@ -15,10 +15,8 @@
 
 namespace zw {
 
-// The index of the first cell text at that cell of that timetable (the
-// resource's id in the field of the table's kind), -1 when none or when the
-// resource lies outside its table or is not in use.
-int FindCellText(const Model& m, int day, int halfSlot, const ResourceTable& table, int32_t index);
+// FindCellText (the text at a cell of a timetable) is the model's
+// (model/model.h).
 
 // The index of a free record (cell -1, or all five lines empty), emptied
 // (cell -1, no teacher, group or room), -1 when every record is in use.

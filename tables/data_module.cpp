@@ -210,11 +210,11 @@ void DataMod::SetUpTables()
     TablaAulasDisp.LimitFields(WithDayFields({"NUM", "AULA", "NOMAULA"}));
 
     // Columns whose declared width is narrower than the file's: text written
-    // through them is cut. The twins that the bulk dialogs fill and the
-    // session editor's view of the lines keep the widths of their files, so
-    // that an abbreviation or a name is never cut.
-    TablaInfoProf.SetDeclaredWidth("NOMPROF", 40);
-    TablaProfDisp.SetDeclaredWidth("NOMPROF", 40);
+    // through them is cut. The twins that the bulk dialogs fill, the
+    // session editor's view of the lines and the teachers' names of the
+    // report pages keep the widths of their files, so that an abbreviation
+    // or a name is never cut (a printed name too long for its column is
+    // fitted to it and ends with an ellipsis).
     for (const std::string& f : AvailabilityDayFields()) {
         TablaProfDisp.SetDeclaredWidth(f, 1);
         TablaAulasDisp.SetDeclaredWidth(f, 1);

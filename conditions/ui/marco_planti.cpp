@@ -460,11 +460,14 @@ void TMarcoPlanti::BCrearPlantillaClick()
         return;
     }
     const std::optional<std::string> name = Ansi(typed->trimmed());
-    const dbf::Result r = CreateTemplate(dm_.Engine(), *m_.host, dm_.StartFolder, *name);
-    if (!r) {
+    std::vector<std::string> left;
+    const dbf::Result r = CreateTemplate(dm_.Engine(), *m_.host, dm_.StartFolder, *name, &left);
+    if (!r)
         Report(r.message());
+    if (!left.empty())
+        Report(LeftTemplateStagingText(*m_.host, left));
+    if (!r)
         return;
-    }
     filling_ = true;
     cbPlantillas->clear();
     for (const std::string& n : TemplateNames(dm_.StartFolder))

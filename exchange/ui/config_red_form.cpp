@@ -103,6 +103,10 @@ TFormConfigRed::TFormConfigRed(Host& host, const std::string& iniPath, QWidget* 
         Row(form, p, "LUsuarioFTP", "Usuario FTP:", EdUsuarioFTP = Edit(p, "EdUsuarioFTP"));
         Row(form, p, "LPasswordFTP", "Contraseña FTP:", EdPasswordFTP = Edit(p, "EdPasswordFTP", true));
         Row(form, p, "LTLSFTP", "Conexión segura FTP:", CBTLSFTP = TlsChoice(p, "CBTLSFTP"));
+        LTLSFTPEfecto = NamedLabel(p, "LTLSFTPEfecto", QString());
+        LTLSFTPEfecto->setWordWrap(true);
+        MarkRunTime(LTLSFTPEfecto);
+        form->addRow(QString(), LTLSFTPEfecto);
         Row(form, p, "LIdCentro", "Identificador del centro:", EdIdCentro = Edit(p, "EdIdCentro"));
     }
     {
@@ -114,6 +118,10 @@ TFormConfigRed::TFormConfigRed(Host& host, const std::string& iniPath, QWidget* 
         Row(form, p, "LUsuarioZC", "Usuario FTP:", EdUsuarioZC = Edit(p, "EdUsuarioZC"));
         Row(form, p, "LPasswordZC", "Contraseña FTP:", EdPasswordZC = Edit(p, "EdPasswordZC", true));
         Row(form, p, "LTLSZC", "Conexión segura FTP:", CBTLSZC = TlsChoice(p, "CBTLSZC"));
+        LTLSZCEfecto = NamedLabel(p, "LTLSZCEfecto", QString());
+        LTLSZCEfecto->setWordWrap(true);
+        MarkRunTime(LTLSZCEfecto);
+        form->addRow(QString(), LTLSZCEfecto);
         Row(form, p, "LClaveInicial", "Clave inicial de los profesores:",
             EdClaveInicial = Edit(p, "EdClaveInicial", true));
     }
@@ -146,6 +154,10 @@ TFormConfigRed::TFormConfigRed(Host& host, const std::string& iniPath, QWidget* 
     });
     connect(EdUsuarioHTTP, &QLineEdit::textChanged, this, &TFormConfigRed::ShowWebLoginWarning);
     connect(EdPasswordHTTP, &QLineEdit::textChanged, this, &TFormConfigRed::ShowWebLoginWarning);
+    // Both services always log in: what each choice of a secure connection
+    // does for them is said under it.
+    connect(CBTLSFTP, &QComboBox::currentIndexChanged, this, &TFormConfigRed::ShowTlsEffects);
+    connect(CBTLSZC, &QComboBox::currentIndexChanged, this, &TFormConfigRed::ShowTlsEffects);
     MarkDesignedCaptions(*this);
     resize(520, 420);
 
@@ -177,11 +189,18 @@ void TFormConfigRed::Load(const NetworkSettings& s)
     EdEsperaConexion->setValue(s.connectSeconds);
     EdEsperaDatos->setValue(s.stallSeconds);
     ShowWebLoginWarning();
+    ShowTlsEffects();
 }
 
 void TFormConfigRed::ShowWebLoginWarning()
 {
     LAvisoHTTP->setVisible(WebLoginInClear(Settings()));
+}
+
+void TFormConfigRed::ShowTlsEffects()
+{
+    LTLSFTPEfecto->setText(FromCp1252(FtpTlsChoiceText(host_, TlsOfIndex(CBTLSFTP->currentIndex()))));
+    LTLSZCEfecto->setText(FromCp1252(FtpTlsChoiceText(host_, TlsOfIndex(CBTLSZC->currentIndex()))));
 }
 
 NetworkSettings TFormConfigRed::Settings() const

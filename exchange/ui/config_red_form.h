@@ -52,11 +52,14 @@ public:
     // Shown while the web scripts' login would travel over plain HTTP.
     QLabel* LAvisoHTTP = nullptr;
     QComboBox* CBTLSFTP = nullptr;
+    // What the chosen secure connection does for the service.
+    QLabel* LTLSFTPEfecto = nullptr;
     // The attendance product.
     QLineEdit *EdIdCentroZC = nullptr, *EdServidorZC = nullptr, *EdUsuarioZC = nullptr, *EdPasswordZC = nullptr,
               *EdClaveInicial = nullptr;
     QSpinBox* EdPuertoZC = nullptr;
     QComboBox* CBTLSZC = nullptr;
+    QLabel* LTLSZCEfecto = nullptr;
     // E-mail and waits.
     QSpinBox *EdPuertoSMTP = nullptr, *EdEsperaConexion = nullptr, *EdEsperaDatos = nullptr;
     QComboBox* CBTLSSMTP = nullptr;
@@ -65,6 +68,7 @@ public:
 
 private:
     void ShowWebLoginWarning();
+    void ShowTlsEffects();
     // The first text field whose text the settings file cannot keep as it
     // is, or null.
     QLineEdit* FieldNotKept() const;

@@ -121,8 +121,8 @@ void TFormExportarZentaControl::BExportarClick()
         o = ExportToAttendance(settings, p.app.StartFolder, xml.bytes, ToCp1252(EdCurso->text()),
                                CBBorrarAntiguo->isChecked(), KeepWindowsPainted());
     }
-    // Old copies the server keeps for good are told after the export's own
-    // outcome: the upload went through either way.
+    // Copies the server keeps for good are told after the export's own
+    // outcome.
     const std::string copies = AttendanceKeptCopiesText(host, o);
     if (!o.ok()) {
         ShowMessageBox(this, AttendanceFailureText(host, o), CaptionAtencion(host), MessageButtons::Ok,

@@ -205,7 +205,7 @@ bool TFormAsistenteFundirHorarios::ReadHeaders()
     LHorario21->setText(QString::fromStdString(ExtractFileName(files_[0])));
     LHorario22->setText(QString::fromStdString(ExtractFileName(files_[1])));
     periods_ = MergePeriods{};
-    if (!ReadMergeHeaders(main_.host(), periods_, files_[0], files_[1]))
+    if (!ReadMergeHeaders(main_.host(), *main_.program.model.dataFile, periods_, files_[0], files_[1]))
         return false;
     LnHoras1->setText(QString::number(periods_.FilePeriods1));
     LnHoras2->setText(QString::number(periods_.FilePeriods2));
@@ -283,7 +283,7 @@ void TFormAsistenteFundirHorarios::Merge()
     BCerrar->setEnabled(false);
     LTexto3->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::unique_ptr<MergeSources> sources = ReadMergeSources(main_.host(), files_[0], files_[1]);
+    const std::unique_ptr<MergeSources> sources = ReadMergeSources(main_.host(), *main_.program.model.dataFile, files_[0], files_[1]);
     if (sources) {
         if (DataSetGivesWay)
             DataSetGivesWay();

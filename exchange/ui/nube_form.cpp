@@ -161,6 +161,12 @@ bool TFormNube::Report(const StoreOutcome& o)
     return false;
 }
 
+void TFormNube::ReportCopies(const std::string& name, const StoreOutcome& o)
+{
+    if (const std::string copies = StoreKeptCopiesText(main_.host(), name, o); !copies.empty())
+        Message(copies, MessageIcon::Warning);
+}
+
 bool TFormNube::IsListed(const QString& name) const
 {
     const std::string typed = ToCp1252(name.trimmed());
@@ -279,10 +285,9 @@ void TFormNube::Save()
                          list_.fileCount);
     }
     const bool saved = Report(o);
-    // Old copies the server keeps for good are told after the save's own
-    // outcome: the upload went through either way.
-    if (const std::string copies = StoreKeptCopiesText(main_.host(), name, o); !copies.empty())
-        Message(copies, MessageIcon::Warning);
+    // Copies the server keeps for good are told after the save's own
+    // outcome.
+    ReportCopies(name, o);
     if (saved)
         accept();
 }
@@ -310,6 +315,7 @@ void TFormNube::Open()
         o = store_->Release(typed);
     }
     Report(o);
+    ReportCopies(typed, o);
     accept();
 }
 
@@ -330,7 +336,9 @@ void TFormNube::BBorrarClick()
         BusyWindow busy(*this, busy_, watch_, *BCancel);
         o = store_->Delete(typed);
     }
-    if (!Report(o))
+    const bool deleted = Report(o);
+    ReportCopies(typed, o);
+    if (!deleted)
         return;
     // The deleted timetable is no longer there to open, delete or replace.
     if (IsListed(EdNombre->text()))

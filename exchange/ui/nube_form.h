@@ -82,6 +82,8 @@ private:
     void Open();
     // Shows the failure of a step; false when there was one.
     bool Report(const StoreOutcome& o);
+    // Tells of the copies of the timetable `name` the server keeps for good.
+    void ReportCopies(const std::string& name, const StoreOutcome& o);
     void Message(const std::string& text, MessageIcon icon);
 
     TMainForm& main_;

@@ -288,7 +288,12 @@ std::unique_ptr<report::Report> MakeFormListasE(ListPrintContext& ctx, ResourceL
     const ListLayout layout =
         ResourceListLayout(kind, ResourceListFields(kind), ctx.m, ctx.screenFont, measure, ctx.host, ListBandWidth(paper));
     const ListRows rows = ReadListRows(table, ColumnFields(layout));
-    return RenderListReport(layout, rows, paper, ListHeadingTextsOf(ctx, layout.title), LoadListLogo(ctx.startFolder));
+    // The number, abbreviation and name of a row on every column page.
+    const ListCells cells{rows.size(), [&rows](size_t row, size_t column) {
+                              return column < rows[row].size() ? rows[row][column] : std::string();
+                          }};
+    return RenderColumnPagedList(layout, 3, cells, paper, ListHeadingTextsOf(ctx, layout.title),
+                                 LoadListLogo(ctx.startFolder));
 }
 
 void PrintIncidencesList(TMainForm& main)

@@ -152,16 +152,16 @@ TEST_F(TemplatesTest, HiddenAndHalfMadeFoldersAreNotListed)
     EXPECT_EQ(TemplateNames(dir.path()), (std::vector<std::string>{"FP", "Mitad", "general"}));
 }
 
-// A template is filled in a staging folder with the bits of the templates
-// folder, and has them once in place; in a templates folder with the
-// sticky bit (every user may write it, nobody may move another's files)
-// nobody else may write in the staging folder while it is filled.
-TEST_F(TemplatesTest, OnlyItsMakerMayWriteInATemplateBeingFilledInAStickyFolder)
+// A template is filled in a staging folder that only its maker may write
+// (whoever may read the templates folder may read it), whatever the bits
+// of the templates folder, and has the bits of the templates folder (less
+// the sticky one) once in place.
+TEST_F(TemplatesTest, OnlyItsMakerMayWriteInATemplateBeingFilled)
 {
     const std::string base = dir.File("plantillas");
     const struct {
         unsigned folder, filled, placed;
-    } cases[] = {{0755u, 0755u, 0755u}, {02775u, 02775u, 02775u}, {0777u, 0777u, 0777u}, {01777u, 0755u, 0777u},
+    } cases[] = {{0755u, 0755u, 0755u}, {02775u, 02755u, 02775u}, {0777u, 0755u, 0777u}, {01777u, 0755u, 0777u},
                  {03775u, 02755u, 02775u}};
     int n = 0;
     for (const auto& c : cases) {
@@ -190,6 +190,33 @@ TEST_F(TemplatesTest, OnlyItsMakerMayWriteInATemplateBeingFilledInAStickyFolder)
         EXPECT_EQ(st.st_mode & 07777, c.placed);
     }
     ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+}
+
+// A hidden folder an unfinished creation left, holding a file the program
+// did not write: it stays with it, the next creation names it (and the
+// file), no later one does, and once the file is gone it is cleared.
+TEST_F(TemplatesTest, AFolderLeftForAFileNotOfTheProgramsIsNamedOnce)
+{
+    const std::string stale = dir.File("plantillas/" + NewStagingName(".zw-plantilla-"));
+    fs::create_directory(stale);
+    dbf::testing::WriteAll(stale + "/NomAsgpl.dbf", "a medio copiar");
+    dbf::testing::WriteAll(stale + "/notas.txt", "mías");
+    std::vector<std::string> left;
+    ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "Primera", &left));
+    ASSERT_EQ(left.size(), 1u);
+    const std::string text = Cp1252ToUtf8(LeftTemplateStagingText(host, left));
+    EXPECT_NE(text.find("La carpeta " + stale + " (notas.txt), en la que el programa preparaba una plantilla"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(dbf::testing::ReadAll(stale + "/notas.txt"), "mías");
+    EXPECT_FALSE(fs::exists(stale + "/NomAsgpl.dbf"));
+
+    ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "Segunda", &left));
+    EXPECT_EQ(left.size(), 1u) << "named again";
+    fs::remove(stale + "/notas.txt");
+    ASSERT_TRUE(CreateTemplate(dm->Engine(), host, dir.path(), "Tercera", &left));
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 // Creations in several processes sharing the start folder: a staging

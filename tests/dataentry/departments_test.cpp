@@ -38,6 +38,7 @@
 #include "model/lookup.h"
 #include "model/session_plans.h"
 #include "platform/file_steps.h"
+#include "platform/other_user.h"
 #include "platform/processes.h"
 #include "platform/staging.h"
 
@@ -962,6 +963,43 @@ TEST_F(RebuildTest, SendingFilesTheSelectedLinesUnderTheChosenDepartment)
 
 // ---- The exchange with ZentasDep ---------------------------------------------------------------------
 
+// An id from `from` on that no account (or, `group`, no group) of this
+// machine has; 0 when there is none.
+unsigned UnusedId(unsigned from, bool group)
+{
+    for (unsigned id = from; id < from + 1000; ++id)
+        if (group ? ::getgrgid(id) == nullptr : ::getpwuid(id) == nullptr)
+            return id;
+    return 0;
+}
+
+// The text of `work` run in a process of its own as the user `uid` in the
+// group `gid` only (the test runs as root; platform/other_user.h). Nothing
+// is made outside the scratch folders: the ids belong to no account.
+std::string AsUser(uid_t uid, gid_t gid, const std::function<int()>& work)
+{
+    return zw::testing::AsUser({uid, gid, {}}, [&] { return std::to_string(work()); });
+}
+
+// 0 when a file could be made at `path` (and was closed), else its errno.
+int MakeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+// The folders above `folder`, up to the temporary folder, made reachable
+// by every user (they are the test's own scratch folders).
+void ReachableByAll(const fs::path& folder)
+{
+    for (fs::path p = folder.parent_path(); p != fs::temp_directory_path() && p.has_relative_path();
+         p = p.parent_path())
+        ::chmod(p.c_str(), 0755);
+}
+
 struct ExchangeTest : DepartTest {
     dbf::testing::TempDir other;
     std::string Exchange() { return DepartExchangeFolder(*dm); }
@@ -1525,12 +1563,14 @@ TEST_F(ExchangeTest, ATableThatCannotBeReplacedFailsEachExportWithTheOldSetWhole
     EXPECT_EQ(State(), SetState::New);
 }
 
-// A staging folder has the permission bits of the exchange folder (without
-// the sticky bit), so that whoever may write in the folder may finish or
-// clear what a stopped export of another member left; in a folder with the
-// sticky bit (one every user may write, /tmp-like) nobody else could, and
-// nobody else may write in it.
-TEST_F(ExchangeTest, AStagingFolderHasThePermissionsOfTheExchangeFolder)
+// A staging folder (and the folder of the files its set replaces) is
+// writable by its maker only, whatever the exchange folder's bits: a
+// folder a group shares, with or without the sticky bit, or one every user
+// may write. Whoever may read the folder may read it, and it keeps the
+// folder's group. Another user, who may write in the exchange folder
+// itself, cannot put a file into it (as root only: the other user is a
+// process with an id no account has).
+TEST_F(ExchangeTest, AStagingFolderIsWritableByItsMakerOnly)
 {
     Department();
     OldSet();
@@ -1539,22 +1579,44 @@ TEST_F(ExchangeTest, AStagingFolderHasThePermissionsOfTheExchangeFolder)
                                    [](const std::string& step) { return step.ends_with("/anterior"); });
     ASSERT_NE(made, steps.end());
     const int afterMade = static_cast<int>(made - steps.begin()) + 1;
-    for (const auto& [mode, staging] : {std::pair{02775u, 02775u}, std::pair{0755u, 0755u}, std::pair{0777u, 0777u},
-                                        std::pair{01777u, 0755u}, std::pair{03775u, 02755u}}) {
-        SCOPED_TRACE(mode);
+    const bool root = ::geteuid() == 0;
+    const uid_t member = root ? UnusedId(61000, false) : 0;
+    const gid_t group = root ? UnusedId(61000, true) : 0;
+    ReachableByAll(Exchange());
+    for (const auto& [mode, staging] : {std::pair{02775u, 02755u}, std::pair{0755u, 0755u}, std::pair{0777u, 0755u},
+                                        std::pair{01777u, 0755u}, std::pair{03775u, 02755u}, std::pair{0770u, 0750u}}) {
+        SCOPED_TRACE(std::to_string(mode));
         OldSet();
+        if (member != 0 && group != 0) {
+            ASSERT_EQ(::chown(Exchange().c_str(), 0, group), 0);
+        }
         ASSERT_EQ(::chmod(Exchange().c_str(), mode), 0);
         ASSERT_TRUE(zw::testing::StoppedBeforeStep(afterMade, [&] { Export(); }));
         ASSERT_EQ(StagingFolders().size(), 1u);
-        struct stat st {};
-        ASSERT_EQ(::stat(StagingFolders()[0].c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, staging);
-        ASSERT_EQ(::stat((StagingFolders()[0] + "/anterior").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, staging);
+        const std::string stage = StagingFolders()[0];
+        for (const std::string& folder : {stage, stage + "/anterior"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, staging) << folder;
+            if (member != 0 && group != 0 && (mode & S_ISGID) != 0) {
+                EXPECT_EQ(st.st_gid, group) << folder;
+            }
+            // Where another user may write in the exchange folder.
+            if (member != 0 && group != 0 && (mode & 0022) != 0) {
+                const std::string theirs = folder + "/ajeno.txt";
+                EXPECT_EQ(AsUser(member, group, [&] { return MakeFile(Exchange() + "/suyo.txt"); }), "0")
+                    << "the other user cannot write in the exchange folder";
+                EXPECT_EQ(AsUser(member, group, [&] { return MakeFile(theirs); }), std::to_string(EACCES)) << theirs;
+                EXPECT_FALSE(fs::exists(theirs));
+                fs::remove(Exchange() + "/suyo.txt");
+            }
+        }
         Restart();
         ExpectNoStagingIn(Exchange());
         ASSERT_EQ(::chmod(Exchange().c_str(), 0755), 0);
     }
+    if (member == 0 || group == 0)
+        GTEST_SKIP() << "the bits were checked; another user's write needs root (and ids no account has)";
 }
 
 // A file of someone else's put in the place of a staged table between two
@@ -1623,6 +1685,55 @@ TEST_F(ExchangeTest, AStagedTableThatIsNoLongerTheOneWrittenIsNotMovedIn)
     }
     EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
     EXPECT_EQ(State(), SetState::New);
+    ExpectNoStagingIn(Exchange());
+}
+
+// A file the program did not write, put into an export's staging folder
+// while it builds the tables: the folder stays with it, and the export
+// that leaves it says so, naming the folder and the file, and no later
+// export or import says it again; once the file is gone, the next export
+// clears the folder.
+TEST_F(ExchangeTest, AStagingFolderLeftForAFileNotOfTheProgramsIsNamedOnce)
+{
+    Department();
+    OldSet();
+    dview.folder = other.path();
+    std::string stage;
+    {
+        zw::testing::ScopedFileSteps hook([&](std::string_view step) {
+            if (stage.empty() && step.starts_with("write the tables in ")) {
+                stage = StagingFolders().at(0);
+                dbf::testing::WriteAll(stage + "/notas.txt", "mías");
+            }
+            return 0;
+        });
+        planning->BExportarDepartClick();
+    }
+    ASSERT_FALSE(stage.empty());
+    ASSERT_EQ(host.shown.size(), 2u) << ::testing::PrintToString(host.shown);
+    EXPECT_NE(host.shown[0].find("La carpeta " + stage + ", en la que el programa preparó las tablas"),
+              std::string::npos)
+        << host.shown[0];
+    EXPECT_NE(host.shown[0].find("(notas.txt)"), std::string::npos) << host.shown[0];
+    EXPECT_EQ(host.shown[1], "Proceso terminado");
+    EXPECT_EQ(State(), SetState::New);
+    EXPECT_EQ(StagingFolders(), std::vector<std::string>{stage});
+
+    // Told once: not by the next start, export or import.
+    Restart();
+    host.shown.clear();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown, std::vector<std::string>{"Proceso terminado"});
+    host.shown.clear();
+    planning->BImportarDepartClick();
+    for (const std::string& said : host.shown)
+        EXPECT_EQ(said.find(stage), std::string::npos) << said;
+    EXPECT_EQ(dbf::testing::ReadAll(stage + "/notas.txt"), "mías");
+
+    fs::remove(stage + "/notas.txt");
+    host.shown.clear();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown, std::vector<std::string>{"Proceso terminado"});
     ExpectNoStagingIn(Exchange());
 }
 
@@ -1850,10 +1961,14 @@ TEST_F(ExchangeTest, FilesCreatedInTheFolderDuringExportsAreKept)
 // A folder that the members of a group share, with a default ACL: an
 // export keeps its owner, group, mode and ACLs, a member's own files keep
 // theirs (a private one stops nothing), and another member can still write
-// in it and export, and puts right what a stopped export of the first left.
-// The members and their group are ids that no account of this machine has:
-// nothing is made outside the scratch folders. Needs root (to act as the
-// members), setfacl and getfacl, and a file system with ACLs.
+// in it and export. What a stopped export of the first member left (its
+// set half moved in) is his: the other member's export puts its own set in
+// whole all the same; the first member's next export finds the tables his
+// stopped export replaced superseded by that set, leaves them in their
+// staging folder and says so, once. The members and their group are
+// ids that no account of this machine has: nothing is made outside the
+// scratch folders. Needs root (to act as the members), setfacl and getfacl,
+// and a file system with ACLs.
 TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
 {
     if (::geteuid() != 0)
@@ -1863,15 +1978,9 @@ TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
     const auto run = [](const std::string& command) {
         return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
     };
-    const auto unused = [](unsigned from, const std::function<bool(unsigned)>& taken) {
-        for (unsigned id = from; id < from + 1000; ++id)
-            if (!taken(id))
-                return id;
-        return 0u;
-    };
-    const uid_t a = unused(61000, [](unsigned id) { return ::getpwuid(id) != nullptr; });
-    const uid_t b = unused(a + 1, [](unsigned id) { return ::getpwuid(id) != nullptr; });
-    const gid_t profes = unused(61000, [](unsigned id) { return ::getgrgid(id) != nullptr; });
+    const uid_t a = UnusedId(61000, false);
+    const uid_t b = UnusedId(a + 1, false);
+    const gid_t profes = UnusedId(61000, true);
     if (a == 0 || b == 0 || profes == 0)
         GTEST_SKIP() << "no unused ids";
 
@@ -1879,9 +1988,7 @@ TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
     planning->BExportarDepartClick();   // no destination: the tables only
     const std::string folder = Exchange();
     // The members reach the folder.
-    for (fs::path p = fs::path(folder).parent_path(); p != fs::temp_directory_path() && p.has_relative_path();
-         p = p.parent_path())
-        ::chmod(p.c_str(), 0755);
+    ReachableByAll(folder);
     ASSERT_EQ(::chown(folder.c_str(), a, profes), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
     if (!run("setfacl -m g:" + std::to_string(profes) + ":rwx -d -m g:" + std::to_string(profes) + ":rwx '" + folder
@@ -1904,30 +2011,27 @@ TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
     ASSERT_EQ(::chown(privado.c_str(), a, profes), 0);
     ASSERT_EQ(::chmod(privado.c_str(), 0600), 0);
 
-    // Work of a member, in a process of its own: its exit status.
-    const auto as = [&](uid_t user, const std::function<int()>& work) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const gid_t groups[] = {profes};
-            if (::setgroups(1, groups) != 0 || ::setgid(profes) != 0 || ::setuid(user) != 0)
-                ::_exit(2);
-            ::_exit(work());
-        }
-        int status = -1;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // An export: "written" when it put its set in, and " told" when it
+    // named the staging folder that `named` says.
+    std::string named;
+    const auto exportAs = [&] {
+        std::vector<LeftStaging> left;
+        const bool written = static_cast<bool>(WriteDepartExchangeTables(m, *dm, "MAT", &left));
+        const bool told = left.size() == 1 && left[0].folder == named && left[0].kind == LeftStaging::Kind::Replaced;
+        return std::string(written ? "written" : "failed") + (told ? " told" : "");
     };
-    const auto exportAs = [&] { return WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1; };
     // Member a's export, stopped while it moved its set in.
     const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
-    EXPECT_EQ(as(a, [&] { return zw::testing::StoppedBeforeStep(CommitStep(steps), [&] { Export(); }) ? 0 : 1; }), 0);
-    EXPECT_EQ(StagingFolders().size(), 1u);
-    for (const uid_t user : {b, uid_t(0)}) {
-        SCOPED_TRACE(user == 0 ? "root" : "member b");
-        if (user == 0)
-            EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
-        else
-            EXPECT_EQ(as(user, exportAs), 0) << "the export of another member failed";
+    EXPECT_EQ(AsUser(a, profes,
+                     [&] { return zw::testing::StoppedBeforeStep(CommitStep(steps), [&] { Export(); }) ? 0 : 1; }),
+              "0");
+    ASSERT_EQ(StagingFolders().size(), 1u);
+    named = StagingFolders()[0];
+    for (const uid_t user : {b, a, uid_t(0)}) {
+        SCOPED_TRACE(user == 0 ? "root" : user == a ? "member a" : "member b");
+        // The folder a left is named once, to him.
+        EXPECT_EQ(user == 0 ? exportAs() : zw::testing::AsUser({user, profes, {}}, exportAs),
+                  user == a ? "written told" : "written");
         struct stat st {};
         ASSERT_EQ(::stat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, a);
@@ -1937,15 +2041,47 @@ TEST_F(ExchangeTest, ASharedFolderKeepsItsOwnerGroupAndAcls)
         ASSERT_EQ(::stat(privado.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, a);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_EQ(as(b,
-                     [&] {
-                         const int fd = ::open((folder + "/escrito-b.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-                         return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
-                     }),
-                  0)
+        EXPECT_EQ(AsUser(b, profes, [&] { return MakeFile(folder + "/escrito-b.txt"); }), "0")
             << "another member can no longer write in the folder";
+        fs::remove(folder + "/escrito-b.txt");
         EXPECT_EQ(Rows(folder, "Profe.dbf").size(), 3u);
-        ExpectNoStagingIn(folder);
+        EXPECT_EQ(StagingFolders(), std::vector<std::string>{named});
+    }
+}
+
+// In a folder every user may write where nobody may move or remove
+// another's files (the sticky bit), a table of another user's stops the
+// export: it says which and why, and the folder keeps its old set whole
+// (as root only: the users are processes with ids no account has).
+TEST_F(ExchangeTest, AnExportStoppedByAnotherUsersTableSaysWhy)
+{
+    const uid_t owner = ::geteuid() == 0 ? UnusedId(61000, false) : 0;
+    const uid_t user = owner != 0 ? UnusedId(owner + 1, false) : 0;
+    const gid_t group = owner != 0 ? UnusedId(61000, true) : 0;
+    if (owner == 0 || user == 0 || group == 0)
+        GTEST_SKIP() << "needs root (and ids no account has) to act as two users";
+    Department();
+    for (const unsigned mode : {01777u, 03775u}) {
+        SCOPED_TRACE(std::to_string(mode));
+        OldSet();
+        ReachableByAll(Exchange());
+        ASSERT_EQ(::chown(Exchange().c_str(), 0, group), 0);
+        ASSERT_EQ(::chmod(Exchange().c_str(), mode), 0);
+        for (const char* name : kOldSet)
+            ASSERT_EQ(::chown((Exchange() + "/" + name).c_str(), std::string(name) == "AsigDeProf.dbf" ? owner : user,
+                              group),
+                      0);
+        const std::string text = zw::testing::AsUser({user, group, {}}, [&] {
+            const dbf::Result r = WriteDepartExchangeTables(m, *dm, "MAT");
+            return r ? std::string() : r.message();
+        });
+        EXPECT_NE(text.find("No se ha podido escribir " + Exchange() + "/AsigDeProf.dbf.\n"), std::string::npos)
+            << text;
+        EXPECT_NE(Cp1252ToUtf8(text).find("El archivo es de otro usuario (" + std::to_string(owner) + ")"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(State(), SetState::Old);
+        ExpectNoStagingIn(Exchange());
     }
 }
 

@@ -209,7 +209,7 @@ TEST_F(EmailSend, AServerThatCannotBeReachedEndsTheSendAndSaysSo)
         SendTeacherTimetables(host, teachers, TeacherMarks(), {}, texts, pdfs, smtp, dir.path());
     ASSERT_EQ(report.outcomes.size(), 2u);
     EXPECT_EQ(report.Sent(), 0);
-    EXPECT_EQ(Cp1252ToUtf8(report.outcomes[0].why).rfind("no se puede conectar con el servidor: el servidor rechaza la conexión (", 0), 0u)
+    EXPECT_EQ(Cp1252ToUtf8(report.outcomes[0].why), "no se puede conectar con el servidor: el servidor rechaza la conexión")
         << report.outcomes[0].why;
     EXPECT_EQ(report.outcomes[1].why.rfind("no se ha intentado: no se puede conectar", 0), 0u) << report.outcomes[1].why;
     EXPECT_EQ(pdfs.rendered.size(), 1u);   // nothing more was rendered once the server was out of reach
@@ -222,6 +222,8 @@ TEST_F(EmailSend, AServerThatCannotBeReachedEndsTheSendAndSaysSo)
 TEST_F(EmailSend, ALoginThatCannotGoOverTlsEndsTheSend)
 {
     const std::string plainLogin = "el usuario y la contraseña no se envían por una conexión sin cifrar";
+    const std::string notOffered =
+        "el servidor no ofrece una conexión cifrada, y el usuario y la contraseña no se envían sin cifrar";
     const std::string tls = "no se ha podido establecer una conexión segura con el servidor";
     struct Case {
         const char* server;
@@ -230,8 +232,8 @@ TEST_F(EmailSend, ALoginThatCannotGoOverTlsEndsTheSend)
     };
     const Case cases[] = {
         {"auth", net::Tls::Off, plainLogin},
-        {"auth", net::Tls::IfOffered, plainLogin},
-        {"helo", net::Tls::IfOffered, plainLogin},
+        {"auth", net::Tls::IfOffered, notOffered},
+        {"helo", net::Tls::IfOffered, notOffered},
         {"helo", net::Tls::Required, tls},
     };
     const std::vector<TeacherRow> teachers = {{1, "PER", "Ana", "", "ana@ies.es"},
@@ -255,6 +257,7 @@ TEST_F(EmailSend, ALoginThatCannotGoOverTlsEndsTheSend)
         EXPECT_EQ(report.Sent(), 0);
         const std::string why = Cp1252ToUtf8(report.outcomes[0].why);
         EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
+        EXPECT_EQ(why.find(" ("), std::string::npos) << "the library's words after the program's own cause: " << why;
         for (size_t i = 1; i < 3; ++i)
             EXPECT_EQ(Cp1252ToUtf8(report.outcomes[i].why), "no se ha intentado: " + why);
         EXPECT_EQ(pdfs.rendered.size(), 1u);
@@ -507,9 +510,10 @@ TEST(EmailFiles, TheFolderOfASendStoppedShortGoesWithTheNextSend)
     EXPECT_FALSE(fs::exists(made));
 }
 
-// Every failure reads its cause in Spanish first; the library's words,
-// where they add something, follow in brackets, and the program's own
-// English words for a datum it refused never show.
+// Every failure reads its cause in Spanish; the library's words follow in
+// brackets only where the program has no cause of its own to give (and
+// the server's own words after an error it replied with), and the
+// program's own English words for a datum it refused never show.
 TEST(NetworkMessages, EachFailureSaysItsCauseInSpanishFirst)
 {
     testing::RecordingHost host;
@@ -519,29 +523,29 @@ TEST(NetworkMessages, EachFailureSaysItsCauseInSpanishFirst)
     };
     const Case cases[] = {
         {{net::Failure::Connect, 0, "Failed to connect: Connection refused", net::Cause::Refused},
-         "no se puede conectar con el servidor: el servidor rechaza la conexión (Failed to connect: Connection refused)"},
+         "no se puede conectar con el servidor: el servidor rechaza la conexión"},
         {{net::Failure::Connect, 0, "Could not resolve host: x", net::Cause::HostNotFound},
-         "no se puede conectar con el servidor: no hay ningún servidor con ese nombre, o no hay red (Could not resolve "
-         "host: x)"},
+         "no se puede conectar con el servidor: no hay ningún servidor con ese nombre, o no hay red"},
         {{net::Failure::Connect, 0, "Connection timed out", net::Cause::NoAnswer},
-         "no se puede conectar con el servidor: no ha respondido a tiempo (Connection timed out)"},
+         "no se puede conectar con el servidor: no ha respondido a tiempo"},
         {{net::Failure::Connect, 0, "No route to host"}, "no se puede conectar con el servidor (No route to host)"},
         {{net::Failure::Transfer, 0, "server response timeout", net::Cause::NoAnswer},
-         "el servidor no ha respondido a tiempo (server response timeout)"},
+         "el servidor no ha respondido a tiempo"},
         {{net::Failure::Transfer, 0, "Send failure: Broken pipe"},
          "la conexión con el servidor se ha cortado (Send failure: Broken pipe)"},
         {{net::Failure::Transfer, 0, "Operation too slow. Less than 1024 bytes/sec transferred the last 30 seconds",
           net::Cause::TooSlow},
-         "la transferencia se ha detenido o iba demasiado lenta (Operation too slow. Less than 1024 bytes/sec "
-         "transferred the last 30 seconds)"},
+         "la transferencia se ha detenido o iba demasiado lenta"},
         {{net::Failure::Tls, 0, "STARTTLS not supported.", net::Cause::TlsNotOffered},
-         "no se ha podido establecer una conexión segura con el servidor: el servidor no la ofrece (STARTTLS not "
-         "supported.)"},
+         "no se ha podido establecer una conexión segura con el servidor: el servidor no la ofrece"},
         {{net::Failure::Tls, 0, "SSL certificate problem", net::Cause::Certificate},
-         "no se ha podido establecer una conexión segura con el servidor: su certificado no es de confianza (SSL "
-         "certificate problem)"},
-        {{net::Failure::Login, 535, "Login denied"}, "el servidor no acepta el usuario o la contraseña (Login denied)"},
+         "no se ha podido establecer una conexión segura con el servidor: su certificado no es de confianza"},
+        {{net::Failure::Tls, 0, "SSL connect error"},
+         "no se ha podido establecer una conexión segura con el servidor (SSL connect error)"},
+        {{net::Failure::Login, 535, "Login denied"}, "el servidor no acepta el usuario o la contraseña"},
         {{net::Failure::PlainLogin, 0, {}}, "el usuario y la contraseña no se envían por una conexión sin cifrar"},
+        {{net::Failure::PlainLogin, 0, "Requested SSL level failed", net::Cause::TlsNotOffered},
+         "el servidor no ofrece una conexión cifrada, y el usuario y la contraseña no se envían sin cifrar"},
         {{net::Failure::Server, 554, "554 5.7.1 Mensaje rechazado"},
          "el servidor ha respondido con un error (554 5.7.1 Mensaje rechazado)"},
         {net::Result::Refused("host name \"a b\"", net::Cause::BadHost), "el nombre del servidor no es válido"},
@@ -552,7 +556,8 @@ TEST(NetworkMessages, EachFailureSaysItsCauseInSpanishFirst)
         {net::Result::Refused("subject", net::Cause::BadHeader),
          "el asunto o el nombre de un adjunto tiene caracteres que no se pueden enviar"},
         {net::Result::Refused("file name", net::Cause::BadPath), "el nombre del archivo en el servidor no es válido"},
-        {{net::Failure::Cancelled, 0, {}}, "cancelado"},
+        {{net::Failure::Cancelled, 0, "Callback aborted"}, "cancelado"},
+        {{net::Failure::TooLarge, 0, "Maximum file size exceeded"}, "el servidor ha enviado más datos de los esperados"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Cp1252ToUtf8(NetFailureText(host, c.r)), c.expected);

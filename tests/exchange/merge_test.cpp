@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,6 +33,8 @@
 
 namespace zw::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 // ---- Start periods --------------------------------------------------------------------
 
@@ -270,44 +273,84 @@ TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
     EXPECT_EQ(MergeTimetables(m, Periods(7), good, noSessions), 1);
 
     int32_t periods = 0;
-    EXPECT_EQ(ReadMergeFileHeader(host, good, periods), 1);
+    EXPECT_EQ(ReadMergeFileHeader(host, *m.dataFile, good, periods), 1);
     EXPECT_EQ(periods, 6);
     dbf::testing::WriteAll(dir.File("old.dat"), "ZENTAS-VS.00H 5 6");
-    EXPECT_EQ(ReadMergeFileHeader(host, dir.File("old.dat"), periods), 0);
+    EXPECT_EQ(ReadMergeFileHeader(host, *m.dataFile, dir.File("old.dat"), periods), 0);
 }
 
 // A timetable whose last save stopped after its commit (another program
-// killed before it renamed anything) is merged as that save left it, and
-// the save is finished on the way: its data file and settings file are
-// those of that save, and nothing of it stays beside them.
+// killed before or between its renames) is merged as that save left it:
+// - the save is finished on the way, its data file with the settings file
+//   beside it, also one that is a link into another folder (whose
+//   temporary the save's list names by its whole path): both are that
+//   save's, and nothing of it stays beside them;
+// - where it cannot be finished (a folder this user may only read; here
+//   every rename and removal fails), the merge reads what the save
+//   committed and changes no file.
 TEST_F(MergeTest, ATimetableWhoseSaveStoppedAfterItsCommitIsReadAsThatSaveLeftIt)
 {
+    // The data file's settings file and the file steps, as the program's
+    // data-file services give them.
+    struct SchoolFiles : DataFileServices {
+        FileOps* ops = &FileOps::System();
+        std::string SettingsFileOf(const std::string& dataFile) override { return DataSettingsPathFor(dataFile); }
+        FileOps& Files() override { return *ops; }
+    };
     const std::string saved = ReadWholeFile(Timetable("a.dat", "1A", "")).value();
     const std::string path = dir.File("b.dat"), settings = dir.File("b.CFG");
-    dbf::testing::WriteAll(path, "ZENTAS-VS.00H 5 6");   // what that save replaces
-    dbf::testing::WriteAll(settings, "old settings");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Stopped before its fifth step: the temporaries and their list are
-        // in place, the files not yet renamed.
-        StepOps stopping(StepOps::Mode::Stop, 5);
-        FileError error;
-        ReplaceFileSet({{path, saved, {}}, {settings, "new settings", {}}}, error, nullptr, stopping);
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_EQ(ReadWholeFile(path).value_or(""), "ZENTAS-VS.00H 5 6");
+    const std::string elsewhere = dir.File("comun/b.CFG");
+    fs::create_directories(dir.File("comun"));
+    const std::string before = "ZENTAS-VS.00H 5 7";   // what that save replaces: 7 periods
+    struct Row {
+        const char* what;
+        int stoppedAt;   // 5: before the data file's rename, 6: before the settings file's
+        bool linked, readOnly;
+    };
+    const Row rows[] = {
+        {"stopped before any rename", 5, false, false},
+        {"stopped between the renames, the settings file a link elsewhere", 6, true, false},
+        {"a folder that may not be changed, stopped before any rename", 5, false, true},
+        {"a folder that may not be changed, stopped between the renames", 6, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(settings);
+        if (row.linked)
+            fs::create_symlink(elsewhere, settings);
+        dbf::testing::WriteAll(path, before);
+        dbf::testing::WriteAll(row.linked ? elsewhere : settings, "old settings");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, row.stoppedAt);
+            FileError error;
+            ReplaceFileSet({{path, saved, {}}, {settings, "new settings", {}}}, error, nullptr, stopping);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto onDisk = [&] {
+            return std::make_pair(ReadWholeFile(path).value_or(""), ReadWholeFile(settings).value_or(""));
+        };
+        const auto stopped = onDisk();
 
-    int32_t periods = 0;
-    EXPECT_EQ(ReadMergeFileHeader(host, path, periods), 1);
-    EXPECT_EQ(periods, 6);
-    EXPECT_EQ(ReadWholeFile(path).value_or(""), saved);
-    EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
-    EXPECT_TRUE(ProgramTempsOf(path).empty());
-    EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        SchoolFiles files;
+        ReadOnlyFolderOps readOnly;
+        if (row.readOnly)
+            files.ops = &readOnly;
+        int32_t periods = 0;
+        EXPECT_EQ(ReadMergeFileHeader(host, files, path, periods), 1);
+        EXPECT_EQ(periods, 6);
+        if (row.readOnly) {
+            EXPECT_EQ(onDisk(), stopped);
+            continue;
+        }
+        EXPECT_EQ(onDisk(), std::make_pair(saved, std::string("new settings")));
+        EXPECT_TRUE(ProgramTempsOf(path).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+    }
 }
 
 // A merge whose subject lines cannot be prepared (here a connection of 101

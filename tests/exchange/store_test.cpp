@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include <zip.h>
 #include <zlib.h>
@@ -152,8 +155,56 @@ TEST(StoreSettings, ReadFromTheIniFileWhichThenOnlyItsOwnerReads)
     const StoreOutcome o = store.List(list);
     EXPECT_EQ(o.step, StoreOutcome::Step::NotConfigured);
     testing::RecordingHost host;
+    // The message names the field to fill in, and where it is.
     EXPECT_EQ(Cp1252ToUtf8(StoreFailureText(host, o)),
-              "El servicio no está configurado: falta [Nube] Servidor en Zentawin.ini.");
+              "El servicio no está configurado: falta «Servidor» en la página «Horarios en la nube» de la "
+              "configuración de red (menú Utilidades, «Configuración de red...»).");
+    none.webHost = "web.example.es";
+    none.httpUser = none.httpPassword = "w";
+    none.ftpUser = "f";
+    EXPECT_EQ(Cp1252ToUtf8(StoreFailureText(host, CloudStore(none, dir.path()).Save("h", "x", "y", 1))),
+              "El servicio no está configurado: falta «Contraseña FTP» en la página «Horarios en la nube» de la "
+              "configuración de red (menú Utilidades, «Configuración de red...»).");
+}
+
+// An FTP server that offers no secure connection: whatever the choice of
+// a secure connection, the store never sends its login there, and a save
+// says why in the program's words alone.
+TEST(StoreSettings, APlainFtpServerIsRefusedWithTheProgramsOwnReason)
+{
+    TempDir dir;
+    LoopbackServers servers;
+    testing::LoopbackOptions o;
+    o.ftp = true;
+    o.http = true;
+    o.httpUser = "web";
+    o.httpPassword = "clave web";
+    std::string error;
+    ASSERT_TRUE(servers.Start(dir.File("server"), dir.File("log"), o, error)) << error;
+    NetworkSettings settings = testing::LoopbackSettings(servers);
+    settings.https = false;
+    settings.caFile.clear();
+    const struct {
+        net::Tls tls;
+        const char* why;
+    } cases[] = {
+        {net::Tls::Off, "el usuario y la contraseña no se envían por una conexión sin cifrar"},
+        {net::Tls::IfOffered,
+         "el servidor no ofrece una conexión cifrada, y el usuario y la contraseña no se envían sin cifrar"},
+        {net::Tls::Required, "no se ha podido establecer una conexión segura con el servidor: el servidor no la ofrece"},
+    };
+    testing::RecordingHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.tls));
+        settings.ftpTls = c.tls;
+        CloudStore store(settings, dir.File("start"));
+        const StoreOutcome saved = store.Save("h", test::SmallSchool().Bytes(), "ajustes", 1);
+        EXPECT_EQ(saved.step, StoreOutcome::Step::Upload);
+        EXPECT_EQ(Cp1252ToUtf8(StoreFailureText(host, saved)),
+                  std::string("No se ha podido subir el horario a la nube: ") + c.why + ".");
+    }
+    EXPECT_TRUE(servers.Logins(false).empty());
+    EXPECT_FALSE(fs::exists(servers.Root() + "/h.zip"));
 }
 
 // A store over loopback servers in a scratch start folder.
@@ -622,9 +673,14 @@ struct StoreServers {
     NetworkSettings settings;
     std::string start;
 
+    // The servers' certificate and key; empty: made for the run.
+    std::string cert, key;
+
     bool Start(bool noReplace, const std::string& perm = "elradfmwMT", bool noOverwrite = false)
     {
         testing::LoopbackOptions o = testing::WebAndFtp();
+        o.cert = cert;
+        o.key = key;
         o.ftpNoReplace = noReplace;
         o.ftpPerm = perm;
         o.ftpNoOverwrite = noOverwrite;
@@ -718,6 +774,31 @@ void PrintTo(const ServerKind& kind, std::ostream* out)
 
 struct StoreStoppedSave : ::testing::TestWithParam<ServerKind> {};
 
+// The archives of two versions of "h" stored one after the other on `s`
+// (`first`, then `second`), and the steps (ftp-steps.log) of a save of
+// `third` over them, the server set as such a save finds it before and
+// after (ResetServer); no steps when a save failed.
+struct StoredVersions {
+    std::string archive0, archiveA;
+    std::vector<std::string> steps;
+};
+StoredVersions StoreVersions(const StoreServers& s, const ServerKind& kind, CloudStore& store,
+                             const std::string& first, const std::string& second, const std::string& third)
+{
+    StoredVersions v;
+    EXPECT_TRUE(store.Save("h", first, "ajustes", 1).ok());
+    v.archive0 = ReadAll(s.Server("h.zip"));
+    EXPECT_TRUE(store.Save("h", second, "ajustes", 1).ok());
+    v.archiveA = ReadAll(s.Server("h.zip"));
+    ResetServer(s, kind, v.archiveA, v.archive0);
+    s.Steps("count");
+    const size_t before = s.StepCount();
+    if (store.Save("h", third, "ajustes", 1).ok())
+        v.steps = s.StepsSince(before);
+    ResetServer(s, kind, v.archiveA, v.archive0);
+    return v;
+}
+
 // A save replacing a stored timetable, with each of its steps refused in
 // turn, stopped after each of its steps (as if the program had been
 // killed there), and carried out with its reply lost (the link broken
@@ -738,18 +819,11 @@ void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
     StoreServers s;
     ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
     CloudStore store(s.settings, s.start);
-    ASSERT_TRUE(store.Save("h", data0, "ajustes", 1).ok());
-    const std::string archive0 = ReadAll(s.Server("h.zip"));
-    ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
-    const std::string archiveA = ReadAll(s.Server("h.zip"));
-    ASSERT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataA);
-
     // The steps of a save over a stored timetable.
-    ResetServer(s, kind, archiveA, archive0);
-    s.Steps("count");
-    const size_t before = s.StepCount();
-    ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
-    const std::vector<std::string> steps = s.StepsSince(before);
+    const StoredVersions stored = StoreVersions(s, kind, store, data0, dataA, dataB);
+    const std::string &archive0 = stored.archive0, &archiveA = stored.archiveA;
+    const std::vector<std::string>& steps = stored.steps;
+    ASSERT_EQ(ArchivedData(s.Server("h.zip"), "h"), dataA);
     const size_t expectedSteps = !kind.noReplace ? 3u : kind.deletes ? 8u : 11u;
     ASSERT_EQ(steps.size(), expectedSteps) << ::testing::PrintToString(steps);
 
@@ -819,16 +893,10 @@ void TakenAfterASaveStoppedAtEachStep(const ServerKind& kind, bool open)
     ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
     CloudStore store(s.settings, s.start);
     CloudStore other(s.settings, s.dir.File("otro"));
-    ASSERT_TRUE(store.Save("h", data0, "ajustes", 1).ok());
-    const std::string archive0 = ReadAll(s.Server("h.zip"));
-    ASSERT_TRUE(store.Save("h", dataA, "ajustes", 1).ok());
-    const std::string archiveA = ReadAll(s.Server("h.zip"));
-    ResetServer(s, kind, archiveA, archive0);
-    s.Steps("count");
-    const size_t before = s.StepCount();
-    ASSERT_TRUE(store.Save("h", dataB, "ajustes", 1).ok());
-    const size_t stepCount = s.StepsSince(before).size();
-    for (size_t k = 1; k <= stepCount; ++k) {
+    const StoredVersions stored = StoreVersions(s, kind, store, data0, dataA, dataB);
+    ASSERT_FALSE(stored.steps.empty());
+    const std::string &archive0 = stored.archive0, &archiveA = stored.archiveA;
+    for (size_t k = 1; k <= stored.steps.size(); ++k) {
         SCOPED_TRACE(std::string(open ? "open" : "delete") + " after a save stopped at step "
                      + std::to_string(k));
         ResetServer(s, kind, archiveA, archive0);
@@ -883,6 +951,68 @@ void TakenAfterASaveStoppedAtEachStep(const ServerKind& kind, bool open)
     }
 }
 
+// A save stopped after each of its steps, then the timetable deleted by
+// another program that listed it before (it runs no repair first): the
+// delete takes every working copy of the timetable with it, or says which
+// the server keeps, and no list, open or save after it, of either
+// program, brings the deleted timetable back. A save of the name later
+// stores only what it saves.
+void DeletedElsewhereAfterASaveStoppedAtEachStep(const ServerKind& kind)
+{
+    const std::string data0 = SchoolVersion('0'), dataA = SchoolVersion('A'), dataB = SchoolVersion('B'),
+                      dataC = SchoolVersion('C');
+    SCOPED_TRACE(kind.what);
+    StoreServers s;
+    ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
+    CloudStore store(s.settings, s.start);
+    CloudStore other(s.settings, s.dir.File("otro"));
+    testing::RecordingHost host;
+    const StoredVersions stored = StoreVersions(s, kind, store, data0, dataA, dataB);
+    ASSERT_FALSE(stored.steps.empty());
+    const std::string &archive0 = stored.archive0, &archiveA = stored.archiveA;
+    const auto noSuchTimetable = [&](CloudStore& c) {
+        StoreList list;
+        ASSERT_TRUE(c.List(list).ok());
+        for (const StoreEntry& e : list.entries)
+            EXPECT_NE(e.name, "h") << "the deleted timetable is listed again";
+        EXPECT_FALSE(fs::exists(s.Server("h.zip")));
+    };
+    for (size_t k = 1; k <= stored.steps.size(); ++k) {
+        SCOPED_TRACE("a delete after a save stopped at step " + std::to_string(k));
+        ResetServer(s, kind, archiveA, archive0);
+        s.Steps("stop " + std::to_string(k));
+        (void)store.Save("h", dataB, "ajustes", 1);
+        s.Steps({});
+
+        const StoreOutcome deleted = other.Delete("h");
+        ASSERT_TRUE(deleted.ok()) << deleted.net.detail;
+        // What is left of it is what the delete named.
+        EXPECT_EQ(deleted.keptCopies, WorkingNames(s));
+        EXPECT_EQ(deleted.copies, StoreOutcome::Copies::NotRemoved);
+        const std::string told = Cp1252ToUtf8(StoreKeptCopiesText(host, "h", deleted));
+        for (const std::string& copy : deleted.keptCopies)
+            EXPECT_NE(told.find(copy), std::string::npos) << told;
+        if (kind.deletes) {
+            EXPECT_EQ(FolderFiles(s.servers.Root()), std::vector<std::string>{}) << "the delete left its data";
+        }
+        for (const std::string& f : WorkingNames(s))
+            EXPECT_TRUE(net::UploadWorkName(f)->aside) << f << " would bring the timetable back";
+
+        // Lists of both programs, an open by the one whose save stopped.
+        noSuchTimetable(store);
+        noSuchTimetable(other);
+        std::string dataFile;
+        EXPECT_EQ(store.Fetch("h", dataFile).step, StoreOutcome::Step::Download);
+        EXPECT_FALSE(fs::exists(s.Server("h.zip")));
+        // Saved again under its name: what that save stored, nothing older.
+        ASSERT_TRUE(store.Save("h", dataC, "ajustes", 1).ok());
+        StoreList list;
+        ASSERT_TRUE(other.List(list).ok());
+        ASSERT_EQ(list.entries.size(), 1u);
+        EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == dataC) << "the save did not store what it saved";
+    }
+}
+
 TEST_P(StoreStoppedSave, ASaveRefusedAtAnyStepLeavesAWholeArchive)
 {
     SaveRefusedOrStoppedAtEachStep(GetParam(), "fail");
@@ -908,20 +1038,158 @@ TEST_P(StoreStoppedSave, ADeleteAfterAStoppedSaveIsNeverUndone)
     TakenAfterASaveStoppedAtEachStep(GetParam(), false);
 }
 
+TEST_P(StoreStoppedSave, ATimetableDeletedElsewhereAfterAStoppedSaveStaysDeleted)
+{
+    DeletedElsewhereAfterASaveStoppedAtEachStep(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, StoreStoppedSave, ::testing::ValuesIn(kServerKinds),
                          [](const ::testing::TestParamInfo<ServerKind>& info) {
                              return std::string(info.param.name);
                          });
 
+// ---- A server that stops answering ------------------------------------------------
+
+// The FTP server stops answering at each command in turn of a save, an
+// open (its download, then its taking the timetable out) and a delete
+// (the commands that make the connection, the same for all, at those of
+// the save only): the operation ends with the stall as its cause after
+// that one wait, and sends nothing more (no other command, not even a
+// goodbye, no new connection), however many steps it had left. Whether it
+// waited once is told by what reached the server after the stall, never
+// by a clock. The cases run side by side, each on servers of its own.
+TEST(StoreStall, AServerThatStopsAnsweringCostsAnOperationOneWait)
+{
+    const std::string data = SchoolVersion('A');
+    TempDir certs;
+    std::string cert, key;
+    ASSERT_TRUE(testing::MakeLoopbackCertificate(certs.path(), cert, key)) << "openssl (scripts/setup.sh)";
+    struct Operation {
+        const char* name;
+        StoreOutcome::Step step;
+        std::function<StoreOutcome(CloudStore&)> run;
+    };
+    const Operation operations[] = {
+        {"save", StoreOutcome::Step::Upload, [&](CloudStore& c) { return c.Save("h", data, "ajustes", 1); }},
+        {"download", StoreOutcome::Step::Download,
+         [](CloudStore& c) {
+             std::string dataFile;
+             return c.Fetch("h", dataFile);
+         }},
+        {"taking out", StoreOutcome::Step::ServerDelete, [](CloudStore& c) { return c.Release("h"); }},
+        {"delete", StoreOutcome::Step::RemoveCopies, [](CloudStore& c) { return c.Delete("h"); }},
+    };
+    // Servers with the stored timetable, the settings' waits at their least.
+    struct Servers : StoreServers {
+        std::string archive;
+        bool Ready(const std::string& c, const std::string& k, const std::string& school)
+        {
+            cert = c;
+            key = k;
+            if (!Start(false))
+                return false;
+            settings.stallSeconds = settings.connectSeconds = 2;
+            CloudStore store(settings, start);
+            if (!store.Save("h", school, "ajustes", 1).ok())
+                return false;
+            archive = ReadAll(Server("h.zip"));
+            return true;
+        }
+        std::string Log(const char* name) const { return servers.Log() + "/" + name; }
+        void Stall(const std::string& text) const
+        {
+            ResetServer(*this, kServerKinds[0], archive, {});
+            fs::remove(Log("ftp-commands.log"));
+            fs::remove(Log("ftp-after-stall.log"));
+            WriteAll(Log("ftp-stall.txt"), text);
+        }
+    };
+
+    // The commands of each operation; the cases: each of them, but for
+    // the connection's own after the first operation, and for the goodbye
+    // its end sends.
+    struct Case {
+        const Operation* op;
+        size_t command;
+        std::string name;
+    };
+    std::vector<Case> cases;
+    {
+        Servers s;
+        ASSERT_TRUE(s.Ready(cert, key, data));
+        for (const Operation& op : operations) {
+            s.Stall(std::string("count ") + op.name);
+            {
+                CloudStore store(s.settings, s.start);
+                ASSERT_TRUE(op.run(store).ok()) << op.name;
+            }
+            std::vector<std::string> commands;
+            std::ifstream in(s.Log("ftp-commands.log"));
+            for (std::string line; std::getline(in, line);)
+                commands.push_back(line.substr(line.find(' ') + 1));
+            const auto connected = std::find(commands.begin(), commands.end(), "PWD");
+            ASSERT_NE(connected, commands.end()) << op.name;
+            const size_t first = cases.empty() ? 0 : static_cast<size_t>(connected - commands.begin()) + 1;
+            for (size_t i = first; i < commands.size(); ++i) {
+                if (commands[i] != "QUIT")
+                    cases.push_back({&op, i + 1, commands[i]});
+            }
+        }
+    }
+    ASSERT_GE(cases.size(), 20u);
+
+    std::atomic<size_t> next{0};
+    const auto worker = [&] {
+        testing::RecordingHost host;
+        Servers s;
+        if (!s.Ready(cert, key, data)) {
+            ADD_FAILURE() << "the servers did not start";
+            return;
+        }
+        for (size_t i = next++; i < cases.size(); i = next++) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.op->name) + ": the server stops answering at command " +
+                         std::to_string(c.command) + " (" + c.name + ")");
+            s.Stall("stall " + std::to_string(c.command) + " case-" + std::to_string(i));
+            const auto began = std::chrono::steady_clock::now();
+            StoreOutcome o;
+            {
+                CloudStore store(s.settings, s.start);
+                o = c.op->run(store);
+            }
+            const auto took = std::chrono::steady_clock::now() - began;
+            EXPECT_EQ(o.step, c.op->step) << o.net.detail;
+            EXPECT_TRUE(net::HaltsOperation(o.net)) << o.net.detail;
+            EXPECT_TRUE(o.net.cause == net::Cause::NoAnswer || o.net.cause == net::Cause::TooSlow)
+                << static_cast<int>(o.net.failure) << " " << o.net.detail;
+            const std::string text = Cp1252ToUtf8(StoreFailureText(host, o));
+            EXPECT_TRUE(text.find("no ha respondido a tiempo") != std::string::npos
+                        || text.find("se ha detenido") != std::string::npos)
+                << text;
+            EXPECT_EQ(s.servers.ReadFile(s.Log("ftp-after-stall.log")), "")
+                << "the operation went on after the server had stopped answering";
+            // A hang is caught; a busy machine is not.
+            EXPECT_LT(took, std::chrono::seconds(60));
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 6; ++i)
+        workers.emplace_back(worker);
+    for (std::thread& t : workers)
+        t.join();
+}
+
 // A user who may neither delete nor rename over a file: what a save cannot
 // delete never stops the next one, each save replaces the archive, and the
 // server keeps one old copy of the timetable at most, under a name of the
 // program's own, never listed, however often it is saved, opened or
-// deleted, and nobody is told of it. A server that will not store over a
-// file either cannot be kept from keeping every old copy, but its saves
-// still replace the archive, and the save where the copies begin to pile
-// up (the third) names them, under the names they keep; no other save
-// does, not even after a delete.
+// deleted; the save where the server begins to keep it names it (the
+// second, and the second after a delete, which names what it could not
+// delete), and no other. A server that will not store over a file either
+// cannot be kept from keeping every old copy, but its saves still replace
+// the archive, and the save where the copies begin to pile up (the third)
+// names them too, under the names they keep; no other save does, not even
+// after a delete.
 TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
 {
     testing::RecordingHost host;
@@ -963,7 +1231,7 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
             if (noOverwrite) {
                 EXPECT_EQ(WorkingNames(s).size(), static_cast<size_t>(i)) << ::testing::PrintToString(WorkingNames(s));
             }
-            if (i == 2 && noOverwrite) {
+            if (i == 1 || (i == 2 && noOverwrite)) {
                 EXPECT_EQ(o.keptCopies, WorkingNames(s)) << "the copies named are not those the server keeps";
             }
             if (i > 0 && !noOverwrite) {
@@ -972,9 +1240,12 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
                     << "the old copy is not the one before";
             }
         }
-        // Deleted, then listed: the old copy stays, never listed; saved
-        // again: still one.
-        ASSERT_TRUE(store.Delete("h").ok());
+        // Deleted, then listed: the old copy stays, never listed, and the
+        // delete says so; saved again: still one.
+        const StoreOutcome deleted = store.Delete("h");
+        ASSERT_TRUE(deleted.ok()) << deleted.net.detail;
+        EXPECT_EQ(deleted.keptCopies, WorkingNames(s));
+        EXPECT_FALSE(deleted.keptCopies.empty());
         StoreList list;
         ASSERT_TRUE(store.List(list).ok());
         EXPECT_TRUE(list.entries.empty());
@@ -988,16 +1259,60 @@ TEST(StoreInterrupted, LeftoversThatCannotBeDeletedNeverBlockASaveNorPileUp)
         ASSERT_TRUE(store.List(list).ok());
         ASSERT_EQ(list.entries.size(), 1u);
         EXPECT_TRUE(ArchivedData(s.Server("h.zip"), "h") == SchoolVersion('x')) << "the archive was not replaced";
-        // Told once, on the third save, and the copies named then are
-        // still there under those names.
+        // Told as the server begins to keep a copy (the second save, and
+        // the second after the delete, whose first took over the copy the
+        // delete named) or as they begin to pile up (the third); where
+        // nothing takes them over, the copies named then are still there
+        // under those names.
         ASSERT_EQ(told.size(), 7u);
+        const std::vector<size_t> toldAt = noOverwrite ? std::vector<size_t>{1, 2} : std::vector<size_t>{1, 6};
         const std::vector<std::string> names = WorkingNames(s);
         for (size_t i = 0; i < told.size(); ++i) {
-            EXPECT_EQ(told[i].empty(), !(noOverwrite && i == 2)) << "save " << i << ": "
-                                                                 << ::testing::PrintToString(told[i]);
+            EXPECT_EQ(told[i].empty(), std::find(toldAt.begin(), toldAt.end(), i) == toldAt.end())
+                << "save " << i << ": " << ::testing::PrintToString(told[i]);
             for (const std::string& copy : told[i])
-                EXPECT_TRUE(std::find(names.begin(), names.end(), copy) != names.end()) << copy << " is gone";
+                EXPECT_TRUE(!noOverwrite || std::find(names.begin(), names.end(), copy) != names.end())
+                    << copy << " is gone";
         }
+    }
+}
+
+// What the saves of one timetable left belongs to that timetable alone:
+// opening another timetable and deleting it leave it, and what those say
+// the server keeps names none of it.
+TEST(StoreInterrupted, AnotherTimetablesLeftoversStayThroughAnOpenAndADelete)
+{
+    const std::string data = SchoolVersion('A');
+    for (const ServerKind& kind : {kServerKinds[0], kServerKinds[2]}) {
+        SCOPED_TRACE(kind.what);
+        StoreServers s;
+        ASSERT_TRUE(s.Start(kind.noReplace, kind.perm));
+        CloudStore store(s.settings, s.start);
+        std::string error;
+        ASSERT_TRUE(zip::WriteArchive(s.Server("k.zip"), {{"k.dat", data}}, error)) << error;
+        const std::vector<std::string> others = {"k.zip~zentawin-0000000000000001.anterior",
+                                                 "k.zip~zentawin-0000000000000002.part"};
+        for (const std::string& name : others)
+            WriteAll(s.Server(name), "de k: " + name);
+        const auto othersStay = [&] {
+            for (const std::string& name : others)
+                EXPECT_EQ(ReadAll(s.Server(name)), "de k: " + name) << name;
+        };
+        ASSERT_TRUE(store.Save("h", data, "ajustes", 1).ok());
+        ASSERT_TRUE(store.Save("h", data, "ajustes", 1).ok());
+        std::string dataFile;
+        ASSERT_TRUE(store.Fetch("h", dataFile).ok());
+        const StoreOutcome released = store.Release("h");
+        othersStay();
+        for (const std::string& copy : released.keptCopies)
+            EXPECT_TRUE(copy.starts_with("h.zip~")) << copy;
+        ASSERT_TRUE(store.Save("h", data, "ajustes", 1).ok());
+        const StoreOutcome deleted = store.Delete("h");
+        ASSERT_TRUE(deleted.ok()) << deleted.net.detail;
+        othersStay();
+        for (const std::string& copy : deleted.keptCopies)
+            EXPECT_TRUE(copy.starts_with("h.zip~")) << copy;
+        EXPECT_EQ(deleted.keptCopies.empty(), kind.deletes);
     }
 }
 

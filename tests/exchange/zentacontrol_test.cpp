@@ -171,10 +171,11 @@ TEST(AttendanceExport, TheFileGoesIntoHtmlAndOnlyThenTheImportIsAsked)
 
 // A server that will neither rename over a file nor delete one: every
 // export replaces the file, and the server keeps one earlier copy of it
-// (with the teachers' initial password) at most, however often it runs,
-// and nobody is told. One that will not store over a file either keeps
-// every earlier copy: the export where they begin to pile up (the third)
-// names them to the user, and no other.
+// (with the teachers' initial password) at most, however often it runs;
+// the export where it begins to keep it (the second) names it, and no
+// later one. One that will not store over a file either keeps every
+// earlier copy: the export where they begin to pile up (the third) names
+// them too, and no other.
 TEST(AttendanceExport, AServerThatDeletesNothingKeepsOneEarlierCopyAtMostOrTellsOnce)
 {
     testing::RecordingHost host;
@@ -206,7 +207,7 @@ TEST(AttendanceExport, AServerThatDeletesNothingKeepsOneEarlierCopyAtMostOrTells
             std::sort(copies.begin(), copies.end());
             EXPECT_EQ(copies.size(), noOverwrite ? i : std::min<size_t>(i, 1)) << ::testing::PrintToString(copies);
             const std::string text = Cp1252ToUtf8(AttendanceKeptCopiesText(host, out));
-            if (noOverwrite && i == 2) {
+            if (i == 1 || (noOverwrite && i == 2)) {
                 EXPECT_EQ(out.keptCopies, copies);
                 for (const std::string& copy : copies)
                     EXPECT_NE(text.find(copy), std::string::npos) << text;

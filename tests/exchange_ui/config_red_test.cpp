@@ -112,6 +112,29 @@ TEST_F(NetworkSettingsWindow, PlainHttpWithALoginIsToldInTheWindow)
     EXPECT_EQ(d.EdPuertoHTTP->value(), 8080);
 }
 
+// Both services always log in, and a login never travels unencrypted: the
+// window says under each choice of a secure connection what it does for
+// them ("Nunca" can never connect, "Si el servidor lo ofrece" acts as
+// "Obligatoria").
+TEST_F(NetworkSettingsWindow, EachChoiceOfASecureConnectionSaysWhatItDoes)
+{
+    TFormConfigRed d(main->host(), Ini());
+    const struct {
+        int index;
+        const char* says;
+    } cases[] = {{0, "no se conectará"}, {1, "igual que con «Obligatoria»"}, {2, "Solo se conecta a un servidor"}};
+    for (QComboBox* choice : {d.CBTLSFTP, d.CBTLSZC}) {
+        QLabel* effect = choice == d.CBTLSFTP ? d.LTLSFTPEfecto : d.LTLSZCEfecto;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(choice->objectName().toStdString() + " " + std::to_string(c.index));
+            choice->setCurrentIndex(c.index);
+            EXPECT_TRUE(effect->text().contains(QString::fromUtf8(c.says))) << effect->text().toStdString();
+        }
+    }
+    // What the file holds is said as the window opens.
+    EXPECT_TRUE(TFormConfigRed(main->host(), Ini()).LTLSFTPEfecto->text().contains(QString::fromUtf8("Obligatoria")));
+}
+
 TEST_F(NetworkSettingsWindow, CancelAndAFileThatCannotBeWrittenChangeNothing)
 {
     const std::string before = Bytes();

@@ -321,8 +321,10 @@ TEST_F(NubeWindow, AFullStoreSaysSoAndTheNameFollowsTheList)
 }
 
 // A store on a server that will neither delete, rename over nor store over
-// a file: every save through the window succeeds, and the old copies that
-// pile up are named to the user once, after the save where they begin to.
+// a file: every save through the window succeeds; the old copy the server
+// begins to keep is named after the save that leaves it, the copies that
+// pile up after the save where they begin to, each once; a delete names
+// what it leaves there.
 struct NubeWindowOnAServerThatKeepsEverything : NubeWindow {
     void SetUp() override
     {
@@ -335,28 +337,50 @@ struct NubeWindowOnAServerThatKeepsEverything : NubeWindow {
 TEST_F(NubeWindowOnAServerThatKeepsEverything, TheOldCopiesAreNamedOnce)
 {
     ASSERT_FALSE(HasFatalFailure());
-    testing::MessageBoxes boxes;
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        auto save = Dialog(1);
-        save->EdNombre->setText("h");
-        save->BOKClick();
-        EXPECT_EQ(save->result(), QDialog::Accepted);
-        ASSERT_EQ(boxes.texts.size(), i < 2 ? 0u : 1u) << ::testing::PrintToString(boxes.texts);
+    std::vector<std::string> told;
+    {
+        testing::MessageBoxes boxes;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            auto save = Dialog(1);
+            save->EdNombre->setText("h");
+            save->BOKClick();
+            EXPECT_EQ(save->result(), QDialog::Accepted);
+            ASSERT_EQ(boxes.texts.size(), static_cast<size_t>(std::min(i, 2))) << ::testing::PrintToString(boxes.texts);
+        }
+        EXPECT_EQ(boxes.titles[1], "Atención");
+        EXPECT_EQ(boxes.icons[1], QMessageBox::Warning);
+        told = boxes.texts;
     }
-    EXPECT_EQ(boxes.titles[0], "Atención");
-    EXPECT_EQ(boxes.icons[0], QMessageBox::Warning);
-    // The copies the server kept then, by name: all of them but the one
-    // the last save left.
-    std::vector<std::string> copies;
-    for (const auto& f : fs::directory_iterator(servers.Root())) {
-        if (f.path().filename().string().starts_with("h.zip~zentawin-"))
-            copies.push_back(f.path().filename().string());
+    // The copies the server kept then, by name: the first one after the
+    // second save, all of them but the one the last save left after the
+    // third.
+    const auto copies = [&] {
+        std::vector<std::string> names;
+        for (const auto& f : fs::directory_iterator(servers.Root())) {
+            if (f.path().filename().string().starts_with("h.zip~zentawin-"))
+                names.push_back(f.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(copies().size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(told[0].find(copies()[k]) != std::string::npos, k < 1) << copies()[k] << ": " << told[0];
+        EXPECT_EQ(told[1].find(copies()[k]) != std::string::npos, k < 2) << copies()[k] << ": " << told[1];
     }
-    std::sort(copies.begin(), copies.end());
-    ASSERT_EQ(copies.size(), 3u);
-    for (size_t k = 0; k < copies.size(); ++k)
-        EXPECT_EQ(boxes.texts[0].find(copies[k]) != std::string::npos, k < 2) << copies[k] << ": " << boxes.texts[0];
+
+    // Deleted: every copy it leaves is named.
+    auto remove = Dialog(2);
+    remove->SG->setCurrentCell(1, 1);
+    remove->SGClick();
+    testing::MessageBoxes yes(QMessageBox::Yes);
+    remove->BBorrarClick();
+    ASSERT_EQ(yes.texts.size(), 2u) << ::testing::PrintToString(yes.texts);
+    EXPECT_FALSE(fs::exists(Server("h.zip")));
+    for (const std::string& copy : copies())
+        EXPECT_NE(yes.texts[1].find(copy), std::string::npos) << copy << ": " << yes.texts[1];
+    EXPECT_EQ(yes.icons[1], QMessageBox::Warning);
 }
 
 TEST_F(NubeWindow, AStoreThatIsNotConfiguredSaysSo)
@@ -366,7 +390,8 @@ TEST_F(NubeWindow, AStoreThatIsNotConfiguredSaysSo)
     testing::MessageBoxes boxes;
     auto d = Dialog(1);
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], "El servicio no está configurado: falta [Nube] UsuarioHTTP en Zentawin.ini.");
+    EXPECT_EQ(boxes.texts[0], "El servicio no está configurado: falta «Usuario HTTP» en la página «Horarios en la nube» "
+                              "de la configuración de red (menú Utilidades, «Configuración de red...»).");
     EXPECT_TRUE(d->BOK->isHidden());
     EXPECT_TRUE(d->BBorrar->isHidden());
     EXPECT_TRUE(servers.HttpRequests().empty());

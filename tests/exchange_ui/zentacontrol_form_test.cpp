@@ -68,9 +68,9 @@ TEST_F(ZentaControlWindow, TheMarkedTeachersAndTheSessionsReachTheServer)
 }
 
 // On a server that will neither delete, rename over nor store over a file,
-// every export succeeds, and the old copies of the file (with the initial
-// password) that begin to pile up at the third are named once, after its
-// account.
+// every export succeeds; the old copy of the file (with the initial
+// password) the server begins to keep at the second, and the copies that
+// begin to pile up at the third, are named once each, after its account.
 struct ZentaControlWindowOnAServerThatKeepsEverything : test::ExchangeWindowTest {
     void SetUp() override
     {
@@ -94,9 +94,11 @@ TEST_F(ZentaControlWindowOnAServerThatKeepsEverything, TheOldCopiesAreNamedOnce)
         testing::MessageBoxes boxes;
         d->BExportarClick();
         EXPECT_EQ(d->result(), QDialog::Accepted);
-        ASSERT_EQ(boxes.texts.size(), i == 2 ? 2u : 1u) << ::testing::PrintToString(boxes.texts);
+        // Told as the server begins to keep a copy, and as they begin to
+        // pile up.
+        ASSERT_EQ(boxes.texts.size(), i == 1 || i == 2 ? 2u : 1u) << ::testing::PrintToString(boxes.texts);
         EXPECT_EQ(boxes.texts[0].rfind("Se han enviado", 0), 0u) << boxes.texts[0];
-        if (i == 2) {
+        if (i == 1 || i == 2) {
             EXPECT_EQ(boxes.titles[1], "Atención");
             EXPECT_EQ(boxes.icons[1], QMessageBox::Warning);
             size_t named = 0;
@@ -107,7 +109,7 @@ TEST_F(ZentaControlWindowOnAServerThatKeepsEverything, TheOldCopiesAreNamedOnce)
                     ++named;
                 }
             }
-            EXPECT_EQ(named, 2u);
+            EXPECT_EQ(named, static_cast<size_t>(i));
         }
     }
 }

@@ -66,6 +66,14 @@ refused with 421 and its connection closed; "lose N" carries out the N-th
 and closes its connection instead of replying, as when a link breaks
 after the server acted (the later ones go on as usual). The numbering
 starts again whenever the test writes another ftp-steps.txt.
+
+Every FTP command line is numbered too, from 1, in ftp-commands.log ("<n>
+<command>"). ftp-stall.txt (written by the test) "stall N [label]" makes the server
+stop answering at the N-th command: that one and every later one get no
+reply, and connections made after it no greeting, as a server that hangs;
+each command and connection that comes after the stalled one is recorded
+in ftp-after-stall.log. The numbering starts again whenever the test
+writes another text into ftp-stall.txt (a label makes each text new).
 """
 
 import argparse
@@ -135,8 +143,45 @@ def start_ftp(args):
             return "lose"
         return None
 
+    stall = {"text": None, "n": 0, "stalled": False}
+    stall_lock = threading.Lock()
+
+    def stall_control(what):
+        # True when the server has stopped answering: `what` ("connection"
+        # or a command) gets nothing.
+        path = os.path.join(args.log, "ftp-stall.txt")
+        text = open(path).read() if os.path.exists(path) else ""
+        with stall_lock:
+            if text != stall["text"]:
+                stall.update(text=text, n=0, stalled=False)
+            words = text.split()
+            if what.startswith("connection"):
+                if stall["stalled"]:
+                    with open(os.path.join(args.log, "ftp-after-stall.log"), "a") as f:
+                        f.write(what + "\n")
+                return stall["stalled"]
+            stall["n"] += 1
+            n = stall["n"]
+            with open(os.path.join(args.log, "ftp-commands.log"), "a") as f:
+                f.write(f"{n} {what}\n")
+            if stall["stalled"]:
+                with open(os.path.join(args.log, "ftp-after-stall.log"), "a") as f:
+                    f.write(f"{what}\n")
+                return True
+            if len(words) >= 2 and words[0] == "stall" and n >= int(words[1]):
+                stall["stalled"] = True
+                return True
+            return False
+
     class Handler(base):
+        def handle(self):
+            if stall_control("connection"):
+                return
+            return super().handle()
+
         def pre_process_command(self, line, cmd, arg):
+            if stall_control(cmd):
+                return
             if cmd in ("USER", "PASS"):
                 record_login(args, "ftp", cmd + " " + arg, getattr(self, "_ssl_established", False))
             if cmd in ("STOR", "RNFR", "RNTO", "DELE"):

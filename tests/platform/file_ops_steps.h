@@ -51,4 +51,19 @@ private:
     int at_;
 };
 
+// File steps of a folder this user may only read: every rename and removal
+// fails (EROFS).
+struct ReadOnlyFolderOps : FileOps {
+    bool Rename(const std::string&, const std::string&) override
+    {
+        errno = EROFS;
+        return false;
+    }
+    bool Remove(const std::string&) override
+    {
+        errno = EROFS;
+        return false;
+    }
+};
+
 } // namespace zw::testing

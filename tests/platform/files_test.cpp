@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/dbf/dbf_table.h"
 #include "platform/file_ops_steps.h"
 #include "platform/lock_elsewhere.h"
+#include "platform/other_user.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/staging.h"
@@ -171,6 +173,27 @@ TEST_F(FilesTest, OnlyTheProgramsOwnTemporariesGoAtTheNextSaveOfTheirFile)
 }
 
 using zw::testing::StepOps;
+
+namespace {
+
+// The replacement of `data` and `settings` by "new data" and "new
+// settings", in a child process stopped before its step `at` as a kill
+// would stop it.
+void StoppedReplacement(int at, const std::string& data, const std::string& settings)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StepOps stopping(StepOps::Mode::Stop, at);
+        FileError e;
+        ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+}
+
+} // namespace
 
 // A data file and its settings file replaced together: whatever step fails,
 // or wherever the process stops, the pair is afterwards the old one or the
@@ -338,7 +361,9 @@ TEST_F(FilesTest, ACommitListOfAnEarlierVersionIsFinishedWhateverPathItNamesTheF
 // A settings file that is a link into another folder: its temporary lies
 // there, and the list names it by its whole path. Stopped anywhere and
 // settled through a link to the data file's folder, the pair is the old or
-// the new one and nothing of the program's stays in either folder.
+// the new one and nothing of the program's stays in either folder. Settled
+// without the settings file (a reader of the data file alone), a list that
+// names it is neither applied nor removed, and says which list blocks.
 TEST_F(FilesTest, AReplacementOfAFileLinkedIntoAnotherFolderIsSettledAlike)
 {
     fs::create_directories(At("escuela"));
@@ -357,21 +382,64 @@ TEST_F(FilesTest, AReplacementOfAFileLinkedIntoAnotherFolderIsSettledAlike)
     for (int at = 1; at <= 8; ++at) {
         SCOPED_TRACE("stopped before step " + std::to_string(at));
         reset();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            StepOps stopping(StepOps::Mode::Stop, at);
-            FileError e;
-            ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
-            ::_exit(0);
+        StoppedReplacement(at, data, settings);
+        const auto stopped = pair();
+        std::string list;
+        for (const std::string& f : ProgramTempsOf(data)) {
+            if (f.find(".lista~") != std::string::npos)
+                list = f;
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        FileError error;
+        EXPECT_EQ(SettleFileSet({At("enlace/horario.DAT")}, FileOps::System(), &error), at <= 4 || at >= 7);
+        EXPECT_EQ(pair(), stopped);
+        if (at == 5 || at == 6) {
+            EXPECT_EQ(error.kind, FileError::Kind::Unfinished);
+            EXPECT_TRUE(SameFile(error.file, list)) << error.file;   // named as reached
+        }
         EXPECT_TRUE(SettleFileSet({At("enlace/horario.DAT"), At("enlace/horario.CFG")}));
         EXPECT_EQ(pair(), at > 4 ? newPair : oldPair);
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(settings)));
         EXPECT_EQ(std::distance(fs::directory_iterator(At("escuela")), fs::directory_iterator()), 2);
         EXPECT_EQ(std::distance(fs::directory_iterator(At("comun")), fs::directory_iterator()), 1);
+    }
+}
+
+// A list is never replayed over files that changed after its commit:
+// stopped after it, the files then replaced by a program that knows
+// nothing of the list, what is left of the list is undone (its temporaries
+// go) and the later files stay, also for a reader that may not change the
+// folder; a copy of the folder taken at the stop, whose files hold what
+// they held at the commit, is finished.
+TEST_F(FilesTest, ACommitListIsNeverReplayedOverFilesThatChangedAfterIt)
+{
+    fs::create_directories(At("escuela"));
+    const std::string data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    auto pairIn = [&](const std::string& folder) {
+        return std::make_pair(ReadWholeFile(folder + "/horario.DAT").value_or(""),
+                              ReadWholeFile(folder + "/horario.CFG").value_or(""));
+    };
+    auto putLater = [&](const std::string& path, const std::string& bytes) {
+        std::ofstream(path + ".otro") << bytes;
+        fs::rename(path + ".otro", path);
+    };
+    for (int at : {5, 6}) {
+        SCOPED_TRACE("stopped before step " + std::to_string(at));
+        fs::remove_all(At("copia"));
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(at, data, settings);
+        fs::copy(At("escuela"), At("copia"));
+        putLater(data, "later data");
+        putLater(settings, "later settings");
+
+        EXPECT_EQ(CommittedFilesOf({data, settings}), (std::vector<std::string>{data, settings}));
+        EXPECT_TRUE(SettleFileSet({data, settings}));
+        EXPECT_EQ(pairIn(At("escuela")), std::make_pair(std::string("later data"), std::string("later settings")));
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+
+        EXPECT_TRUE(SettleFileSet({At("copia/horario.DAT"), At("copia/horario.CFG")}));
+        EXPECT_EQ(pairIn(At("copia")), std::make_pair(std::string("new data"), std::string("new settings")));
     }
 }
 
@@ -446,6 +514,165 @@ TEST_F(FilesTest, AReplacedFileKeepsItsModeGroupAndAcl)
             EXPECT_EQ(AclText(f), before[f].first) << f;
             EXPECT_EQ(st.st_gid, before[f].second.st_gid) << f;
             EXPECT_EQ(st.st_mode & 07777, before[f].second.st_mode & 07777) << f;
+        }
+    }
+}
+
+// ---- Files shared by several users -----------------------------------------------
+
+using zw::testing::AsUser;
+using zw::testing::TestUser;
+
+namespace {
+
+// The folder of a test made reachable for other users.
+void OpenToOthers(const fs::path& dir)
+{
+    ::chmod(dir.c_str(), 0755);
+}
+
+// What `user` may do with each of `files`: "r", "w", both or "-".
+std::string RightsOf(const TestUser& user, const std::vector<std::string>& files)
+{
+    return AsUser(user, [&] {
+        std::string rights;
+        for (const std::string& f : files) {
+            rights += ::access(f.c_str(), R_OK) == 0 ? "r" : "";
+            rights += ::access(f.c_str(), W_OK) == 0 ? "w" : "";
+            rights += " ";
+        }
+        return rights;
+    });
+}
+
+} // namespace
+
+// Who may use a school's files, both ways: a colleague given rights on
+// them (a named ACL entry, the folder writable for him too) saves them,
+// and the files become his; their owner keeps the rights it had (a named
+// entry of its own, and one of its group, which the colleague may not
+// give), so that both go on saving in turn, and nobody's rights change:
+// each of them, a member of the owner's group and anyone else may do what
+// they could before.
+TEST_F(FilesTest, TwoUsersSavingInTurnKeepEachOthersRights)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    if (!RunCommand("command -v setfacl"))
+        GTEST_SKIP() << "no setfacl (the acl package, scripts/setup.sh)";
+    const TestUser ana{4311, 4311, {}}, luis{4312, 4312, {}}, member{4313, 4313, {4311}}, anyone{4314, 4314, {}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    fs::create_directories(school);
+    ASSERT_EQ(::chown(school.c_str(), ana.uid, ana.gid), 0);
+    ASSERT_EQ(::chmod(school.c_str(), 0755), 0);
+    if (!RunCommand("setfacl -m u:4312:rwx '" + school + "'"))
+        GTEST_SKIP() << "the file system of " << dir << " has no ACLs";
+    for (const std::string& f : {data, settings}) {
+        std::ofstream(f) << "old";
+        ASSERT_EQ(::chown(f.c_str(), ana.uid, ana.gid), 0);
+        ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
+        ASSERT_TRUE(RunCommand("setfacl -m u:4312:rw '" + f + "'"));
+    }
+    const std::vector<std::pair<const char*, const TestUser*>> users = {
+        {"owner", &ana}, {"colleague", &luis}, {"member of the owner's group", &member}, {"anyone", &anyone}};
+    std::map<std::string, std::string> before;
+    for (const auto& [who, user] : users)
+        before[who] = RightsOf(*user, {data, settings});
+    ASSERT_EQ(before["owner"], "rw rw ");
+    ASSERT_EQ(before["colleague"], "rw rw ");
+    ASSERT_EQ(before["member of the owner's group"], "r r ");
+    ASSERT_EQ(before["anyone"], "  ");
+
+    for (int turn = 1; turn <= 4; ++turn) {
+        const TestUser& saver = turn % 2 == 1 ? luis : ana;
+        SCOPED_TRACE("save " + std::to_string(turn) + " by " + std::to_string(saver.uid));
+        const std::string bytes = "turn " + std::to_string(turn);
+        EXPECT_EQ(AsUser(saver,
+                         [&] {
+                             FileError e;
+                             return ReplaceFileSet({{data, bytes, {}}, {settings, bytes, {}}}, e)
+                                        ? std::string("saved")
+                                        : "failed: " + std::string(std::strerror(e.code));
+                         }),
+                  "saved");
+        EXPECT_EQ(ReadWholeFile(data).value_or(""), bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(data.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, saver.uid);
+        for (const auto& [who, user] : users)
+            EXPECT_EQ(RightsOf(*user, {data, settings}), before[who]) << who;
+    }
+}
+
+// Another user's stopped replacement in a folder with the sticky bit,
+// where nobody may move or remove another's files: finishing it over files
+// of someone else (which its user could not do himself) is not done, and
+// the list that blocks is named, to a settle, a reader and a save alike;
+// over its user's own files it is finished by whoever the folder lets (its
+// owner).
+TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyOverHisOwnFiles)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4321, 4321, {}}, luis{4322, 4322, {}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    struct Row {
+        const char* whose;
+        const TestUser* owner;
+        bool finished;
+    };
+    const Row rows[] = {{"the folder owner's files", &luis, false}, {"the stopped user's own files", &ana, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.whose);
+        fs::remove_all(school);
+        fs::create_directories(school);
+        ASSERT_EQ(::chown(school.c_str(), luis.uid, luis.gid), 0);
+        ASSERT_EQ(::chmod(school.c_str(), 01777), 0);
+        for (const auto& [f, bytes] : {std::make_pair(data, "old data"), std::make_pair(settings, "old settings")}) {
+            std::ofstream(f) << bytes;
+            ASSERT_EQ(::chown(f.c_str(), row.owner->uid, row.owner->gid), 0);
+            ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
+        }
+        // Ana's save, stopped once its list is in place.
+        AsUser(ana, [&] {
+            StepOps stopping(StepOps::Mode::Stop, 5);
+            FileError e;
+            ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+            return std::string();
+        });
+        const std::vector<std::string> left = ProgramTempsOf(data);
+        std::string list;
+        for (const std::string& f : left) {
+            if (f.find(".lista~") != std::string::npos)
+                list = f;
+        }
+        ASSERT_FALSE(list.empty());
+
+        const std::string seen = AsUser(luis, [&] {
+            FileError settle, committed, save;
+            const bool settled = SettleFileSet({data, settings}, FileOps::System(), &settle);
+            const bool readable = CommittedFilesOf({data, settings}, nullptr, &committed).has_value();
+            std::string text = std::string(settled ? "settled" : "blocked") + (readable ? " readable" : "");
+            for (const FileError* e : {&settle, &committed}) {
+                if (e->kind == FileError::Kind::ForeignSave)
+                    text += " foreign:" + e->file;
+            }
+            if (!settled && !ReplaceFileSet({{data, "luis data", {}}, {settings, "luis settings", {}}}, save)
+                && save.kind == FileError::Kind::ForeignSave)
+                text += " save:" + save.file;
+            return text;
+        });
+        if (row.finished) {
+            EXPECT_EQ(seen, "settled readable");
+            EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+        } else {
+            EXPECT_EQ(seen, "blocked foreign:" + list + " foreign:" + list + " save:" + list);
+            EXPECT_EQ(pair(), std::make_pair(std::string("old data"), std::string("old settings")));
+            EXPECT_EQ(ProgramTempsOf(data), left);
         }
     }
 }

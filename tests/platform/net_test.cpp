@@ -570,8 +570,9 @@ TEST_F(NetServers, ATransferEndsWhenItCrawlsNeverWhileItKeepsMoving)
 // hours) neither stalls nor finishes: the transfer ends once it has crawled
 // for the stall time, or as soon as its progress callback says so, which
 // it is told while nothing moves too and which sees how far the transfer
-// went. The local file stays as it was, and the client takes the next
-// command.
+// went. The local file stays as it was; the cancel ends the operation (a
+// next command fails at once, nothing sent), and the client takes the
+// next command of the next one.
 TEST_F(NetServers, ATricklingDownloadEndsOnceItCrawlsOrOnCancel)
 {
     LoopbackOptions o;
@@ -623,9 +624,13 @@ TEST_F(NetServers, ATricklingDownloadEndsOnceItCrawlsOrOnCancel)
             EXPECT_GE(seen[i].done, seen[i - 1].done);
         armed = false;
         const std::string other = dir.File("corto.zip");
+        EXPECT_EQ(ftp.Get("corto.zip", other, 1 << 20).failure, net::Failure::Cancelled);
+        EXPECT_FALSE(std::filesystem::exists(other));
+        ftp.Resume();
         const net::Result next = ftp.Get("corto.zip", other, 1 << 20);
         EXPECT_TRUE(next) << next.detail;
         EXPECT_EQ(ReadAll(other), "abc");
+        std::filesystem::remove(other);
     }
 }
 

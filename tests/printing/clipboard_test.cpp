@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "model/solution_services.h"
 #include "printing/clipboard.h"
 #include "printing/printing_fixture.h"
 
@@ -89,14 +88,6 @@ TEST(ClipboardCopy, AFullCellEndsItsLastLineWithWhatIsLeftOut)
                                                                           "\tING       \tMAT        +1\t\n");
 }
 
-class TextsInCells : public SolutionServices {
-public:
-    int FindCellText(Model&, int day, int halfSlot, char kind, int32_t index) override
-    {
-        return day == 0 && halfSlot == 0 && kind == 'P' && index == 1 ? 0 : -1;
-    }
-};
-
 TEST(ClipboardCopy, RangeListAndFreeTexts)
 {
     PrintingSchool s(1, 1);
@@ -104,11 +95,13 @@ TEST(ClipboardCopy, RangeListAndFreeTexts)
         s.b.Teacher(name);
     CellLayout& layout = s.Layout(ViewTeacher, {"As4"});
     layout.LineCount = 6;
+    // A free text in teacher T2's first cell.
+    s.m.CellTexts[0].cell = 0;
+    s.m.CellTexts[0].teacher = 1;
     CopyText(s.m.CellTexts[0].lines[0], "uno");
     CopyText(s.m.CellTexts[0].lines[1], "dos");
     CopyText(s.m.CellTexts[0].line5, "cinco");
-    TextsInCells texts;
-    s.m.solution = &texts;
+    s.m.CellTextCount = 1;
     const auto rows = ReportRowsFromModel(s.m, ResourceKind::Teacher);
 
     ClipboardOptions o;
@@ -134,15 +127,12 @@ TEST(ClipboardCopy, RangeListAndFreeTexts)
     o.from = "x";
     o.list = "A,B";
     EXPECT_EQ(idents(o), "A;B;");
-    s.m.solution = &SolutionServices::Null();
 
     // The free text of teacher T2's first cell, line by line; the sixth line is empty.
-    s.m.solution = &texts;
     ClipboardOptions plain;
     plain.marks = false;
     plain.list = "T2";
     EXPECT_EQ(CopyTimetablesText(s.m, {ViewTeacher, 1, &layout}, plain, rows), "uno\ndos\n\n\ncinco\n\n\n");
-    s.m.solution = &SolutionServices::Null();
 }
 
 TEST(ClipboardCopy, DepartmentChoosesTheTeachersAsTheWeeklyPrintDoes)

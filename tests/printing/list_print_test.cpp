@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "model/host.h"
 #include "model/text.h"
+#include "platform/codepage.h"
 #include "platform/dbf_test_util.h"
 #include "printing/page_texts.h"
 #include "printing/pdf_words.h"
@@ -23,6 +26,7 @@
 #include "printing/ui/subject_timetable_print.h"
 #include "printing/ui/form_conf_imp.h"
 #include "printing/ui/list_print.h"
+#include "printing/ui/overview_print.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
@@ -395,6 +399,170 @@ TEST_F(ListPrintTest, HeadingsAreAsLargeAsTheTextsUnderThem)
             EXPECT_EQ(numbers[i]->text, std::to_string(i + 1));
             EXPECT_LE(numbers[i]->xMax, numbers[i + 1]->xMin + 0.01) << numbers[i]->text;
         }
+    }
+}
+
+} // namespace
+} // namespace zw
+
+namespace zw {
+namespace {
+
+// The availability table of `kind` with one row: its number, abbreviation,
+// `name` (UTF-8) and a mark in every period of the week of `m`.
+dbf::Cursor& FillAvailability(DataMod& dm, const Model& m, ResourceListKind kind, const std::string& name)
+{
+    dbf::Cursor& table = *dm.TableByName(ResourceListInfoOf(kind).table);
+    EXPECT_TRUE(table.Active() || table.Open());
+    const bool rooms = kind == ResourceListKind::RoomAvailability;
+    EXPECT_TRUE(table.Append());
+    table.FieldByName("NUM").SetAsInteger(1);
+    table.FieldByName(rooms ? "AULA" : "PROF").SetAsString("ANA");
+    table.FieldByName(rooms ? "NOMAULA" : "NOMPROF").SetAsString(Utf8ToCp1252(name));
+    for (int d = 0; d < m.Days; ++d)
+        for (int p = 1; p <= m.Periods; ++p)
+            table.FieldByName(std::string(1, "LMXJVSD"[d]) + std::to_string(p)).SetAsString("D");
+    EXPECT_TRUE(table.Post());
+    return table;
+}
+
+// The availability lists of weeks up to the longest (7 days of 20
+// periods) on A4 upright and on its side: one mark under every day and
+// period, each inside the page's margins and under its own heading (its
+// period's number, and its day's name where the day begins on a page) as
+// large as the mark; the number, abbreviation and name of the row on every
+// page that the days go on onto.
+TEST_F(ListPrintTest, TheAvailabilityListsPrintEveryDayAndPeriodInsideThePage)
+{
+    Model& m = program->model;
+    const char* dayNames[] = {"LUNES", "MARTES", "MIERCOLES", "JUEVES", "VIERNES", "SABADO", "DOMINGO"};
+    for (int d = 0; d < MaxDays; ++d)
+        CopyText(m.DayNames[d], dayNames[d]);
+    ListPrintContext ctx = Context();
+    struct Week {
+        int days, periods;
+    };
+    for (const Week w : {Week{5, 6}, Week{7, 8}, Week{7, 20}}) {
+        m.Days = w.days;
+        m.Periods = w.periods;
+        for (const ResourceListKind kind : {ResourceListKind::TeacherAvailability, ResourceListKind::RoomAvailability}) {
+            for (const ListPaper paper : {ListPaper{0, 0}, ListPaper{0, 1}}) {
+                SCOPED_TRACE(std::to_string(w.days) + " x " + std::to_string(w.periods) + ", kind " +
+                             std::to_string(static_cast<int>(kind)) + (paper.orientation ? ", landscape" : ", upright"));
+                ASSERT_TRUE(RebuildWorkTables(program->dm));
+                dbf::Cursor& table = FillAvailability(program->dm, m, kind, "Ana Perez");
+                const std::unique_ptr<report::Report> rep = MakeFormListasE(ctx, kind, table, paper);
+                ASSERT_TRUE(rep);
+                EXPECT_EQ(test::ItemsOutsideMargins(*rep), std::vector<std::string>{});
+                const QRectF area = test::PrintableArea(*rep);
+                int marks = 0, dayHeadings = 0;
+                std::vector<int> numbers(static_cast<size_t>(w.periods) + 1, 0);
+                for (int p = 0; p < rep->PageCount(); ++p) {
+                    std::vector<const report::TextItem*> headings;
+                    std::vector<const report::TextItem*> pageMarks;
+                    bool named = false;
+                    for (const report::Item& item : rep->Pages()[static_cast<size_t>(p)].items) {
+                        const auto* t = std::get_if<report::TextItem>(&item);
+                        if (!t)
+                            continue;
+                        const std::string text = t->text.toStdString();
+                        named = named || text == "Ana Perez";
+                        if (text == "D") {
+                            pageMarks.push_back(t);
+                            continue;
+                        }
+                        // A period's number, under its day's name or alone.
+                        const size_t brk = text.find('\n');
+                        const std::string number = brk == std::string::npos ? text : text.substr(brk + 1);
+                        const int n = std::atoi(number.c_str());
+                        if (number != std::to_string(n) || n < 1 || n > w.periods || t->rect.top() < area.top() + 60 ||
+                            t->rect.top() >= area.top() + 100)
+                            continue;
+                        headings.push_back(t);
+                        ++numbers[static_cast<size_t>(n)];
+                        if (brk != std::string::npos) {
+                            const std::string day = text.substr(0, brk);
+                            EXPECT_NE(std::find(std::begin(dayNames), std::end(dayNames), day), std::end(dayNames))
+                                << day;
+                            ++dayHeadings;
+                        }
+                    }
+                    EXPECT_TRUE(named) << "page " << p + 1;
+                    marks += static_cast<int>(pageMarks.size());
+                    for (const report::TextItem* mark : pageMarks) {
+                        const auto over = std::find_if(headings.begin(), headings.end(), [&](const report::TextItem* h) {
+                            return std::abs(h->rect.left() - mark->rect.left()) < 0.01;
+                        });
+                        ASSERT_NE(over, headings.end()) << "a mark without its heading on page " << p + 1;
+                        EXPECT_GE((*over)->font.pointSizeF(), mark->font.pointSizeF() - 0.01);
+                    }
+                }
+                EXPECT_EQ(marks, w.days * w.periods);
+                for (int n = 1; n <= w.periods; ++n)
+                    EXPECT_EQ(numbers[static_cast<size_t>(n)], w.days) << "period " << n;
+                EXPECT_GE(dayHeadings, w.days);
+            }
+        }
+    }
+}
+
+// Teachers' names of 41 and 56 characters, written into the tables of the
+// teachers' report and of the availability as the report pages write them,
+// and printed by those lists and by the overview of all teachers: each
+// whole, or cut to its column and ended with an ellipsis; never cut without
+// the mark, nor wider than its box.
+TEST_F(ListPrintTest, ALongNameIsPrintedWholeOrEndsWithAnEllipsis)
+{
+    Model& m = program->model;
+    m.Days = 5;
+    m.Periods = 6;
+    ListPrintContext ctx = Context();
+    // The text the report draws for `name` (UTF-8): whole, or a start of it
+    // and the ellipsis, inside its box.
+    auto printedSoundly = [](const report::Report& rep, const std::string& name) {
+        const QString whole = QString::fromStdString(name);
+        for (const report::Item& item : rep.Pages().at(0).items) {
+            const auto* t = std::get_if<report::TextItem>(&item);
+            if (!t || !t->text.startsWith(whole.left(8)))
+                continue;
+            const bool cut = t->text.endsWith(QChar(0x2026)) && whole.startsWith(t->text.chopped(1));
+            EXPECT_TRUE(t->text == whole || cut) << t->text.toStdString();
+            EXPECT_LE(report::TextWidth(t->font, t->text), t->rect.width() + 0.5) << t->text.toStdString();
+            return;
+        }
+        ADD_FAILURE() << name << " is not printed";
+    };
+    for (const std::string& name : {std::string("S\u00e1nchez-Villaverde de la Concepci\u00f3n, In\u00e9s"),
+                                   std::string("Fern\u00e1ndez-Villaverde de la Concepci\u00f3n y Montenegro, Rosa")}) {
+        const size_t letters = Utf8ToCp1252(name).size();
+        ASSERT_TRUE(letters == 41 || letters == 56) << name;
+        SCOPED_TRACE(name);
+        for (const ListPaper paper : {ListPaper{0, 0}, ListPaper{0, 1}}) {
+            ASSERT_TRUE(RebuildWorkTables(program->dm));
+            dbf::Cursor& report = *program->dm.TableByName(ResourceListInfoOf(ResourceListKind::TeacherReport).table);
+            ASSERT_TRUE(report.Open());
+            ASSERT_TRUE(report.Append());
+            report.FieldByName("NUM").SetAsInteger(1);
+            report.FieldByName("PROF").SetAsString("ANA");
+            report.FieldByName("NOMPROF").SetAsString(Utf8ToCp1252(name));
+            ASSERT_TRUE(report.Post());
+            dbf::Cursor& availability = FillAvailability(program->dm, m, ResourceListKind::TeacherAvailability, name);
+            for (const auto& [kind, table] : {std::pair{ResourceListKind::TeacherReport, &report},
+                                              std::pair{ResourceListKind::TeacherAvailability, &availability}}) {
+                SCOPED_TRACE(static_cast<int>(kind));
+                printedSoundly(*MakeFormListasE(ctx, kind, *table, paper), name);
+            }
+        }
+        // The overview's name column, at most half the page.
+        test::PrintingSchool s(5, 6);
+        const int32_t t = s.b.Teacher("ANA");
+        CopyText(s.m.Teachers[static_cast<size_t>(t)].names, Utf8ToCp1252(name).c_str());
+        PrintState state;
+        PrintContext print{s.m, program->settings, program->app, state};
+        CellLayout layout = *LayoutAt(s.layouts, ViewAllTeachers, 0);
+        layout.Column0Font.size = 14;
+        OverviewPrintSelection selection;
+        printedSoundly(*MakeFormHorarios(print, ViewAllTeachers, layout, {t}, selection), name);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "model/solution_services.h"
 #include "model/time_frames.h"
 #include "printing/overview_report.h"
 #include "printing/printing_fixture.h"
@@ -15,22 +14,6 @@ namespace {
 using test::PrintingSchool;
 
 using test::FixedMeasure;
-
-// Finds the cell texts the way the solution view does.
-class CellTextFinder : public SolutionServices {
-public:
-    int FindCellText(Model& m, int day, int halfSlot, char kind, int32_t index) override
-    {
-        const int cell = day * m.Periods * 2 + halfSlot;
-        for (int i = 0; i < static_cast<int>(m.CellTexts.size()); ++i) {
-            const CellText& t = m.CellTexts[static_cast<size_t>(i)];
-            const int32_t owner = kind == 'P' ? t.teacher : kind == 'G' ? t.group : t.room;
-            if (t.cell == cell && owner == index)
-                return i;
-        }
-        return -1;
-    }
-};
 
 struct OverviewFixture {
     PrintingSchool s;
@@ -305,8 +288,6 @@ TEST(OverviewCells, AnEmptyCellShowsItsConditionCodeAlone)
 TEST(OverviewCells, LinesHoldTheRowsSessionsThenTheCellText)
 {
     OverviewFixture f;
-    CellTextFinder finder;
-    f.s.m.solution = &finder;
     const int32_t g1 = f.s.Group("1A", "A"), g2 = f.s.Group("1B", "B");
     const int32_t ana = f.s.b.Teacher("ANA"), bea = f.s.b.Teacher("BEA");
     const int32_t lab = f.s.b.Room("LAB", '2');
@@ -355,7 +336,6 @@ TEST(OverviewCells, LinesHoldTheRowsSessionsThenTheCellText)
     const std::vector<std::string> texts = TextsIn(o, ColumnX(o, 0, 0, 2));
     EXPECT_EQ(texts, (std::vector<std::string>{"QUI", "1A", "uno", "dos", "cinco"}));
     EXPECT_EQ(o.DetailBandHeight(), 4 * teachers.LineHeight + 4 + 3);
-    f.s.m.solution = nullptr;
 }
 
 // A teacher who teaches four groups at once (two of them the same group in
@@ -438,8 +418,6 @@ TEST(OverviewHeader, TwoTimeFramesHaveTwoRowsOfPeriodsAndMaroonBoxes)
 TEST(OverviewCells, ACellTextWiderThanItsBoxEndsWithAnEllipsis)
 {
     OverviewFixture f;
-    CellTextFinder finder;
-    f.s.m.solution = &finder;
     const int32_t ana = f.s.b.Teacher("ANA");
     const std::string wide = "Sala de profesores y biblioteca";
     CellText& text = f.s.m.CellTexts[0];
@@ -461,7 +439,6 @@ TEST(OverviewCells, ACellTextWiderThanItsBoxEndsWithAnEllipsis)
     EXPECT_EQ(wide.compare(0, cut.size() - 1, cut, 0, cut.size() - 1), 0) << cut;
     EXPECT_LE(f.measure.Width(layout.OtherFont, cut), o.ColumnUnit() - 5);
     EXPECT_EQ(texts[1], "Guardia");
-    f.s.m.solution = nullptr;
 
     const double full = o.HeaderBandHeight();
     layout.FirstPeriod = 2;

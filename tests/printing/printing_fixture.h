@@ -13,7 +13,6 @@
 #include "model/model.h"
 #include "model/placement.h"
 #include "model/school_builder.h"
-#include "model/solution_services.h"
 #include "model/text.h"
 #include "printing/weekly_report.h"
 
@@ -34,22 +33,6 @@ public:
     {
         const auto it = texts.find(std::string(key));
         return it != texts.end() ? it->second : Host::Translate(key, utf8Default);
-    }
-};
-
-// Finds the cell texts of the model the way the solution view does.
-class CellTextLookup : public SolutionServices {
-public:
-    int FindCellText(Model& m, int day, int halfSlot, char kind, int32_t index) override
-    {
-        const int cell = day * m.Periods * 2 + halfSlot;
-        for (int i = 0; i < std::min<int>(m.CellTextCount, static_cast<int>(m.CellTexts.size())); ++i) {
-            const CellText& t = m.CellTexts[static_cast<size_t>(i)];
-            const int32_t owner = kind == 'P' ? t.teacher : kind == 'G' ? t.group : t.room;
-            if (t.cell == cell && owner == index)
-                return i;
-        }
-        return -1;
     }
 };
 

@@ -22,6 +22,7 @@
 #include "platform/codepage.h"
 #include "platform/dbf_test_util.h"
 #include "model/school_builder.h"
+#include "model/solution_services.h"
 #include "printing/printing_fixture.h"
 #include "printing/page_texts.h"
 #include "printing/pdf_words.h"
@@ -171,6 +172,122 @@ TEST(WeeklyPrint, EveryDayOfALongWeekIsInsideThePage)
     }
 }
 
+// A school of `days` days of `periods` periods where ANA teaches 1A in LAB
+// "PRIM" in the first period of the week and "ULTI" in the last, and a
+// cell text "Reunion" stands in the last period of the first day of each
+// of the three timetables. The words each timetable must print.
+std::vector<std::string> LastPeriodSchool(test::PrintingSchool& s)
+{
+    const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA"), r = s.b.Room("LAB");
+    const int last = (s.m.Periods - 1) * 2;
+    s.Place(s.b.Assignment("PRIM", g, t, r), 0);
+    s.Place(s.b.Assignment("ULTI", g, t, r), (s.m.Days - 1) * s.m.Periods * 2 + last);
+    for (int k = 0; k < 3; ++k) {
+        CellText& text = s.m.CellTexts[static_cast<size_t>(k)];
+        text.cell = static_cast<int16_t>(last);
+        (k == 0 ? text.teacher : k == 1 ? text.group : text.room) = k == 0 ? t : k == 1 ? g : r;
+        CopyText(text.lines[0], "Reunion");
+    }
+    s.m.CellTextCount = 3;
+    return {"PRIM", "ULTI", "Reunion", PeriodLabelText(s.m, 0, last)};
+}
+
+// The words of every page of the PDF at `path`.
+std::set<std::string> PdfWordSet(const std::string& path)
+{
+    std::set<std::string> words;
+    for (const test::PdfPage& page : test::PdfWords(path))
+        for (const test::PdfWord& w : page.words)
+            words.insert(w.text);
+    return words;
+}
+
+// Weeks up to the longest the model holds (7 days of 20 periods), with no
+// settings file narrowing the day, printed for a teacher, a group and a
+// room on A4 upright and on its side: every text, box and picture inside
+// the page's margins, and the first and the last period's sessions, the
+// cell text in the last period and that period's label read back from the
+// PDF.
+TEST(WeeklyPrint, TheLongestWeekFitsThePageInEveryKind)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    struct Week {
+        int days, periods;
+    };
+    for (const Week week : {Week{5, 6}, Week{7, 8}, Week{7, 20}}) {
+        test::PrintingSchool s(week.days, week.periods);
+        const std::vector<std::string> wanted = LastPeriodSchool(s);
+        PrintState state;
+        PrintContext ctx{s.m, program.settings, program.app, state};
+        for (const int kind : {1, 2, 3}) {
+            for (const bool landscape : {false, true}) {
+                SCOPED_TRACE(std::to_string(week.days) + " x " + std::to_string(week.periods) + ", kind " +
+                             std::to_string(kind) + (landscape ? ", landscape" : ", upright"));
+                CellLayout layout = *LayoutAt(s.layouts, kind, 0);
+                layout.PaperWidth = landscape ? 297 : 210;
+                layout.PaperHeight = landscape ? 210 : 297;
+                layout.Orientation = landscape ? 1 : 0;
+                const std::unique_ptr<report::Report> rep = RenderWeeklyTimetables(ctx, kind, layout);
+                ASSERT_TRUE(rep);
+                EXPECT_EQ(test::ItemsOutsideMargins(*rep), std::vector<std::string>{});
+                const std::string pdf = dir.File("semana.pdf");
+                ASSERT_TRUE(report::WritePdf(*rep, pdf));
+                const std::set<std::string> words = PdfWordSet(pdf);
+                for (const std::string& word : wanted)
+                    EXPECT_TRUE(words.count(word)) << word << " is not printed";
+            }
+        }
+    }
+}
+
+// A data set whose timetables hold a cell text, printed without a solution
+// window to answer for its texts (the e-mail's PDFs, the printing
+// benchmark), through the print command's road and in the overviews: the
+// text is on every one.
+TEST(WeeklyPrint, ACellTextIsPrintedOnEveryRoad)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    test::PrintingSchool s(5, 6);
+    LastPeriodSchool(s);
+    program.settings.CellLayouts = s.layouts;
+    ASSERT_EQ(s.m.solution, &SolutionServices::Null());
+    PrintState state;
+    PrintContext ctx{s.m, program.settings, program.app, state};
+    for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
+        SCOPED_TRACE("view kind " + std::to_string(kind));
+        const std::string pdf = dir.File("texto.pdf");
+        if (kind <= 3) {
+            ASSERT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
+            EXPECT_TRUE(PdfWordSet(pdf).count("Reunion"));
+            // The print command: the dialog confirmed, the preview's report.
+            struct Confirm : PrintSelectionDialog {
+                bool Run(CellLayout&, int, PrintDialogResult&) override { return true; }
+            } dialog;
+            PrintContext command = ctx;
+            command.activePage = kind;
+            bool previewed = false;
+            PrepareTimetableReport(command, dialog, nullptr, [&](const report::Report& rep) {
+                previewed = true;
+                ASSERT_TRUE(report::WritePdf(rep, pdf));
+            });
+            ASSERT_TRUE(previewed);
+        } else {
+            OverviewPrintSelection selection;
+            auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), {0}, selection);
+            ASSERT_TRUE(rep && report::WritePdf(*rep, pdf));
+        }
+        EXPECT_TRUE(PdfWordSet(pdf).count("Reunion"));
+    }
+}
+
 // A school of two days of `periods` periods in which ANA teaches 1A in LAB
 // every period of both days, each lesson a subject of its own ("A1" to "A8"
 // on the first day, "B1" to "B8" on the second), written as a data file at
@@ -251,11 +368,7 @@ std::set<std::string> PrintedWords(Program& program, int kind, const std::string
         auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), rows, selection);
         EXPECT_TRUE(rep && report::WritePdf(*rep, pdf));
     }
-    std::set<std::string> words;
-    for (const test::PdfPage& page : test::PdfWords(pdf))
-        for (const test::PdfWord& w : page.words)
-            words.insert(w.text);
-    return words;
+    return PdfWordSet(pdf);
 }
 
 // A data file of six, seven or eight periods read by a program that has

@@ -554,11 +554,71 @@ TEST(WeeklyReportCells, ACellHoldsEverySessionItHasEachLineOnce)
     }
 }
 
-// A page without room to grow: the lines share the cell in smaller fonts,
-// down to the readable size; past it, "+n" takes the last line's place.
+// The longest week (7 days of 20 periods) on an upright A4 page, a group
+// with five subjects at once in the first period of the week and in the
+// last: the rows share the page, and the rows no cell of the timetable
+// takes give their height to the crowded ones (down to a line of the
+// smallest readable size), which print every line at the layout's size.
+// With a session in every period of a day no row is free: the crowded
+// lines share their cells instead. The band never passes the page.
+TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
+{
+    for (const bool everyPeriod : {false, true}) {
+        SCOPED_TRACE(everyPeriod ? "no free row" : "free rows");
+        WeeklyFixture f(7, 20);
+        const int32_t group = f.s.Group("1A", "A");
+        const std::vector<std::string> options = {"OP1 TOP1", "OP2 TOP2", "OP3 TOP3", "OP4 TOP4", "OP5 TOP5"};
+        for (const int cell : {0, 6 * 40 + 38}) {
+            std::vector<test::SchoolBuilder::Member> ring;
+            for (const char* name : {"OP1", "OP2", "OP3", "OP4", "OP5"}) {
+                const int32_t t = f.s.b.Teacher((std::string("T") + name).c_str());
+                ring.push_back({f.s.b.Assignment(name, group, t, f.s.b.Room((std::string("R") + name).c_str()))});
+            }
+            ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Ring(ring), cell), 1);
+        }
+        if (everyPeriod) {
+            const int32_t line = f.s.b.Assignment("MAT", group, f.s.b.Teacher("ANA"), f.s.b.Room("AULA"));
+            for (int p = 0; p < 20; ++p)
+                f.s.Place(line, 40 + p * 2);
+        }
+        CellLayout& layout = *LayoutAt(f.s.layouts, ViewGroup, 0);
+        WeeklyReport w = f.Make(2, layout);
+        w.BuildTimetableGrid();
+        const int page = UsablePageHeight(layout);
+        EXPECT_LE(w.BandHeight(), page);
+        w.BeginRun();
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Group)[static_cast<size_t>(group)], brk));
+        EXPECT_LE(w.BandHeight(), page);
+        for (const auto& [day, row] : {std::pair{0, 0}, std::pair{6, 38}}) {
+            SCOPED_TRACE(day);
+            const std::vector<std::string> lines = CellLines(w, day, row);
+            const int size = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 1, 0))].font.size;
+            if (!everyPeriod) {
+                EXPECT_EQ(lines, options);
+                EXPECT_EQ(size, 10);
+            } else {
+                EXPECT_TRUE(size < 10 || (!lines.empty() && lines.back().starts_with("+")));
+            }
+            const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
+            EXPECT_LE(box.top + box.height, w.BandHeight());
+        }
+        // A free row keeps a line of 6 points (24 x 6 / 10, and 4 of border).
+        for (int r = 2; r < 38 && !everyPeriod; r += 2)
+            EXPECT_GE(w.RowHeight(0, r), static_cast<int>(std::ceil(24 * 0.6)) + 4) << r;
+    }
+}
+
+// A page without room to grow, and no row free to give way: the lines
+// share the cell in smaller fonts, down to the readable size; past it, "+n"
+// takes the last line's place.
 TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
 {
     CrowdedCells c;
+    // Every period of the teacher's Tuesday is taken.
+    const int32_t latin = c.s.b.Assignment("LAT", c.s.Group("3A", "A"), c.teacher, kNone);
+    for (int p = 0; p < c.s.m.Periods; ++p)
+        c.s.Place(latin, c.s.m.Periods * 2 + p * 2);
     SizedMeasure sized;
     const std::vector<std::string> all = {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D"};
     const struct {
@@ -581,6 +641,7 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
         SCOPED_TRACE(::testing::Message() << k.lineCount << " lines, " << k.lines.size() << " shown");
         CellLayout& layout = *LayoutAt(c.s.layouts, ViewTeacher, 0);
         layout.LineCount = k.lineCount;
+        layout.PaperHeight = 297;
         WeeklyReport w = c.Make(1, layout, k.measure);
         w.BuildTimetableGrid();
         // The page ends where the band does: no row can grow.
@@ -814,8 +875,6 @@ TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
 TEST(WeeklyReportCells, ACellTextWiderThanItsCellEndsWithAnEllipsis)
 {
     WeeklyFixture f;
-    test::CellTextLookup lookup;
-    f.s.m.solution = &lookup;
     const int32_t t = f.s.b.Teacher("ANA");
     const std::string wide = "Sala de profesores y biblioteca";
     for (const auto& [day, row] : {std::pair{0, 0}, std::pair{3, 6}}) {
@@ -844,7 +903,6 @@ TEST(WeeklyReportCells, ACellTextWiderThanItsCellEndsWithAnEllipsis)
         EXPECT_EQ(whole.text, "Guardia");
         EXPECT_EQ(whole.font.size, layout.OtherFont.size);
     }
-    f.s.m.solution = nullptr;
 }
 
 // The line that says which periods print: none for the whole day; the

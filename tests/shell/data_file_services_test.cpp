@@ -26,6 +26,7 @@
 #include "model/text.h"
 #include "platform/file_ops_steps.h"
 #include "platform/lock_elsewhere.h"
+#include "platform/other_user.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/dbf_test_util.h"
@@ -70,6 +71,17 @@ struct Program {
         m->dataFile = &services;
         SharedSettingsDefaults(*m, *s);
         app.StartFolder = dm.StartFolder + "/";
+    }
+    // The program ready for another round of a test's loop: no message,
+    // the system's file steps and waits. Its tables stay allocated (making
+    // them is most of what a program costs); a read replaces all of the
+    // data set and its settings that a test looks at.
+    Program& Again()
+    {
+        host.messages.clear();
+        services.SetFileOps(nullptr);
+        services.SetLockWait(kFileSetLockWait);
+        return *this;
     }
     std::unique_ptr<Model> m = std::make_unique<Model>();
     std::unique_ptr<Settings> s = std::make_unique<Settings>();
@@ -366,6 +378,18 @@ struct DataSetSaveTest : ::testing::Test {
     // The folder the school is kept in.
     virtual std::string SchoolFolder() { return dir.path(); }
 
+    // The programs that a test's rounds take again (Program::Again): the
+    // one that saves, the next run that reads, and a third.
+    std::array<std::unique_ptr<Program>, 3> programs;
+    Program& Reused(size_t which)
+    {
+        if (!programs[which])
+            programs[which] = std::make_unique<Program>(*dm);
+        return programs[which]->Again();
+    }
+    Program& Writer() { return Reused(0); }
+    Program& Reader() { return Reused(1); }
+
     void SetUp() override
     {
         dm = std::make_unique<DataMod>(dir.path());
@@ -373,8 +397,9 @@ struct DataSetSaveTest : ::testing::Test {
         folder = SchoolFolder();
         data = folder + "/Centro.dat";
         settings = folder + "/Centro.CFG";
+        MakeSaver();
         ASSERT_TRUE(AtomicWriteFile(data, test::SmallSchool().Bytes()));
-        Program p(*dm);
+        Program& p = Writer();
         ASSERT_EQ(Leer(*p.m, data), 1);
         CopyText(p.m->PeriodTexts[0][0].start, "08:30");
         ASSERT_EQ(SaveDataFile(*p.m, data), 1);
@@ -382,18 +407,30 @@ struct DataSetSaveTest : ::testing::Test {
         oldSettings = ReadWholeFile(settings).value();
         ASSERT_EQ(oldSettings.size(), DataSettingsSize);
     }
-    void TearDown() override { dm->CloseAllTables(); }
+    void TearDown() override
+    {
+        saver.reset();
+        for (std::unique_ptr<Program>& p : programs)
+            p.reset();
+        dm->CloseAllTables();
+    }
 
-    // The old data set on disk, read by `p`, then changed in its data and
-    // in its period times; the images a save of it writes.
+    // The data set read by `p` changed in its data and in its period times.
+    static void Change(Program& p)
+    {
+        NoteDataSetSaved(*p.m);
+        CopyText(p.m->PeriodTexts[0][0].start, "07:15");
+        CopyText(p.m->SubjectNames[0].NOMBRE, "Nueva");
+    }
+
+    // The old data set on disk, read by `p`, then changed (Change); the
+    // images a save of it writes.
     void ReadAndChange(Program& p)
     {
         ASSERT_TRUE(AtomicWriteFile(data, oldData));
         ASSERT_TRUE(AtomicWriteFile(settings, oldSettings));
         ASSERT_EQ(Leer(*p.m, data), 1);
-        NoteDataSetSaved(*p.m);
-        CopyText(p.m->PeriodTexts[0][0].start, "07:15");
-        CopyText(p.m->SubjectNames[0].NOMBRE, "Nueva");
+        Change(p);
         ASSERT_TRUE(DataSetModified(*p.m));
         newData = DataFileImage(*p.m);
         newSettings = SettingsImage(*p.m, *p.s, p.app, DataSettings);
@@ -401,12 +438,54 @@ struct DataSetSaveTest : ::testing::Test {
         ASSERT_NE(newSettings, oldSettings);
     }
 
+    // A helper process (made before this one holds any program: what they
+    // share is then little) whose own program reads the old data set and
+    // changes it as ReadAndChange does: each stopped save is a child of it,
+    // so that this process never forks and its reads stay cheap.
+    std::unique_ptr<zw::testing::HelperProcess> saver;
+    std::unique_ptr<Program> saving;   // in the helper process
+    bool saverReady = false;
+    void MakeSaver()
+    {
+        using Work = zw::testing::HelperProcess::Work;
+        saver = std::make_unique<zw::testing::HelperProcess>(std::vector<Work>{
+            [this](const std::string&) {
+                saving = std::make_unique<Program>(*dm);
+                if (Leer(*saving->m, data) != 1)
+                    return std::string("not read");
+                Change(*saving);
+                return std::string("changed");
+            },
+            [this](const std::string& argument) {
+                const size_t bar = argument.find('|');
+                StepOps stopping(StepOps::Mode::Stop, std::stoi(argument.substr(0, bar)));
+                saving->services.SetFileOps(&stopping);
+                SaveDataFile(*saving->m, argument.substr(bar + 1));
+                return std::string();
+            }});
+    }
+
+    // The save of the changed data set (ReadAndChange) to `via`, from the
+    // old pair on disk, stopped before its step `at` as a kill would stop
+    // it.
+    void StoppedSave(int at, const std::string& via)
+    {
+        ASSERT_TRUE(AtomicWriteFile(data, oldData));
+        ASSERT_TRUE(AtomicWriteFile(settings, oldSettings));
+        if (!saverReady) {
+            ASSERT_EQ(saver->Run(0), "changed");
+            saverReady = true;
+            ReadAndChange(Writer());
+        }
+        EXPECT_EQ(saver->RunInChild(1, std::to_string(at) + "|" + via), "");
+    }
+
     // The steps of a save that fails nowhere: three writes, three renames,
     // the list of temporaries removed. The save is whole and the data set
     // saved.
     int Steps()
     {
-        Program p(*dm);
+        Program& p = Writer();
         ReadAndChange(p);
         StepOps counting(StepOps::Mode::Count, 0);
         p.services.SetFileOps(&counting);
@@ -417,11 +496,11 @@ struct DataSetSaveTest : ::testing::Test {
         return counting.calls;
     }
 
-    // The next run: the data set read by a program made anew; its files are
+    // The next run: the data set read by another program; its files are
     // then those of one save, and nothing of the program's own is left.
     void NextRunFindsOneWholeDataSet(bool mustBeNew)
     {
-        Program next(*dm);
+        Program& next = Reader();
         ASSERT_EQ(Leer(*next.m, data), 1);
         const auto pair = std::make_pair(ReadWholeFile(data).value(), ReadWholeFile(settings).value());
         const bool isOld = pair == std::make_pair(oldData, oldSettings);
@@ -441,7 +520,7 @@ TEST_F(DataSetSaveTest, WhicheverStepFailsTheDataSetStaysModifiedAndTheNextRunFi
     const int steps = Steps();
     for (int at = 1; at <= steps; ++at) {
         SCOPED_TRACE("failing step " + std::to_string(at));
-        Program p(*dm);
+        Program& p = Writer();
         ReadAndChange(p);
         StepOps failing(StepOps::Mode::Fail, at);
         p.services.SetFileOps(&failing);
@@ -461,24 +540,67 @@ TEST_F(DataSetSaveTest, WhereverTheSaveStopsTheNextRunFinishesOrUndoesIt)
     const int steps = Steps();
     for (int at = 1; at <= steps + 1; ++at) {
         SCOPED_TRACE("stopped before step " + std::to_string(at));
-        {
-            Program p(*dm);
-            ReadAndChange(p);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                StepOps stopping(StepOps::Mode::Stop, at);
-                p.services.SetFileOps(&stopping);
-                SaveDataFile(*p.m, data);
-                ::_exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-        }
+        StoppedSave(at, data);
         // Once the list of temporaries is in place (the fourth step), the
         // save is finished by the next run.
         NextRunFindsOneWholeDataSet(at > 4);
+    }
+}
+
+// On a file system without extended attributes (a USB stick, some network
+// shares) the ACL calls answer ENOTSUP: the data set's save goes through
+// all the same, also where the files it replaces belong to another user
+// (whose rights then rest on the mode alone), and where ACLs are read as
+// none but cannot be written.
+TEST_F(DataSetSaveTest, ASaveWhereTheFileSystemHasNoAclsGoesThrough)
+{
+    struct NoAcls : FileOps {
+        bool readsToo = true;
+        int reads = 0, writes = 0;
+        bool ReadAccessAcl(const std::string&, std::string& value) override
+        {
+            ++reads;
+            value.clear();
+            errno = ENOTSUP;
+            return !readsToo;
+        }
+        bool WriteAccessAcl(int, const std::string&) override
+        {
+            ++writes;
+            errno = ENOTSUP;
+            return false;
+        }
+    };
+    struct Row {
+        const char* what;
+        bool anothers, readsToo;
+    };
+    const Row rows[] = {
+        {"this user's files", false, true},
+        {"another user's files", true, true},
+        {"another user's files, ACLs read as none", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.anothers && ::geteuid() != 0)
+            continue;   // only root may give its files away
+        Program& p = Writer();
+        ReadAndChange(p);
+        for (const std::string& f : {data, settings}) {
+            if (row.anothers) {
+                ASSERT_EQ(::chown(f.c_str(), 4242, static_cast<gid_t>(-1)), 0);
+            }
+        }
+        NoAcls noAcls;
+        noAcls.readsToo = row.readsToo;
+        p.services.SetFileOps(&noAcls);
+        EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+        EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0];
+        EXPECT_EQ(ReadWholeFile(data).value_or(""), newData);
+        EXPECT_EQ(ReadWholeFile(settings).value_or(""), newSettings);
+        // Three files written: the data file, the settings file, the list.
+        EXPECT_EQ(noAcls.reads, 3);
+        EXPECT_EQ(noAcls.writes, row.readsToo ? 0 : 3);
     }
 }
 
@@ -586,20 +708,7 @@ struct InFolder {
     fs::path before;
 };
 
-// File steps of a folder this user may only read: every rename and removal
-// fails.
-struct ReadOnlyFolderOps : FileOps {
-    bool Rename(const std::string&, const std::string&) override
-    {
-        errno = EROFS;
-        return false;
-    }
-    bool Remove(const std::string&) override
-    {
-        errno = EROFS;
-        return false;
-    }
-};
+using zw::testing::ReadOnlyFolderOps;
 
 // The school in a folder of its own, beside the start folder.
 struct SharedSchoolTest : DataSetSaveTest {
@@ -609,33 +718,17 @@ struct SharedSchoolTest : DataSetSaveTest {
         return dir.File("escuela");
     }
 
-    // The save of `p`'s changes to `via`, stopped before its step `at`.
-    void StoppedSave(Program& p, int at, const std::string& via)
-    {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            StepOps stopping(StepOps::Mode::Stop, at);
-            p.services.SetFileOps(&stopping);
-            SaveDataFile(*p.m, via);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-    }
-
     std::pair<std::string, std::string> PairIn(const std::string& where)
     {
         return {ReadWholeFile(where + "/Centro.dat").value_or(""), ReadWholeFile(where + "/Centro.CFG").value_or("")};
     }
 
-    // The school read by a program made anew through `path`, its files in
+    // The school read by another program through `path`, its files in
     // `where`: the old pair or (`mustBeNew`) the new one, what was read the
     // same, and nothing of the program's own left there.
     void ReadFindsOneSave(const std::string& path, const std::string& where, bool mustBeNew)
     {
-        Program next(*dm);
+        Program& next = Reader();
         ASSERT_EQ(Leer(*next.m, path), 1);
         EXPECT_TRUE(next.host.messages.empty());
         const auto pair = PairIn(where);
@@ -662,7 +755,8 @@ struct SharedSchoolTest : DataSetSaveTest {
 // through a link and read through the folder itself, or read from a copy of
 // the folder: the read finds the old pair or, once the save had committed,
 // the new one, and clears what the save left. The copy is settled on its
-// own: the folder it was copied from stays as the stop left it.
+// own: the folder it was copied from stays as the stop left it. What each
+// stop left is put back, file for file, for each road that reads it.
 TEST_F(SharedSchoolTest, AStoppedSaveIsReadAlikeUnderEveryPathToItsFolderAndFromACopy)
 {
     const int steps = Steps();
@@ -679,25 +773,38 @@ TEST_F(SharedSchoolTest, AStoppedSaveIsReadAlikeUnderEveryPathToItsFolderAndFrom
         {"read through a relative path", data, "escuela/Centro.dat", folder, false, true},
         {"read from a copy of the folder", data, dir.File("copia/Centro.dat"), dir.File("copia"), true},
     };
-    for (const Road& road : roads) {
-        for (int at = 1; at <= steps + 1; ++at) {
-            SCOPED_TRACE(std::string(road.what) + ", stopped before step " + std::to_string(at));
-            Program p(*dm);
-            ReadAndChange(p);
-            StoppedSave(p, at, road.savedAs);
-            std::set<std::string> stopped;
-            if (road.copy) {
-                fs::remove_all(road.readIn);
-                fs::copy(folder, road.readIn, fs::copy_options::recursive);
-                stopped = Entries(folder);
-            }
-            {
-                std::unique_ptr<InFolder> cwd = road.relative ? std::make_unique<InFolder>(dir.path()) : nullptr;
-                ReadFindsOneSave(road.readAs, road.readIn, at > 4);
-            }
-            if (road.copy) {
-                EXPECT_EQ(Entries(folder), stopped);
-                ReadFindsOneSave(data, folder, at > 4);
+    const auto filesIn = [](const std::string& where) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(where))
+            files[e.path().filename().string()] = ReadWholeFile(e.path().string()).value();
+        return files;
+    };
+    for (int at = 1; at <= steps + 1; ++at) {
+        for (const std::string& savedAs : {data, dir.File("enlace/Centro.dat")}) {
+            StoppedSave(at, savedAs);
+            const std::map<std::string, std::string> left = filesIn(folder);
+            for (const Road& road : roads) {
+                if (road.savedAs != savedAs)
+                    continue;
+                SCOPED_TRACE(std::string(road.what) + ", stopped before step " + std::to_string(at));
+                for (const auto& e : fs::directory_iterator(folder))
+                    fs::remove(e.path());
+                for (const auto& [name, bytes] : left)
+                    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+                std::set<std::string> stopped;
+                if (road.copy) {
+                    fs::remove_all(road.readIn);
+                    fs::copy(folder, road.readIn, fs::copy_options::recursive);
+                    stopped = Entries(folder);
+                }
+                {
+                    std::unique_ptr<InFolder> cwd = road.relative ? std::make_unique<InFolder>(dir.path()) : nullptr;
+                    ReadFindsOneSave(road.readAs, road.readIn, at > 4);
+                }
+                if (road.copy) {
+                    EXPECT_EQ(Entries(folder), stopped);
+                    ReadFindsOneSave(data, folder, at > 4);
+                }
             }
         }
     }
@@ -804,20 +911,16 @@ TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndC
 // (a folder this user may only read; here every rename and removal fails):
 // the read takes what the save committed, the new pair whole, and changes
 // no file; the next read where the folder may be written finishes the save.
-// A commit list that cannot be read at all: nothing is read, the message
-// names the files that are mid-save, and a save is refused with the cause.
+// A commit list that cannot be read at all (larger than any list): nothing
+// is read, and a save is refused, each message naming the list to remove.
 TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
 {
     const int steps = Steps();
     for (int at = 5; at <= steps + 1; ++at) {
         SCOPED_TRACE("stopped before step " + std::to_string(at));
-        {
-            Program p(*dm);
-            ReadAndChange(p);
-            StoppedSave(p, at, data);
-        }
+        StoppedSave(at, data);
         const std::set<std::string> stopped = Entries(folder);
-        Program r(*dm);
+        Program& r = Reader();
         ReadOnlyFolderOps readOnly;
         r.services.SetFileOps(&readOnly);
         ASSERT_EQ(Leer(*r.m, data), 1);
@@ -829,9 +932,8 @@ TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
         ReadFindsOneSave(data, folder, true);
     }
 
-    Program p(*dm);
-    ReadAndChange(p);
-    StoppedSave(p, 5, data);
+    StoppedSave(5, data);
+    Program& p = Writer();   // the changed data set, as the stopped save had it
     std::string list;
     for (const std::string& f : ProgramTempsOf(data)) {
         if (f.find(".lista~") != std::string::npos)
@@ -840,14 +942,16 @@ TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
     ASSERT_FALSE(list.empty());
     std::ofstream(list, std::ios::app) << std::string(70000, 'x');   // no longer a list that can be read
     const std::set<std::string> stopped = Entries(folder);
-    Program r(*dm);
+    Program& r = Reader();
+    r.m->DataLoaded = 0;
     EXPECT_EQ(Leer(*r.m, data), 0);
     ASSERT_EQ(r.host.messages.size(), 1u);
-    EXPECT_NE(r.host.messages[0].find("Centro.CFG"), std::string::npos) << r.host.messages[0];
+    EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
     EXPECT_EQ(r.m->DataLoaded, 0);
     EXPECT_EQ(SaveDataFile(*p.m, data), 0);
     ASSERT_EQ(p.host.messages.size(), 1u);
     EXPECT_NE(p.host.messages[0].find("a medias"), std::string::npos) << p.host.messages[0];
+    EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
     EXPECT_EQ(Entries(folder), stopped);
 }
 
@@ -859,17 +963,13 @@ TEST_F(SharedSchoolTest, AChangeOfTheSettingsAloneFinishesAStoppedSaveFirst)
     const int steps = Steps();
     for (int at = 5; at <= steps; ++at) {
         SCOPED_TRACE("stopped before step " + std::to_string(at));
-        {
-            Program p(*dm);
-            ReadAndChange(p);
-            StoppedSave(p, at, data);
-        }
+        StoppedSave(at, data);
         // A program that had the school open before the other one saved it.
-        Program q(*dm);
+        Program& q = Reused(2);
         q.services.SetCurrentDataFile(data);
         q.s->BackupMinutes = 42;
         ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*q.m, *q.s, q.app, q.host));
-        Program r(*dm);
+        Program& r = Reader();
         ASSERT_EQ(Leer(*r.m, data), 1);
         EXPECT_EQ(r.s->BackupMinutes, 42);
         EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
@@ -923,6 +1023,181 @@ TEST_F(SharedSchoolTest, ASaveKeepsWhoMayUseTheSchoolsFiles)
         }
     }
     EXPECT_EQ(ReadWholeFile(data).value_or(""), DataFileImage(*p.m));
+}
+
+// ---- A school shared by several users ----------------------------------------------
+
+using zw::testing::AsUser;
+using zw::testing::TestUser;
+
+// What a read of the school took: the name of its first subject and the
+// start of its first period, which each save below sets to its own pair.
+std::string MarksOf(const Model& m)
+{
+    return std::string(m.SubjectNames[0].NOMBRE) + "@" + m.PeriodTexts[0][0].start;
+}
+
+// Whose save each of the school's files holds on disk ("old" for the
+// school as it was), by the marks of each save.
+std::pair<std::string, std::string> SavesOnDisk(const std::string& data, const std::string& settings)
+{
+    const std::string d = ReadWholeFile(data).value_or(""), c = ReadWholeFile(settings).value_or("");
+    auto whose = [](const std::string& bytes, const char* ana, const char* luis1, const char* luis2) {
+        return bytes.find(luis2) != std::string::npos   ? "Luis-2"
+               : bytes.find(luis1) != std::string::npos ? "Luis-1"
+               : bytes.find(ana) != std::string::npos   ? "Ana"
+                                                        : "old";
+    };
+    return {whose(d, "Guardado-Ana", "Guardado-Luis-1", "Guardado-Luis-2"), whose(c, "07:15", "06:11", "06:12")};
+}
+
+// Two users on one school (numeric users nobody has): Ana's save stopped
+// before each of its steps, then Luis reads the school and saves it twice,
+// then Ana opens it again. No read takes the data of one save with the
+// settings of another, the files are never left so, and the later save is
+// kept, whatever the folder lets each of them do:
+// - a folder of their group (2775): Luis finishes Ana's committed save, or
+//   clears what an uncommitted one left, and his saves stand;
+// - a folder of Ana's that Luis may only read (755): Luis reads what Ana's
+//   save committed, or the school as it was, and may not save; Ana's next
+//   read finishes her save;
+// - a folder of Luis's with the sticky bit, where Ana's committed save
+//   would move her files over his: it is not applied, and Luis is told
+//   which list to remove, reading and saving; Ana reads what she committed.
+TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverALaterSave)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    using zw::testing::HelperProcess;
+    const int steps = Steps();
+    const TestUser ana{4331, 4331, {4330}}, luis{4332, 4332, {4330}};
+    // Each user's program writes the pick lists into the start folder.
+    ::chmod(dir.path().c_str(), 0777);
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        if (e.is_regular_file())
+            ::chmod(e.path().c_str(), 0666);
+    }
+    // The program each user runs, in a process of that user's made once
+    // (HelperProcess), which makes it there at its first work.
+    std::unique_ptr<Program> own;
+    const auto programOf = [&]() -> Program& {
+        if (!own)
+            own = std::make_unique<Program>(*dm);
+        return own->Again();
+    };
+    const auto refusal = [&] {
+        return "refused: " + (own->host.messages.empty() ? std::string() : own->host.messages.back());
+    };
+    // What a read takes, by the marks each save below gives the school.
+    const HelperProcess::Work read = [&](const std::string&) {
+        Program& program = programOf();
+        return Leer(*program.m, data) == 1 ? MarksOf(*program.m) : refusal();
+    };
+    // A save of what the program read last with the marks
+    // "<name>|<start>".
+    const HelperProcess::Work save = [&](const std::string& marks) {
+        Program& program = programOf();
+        CopyText(program.m->SubjectNames[0].NOMBRE, marks.substr(0, marks.find('|')));
+        CopyText(program.m->PeriodTexts[0][0].start, marks.substr(marks.find('|') + 1));
+        return SaveDataFile(*program.m, data) == 1 ? std::string("saved") : refusal();
+    };
+    // Ana's change, and its save stopped before step "<at>" (in a child of
+    // her process, as a kill would stop it).
+    const HelperProcess::Work stoppedSave = [&](const std::string& at) {
+        StepOps stopping(StepOps::Mode::Stop, std::stoi(at));
+        own->services.SetFileOps(&stopping);
+        SaveDataFile(*own->m, data);
+        return std::string();
+    };
+    // Ana's program reads the school as it was and changes it once; each
+    // of her saves is a child of its process.
+    const HelperProcess::Work change = [&](const std::string& marks) {
+        Program& program = programOf();
+        if (Leer(*program.m, data) != 1)
+            return refusal();
+        CopyText(program.m->SubjectNames[0].NOMBRE, marks.substr(0, marks.find('|')));
+        CopyText(program.m->PeriodTexts[0][0].start, marks.substr(marks.find('|') + 1));
+        return std::string("changed");
+    };
+    ASSERT_TRUE(AtomicWriteFile(data, oldData));
+    ASSERT_TRUE(AtomicWriteFile(settings, oldSettings));
+    HelperProcess anaSaving({change, stoppedSave}, &ana);
+    HelperProcess anaReading({read}, &ana), luisProgram({read, save}, &luis);
+    ASSERT_EQ(anaSaving.Run(0, "Guardado-Ana|07:15"), "changed");
+
+    const std::string old = "Matematicas@08:30", anas = "Guardado-Ana@07:15";
+    enum class Folder { Group, Anas, Sticky };
+    struct Row {
+        const char* what;
+        Folder folder;
+        std::vector<int> stops;
+    };
+    std::vector<int> everyStep;
+    for (int at = 1; at <= steps + 1; ++at)
+        everyStep.push_back(at);
+    const Row rows[] = {
+        {"the group's folder (2775)", Folder::Group, everyStep},
+        {"Ana's folder, Luis may only read it (755)", Folder::Anas, everyStep},
+        {"Luis's folder with the sticky bit (1777)", Folder::Sticky, {5}},
+    };
+    for (const Row& row : rows) {
+        for (const int at : row.stops) {
+            SCOPED_TRACE(std::string(row.what) + ", Ana's save stopped before step " + std::to_string(at));
+            // The school as it was, nothing else in its folder.
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const uid_t owner = row.folder == Folder::Group ? 0 : row.folder == Folder::Anas ? ana.uid : luis.uid;
+            const gid_t group = row.folder == Folder::Group ? 4330 : row.folder == Folder::Anas ? ana.gid : luis.gid;
+            const unsigned folderMode = row.folder == Folder::Group ? 02775 : row.folder == Folder::Anas ? 0755 : 01777;
+            const unsigned fileMode = row.folder == Folder::Group ? 0664 : row.folder == Folder::Anas ? 0644 : 0666;
+            ASSERT_EQ(::chown(folder.c_str(), owner, group), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+            for (const auto& [path, bytes] : {std::pair{data, oldData}, std::pair{settings, oldSettings}}) {
+                ASSERT_TRUE(AtomicWriteFile(path, bytes));
+                ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+                ASSERT_EQ(::chmod(path.c_str(), fileMode), 0);
+            }
+
+            anaSaving.RunInChild(1, std::to_string(at));
+            const bool committed = at > 4;
+            const std::string luisRead = luisProgram.Run(0);
+            if (row.folder == Folder::Sticky) {
+                std::string list;
+                for (const std::string& f : ProgramTempsOf(data)) {
+                    if (f.find(".lista~") != std::string::npos)
+                        list = f;
+                }
+                ASSERT_FALSE(list.empty());
+                EXPECT_TRUE(luisRead.starts_with("refused: ")) << luisRead;
+                EXPECT_NE(luisRead.find(list), std::string::npos) << luisRead;
+                const std::string saved = luisProgram.Run(1, "Guardado-Luis-1|06:11");
+                EXPECT_NE(saved.find(list), std::string::npos) << saved;
+                EXPECT_EQ(SavesOnDisk(data, settings), std::make_pair(std::string("old"), std::string("old")));
+                EXPECT_EQ(anaReading.Run(0), anas);
+                continue;
+            }
+            EXPECT_EQ(luisRead, committed ? anas : old);
+            const bool luisMayWrite = row.folder == Folder::Group;
+            if (luisMayWrite) {
+                const auto afterRead = SavesOnDisk(data, settings);
+                EXPECT_EQ(afterRead.first, afterRead.second) << "a data file beside the settings of another save";
+            }
+            const char* expected = luisMayWrite ? "saved" : "refused: ";
+            EXPECT_TRUE(luisProgram.Run(1, "Guardado-Luis-1|06:11").starts_with(expected));
+            EXPECT_TRUE(luisProgram.Run(1, "Guardado-Luis-2|06:12").starts_with(expected));
+            const std::string anasRead = anaReading.Run(0);
+            if (luisMayWrite) {
+                EXPECT_EQ(anasRead, "Guardado-Luis-2@06:12");
+                EXPECT_EQ(SavesOnDisk(data, settings), std::make_pair(std::string("Luis-2"), std::string("Luis-2")));
+            } else {
+                EXPECT_EQ(anasRead, committed ? anas : old);
+                const std::string whose = committed ? "Ana" : "old";
+                EXPECT_EQ(SavesOnDisk(data, settings), std::make_pair(whose, whose));
+            }
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        }
+    }
 }
 
 TEST(RecentFiles, EnteredNewestLastWithTheOldestDroppingOut)

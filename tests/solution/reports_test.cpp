@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "model/text.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "platform/dbf_test_util.h"
 #include "solution/editing_fixture.h"
@@ -347,11 +348,15 @@ TEST_F(ReportTablesTest, ResourceReportsFillTheirTables)
     Place(b->Single(mat), Cell(0, 0));
     m.Teachers[static_cast<size_t>(ana)].MAXHDIA = 5;
     m.Teachers[static_cast<size_t>(ana)].MINHDIA = 1;
+    // A name longer than the grids' 40 characters is kept whole.
+    const std::string name = "Fernandez-Villaverde de la Concepcion y Montenegro, Rosa";
+    CopyText(m.Teachers[static_cast<size_t>(ana)].names, name.c_str());
     ReportTables reports(m, *dm);
     ASSERT_TRUE(reports.FillTeacherReport().ok());
     dbf::Cursor& info = dm->TablaInfoProf;
     ASSERT_TRUE(info.First());
     EXPECT_EQ(Field(info, "PROF"), "ANA");
+    EXPECT_EQ(Field(info, "NOMPROF"), name);
     EXPECT_DOUBLE_EQ(info.FieldByName("PUESTAS").AsFloat(), 1.0);
     EXPECT_DOUBLE_EQ(info.FieldByName("SINPONER").AsFloat(), 1.0);
     EXPECT_EQ(Field(info, "MAXMIN"), "Si / No");
@@ -362,6 +367,7 @@ TEST_F(ReportTablesTest, ResourceReportsFillTheirTables)
     EXPECT_EQ(Field(avail, "L1"), "");
     EXPECT_EQ(Field(avail, "L2"), "D");
     EXPECT_EQ(Field(avail, "L7"), "");   // beyond the periods in use
+    EXPECT_EQ(Field(avail, "NOMPROF"), name);
     ASSERT_TRUE(reports.FillRoomAvailability().ok());
     EXPECT_EQ(dm->TablaAulasDisp.RecordCount(), 2);
     EXPECT_EQ(reports.ReportName, "aulasdisp");

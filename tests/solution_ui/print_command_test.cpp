@@ -24,9 +24,11 @@
 #include "printing/ui/form_selec_clip.h"
 #include "printing/ui/form_selec_imprimir.h"
 #include "printing/ui/print_command.h"
+#include "printing/ui/weekly_print.h"
 #include "shell/message_boxes.h"
 #include "shell/pdf_text.h"
 #include "shell/qt_app.h"
+#include "solution/cell_texts.h"
 #include "solution_ui/main_window_fixture.h"
 
 namespace zw {
@@ -125,6 +127,43 @@ TEST_F(PrintCommandTest, TheTeachersChosenInTheDialogReachThePdfOfThePreview)
     EXPECT_NE(text.find(Teacher(4, true)), std::string::npos);
     EXPECT_EQ(text.find(Teacher(2, true)), std::string::npos);
     EXPECT_EQ(text.find(Teacher(0, true)), std::string::npos);
+}
+
+// A cell text in a free cell of a teacher's timetable is printed by the
+// print command with the solution window open, and in the e-mail's PDF of
+// that teacher once no solution window is open.
+TEST_F(PrintCommandTest, ACellTextIsPrintedWithAndWithoutASolutionWindow)
+{
+    Model& m = program->model;
+    int free = -1;
+    for (int cell = 0; cell < m.Days * m.Periods * 2 && free < 0; cell += 2)
+        if (m.Teachers.Occ(1, 0, cell) < 0 && m.Teachers.Occ(1, 0, cell + 1) < 0)
+            free = cell;
+    ASSERT_GE(free, 0);
+    const int text = AllocCellText(m);
+    ASSERT_GE(text, 0);
+    CellText& t = m.CellTexts[static_cast<size_t>(text)];
+    t.cell = static_cast<int16_t>(free);
+    t.teacher = m.Teachers[1].id;
+    SetCellTextLine(t, 0, "Claustro");
+    m.CellTextCount = std::max(m.CellTextCount, text + 1);
+
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_TRUE(entry->isEnabled());
+    const QString pdf = QString::fromStdString(dir.File("profesor.pdf"));
+    ASSERT_TRUE(PrintThroughDialog<TFormSelecImprimir>(*entry, pdf, [&](TFormSelecImprimir* d) {
+        d->EdAbrevHorarios->setText(QString::fromStdString(Teacher(1, false)));
+    }));
+    EXPECT_NE(PdfText(pdf).find("Claustro"), std::string::npos) << PdfText(pdf);
+
+    main->CloseSolutionFrames();
+    ASSERT_EQ(main->MarcoSoluc, nullptr);
+    PrintContext ctx = SolutionPrintContext(*main, nullptr);
+    const std::string mail = dir.File(Teacher(1, false) + ".pdf");
+    ASSERT_TRUE(PrintTimetablesOfKind(ctx, 1, "," + Teacher(1, false) + ",", mail));
+    const std::string text2 = PdfText(QString::fromStdString(mail));
+    EXPECT_NE(text2.find("Claustro"), std::string::npos) << text2;
+    EXPECT_NE(text2.find(Teacher(1, true)), std::string::npos);
 }
 
 TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
