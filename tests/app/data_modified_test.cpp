@@ -109,18 +109,23 @@ struct DataModifiedTest : ProgramTest {
     }
 };
 
-TEST_F(DataModifiedTest, LeavingAnyTabOfAFreshlyReadDataSetAsksNothing)
+// Each tab (its place among the data pages) a test of its own, over a data
+// set freshly read.
+struct DataModifiedTabTest : DataModifiedTest, ::testing::WithParamInterface<size_t> {};
+
+TEST_P(DataModifiedTabTest, LeavingAnyTabOfAFreshlyReadDataSetAsksNothing)
 {
-    for (const DataPageInfo& info : DataPages()) {
-        OpenExampleSchool();
-        if (!Data()->Core().PageVisible(info.page))
-            continue;
-        SCOPED_TRACE(info.sheet);
-        ClickTab(info.page);
-        ClickTab(info.page == DataPage::NomAsg ? DataPage::Profes : DataPage::NomAsg);
-        EXPECT_EQ(SaveQuestionsOnOpen(), 0);
-    }
+    const DataPageInfo& info = DataPages()[GetParam()];
+    OpenExampleSchool();
+    if (!Data()->Core().PageVisible(info.page))
+        GTEST_SKIP() << info.sheet << " is not shown for the example school";
+    ClickTab(info.page);
+    ClickTab(info.page == DataPage::NomAsg ? DataPage::Profes : DataPage::NomAsg);
+    EXPECT_EQ(SaveQuestionsOnOpen(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tabs, DataModifiedTabTest, ::testing::Range(size_t{0}, DataPages().size()),
+                         [](const ::testing::TestParamInfo<size_t>& p) { return std::string(DataPages()[p.param].sheet); });
 
 // The windows that change the data set, a test each: the data grids, the
 // side panels (and the timetable), the general parameters.
