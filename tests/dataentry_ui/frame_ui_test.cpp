@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -369,7 +371,13 @@ TEST_F(FrameUiTest, ClickingThroughTheTabsLeavesTheDataUnmodified)
     EXPECT_EQ(m().DataModified, 0);
 }
 
-TEST_F(FrameUiTest, TheSubjectNamesOpenOnTheirFirstRowsAtAnyHeight)
+// Each height a test of its own; the window comes to it through the heights
+// before it, growing and shrinking as in one session.
+constexpr int kFrameHeights[] = {800, 500, 740, 600};
+
+struct FrameHeightTest : FrameUiTest, ::testing::WithParamInterface<size_t> {};
+
+TEST_P(FrameHeightTest, TheSubjectNamesOpenOnTheirFirstRowsAtAnyHeight)
 {
     DataGridView* names = frame->Grid(DataGrid::NomAsg);
     ASSERT_NE(names, nullptr);
@@ -382,19 +390,25 @@ TEST_F(FrameUiTest, TheSubjectNamesOpenOnTheirFirstRowsAtAnyHeight)
         EXPECT_EQ(names->verticalScrollBar()->value(), 0);
     };
     opensAtTheTop();
-    for (int height : {800, 500, 740, 600}) {
-        SCOPED_TRACE(height);
-        main->resize(1200, height);
-        for (const DataPageInfo& info : DataPages()) {
-            if (!frame->Core().PageVisible(info.page) || info.page == DataPage::NomAsg)
-                continue;
-            SCOPED_TRACE(info.sheet);
-            ShowDataPage(*frame, info.page);
-            ShowDataPage(*frame, DataPage::NomAsg);
-            opensAtTheTop();
-        }
+    for (size_t i = 0; i < GetParam(); ++i) {
+        main->resize(1200, kFrameHeights[i]);
+        opensAtTheTop();
+    }
+    main->resize(1200, kFrameHeights[GetParam()]);
+    for (const DataPageInfo& info : DataPages()) {
+        if (!frame->Core().PageVisible(info.page) || info.page == DataPage::NomAsg)
+            continue;
+        SCOPED_TRACE(info.sheet);
+        ShowDataPage(*frame, info.page);
+        ShowDataPage(*frame, DataPage::NomAsg);
+        opensAtTheTop();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Heights, FrameHeightTest, ::testing::Range(size_t{0}, std::size(kFrameHeights)),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             return std::to_string(kFrameHeights[p.param]);
+                         });
 
 // The data file keeps Windows-1252 texts of fixed widths: a character it
 // lacks, or text past a field's width, typed or pasted into a cell's editor
