@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -91,107 +93,115 @@ struct SavePendingEditTest : ProgramTest {
     }
 };
 
-TEST_F(SavePendingEditTest, ASaveWithAnEditOpenInAGridReadsBackWithoutRepairs)
+// The grids and the roads a save takes, a test each.
+enum class Road { Save, SaveAs, State };
+struct PendingEditCase {
+    const char* name;
+    DataPage page;
+    DataGrid grid;
+    const char* field;
+    Road road;
+};
+constexpr PendingEditCase kPendingEditCases[] = {
+    {"GroupOnEveryLine", DataPage::Asig, DataGrid::Asig, "GRUP", Road::Save},
+    {"GroupOnATeachersLines", DataPage::Profes, DataGrid::AsigProf, "GRUP", Road::Save},
+    {"TeacherOnAGroupsLines", DataPage::Grupos, DataGrid::AsigGrup, "PROF", Road::Save},
+    {"SavedUnderAnotherName", DataPage::Grupos, DataGrid::AsigGrup, "PROF", Road::SaveAs},
+    {"SavedAsAState", DataPage::Grupos, DataGrid::AsigGrup, "PROF", Road::State},
+};
+
+struct SavePendingEditCaseTest : SavePendingEditTest, ::testing::WithParamInterface<size_t> {};
+
+TEST_P(SavePendingEditCaseTest, ASaveWithAnEditOpenInAGridReadsBackWithoutRepairs)
 {
     const std::string school = PlacedExampleSchool();
-    enum class Road { Save, SaveAs, State };
-    const struct {
-        const char* name;
-        DataPage page;
-        DataGrid grid;
-        const char* field;
-        Road road;
-    } cases[] = {
-        {"a line's group, on every line", DataPage::Asig, DataGrid::Asig, "GRUP", Road::Save},
-        {"a line's group, on a teacher's lines", DataPage::Profes, DataGrid::AsigProf, "GRUP", Road::Save},
-        {"a line's teacher, on a group's lines", DataPage::Grupos, DataGrid::AsigGrup, "PROF", Road::Save},
-        {"saved under another name", DataPage::Grupos, DataGrid::AsigGrup, "PROF", Road::SaveAs},
-        {"saved as a state", DataPage::Grupos, DataGrid::AsigGrup, "PROF", Road::State},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const char* name : {"ejemplo.dat", "ejemplo.CFG", "ejemplo.Z01", "ejemplo.Z01.CFG", "otro.dat", "otro.CFG"})
-            std::filesystem::remove(dir.File(name));
-        std::filesystem::copy_file(dir.File("placed.dat"), school);
-        std::filesystem::copy_file(dir.File("placed.CFG"), dir.File("ejemplo.CFG"));
-        ASSERT_TRUE(ReadDataFileInPlace(*main, school));
-        Settle();
-        main->ShowDataFrame();
-        Settle();
-        ClickTab(c.page);
-        DataGridView* grid = Data()->Grid(c.grid);
-        ASSERT_NE(grid, nullptr);
+    const PendingEditCase& c = kPendingEditCases[GetParam()];
+    for (const char* name : {"ejemplo.dat", "ejemplo.CFG", "ejemplo.Z01", "ejemplo.Z01.CFG", "otro.dat", "otro.CFG"})
+        std::filesystem::remove(dir.File(name));
+    std::filesystem::copy_file(dir.File("placed.dat"), school);
+    std::filesystem::copy_file(dir.File("placed.CFG"), dir.File("ejemplo.CFG"));
+    ASSERT_TRUE(ReadDataFileInPlace(*main, school));
+    Settle();
+    main->ShowDataFrame();
+    Settle();
+    ClickTab(c.page);
+    DataGridView* grid = Data()->Grid(c.grid);
+    ASSERT_NE(grid, nullptr);
 
-        // A placed line of the page, and another group or teacher for it.
-        const Placed before = Placements(M());
-        int32_t line = kNone;
-        int row = -1;
-        for (int r = 0; r < grid->Model().rowCount() && line == kNone; ++r) {
-            const int32_t id = CellText(grid, r, "ID").toInt();
-            if (id >= 0 && id < M().SubjectAssignmentCount && before.count(id)) {
-                line = id;
-                row = r;
-            }
+    // A placed line of the page, and another group or teacher for it.
+    const Placed before = Placements(M());
+    int32_t line = kNone;
+    int row = -1;
+    for (int r = 0; r < grid->Model().rowCount() && line == kNone; ++r) {
+        const int32_t id = CellText(grid, r, "ID").toInt();
+        if (id >= 0 && id < M().SubjectAssignmentCount && before.count(id)) {
+            line = id;
+            row = r;
         }
-        ASSERT_NE(line, kNone);
-        const bool group = std::string(c.field) == "GRUP";
-        const ResourceTable& table = group ? M().Groups : M().Teachers;
-        const SubjectAssignment& a = M().SubjectAssignments[static_cast<size_t>(line)];
-        const int32_t own = group ? a.group : a.teacher;
-        int32_t other = kNone;
-        for (int32_t k = 0; k < table.Count && other == kNone; ++k)
-            if (k != own && table[static_cast<size_t>(k)].id != kNone)
-                other = k;
-        ASSERT_NE(other, kNone);
-
-        // Typed, the editor still open, then the save.
-        QLineEdit* editor = EditCell(grid, row, c.field, "");
-        ASSERT_NE(editor, nullptr);
-        editor->insert(QString::fromStdString(Cp1252ToUtf8(TextOf(table[static_cast<size_t>(other)].ABREV))));
-        zw::testing::MessageBoxes boxes;
-        std::string written = school;
-        switch (c.road) {
-        case Road::Save:
-            ASSERT_TRUE(main->Commands().Run("MSalvarDatosClick"));
-            break;
-        case Road::SaveAs: {
-            written = dir.File("otro.dat");
-            FileDialogs() = [&](QWidget*, const FileDialogRequest&) {
-                return std::optional<QString>(QString::fromStdString(written));
-            };
-            ASSERT_TRUE(main->Commands().Run("MSalvarDatosComoClick"));
-            FileDialogs() = {};
-            break;
-        }
-        case Road::State:
-            written = dir.File("ejemplo.Z01");
-            ASSERT_TRUE(main->Commands().Run("MSalvarestadoactualClick"));
-            break;
-        }
-        Settle();
-        ASSERT_TRUE(std::filesystem::exists(written));
-        ASSERT_EQ(group ? a.group : a.teacher, other);
-        const Placed saved = Placements(M());
-        // The line keeps its cells under the new group or teacher, or, where
-        // that one was busy there, the edited line is the one that gave way.
-        if (saved.count(line)) {
-            for (const auto& [cell, g, t] : saved.at(line))
-                EXPECT_EQ(group ? g : t, other) << "cell " << cell;
-        }
-        EXPECT_TRUE(CheckOccupancy(M()).empty());
-
-        // Read again and its timetable shown: nothing to repair.
-        boxes.texts.clear();
-        ASSERT_TRUE(ReadDataFileInPlace(*main, written));
-        Settle();
-        EXPECT_EQ(Differences(Placements(M()), saved), std::vector<std::string>{});
-        main->FrameActivated(Solution());
-        Settle();
-        EXPECT_EQ(M().SessionsUpToDate, 1);
-        EXPECT_EQ(Differences(Placements(M()), saved), std::vector<std::string>{});
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{});
     }
+    ASSERT_NE(line, kNone);
+    const bool group = std::string(c.field) == "GRUP";
+    const ResourceTable& table = group ? M().Groups : M().Teachers;
+    const SubjectAssignment& a = M().SubjectAssignments[static_cast<size_t>(line)];
+    const int32_t own = group ? a.group : a.teacher;
+    int32_t other = kNone;
+    for (int32_t k = 0; k < table.Count && other == kNone; ++k)
+        if (k != own && table[static_cast<size_t>(k)].id != kNone)
+            other = k;
+    ASSERT_NE(other, kNone);
+
+    // Typed, the editor still open, then the save.
+    QLineEdit* editor = EditCell(grid, row, c.field, "");
+    ASSERT_NE(editor, nullptr);
+    editor->insert(QString::fromStdString(Cp1252ToUtf8(TextOf(table[static_cast<size_t>(other)].ABREV))));
+    zw::testing::MessageBoxes boxes;
+    std::string written = school;
+    switch (c.road) {
+    case Road::Save:
+        ASSERT_TRUE(main->Commands().Run("MSalvarDatosClick"));
+        break;
+    case Road::SaveAs: {
+        written = dir.File("otro.dat");
+        FileDialogs() = [&](QWidget*, const FileDialogRequest&) {
+            return std::optional<QString>(QString::fromStdString(written));
+        };
+        ASSERT_TRUE(main->Commands().Run("MSalvarDatosComoClick"));
+        FileDialogs() = {};
+        break;
+    }
+    case Road::State:
+        written = dir.File("ejemplo.Z01");
+        ASSERT_TRUE(main->Commands().Run("MSalvarestadoactualClick"));
+        break;
+    }
+    Settle();
+    ASSERT_TRUE(std::filesystem::exists(written));
+    ASSERT_EQ(group ? a.group : a.teacher, other);
+    const Placed saved = Placements(M());
+    // The line keeps its cells under the new group or teacher, or, where
+    // that one was busy there, the edited line is the one that gave way.
+    if (saved.count(line)) {
+        for (const auto& [cell, g, t] : saved.at(line))
+            EXPECT_EQ(group ? g : t, other) << "cell " << cell;
+    }
+    EXPECT_TRUE(CheckOccupancy(M()).empty());
+
+    // Read again and its timetable shown: nothing to repair.
+    boxes.texts.clear();
+    ASSERT_TRUE(ReadDataFileInPlace(*main, written));
+    Settle();
+    EXPECT_EQ(Differences(Placements(M()), saved), std::vector<std::string>{});
+    main->FrameActivated(Solution());
+    Settle();
+    EXPECT_EQ(M().SessionsUpToDate, 1);
+    EXPECT_EQ(Differences(Placements(M()), saved), std::vector<std::string>{});
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, SavePendingEditCaseTest, ::testing::Range(size_t{0}, std::size(kPendingEditCases)),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             return std::string(kPendingEditCases[p.param].name);
+                         });
 
 } // namespace
 } // namespace zw::test
