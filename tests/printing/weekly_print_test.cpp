@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 #include <string>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -375,30 +376,35 @@ std::set<std::string> PrintedWords(Program& program, int kind, const std::string
 // the layouts of a six-period day, without a settings file and with one
 // that shows the whole day: every placed session is on the weekly
 // timetables of its teacher, group and room and on the three overviews.
-TEST(WeeklyPrint, EveryPlacedSessionIsPrintedWithOrWithoutASettingsFile)
+// Each day's length, with and without the settings file, a test of its own.
+struct WeeklyPrintDay : ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(WeeklyPrintDay, EveryPlacedSessionIsPrintedWithOrWithoutASettingsFile)
 {
     if (!test::CanReadPdfs())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     testing::QtApp();
     dbf::testing::TempDir dir;
-    for (const int periods : {6, 7, 8}) {
-        for (const bool settings : {false, true}) {
-            SCOPED_TRACE(std::to_string(periods) + (settings ? " periods, with settings" : " periods, without"));
-            const std::string path = dir.File("dia" + std::to_string(periods) + (settings ? "c" : "s") + ".DAT");
-            const std::vector<std::string> subjects = WriteDayLongSchool(periods, path);
-            if (settings)
-                WriteSettingsFile(dir.path(), path, periods, 1, periods);
-            std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), path);
-            ASSERT_EQ(program->model.Periods, periods);
-            for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
-                const std::set<std::string> words = PrintedWords(*program, kind, dir.File("dia.pdf"));
-                for (const std::string& subject : subjects)
-                    EXPECT_TRUE(words.count(subject)) << subject << " is not printed for view kind " << kind;
-                EXPECT_FALSE(words.count("imprimen")) << "view kind " << kind;
-            }
-        }
+    const auto [periods, settings] = GetParam();
+    const std::string path = dir.File("dia" + std::to_string(periods) + (settings ? "c" : "s") + ".DAT");
+    const std::vector<std::string> subjects = WriteDayLongSchool(periods, path);
+    if (settings)
+        WriteSettingsFile(dir.path(), path, periods, 1, periods);
+    std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), path);
+    ASSERT_EQ(program->model.Periods, periods);
+    for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
+        const std::set<std::string> words = PrintedWords(*program, kind, dir.File("dia.pdf"));
+        for (const std::string& subject : subjects)
+            EXPECT_TRUE(words.count(subject)) << subject << " is not printed for view kind " << kind;
+        EXPECT_FALSE(words.count("imprimen")) << "view kind " << kind;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Periods, WeeklyPrintDay, ::testing::Combine(::testing::Values(6, 7, 8), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
+                             return std::to_string(std::get<0>(p.param)) +
+                                    (std::get<1>(p.param) ? "WithSettings" : "WithoutSettings");
+                         });
 
 // A settings file that sets a range of periods keeps it: the print shows
 // those periods and says so on the page, for a range that ends before the
