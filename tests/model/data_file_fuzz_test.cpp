@@ -123,13 +123,19 @@ std::string Mutate(const std::string& base, size_t headerEnd, std::mt19937& rng)
     return b;
 }
 
-TEST(DataFileFuzz, DamagedFilesLoadOrAreRefusedWithAMessage)
+// Two thousand damaged files in four tests of five hundred, each with its
+// own random sequences.
+constexpr int kShards = 4;
+constexpr int kFiles = 500;
+
+struct DataFileFuzz : ::testing::TestWithParam<int> {};
+
+TEST_P(DataFileFuzz, DamagedFilesLoadOrAreRefusedWithAMessage)
 {
     const std::vector<Base> bases = BaseFiles();
     for (const Base& b : bases)
         ASSERT_GT(b.headerEnd, 0u);
 
-    constexpr int kFiles = 2000;
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::atomic<int> loaded{0}, refused{0}, faults{0};
     std::vector<std::string> firstFault(threads);
@@ -142,7 +148,7 @@ TEST(DataFileFuzz, DamagedFilesLoadOrAreRefusedWithAMessage)
         }
         CountingHost host;
         m.host = &host;
-        std::mt19937 rng(1234u + t);
+        std::mt19937 rng(1234u + 100u * static_cast<unsigned>(GetParam()) + t);
         for (int i = static_cast<int>(t); i < kFiles; i += static_cast<int>(threads)) {
             // Half of the files from the current format, half from older ones.
             const Base& base = rng() % 2 ? bases[0] : bases[1 + rng() % (bases.size() - 1)];
@@ -189,6 +195,8 @@ TEST(DataFileFuzz, DamagedFilesLoadOrAreRefusedWithAMessage)
     EXPECT_GT(loaded.load(), kFiles / 10);
     EXPECT_GT(refused.load(), kFiles / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, DataFileFuzz, ::testing::Range(0, kShards));
 
 } // namespace
 } // namespace zw
