@@ -654,8 +654,33 @@ std::string LineDisplayText(Model& m, std::string_view asig, std::string_view le
     return text;
 }
 
+namespace {
+
+// Takes the lock of the exchange folder `where` in `lock`, waiting up to
+// `wait` for another program's export or import there, the wait shown
+// through `h`.
+FolderLock::State LockExchangeFolder(Host& h, const std::string& where, FolderLock& lock,
+                                     std::chrono::milliseconds wait)
+{
+    ShownLockWait shown(h, [&](LockHolder) {
+        return FormattedMessage(h, "SEsperaCarpetaDepart",
+                                "Esperando a que otro programa termine de exportar o importar en %s . . .",
+                                Utf8ToCp1252(where));
+    });
+    return lock.Lock(where, wait, &shown);
+}
+
+} // namespace
+
+dbf::Result ExchangeFolderBusy(Host& h, const std::string& folder)
+{
+    return Failed(h, "SCarpetaDepartOcupada",
+                  "Otro programa está exportando o importando en la carpeta %s. Inténtelo de nuevo cuando termine.",
+                  Utf8ToCp1252(folder), "");
+}
+
 dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& department,
-                                      std::vector<LeftStaging>* left)
+                                      std::vector<LeftStaging>* left, std::chrono::milliseconds wait)
 {
     Host& h = *m.host;
     dbf::Engine& e = dm.Engine();
@@ -706,7 +731,8 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     // exports left is put right first, and the staging folder is made,
     // while this holds the folder's lock.
     FolderLock live;
-    live.Lock(where.string(), true);
+    if (LockExchangeFolder(h, where.string(), live, wait) == FolderLock::State::Busy)
+        return ExchangeFolderBusy(h, folder);
     RecoverStagingFolders(where, left);
     if (dbf::Result r = CheckExchangeNames(h, where); !r)
         return r;
@@ -816,7 +842,10 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
 
     // In place: whoever looks finds the old set or the new one, and a stop
     // halfway is undone at the next start, import or export.
-    live.Lock(where.string(), true);
+    if (LockExchangeFolder(h, where.string(), live, wait) == FolderLock::State::Busy) {
+        ClearStaging(stage.path());
+        return ExchangeFolderBusy(h, folder);
+    }
     return Publish(h, stage.path(), where, written, left);
 }
 
@@ -825,18 +854,25 @@ void RecoverDepartExchangeFolder(const std::string& folder)
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(folder, ec))
         return;
+    // Not waited for: an export or import that holds the folder now puts it
+    // right itself, and so does the next one.
     FolderLock live;
-    live.Lock(folder, true);
+    if (live.Lock(folder, false) == FolderLock::State::Busy)
+        return;
     RecoverStagingFolders(FolderPath(folder));
 }
 
-HeldDepartExchangeFolder::HeldDepartExchangeFolder(std::string folder) : folder_(std::move(folder))
+HeldDepartExchangeFolder::HeldDepartExchangeFolder(std::string folder, Host& host, std::chrono::milliseconds wait)
+    : folder_(std::move(folder))
 {
     std::error_code ec;
     if (folder_.empty())
         return;
     fs::create_directories(folder_, ec);
-    lock_.Lock(folder_, true);
+    if (LockExchangeFolder(host, folder_, lock_, wait) == FolderLock::State::Busy) {
+        busy_ = true;
+        return;
+    }
     if (fs::is_directory(folder_, ec))
         RecoverStagingFolders(FolderPath(folder_), &left_);
 }

@@ -31,9 +31,9 @@
 // program did not write, or tables a stopped export replaced whose names
 // other files have taken since) is named to the user once. Exports, their
 // recovery and the readers of the folder (the import's copy and reading,
-// the export's copy out) take turns through the folder's lock; an export
-// holds its staging folder's lock while it writes, and only a folder
-// nobody holds is taken for left over.
+// the export's copy out) take turns through the folder's lock, each wait
+// bounded and shown; an export holds its staging folder's lock while it
+// writes, and only a folder nobody holds is taken for left over.
 // The exchange folder itself is never replaced: its owner, group and ACLs
 // and the files other programs keep or create in it meanwhile stay as they
 // are. The export removes nothing it did not write: a folder in the place of
@@ -44,12 +44,14 @@
 // and the exchange folder itself is refused as either end.
 // Failures are told in the program's own words.
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/host.h"
 #include "model/model.h"
 #include "platform/dbf/dbf_types.h"
 #include "platform/folder_lock.h"
@@ -100,11 +102,20 @@ std::string LeftStagingText(Host& h, const std::vector<LeftStaging>& left);
 // TablaAsigDepart is stored first. On failure the tables in the folder stay
 // as they were. `left` gets the staging folders, its own or earlier ones,
 // that stay for files the program did not write and were not told yet.
+// Each wait for another program's export or import there lasts up to
+// `wait`, shown through the model's host; a program that keeps the folder
+// for the whole wait ends the export (ExchangeFolderBusy).
 dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& department,
-                                      std::vector<LeftStaging>* left = nullptr);
+                                      std::vector<LeftStaging>* left = nullptr,
+                                      std::chrono::milliseconds wait = kFileSetLockWait);
+
+// The failure of an export or import that another program kept out of the
+// exchange folder `folder` for the whole wait.
+dbf::Result ExchangeFolderBusy(Host& h, const std::string& folder);
 
 // Puts right what exports that were stopped left in the exchange folder
-// (see above); staging folders another export holds are left alone.
+// (see above); staging folders another export holds are left alone, and so
+// is the folder while another export or import holds it (no wait).
 void RecoverDepartExchangeFolder(const std::string& folder);
 
 // A copy of the files of one folder into another.
@@ -126,13 +137,17 @@ FolderCopy CopyFolderFiles(const std::string& from, const std::string& to, bool 
 // while the object lives: whatever reads the folder meanwhile (the import's
 // copy and its reading, the export's copy to the folder the user chose)
 // finds one whole set. Held for the reading only, never while a person is
-// asked something.
+// asked something. The wait for another program's export or import lasts up
+// to `wait`, shown through `host`; busy() when it kept the folder all
+// along, and nothing may then be read.
 class HeldDepartExchangeFolder {
 public:
-    explicit HeldDepartExchangeFolder(std::string folder);
+    explicit HeldDepartExchangeFolder(std::string folder, Host& host = Host::Null(),
+                                      std::chrono::milliseconds wait = kFileSetLockWait);
     HeldDepartExchangeFolder(const HeldDepartExchangeFolder&) = delete;
     HeldDepartExchangeFolder& operator=(const HeldDepartExchangeFolder&) = delete;
     const std::string& folder() const { return folder_; }
+    bool busy() const { return busy_; }
     // The staging folders that stay for files the program did not write,
     // found as the folder was put right, not told yet (LeftStaging).
     const std::vector<LeftStaging>& left() const { return left_; }
@@ -140,6 +155,7 @@ public:
 private:
     std::string folder_;
     FolderLock lock_;
+    bool busy_ = false;
     std::vector<LeftStaging> left_;
 };
 

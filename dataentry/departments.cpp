@@ -331,7 +331,11 @@ void DepartmentPlanning::BExportarDepartClick()
     }
     FolderCopy copy;
     {
-        const HeldDepartExchangeFolder held(folder);   // one whole set goes out
+        const HeldDepartExchangeFolder held(folder, h);   // one whole set goes out
+        if (held.busy()) {
+            Warn(ExchangeFolderBusy(h, folder).message());
+            return;
+        }
         copy = CopyFolderFiles(folder, *target, false, true);
         left = held.left();
     }
@@ -371,7 +375,11 @@ void DepartmentPlanning::BImportarDepartClick()
     dbf::Result read;
     std::vector<LeftStaging> left;
     {
-        const HeldDepartExchangeFolder held(folder);
+        const HeldDepartExchangeFolder held(folder, h);
+        if (held.busy()) {
+            Warn(ExchangeFolderBusy(h, folder).message());
+            return;
+        }
         left = held.left();
         copy = CopyIntoDepartExchangeFolder(*source, held);
         if (copy.failures.empty())

@@ -30,12 +30,16 @@ void ShowError(Host& host, std::string text)
     host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Error);
 }
 
-// `error`: why, when it names a file to remove (a stopped save's list that
-// blocks the timetable), which the message then names too.
+// `error`: why, when another program kept the file for the whole wait
+// (what that program was doing) or when it names a file to remove (a
+// stopped save's list that blocks the timetable), which the message then
+// says too.
 void ShowCannotOpen(Host& host, const std::string& path, const FileError& error = {})
 {
+    const bool busy = error.kind == FileError::Kind::Busy || error.kind == FileError::Kind::BusyWriting
+                      || error.kind == FileError::Kind::BusyReading;
     std::string text = MessageText(host, "SImposibleAbrir", "Imposible abrir archivo.") + " (" + Utf8ToCp1252(path) + ")";
-    if (!error.file.empty())
+    if (busy || !error.file.empty())
         text += ": " + FileCauseText(host, error, false) + ".";
     ShowError(host, std::move(text));
 }
@@ -47,13 +51,14 @@ void ShowTooLarge(Host& host)
 }
 
 // A timetable to merge, as the last save of its data set left it (never
-// caught between the steps of another program's save).
-std::optional<std::string> ReadFile(DataFileServices& files, const std::string& path, FileError& error)
+// caught between the steps of another program's save, whose wait shows
+// itself through `host`).
+std::optional<std::string> ReadFile(Host& host, DataFileServices& files, const std::string& path, FileError& error)
 {
     error = {};
     if (FindPathNoCase(path).empty())
         return std::nullopt;
-    return ReadSettledDataFile(files, path, std::numeric_limits<size_t>::max(), error);
+    return ReadSettledDataFile(files, path, std::numeric_limits<size_t>::max(), error, host);
 }
 
 } // namespace
@@ -64,7 +69,7 @@ int ReadMergeFileHeader(Host& host, DataFileServices& files, const std::string& 
 {
     periods = 0;
     FileError error;
-    const std::optional<std::string> bytes = ReadFile(files, path, error);
+    const std::optional<std::string> bytes = ReadFile(host, files, path, error);
     if (!bytes) {
         ShowCannotOpen(host, path, error);
         return 0;
@@ -666,7 +671,7 @@ std::unique_ptr<MergeSources> ReadMergeSources(Host& host, DataFileServices& fil
     for (int w = 0; w < 2; ++w) {
         const std::string& path = sources->paths[static_cast<size_t>(w)];
         FileError error;
-        const std::optional<std::string> bytes = ReadFile(files, path, error);
+        const std::optional<std::string> bytes = ReadFile(host, files, path, error);
         if (!bytes) {
             ShowCannotOpen(host, path, error);
             refused = true;

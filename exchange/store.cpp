@@ -124,8 +124,8 @@ bool WriteLocalCopy(const std::string& dataPath, std::string_view dataBytes, con
                     const std::optional<std::string_view>& settingsBytes, std::string& failedPath, int& code)
 {
     failedPath = dataPath;
-    FileSetLock lock;
-    if (lock.Lock({dataPath, settingsPath}, kFileSetLockWait) == FileSetLock::State::Busy) {
+    DataSetLock lock;
+    if (lock.Lock(dataPath, DataSetLock::Mode::Write, kFileSetLockWait) == DataSetLock::State::Busy) {
         code = EWOULDBLOCK;
         return false;
     }

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "model/connections.h"
@@ -24,6 +27,8 @@
 #include "platform/files.h"
 
 namespace zw {
+
+namespace fs = std::filesystem;
 
 DataFileServices& DataFileServices::Null()
 {
@@ -47,6 +52,10 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
     switch (error.kind) {
     case FileError::Kind::Busy:
         return MessageText(host, "SCausaOtroPrograma", "otro programa está guardando o leyendo este horario");
+    case FileError::Kind::BusyWriting:
+        return MessageText(host, "SCausaOtroGuardando", "otro programa está guardando este horario");
+    case FileError::Kind::BusyReading:
+        return MessageText(host, "SCausaOtroLeyendo", "otro programa está leyendo este horario");
     case FileError::Kind::Vanished:
         return MessageText(host, "SCausaTemporalQuitado", "otro programa ha quitado el archivo temporal de este guardado");
     case FileError::Kind::Unfinished:
@@ -105,6 +114,8 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
         return MessageText(host, "SCausaEnlaces", "los enlaces simbólicos forman un ciclo");
     case ENAMETOOLONG:
         return MessageText(host, "SCausaNombreLargo", "el nombre es demasiado largo");
+    case ENOLCK:
+        return MessageText(host, "SCausaSinBloqueos", "el sistema de archivos no admite bloqueos");
     default:
         return FormattedMessage(host, "SCausaSistema", "error del sistema %d", error.code);
     }
@@ -737,9 +748,16 @@ int SaveDataFile(Model& m, const std::string& path)
     FileError error{FileError::Kind::Missing, ENOENT};
     std::string failedPath = path;
     {
-        BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
-        if (!target.empty())
-            written = WriteDataSetFiles(m, target, error, failedPath);
+        // The wait for another program's save or read shows itself before
+        // the save's own progress text.
+        DataSetLock lock;
+        if (!target.empty() && LockDataSet(m, target, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
+            error = BusyError(lock);
+        } else {
+            BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
+            if (!target.empty())
+                written = WriteDataSetFiles(m, target, error, failedPath);
+        }
     }
     if (!written) {
         ShowSaveFailed(m, failedPath, error);
@@ -758,10 +776,56 @@ int SaveDataFile(Model& m, const std::string& path)
     return 1;
 }
 
-FileSetLock::State LockDataSet(Model& m, const std::string& dataFile, FileSetLock& lock)
+DataSetLock::State LockDataSet(Host& host, const std::string& dataFile, DataSetLock::Mode mode,
+                               std::chrono::milliseconds wait, DataSetLock& lock)
 {
-    return lock.Lock({dataFile, dataFile.empty() ? std::string() : m.dataFile->SettingsFileOf(dataFile)},
-                     m.dataFile->LockWait());
+    // The school the lock is of: its saved states share it.
+    const std::string school = Utf8ToCp1252(SplitPath(ExtractFileName(dataFile)).name);
+    ShownLockWait shown(host, [&](LockHolder holder) {
+        switch (holder) {
+        case LockHolder::Writing:
+            return FormattedMessage(host, "SEsperaGuardando",
+                                    "Esperando a que otro programa termine de guardar el horario %s . . .", school);
+        case LockHolder::Reading:
+            return FormattedMessage(host, "SEsperaLeyendo",
+                                    "Esperando a que otro programa termine de leer el horario %s . . .", school);
+        case LockHolder::Unknown:
+            break;
+        }
+        return FormattedMessage(host, "SEsperaOtroPrograma",
+                                "Esperando a que otro programa termine de guardar o leer el horario %s . . .", school);
+    });
+    const DataSetLock::State state = lock.Lock(dataFile, mode, wait, &shown);
+    shown.WaitOver();
+    if (state == DataSetLock::State::None && lock.TellUnlocked()) {
+        const int e = lock.error();
+        const FileError cause = e == ELOOP || e == EISDIR || e == ENODEV ? FileError{FileError::Kind::NotRegular, e}
+                                : e == EACCES || e == EPERM               ? FileError{FileError::Kind::ReadOnly, e}
+                                                                          : FileError{FileError::Kind::System, e};
+        host.ShowMessage(FormattedMessage(host, "SSinBloqueo",
+                                          "No se puede bloquear el horario %s con el archivo %s: %s. Se guarda y se "
+                                          "lee sin bloqueo: si otro programa lo guarda a la vez, uno de los dos "
+                                          "guardados puede perderse.",
+                                          Utf8ToCp1252(ExtractFileName(dataFile)), Utf8ToCp1252(lock.file()),
+                                          FileCauseText(host, cause, true)),
+                         CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    }
+    return state;
+}
+
+DataSetLock::State LockDataSet(Model& m, const std::string& dataFile, DataSetLock::Mode mode, DataSetLock& lock)
+{
+    return LockDataSet(*m.host, dataFile, mode, m.dataFile->LockWait(), lock);
+}
+
+FileError BusyError(const DataSetLock& lock)
+{
+    switch (lock.holder()) {
+    case LockHolder::Writing: return {FileError::Kind::BusyWriting, EWOULDBLOCK};
+    case LockHolder::Reading: return {FileError::Kind::BusyReading, EWOULDBLOCK};
+    case LockHolder::Unknown: break;
+    }
+    return {FileError::Kind::Busy, EWOULDBLOCK};
 }
 
 bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath)
@@ -780,9 +844,9 @@ bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std:
         settings = m.dataFile->SettingsFileImage();
         files.push_back({settingsPath, settings, {}});
     }
-    FileSetLock lock;
-    if (LockDataSet(m, target, lock) == FileSetLock::State::Busy) {
-        error = {FileError::Kind::Busy, EWOULDBLOCK};
+    DataSetLock lock;
+    if (LockDataSet(m, target, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
+        error = BusyError(lock);
         return false;
     }
     size_t failed = 0;
@@ -796,37 +860,102 @@ bool SettleDataSetFiles(Model& m, const std::string& path)
 {
     if (path.empty())
         return true;
-    FileSetLock lock;
-    if (LockDataSet(m, path, lock) == FileSetLock::State::Busy)
+    DataSetLock lock;
+    if (LockDataSet(m, path, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy)
         return false;
     return SettleFileSet({path, m.dataFile->SettingsFileOf(path)}, m.dataFile->Files());
 }
 
+namespace {
+
+// Settles what an interrupted save of `paths` (the data file first) left
+// (SettleFileSet) for a reader that took the data set's lock for reading
+// (`state`), where it reads alone: its hold is then taken for writing, so
+// that no other reader meets the files half settled. A reader that found no
+// lock file settles only a save committed and not finished, holding the
+// lock for writing meanwhile (it makes the lock file; the wait shown
+// through `host`). False where it does not read alone, or the save could
+// not be finished: the reader then reads what that save committed
+// (CommittedFilesOf), which a reader changes nothing to read; `error` says
+// why where the save could not be finished.
+bool SettleForReading(DataSetLock& lock, DataSetLock::State state, const std::vector<std::string>& paths,
+                      FileOps& ops, Host& host, std::chrono::milliseconds wait, FileError* error)
+{
+    if (state == DataSetLock::State::None && lock.absent()) {
+        const std::optional<std::vector<std::string>> committed = CommittedFilesOf(paths);
+        if ((committed && *committed == paths)
+            || LockDataSet(host, paths.front(), DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+    } else if (state == DataSetLock::State::Held && !lock.UpgradeNow()) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
+    return SettleFileSet(paths, ops, error);
+}
+
+// Reads the files of the data set of `dataFile` holding its lock for
+// reading (waiting up to `wait`, shown through `host`): `read` reads them,
+// told how the lock stands. Where no save has made the lock file yet, they
+// are read unlocked, and read again under the lock when a save made it
+// meanwhile (it does before its first step). Busy when another program
+// kept the lock for the whole wait: what `read` read is then not to be
+// used.
+DataSetLock::State ReadUnderLock(Host& host, const std::string& dataFile, std::chrono::milliseconds wait,
+                                 DataSetLock& lock, const std::function<void(DataSetLock::State)>& read)
+{
+    DataSetLock::State state = LockDataSet(host, dataFile, DataSetLock::Mode::Read, wait, lock);
+    for (bool again = true; state != DataSetLock::State::Busy;) {
+        const bool unlocked = state == DataSetLock::State::None && lock.absent();
+        const std::string file = lock.file();
+        read(state);
+        std::error_code ec;
+        if (!again || !unlocked || !fs::exists(fs::symlink_status(file, ec)))
+            break;
+        again = false;
+        state = LockDataSet(host, dataFile, DataSetLock::Mode::Read, wait, lock);
+    }
+    return state;
+}
+
+} // namespace
+
 std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const std::string& path,
-                                               size_t maxBytes, FileError& error)
+                                               size_t maxBytes, FileError& error, Host& host)
 {
     error = {};
     const std::string found = FindPathNoCase(path);
     const std::string file = found.empty() ? path : found;
     const std::string settings = services.SettingsFileOf(file);
-    FileSetLock lock;
-    if (lock.Lock({file, settings}, services.LockWait()) == FileSetLock::State::Busy) {
-        error = {FileError::Kind::Busy, EWOULDBLOCK, {}};
+    DataSetLock lock;
+    std::optional<std::string> bytes;
+    const auto read = [&](DataSetLock::State state) {
+        error = {};
+        bytes.reset();
+        std::string from = file;
+        if (FileError settle;
+            !SettleForReading(lock, state, {file, settings}, services.Files(), host, services.LockWait(), &settle)) {
+            const int code = errno != 0 ? errno : EIO;
+            FileError why;
+            const std::optional<std::vector<std::string>> committed = CommittedFilesOf({file, settings}, nullptr, &why);
+            if (!committed) {
+                error = why.kind != FileError::Kind::None ? why : settle;
+                if (error.kind != FileError::Kind::ForeignSave)
+                    error.kind = FileError::Kind::Unfinished;
+                if (error.code == 0)
+                    error.code = code;
+                return;
+            }
+            from = committed->front();
+        }
+        bytes = ReadRegularFile(from, maxBytes, &error);
+    };
+    if (ReadUnderLock(host, file, services.LockWait(), lock, read) == DataSetLock::State::Busy) {
+        error = BusyError(lock);
         return std::nullopt;
     }
-    std::string read = file;
-    if (FileError settle; !SettleFileSet({file, settings}, services.Files(), &settle)) {
-        FileError why;
-        const std::optional<std::vector<std::string>> committed = CommittedFilesOf({file, settings}, nullptr, &why);
-        if (!committed) {
-            error = why.kind != FileError::Kind::None ? why : settle;
-            if (error.kind != FileError::Kind::ForeignSave)
-                error.kind = FileError::Kind::Unfinished;
-            return std::nullopt;
-        }
-        read = committed->front();
-    }
-    return ReadRegularFile(read, maxBytes, &error);
+    return bytes;
 }
 
 // ---- Whether the data set is modified ---------------------------------------------------
@@ -1647,9 +1776,10 @@ struct DataSetImages {
 constexpr size_t kSettingsFileLimit = 1 << 20;
 
 // Reads the data file `path` (and, `withSettings`, its settings file)
-// under the data set's lock, once what an interrupted save left is
-// finished; where that cannot be done now (a folder this user may only
-// read), the files that save committed are read. A refusal is shown.
+// holding the data set's lock for reading, once what an interrupted save
+// left is finished; where that cannot be done now (a folder this user may
+// only read, another program reading too), the files that save committed
+// are read. A refusal is shown.
 std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, bool withSettings)
 {
     const std::string resolved = ResolvePathForWriting(path);
@@ -1657,72 +1787,84 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
     const std::string settingsPath = resolved.empty() ? std::string() : m.dataFile->SettingsFileOf(resolved);
     DataFileProblem problem;
     std::optional<DataSetImages> images;
-    {
-        FileSetLock lock;
-        if (LockDataSet(m, resolved, lock) == FileSetLock::State::Busy) {
-            problem.kind = DataFileProblem::Kind::CannotOpen;
-            problem.file = {FileError::Kind::Busy, EWOULDBLOCK};
-            problem.code = EWOULDBLOCK;
-        } else {
-            std::string dataRead = found.empty() ? path : found;
-            std::string settingsRead = settingsPath;
+    const auto read = [&](DataSetLock::State state, DataSetLock& lock) {
+        problem = {};
+        images.reset();
+        FileOps& ops = m.dataFile->Files();
+        std::string dataRead = found.empty() ? path : found;
+        std::string settingsRead = settingsPath;
+        if (FileError settle;
+            !resolved.empty()
+            && !SettleForReading(lock, state, {resolved, settingsPath}, ops, *m.host, m.dataFile->LockWait(), &settle)) {
+            // A save stopped after its commit (this user's or another's),
+            // in a folder this user may not change or while another program
+            // reads too: what it committed is read in place of the files, so
+            // that the data set read is that save's.
+            const int code = errno != 0 ? errno : EIO;
             std::vector<std::string> midway;
-            if (FileError settle; !resolved.empty() && !SettleFileSet({resolved, settingsPath}, m.dataFile->Files(), &settle)) {
-                // A save stopped after its commit (this user's or another's)
-                // that cannot be finished here (a folder this user may not
-                // change): what it committed is read in place of the files,
-                // so that the data set read is that save's.
-                FileError why;
-                if (const auto committed = CommittedFilesOf({resolved, settingsPath}, &midway, &why)) {
-                    dataRead = (*committed)[0];
-                    settingsRead = (*committed)[1];
-                } else {
-                    problem.kind = DataFileProblem::Kind::MidSave;
-                    problem.file = why.kind != FileError::Kind::None ? why : settle;
-                    problem.code = problem.file.code != 0 ? problem.file.code : EIO;
-                    problem.midway = std::move(midway);
-                }
-            }
-            // A file that a stopped save committed and this user may not
-            // read: nothing is read rather than half of that save.
-            const auto unreadableCommit = [&](const FileError& error) {
-                problem = {};
+            FileError why;
+            if (const auto committed = CommittedFilesOf({resolved, settingsPath}, &midway, &why)) {
+                dataRead = (*committed)[0];
+                settingsRead = (*committed)[1];
+            } else {
                 problem.kind = DataFileProblem::Kind::MidSave;
-                problem.file = {FileError::Kind::System, error.code != 0 ? error.code : EIO, {}};
-                problem.code = problem.file.code;
-                problem.midway = {resolved, settingsPath};
-            };
-            const bool committedRead = dataRead != (found.empty() ? path : found) || settingsRead != settingsPath;
-            if (problem.kind == DataFileProblem::Kind::None) {
-                FileError error;
-                std::optional<std::string> bytes = ReadRegularFile(dataRead, MaxDataFileSize(), &error);
-                if (!bytes && committedRead) {
-                    unreadableCommit(error);
-                } else if (!bytes) {
-                    switch (error.kind) {
-                    case FileError::Kind::NotRegular:
-                        problem.kind = DataFileProblem::Kind::NotRegular;
-                        break;
-                    case FileError::Kind::TooLarge:
-                        problem.kind = DataFileProblem::Kind::TooLarge;
-                        problem.limit = static_cast<int64_t>(MaxDataFileSize());
-                        break;
-                    default:
-                        problem.kind = DataFileProblem::Kind::CannotOpen;
-                        problem.code = error.code;
-                        break;
-                    }
-                } else {
-                    images = DataSetImages{std::move(*bytes), std::nullopt};
-                    if (withSettings && !settingsRead.empty()) {
-                        images->settings = ReadRegularFile(settingsRead, kSettingsFileLimit, &error);
-                        if (!images->settings && settingsRead != settingsPath) {
-                            images.reset();
-                            unreadableCommit(error);
-                        }
-                    }
-                }
+                problem.file = why.kind != FileError::Kind::None ? why : settle;
+                problem.code = problem.file.code != 0 ? problem.file.code : code;
+                problem.midway = std::move(midway);
+                return;
             }
+        }
+        // A file that a stopped save committed and this user may not read:
+        // nothing is read rather than half of that save.
+        const auto unreadableCommit = [&](const FileError& error) {
+            problem = {};
+            problem.kind = DataFileProblem::Kind::MidSave;
+            problem.file = {FileError::Kind::System, error.code != 0 ? error.code : EIO, {}};
+            problem.code = problem.file.code;
+            problem.midway = {resolved, settingsPath};
+        };
+        const bool committedRead = dataRead != (found.empty() ? path : found) || settingsRead != settingsPath;
+        FileError error;
+        std::optional<std::string> bytes = ReadRegularFile(dataRead, MaxDataFileSize(), &error);
+        if (!bytes && committedRead) {
+            unreadableCommit(error);
+            return;
+        }
+        if (!bytes) {
+            switch (error.kind) {
+            case FileError::Kind::NotRegular:
+                problem.kind = DataFileProblem::Kind::NotRegular;
+                break;
+            case FileError::Kind::TooLarge:
+                problem.kind = DataFileProblem::Kind::TooLarge;
+                problem.limit = static_cast<int64_t>(MaxDataFileSize());
+                break;
+            default:
+                problem.kind = DataFileProblem::Kind::CannotOpen;
+                problem.code = error.code;
+                break;
+            }
+            return;
+        }
+        images = DataSetImages{std::move(*bytes), std::nullopt};
+        if (withSettings && !settingsRead.empty()) {
+            images->settings = ReadRegularFile(settingsRead, kSettingsFileLimit, &error);
+            if (!images->settings && settingsRead != settingsPath) {
+                images.reset();
+                unreadableCommit(error);
+            }
+        }
+    };
+    {
+        DataSetLock lock;
+        if (ReadUnderLock(*m.host, resolved, m.dataFile->LockWait(), lock,
+                          [&](DataSetLock::State state) { read(state, lock); })
+            == DataSetLock::State::Busy) {
+            images.reset();
+            problem = {};
+            problem.kind = DataFileProblem::Kind::CannotOpen;
+            problem.file = BusyError(lock);
+            problem.code = EWOULDBLOCK;
         }
     }
     // Told once the lock is let go: another program waits for no message box.

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/host.h"
 #include "model/model.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
@@ -212,17 +213,27 @@ std::string DataFileImage(Model& m, DataImageUse use = DataImageUse::File);
 // ---- A save and a read of one data set take turns ---------------------------------
 //
 // A school's files are shared: two programs (two computers on one folder, or
-// the program started twice) may save or read them at once. Every save and
-// every read of a data set (its data file and the settings file beside it)
-// holds the data set's lock from its first step to its last; the second one
-// waits up to DataFileServices::LockWait and then says that another program
-// is saving or reading it (FileError::Kind::Busy).
+// the program started twice) may save or read them at once. Every save of a
+// data set (its data file and the settings file beside it) holds the data
+// set's lock for writing from its first step to its last, and every read
+// holds it for reading (platform/folder_lock.h DataSetLock): a save waits
+// for the other's save or read, a read for the other's save, each up to
+// DataFileServices::LockWait, the wait shown through the host (the busy
+// cursor and a line that says what the other program is doing), and then
+// says so (FileError::Kind::BusyWriting, BusyReading).
 
-// Locks the data set whose data file is `dataFile` (with its settings file,
-// DataFileServices::SettingsFileOf) in `lock` (platform/folder_lock.h), for
-// a save or a read. Busy when another program held it for the whole wait
-// (nothing is then held); None where the file system has no locks.
-FileSetLock::State LockDataSet(Model& m, const std::string& dataFile, FileSetLock& lock);
+// Locks the data set whose data file is `dataFile` in `lock` for `mode`,
+// waiting up to `wait` for another program, the wait shown through `host`.
+// Busy when another program held it for the whole wait (nothing is then
+// held; BusyError says what it was doing); None where no lock can be taken
+// (the caller goes on unlocked): in a folder this user may write, the user
+// is told so, once for each data set while the program runs.
+DataSetLock::State LockDataSet(Host& host, const std::string& dataFile, DataSetLock::Mode mode,
+                               std::chrono::milliseconds wait, DataSetLock& lock);
+// The same with the model's host and DataFileServices::LockWait.
+DataSetLock::State LockDataSet(Model& m, const std::string& dataFile, DataSetLock::Mode mode, DataSetLock& lock);
+// Why a lock was not had (after Busy): what the other program was doing.
+FileError BusyError(const DataSetLock& lock);
 
 // Writes the data set to `path`: the data file in the current format and
 // the settings file that goes with it (DataFileServices::SettingsFileOf), both
@@ -242,21 +253,23 @@ int SaveDataFile(Model& m, const std::string& path);
 bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath);
 
 // Finishes or undoes what an interrupted save of the data set at `path`
-// left beside it (platform/files.h SettleFileSet), under the data set's
-// lock: run before the data file is read, so that its data file and
+// left beside it (platform/files.h SettleFileSet), holding the data set's
+// lock for writing: run before the data file is read, so that its data file and
 // settings file are those of one save. False when it could not be finished
 // now (a folder this user may only read) or another program held the lock.
 bool SettleDataSetFiles(Model& m, const std::string& path);
 
 // The bytes of the data file `path` alone as the last save of its data set
-// left it, for a reader that takes no settings file (the merge): read under
-// the data set's lock, after what an interrupted save of the data set (the
-// data file with the settings file beside it, `services`.SettingsFileOf,
-// through `services`.Files()) left is finished or, where that cannot be
-// done now, from the file that save committed. Nothing when it cannot be
-// read (`error` says why).
+// left it, for a reader that takes no settings file (the merge): read
+// holding the data set's lock for reading (a wait shown through `host`),
+// after what an interrupted save of the data set (the data file with the
+// settings file beside it, `services`.SettingsFileOf, through
+// `services`.Files()) left is finished or, where that cannot be done now
+// (another program reads too, or this user may not write the folder), from
+// the file that save committed. Nothing when it cannot be read (`error`
+// says why).
 std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const std::string& path,
-                                               size_t maxBytes, FileError& error);
+                                               size_t maxBytes, FileError& error, Host& host = Host::Null());
 
 // ---- Whether the data set is modified ------------------------------------------------
 //

@@ -1,5 +1,7 @@
 #include "model/host.h"
 
+#include <utility>
+
 #include "model/solution_services.h"
 #include "platform/codepage.h"
 
@@ -27,6 +29,28 @@ BusyIndication::BusyIndication(Host& host, std::string_view suffix) : host_(host
 
 BusyIndication::~BusyIndication()
 {
+    host_.ShowStatus("");
+    host_.SetBusy(false);
+}
+
+ShownLockWait::ShownLockWait(Host& host, std::function<std::string(LockHolder)> line)
+    : host_(host), line_(std::move(line))
+{
+}
+
+void ShownLockWait::Waiting(LockHolder holder)
+{
+    if (!shown_)
+        host_.SetBusy(true);
+    shown_ = true;
+    host_.ShowStatus(line_(holder));
+}
+
+void ShownLockWait::WaitOver()
+{
+    if (!shown_)
+        return;
+    shown_ = false;
     host_.ShowStatus("");
     host_.SetBusy(false);
 }

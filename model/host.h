@@ -9,10 +9,12 @@
 // the language files keep them. Defaults written in the source are UTF-8
 // literals: `Translate` converts them.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "model/message_format.h"
+#include "platform/folder_lock.h"
 
 namespace zw {
 
@@ -54,6 +56,25 @@ public:
 
 private:
     Host& host_;
+};
+
+// A wait for another program's lock, shown through the host while it lasts:
+// the busy cursor, and in panel 0 of the status line the text `line` gives
+// for what the other program does (Windows-1252). The line is emptied and
+// the cursor given back when the wait ends.
+class ShownLockWait : public LockWaitShow {
+public:
+    ShownLockWait(Host& host, std::function<std::string(LockHolder)> line);
+    ~ShownLockWait() override { WaitOver(); }
+    ShownLockWait(const ShownLockWait&) = delete;
+    ShownLockWait& operator=(const ShownLockWait&) = delete;
+    void Waiting(LockHolder holder) override;
+    void WaitOver() override;
+
+private:
+    Host& host_;
+    std::function<std::string(LockHolder)> line_;
+    bool shown_ = false;
 };
 
 // The three captions (Windows-1252, at most 49 characters) of the message

@@ -310,15 +310,20 @@ int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui
 int SaveCurrentState(Model& m, std::string_view dataFile)
 {
     // Another program's state save waits until this one has taken its
-    // number and written it (the save takes the same lock again). Busy: the
-    // save itself waits again and says so.
-    FileSetLock lock;
-    const bool held = !NameOf(dataFile).empty()
-                      && LockDataSet(m, SavedStatePath(dataFile, 1), lock) != FileSetLock::State::Busy;
+    // number and written it (the save takes the same lock again, without a
+    // second wait: a state shares its school's lock).
+    DataSetLock lock;
+    if (!NameOf(dataFile).empty()
+        && LockDataSet(m, SavedStatePath(dataFile, 1), DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
+        m.host->ShowMessage(FormattedMessage(*m.host, "SErrorGuardarEstado", "No se ha podido guardar el estado de %s: %s.",
+                                             Utf8ToCp1252(ExtractFileName(dataFile)),
+                                             FileCauseText(*m.host, BusyError(lock), true)),
+                            CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
+        return 0;
+    }
     // A state whose save was committed before a stop is finished here, so
     // that its number is not taken again.
-    if (held)
-        ClearStateLeftovers(dataFile, m.dataFile->Files(), m.dataFile->LockWait());
+    ClearStateLeftovers(dataFile, m.dataFile->Files(), m.dataFile->LockWait(), *m.host);
     const int number = NextFreeSavedState(dataFile);
     if (number < 0)
         return 0;
@@ -375,14 +380,22 @@ int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number)
     return 1;
 }
 
-int DeleteStates(std::string_view dataFile, int number, FileOps& ops, std::chrono::milliseconds wait)
+int DeleteStates(std::string_view dataFile, int number, FileOps& ops, std::chrono::milliseconds wait, Host& host,
+                 FileError* refused)
 {
+    if (refused)
+        *refused = {};
     if (number != -1 && (number < 1 || number > MaxSavedStates))
         return 0;
-    FileSetLock lock;
-    if (NameOf(dataFile).empty() || lock.Lock({SavedStatePath(dataFile, 1)}, wait) == FileSetLock::State::Busy)
+    DataSetLock lock;
+    if (NameOf(dataFile).empty())
         return 0;
-    ClearStateLeftovers(dataFile, ops, wait);
+    if (LockDataSet(host, SavedStatePath(dataFile, 1), DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy) {
+        if (refused)
+            *refused = BusyError(lock);
+        return 0;
+    }
+    ClearStateLeftovers(dataFile, ops, wait, host);
     int deleted = 0;
     // A pass may miss files that the folder listing moves while it deletes:
     // the listing is read again until a pass deletes nothing.
@@ -410,12 +423,14 @@ int DeleteStates(std::string_view dataFile, int number, FileOps& ops, std::chron
     }
 }
 
-void ClearStateLeftovers(std::string_view dataFile, FileOps& ops, std::chrono::milliseconds wait)
+void ClearStateLeftovers(std::string_view dataFile, FileOps& ops, std::chrono::milliseconds wait, Host& host)
 {
-    // Under the folder's lock: a temporary found is never that of a save
+    // Under the school's lock: a temporary found is never that of a save
     // another program is making now.
-    FileSetLock lock;
-    if (NameOf(dataFile).empty() || lock.Lock({SavedStatePath(dataFile, 1)}, wait) == FileSetLock::State::Busy)
+    DataSetLock lock;
+    if (NameOf(dataFile).empty()
+        || LockDataSet(host, SavedStatePath(dataFile, 1), DataSetLock::Mode::Write, wait, lock)
+               == DataSetLock::State::Busy)
         return;
     const fs::path folder = FolderOf(dataFile);
     std::vector<FolderEntry> entries;

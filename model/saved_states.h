@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/host.h"
 #include "model/model.h"
 #include "model/ordering.h"
 #include "platform/files.h"
@@ -95,11 +96,14 @@ int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui
 
 // Saves the data set and solution as the next free saved state of
 // `dataFile`, written whole or not at all (a failed write is shown), once
-// the leftovers of its states are cleared (ClearStateLeftovers). The folder
-// is held (the data sets' lock, model/data_file.h) from the clearing to the
-// end of the save, so that two programs never take one number nor clear
-// each other's save. The result of the save; 0 when the folder cannot be
-// listed or every number is used (the limit is shown).
+// the leftovers of its states are cleared (ClearStateLeftovers). The
+// school's lock, which its states share (platform/folder_lock.h
+// DataSetLock), is held for writing from the clearing to the end of the
+// save, so that two programs never take one number nor clear each other's
+// save; it is waited for once. The result of the save; 0 when another
+// program kept the school for the whole wait (told, with what it was
+// doing), the folder cannot be listed or every number is used (the limit
+// is shown).
 int SaveCurrentState(Model& m, std::string_view dataFile);
 
 // Restores saved state `number` of the current data file: offers to save a
@@ -115,12 +119,14 @@ int RestoreSavedState(Model& m, SolutionCommandServices& ui, int number);
 // `dataFile`, each with its settings file (the state first, so that a stop
 // between the two leaves no state without its settings); other numbers do
 // nothing. The leftovers of its states are cleared first. States of other
-// data files and the notes companion are left alone. The folder is held
-// throughout (waiting up to `wait` for another program's save or read
-// there; nothing is deleted when it keeps it). Returns the number of states
-// deleted.
+// data files and the notes companion are left alone. The school's lock is
+// held for writing throughout (waiting up to `wait` for another program's
+// save or read of the school or its states, the wait shown through `host`;
+// nothing is deleted when it keeps it, and `refused` then says what it was
+// doing). Returns the number of states deleted.
 int DeleteStates(std::string_view dataFile, int number, FileOps& ops = FileOps::System(),
-                 std::chrono::milliseconds wait = kFileSetLockWait);
+                 std::chrono::milliseconds wait = kFileSetLockWait, Host& host = Host::Null(),
+                 FileError* refused = nullptr);
 
 // Clears what a stopped save or deletion of a saved state of `dataFile`
 // left in its folder, and nothing else:
@@ -134,9 +140,10 @@ int DeleteStates(std::string_view dataFile, int number, FileOps& ops = FileOps::
 //   it would be) stands beside it.
 // Files of other names, folders, links and other users' files stay. Run by
 // the state save, the deletion and the saved-states dialog before they
-// list the states, holding the folder (waiting up to `wait` for another
-// program's save or read there, whose files are then left alone).
+// list the states, holding the school's lock for writing (waiting up to
+// `wait` for another program's save or read, the wait shown through
+// `host`; its files are then left alone).
 void ClearStateLeftovers(std::string_view dataFile, FileOps& ops = FileOps::System(),
-                         std::chrono::milliseconds wait = kFileSetLockWait);
+                         std::chrono::milliseconds wait = kFileSetLockWait, Host& host = Host::Null());
 
 } // namespace zw

@@ -24,7 +24,9 @@ struct FileError {
         TooLarge,      // larger than the caller's limit
         ReadOnly,      // a file that may not be written
         System,        // see `code`
-        Busy,          // another program is saving or reading the same files (FileSetLock)
+        Busy,          // another program is saving or reading the same files (DataSetLock)
+        BusyWriting,   // another program is saving them
+        BusyReading,   // another program is reading them
         Unfinished,    // an interrupted save of the same files cannot be finished now (`code`;
                        // `file`: its commit list, when that list cannot be read or applied)
         Vanished,      // a temporary file of this save was taken away by someone else
@@ -144,7 +146,7 @@ struct FileToWrite {
 // records what the file it replaces held at the commit (its size and a
 // digest of its bytes, or that there was none), so that a list is never
 // replayed over a file that changed since. The caller holds the set's
-// lock (FileSetLock), so that nobody else's live temporaries are taken
+// lock (DataSetLock), so that nobody else's live temporaries are taken
 // for left over.
 //
 // The temporaries and lists of any user count: a save that another user's

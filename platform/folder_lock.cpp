@@ -7,16 +7,59 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
+
+#include "platform/ascii.h"
+#include "platform/files.h"
 
 namespace zw {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// One try at a lock: taken, kept by another program (doing `holder`), or
+// not to be had (`error`).
+struct Attempt {
+    enum class Kind { Held, Busy, None } kind = Kind::None;
+    LockHolder holder = LockHolder::Unknown;
+    int error = 0;
+};
+
+// Tries `attempt` until it is no longer Busy or `wait` has passed, showing
+// the wait through `show` meanwhile.
+Attempt TryWhileBusy(const std::function<Attempt()>& attempt, std::chrono::milliseconds wait, LockWaitShow* show)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    bool shown = false;
+    LockHolder showing = LockHolder::Unknown;
+    for (;;) {
+        const Attempt a = attempt();
+        const auto now = std::chrono::steady_clock::now();
+        if (a.kind != Attempt::Kind::Busy || now >= until) {
+            if (shown)
+                show->WaitOver();
+            return a;
+        }
+        if (show && (!shown || a.holder != showing)) {
+            show->Waiting(a.holder);
+            shown = true;
+            showing = a.holder;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now,
+                                                                                  std::chrono::milliseconds(20)));
+    }
+}
+
+} // namespace
 
 FolderLock::State FolderLock::Lock(const std::string& path, bool wait)
 {
@@ -47,6 +90,21 @@ FolderLock::State FolderLock::Lock(const std::string& path, bool wait)
     return State::None;
 }
 
+FolderLock::State FolderLock::Lock(const std::string& path, std::chrono::milliseconds wait, LockWaitShow* show)
+{
+    const Attempt a = TryWhileBusy(
+        [&] {
+            switch (Lock(path, false)) {
+            case State::Held: return Attempt{Attempt::Kind::Held};
+            case State::Busy: return Attempt{Attempt::Kind::Busy};
+            case State::None: break;
+            }
+            return Attempt{};
+        },
+        wait, show);
+    return a.kind == Attempt::Kind::Held ? State::Held : a.kind == Attempt::Kind::Busy ? State::Busy : State::None;
+}
+
 void FolderLock::Unlock()
 {
     if (fd_ >= 0)
@@ -68,18 +126,27 @@ bool LeftStagingFolder(const std::string& path, FolderLock& lock)
     return true;
 }
 
-// ---- Files saved and read together ------------------------------------------------
+// ---- The lock of a data set ------------------------------------------------------
 
 namespace {
 
-using FolderKey = std::pair<unsigned long long, unsigned long long>;
+using FileKey = std::pair<unsigned long long, unsigned long long>;
 
-// The folders this process holds, each with its descriptor and the number
-// of holders.
-struct HeldFolder {
-    FolderKey key;
+constexpr std::string_view kLockMark = ".bloqueo~zentawin";
+
+FileKey KeyOf(const struct stat& st)
+{
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+// A lock file this process holds: its descriptor, whether it was opened for
+// writing, and how many holders read and write.
+struct HeldLockFile {
+    FileKey key;
     int fd = -1;
-    int holders = 0;
+    bool writable = false;
+    int readers = 0;
+    int writers = 0;
 };
 
 std::mutex& HeldMutex()
@@ -88,100 +155,190 @@ std::mutex& HeldMutex()
     return mutex;
 }
 
-// A child process is another program: what its parent held is not its own
-// to hold again (the shared descriptors are let go in the child, which
-// leaves the parent's lock in place).
-void ForgetHeldInChild();
+std::vector<HeldLockFile>& HeldLockFiles();
 
-std::vector<HeldFolder>& HeldFolders()
+// A child process is another program: what its parent held is not its own
+// to hold again. Its copies of the descriptors are let go (the parent's
+// locks stay), with the table locked around the fork so that the child
+// finds it whole.
+void LockBeforeFork() { HeldMutex().lock(); }
+void UnlockAfterFork() { HeldMutex().unlock(); }
+void ForgetHeldInChild()
 {
-    static std::vector<HeldFolder> held;
-    static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, ForgetHeldInChild) == 0; }();
+    for (const HeldLockFile& h : HeldLockFiles())
+        ::close(h.fd);
+    HeldLockFiles().clear();
+    HeldMutex().unlock();
+}
+
+std::vector<HeldLockFile>& HeldLockFiles()
+{
+    static std::vector<HeldLockFile> held;
+    static const bool registered = [] {
+        return ::pthread_atfork(LockBeforeFork, UnlockAfterFork, ForgetHeldInChild) == 0;
+    }();
     (void)registered;
     return held;
 }
 
-void ForgetHeldInChild()
+HeldLockFile* FindHeld(const FileKey& key)
 {
-    for (const HeldFolder& h : HeldFolders())
-        ::close(h.fd);
-    HeldFolders().clear();
+    for (HeldLockFile& h : HeldLockFiles()) {
+        if (h.key == key)
+            return &h;
+    }
+    return nullptr;
 }
 
-// The folder that holds the file `path` once every link is followed (the
-// file itself need not exist), and its identity.
-bool FolderOf(const std::string& path, std::string& folder, FolderKey& key)
+// Record locks of the open file description where the system has them (a
+// lock of one descriptor, whatever else the process opens or closes),
+// else the process's own.
+std::atomic<bool> descriptionLocks{true};
+
+struct flock WholeFile(short type)
 {
-    std::error_code ec;
-    const fs::path real = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    if (ec)
-        return false;
-    folder = real.parent_path().string();
-    struct stat st {};
-    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    key = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-    return true;
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    fl.l_pid = 0;
+    return fl;
 }
 
-enum class Taken { Held, Busy, None };
-
-// Takes the lock of `folder` (`key`) for this process, waiting until
-// `until` while another process holds it.
-Taken TakeFolder(const std::string& folder, const FolderKey& key, std::chrono::steady_clock::time_point until)
+// 0, or the errno of the refusal (EAGAIN or EACCES: another holds it).
+int SetLock(int fd, short type)
 {
     for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(HeldMutex());
-            for (HeldFolder& h : HeldFolders()) {
-                if (h.key == key) {
-                    ++h.holders;
-                    return Taken::Held;
-                }
-            }
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                return Taken::None;
-            int r;
-            while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-            }
-            if (r == 0) {
-                // The lock counts only on the folder the path still names.
-                struct stat held {}, now {};
-                if (::fstat(fd, &held) == 0 && ::stat(folder.c_str(), &now) == 0 && held.st_dev == now.st_dev
-                    && held.st_ino == now.st_ino
-                    && FolderKey{static_cast<unsigned long long>(held.st_dev),
-                                 static_cast<unsigned long long>(held.st_ino)}
-                           == key) {
-                    HeldFolders().push_back({key, fd, 1});
-                    return Taken::Held;
-                }
-                ::close(fd);
-                return Taken::None;
-            }
-            const int error = errno;
-            ::close(fd);
-            if (error != EWOULDBLOCK)
-                return Taken::None;
+        struct flock fl = WholeFile(type);
+        const bool ofd = descriptionLocks.load();
+        if (::fcntl(fd, ofd ? F_OFD_SETLK : F_SETLK, &fl) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (ofd && errno == EINVAL) {
+            descriptionLocks.store(false);
+            continue;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= until)
-            return Taken::Busy;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now,
-                                                                                  std::chrono::milliseconds(20)));
+        return errno;
     }
 }
 
-void ReleaseFolder(const FolderKey& key)
+bool KeptByAnother(int error) { return error == EAGAIN || error == EACCES; }
+
+// What the lock that keeps `type` from `fd` is.
+LockHolder HolderOf(int fd, short type)
+{
+    struct flock fl = WholeFile(type);
+    if (::fcntl(fd, descriptionLocks.load() ? F_OFD_GETLK : F_GETLK, &fl) != 0)
+        return LockHolder::Unknown;
+    return fl.l_type == F_WRLCK ? LockHolder::Writing : fl.l_type == F_RDLCK ? LockHolder::Reading : LockHolder::Unknown;
+}
+
+// Opens the lock file `file` for reading and writing, or only for reading
+// where a reader may not write it; a writer makes it when it is missing,
+// with the rights of `dataFile`. -1 with `error` set when it cannot be
+// opened (ENOENT: a reader found none), or is not a regular file (a link, a
+// folder, a pipe put in its place).
+int OpenLockFile(const std::string& file, const std::string& dataFile, DataSetLock::Mode mode, bool& writable,
+                 int& error)
+{
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        int fd = ::open(file.c_str(), O_RDWR | kFlags);
+        writable = fd >= 0;
+        if (fd < 0 && (errno == EACCES || errno == EROFS) && mode == DataSetLock::Mode::Read)
+            fd = ::open(file.c_str(), O_RDONLY | kFlags);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+                return fd;
+            error = ENODEV;
+            ::close(fd);
+            return -1;
+        }
+        if (errno != ENOENT || mode == DataSetLock::Mode::Read) {
+            error = errno;
+            return -1;
+        }
+        NewFileRights rights;
+        struct stat data {};
+        if (::stat(dataFile.c_str(), &data) == 0 && S_ISREG(data.st_mode)) {
+            rights.mode = data.st_mode & 0666;
+            rights.like = dataFile;
+        }
+        if (!FileOps::System().WriteNew(file, {}, rights) && errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EAGAIN;
+    return -1;
+}
+
+// One try at the lock file `file` for `mode`, for the holder `key` names
+// once held.
+Attempt TryLockFile(const std::string& file, const std::string& dataFile, DataSetLock::Mode mode, FileKey& key)
+{
+    const short type = mode == DataSetLock::Mode::Read ? F_RDLCK : F_WRLCK;
+    std::lock_guard<std::mutex> guard(HeldMutex());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (HeldLockFile* h = FindHeld(KeyOf(st))) {
+                // Held by this process already: taken again, for writing
+                // too once no other program reads.
+                if (mode == DataSetLock::Mode::Write && h->writers == 0) {
+                    if (!h->writable)
+                        return {Attempt::Kind::None, LockHolder::Unknown, EACCES};
+                    if (const int e = SetLock(h->fd, F_WRLCK); e != 0)
+                        return KeptByAnother(e) ? Attempt{Attempt::Kind::Busy, HolderOf(h->fd, F_WRLCK)}
+                                                : Attempt{Attempt::Kind::None, LockHolder::Unknown, e};
+                }
+                ++(mode == DataSetLock::Mode::Read ? h->readers : h->writers);
+                key = h->key;
+                return {Attempt::Kind::Held};
+            }
+        }
+        bool writable = false;
+        int error = 0;
+        const int fd = OpenLockFile(file, dataFile, mode, writable, error);
+        if (fd < 0)
+            return {Attempt::Kind::None, LockHolder::Unknown, error};
+        if (const int e = SetLock(fd, type); e != 0) {
+            const Attempt a = KeptByAnother(e) ? Attempt{Attempt::Kind::Busy, HolderOf(fd, type)}
+                                               : Attempt{Attempt::Kind::None, LockHolder::Unknown, e};
+            ::close(fd);
+            return a;
+        }
+        // The lock counts only on the file the name still names (one put in
+        // its place meanwhile is the one the others lock).
+        struct stat held {}, now {};
+        if (::fstat(fd, &held) != 0 || ::lstat(file.c_str(), &now) != 0 || KeyOf(held) != KeyOf(now)) {
+            ::close(fd);
+            continue;
+        }
+        key = KeyOf(held);
+        HeldLockFiles().push_back({key, fd, writable, mode == DataSetLock::Mode::Read ? 1 : 0,
+                                   mode == DataSetLock::Mode::Write ? 1 : 0});
+        return {Attempt::Kind::Held};
+    }
+    return {Attempt::Kind::None, LockHolder::Unknown, EAGAIN};
+}
+
+void ReleaseLockFile(const FileKey& key, DataSetLock::Mode mode)
 {
     std::lock_guard<std::mutex> guard(HeldMutex());
-    std::vector<HeldFolder>& held = HeldFolders();
+    std::vector<HeldLockFile>& held = HeldLockFiles();
     for (auto it = held.begin(); it != held.end(); ++it) {
         if (it->key != key)
             continue;
-        if (--it->holders == 0) {
+        --(mode == DataSetLock::Mode::Read ? it->readers : it->writers);
+        if (it->readers + it->writers <= 0) {
             ::close(it->fd);
             held.erase(it);
+        } else if (mode == DataSetLock::Mode::Write && it->writers == 0) {
+            (void)SetLock(it->fd, F_RDLCK);   // a downgrade is never refused
         }
         return;
     }
@@ -189,42 +346,104 @@ void ReleaseFolder(const FolderKey& key)
 
 } // namespace
 
-FileSetLock::State FileSetLock::Lock(const std::vector<std::string>& paths, std::chrono::milliseconds wait)
+namespace {
+
+// The data file that `dataFile` names, its folders found whatever their
+// case and every link followed (it need not exist yet); empty when it
+// names none.
+fs::path RealDataFile(const std::string& dataFile)
 {
-    Unlock();
-    std::vector<std::pair<FolderKey, std::string>> folders;
-    for (const std::string& path : paths) {
-        std::string folder;
-        FolderKey key;
-        if (!path.empty() && FolderOf(path, folder, key))
-            folders.emplace_back(key, folder);
-    }
-    // One order for every holder, each folder once.
-    std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  folders.end());
-    const auto until = std::chrono::steady_clock::now() + wait;
-    for (const auto& [key, folder] : folders) {
-        switch (TakeFolder(folder, key, until)) {
-        case Taken::Held:
-            held_.push_back(key);
-            break;
-        case Taken::Busy:
-            Unlock();
-            return State::Busy;
-        case Taken::None:
-            break;
-        }
-    }
-    return held_.empty() ? State::None : State::Held;
+    if (dataFile.empty())
+        return {};
+    const std::string resolved = ResolvePathForWriting(dataFile);
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(fs::absolute(resolved.empty() ? dataFile : resolved, ec), ec);
+    // A folder is no data file: its set has no lock (nor a lock file beside
+    // it, in the folder above).
+    if (ec || real.filename().empty() || fs::is_directory(real, ec))
+        return {};
+    return real;
 }
 
-void FileSetLock::Unlock()
+std::string LockPathOf(const fs::path& real)
 {
-    for (auto it = held_.rbegin(); it != held_.rend(); ++it)
-        ReleaseFolder(*it);
-    held_.clear();
+    if (real.empty())
+        return {};
+    const std::string name = SplitPath(real.filename().string()).name;
+    return (real.parent_path() / ("." + UpperAscii(name) + std::string(kLockMark))).string();
+}
+
+} // namespace
+
+std::string DataSetLockPath(const std::string& dataFile)
+{
+    return LockPathOf(RealDataFile(dataFile));
+}
+
+bool IsDataSetLockName(std::string_view entry)
+{
+    return entry.size() > kLockMark.size() && entry.front() == '.' && entry.ends_with(kLockMark);
+}
+
+DataSetLock::State DataSetLock::Lock(const std::string& dataFile, Mode mode, std::chrono::milliseconds wait,
+                                     LockWaitShow* show)
+{
+    Unlock();
+    holder_ = LockHolder::Unknown;
+    error_ = 0;
+    const fs::path real = RealDataFile(dataFile);
+    file_ = LockPathOf(real);
+    if (file_.empty())
+        return State::None;
+    const std::string data = real.string();
+    const Attempt a = TryWhileBusy([&] { return TryLockFile(file_, data, mode, key_); }, wait, show);
+    switch (a.kind) {
+    case Attempt::Kind::Held:
+        held_ = true;
+        mode_ = mode;
+        return State::Held;
+    case Attempt::Kind::Busy:
+        holder_ = a.holder;
+        return State::Busy;
+    case Attempt::Kind::None:
+        break;
+    }
+    error_ = a.error;
+    return State::None;
+}
+
+void DataSetLock::Unlock()
+{
+    if (held_)
+        ReleaseLockFile(key_, mode_);
+    held_ = false;
+}
+
+bool DataSetLock::UpgradeNow()
+{
+    if (!held_ || mode_ == Mode::Write)
+        return held_;
+    std::lock_guard<std::mutex> guard(HeldMutex());
+    HeldLockFile* h = FindHeld(key_);
+    if (!h || (h->writers == 0 && (!h->writable || SetLock(h->fd, F_WRLCK) != 0)))
+        return false;
+    --h->readers;
+    ++h->writers;
+    mode_ = Mode::Write;
+    return true;
+}
+
+bool DataSetLock::TellUnlocked() const
+{
+    if (held_ || error_ == 0 || absent() || file_.empty())
+        return false;
+    const std::string folder = fs::path(file_).parent_path().string();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        return false;
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> guard(mutex);
+    return told.insert(file_).second;
 }
 
 } // namespace zw

@@ -5,14 +5,34 @@
 // the lock of the staging folder it fills, so that another one that finds
 // it (several copies of the program share one start folder) leaves it
 // alone, and takes for left over only a folder that nobody holds. And the
-// lock of a set of files saved and read together (FileSetLock).
+// lock of a data set, saved and read by programs on several computers
+// (DataSetLock).
 
+#include <cerrno>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace zw {
+
+// What another program that holds a lock is doing, as far as its lock
+// tells: reading (a read lock), saving (a write lock), or not known (a
+// folder's lock; a lock let go as it was asked about).
+enum class LockHolder { Unknown, Reading, Writing };
+
+// What a wait for another program's lock shows while it lasts (the busy
+// cursor and a line naming the other program's work): Waiting when the
+// wait begins and again when what the other program does changes, and
+// WaitOver once when the wait ends, whether the lock was taken or not.
+// Nothing is shown when the lock is free at once.
+class LockWaitShow {
+public:
+    virtual ~LockWaitShow() = default;
+    virtual void Waiting(LockHolder holder) = 0;
+    virtual void WaitOver() = 0;
+};
 
 // An exclusive lock (flock) on a folder, held while the object lives.
 class FolderLock {
@@ -28,6 +48,9 @@ public:
     // cannot be opened or the file system has no locks. The lock counts
     // only on the folder the path names once it is taken.
     State Lock(const std::string& path, bool wait);
+    // The same, waiting up to `wait` for another program to let it go, the
+    // wait shown through `show`: Busy when it kept the folder all along.
+    State Lock(const std::string& path, std::chrono::milliseconds wait, LockWaitShow* show = nullptr);
     void Unlock();
 
 private:
@@ -41,42 +64,89 @@ private:
 // is in (platform/staging.h), which the caller holds too.
 bool LeftStagingFolder(const std::string& path, FolderLock& lock);
 
-// ---- Files saved and read together ------------------------------------------------
+// ---- The lock of a data set ------------------------------------------------------
 
-// The lock of a set of files that the program saves and reads together (a
-// data set's data file and the settings file beside it). A save or a read of
-// them holds it from its first step to its last, so that two programs on
-// one school (two computers on a shared folder, or the program started
-// twice) take turns and never meet each other's files half replaced. It is
-// the lock of the folders that hold the files (their links followed), the
-// same lock the exports and templates take on their folders: any spelling of
-// a folder takes the same one. Folders are taken in one order, so that two
-// holders of overlapping sets cannot wait for each other. Within one process
-// a set may be locked again while it is held (nothing waits for itself).
-class FileSetLock {
+// The lock of a data set: a data file and the files that go with it (the
+// settings file beside it, its numbered saved states), which programs on
+// several computers may save and read at once. Every save holds it as a
+// write lock from its first step to its last, every read as a read lock, so
+// that a read never meets a save half done and two saves take turns.
+//
+// It is a record lock (fcntl, on the open file description where the system
+// has those) on a file of the program's own marked name beside the data
+// file, ".<NAME>.bloqueo~zentawin" (the data file's name without its
+// extension, in capitals: a school and its saved states share it, and any
+// spelling of the name takes the same one), opened for reading and writing:
+// the kind of lock that NFS and SMB clients pass to their server. It is
+// never a lock on the data files themselves (an SMB server would then refuse
+// other programs' reads of them). The file is made by the first save that
+// needs it (a read makes nothing), with the rights of the data file (its
+// mode, group and ACL), and stays there; where there is none, no save has
+// begun since it could have been made, and a reader that finds none reads
+// unlocked and then looks again (a save makes it before its first step). The
+// folder is the data file's once links are followed, so that any spelling
+// of the folder takes the same lock and another school in the same folder
+// another one.
+//
+// Within one process a lock held may be taken again (nothing waits for
+// itself), also for writing while it is held for reading; a child process
+// made by fork holds nothing of its parent's.
+class DataSetLock {
 public:
+    enum class Mode { Read, Write };
     enum class State {
-        Held,    // every folder that has locks is held
-        Busy,    // another program held a folder for the whole wait: nothing is held
-        None,    // no folder could be locked (a file system without locks, a folder that
-                 // cannot be opened): the caller goes on unlocked, as before locks
+        Held,    // held as asked
+        Busy,    // another program held it for the whole wait (see holder()): nothing is held
+        None,    // no lock could be taken (see error()): the caller goes on unlocked
     };
-    FileSetLock() = default;
-    ~FileSetLock() { Unlock(); }
-    FileSetLock(const FileSetLock&) = delete;
-    FileSetLock& operator=(const FileSetLock&) = delete;
+    DataSetLock() = default;
+    ~DataSetLock() { Unlock(); }
+    DataSetLock(const DataSetLock&) = delete;
+    DataSetLock& operator=(const DataSetLock&) = delete;
 
-    // Locks the folders of `paths` (empty ones ignored), waiting up to
-    // `wait` for another program to let them go.
-    State Lock(const std::vector<std::string>& paths, std::chrono::milliseconds wait);
+    // Locks the data set of the data file `dataFile` for `mode`, waiting up
+    // to `wait` for another program to let it go, the wait shown through
+    // `show`. A lock this object held is let go first.
+    State Lock(const std::string& dataFile, Mode mode, std::chrono::milliseconds wait,
+               LockWaitShow* show = nullptr);
     void Unlock();
+    // A read hold taken for writing as well, without waiting, where no other
+    // program reads now (a reader that finds a stopped save to finish):
+    // false, the read hold kept, when another program reads or this one may
+    // not write the lock file. True for a write hold.
+    bool UpgradeNow();
+
+    // After Busy: what the other program was doing at the end of the wait.
+    LockHolder holder() const { return holder_; }
+    // After None: why no lock was taken (an errno; 0 when no data file was
+    // named).
+    int error() const { return error_; }
+    // After None: a reader found no lock file (or no folder) to lock.
+    bool absent() const { return !held_ && error_ == ENOENT; }
+    // The lock file.
+    const std::string& file() const { return file_; }
+    // True, once in the life of the process for each lock file, when no
+    // lock could be taken in a folder that this user may write, so that it
+    // is told (and not at every save).
+    bool TellUnlocked() const;
 
 private:
-    std::vector<std::pair<unsigned long long, unsigned long long>> held_;   // device and inode of each folder
+    std::string file_;
+    std::pair<unsigned long long, unsigned long long> key_{};   // device and inode of the lock file
+    Mode mode_ = Mode::Read;
+    bool held_ = false;
+    LockHolder holder_ = LockHolder::Unknown;
+    int error_ = 0;
 };
 
+// The lock file of the data set of `dataFile` ("" when it names none).
+std::string DataSetLockPath(const std::string& dataFile);
+// True when `entry` (a name without folder) is the lock file of a data set.
+bool IsDataSetLockName(std::string_view entry);
+
 // How long a save or a read waits for another program's save or read of
-// the same files before it says so.
+// the same data set before it says so, and an export or import for another
+// program's in the exchange folder.
 inline constexpr std::chrono::milliseconds kFileSetLockWait{10000};
 
 } // namespace zw

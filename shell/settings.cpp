@@ -526,16 +526,17 @@ std::string NewDataSetSettingsImage(const Settings& s, const AppState& app)
 
 namespace {
 
-// The lock of the current data set and what an interrupted save of it left
-// settled, for a write of its settings file alone. False (`error` says
-// why) when another program kept the data set for the whole wait, or the
-// interrupted save cannot be finished now (it would be finished over the
-// write later).
-bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, FileSetLock& lock, FileError& error)
+// The lock of the current data set held for writing (the wait shown
+// through `host`) and what an interrupted save of it left settled, for a
+// write of its settings file alone. False (`error` says why) when another
+// program kept the data set for the whole wait, or the interrupted save
+// cannot be finished now (it would be finished over the write later).
+bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSetLock& lock, FileError& error,
+                          Host& host)
 {
     const std::string dataFile = ResolvePathForWriting(app.CurrentDataFile);
-    if (lock.Lock({dataFile, settingsPath}, kFileSetLockWait) == FileSetLock::State::Busy) {
-        error = {FileError::Kind::Busy, EWOULDBLOCK};
+    if (LockDataSet(host, dataFile, DataSetLock::Mode::Write, kFileSetLockWait, lock) == DataSetLock::State::Busy) {
+        error = BusyError(lock);
         return false;
     }
     if (FileError settle; !dataFile.empty() && !SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle)) {
@@ -549,7 +550,8 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, FileSe
 
 // Writes `image` as the file of `mode`; shows nothing. `path`: the file
 // tried ("" when there is none to write).
-bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::string& path, FileError& error)
+bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::string& path, FileError& error,
+                        Host& host)
 {
     path.clear();
     error = {FileError::Kind::Missing, ENOENT};
@@ -564,8 +566,8 @@ bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::
         return false;
     if (mode == ProgramSettings)
         return AtomicWriteFile(path, image, 0600, error);
-    FileSetLock lock;
-    return LockForSettingsWrite(app, path, lock, error) && AtomicWriteFile(path, image, error);
+    DataSetLock lock;
+    return LockForSettingsWrite(app, path, lock, error, host) && AtomicWriteFile(path, image, error);
 }
 
 void ShowSettingsWriteFailed(Host& host, const std::string& path, int mode, const FileError& error)
@@ -596,8 +598,8 @@ bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& 
         // The file read here is the one replaced, once an interrupted save
         // of the data set is finished: no other program's save comes
         // between (the write takes the lock again within this one).
-        FileSetLock lock;
-        if (!path.empty() && !LockForSettingsWrite(app, path, lock, error)) {
+        DataSetLock lock;
+        if (!path.empty() && !LockForSettingsWrite(app, path, lock, error, host)) {
             tried = path;
         } else {
             std::string image = SettingsImage(m, s, app, DataSettings);
@@ -618,7 +620,7 @@ bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& 
                 image.replace(kWeekAt, weekSize, kept, 0, weekSize);
                 image.replace(kPeriodsAt, periodsSize, kept, weekSize, periodsSize);
             }
-            ok = WriteSettingsImage(image, app, DataSettings, tried, error);
+            ok = WriteSettingsImage(image, app, DataSettings, tried, error, host);
         }
     }
     // Told once the lock is let go: another program waits for no message box.
@@ -636,7 +638,7 @@ bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& 
 {
     std::string path;
     FileError error;
-    const bool ok = WriteSettingsImage(image, app, mode, path, error);
+    const bool ok = WriteSettingsImage(image, app, mode, path, error, host);
     if (!ok)
         ShowSettingsWriteFailed(host, path, mode, error);
     return ok;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "shell/ui/named_widgets.h"
+#include "model/data_file.h"
 #include "model/host.h"
 #include "model/saved_states.h"
 #include "shell/ui/file_commands.h"
@@ -60,7 +61,7 @@ void TFormEstados::FormCreate()
     // What a stopped save or deletion of a state left is settled first: a
     // committed state is listed whole, and no leftover stays behind.
     ClearStateLeftovers(main_.program.app.CurrentDataFile, main_.model().dataFile->Files(),
-                        main_.model().dataFile->LockWait());
+                        main_.model().dataFile->LockWait(), main_.host());
     std::vector<SavedState> states;
     if (!ListSavedStates(main_.program.app.CurrentDataFile, states))
         return;
@@ -90,30 +91,38 @@ void TFormEstados::BBorrarClick()
     const int number = SelectedNumber();
     if (number == 0)
         return;
+    FileError refused;
     if (DeleteStates(main_.program.app.CurrentDataFile, number, main_.model().dataFile->Files(),
-                     main_.model().dataFile->LockWait()) > 0) {
+                     main_.model().dataFile->LockWait(), main_.host(), &refused) > 0) {
         delete ListBoxEstados->currentItem();
         return;
     }
-    TellNotDeleted();
+    TellNotDeleted(refused);
 }
 
 void TFormEstados::BBorrartodosClick()
 {
+    FileError refused;
     DeleteStates(main_.program.app.CurrentDataFile, -1, main_.model().dataFile->Files(),
-                 main_.model().dataFile->LockWait());
+                 main_.model().dataFile->LockWait(), main_.host(), &refused);
     // The list shows what is left on disk: a state that could not be
     // deleted keeps its line.
     FormCreate();
     if (ListBoxEstados->count() > 0)
-        TellNotDeleted();
+        TellNotDeleted(refused);
 }
 
-void TFormEstados::TellNotDeleted()
+void TFormEstados::TellNotDeleted(const FileError& refused)
 {
     Host& host = main_.host();
-    host.ShowMessage(MessageText(host, "SEstadoNoBorrado", "No se ha podido borrar el estado."),
-                     CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    // Another program that kept the school says why; other failures keep
+    // the plain message.
+    const std::string text =
+        refused.kind == FileError::Kind::None
+            ? MessageText(host, "SEstadoNoBorrado", "No se ha podido borrar el estado.")
+            : FormattedMessage(host, "SEstadoNoBorradoCausa", "No se ha podido borrar el estado: %s.",
+                               FileCauseText(host, refused, true));
+    host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
 }
 
 } // namespace zw

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "platform/files.h"
+
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -23,7 +25,8 @@ public:
     // Restores the selected state and closes the dialog when it was read.
     void BRecuperarClick();
     // Delete the selected state, or every state; a line goes only with its
-    // file, and a state that could not be deleted is told.
+    // file, and a state that could not be deleted is told (with why, when
+    // another program kept the school).
     void BBorrarClick();
     void BBorrartodosClick();
     // The number of the selected line; 0 when none is selected.
@@ -37,7 +40,7 @@ public:
     QPushButton* BBorrartodos;
 
 private:
-    void TellNotDeleted();
+    void TellNotDeleted(const FileError& refused);
 
     TMainForm& main_;
 };

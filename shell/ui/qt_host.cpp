@@ -124,8 +124,13 @@ int QtHost::ShowMessage(std::string_view text, std::string_view caption, Message
 
 void QtHost::ShowStatus(std::string_view text)
 {
-    if (statusBar_)
-        statusBar_->showMessage(FromCp1252(text));
+    if (!statusBar_)
+        return;
+    statusBar_->showMessage(FromCp1252(text));
+    // Painted at once: the text shows while the work it names (a save, a
+    // wait for another program's lock) keeps the window's thread busy.
+    if (statusBar_->isVisible())
+        statusBar_->repaint();
 }
 
 void QtHost::SetBusy(bool busy)

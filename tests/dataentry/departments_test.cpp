@@ -1737,23 +1737,15 @@ TEST_F(ExchangeTest, AStagingFolderLeftForAFileNotOfTheProgramsIsNamedOnce)
     ExpectNoStagingIn(Exchange());
 }
 
-// True while the process `pid` waits for a lock (flock) that another holds.
-bool WaitsForALock(pid_t pid)
-{
-    std::ifstream locks("/proc/locks");
-    const std::string mark = "-> FLOCK";
-    for (std::string line; std::getline(locks, line);) {
-        const size_t at = line.find(mark);
-        if (at == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(at + mark.size()));
-        std::string advisory, kind;
-        long who = 0;
-        if (fields >> advisory >> kind >> who && who == pid)
-            return true;
+// A host that says on `fd` when a wait for a lock begins (the busy cursor).
+struct WaitTellingHost : Host {
+    int fd = -1;
+    void SetBusy(bool busy) override
+    {
+        if (busy && ::write(fd, "w", 1) != 1)
+            ::_exit(8);
     }
-    return false;
-}
+};
 
 // Readers of the exchange folder in one process while another exports: the
 // import's reading, and the export's copy to the folder the user chose.
@@ -1763,8 +1755,6 @@ bool WaitsForALock(pid_t pid)
 // whole, never a mix of the two or a set with a table missing.
 TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
 {
-    if (!fs::exists("/proc/locks"))
-        GTEST_SKIP() << "no /proc/locks to see a process wait for a lock";
     Department();
     ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
     // The answer: P1 takes both groups of MAT ESO 1, and every grid is busy.
@@ -1798,8 +1788,13 @@ TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
     const auto outcome = [](int assignments, char cell) {
         return assignments == 1 && cell == '0' ? Answer : assignments == 0 && cell == '.' ? Exported : Mixed;
     };
+    // The reader tells on a pipe when it waits for the folder, and waits
+    // as long as the test lets it.
+    WaitTellingHost waiting;
     const auto import = [&]() -> int {
-        const HeldDepartExchangeFolder held(Exchange());
+        const HeldDepartExchangeFolder held(Exchange(), waiting, std::chrono::minutes(2));
+        if (held.busy())
+            return Unread;
         DepartmentLineNumbers numbers = planning->Numbers();
         DepartImport result;
         if (!ReadDepartExchangeTables(m, *dm, "MAT", numbers, &result, held))
@@ -1811,8 +1806,8 @@ TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
         fs::remove_all(target);
         fs::create_directories(target);
         {
-            const HeldDepartExchangeFolder held(Exchange());
-            if (!CopyFolderFiles(Exchange(), target, false, true).failures.empty())
+            const HeldDepartExchangeFolder held(Exchange(), waiting, std::chrono::minutes(2));
+            if (held.busy() || !CopyFolderFiles(Exchange(), target, false, true).failures.empty())
                 return Unread;
         }
         dbf::Cursor c(dm->Engine(), target, "asigdeprof.dbf"), p(dm->Engine(), target, "profe.dbf");
@@ -1833,9 +1828,11 @@ TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
                 fs::remove_all(Exchange() + "/" + f);
             for (const std::string& f : Files(answer.path()))
                 fs::copy_file(answer.File(f), Exchange() + "/" + f);
-            int held[2], resume[2];
+            int held[2], resume[2], waits[2];
             ASSERT_EQ(::pipe(held), 0);
             ASSERT_EQ(::pipe(resume), 0);
+            ASSERT_EQ(::pipe2(waits, O_NONBLOCK), 0);
+            waiting.fd = waits[1];
             const pid_t exporter = ::fork();
             ASSERT_GE(exporter, 0);
             if (exporter == 0) {
@@ -1846,7 +1843,7 @@ TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
                         ::_exit(9);
                     return 0;
                 });
-                ::_exit(WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1);
+                ::_exit(WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::minutes(2)) ? 0 : 1);
             }
             char byte = 0;
             ASSERT_EQ(::read(held[0], &byte, 1), 1);
@@ -1859,7 +1856,8 @@ TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
             int status = -1;
             bool ended = false;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            while (!ended && !WaitsForALock(reader) && std::chrono::steady_clock::now() < deadline) {
+            const auto waitsForTheFolder = [&] { return ::read(waits[0], &byte, 1) == 1; };
+            while (!ended && !waitsForTheFolder() && std::chrono::steady_clock::now() < deadline) {
                 ended = ::waitpid(reader, &status, WNOHANG) == reader;
                 if (!ended)
                     ::usleep(1000);
@@ -1871,7 +1869,7 @@ TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
             if (!ended) {
                 EXPECT_EQ(::waitpid(reader, &status, 0), reader);
             }
-            for (const int fd : {held[0], held[1], resume[0], resume[1]})
+            for (const int fd : {held[0], held[1], resume[0], resume[1], waits[0], waits[1]})
                 ::close(fd);
             ASSERT_TRUE(WIFEXITED(status)) << status;
             EXPECT_TRUE(WEXITSTATUS(status) == Answer || WEXITSTATUS(status) == Exported)
@@ -1880,6 +1878,74 @@ TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
             ExpectNoStagingIn(Exchange());
         }
     }
+}
+
+// A host that records the status line and the busy cursor as well.
+struct StatusHost : RecordingHost {
+    std::vector<std::string> status;
+    int busy = 0;
+    void ShowStatus(std::string_view text) override { status.push_back(Cp1252ToUtf8(text)); }
+    void SetBusy(bool on) override { busy += on ? 1 : -1; }
+};
+
+// Beside another program's export stopped while it holds the exchange
+// folder (held at the step that marks its set as in place): an export, the
+// copy out of an export and an import each wait a bounded time, showing
+// the busy cursor and a line that names the other's work, and end with the
+// message that another program exports or imports there; nothing of theirs
+// stays. Once the other has finished, an export goes through.
+TEST_F(ExchangeTest, BesideAStoppedExportTheOthersWaitAndEndWithTheirMessage)
+{
+    Department();
+    OldSet();
+    const int commit = CommitStep(zw::testing::StepsOf([&] { Export(); }));
+    OldSet();
+    int there[2], go[2];
+    ASSERT_EQ(::pipe(there), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t exporter = ::fork();
+    ASSERT_GE(exporter, 0);
+    if (exporter == 0) {
+        int step = 0;
+        SetFileStepHook([&](std::string_view) {
+            char c = 0;
+            if (step++ == commit && (::write(there[1], "h", 1) != 1 || ::read(go[0], &c, 1) != 1))
+                ::_exit(9);
+            return 0;
+        });
+        ::_exit(WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::minutes(2)) ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(there[0], &c, 1), 1);
+    const std::vector<std::string> stopped = StagingFolders();
+    ASSERT_EQ(stopped.size(), 1u);
+
+    StatusHost waiting;
+    m.host = &waiting;
+    const std::string busy = "Otro programa está exportando o importando en la carpeta " + Exchange() + ".";
+    const std::string line = "Esperando a que otro programa termine de exportar o importar en " + Exchange() + " . . .";
+    const dbf::Result r = WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::milliseconds(30));
+    EXPECT_FALSE(r);
+    EXPECT_NE(Cp1252ToUtf8(r.message()).find(busy), std::string::npos) << r.message();
+    EXPECT_EQ(waiting.status, (std::vector<std::string>{line, ""}));
+    EXPECT_EQ(waiting.busy, 0);
+    {
+        const HeldDepartExchangeFolder held(Exchange(), waiting, std::chrono::milliseconds(30));
+        EXPECT_TRUE(held.busy());
+    }
+    EXPECT_EQ(waiting.status, (std::vector<std::string>{line, "", line, ""}));
+    EXPECT_EQ(StagingFolders(), stopped);
+    m.host = &host;
+
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(exporter, &status, 0), exporter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const int fd : {there[0], there[1], go[0], go[1]})
+        ::close(fd);
+    EXPECT_EQ(State(), SetState::New);
+    EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+    ExpectNoStagingIn(Exchange());
 }
 
 // Exports in several processes at once: none takes another's staging
@@ -1895,7 +1961,7 @@ TEST_F(ExchangeTest, ExportsAtOnceDoNotUndoEachOther)
         [&](int) {
             int failures = 0;
             for (int i = 0; i < kExports; ++i)
-                failures += WriteDepartExchangeTables(m, *dm, "MAT") ? 0 : 1;
+                failures += WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::minutes(2)) ? 0 : 1;
             return failures;
         },
         "exports");

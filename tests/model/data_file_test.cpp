@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -830,6 +831,14 @@ TEST_F(DataFileTest, OnlyRegularFilesOfADataFilesSizeAreRead)
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0], "Imposible abrir archivo.\n" + path + notRegular);
     }
+    // The folder read as a data file left no lock file in the folder above.
+    const auto upper = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+        return s;
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(dir.parent_path()))
+        EXPECT_EQ(upper(entry.path().filename().string()).find(upper(dir.filename().string()) + "."), std::string::npos)
+            << entry.path();
     // A file one byte larger than the largest data file is not read.
     const std::string huge = Path("huge.dat");
     WriteFile(huge, SmallSchool().Bytes());

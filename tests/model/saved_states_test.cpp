@@ -149,11 +149,13 @@ struct SavedStatesTest : ::testing::Test {
     }
 
     void Touch(const char* name) const { std::ofstream(dir / name) << "x"; }
+    // The files of the folder but the school's lock file, which stays.
     std::set<std::string> Files() const
     {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir))
-            names.insert(e.path().filename().string());
+            if (!IsDataSetLockName(e.path().filename().string()))
+                names.insert(e.path().filename().string());
         return names;
     }
 };

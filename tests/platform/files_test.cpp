@@ -18,7 +18,6 @@
 
 #include "platform/dbf/dbf_table.h"
 #include "platform/file_ops_steps.h"
-#include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
@@ -675,68 +674,6 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
             EXPECT_EQ(ProgramTempsOf(data), left);
         }
     }
-}
-
-// Two programs on one set of files take turns: while one holds the set's
-// lock, another is told after its wait that the set is busy, and holds
-// nothing of it; any spelling of the folder is the same lock. Within one
-// program the set may be locked again while it is held.
-TEST_F(FilesTest, AFileSetLockIsOneWhateverTheSpellingAndTakesTurnsBetweenPrograms)
-{
-    using std::chrono::milliseconds;
-    // Folders are taken in the order of their identity: the one another
-    // program holds is made the later one, so that a set refused whole has
-    // taken the other one first.
-    fs::create_directories(At("uno"));
-    fs::create_directories(At("dos"));
-    struct stat uno {}, dos {};
-    ASSERT_EQ(::stat(At("uno").c_str(), &uno), 0);
-    ASSERT_EQ(::stat(At("dos").c_str(), &dos), 0);
-    const bool unoFirst = std::make_pair(uno.st_dev, uno.st_ino) < std::make_pair(dos.st_dev, dos.st_ino);
-    const std::string busy = At(unoFirst ? "dos" : "uno"), other = At(unoFirst ? "uno" : "dos");
-    fs::create_directory_symlink(busy, At("enlace"));
-    // Whether another process may lock `paths` now.
-    auto freeElsewhere = [](const std::vector<std::string>& paths) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            FileSetLock l;
-            ::_exit(l.Lock(paths, milliseconds(0)) == FileSetLock::State::Held ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    };
-
-    zw::testing::LockHeldElsewhere holder({busy + "/horario.DAT"});
-    ASSERT_TRUE(holder.Held());
-    const std::string busyName = fs::path(busy).filename().string();
-    for (const std::string& spelling : {busy + "/horario.CFG", At("enlace/horario.DAT"), other + "/../" + busyName + "/x",
-                                        At("enlace/../") + busyName + "/horario.DAT"}) {
-        FileSetLock l;
-        EXPECT_EQ(l.Lock({spelling}, milliseconds(0)), FileSetLock::State::Busy) << spelling;
-    }
-    {
-        // A set with a free folder too: refused whole, nothing of it held.
-        FileSetLock l;
-        EXPECT_EQ(l.Lock({other + "/b", At("enlace/a")}, milliseconds(50)), FileSetLock::State::Busy);
-        EXPECT_TRUE(freeElsewhere({other + "/b"}));
-    }
-    ASSERT_TRUE(holder.Release());
-
-    FileSetLock first;
-    ASSERT_EQ(first.Lock({busy + "/horario.DAT", other + "/b"}, milliseconds(0)), FileSetLock::State::Held);
-    {
-        FileSetLock again;
-        EXPECT_EQ(again.Lock({At("enlace/horario.CFG")}, milliseconds(0)), FileSetLock::State::Held);
-    }
-    // Still held by `first` once the inner holder let go.
-    EXPECT_FALSE(freeElsewhere({busy + "/x"}));
-    EXPECT_FALSE(freeElsewhere({other + "/x"}));
-    first.Unlock();
-    EXPECT_TRUE(freeElsewhere({busy + "/x", other + "/x"}));
-    // A folder that does not exist gives no lock, and no refusal.
-    FileSetLock none;
-    EXPECT_EQ(none.Lock({At("nada/horario.DAT")}, milliseconds(0)), FileSetLock::State::None);
 }
 
 TEST_F(FilesTest, OnlyRegularFilesUpToTheLimitAreRead)

@@ -1,12 +1,11 @@
 #pragma once
-// Another program holding the lock of a data set's folders, for the tests of
-// what a save, a read or a state's road does meanwhile: a forked process
-// takes the lock, says whether it got it, and keeps it until it is released.
+// Another program holding the lock of a data set, for the tests of what a
+// save, a read or a state's road does meanwhile: a forked process takes the
+// lock, says whether it got it, and keeps it until it is released.
 
 #include <chrono>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +16,7 @@ namespace zw::testing {
 
 class LockHeldElsewhere {
 public:
-    using Take = std::function<FileSetLock::State(FileSetLock&)>;
+    using Take = std::function<DataSetLock::State(DataSetLock&)>;
 
     // The other process takes the lock with `take`, without waiting.
     explicit LockHeldElsewhere(const Take& take)
@@ -34,8 +33,8 @@ public:
         if (pid_ == 0) {
             ::close(held[0]);
             ::close(release[1]);
-            FileSetLock lock;
-            const char state = take(lock) == FileSetLock::State::Held ? 'h' : 'n';
+            DataSetLock lock;
+            const char state = take(lock) == DataSetLock::State::Held ? 'h' : 'n';
             if (::write(held[1], &state, 1) != 1)
                 ::_exit(1);
             char c;
@@ -49,9 +48,9 @@ public:
         held_ = pid_ > 0 && ::read(held[0], &state, 1) == 1 && state == 'h';
         ::close(held[0]);
     }
-    // The other process locks the folders of `paths`.
-    explicit LockHeldElsewhere(const std::vector<std::string>& paths)
-        : LockHeldElsewhere([paths](FileSetLock& l) { return l.Lock(paths, std::chrono::milliseconds(0)); })
+    // The other process locks the data set of `dataFile` for `mode`.
+    explicit LockHeldElsewhere(const std::string& dataFile, DataSetLock::Mode mode = DataSetLock::Mode::Write)
+        : LockHeldElsewhere([dataFile, mode](DataSetLock& l) { return l.Lock(dataFile, mode, std::chrono::milliseconds(0)); })
     {
     }
     ~LockHeldElsewhere() { Release(); }

@@ -874,7 +874,7 @@ TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndC
     Program p(*dm);
     ReadAndChange(p);
     p.services.SetLockWait(milliseconds(0));
-    zw::testing::LockHeldElsewhere other([&](FileSetLock& lock) { return LockDataSet(*p.m, data, lock); });
+    zw::testing::LockHeldElsewhere other(data);
     ASSERT_TRUE(other.Held());
 
     EXPECT_EQ(SaveDataFile(*p.m, data), 0);

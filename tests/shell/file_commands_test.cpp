@@ -34,6 +34,7 @@
 #include "platform/file_ops_steps.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/lock_elsewhere.h"
 #include "platform/qt/window_fit.h"
 #include "message_boxes.h"
 #include "qt_app.h"
@@ -645,6 +646,31 @@ TEST_F(FileCommands, StatesThatCannotBeDeletedKeepTheirLines)
     EXPECT_EQ(form.ListBoxEstados->count(), static_cast<int>(left.size()));
     EXPECT_GE(left.size(), 1u);
     EXPECT_EQ(left.back().number, 3);
+}
+
+// A state whose deletion another program keeps from it (it reads the
+// school) keeps its line and file, and the message says why; so does
+// "Borrar todos".
+TEST_F(FileCommands, AStateDeletionThatAnotherProgramKeepsFromItSaysWhy)
+{
+    const std::string path = School("Escuela.DAT");
+    ASSERT_TRUE(Open(path));
+    School("Escuela.Z01");
+    TFormEstados form(*main);
+    ASSERT_EQ(form.ListBoxEstados->count(), 1);
+    program->dataFile.SetLockWait(std::chrono::milliseconds(0));
+    zw::testing::LockHeldElsewhere reading(path, DataSetLock::Mode::Read);
+    ASSERT_TRUE(reading.Held());
+    form.ListBoxEstados->setCurrentRow(0);
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "Borrar todos" : "Borrar");
+        Boxes boxes;
+        all ? form.BBorrartodosClick() : form.BBorrarClick();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "No se ha podido borrar el estado: otro programa está leyendo este horario.");
+        EXPECT_EQ(form.ListBoxEstados->count(), 1);
+        EXPECT_TRUE(fs::exists(dir.File("Escuela.Z01")));
+    }
 }
 
 // "Salvar estado actual" of the changes window writes the next saved state

@@ -1,0 +1,299 @@
+// A school's lock as its roads take it: a save, a read, a state's save and
+// deletion while another program is in the middle of a save of it, of
+// another school of the same folder, and where no lock can be had.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "model/data_file.h"
+#include "model/host.h"
+#include "model/saved_states.h"
+#include "model/school_builder.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/folder_lock.h"
+#include "platform/lock_elsewhere.h"
+
+namespace zw {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+// Records the messages, the status line and the busy cursor.
+class RecordingHost : public Host {
+public:
+    std::vector<std::string> messages;
+    std::vector<std::string> status;   // every text shown, "" when emptied
+    int busy = 0;                      // depth of the busy cursor
+    int busyShown = 0;                 // times it was set
+
+    int ShowMessage(std::string_view text, std::string_view, MessageButtons, MessageIcon) override
+    {
+        messages.push_back(Cp1252ToUtf8(text));
+        return IDOK;
+    }
+    void ShowStatus(std::string_view text) override { status.push_back(Cp1252ToUtf8(text)); }
+    void SetBusy(bool on) override
+    {
+        busy += on ? 1 : -1;
+        busyShown += on ? 1 : 0;
+    }
+    // The lines that said the program waits for another.
+    std::vector<std::string> WaitLines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& s : status)
+            if (s.starts_with("Esperando"))
+                lines.push_back(s);
+        return lines;
+    }
+};
+
+class Services : public DataFileServices {
+public:
+    milliseconds wait{0};
+    FileOps* ops = nullptr;
+    std::function<void()> onFiles;   // called as a read or a save takes its file steps
+    milliseconds LockWait() override { return wait; }
+    std::string SettingsFileOf(const std::string& dataFile) override { return ChangeFileExt(dataFile, ".CFG"); }
+    std::string SettingsFileImage() override { return std::string("ZENTAS-VS.00E\0\r\n\0,\0A", 20) + "ajustes"; }
+    FileOps& Files() override
+    {
+        if (onFiles)
+            onFiles();
+        return ops ? *ops : FileOps::System();
+    }
+};
+
+// File steps that hold the process at its first step until the test lets
+// it go, saying on a pipe that it is there.
+class HeldOps : public FileOps {
+public:
+    int there = -1, go = -1;
+    bool WriteNew(const std::string& path, std::string_view bytes, const NewFileRights& rights) override
+    {
+        char c = 0;
+        if (!held_ && (::write(there, "h", 1) != 1 || ::read(go, &c, 1) != 1))
+            ::_exit(9);
+        held_ = true;
+        return FileOps::WriteNew(path, bytes, rights);
+    }
+
+private:
+    bool held_ = false;
+};
+
+// The locks /proc/locks shows held on the file `path` ("OFDLCK WRITE" ...).
+std::vector<std::string> LocksOn(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::vector<std::string> found;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, type, pid, file;
+        if (fields >> number >> kind >> advisory >> type >> pid >> file && kind != "->" && file == id)
+            found.push_back(kind + " " + type);
+    }
+    return found;
+}
+
+struct SchoolLockTest : ::testing::Test {
+    Model m;
+    RecordingHost host;
+    Services services;
+    fs::path dir;
+    std::string escuela, otra;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(AllocateModel(m), 1);
+        dir = fs::temp_directory_path()
+              / ("zw_school_lock_" + std::to_string(::getpid()) + "_"
+                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        escuela = (dir / "ESCUELA.DAT").string();
+        otra = (dir / "OTRA.DAT").string();
+        test::SchoolBuilder::Small(m);
+        m.host = &host;
+        m.dataFile = &services;
+        ASSERT_EQ(SaveDataFile(m, escuela), 1);
+        ASSERT_EQ(SaveDataFile(m, otra), 1);
+        host.status.clear();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+// Another program stopped in the middle of a save of ESCUELA (a forked
+// process held at its first file step, its lock taken): the lock is a
+// record lock on the school's lock file, not a lock of the folder. OTRA, in
+// the same folder, is saved and read at once. ESCUELA's save, read, state
+// save and state deletion each wait once, showing the busy cursor and a line
+// that says the other is saving, and then say so; nothing of the school
+// changes. Once the other's save ends, the save goes through.
+TEST_F(SchoolLockTest, BesideAStoppedSaveOnlyItsSchoolWaitsAndSaysWhy)
+{
+    int there[2], go[2];
+    ASSERT_EQ(::pipe(there), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        HeldOps held;
+        held.there = there[1];
+        held.go = go[0];
+        services.ops = &held;
+        services.wait = milliseconds(60000);
+        ::_exit(SaveDataFile(m, escuela) == 1 ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(there[0], &c, 1), 1);
+    const std::string lockFile = DataSetLockPath(escuela);
+
+    if (fs::exists("/proc/locks")) {
+        EXPECT_EQ(LocksOn(lockFile).size(), 1u);
+        for (const std::string& lock : LocksOn(lockFile))
+            EXPECT_TRUE(lock == "OFDLCK WRITE" || lock == "POSIX WRITE") << lock;
+        EXPECT_TRUE(LocksOn(dir.string()).empty()) << "the folder is not locked";
+    }
+
+    // Another school of the folder: no wait at all.
+    EXPECT_EQ(SaveDataFile(m, otra), 1);
+    EXPECT_EQ(Leer(m, otra), 1);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.WaitLines().empty());
+
+    const auto schoolFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string() + ":" + std::to_string(fs::is_regular_file(e.path())
+                                                                                   ? fs::file_size(e.path())
+                                                                                   : 0));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = schoolFiles();
+    services.wait = milliseconds(30);
+    const std::string waitLine = "Esperando a que otro programa termine de guardar el horario ESCUELA . . .";
+    struct Road {
+        const char* name;
+        std::function<bool()> run;   // true when it did its work
+        const char* message;         // what it said
+    };
+    FileError refused;
+    const Road roads[] = {
+        {"save", [&] { return SaveDataFile(m, escuela) == 1; },
+         "No se ha podido guardar el archivo %s: otro programa está guardando este horario."},
+        {"read", [&] { return Leer(m, escuela) == 1; }, "otro programa está guardando este horario"},
+        {"state save", [&] { return SaveCurrentState(m, escuela) == 1; },
+         "No se ha podido guardar el estado de ESCUELA.DAT: otro programa está guardando este horario."},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        host.messages.clear();
+        host.status.clear();
+        EXPECT_FALSE(road.run());
+        ASSERT_EQ(host.messages.size(), 1u);
+        std::string said = road.message;
+        if (const size_t at = said.find("%s"); at != std::string::npos)
+            said.replace(at, 2, escuela);
+        EXPECT_NE(host.messages[0].find(said), std::string::npos) << host.messages[0];
+        EXPECT_EQ(host.WaitLines(), std::vector<std::string>{waitLine});   // one wait, shown
+        EXPECT_EQ(host.busy, 0);
+        EXPECT_EQ(host.status.back(), "");
+        EXPECT_EQ(schoolFiles(), before);
+    }
+    host.status.clear();
+    EXPECT_EQ(DeleteStates(escuela, -1, FileOps::System(), milliseconds(30), host, &refused), 0);
+    EXPECT_EQ(refused.kind, FileError::Kind::BusyWriting);
+    EXPECT_EQ(host.WaitLines(), std::vector<std::string>{waitLine});
+
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const int fd : {there[0], there[1], go[0], go[1]})
+        ::close(fd);
+    host.messages.clear();
+    EXPECT_EQ(SaveDataFile(m, escuela), 1);
+    EXPECT_EQ(SaveCurrentState(m, escuela), 1);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+// A school that no save has locked yet (its files written by an earlier
+// version, or copied in): a read makes nothing and reads unlocked; when a
+// save begins meanwhile (it makes the lock file before its first step), the
+// read is made again under the lock, and here waits for that save and says
+// so.
+TEST_F(SchoolLockTest, AReadOfASchoolWithoutItsLockFileLooksAgainForASaveThatBegan)
+{
+    const std::string lockFile = DataSetLockPath(escuela);
+    ASSERT_TRUE(fs::remove(lockFile));
+    EXPECT_EQ(Leer(m, escuela), 1);
+    EXPECT_FALSE(fs::exists(lockFile));
+    EXPECT_TRUE(host.messages.empty());
+
+    std::unique_ptr<zw::testing::LockHeldElsewhere> saving;
+    services.onFiles = [&] {
+        if (!saving)
+            saving = std::make_unique<zw::testing::LockHeldElsewhere>(escuela);
+    };
+    EXPECT_EQ(Leer(m, escuela), 0);
+    ASSERT_TRUE(saving && saving->Held());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("otro programa está guardando este horario"), std::string::npos)
+        << host.messages[0];
+    services.onFiles = nullptr;
+    ASSERT_TRUE(saving->Release());
+    EXPECT_EQ(Leer(m, escuela), 1);
+}
+
+// Where no lock can be had in a folder this user may write (a folder took
+// the lock file's name), a save and a read go on unlocked and the user is
+// told once, naming the lock file and why; another school is told its own.
+TEST_F(SchoolLockTest, ASchoolThatCannotBeLockedIsToldOnce)
+{
+    const std::string lockFile = DataSetLockPath(escuela);
+    fs::remove(lockFile);
+    fs::create_directory(lockFile);
+    EXPECT_EQ(SaveDataFile(m, escuela), 1);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("No se puede bloquear el horario ESCUELA.DAT con el archivo " + lockFile),
+              std::string::npos)
+        << host.messages[0];
+    EXPECT_NE(host.messages[0].find("no es un archivo normal"), std::string::npos) << host.messages[0];
+    EXPECT_EQ(Leer(m, escuela), 1);
+    EXPECT_EQ(SaveDataFile(m, escuela), 1);
+    EXPECT_EQ(SaveCurrentState(m, escuela), 1);
+    EXPECT_EQ(host.messages.size(), 1u);
+
+    fs::remove(DataSetLockPath(otra));
+    fs::create_directory(DataSetLockPath(otra));
+    EXPECT_EQ(SaveDataFile(m, otra), 1);
+    EXPECT_EQ(host.messages.size(), 2u);
+    EXPECT_TRUE(fs::is_directory(lockFile));
+}
+
+} // namespace
+} // namespace zw
