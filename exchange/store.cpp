@@ -108,9 +108,17 @@ StoreOutcome Fail(StoreOutcome::Step step, net::Result r = {}, std::string detai
     return o;
 }
 
-StoreOutcome LocalFailure(const std::string& path, int code)
+StoreOutcome LocalFailure(const std::string& path, const FileError& why)
 {
-    return Fail(StoreOutcome::Step::LocalFiles, {}, path + ": " + std::strerror(code ? code : EIO));
+    StoreOutcome o = Fail(StoreOutcome::Step::LocalFiles, {}, path);
+    o.file = why.kind == FileError::Kind::None ? FileError{FileError::Kind::System, why.code != 0 ? why.code : EIO}
+                                               : why;
+    return o;
+}
+
+StoreOutcome LocalFailure(const std::string& path, const std::error_code& ec)
+{
+    return LocalFailure(path, FileError{FileError::Kind::System, ec.value()});
 }
 
 // Writes the local copy of a timetable as a save of the data set writes
@@ -119,14 +127,14 @@ StoreOutcome LocalFailure(const std::string& path, int code)
 // another program saving or reading the same copy never meets half of
 // them. Without settings a settings file left by an earlier copy goes
 // (under the same lock): it is not this timetable's. False with the file
-// that failed in `failedPath` and why in `code`.
+// that failed in `failedPath` and why in `error`.
 bool WriteLocalCopy(const std::string& dataPath, std::string_view dataBytes, const std::string& settingsPath,
-                    const std::optional<std::string_view>& settingsBytes, std::string& failedPath, int& code)
+                    const std::optional<std::string_view>& settingsBytes, std::string& failedPath, FileError& error)
 {
     failedPath = dataPath;
     DataSetLock lock;
     if (lock.Lock(dataPath, DataSetLock::Mode::Write, kFileSetLockWait) == DataSetLock::State::Busy) {
-        code = EWOULDBLOCK;
+        error = BusyError(lock);
         return false;
     }
     std::vector<FileToWrite> files = {{dataPath, dataBytes, {}}};
@@ -136,12 +144,10 @@ bool WriteLocalCopy(const std::string& dataPath, std::string_view dataBytes, con
         std::error_code ec;
         fs::remove(stale, ec);
     }
-    FileError error;
     size_t failed = 0;
     if (ReplaceFileSet(files, error, &failed))
         return true;
     failedPath = files[std::min(failed, files.size() - 1)].path;
-    code = error.code;
     return false;
 }
 
@@ -267,7 +273,8 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
     case Step::Full:
         return MessageText(host, "SMaxArchivosNube", "El número máximo de archivos es 20.");
     case Step::LocalFiles:
-        return FormattedMessage(host, "SNubeLocal", "No se ha podido escribir %s.", detail.c_str());
+        return FormattedMessage(host, "SNubeLocalCausa", "No se ha podido escribir %s: %s.", detail.c_str(),
+                                FileCauseText(host, o.file, true).c_str());
     case Step::Zip:
         return FormattedMessage(host, "SNubeZip", "No se ha podido crear el archivo comprimido (%s).",
                                 detail.c_str());
@@ -419,13 +426,13 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec)
-        return LocalFailure(folder_, ec.value());
+        return LocalFailure(folder_, ec);
     // The local copies, as a data-file save would leave them; the data set
     // in memory and its own file are not touched.
-    int code = 0;
+    FileError written;
     std::string failedPath;
-    if (!WriteLocalCopy(DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, code))
-        return LocalFailure(failedPath, code);
+    if (!WriteLocalCopy(DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, written))
+        return LocalFailure(failedPath, written);
     std::string error;
     const std::vector<zip::Member> members = {{name + ".dat", std::string(dataImage)},
                                               {name + ".CFG", std::string(settingsImage)}};
@@ -434,7 +441,7 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
     FileError readError;
     const std::optional<std::string> archive = ReadRegularFile(ArchivePath(name), ArchiveLimit(), &readError);
     if (!archive)
-        return LocalFailure(ArchivePath(name), readError.code);
+        return LocalFailure(ArchivePath(name), readError);
     // What an earlier save of this name stopped between its steps left
     // goes (its timetable set right first).
     std::vector<std::string> kept;
@@ -556,7 +563,7 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec)
-        return LocalFailure(folder_, ec.value());
+        return LocalFailure(folder_, ec);
     if (net::Result halted = FinishInterruptedSaves({}); !halted)
         return Fail(StoreOutcome::Step::Download, std::move(halted));
     // The archive of an earlier open goes first: a download that fails, or
@@ -573,12 +580,12 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
         return o;
     }
 
-    int code = 0;
+    FileError written;
     std::string failedPath;
     if (!WriteLocalCopy(DataPath(name), members[0].bytes, SettingsPath(name),
                         withSettings ? std::optional<std::string_view>(members[1].bytes) : std::nullopt, failedPath,
-                        code))
-        return LocalFailure(failedPath, code);
+                        written))
+        return LocalFailure(failedPath, written);
     dataFile = DataPath(name);
     return {};
 }

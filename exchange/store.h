@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "exchange/network_settings.h"
+#include "platform/files.h"
 #include "platform/net.h"
 #include "platform/zip_archive.h"
 
@@ -107,7 +108,7 @@ struct StoreOutcome {
         NotConfigured,   // `detail`: the missing setting
         BadName,         // a name that is empty once made safe
         Full,            // 20 timetables are stored already
-        LocalFiles,      // the nube folder or a file in it could not be written (`detail`)
+        LocalFiles,      // the nube folder or a file in it could not be written (`detail`, `file`)
         Zip,             // the archive could not be built (`detail`)
         List,            // the list request (`net`)
         NotStore,        // the list script's reply is not the store's list (`detail`: how it began)
@@ -135,6 +136,7 @@ struct StoreOutcome {
     };
     std::vector<std::string> keptCopies;   // empty: nothing to tell
     Copies copies = Copies::Kept;
+    FileError file;   // LocalFiles: why `detail` (the file) could not be written
     bool ok() const { return step == Step::None; }
 };
 

@@ -271,7 +271,9 @@ void TFormNube::Save()
     EdNombre->setText(FromCp1252(folded));
     const std::string name = StoreFileName(folded);
     if (name.empty()) {
-        Report({StoreOutcome::Step::BadName, {}, {}, {}});
+        StoreOutcome bad;
+        bad.step = StoreOutcome::Step::BadName;
+        Report(bad);
         return;
     }
     main_.PrepareDataSetForSave();

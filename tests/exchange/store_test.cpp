@@ -299,7 +299,12 @@ TEST_F(StoreCycle, ASaveAndAnOpenTakeTurnsWithAnotherProgramOnTheLocalCopy)
     zw::testing::LockHeldElsewhere other({local});
     ASSERT_TRUE(other.Held());
 
-    EXPECT_EQ(store.Save("h", data, "nuevos ajustes", 1).step, StoreOutcome::Step::LocalFiles);
+    const StoreOutcome saved = store.Save("h", data, "nuevos ajustes", 1);
+    EXPECT_EQ(saved.step, StoreOutcome::Step::LocalFiles);
+    // Told in the program's words: the file, and what the other program does.
+    testing::RecordingHost host;
+    EXPECT_EQ(Cp1252ToUtf8(StoreFailureText(host, saved)),
+              "No se ha podido escribir " + local + ": otro programa está guardando este horario.");
     std::string dataFile;
     EXPECT_EQ(store.Fetch("h", dataFile).step, StoreOutcome::Step::LocalFiles);
     EXPECT_TRUE(dataFile.empty());
