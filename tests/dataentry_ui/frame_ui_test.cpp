@@ -407,7 +407,7 @@ TEST_P(FrameHeightTest, TheSubjectNamesOpenOnTheirFirstRowsAtAnyHeight)
 
 INSTANTIATE_TEST_SUITE_P(Heights, FrameHeightTest, ::testing::Range(size_t{0}, std::size(kFrameHeights)),
                          [](const ::testing::TestParamInfo<size_t>& p) {
-                             return std::to_string(kFrameHeights[p.param]);
+                             return "Height" + std::to_string(kFrameHeights[p.param]);
                          });
 
 // The data file keeps Windows-1252 texts of fixed widths: a character it
