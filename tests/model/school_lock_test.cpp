@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using zw::testing::LocksOn;
 
 // Records the messages, the status line and the busy cursor.
 class RecordingHost : public Host {
@@ -97,26 +98,6 @@ public:
 private:
     bool held_ = false;
 };
-
-// The locks /proc/locks shows held on the file `path` ("OFDLCK WRITE" ...).
-std::vector<std::string> LocksOn(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    char id[64];
-    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long>(st.st_ino));
-    std::vector<std::string> found;
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::string number, kind, advisory, type, pid, file;
-        if (fields >> number >> kind >> advisory >> type >> pid >> file && kind != "->" && file == id)
-            found.push_back(kind + " " + type);
-    }
-    return found;
-}
 
 struct SchoolLockTest : ::testing::Test {
     Model m;

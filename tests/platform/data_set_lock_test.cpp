@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Mode = DataSetLock::Mode;
 using State = DataSetLock::State;
+using zw::testing::LocksOn;
 
 namespace {
 
@@ -54,27 +55,6 @@ bool FreeElsewhere(const std::string& dataFile, Mode mode)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The locks /proc/locks shows held on the file `path`: kind and type of
-// each ("OFDLCK WRITE", "FLOCK WRITE" ...).
-std::vector<std::string> LocksOn(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    char id[64];
-    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long>(st.st_ino));
-    std::vector<std::string> found;
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::string number, kind, advisory, type, pid, file;
-        if (fields >> number >> kind >> advisory >> type >> pid >> file && kind != "->" && file == id)
-            found.push_back(kind + " " + type);
-    }
-    return found;
 }
 
 // A wait as it shows itself: each call, in order.

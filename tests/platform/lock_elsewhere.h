@@ -4,15 +4,42 @@
 // lock, says whether it got it, and keeps it until it is released.
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/folder_lock.h"
 
 namespace zw::testing {
+
+// The locks /proc/locks shows held on the file `path`: kind and type of
+// each ("OFDLCK WRITE", "FLOCK WRITE" ...).
+inline std::vector<std::string> LocksOn(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::vector<std::string> found;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, type, pid, file;
+        if (fields >> number >> kind >> advisory >> type >> pid >> file && kind != "->" && file == id)
+            found.push_back(kind + " " + type);
+    }
+    return found;
+}
 
 class LockHeldElsewhere {
 public:
