@@ -265,9 +265,13 @@ void Escalate(BenchRun& b, const std::string& input, uint64_t seed, int power, d
     std::printf("escalation:     after power %d (seed %llu): %d unplaced, %.3f s%s\n", power,
                 static_cast<unsigned long long>(seed), best, elapsed(), b.window.stopped ? " (stopped)" : "");
     // The best result so far, to start the next round from.
-    const std::string bestFile =
-        (std::filesystem::temp_directory_path() / ("zentawin_escalation_" + std::to_string(getpid()) + ".dat"))
-            .string();
+    // In a folder of its own, which goes whole at the end (the data set's
+    // lock file stays beside a saved data file).
+    const std::filesystem::path bestFolder =
+        std::filesystem::temp_directory_path() / ("zentawin_escalation_" + std::to_string(getpid()));
+    std::error_code made;
+    std::filesystem::create_directories(bestFolder, made);
+    const std::string bestFile = (bestFolder / "mejor.dat").string();
     bool bestSaved = false;
     for (uint64_t round = 0; best > 0 && !b.window.stopped; ++round) {
         if (round > 0) {
@@ -299,7 +303,7 @@ void Escalate(BenchRun& b, const std::string& input, uint64_t seed, int power, d
         }
     }
     std::error_code gone;
-    std::filesystem::remove(bestFile, gone);
+    std::filesystem::remove_all(bestFolder, gone);
 }
 
 std::unique_ptr<BenchRun> LoadAndRun(Host& host, const std::string& input, const std::string& mode,

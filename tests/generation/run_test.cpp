@@ -1155,14 +1155,19 @@ TEST(ExampleSchool, PlacedWholeAndRepeatableForASeed)
             cells[k].push_back(m.Sessions[static_cast<size_t>(i)].cell);
         if (k == 1) {
             // The result reads back whole.
-            const std::string out = (std::filesystem::temp_directory_path()
-                                     / ("zentawin_run_test_" + std::to_string(::getpid()) + ".dat"))
-                                        .string();
-            ASSERT_EQ(SaveDataFile(m, out), 1);
+            // In a scratch folder, which goes whole with the lock file a
+            // save leaves beside its data file.
+            const std::filesystem::path scratch =
+                std::filesystem::temp_directory_path() / ("zentawin_run_test_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(scratch);
+            const std::string out = (scratch / "resultado.dat").string();
+            const int saved = SaveDataFile(m, out);
             Model back;
             ASSERT_EQ(AllocateModel(back), 1);
-            ASSERT_EQ(Leer(back, out), 1);
-            std::filesystem::remove(out);
+            const int readBack = saved == 1 ? Leer(back, out) : 0;
+            std::filesystem::remove_all(scratch);
+            ASSERT_EQ(saved, 1);
+            ASSERT_EQ(readBack, 1);
             ASSERT_EQ(back.LastSession, m.LastSession);
             std::vector<int32_t> read;
             for (int32_t i = 0; i <= back.LastSession; ++i)
