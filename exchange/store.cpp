@@ -123,17 +123,19 @@ StoreOutcome LocalFailure(const std::string& path, const std::error_code& ec)
 
 // Writes the local copy of a timetable as a save of the data set writes
 // it: its data file and (`settingsBytes`) its settings file replaced
-// together, under the data set's lock (platform/folder_lock.h), so that
-// another program saving or reading the same copy never meets half of
-// them. Without settings a settings file left by an earlier copy goes
-// (under the same lock): it is not this timetable's. False with the file
-// that failed in `failedPath` and why in `error`.
-bool WriteLocalCopy(const std::string& dataPath, std::string_view dataBytes, const std::string& settingsPath,
-                    const std::optional<std::string_view>& settingsBytes, std::string& failedPath, FileError& error)
+// together, under the data set's lock (model/data_file.h LockDataSet, the
+// wait shown through `host`), so that another program saving or reading
+// the same copy never meets half of them. Without settings a settings file
+// left by an earlier copy goes (under the same lock): it is not this
+// timetable's. False with the file that failed in `failedPath` and why in
+// `error`.
+bool WriteLocalCopy(Host& host, const std::string& dataPath, std::string_view dataBytes,
+                    const std::string& settingsPath, const std::optional<std::string_view>& settingsBytes,
+                    std::string& failedPath, FileError& error)
 {
     failedPath = dataPath;
     DataSetLock lock;
-    if (lock.Lock(dataPath, DataSetLock::Mode::Write, kFileSetLockWait) == DataSetLock::State::Busy) {
+    if (LockDataSet(host, dataPath, DataSetLock::Mode::Write, kFileSetLockWait, lock) == DataSetLock::State::Busy) {
         error = BusyError(lock);
         return false;
     }
@@ -349,7 +351,7 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
 }
 
 CloudStore::CloudStore(NetworkSettings settings, std::string startFolder, net::Progress progress)
-    : settings_(std::move(settings)), progress_(std::move(progress)),
+    : settings_(std::move(settings)), progress_(std::move(progress)), host_(&Host::Null()),
       ftp_(settings_.StoreFtp(), [this](const net::Transferred& t) { return !progress_ || progress_(t); })
 {
     while (startFolder.size() > 1 && startFolder.back() == '/')
@@ -431,7 +433,7 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
     // in memory and its own file are not touched.
     FileError written;
     std::string failedPath;
-    if (!WriteLocalCopy(DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, written))
+    if (!WriteLocalCopy(*host_, DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, written))
         return LocalFailure(failedPath, written);
     std::string error;
     const std::vector<zip::Member> members = {{name + ".dat", std::string(dataImage)},
@@ -582,7 +584,7 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
 
     FileError written;
     std::string failedPath;
-    if (!WriteLocalCopy(DataPath(name), members[0].bytes, SettingsPath(name),
+    if (!WriteLocalCopy(*host_, DataPath(name), members[0].bytes, SettingsPath(name),
                         withSettings ? std::optional<std::string_view>(members[1].bytes) : std::nullopt, failedPath,
                         written))
         return LocalFailure(failedPath, written);

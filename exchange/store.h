@@ -154,6 +154,9 @@ public:
     const NetworkSettings& Settings() const { return settings_; }
     // The callback of the transfers from now on (a window's Cancel).
     void SetProgress(net::Progress progress) { progress_ = std::move(progress); }
+    // Who sees a wait for another program's save or read of a local copy,
+    // and hears that no lock can be had there (the main window's host).
+    void SetHost(Host& host) { host_ = &host; }
     // The missing setting, empty when the store is configured.
     std::string Missing() const { return MissingStoreSetting(settings_); }
     // <start folder>/nube and the paths of a name's files in it.
@@ -194,6 +197,7 @@ private:
     NetworkSettings settings_;
     std::string folder_;
     net::Progress progress_;
+    Host* host_;
     net::FtpClient ftp_;
 };
 
