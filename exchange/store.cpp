@@ -342,10 +342,16 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
                                 "El horario se ha abierto, pero no se ha podido retirar de la nube: %s.",
                                 why.c_str());
     case Step::RemoveCopies:
-        return FormattedMessage(host, "SNubeBorrarCopias",
-                                "La nube ha borrado el horario, pero no se han podido borrar del servidor las copias "
-                                "que dejaron sus guardados: %s.",
-                                why.c_str());
+        // Copies are named only where some may be left.
+        if (o.detail.empty())
+            return FormattedMessage(host, "SNubeCopiasSinVer",
+                                    "El horario ya no está en la nube, pero no se ha podido comprobar si el servidor "
+                                    "guarda aún copias que dejaran sus guardados: %s.",
+                                    why.c_str());
+        return FormattedMessage(host, "SNubeCopiasSinBorrar",
+                                "El horario ya no está en la nube, pero no se han podido borrar del servidor estas "
+                                "copias que dejaron sus guardados, que pueden seguir allí: %s. Causa: %s.",
+                                detail.c_str(), why.c_str());
     }
     return {};
 }
@@ -605,7 +611,7 @@ StoreOutcome CloudStore::Release(const std::string& typed)
         return Fail(StoreOutcome::Step::ServerDelete, std::move(r));
     // What its saves left goes with it: no later repair brings the
     // timetable back.
-    return RemoveCopies(name, StoreOutcome::Step::ServerDelete);
+    return RemoveCopies(name);
 }
 
 StoreOutcome CloudStore::Delete(const std::string& typed)
@@ -621,14 +627,19 @@ StoreOutcome CloudStore::Delete(const std::string& typed)
     // As after an open: what its saves left goes too, first of all the new
     // file of a save that stopped before it took the name, which the next
     // list would otherwise finish.
-    return RemoveCopies(name, StoreOutcome::Step::RemoveCopies);
+    return RemoveCopies(name);
 }
 
-StoreOutcome CloudStore::RemoveCopies(const std::string& name, StoreOutcome::Step step)
+StoreOutcome CloudStore::RemoveCopies(const std::string& name)
 {
     StoreOutcome o;
-    if (net::Result r = ftp_.DeleteWorkNames(name + ".zip", o.keptCopies); !r)
-        return Fail(step, std::move(r));
+    if (net::Result r = ftp_.DeleteWorkNames(name + ".zip", o.keptCopies); !r) {
+        // The copies that may be left, as far as known (none: not known).
+        std::string copies;
+        for (const std::string& copy : o.keptCopies)
+            copies += (copies.empty() ? "" : ", ") + copy;
+        return Fail(StoreOutcome::Step::RemoveCopies, std::move(r), std::move(copies));
+    }
     o.copies = StoreOutcome::Copies::NotRemoved;
     return o;
 }
