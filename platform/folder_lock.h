@@ -74,9 +74,10 @@ bool LeftStagingFolder(const std::string& path, FolderLock& lock);
 // clients pass to their server; never a folder's flock (NFS refuses it on a
 // file opened for reading only, SMB servers lock byte ranges of files).
 // Readers share it, a writer holds it alone. The file is made by the first
-// writer that needs it (a reader makes nothing), with the rights given, and
-// stays there; something else in its place (a link, a folder, a pipe) is
-// never followed nor changed: no lock is then had.
+// writer that needs it (a reader makes nothing), with the rights of the
+// file or folder Lock names, and stays there; something else in its place
+// (a link, a folder, a pipe) is never followed nor changed: no lock is then
+// had.
 //
 // Within one process a lock held may be taken again (nothing waits for
 // itself), also for writing while it is held for reading; a child process

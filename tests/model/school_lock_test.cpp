@@ -350,8 +350,9 @@ TEST_F(SchoolLockTest, EveryWaitForTheLockLetsTheWindowsPaint)
     services.wait = milliseconds(20000);
     std::unique_ptr<zw::testing::LockHeldElsewhere> saving;
     host.onPaint = [&] {
-        if (saving)
+        if (saving) {
             EXPECT_TRUE(saving->Release());
+        }
         saving.reset();
     };
     struct Road {

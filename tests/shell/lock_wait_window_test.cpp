@@ -31,16 +31,15 @@
 #include "platform/lock_elsewhere.h"
 #include "qt_app.h"
 #include "shell/program.h"
-#include "shell/ui/frames.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/qt_host.h"
+#include "window_fixture.h"
 #include "window_waits.h"
 
 namespace zw {
 namespace {
 
 namespace fs = std::filesystem;
-using dbf::testing::TempDir;
 
 // A plain area of one colour that counts its paints, and those made while a
 // wait for a lock lasts.
@@ -100,20 +99,13 @@ void Later(QObject* context, std::function<void()> act)
     QMetaObject::invokeMethod(context, std::move(act), Qt::QueuedConnection);
 }
 
-struct LockWaitWindow : ::testing::Test {
-    TempDir dir;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<TMainForm> main;
+struct LockWaitWindow : test::WindowFixture {
     std::string school;
     int64_t now = 1000;
 
     void SetUp() override
     {
-        zw::testing::QtApp();
-        Windows() = {};
-        program = std::make_unique<Program>(dir.path());
-        main = std::make_unique<TMainForm>(*program);
-        ASSERT_TRUE(main->ModelAllocated());
+        MakeWindow(dir.path(), [] {});
         main->SetClock([this] { return now; });
         main->Backup() = BackupClock(now);
         school = dir.File("Centro.DAT");
@@ -123,14 +115,6 @@ struct LockWaitWindow : ::testing::Test {
         // paints ends as soon as the other program lets go.
         program->dataFile.SetLockWait(std::chrono::seconds(15));
         zw::testing::FitOnScreen(*main, {900, 600});
-    }
-    void TearDown() override
-    {
-        if (program)
-            program->model.DataLoaded = 0;   // nothing to ask on the way out
-        main.reset();
-        program.reset();
-        Windows() = {};
     }
 };
 
@@ -172,7 +156,13 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
         });
     });
     QCoreApplication::postEvent(main->windowHandle(), new QCloseEvent);
-    probe->onPaintInWait = [&] { EXPECT_TRUE(saving.Release()); };
+    bool released = false;
+    probe->onPaintInWait = [&] {
+        if (!released) {
+            released = true;
+            EXPECT_TRUE(saving.Release());
+        }
+    };
     probe->update();
 
     EXPECT_EQ(SaveDataFile(program->model, school), 1);
@@ -243,8 +233,9 @@ TEST_F(LockWaitWindow, AWindowThatGoesAwayDuringAWaitLeavesNoPictureBehind)
                 return;
             seen = ScreenColour(middle);
             lookedInWait = seen != red;
-            if (lookedInWait)
+            if (lookedInWait) {
                 EXPECT_TRUE(saving.Release());
+            }
         });
     });
     Later(main.get(), [&] {
