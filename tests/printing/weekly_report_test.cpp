@@ -619,26 +619,49 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
     const int32_t latin = c.s.b.Assignment("LAT", c.s.Group("3A", "A"), c.teacher, kNone);
     for (int p = 0; p < c.s.m.Periods; ++p)
         c.s.Place(latin, c.s.m.Periods * 2 + p * 2);
+    // A cell text of two lines in both crowded cells, for the cases that
+    // have it.
+    auto cellTexts = [&c](bool on) {
+        for (const int cell : {0, CrowdedCells::kLater}) {
+            CellText& text = c.s.m.CellTexts[static_cast<size_t>(cell == 0 ? 0 : 1)];
+            text = CellText{};
+            if (!on)
+                continue;
+            text.cell = static_cast<int16_t>(cell);
+            text.teacher = c.teacher;
+            CopyText(text.lines[0], "Guardia");
+            CopyText(text.lines[1], "de patio");
+        }
+        c.s.m.CellTextCount = on ? 2 : 0;
+    };
     SizedMeasure sized;
     const std::vector<std::string> all = {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D"};
     const struct {
         int lineCount;
         TextMeasure* measure;
+        bool text;
         std::vector<std::string> lines;
         int points;
     } cases[] = {
         // Four lines in 48 pixels, 12 each, are below the 14.4 of 6 points
         // whose text is as high as at 10: three lines at that size, the
         // last the mark of the two left out.
-        {2, &c.measure, {"FRA 2A", "FRA 2B", "+2"}, 6},
+        {2, &c.measure, false, {"FRA 2A", "FRA 2B", "+2"}, 6},
         // A text of 6 points 9 pixels high: the lines close up to their
         // 9.6-pixel boxes, and all four show.
-        {2, &sized, all, 6},
+        {2, &sized, false, all, 6},
         // In 72 pixels they take 18 each, in 7 points.
-        {3, &c.measure, all, 7},
+        {3, &c.measure, false, all, 7},
+        // The cell text comes before the mark: its first line, marked as
+        // cut, then the mark of the three sessions left out; where every
+        // session fits, the text's first line after them and no mark.
+        {2, &c.measure, true, {"FRA 2A", "Guardia\x85", "+3"}, 6},
+        {2, &sized, true, {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D", "Guardia\x85"}, 6},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(::testing::Message() << k.lineCount << " lines, " << k.lines.size() << " shown");
+        SCOPED_TRACE(::testing::Message() << k.lineCount << " lines, " << k.lines.size() << " shown"
+                                          << (k.text ? ", a cell text" : ""));
+        cellTexts(k.text);
         CellLayout& layout = *LayoutAt(c.s.layouts, ViewTeacher, 0);
         layout.LineCount = k.lineCount;
         layout.PaperHeight = 297;
@@ -653,7 +676,7 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
         for (const auto& [day, row] : {std::pair{0, 0}, std::pair{3, 4}}) {
             SCOPED_TRACE(day);
             EXPECT_EQ(CellLines(w, day, row), k.lines);
-            EXPECT_EQ(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 1, 0))].font.size, k.points);
+            EXPECT_EQ(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 0, 0))].font.size, k.points);
         }
     }
 }
@@ -661,7 +684,12 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
 // Where the lines of a cell stop fitting: at the layout's height exactly,
 // one line past it, at the readable limit exactly and one line past it; at
 // that limit a line is as high as its element boxes (the layout's 16 of
-// 24 pixels at 6 of 10 points: 9.6), or as its text when that is higher.
+// 24 pixels at 6 of 10 points: 9.6), or as its text when that is higher,
+// and a line of the cell text (and the mark "+n") as high as its text (9).
+// The text is printed before the mark: its first line at least, beside the
+// mark when no line is left for the mark alone, its last line printed
+// marked as cut when lines of it are left out; a cell without sessions
+// never shows the mark.
 TEST(WeeklyReportCells, CellLinesFitTheirHeight)
 {
     CellLineShape boxes;                  // boxes from 4 to 20 of a 24-pixel line, 10 points
@@ -670,6 +698,7 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
     boxes.elementsTop = 4;
     boxes.elementsBottom = 20;
     boxes.floorTextHeight = 9;
+    boxes.textLineHeight = 9;
     CellLineShape whole = boxes;          // boxes across the whole line
     whole.elementsTop = 0;
     whole.elementsBottom = 24;
@@ -677,31 +706,62 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
     tallText.floorTextHeight = 12;
     const struct {
         const CellLineShape* shape;
-        int lines;
+        int sessions, texts;
         double inner;
-        double pitch, offset;
-        int shown, hidden;
+        double pitch, textPitch, offset;
+        int drawnSessions, drawnTexts, hidden;
+        bool cut, markOwnLine;
+        int lines;
     } cases[] = {
-        {&whole, 2, 48, 24, 0, 2, 0},           // the layout's two lines
-        {&whole, 3, 48, 16, 0, 3, 0},           // one more: a smaller font
-        {&whole, 4, 57.6, 14.4, 0, 4, 0},       // 6 of 10 points exactly
-        {&whole, 5, 57.6, 14.4, 0, 4, 2},       // past it: three lines and "+2"
-        {&whole, 3, 10, 14.4, 0, 1, 3},         // not even one line: the mark alone
-        {&whole, 0, 48, 24, 0, 0, 0},
-        {&boxes, 4, 57.6, 14.4, 0, 4, 0},       // 6 points with the layout's space around the boxes
-        {&boxes, 5, 60, 12, -1.2, 5, 0},         // half of that space is left, shared as the layout does
-        {&boxes, 6, 57.6, 9.6, -2.4, 6, 0},     // no space left: the lines as high as their boxes
-        {&boxes, 7, 57.6, 9.6, -2.4, 6, 2},     // one past: five lines and "+2"
-        {&tallText, 4, 48, 12, -1.2, 4, 0},     // as high as the text
-        {&tallText, 5, 48, 12, -1.2, 4, 2},
+        {&whole, 2, 0, 48, 24, 24, 0, 2, 0, 0, false, true, 2},          // the layout's two lines
+        {&whole, 3, 0, 48, 16, 16, 0, 3, 0, 0, false, true, 3},          // one more: a smaller font
+        {&whole, 4, 0, 57.6, 14.4, 14.4, 0, 4, 0, 0, false, true, 4},    // 6 of 10 points exactly
+        {&whole, 5, 0, 57.6, 14.4, 9, 0, 3, 0, 2, false, true, 4},       // past it: three lines and "+2"
+        {&whole, 3, 0, 10, 14.4, 9, 0, 0, 0, 3, false, true, 1},         // not even one line: the mark alone
+        {&whole, 0, 0, 48, 24, 24, 0, 0, 0, 0, false, true, 0},
+        {&boxes, 4, 0, 57.6, 14.4, 14.4, 0, 4, 0, 0, false, true, 4},    // 6 points with the layout's space around the boxes
+        {&boxes, 5, 0, 60, 12, 12, -1.2, 5, 0, 0, false, true, 5},       // half of that space is left, shared as the layout does
+        {&boxes, 6, 0, 57.6, 9.6, 9.6, -2.4, 6, 0, 0, false, true, 6},   // no space left: the lines as high as their boxes
+        {&boxes, 7, 0, 57.6, 9.6, 9, -2.4, 5, 0, 2, false, true, 6},     // one past: five lines and "+2"
+        {&tallText, 4, 0, 48, 12, 12, -1.2, 4, 0, 0, false, true, 4},    // as high as the text
+        {&tallText, 5, 0, 48, 12, 9, -1.2, 3, 0, 2, false, true, 4},
+        // A cell text alone: at the layout's size; as high as its text,
+        // exactly and one pixel short of it (its last line cut, no mark);
+        // a line at least.
+        {&whole, 0, 3, 72, 24, 24, 0, 0, 3, 0, false, true, 3},
+        {&whole, 0, 3, 27, 14.4, 9, 0, 0, 3, 0, false, true, 3},
+        {&whole, 0, 3, 26, 14.4, 9, 0, 0, 2, 0, true, true, 2},
+        {&whole, 0, 1, 5, 14.4, 9, 0, 0, 1, 0, false, true, 1},
+        // Sessions and a text: every session and as much of the text as
+        // fits; sessions left out, the text and the mark on lines of their
+        // own, exactly and one session fewer a pixel short; the mark beside
+        // the text's first line when one line is all there is.
+        {&whole, 2, 3, 48, 14.4, 9, 0, 2, 2, 0, true, true, 4},
+        {&whole, 4, 1, 46.8, 14.4, 9, 0, 2, 1, 2, false, true, 4},
+        {&whole, 4, 1, 46.7, 14.4, 9, 0, 1, 1, 3, false, true, 3},
+        {&whole, 2, 2, 18, 14.4, 9, 0, 0, 1, 2, true, true, 2},
+        {&whole, 2, 2, 17.9, 14.4, 9, 0, 0, 1, 2, true, false, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.lines << " lines in " << c.inner);
-        const CellLineFit fit = FitCellLines(c.lines, c.inner, *c.shape);
+        SCOPED_TRACE(::testing::Message() << c.sessions << " sessions and " << c.texts << " lines of text in "
+                                          << c.inner);
+        const CellLineFit fit = FitCellLines(c.sessions, c.texts, c.inner, *c.shape);
         EXPECT_NEAR(fit.pitch, c.pitch, 1e-9);
+        if (c.texts > 0 || c.hidden > 0) {
+            EXPECT_NEAR(fit.textPitch, c.textPitch, 1e-9);
+        }
         EXPECT_NEAR(fit.offset, c.offset, 1e-9);
-        EXPECT_EQ(fit.shown, c.shown);
+        EXPECT_EQ(fit.sessions, c.drawnSessions);
+        EXPECT_EQ(fit.texts, c.drawnTexts);
         EXPECT_EQ(fit.hidden, c.hidden);
+        EXPECT_EQ(fit.textCut, c.cut);
+        EXPECT_EQ(fit.markOwnLine, c.markOwnLine);
+        EXPECT_EQ(fit.Lines(), c.lines);
+        // Every line drawn is inside the cell.
+        if (fit.Lines() > 0 && c.lines > 1) {
+            const double last = fit.Lines() - 1 < fit.sessions ? fit.pitch : fit.textPitch;
+            EXPECT_LE(fit.Top(fit.Lines() - 1) + last, std::max(c.inner, 9.0) + 1e-9);
+        }
     }
     EXPECT_EQ(HiddenLinesMark(12), "+12");
 }
@@ -808,7 +868,8 @@ public:
 // bottom, 20, of a 24-pixel line, two of them one above the other; the
 // unused slot between them across the whole line), at the readable 6 of 10 points: 10.8 pixels a line, or 13.2
 // where one element's text is that high. No box or text reaches into the
-// line below, and as many lines show before "+n" as fit, no more.
+// line below, and as many lines show before "+n" (a line of its text's
+// height) as fit, no more.
 TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
 {
     HundredInACell c;
@@ -843,9 +904,11 @@ TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
         int lines = 0;
         while (label(lines, 0))
             ++lines;
-        const int fit = static_cast<int>(std::floor((box.height + 1 - 4) / k.pitch + 1e-9));
+        // The mark takes a line of its text, 9 pixels at 6 points.
+        const double markLine = measure.Height(MakeFont("Arial", 6));
+        const int fit = static_cast<int>(std::floor((box.height + 1 - 4 - markLine) / k.pitch + 1e-9));
         ASSERT_GT(fit, 10);
-        EXPECT_EQ(lines, fit - 1);
+        EXPECT_EQ(lines, fit);
         const ReportLabel* mark = label(lines, 10);
         ASSERT_NE(mark, nullptr);
         EXPECT_EQ(mark->text, HiddenLinesMark(100 - lines));
