@@ -166,6 +166,68 @@ TEST_F(PrintCommandTest, ACellTextIsPrintedWithAndWithoutASolutionWindow)
     EXPECT_NE(text2.find(Teacher(1, true)), std::string::npos);
 }
 
+// The tutor line of a group's timetable, "Tutor:" and what follows it on
+// its line of the PDF's text.
+std::string TutorLine(const std::string& text)
+{
+    const size_t at = text.find("Tutor:");
+    if (at == std::string::npos)
+        return {};
+    std::string line = text.substr(at, text.find('\n', at) - at);
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+// A group's timetable prints its tutor by name on every road: the print
+// command's, the e-mail's (the program's tables, no dialog) and that of a
+// print without working tables (the printing benchmark's).
+TEST_F(PrintCommandTest, EveryRoadPrintsTheTutorsName)
+{
+    // The first group's tutor is the first teacher, in the model and in the
+    // groups' working table.
+    Model& m = program->model;
+    const std::string tutor(TextOf(m.Teachers[0].ABREV));
+    const std::string name = Cp1252ToUtf8(TextOf(m.Teachers[0].names));
+    const std::string abbreviation = Cp1252ToUtf8(TextOf(m.Groups[0].ABREV));
+    ASSERT_FALSE(name.empty());
+    CopyText(m.Groups[0].TUTOR(), kTutorSize, tutor.c_str());
+    dbf::Cursor& groups = program->dm.TablaGrup;
+    bool set = false;
+    for (bool more = groups.First(); more && !groups.Eof() && !set; more = groups.Next()) {
+        std::string abrev = groups.FieldByName("ABREV").AsString();
+        if (TrimRight(abrev) != Utf8ToCp1252(abbreviation))
+            continue;
+        ASSERT_TRUE(groups.Edit());
+        groups.FieldByName("TUTOR").SetAsString(tutor);
+        ASSERT_TRUE(groups.Post());
+        set = true;
+    }
+    ASSERT_TRUE(set);
+    const std::string expected = "Tutor: " + name;
+
+    frame->PageControl->setCurrentWidget(frame->TabGrupo);
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_TRUE(entry->isEnabled());
+    const QString command = QString::fromStdString(dir.File("grupo.pdf"));
+    ASSERT_TRUE(PrintThroughDialog<TFormSelecImprimir>(*entry, command, [&](TFormSelecImprimir* d) {
+        d->EdAbrevHorarios->setText(QString::fromStdString(abbreviation));
+    }));
+    EXPECT_EQ(TutorLine(PdfText(command)), expected);
+
+    const std::string list = "," + Utf8ToCp1252(abbreviation) + ",";
+    PrintContext mail = SolutionPrintContext(*main, nullptr);
+    const std::string mailed = dir.File("correo.pdf");
+    ASSERT_TRUE(PrintTimetablesOfKind(mail, 2, list, mailed));
+    EXPECT_EQ(TutorLine(PdfText(QString::fromStdString(mailed))), expected);
+
+    PrintState state;
+    PrintContext tableless{m, program->settings, program->app, state};
+    const std::string bench = dir.File("banco.pdf");
+    ASSERT_TRUE(PrintTimetablesOfKind(tableless, 2, list, bench));
+    EXPECT_EQ(TutorLine(PdfText(QString::fromStdString(bench))), expected);
+}
+
 TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
 {
     frame->PageControl->setCurrentWidget(frame->TabProfes);
