@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QTabBar>
+#include <QTest>
 #include <QClipboard>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include "shell/message_boxes.h"
 #include "shell/pdf_text.h"
 #include "shell/qt_app.h"
+#include "shell/window_waits.h"
 #include "solution/cell_texts.h"
 #include "solution_ui/main_window_fixture.h"
 
@@ -64,7 +68,8 @@ PdfInfo ReadPdfInfo(const QString& path)
 // confirmed, and the preview that follows is saved as `pdf`. True when the
 // dialog came and the preview was saved.
 template <class Dialog>
-bool PrintThroughDialog(QAction& entry, const QString& pdf, const std::function<void(Dialog*)>& fill = {})
+bool PrintThroughDialog(const std::function<void()>& start, const QString& pdf,
+                        const std::function<void(Dialog*)>& fill = {})
 {
     bool dialogShown = false, saved = false;
     OnNextModalOf<Dialog>([&](Dialog* d) {
@@ -77,9 +82,15 @@ bool PrintThroughDialog(QAction& entry, const QString& pdf, const std::function<
         });
         d->BOK->click();
     });
-    entry.trigger();
+    start();
     EXPECT_TRUE(dialogShown);
     return dialogShown && saved;
+}
+
+template <class Dialog>
+bool PrintThroughDialog(QAction& entry, const QString& pdf, const std::function<void(Dialog*)>& fill = {})
+{
+    return PrintThroughDialog<Dialog>([&entry] { entry.trigger(); }, pdf, fill);
 }
 
 struct PrintCommandTest : test::MainWindowTest {
@@ -226,6 +237,91 @@ TEST_F(PrintCommandTest, EveryRoadPrintsTheTutorsName)
     const std::string bench = dir.File("banco.pdf");
     ASSERT_TRUE(PrintTimetablesOfKind(tableless, 2, list, bench));
     EXPECT_EQ(TutorLine(PdfText(QString::fromStdString(bench))), expected);
+}
+
+// A floating solution frame ("Nuevo marco de Soluciones") the user worked
+// in last is what the main window's print command prints, though making
+// the main window active (as a click on its tool bar or menu does) gives
+// the focus back to the data frame's field: the tool button and the
+// "Archivo" menu's entry both print the floating frame's groups. A click
+// in the data frame then makes it the one the command follows.
+TEST_F(PrintCommandTest, TheMainWindowPrintsTheFloatingFrameWorkedInLast)
+{
+    using zw::testing::kWindowWait;
+    zw::testing::FitOnScreen(*main, {1280, 800});
+    // The data frame's field, where the main window's focus stays.
+    auto* field = new QLineEdit(main->MarcoDatos);
+    field->setObjectName(QStringLiteral("CampoDatos"));
+    field->show();
+    ASSERT_TRUE(zw::testing::ShowActive(*main));
+
+    main->OpenSolutionFrame();
+    auto* floating = qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[1].data());
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(floating->isWindow());
+    floating->PageControl->setCurrentWidget(floating->TabGrupo);
+    frame->PageControl->setCurrentWidget(frame->TabProfe);
+
+    auto worksIn = [&](QWidget* frameShown) {
+        return QTest::qWaitFor(
+            [&] {
+                const PrintPlace place = CurrentPrintPlace(*main);
+                return frameShown == main->MarcoDatos ? place.frame == WorkingFrame::Data
+                                                      : place.frame == WorkingFrame::Solution &&
+                                                            main->MarcoSoluc == frameShown;
+            },
+            kWindowWait);
+    };
+    // The data frame worked in, then the floating frame.
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(worksIn(main->MarcoDatos));
+    ASSERT_TRUE(zw::testing::ShowActive(*floating));
+    QTest::mouseClick(floating->PageControl->tabBar(), Qt::LeftButton,
+                      {}, floating->PageControl->tabBar()->tabRect(floating->PageControl->currentIndex()).center());
+    ASSERT_TRUE(worksIn(floating));
+    ASSERT_EQ(floating->PageControl->currentWidget(), floating->TabGrupo);
+
+    // The main window made active: its focus goes back to the data frame's
+    // field, and the floating frame is still the one worked in.
+    auto activateMain = [&] {
+        main->raise();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), kWindowWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, kWindowWait));
+        QCoreApplication::processEvents();
+    };
+    activateMain();
+    ASSERT_TRUE(worksIn(floating));
+    auto* button = main->findChild<QAbstractButton*>(QStringLiteral("SpeedButton9"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    const std::string group = Cp1252ToUtf8(TextOf(program->model.Groups[0].ABREV));
+    auto printGroups = [&](const std::function<void()>& start, const char* name) {
+        const QString pdf = QString::fromStdString(dir.File(name));
+        QString title;
+        EXPECT_TRUE(PrintThroughDialog<TFormSelecImprimir>(start, pdf, [&](TFormSelecImprimir* d) {
+            title = d->windowTitle();
+            d->EdAbrevHorarios->setText(QString::fromStdString(group));
+        }));
+        EXPECT_TRUE(title.endsWith(QStringLiteral("Grupos"))) << title.toStdString();
+        const std::string text = PdfText(pdf);
+        EXPECT_NE(text.find("Tutor:"), std::string::npos) << text;
+        EXPECT_NE(text.find(group), std::string::npos) << text;
+    };
+    printGroups([&] { QTest::mouseClick(button, Qt::LeftButton); }, "barra.pdf");
+
+    activateMain();
+    ASSERT_TRUE(worksIn(floating));
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    printGroups([&] { entry->trigger(); }, "menu.pdf");
+
+    // A click in the data frame's field, which kept the focus all along.
+    activateMain();
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_TRUE(worksIn(main->MarcoDatos));
 }
 
 TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
