@@ -159,7 +159,6 @@ TFormConfigRed::TFormConfigRed(Host& host, const std::string& iniPath, QWidget* 
     connect(CBTLSFTP, &QComboBox::currentIndexChanged, this, &TFormConfigRed::ShowTlsEffects);
     connect(CBTLSZC, &QComboBox::currentIndexChanged, this, &TFormConfigRed::ShowTlsEffects);
     MarkDesignedCaptions(*this);
-    resize(520, 420);
 
     Load(ReadNetworkSettings(iniPath_));
 }
@@ -195,12 +194,33 @@ void TFormConfigRed::Load(const NetworkSettings& s)
 void TFormConfigRed::ShowWebLoginWarning()
 {
     LAvisoHTTP->setVisible(WebLoginInClear(Settings()));
+    FitTexts();
 }
 
 void TFormConfigRed::ShowTlsEffects()
 {
     LTLSFTPEfecto->setText(FromCp1252(FtpTlsChoiceText(host_, TlsOfIndex(CBTLSFTP->currentIndex()))));
     LTLSZCEfecto->setText(FromCp1252(FtpTlsChoiceText(host_, TlsOfIndex(CBTLSZC->currentIndex()))));
+    FitTexts();
+}
+
+void TFormConfigRed::FitTexts()
+{
+    // The window opens as high as its texts need at its width (a wrapped
+    // text's height follows the width it gets); a longer text shown later
+    // makes it higher.
+    if (!isVisible())
+        return;
+    layout()->activate();
+    const int needed = heightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
+}
+
+void TFormConfigRed::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FitTexts();
 }
 
 NetworkSettings TFormConfigRed::Settings() const
