@@ -564,33 +564,45 @@ INSTANTIATE_TEST_SUITE_P(CellLayouts, WeeklyPrintExample, ::testing::Combine(::t
                                     (std::get<1>(p.param) ? "WithSettings" : "WithoutSettings");
                          });
 
-// A crowded teacher's week of five days of six periods, written as a data
-// file at `path`: ANA teaches a hundred groups at once on Monday's first
-// period and on Tuesday's fourth, twenty on Thursday's first, five on
-// Wednesday's second and two on Friday's fourth, each lesson's subject
-// "Hora" and its period; the third, fifth and sixth periods are free.
-void WriteCrowdedTeacher(const std::string& path)
+// Two crowded teachers' week of five days of six periods, written as a
+// data file at `path`, each lesson's subject "Hora" and its period. ANA
+// teaches a hundred groups at once on Monday's first period and on
+// Tuesday's fourth, twenty on Thursday's first, five on Wednesday's second
+// and third and two on Friday's fourth; her fifth and sixth periods are
+// free. BEA teaches only in the first two periods, twenty groups at once on
+// most days and a hundred on Thursday's first; her third to sixth periods
+// are free, and give their height to her crowded ones.
+void WriteCrowdedTeachers(const std::string& path)
 {
     auto m = std::make_unique<Model>();
     test::SchoolBuilder b(*m, 5, 6);
-    const int32_t ana = b.Teacher("ANA");
-    std::vector<int32_t> groups;
-    for (int i = 0; i < 100; ++i)
-        groups.push_back(b.Group(("G" + std::to_string(i)).c_str()));
     struct Crowd {
         int day, period, size;
     };
-    for (const Crowd c : {Crowd{0, 1, 100}, Crowd{1, 4, 100}, Crowd{3, 1, 20}, Crowd{2, 2, 5}, Crowd{4, 4, 2}}) {
-        const std::string subject = "Hora" + std::to_string(c.period);
-        std::vector<test::SchoolBuilder::Member> ring;
-        for (int i = 0; i < c.size; ++i)
-            ring.push_back({b.Assignment(subject.c_str(), groups[static_cast<size_t>(i)], ana, kNone)});
-        EXPECT_EQ(PlaceRing(*m, b.Ring(ring), c.day * 12 + (c.period - 1) * 2), 1);
+    const struct {
+        const char* name;
+        std::vector<Crowd> crowds;
+    } teachers[] = {
+        {"ANA", {{0, 1, 100}, {1, 4, 100}, {3, 1, 20}, {2, 2, 5}, {2, 3, 5}, {4, 4, 2}}},
+        {"BEA", {{0, 1, 20}, {0, 2, 20}, {1, 1, 1}, {2, 2, 20}, {3, 1, 100}, {3, 2, 1}, {4, 2, 20}}},
+    };
+    for (const auto& t : teachers) {
+        const int32_t teacher = b.Teacher(t.name);
+        std::vector<int32_t> groups;
+        for (int i = 0; i < 100; ++i)
+            groups.push_back(b.Group((std::string(t.name) + std::to_string(i)).c_str()));
+        for (const Crowd& c : t.crowds) {
+            const std::string subject = "Hora" + std::to_string(c.period);
+            std::vector<test::SchoolBuilder::Member> ring;
+            for (int i = 0; i < c.size; ++i)
+                ring.push_back({b.Assignment(subject.c_str(), groups[static_cast<size_t>(i)], teacher, kNone)});
+            EXPECT_EQ(PlaceRing(*m, b.Ring(ring), c.day * 12 + (c.period - 1) * 2), 1);
+        }
     }
     EXPECT_TRUE(AtomicWriteFile(path, DataFileImage(*m)));
 }
 
-// The crowded teacher read without a settings file (periods of an hour
+// The crowded teachers read without a settings file (periods of an hour
 // from 00:00) and printed in every cell layout ("Modelo 4" has two text
 // rows a session) upright and on its side: no period row lower than its
 // label, none over another, no two boxes and no two words over one
@@ -602,7 +614,7 @@ TEST(WeeklyPrint, ACrowdedTeachersRowsKeepTheirHeightAndPlace)
     testing::QtApp();
     dbf::testing::TempDir dir;
     const std::string path = dir.File("lleno.DAT");
-    WriteCrowdedTeacher(path);
+    WriteCrowdedTeachers(path);
     std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), path);
     PrintState state;
     PrintContext ctx{program->model, program->settings, program->app, state};
@@ -618,35 +630,40 @@ TEST(WeeklyPrint, ACrowdedTeachersRowsKeepTheirHeightAndPlace)
         const std::string pdf = dir.File("lleno.pdf");
         ASSERT_TRUE(report::WritePdf(*rep, pdf));
         const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
-        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages.size(), 2u);
         EXPECT_EQ(test::WordsOverOneAnother(pages), std::vector<std::string>{});
-        // The labels of the six periods, top to bottom, each below the last.
-        std::vector<const test::PdfWord*> labels;
-        for (int p = 0; p < 6; ++p) {
-            const std::string text = PeriodLabelText(program->model, 0, p * 2);
-            const auto it = std::find_if(pages[0].words.begin(), pages[0].words.end(),
-                                         [&](const test::PdfWord& w) { return w.text == text; });
-            ASSERT_NE(it, pages[0].words.end()) << text;
-            labels.push_back(&*it);
-            if (p > 0) {
-                EXPECT_GE(labels[static_cast<size_t>(p)]->yMin, labels[static_cast<size_t>(p - 1)]->yMax - 0.5)
-                    << text;
+        for (size_t page = 0; page < pages.size(); ++page) {
+            SCOPED_TRACE("page " + std::to_string(page + 1));
+            const std::vector<test::PdfWord>& words = pages[page].words;
+            // The labels of the six periods, top to bottom, each below the
+            // last.
+            std::vector<const test::PdfWord*> labels;
+            for (int p = 0; p < 6; ++p) {
+                const std::string text = PeriodLabelText(program->model, 0, p * 2);
+                const auto it =
+                    std::find_if(words.begin(), words.end(), [&](const test::PdfWord& w) { return w.text == text; });
+                ASSERT_NE(it, words.end()) << text;
+                labels.push_back(&*it);
+                if (p > 0) {
+                    EXPECT_GE(labels[static_cast<size_t>(p)]->yMin, labels[static_cast<size_t>(p - 1)]->yMax - 0.5)
+                        << text;
+                }
             }
-        }
-        int lessons = 0;
-        for (const test::PdfWord& w : pages[0].words) {
-            if (!w.text.starts_with("Hora"))
-                continue;
-            ++lessons;
-            const int period = std::stoi(w.text.substr(4));
-            ASSERT_GE(period, 1);
-            ASSERT_LE(period, 6);
-            EXPECT_GE(w.yMin, labels[static_cast<size_t>(period - 1)]->yMin - 1) << w.text;
-            if (period < 6) {
-                EXPECT_LT(w.yMin, labels[static_cast<size_t>(period)]->yMin) << w.text;
+            int lessons = 0;
+            for (const test::PdfWord& w : words) {
+                if (!w.text.starts_with("Hora"))
+                    continue;
+                ++lessons;
+                const int period = std::stoi(w.text.substr(4));
+                ASSERT_GE(period, 1);
+                ASSERT_LE(period, 6);
+                EXPECT_GE(w.yMin, labels[static_cast<size_t>(period - 1)]->yMin - 1) << w.text;
+                if (period < 6) {
+                    EXPECT_LT(w.yMin, labels[static_cast<size_t>(period)]->yMin) << w.text;
+                }
             }
+            EXPECT_GE(lessons, 5);
         }
-        EXPECT_GE(lessons, 5);
     }
 }
 
