@@ -158,6 +158,8 @@ TFormConfigRed::TFormConfigRed(Host& host, const std::string& iniPath, QWidget* 
     // does for them is said under it.
     connect(CBTLSFTP, &QComboBox::currentIndexChanged, this, &TFormConfigRed::ShowTlsEffects);
     connect(CBTLSZC, &QComboBox::currentIndexChanged, this, &TFormConfigRed::ShowTlsEffects);
+    // No fixed size: the window opens as large as its texts need, the
+    // wrapped explanations included, as the other dialogs do.
     MarkDesignedCaptions(*this);
 
     Load(ReadNetworkSettings(iniPath_));
@@ -194,33 +196,12 @@ void TFormConfigRed::Load(const NetworkSettings& s)
 void TFormConfigRed::ShowWebLoginWarning()
 {
     LAvisoHTTP->setVisible(WebLoginInClear(Settings()));
-    FitTexts();
 }
 
 void TFormConfigRed::ShowTlsEffects()
 {
     LTLSFTPEfecto->setText(FromCp1252(FtpTlsChoiceText(host_, TlsOfIndex(CBTLSFTP->currentIndex()))));
     LTLSZCEfecto->setText(FromCp1252(FtpTlsChoiceText(host_, TlsOfIndex(CBTLSZC->currentIndex()))));
-    FitTexts();
-}
-
-void TFormConfigRed::FitTexts()
-{
-    // The window opens as high as its texts need at its width (a wrapped
-    // text's height follows the width it gets); a longer text shown later
-    // makes it higher.
-    if (!isVisible())
-        return;
-    layout()->activate();
-    const int needed = heightForWidth(width());
-    if (needed > height())
-        resize(width(), needed);
-}
-
-void TFormConfigRed::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    FitTexts();
 }
 
 NetworkSettings TFormConfigRed::Settings() const

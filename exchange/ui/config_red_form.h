@@ -66,14 +66,9 @@ public:
     QLineEdit* EdCertificadosCA = nullptr;
     QPushButton *BOK = nullptr, *BCancelar = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void ShowWebLoginWarning();
     void ShowTlsEffects();
-    // The window made as high as its wrapped texts need at its width.
-    void FitTexts();
     // The first text field whose text the settings file cannot keep as it
     // is, or null.
     QLineEdit* FieldNotKept() const;
