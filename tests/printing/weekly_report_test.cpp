@@ -86,6 +86,83 @@ TEST(WeeklyReportGeometry, EachWholeHourOfABreakIsCutFromTheRowsAfterIt)
     }
 }
 
+// Rows whose minutes meet meet on paper, whatever the pixel rate makes of
+// the minutes (84 pixels an hour, 1.4 a minute, is no binary fraction):
+// the hours of a day from 00:00 at the layout's "Modelo 4" height, every
+// row ending where the next begins.
+TEST(WeeklyReportGeometry, RowsThatMeetInTimeMeetOnPaper)
+{
+    WeeklyFixture f(5, 6);
+    for (int r = 0; r < 12; ++r) {
+        f.s.m.PeriodTexts[0][r].startMinutes = (r / 2) * 60 + (r % 2 ? 30 : 0);
+        f.s.m.PeriodTexts[0][r].durationMinutes = r % 2 ? 30 : 60;
+    }
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 3);
+    WeeklyReport w = f.Make(1, layout);
+    w.BuildTimetableGrid();
+    ASSERT_DOUBLE_EQ(w.PixelsPerMinute(), 84.0 / 60.0);
+    for (int r = 0; r + 2 < 12; r += 2) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(w.RowHeight(0, r), 84);
+        EXPECT_EQ(w.RowTop(0, r + 2), w.RowTop(0, r) + w.RowHeight(0, r));
+    }
+
+    // A period typed to start before the one above it ends prints below it,
+    // and the next one where its own time puts it.
+    f.s.m.PeriodTexts[0][4].startMinutes = 90;   // 01:30, in the second hour
+    WeeklyReport overlapping = f.Make(1, layout);
+    overlapping.BuildTimetableGrid();
+    EXPECT_EQ(overlapping.RowTop(0, 4), overlapping.RowTop(0, 2) + overlapping.RowHeight(0, 2));
+    EXPECT_EQ(overlapping.RowHeight(0, 4), 84);
+    EXPECT_EQ(overlapping.RowTop(0, 6), overlapping.RowTop(0, 4) + overlapping.RowHeight(0, 4));
+    EXPECT_EQ(overlapping.RowTop(0, 6), w.RowTop(0, 6));
+}
+
+// The page's height shared by the longest weeks keeps every row at least a
+// line of the smallest readable size (20 pixels with these fonts), the
+// rows one below the other and the band on the page: a period of ten
+// minutes among hours, on the page's side, whose share of the page would
+// be lower than a line; forty half-hour rows, upright. So do rows fitted
+// to the lines of their cells in a layout of lines lower than that.
+TEST(WeeklyReportGeometry, NoRowOfTheLongestWeekIsLowerThanALine)
+{
+    const struct {
+        int periods;
+        bool halves, landscape, fitted;
+    } cases[] = {{20, false, true, false}, {20, true, false, false}, {6, false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fitted ? "fitted rows" : c.halves ? "half periods" : "a short period");
+        WeeklyFixture f(7, c.periods);
+        f.s.b.Teacher("ANA");
+        f.s.m.MediasHoras = c.halves;
+        f.s.m.PeriodTexts[0][8].durationMinutes = c.halves || c.fitted ? 60 : 10;
+        CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+        layout.PaperWidth = c.landscape ? 297 : 210;
+        layout.PaperHeight = c.landscape ? 210 : 297;
+        layout.FitCellHeight = c.fitted;
+        if (c.fitted)
+            layout.LineHeight = 8;
+        WeeklyReport w = f.Make(1, layout);
+        w.BuildTimetableGrid();
+        ASSERT_EQ(w.LeastRowHeight(), 20);
+        EXPECT_LE(w.BandHeight(), UsablePageHeight(layout));
+        w.BeginRun();
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Teacher)[0], brk));
+        EXPECT_LE(w.BandHeight(), UsablePageHeight(layout));
+        const int step = c.halves ? 1 : 2;
+        for (int r = 0; r < c.periods * 2; r += step) {
+            SCOPED_TRACE(r);
+            EXPECT_GE(w.RowHeight(0, r), w.LeastRowHeight());
+            if (r + step < c.periods * 2) {
+                EXPECT_GE(w.RowTop(0, r + step), w.RowTop(0, r) + w.RowHeight(0, r));
+            }
+            const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, 6, r))];
+            EXPECT_LE(box.top + box.height, w.BandHeight());
+        }
+    }
+}
+
 TEST(WeeklyReportGeometry, PeriodLabelsAndTheHoursColumn)
 {
     WeeklyFixture f(2, 2);
@@ -310,6 +387,7 @@ TEST(WeeklyReportCells, ElementTextsAreFittedToTheirBoxes)
         double width;
         int size;
         std::string shown;
+        std::string ending = {};
     } cases[] = {
         {"1ESOA", 30, 10, "1ESOA"},              // 30 pixels at 10 points: exactly in
         {"1ESOA", 29.9, 9, "1ESOA"},             // a point smaller
@@ -318,12 +396,18 @@ TEST(WeeklyReportCells, ElementTextsAreFittedToTheirBoxes)
         {"ABCDEFGHIJ", 35.9, 6, "ABCDEFGH\x85"}, // past the floor: cut, with the ellipsis
         {"ABC", 2, 6, "\x85"},
         {"", 0, 10, ""},
+        // An ending follows whole: the ellipsis of a text whose further
+        // lines are left out, the mark beside it; the text is cut before
+        // it, with one ellipsis.
+        {"Guardia", 48, 10, "Guardia\x85", "\x85"},
+        {"Reunion de", 30, 6, "Reun\x85 +3", " +3"},
+        {"Reunion de", 30, 6, "Reun\x85 +3", "\x85 +3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
         std::string text = c.text;
         FontRecord fitted;
-        FitText(measure, ten, c.width, text, fitted);
+        FitText(measure, ten, c.width, text, fitted, c.ending);
         EXPECT_EQ(fitted.size, c.size);
         EXPECT_EQ(text, c.shown);
         EXPECT_EQ(FaceName(fitted), "Arial");
@@ -603,9 +687,10 @@ TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
             const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
             EXPECT_LE(box.top + box.height, w.BandHeight());
         }
-        // A free row keeps a line of 6 points (24 x 6 / 10, and 4 of border).
+        // A free row keeps a line of 6 points (24 x 6 / 10, and 4 of border),
+        // and a line of its text.
         for (int r = 2; r < 38 && !everyPeriod; r += 2)
-            EXPECT_GE(w.RowHeight(0, r), static_cast<int>(std::ceil(24 * 0.6)) + 4) << r;
+            EXPECT_GE(w.RowHeight(0, r), std::max(static_cast<int>(std::ceil(24 * 0.6)) + 4, w.LeastRowHeight())) << r;
     }
 }
 
@@ -657,6 +742,8 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
         // session fits, the text's first line after them and no mark.
         {2, &c.measure, true, {"FRA 2A", "Guardia\x85", "+3"}, 6},
         {2, &sized, true, {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D", "Guardia\x85"}, 6},
+        // Room for one line: the text's first line, the mark beside it.
+        {1, &c.measure, true, {"Guardia\x85 +4"}, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.lineCount << " lines, " << k.lines.size() << " shown"
@@ -676,7 +763,9 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
         for (const auto& [day, row] : {std::pair{0, 0}, std::pair{3, 4}}) {
             SCOPED_TRACE(day);
             EXPECT_EQ(CellLines(w, day, row), k.lines);
-            EXPECT_EQ(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 0, 0))].font.size, k.points);
+            if (k.points > 0) {
+                EXPECT_EQ(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 0, 0))].font.size, k.points);
+            }
         }
     }
 }
@@ -826,6 +915,10 @@ TEST(WeeklyReportCells, ACrowdedCellIsDrawnTheSameWhateverCameBefore)
     WeeklyReport aloneReport = c.Make(2, layout);
     aloneReport.BuildTimetableGrid();
     const DrawnCell alone = print(aloneReport, {c.crowded});
+    // The free rows gave all they could, down to a line of the smallest
+    // readable size.
+    for (int r = 2; r < 12; r += 2)
+        EXPECT_EQ(aloneReport.RowHeight(0, r), aloneReport.LeastRowHeight()) << r;
 
     ASSERT_GE(alone.lines.size(), 30u);
     EXPECT_EQ(alone.lines.back().second,
