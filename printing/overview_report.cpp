@@ -548,8 +548,8 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     }
 
     // The box and, per line, its background, element labels and free text;
-    // the lines share the box, and past the readable size the last line
-    // shown tells how many are left out.
+    // the lines share the box as FitCellLines has them: the sessions, the
+    // cell text, and the mark of the sessions left out.
     Cell cell;
     cell.box.left = x;
     cell.box.top = 1;
@@ -634,17 +634,9 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
         b.brushStyle = 0;
         b.on = true;
     };
-    const std::string mark = fit.hidden > 0 ? HiddenLinesMark(fit.hidden) : std::string();
-    for (int t = 0; t < fit.texts; ++t) {
-        std::string ending;
-        if (t + 1 == fit.texts) {
-            ending = fit.textCut ? std::string(kEllipsis) : std::string();
-            if (!fit.markOwnLine && !mark.empty())
-                ending += " " + mark;
-        }
-        wholeLine(line + t, texts[static_cast<size_t>(t)], ending);
-    }
-    if (!mark.empty() && fit.markOwnLine)
+    for (int t = 0; t < fit.texts; ++t)
+        wholeLine(line + t, texts[static_cast<size_t>(t)], TextLineEnding(fit, t));
+    if (const std::string mark = MarkLine(fit); !mark.empty())
         wholeLine(line + fit.texts, mark, {});
     Emit(cell);
 }

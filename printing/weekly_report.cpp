@@ -396,6 +396,21 @@ CellLineFit FitCellLines(int sessions, int texts, double inner, const CellLineSh
     return fit;
 }
 
+std::string TextLineEnding(const CellLineFit& fit, int t)
+{
+    if (t + 1 != fit.texts)
+        return {};
+    std::string ending = fit.textCut ? std::string(kEllipsis) : std::string();
+    if (fit.hidden > 0 && !fit.markOwnLine)
+        ending += " " + HiddenLinesMark(fit.hidden);
+    return ending;
+}
+
+std::string MarkLine(const CellLineFit& fit)
+{
+    return fit.hidden > 0 && fit.markOwnLine ? HiddenLinesMark(fit.hidden) : std::string();
+}
+
 FontRecord ScaledFont(const FontRecord& font, double scale)
 {
     FontRecord out = font;
@@ -1286,17 +1301,9 @@ void WeeklyReport::FillCell(int d, int r, int f)
         lab.text = std::move(text);
         FitText(measure_, ScaledFont(layout_.OtherFont, fit.textScale), lab.width, lab.text, lab.font, ending);
     };
-    const std::string mark = fit.hidden > 0 ? HiddenLinesMark(fit.hidden) : std::string();
-    for (int t = 0; t < fit.texts; ++t) {
-        std::string ending;
-        if (t + 1 == fit.texts) {
-            ending = fit.textCut ? std::string(kEllipsis) : std::string();
-            if (!fit.markOwnLine && !mark.empty())
-                ending += " " + mark;
-        }
-        wholeLine(L + t, plan.texts[static_cast<size_t>(t)], ending);
-    }
-    if (!mark.empty() && fit.markOwnLine)
+    for (int t = 0; t < fit.texts; ++t)
+        wholeLine(L + t, plan.texts[static_cast<size_t>(t)], TextLineEnding(fit, t));
+    if (const std::string mark = MarkLine(fit); !mark.empty())
         wholeLine(L + fit.texts, mark, {});
     lineScale_ = 1;
     cellLines_ = 0;

@@ -191,6 +191,13 @@ struct CellLineFit {
 // `sessions` session lines and `texts` lines of text to place in `inner`
 // pixels.
 CellLineFit FitCellLines(int sessions, int texts, double inner, const CellLineShape& shape);
+// What follows line `t` of the cell text as `fit` prints it (FitText's
+// ending): the ellipsis on its last line when lines are left out, and the
+// mark beside it when the mark has no line of its own.
+std::string TextLineEnding(const CellLineFit& fit, int t);
+// The mark of the sessions `fit` leaves out, on a line of its own after
+// the text; empty when it has none.
+std::string MarkLine(const CellLineFit& fit);
 // A font `scale` (below 1) times its size, never below the smallest
 // readable size (nor above its own).
 FontRecord ScaledFont(const FontRecord& font, double scale);
