@@ -818,6 +818,7 @@ std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops
 class Records {
 public:
     explicit Records(FileOps& ops) : ops_(ops) {}
+    FileOps& ops() { return ops_; }
     std::optional<ReplacedFile> Of(const std::string& path)
     {
         if (const auto found = known_.find(path); found != known_.end())
@@ -949,7 +950,8 @@ struct ListRead {
 };
 
 // Reads the commit list `list` of the set whose files are `targets` (the
-// list lies beside the first). False (errno set) when it cannot be read.
+// list lies beside the first) through `ops`. False (errno set) when it
+// cannot be read.
 //
 // A line names a temporary, then (after a tab each) what its file held at
 // the commit and what the temporary holds; an earlier version wrote the
@@ -962,11 +964,11 @@ struct ListRead {
 // temporary by its whole path: one of that name in the list's folder is
 // taken first (the folder reached by another path, or copied), else the
 // path as written when it is the folder of a file of the set.
-bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, ListRead& out)
+bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, FileOps& ops, ListRead& out)
 {
     out = {};
     FileError error;
-    const std::optional<std::string> text = ReadRegularFile(list.path, kListLimit, &error);
+    const std::optional<std::string> text = ops.Read(list.path, kListLimit, &error);
     if (!text) {
         errno = error.code != 0 ? error.code : EIO;
         return false;
@@ -1129,7 +1131,7 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
     }
     state.owner = static_cast<unsigned>(st.st_uid);
     state.foreign = st.st_uid != geteuid();
-    if (!ReadCommitList(list, targets, state.read)) {
+    if (!ReadCommitList(list, targets, records.ops(), state.read)) {
         const int e = errno != 0 ? errno : EIO;
         // Finished or undone by another program meanwhile.
         state.skip = e == ENOENT;

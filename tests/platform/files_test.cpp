@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -627,7 +628,8 @@ TEST_F(FilesTest, AListThatNamesAFileTwiceIsRefusedAndEachFileIsReadOnce)
         std::map<std::string, int> reads;
         std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
         {
-            ++reads[path];
+            if (path.find(".lista~") == std::string::npos)
+                ++reads[path];
             return FileOps::Read(path, maxBytes, error);
         }
     };
@@ -692,6 +694,8 @@ TEST_F(FilesTest, AReplacementThatAnotherProgramFinishesMeanwhileGoesOn)
     struct Meanwhile : FileOps {
         int renames = 0, at = 0;
         bool removes = false;
+        // Another program settles the set just before a list is read.
+        bool settlesFirst = false;
         bool Rename(const std::string& from, const std::string& to) override
         {
             if (++renames == at) {
@@ -701,6 +705,14 @@ TEST_F(FilesTest, AReplacementThatAnotherProgramFinishesMeanwhileGoesOn)
                     FileOps::Rename(from, to);
             }
             return FileOps::Rename(from, to);
+        }
+        std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+        {
+            if (std::exchange(settlesFirst, false)) {
+                const std::string data = path.substr(0, path.find(".lista~"));
+                EXPECT_TRUE(SettleFileSet({data, data.substr(0, data.size() - 3) + "CFG"}));
+            }
+            return FileOps::Read(path, maxBytes, error);
         }
     };
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
@@ -749,11 +761,13 @@ TEST_F(FilesTest, AReplacementThatAnotherProgramFinishesMeanwhileGoesOn)
         int at;
         bool removes;
         bool saved;
+        bool settlesFirst = false;
     };
     const Case cases[] = {
         {"the data file's put in place by the other", 1, false, true},
         {"the settings file's put in place by the other", 2, false, true},
         {"the data file's removed by the other", 1, true, true},
+        {"the whole list settled by the other as it is read", 0, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -762,6 +776,7 @@ TEST_F(FilesTest, AReplacementThatAnotherProgramFinishesMeanwhileGoesOn)
         Meanwhile ops;
         ops.at = c.at;
         ops.removes = c.removes;
+        ops.settlesFirst = c.settlesFirst;
         FileError error;
         std::vector<FileSetNote> notes;
         EXPECT_EQ(ReplaceFileSet({{data, "mine", {}}, {settings, "mine", {}}}, error, nullptr, ops, &notes), c.saved);
@@ -1068,6 +1083,19 @@ TEST_F(FilesTest, AFileThatTheStickyBitKeepsAnotherUsersIsNamedWithItsOwner)
     EXPECT_EQ(ReadWholeFile(settings).value_or(""), "old");
     EXPECT_TRUE(ProgramTempsOf(data).empty());
     EXPECT_TRUE(ProgramTempsOf(settings).empty());
+    // The data file hers, the settings file his: neither is replaced.
+    ASSERT_EQ(::chown(data.c_str(), ana.uid, ana.gid), 0);
+    EXPECT_EQ(AsUser(ana,
+                     [&] {
+                         FileError e;
+                         return ReplaceFileSet({{data, "ana", {}}, {settings, "ana", {}}}, e) ? std::string("saved")
+                                                                                              : kept(e);
+                     }),
+              others + " " + settings + " of 4342");
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), "old");
+    EXPECT_TRUE(ProgramTempsOf(data).empty());
+    EXPECT_TRUE(ProgramTempsOf(settings).empty());
+    ASSERT_EQ(::chown(data.c_str(), luis.uid, luis.gid), 0);
 
     AsUser(luis, [&] {
         StepOps stopping(StepOps::Mode::Stop, 5);
