@@ -911,8 +911,8 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
         else
             text = FormattedMessage(host, "SAvisoGuardadoIncompleto",
                                     "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
-                                    "usa el horario como estaba antes; su lista %s queda en la carpeta, que no se "
-                                    "puede cambiar.",
+                                    "usa el horario como estaba antes; su lista %s queda en la carpeta, pues no se "
+                                    "puede quitar.",
                                     school, MissingText(host, note.file, note.target), Utf8ToCp1252(note.list));
         host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
     }

@@ -1044,7 +1044,8 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Fi
 
 // Where a line of a committed list stands:
 //   Todo     its temporary is there, its file as the commit found it;
-//   Done     its temporary is gone and its file holds what it held;
+//   Done     its temporary is gone and its file holds what the temporary
+//            held (put in place);
 //   Gone     its temporary is gone (or is not a regular file), its file as
 //            the commit found it: it can no longer be put in place;
 //   Changed  its file changed after the commit (another save came between).

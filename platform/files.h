@@ -213,7 +213,8 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, siz
 // Settles what an interrupted ReplaceFileSet of the files `paths` (the
 // first one as there; empty paths ignored) left: a committed replacement is
 // finished, and then the program's temporary files of each are removed. A
-// list is removed only once every file it names is finished or undone:
+// list is applied whole or not at all, and removed only once every file it
+// names is finished or undone:
 // - a list of this user's may name, beside files of `paths`, a file of its
 //   own folder; one of another user's only files of `paths` (a list that
 //   names anything else is left as it is, and so is a line naming a file in
@@ -221,28 +222,28 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, siz
 // - a list whose files changed after its commit (another save came
 //   between) is undone: its temporaries left are removed, the later save's
 //   files kept;
-// - in a folder with the sticky bit, a list of another user's that would
-//   move that user's file over a file he does not own (which he could not
-//   do himself) is not applied (FileError::Kind::ForeignSave).
+// - a list whose temporary is gone (or is not a regular file) before its
+//   file was replaced is undone, the files kept as they were (a
+//   FileSetNote); so is one that does not name a file of `paths` that is
+//   there (a save names every file it replaces). Where a file of it was
+//   replaced already, the set cannot be made whole: it is left as it is
+//   and nothing more is changed (FileError::Kind::Mixed);
+// - a list that cannot be read, names what it may not or names a file
+//   twice is never applied; nor is, in a folder with the sticky bit, a list
+//   of another user's that would move that user's file over a file he does
+//   not own (which he could not do himself). One of this user's blocks the
+//   set, to be removed by him; one of another user's is left as it is, and
+//   so are the temporaries it names, and the files are taken as they stand
+//   (a FileSetNote), unless part of it was done (Mixed).
 // A list left by an earlier version of the program ("<first
 // file>.tmp-commit", whole paths of temporaries "<name>.tmp" and six
 // letters or digits) is finished too when it is one and this user's; a
-// file of that name that is not is left alone. False when a committed
-// replacement could not be finished (its files are then left as they are,
-// for a later try: see CommittedFilesOf; `error`, when given, says why and
-// names the list to remove where that is what blocks). The caller holds
-// the set's lock.
-// - a list whose temporary is gone before its file was replaced is undone
-//   (a FileSetNote), or left where part of it was done (Mixed: nothing
-//   more is changed); so is one that does not name a file of `paths` that
-//   is there (a save names every file it replaces);
-// - another user's list that is never applied (one that cannot be read,
-//   names what it may not, names a file twice, or would move that user's
-//   file over another's under the sticky bit) is left as it is, and so are
-//   the temporaries it names; the files are taken as they stand (a
-//   FileSetNote), unless part of it was done (Mixed). A list of this
-//   user's that is refused so blocks the set, to be removed.
-// Each file of the set is read and digested at most once.
+// file of that name that is not is left alone. Each file of the set is
+// read and digested at most once. False when a committed replacement could
+// not be finished (its files are then left as they are, for a later try:
+// see CommittedFilesOf; `error`, when given, says why and names the list to
+// remove where that is what blocks); `notes` (when given) gets what the
+// user is to be told. The caller holds the set's lock.
 bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps::System(),
                    FileError* error = nullptr, std::vector<FileSetNote>* notes = nullptr);
 
