@@ -1038,9 +1038,9 @@ TEST_F(SharedSchoolTest, AStoppedSaveWhoseTemporaryIsGoneIsNeverReadHalfReplaced
 
 // In a folder with the sticky bit, another user left a file of a commit
 // list's name beside the school that is never applied (too large to be a
-// list). The school's user reads it, saves it and writes its settings
-// alone as the files stand, told once which list it is, whose, and who
-// may remove it; the list stays as it was. A list of his own like it keeps
+// list). The school's user writes its settings alone, reads it and saves
+// it as the files stand, told once (by whichever comes first) which list
+// it is, whose, and who may remove it; the list stays as it was. A list of his own like it keeps
 // the school refused until he removes it, the read naming it as the save
 // does.
 TEST_F(SharedSchoolTest, AnotherUsersListThatIsNeverAppliedIsToldOnceAndKeepsNobodyFromTheSchool)
@@ -1048,29 +1048,31 @@ TEST_F(SharedSchoolTest, AnotherUsersListThatIsNeverAppliedIsToldOnceAndKeepsNob
     if (!zw::testing::CanActAsOtherUsers())
         GTEST_SKIP() << "only root may give a file to another user";
     ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    // The school open in a program, changed.
+    Program& p = Writer();
+    ReadAndChange(p);
     const std::string list = folder + "/" + NewStagingName("Centro.dat.lista~");
     const std::string bytes(70000, 'x');
     std::ofstream(list) << bytes;
     ASSERT_EQ(::chown(list.c_str(), 4351, 4351), 0);
 
+    // Its settings written alone, then the school read by another program
+    // of the same run, then saved.
+    p.s->BackupMinutes = 42;
+    EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+    ASSERT_EQ(p.host.messages.size(), 1u);
+    for (const std::string& named : {list, std::string("4351"), std::string("quien administre la carpeta")})
+        EXPECT_NE(p.host.messages[0].find(named), std::string::npos) << named << "\n" << p.host.messages[0];
     Program& r = Reader();
     ASSERT_EQ(Leer(*r.m, data), 1);
     EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
-    ASSERT_EQ(r.host.messages.size(), 1u);
-    for (const char* named : {"4351", "quien administre la carpeta"})
-        EXPECT_NE(r.host.messages[0].find(named), std::string::npos) << named << "\n" << r.host.messages[0];
-    EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
-    ASSERT_EQ(Leer(*r.m, data), 1);
-    EXPECT_EQ(r.host.messages.size(), 1u);
-
-    Program& p = Writer();
-    ReadAndChange(p);
+    EXPECT_EQ(r.s->BackupMinutes, 42);
+    EXPECT_TRUE(r.host.messages.empty());
     EXPECT_EQ(SaveDataFile(*p.m, data), 1);
-    EXPECT_EQ(PairIn(folder), std::make_pair(newData, newSettings));
-    p.s->BackupMinutes = 42;
-    EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
-    EXPECT_TRUE(p.host.messages.empty());
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), newData);
+    EXPECT_EQ(p.host.messages.size(), 1u);
     EXPECT_EQ(ReadWholeFile(list).value_or(""), bytes);
+    p.host.messages.clear();
 
     // His own.
     ASSERT_EQ(::chown(list.c_str(), ::geteuid(), ::getegid()), 0);
