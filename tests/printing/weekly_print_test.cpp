@@ -436,11 +436,18 @@ TEST_P(WeeklyPrintDay, EveryPlacedSessionIsPrintedWithOrWithoutASettingsFile)
     }
 }
 
+// The name of a case of a number and whether a settings file is read, as
+// "Layout3WithSettings" for `prefix` "Layout".
+auto NumberAndSettingsName(std::string prefix)
+{
+    return [prefix](const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
+        return prefix + std::to_string(std::get<0>(p.param)) +
+               (std::get<1>(p.param) ? "WithSettings" : "WithoutSettings");
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(Periods, WeeklyPrintDay, ::testing::Combine(::testing::Values(6, 7, 8), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
-                             return std::to_string(std::get<0>(p.param)) +
-                                    (std::get<1>(p.param) ? "WithSettings" : "WithoutSettings");
-                         });
+                         NumberAndSettingsName(""));
 
 // A settings file that sets a range of periods keeps it: the print shows
 // those periods and says so on the page, for a range that ends before the
@@ -559,10 +566,7 @@ TEST_P(WeeklyPrintExample, NoTwoBoxesAndNoTwoWordsOverOneAnother)
 }
 
 INSTANTIATE_TEST_SUITE_P(CellLayouts, WeeklyPrintExample, ::testing::Combine(::testing::Range(0, 5), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
-                             return "Layout" + std::to_string(std::get<0>(p.param)) +
-                                    (std::get<1>(p.param) ? "WithSettings" : "WithoutSettings");
-                         });
+                         NumberAndSettingsName("Layout"));
 
 // Two crowded teachers' week of five days of six periods, written as a
 // data file at `path`, each lesson's subject "Hora" and its period. ANA
