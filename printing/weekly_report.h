@@ -66,8 +66,10 @@ inline constexpr std::string_view kEllipsis = "\x85";
 // silently: `font` as it is when the text fits; else the same font a point
 // smaller at a time, down to kFitFloorPoints, until it fits; else, at that
 // size, the text cut and ended with an ellipsis. `fitted` gets the font to
-// draw with.
-void FitText(TextMeasure& measure, const FontRecord& font, double width, std::string& text, FontRecord& fitted);
+// draw with. An `ending` follows the text whole (the text is cut before
+// it, and an ending that starts with the ellipsis is not given another).
+void FitText(TextMeasure& measure, const FontRecord& font, double width, std::string& text, FontRecord& fitted,
+             std::string_view ending = {});
 
 // Puts the page values of a layout read from a settings file in range
 // before they size anything: paper of at least 10 mm a side (A4 for a value
@@ -145,32 +147,57 @@ int LargestCellFont(const CellLayout& layout);
 
 // What sizes the lines of a printed cell: the layout's line height, the
 // largest point size of the cell's fonts, the band of the line its element
-// boxes take (pixels from the line's top), and the height of a line of text
-// in the largest of those fonts at the smallest readable size.
+// boxes take (pixels from the line's top), the height of a line of text in
+// the largest of those fonts at the smallest readable size, and that of a
+// line of plain text (a cell text, the mark of the lines left out) at that
+// size.
 struct CellLineShape {
     int lineHeight = 1;
     int largestFont = 1;
     double elementsTop = 0, elementsBottom = 0;
     double floorTextHeight = 0;
+    double textLineHeight = 0;
 };
 CellLineShape CellLineShapeOf(const CellLayout& layout, TextMeasure& measure);
 
-// How the lines of a cell share its height. A cell whose lines fit at the
-// layout's line height keeps it; else they share the height in smaller
-// fonts, down to `kFitFloorPoints` for the largest font of the cell; at that
-// size the space above and below a line's element boxes gives way, down to
-// a line as high as its boxes (and its text); past that as many lines as
-// fit show, the last of them giving its place to the mark of the lines left
-// out.
+// How the lines of a cell share its height: its sessions first, then the
+// lines of its cell text, then the mark "+n" of the sessions left out. A
+// cell whose lines fit at the layout's line height keeps it; else they
+// share the height in smaller fonts, down to `kFitFloorPoints` for the
+// largest font of the cell; at that size a session's line gives up the
+// space above and below its element boxes, down to a line as high as its
+// boxes (and its text), and a line of text is as high as its text. Past
+// that the sessions that do not fit are left out and counted by the mark;
+// the cell's text is printed before the mark (its first line at least,
+// beside the mark when no line is left for the mark alone), a text whose
+// lines do not all fit ends its last printed line with an ellipsis, and a
+// cell without sessions never shows the mark.
 struct CellLineFit {
-    double pitch = 0;                     // pixels from one line to the next
+    double pitch = 0;                     // pixels from one session line to the next
+    double textPitch = 0;                 // pixels from one line of text to the next
     double scale = 1;                     // of the layout's element boxes and fonts
+    double textScale = 1;                 // of the fonts of the lines of text
     double offset = 0;                    // added to the top of every element box of a line
-    int shown = 0;                        // lines drawn, the mark's included
-    int hidden = 0;                       // lines left out, 0 when all show
+    int sessions = 0;                     // session lines drawn
+    int texts = 0;                        // lines of the cell text drawn
+    int hidden = 0;                       // sessions left out, 0 when all show
+    bool textCut = false;                 // lines of the text left out
+    bool markOwnLine = true;              // false: the mark follows the last line of text
+    // The lines drawn, the mark's own line included.
+    int Lines() const { return sessions + texts + (hidden > 0 && markOwnLine ? 1 : 0); }
+    // Pixels from the top of the first line to the top of line `line`.
+    double Top(int line) const;
 };
-// `lines` to place in `inner` pixels.
-CellLineFit FitCellLines(int lines, double inner, const CellLineShape& shape);
+// `sessions` session lines and `texts` lines of text to place in `inner`
+// pixels.
+CellLineFit FitCellLines(int sessions, int texts, double inner, const CellLineShape& shape);
+// What follows line `t` of the cell text as `fit` prints it (FitText's
+// ending): the ellipsis on its last line when lines are left out, and the
+// mark beside it when the mark has no line of its own.
+std::string TextLineEnding(const CellLineFit& fit, int t);
+// The mark of the sessions `fit` leaves out, on a line of its own after
+// the text; empty when it has none.
+std::string MarkLine(const CellLineFit& fit);
 // A font `scale` (below 1) times its size, never below the smallest
 // readable size (nor above its own).
 FontRecord ScaledFont(const FontRecord& font, double scale);
@@ -266,6 +293,9 @@ public:
     double DayColumnWidth() const { return dayColumnWidth_; }
     double GridRowHeight() const { return gridRowHeight_; }
     double PixelsPerMinute() const { return pixelsPerMinute_; }
+    // The least height of a period row: a line of text at the smallest
+    // readable size, the period's label and a cell's line in its border.
+    int LeastRowHeight() const { return leastRow_; }
     int UsableWidth() const { return usableWidth_; }
     bool Overflow() const { return overflow_; }
     int32_t ResourceIndex() const { return resourceIndex_; }
@@ -298,7 +328,7 @@ private:
     void GrowRows();
     bool FitRowsToPage();
     void PlaceGrid();
-    void PlaceLine(int f, int d, int r, int l, double top, const CellLineFit& fit);
+    void PlaceLine(int f, int d, int r, int l, double top, double pitch, const CellLineFit& fit);
     int LineBox(int f, int d, int r, int l);
     int LineLabel(int f, int d, int r, int l, int e);
     void FillCell(int d, int r, int f);
@@ -329,6 +359,7 @@ private:
     // layout's cell.
     double cellScale_ = 1;
     int usableWidth_ = 0;
+    int leastRow_ = 1;
     bool overflow_ = false;
     int rowTop_[TimeFrames][PeriodRowsPerFrame] = {};
     int rowHeight_[TimeFrames][PeriodRowsPerFrame] = {};
@@ -341,6 +372,8 @@ private:
     std::vector<ReportLabel> labels_;
     std::vector<ReportShape> shapes_;
     std::array<ReportLabel, HeaderPartCount> header_;
+    // The fonts the layout gives the header's parts, before a text is fitted.
+    std::array<FontRecord, HeaderPartCount> headerFonts_;
     int hoursBackground_ = -1;
     int cellBoxes_[TimeFrames][MaxDays][PeriodRowsPerFrame];
     int hourLabels_[TimeFrames][PeriodRowsPerFrame];
