@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Mode = DataSetLock::Mode;
 using State = DataSetLock::State;
-using zw::testing::LocksOn;
+using zw::testing::LocksHeldBy;
 
 namespace {
 
@@ -32,7 +32,8 @@ struct DataSetLockTest : ::testing::Test {
     void SetUp() override
     {
         dir = fs::temp_directory_path()
-            / ("zw_lock_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            / ("zw_lock_" + std::to_string(::getpid()) + "_"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "uno");
         fs::create_directories(dir / "dos");
@@ -102,11 +103,11 @@ TEST_F(DataSetLockTest, OneLockPerSchoolWhateverItsSpellingAndReadersShareIt)
         EXPECT_EQ(fs::path(file).filename().string().front(), '.');
         EXPECT_FALSE(IsProgramTempOf(fs::path(file).filename().string(), "horario.DAT"));
         EXPECT_FALSE(IsDataSetLockName("horario.DAT"));
-        if (fs::exists("/proc/locks")) {
-            const std::vector<std::string> locks = LocksOn(file);
+        if (fs::exists("/proc/self/fdinfo")) {
+            const std::vector<std::string> locks = LocksHeldBy(saving.pid(), file);
             ASSERT_EQ(locks.size(), 1u);
             EXPECT_TRUE(locks[0] == "OFDLCK WRITE" || locks[0] == "POSIX WRITE") << locks[0];
-            EXPECT_TRUE(LocksOn(At("uno")).empty());
+            EXPECT_TRUE(LocksHeldBy(saving.pid(), At("uno")).empty());
         }
     }
 
@@ -208,8 +209,8 @@ TEST_F(DataSetLockTest, ALockThatCannotBeTakenIsToldOnce)
     }
     std::ifstream kept(At("dos/suyo"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "suyo");
-    if (fs::exists("/proc/locks")) {
-        EXPECT_TRUE(LocksOn(At("dos/suyo")).empty());
+    if (fs::exists("/proc/self/fdinfo")) {
+        EXPECT_TRUE(LocksHeldBy(::getpid(), At("dos/suyo")).empty());
     }
 }
 

@@ -3,16 +3,19 @@
 // save, a read or a state's road does meanwhile: a forked process takes the
 // lock, says whether it got it, and keeps it until it is released.
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <linux/kcmp.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,23 +23,43 @@
 
 namespace zw::testing {
 
-// The locks /proc/locks shows held on the file `path`: kind and type of
-// each ("OFDLCK WRITE", "FLOCK WRITE" ...).
-inline std::vector<std::string> LocksOn(const std::string& path)
+// The locks the process `pid` holds on the file `path` (a regular file or a
+// folder): kind and type of each ("OFDLCK WRITE", "POSIX READ", "FLOCK
+// WRITE" ...), as /proc/<pid>/fdinfo lists them for each of its open
+// files. Each open file's list names only the locks of that process (of
+// that open file, for a lock of the open file description) and is made in
+// one piece, so that what other programs lock and let go meanwhile neither
+// enters the count nor repeats a line of it, as it does in /proc/locks,
+// which is read in pages while it changes. A descriptor that is a copy of
+// another (the same open file) is counted once.
+inline std::vector<std::string> LocksHeldBy(pid_t pid, const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    struct stat wanted {};
+    if (pid <= 0 || ::stat(path.c_str(), &wanted) != 0)
         return {};
-    char id[64];
-    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long>(st.st_ino));
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::vector<int> counted;
     std::vector<std::string> found;
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::string number, kind, advisory, type, pid, file;
-        if (fields >> number >> kind >> advisory >> type >> pid >> file && kind != "->" && file == id)
-            found.push_back(kind + " " + type);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", ec)) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0 || st.st_dev != wanted.st_dev || st.st_ino != wanted.st_ino)
+            continue;
+        const int fd = std::atoi(entry.path().filename().c_str());
+        const bool copy = std::any_of(counted.begin(), counted.end(), [&](int other) {
+            return ::syscall(SYS_kcmp, pid, pid, KCMP_FILE, fd, other) == 0;
+        });
+        if (copy)
+            continue;
+        counted.push_back(fd);
+        std::ifstream info(proc + "/fdinfo/" + std::to_string(fd));
+        for (std::string line; std::getline(info, line);) {
+            // "lock:\t1: OFDLCK ADVISORY  WRITE -1 fe:00:1234 0 EOF"
+            std::istringstream fields(line);
+            std::string label, number, kind, advisory, type;
+            if (fields >> label >> number >> kind >> advisory >> type && label == "lock:" && kind != "->")
+                found.push_back(kind + " " + type);
+        }
     }
     return found;
 }
@@ -86,6 +109,8 @@ public:
 
     // Whether the other process holds the lock.
     bool Held() const { return held_; }
+    // The other process (its locks: LocksHeldBy).
+    pid_t pid() const { return pid_; }
 
     // Lets the lock go and waits for the other process to end: true when
     // it ended as it should.
