@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -408,7 +409,9 @@ TEST_F(FilesTest, AReplacementOfAFileLinkedIntoAnotherFolderIsSettledAlike)
 // nothing of the list, what is left of the list is undone (its temporaries
 // go) and the later files stay, also for a reader that may not change the
 // folder; a copy of the folder taken at the stop, whose files hold what
-// they held at the commit, is finished.
+// they held at the commit, is finished. The later files of the same size
+// as those the list replaced (a school saved again keeps its size) are
+// told apart by what they hold.
 TEST_F(FilesTest, ACommitListIsNeverReplayedOverFilesThatChangedAfterIt)
 {
     fs::create_directories(At("escuela"));
@@ -421,24 +424,34 @@ TEST_F(FilesTest, ACommitListIsNeverReplayedOverFilesThatChangedAfterIt)
         std::ofstream(path + ".otro") << bytes;
         fs::rename(path + ".otro", path);
     };
-    for (int at : {5, 6}) {
-        SCOPED_TRACE("stopped before step " + std::to_string(at));
-        fs::remove_all(At("copia"));
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
-        StoppedReplacement(at, data, settings);
-        fs::copy(At("escuela"), At("copia"));
-        putLater(data, "later data");
-        putLater(settings, "later settings");
+    struct Later {
+        const char* what;
+        std::string data, settings;
+    };
+    const Later laters[] = {
+        {"of other sizes", "later data", "later settings"},
+        {"of the same sizes", "OLD DATA", "OLD SETTINGS"},
+    };
+    for (const Later& later : laters) {
+        for (int at : {5, 6}) {
+            SCOPED_TRACE(std::string("later files ") + later.what + ", stopped before step " + std::to_string(at));
+            fs::remove_all(At("copia"));
+            ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+            ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+            StoppedReplacement(at, data, settings);
+            fs::copy(At("escuela"), At("copia"));
+            putLater(data, later.data);
+            putLater(settings, later.settings);
 
-        EXPECT_EQ(CommittedFilesOf({data, settings}), (std::vector<std::string>{data, settings}));
-        EXPECT_TRUE(SettleFileSet({data, settings}));
-        EXPECT_EQ(pairIn(At("escuela")), std::make_pair(std::string("later data"), std::string("later settings")));
-        EXPECT_TRUE(ProgramTempsOf(data).empty());
-        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+            EXPECT_EQ(CommittedFilesOf({data, settings}), (std::vector<std::string>{data, settings}));
+            EXPECT_TRUE(SettleFileSet({data, settings}));
+            EXPECT_EQ(pairIn(At("escuela")), std::make_pair(later.data, later.settings));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
 
-        EXPECT_TRUE(SettleFileSet({At("copia/horario.DAT"), At("copia/horario.CFG")}));
-        EXPECT_EQ(pairIn(At("copia")), std::make_pair(std::string("new data"), std::string("new settings")));
+            EXPECT_TRUE(SettleFileSet({At("copia/horario.DAT"), At("copia/horario.CFG")}));
+            EXPECT_EQ(pairIn(At("copia")), std::make_pair(std::string("new data"), std::string("new settings")));
+        }
     }
 }
 
@@ -604,12 +617,66 @@ TEST_F(FilesTest, TwoUsersSavingInTurnKeepEachOthersRights)
     }
 }
 
+// A file this user may not write, in a folder he may write (where a rename
+// over it would go through): a save of it, alone or with another file, is
+// refused as read-only, and both files and the folder stay as they were.
+TEST_F(FilesTest, AFileThisUserMayNotWriteIsRefusedWhereHisFolderWouldLetItBeReplaced)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4351, 4351, {}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    fs::create_directories(school);
+    ASSERT_EQ(::chmod(school.c_str(), 0777), 0);
+    std::ofstream(data) << "old data";
+    std::ofstream(settings) << "old settings";
+    ASSERT_EQ(::chmod(data.c_str(), 0644), 0);   // the test's, which Ana may only read
+    ASSERT_EQ(::chown(settings.c_str(), ana.uid, ana.gid), 0);
+    const std::string seen = AsUser(ana, [&] {
+        const auto said = [](bool saved, const FileError& e) {
+            return saved ? std::string("saved") : e.kind == FileError::Kind::ReadOnly ? "read-only" : "refused";
+        };
+        FileError alone, together;
+        const bool a = AtomicWriteFile(data, "new data", alone);
+        const bool t = ReplaceFileSet({{settings, "new settings", {}}, {data, "new data", {}}}, together);
+        return said(a, alone) + " " + said(t, together);
+    });
+    EXPECT_EQ(seen, "read-only read-only");
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), "old data");
+    EXPECT_EQ(ReadWholeFile(settings).value_or(""), "old settings");
+    EXPECT_EQ(std::distance(fs::directory_iterator(school), fs::directory_iterator()), 2);
+}
+
+// Another user's temporary of a file, which his program may still be
+// writing (a file saved alone takes no lock that would keep it apart),
+// survives this user's save of that file; what this user's own stopped
+// save left goes.
+TEST_F(FilesTest, AnotherUsersTemporaryBesideAFileSavedAloneStays)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const std::string file = At("tabla.dbf");
+    const std::string theirs = At(NewStagingName("tabla.dbf.tmp~")), mine = At(NewStagingName("tabla.dbf.tmp~"));
+    std::ofstream(file) << "old";
+    std::ofstream(theirs) << "a medio escribir";
+    std::ofstream(mine) << "left";
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    ASSERT_TRUE(AtomicWriteFile(file, "new"));
+    EXPECT_EQ(ReadWholeFile(file).value_or(""), "new");
+    EXPECT_EQ(ReadWholeFile(theirs).value_or(""), "a medio escribir");
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_EQ(Entries(), 2u);
+}
+
 // Another user's stopped replacement in a folder with the sticky bit,
 // where nobody may move or remove another's files: finishing it over files
 // of someone else (which its user could not do himself) is not done, and
 // the list that blocks is named, to a settle, a reader and a save alike;
 // over its user's own files it is finished by whoever the folder lets (its
-// owner).
+// owner). The folder owner's own stopped replacement, over another user's
+// files, is his to make: that other user, whom the folder keeps from
+// moving the owner's temporaries, reads what it committed.
 TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyOverHisOwnFiles)
 {
     if (!zw::testing::CanActAsOtherUsers())
@@ -618,14 +685,23 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
     OpenToOthers(dir);
     const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
     auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    const auto oldPair = std::make_pair(std::string("old data"), std::string("old settings"));
+    const auto newPair = std::make_pair(std::string("new data"), std::string("new settings"));
+    enum class Outcome { Blocked, Finished, ReadAsCommitted };
     struct Row {
-        const char* whose;
-        const TestUser* owner;
-        bool finished;
+        const char* what;
+        const TestUser* stopper;   // whose replacement stopped (the folder is Luis's)
+        const TestUser* owner;     // whose the files are
+        const TestUser* next;      // who comes next
+        Outcome outcome;
     };
-    const Row rows[] = {{"the folder owner's files", &luis, false}, {"the stopped user's own files", &ana, true}};
+    const Row rows[] = {
+        {"Ana's, over the folder owner's files", &ana, &luis, &luis, Outcome::Blocked},
+        {"Ana's, over her own files", &ana, &ana, &luis, Outcome::Finished},
+        {"the folder owner's, over Ana's files", &luis, &ana, &ana, Outcome::ReadAsCommitted},
+    };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.whose);
+        SCOPED_TRACE(row.what);
         fs::remove_all(school);
         fs::create_directories(school);
         ASSERT_EQ(::chown(school.c_str(), luis.uid, luis.gid), 0);
@@ -635,8 +711,8 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
             ASSERT_EQ(::chown(f.c_str(), row.owner->uid, row.owner->gid), 0);
             ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
         }
-        // Ana's save, stopped once its list is in place.
-        AsUser(ana, [&] {
+        // The replacement, stopped once its list is in place.
+        AsUser(*row.stopper, [&] {
             StepOps stopping(StepOps::Mode::Stop, 5);
             FileError e;
             ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
@@ -650,28 +726,38 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
         }
         ASSERT_FALSE(list.empty());
 
-        const std::string seen = AsUser(luis, [&] {
+        const std::string seen = AsUser(*row.next, [&] {
             FileError settle, committed, save;
             const bool settled = SettleFileSet({data, settings}, FileOps::System(), &settle);
-            const bool readable = CommittedFilesOf({data, settings}, nullptr, &committed).has_value();
-            std::string text = std::string(settled ? "settled" : "blocked") + (readable ? " readable" : "");
+            const std::optional<std::vector<std::string>> files = CommittedFilesOf({data, settings}, nullptr, &committed);
+            std::string text = std::string(settled ? "settled" : "blocked") + (files ? " readable" : "");
+            if (files && !settled)
+                text += " " + ReadWholeFile(files->at(0)).value_or("?") + "+" + ReadWholeFile(files->at(1)).value_or("?");
             for (const FileError* e : {&settle, &committed}) {
                 if (e->kind == FileError::Kind::ForeignSave)
                     text += " foreign:" + e->file;
             }
-            if (!settled && !ReplaceFileSet({{data, "luis data", {}}, {settings, "luis settings", {}}}, save)
+            if (!settled && !ReplaceFileSet({{data, "next data", {}}, {settings, "next settings", {}}}, save)
                 && save.kind == FileError::Kind::ForeignSave)
                 text += " save:" + save.file;
             return text;
         });
-        if (row.finished) {
+        switch (row.outcome) {
+        case Outcome::Finished:
             EXPECT_EQ(seen, "settled readable");
-            EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
+            EXPECT_EQ(pair(), newPair);
             EXPECT_TRUE(ProgramTempsOf(data).empty());
-        } else {
+            break;
+        case Outcome::Blocked:
             EXPECT_EQ(seen, "blocked foreign:" + list + " foreign:" + list + " save:" + list);
-            EXPECT_EQ(pair(), std::make_pair(std::string("old data"), std::string("old settings")));
+            EXPECT_EQ(pair(), oldPair);
             EXPECT_EQ(ProgramTempsOf(data), left);
+            break;
+        case Outcome::ReadAsCommitted:
+            EXPECT_EQ(seen, "blocked readable new data+new settings");
+            EXPECT_EQ(pair(), oldPair);
+            EXPECT_EQ(ProgramTempsOf(data), left);
+            break;
         }
     }
 }
