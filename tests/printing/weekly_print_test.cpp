@@ -289,6 +289,47 @@ TEST(WeeklyPrint, ACellTextIsPrintedOnEveryRoad)
     }
 }
 
+// A cell text for the groups only (no teacher, no room), of the second
+// group, whose id the second teacher and the second room have too: it
+// prints on that group's weekly timetable and in the overview of the
+// groups, and on no timetable of a teacher or a room.
+TEST(WeeklyPrint, AGroupsCellTextPrintsOnTheGroupsTimetablesAlone)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    test::PrintingSchool s(5, 6);
+    const int32_t g1 = s.Group("1A", "A"), g2 = s.Group("1B", "B");
+    const int32_t t1 = s.b.Teacher("ANA"), t2 = s.b.Teacher("LUIS");
+    const int32_t r1 = s.b.Room("LAB"), r2 = s.b.Room("AULA");
+    s.Place(s.b.Assignment("MAT", g1, t1, r1), 2);
+    s.Place(s.b.Assignment("FIS", g2, t2, r2), 4);
+    ASSERT_TRUE(g2 == t2 && g2 == r2);   // what a lookup in another field would find
+    CellText& text = s.m.CellTexts[0];
+    text.cell = 0;
+    text.group = g2;
+    CopyText(text.lines[0], "Tutoria");
+    s.m.CellTextCount = 1;
+    program.settings.CellLayouts = s.layouts;
+    PrintState state;
+    PrintContext ctx{s.m, program.settings, program.app, state};
+    for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
+        SCOPED_TRACE("view kind " + std::to_string(kind));
+        const std::string pdf = dir.File("texto.pdf");
+        if (kind <= ViewRoom) {
+            ASSERT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
+        } else {
+            OverviewPrintSelection selection;
+            auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), {0, 1}, selection);
+            ASSERT_TRUE(rep && report::WritePdf(*rep, pdf));
+        }
+        const bool groups = kind == ViewGroup || kind == ViewAllGroups;
+        EXPECT_EQ(PdfWordSet(pdf).count("Tutoria"), groups ? 1u : 0u);
+    }
+}
+
 // A school of two days of `periods` periods in which ANA teaches 1A in LAB
 // every period of both days, each lesson a subject of its own ("A1" to "A8"
 // on the first day, "B1" to "B8" on the second), written as a data file at
