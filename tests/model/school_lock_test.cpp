@@ -135,6 +135,21 @@ struct SchoolLockTest : ::testing::Test {
         host.status.clear();
     }
     void TearDown() override { fs::remove_all(dir); }
+
+    // The work of a StoppedChild that saves ESCUELA as `user`, held at its
+    // first file step: its status is 0 when the save went through and
+    // said nothing.
+    std::function<int(StoppedChild&)> HeldSaveAs(const zw::testing::TestUser& user)
+    {
+        return [this, user](StoppedChild& self) {
+            if (!zw::testing::detail::Become(user))
+                return 2;
+            host.messages.clear();
+            HeldOps held(self);
+            services.ops = &held;
+            return SaveDataFile(m, escuela) == 1 && host.messages.empty() ? 0 : 1;
+        };
+    }
 };
 
 // Another program stopped in the middle of a save of ESCUELA (a forked
@@ -331,15 +346,7 @@ TEST_F(SchoolLockTest, AfterAColleaguesSaveMadeTheLockFileTheOwnersSaveStillTake
     ASSERT_EQ(::stat(lockFile.c_str(), &made), 0);
     ASSERT_EQ(made.st_uid, luis.uid);
 
-    StoppedChild anaSaving(
-        [&](StoppedChild& self) {
-            if (!zw::testing::detail::Become(ana))
-                return 2;
-            HeldOps held(self);
-            services.ops = &held;
-            return SaveDataFile(m, escuela) == 1 && host.messages.empty() ? 0 : 1;
-        },
-        dir);
+    StoppedChild anaSaving(HeldSaveAs(ana), dir);
     ASSERT_TRUE(anaSaving.Reached());
     if (fs::exists("/proc/self/fdinfo")) {
         const std::vector<std::string> locks = LocksHeldBy(anaSaving.pid(), lockFile);
@@ -384,15 +391,7 @@ TEST_F(SchoolLockTest, AReaderWhoMayOnlyReadTheFolderReadsUnderTheLockOrWaits)
         EXPECT_TRUE(alone == "read OFDLCK READ" || alone == "read POSIX READ") << alone;
     }
 
-    StoppedChild anaSaving(
-        [&](StoppedChild& self) {
-            if (!zw::testing::detail::Become(ana))
-                return 2;
-            HeldOps held(self);
-            services.ops = &held;
-            return SaveDataFile(m, escuela) == 1 ? 0 : 1;
-        },
-        dir);
+    StoppedChild anaSaving(HeldSaveAs(ana), dir);
     ASSERT_TRUE(anaSaving.Reached());
     const std::string beside = luisReads();
     EXPECT_TRUE(beside.starts_with("refused |")) << beside;

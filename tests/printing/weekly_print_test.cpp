@@ -203,6 +203,26 @@ std::set<std::string> PdfWordSet(const std::string& path)
     return words;
 }
 
+// The words of the weekly timetables of `kind` (1..3), or of the overview
+// of view kind 4..6, of every resource of `m`, in the kind's current layout
+// of `program`, as the PDF holds them.
+std::set<std::string> PrintedWords(Model& m, Program& program, int kind, const std::string& pdf)
+{
+    PrintState state;
+    PrintContext ctx{m, program.settings, program.app, state};
+    if (kind <= 3) {
+        EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
+    } else {
+        std::vector<int32_t> rows;
+        for (int32_t i = 0; i < ViewTable(m, kind).Count; ++i)
+            rows.push_back(i);
+        OverviewPrintSelection selection;
+        auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), rows, selection);
+        EXPECT_TRUE(rep && report::WritePdf(*rep, pdf));
+    }
+    return PdfWordSet(pdf);
+}
+
 // Weeks up to the longest the model holds (7 days of 20 periods), with no
 // settings file narrowing the day, printed for a teacher, a group and a
 // room on A4 upright and on its side: every text, box and picture inside
@@ -313,20 +333,10 @@ TEST(WeeklyPrint, AGroupsCellTextPrintsOnTheGroupsTimetablesAlone)
     CopyText(text.lines[0], "Tutoria");
     s.m.CellTextCount = 1;
     program.settings.CellLayouts = s.layouts;
-    PrintState state;
-    PrintContext ctx{s.m, program.settings, program.app, state};
     for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
         SCOPED_TRACE("view kind " + std::to_string(kind));
-        const std::string pdf = dir.File("texto.pdf");
-        if (kind <= ViewRoom) {
-            ASSERT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
-        } else {
-            OverviewPrintSelection selection;
-            auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), {0, 1}, selection);
-            ASSERT_TRUE(rep && report::WritePdf(*rep, pdf));
-        }
         const bool groups = kind == ViewGroup || kind == ViewAllGroups;
-        EXPECT_EQ(PdfWordSet(pdf).count("Tutoria"), groups ? 1u : 0u);
+        EXPECT_EQ(PrintedWords(s.m, program, kind, dir.File("texto.pdf")).count("Tutoria"), groups ? 1u : 0u);
     }
 }
 
@@ -394,25 +404,6 @@ std::string PdfText(const std::string& path)
     return text;
 }
 
-// The words of the weekly timetables of `kind` (1..3), or of the overview
-// of view kind 4..6, in the kind's current layout, as the PDF holds them.
-std::set<std::string> PrintedWords(Program& program, int kind, const std::string& pdf)
-{
-    PrintState state;
-    PrintContext ctx{program.model, program.settings, program.app, state};
-    if (kind <= 3) {
-        EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
-    } else {
-        std::vector<int32_t> rows;
-        for (int32_t i = 0; i < ViewTable(program.model, kind).Count; ++i)
-            rows.push_back(i);
-        OverviewPrintSelection selection;
-        auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), rows, selection);
-        EXPECT_TRUE(rep && report::WritePdf(*rep, pdf));
-    }
-    return PdfWordSet(pdf);
-}
-
 // A data file of six, seven or eight periods read by a program that has
 // the layouts of a six-period day, without a settings file and with one
 // that shows the whole day: every placed session is on the weekly
@@ -434,7 +425,7 @@ TEST_P(WeeklyPrintDay, EveryPlacedSessionIsPrintedWithOrWithoutASettingsFile)
     std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), path);
     ASSERT_EQ(program->model.Periods, periods);
     for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
-        const std::set<std::string> words = PrintedWords(*program, kind, dir.File("dia.pdf"));
+        const std::set<std::string> words = PrintedWords(program->model, *program, kind, dir.File("dia.pdf"));
         for (const std::string& subject : subjects)
             EXPECT_TRUE(words.count(subject)) << subject << " is not printed for view kind " << kind;
         EXPECT_FALSE(words.count("imprimen")) << "view kind " << kind;
@@ -480,7 +471,7 @@ TEST(WeeklyPrint, AStoredRangeIsKeptAndThePageSaysWhichPeriodsItShows)
         EXPECT_EQ(layout.FirstPeriod, c.first);
         EXPECT_EQ(layout.LastPeriod, c.last);
         const std::string pdf = dir.File("centro.pdf");
-        const std::set<std::string> words = PrintedWords(*program, c.kind, pdf);
+        const std::set<std::string> words = PrintedWords(program->model, *program, c.kind, pdf);
         const std::string text = PdfText(pdf);
         if (c.said)
             EXPECT_NE(text.find(c.said), std::string::npos) << text;
