@@ -1,7 +1,8 @@
 #pragma once
 // Another program holding the lock of a data set, for the tests of what a
 // save, a read or a state's road does meanwhile: a forked process takes the
-// lock, says whether it got it, and keeps it until it is released.
+// lock, says whether it got it, and keeps it until it is released. And the
+// locks a process holds on a file, as the system lists them.
 
 #include <algorithm>
 #include <chrono>

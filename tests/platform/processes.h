@@ -47,7 +47,7 @@ void RunInProcesses(int processes, Work work, const std::string& what)
 // (Resume). On every way out of the test, the early return of a failed
 // assertion included, the guard kills and reaps a child that still runs
 // and removes the scratch folder it was given; a child held when the
-// test's process ends goes on and ends (the pipe it waits on closes).
+// test's process ends ends too (the pipe it waits on closes).
 class StoppedChild {
 public:
     // The child runs `work`, which calls Hold() where it stops, and ends
