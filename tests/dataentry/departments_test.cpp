@@ -1965,7 +1965,8 @@ struct FolderHolder {
     zw::testing::HelperProcess process;
     explicit FolderHolder(std::function<std::string()> folder)
         : process({[this, folder](const std::string&) {
-                       held = std::make_unique<HeldDepartExchangeFolder>(folder(), Host::Null(), std::chrono::minutes(2));
+                       const auto wait = std::chrono::minutes(2);
+                       held = std::make_unique<HeldDepartExchangeFolder>(folder(), Host::Null(), wait);
                        return std::string(held->busy() ? "busy" : "held");
                    },
                    [this](const std::string&) {

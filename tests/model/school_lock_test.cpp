@@ -338,8 +338,9 @@ TEST_F(SchoolLockTest, AfterAColleaguesSaveMadeTheLockFileTheOwnersSaveStillTake
         ASSERT_TRUE(RunCommand("setfacl -m u:4362:rw '" + e.path().string() + "'"));
     host.messages.clear();
     const std::string luisSaved = AsUser(luis, [&] {
-        return SaveDataFile(m, escuela) == 1 && host.messages.empty() ? std::string("saved")
-                                                                       : "refused: " + ::testing::PrintToString(host.messages);
+        if (SaveDataFile(m, escuela) == 1 && host.messages.empty())
+            return std::string("saved");
+        return "refused: " + ::testing::PrintToString(host.messages);
     });
     ASSERT_EQ(luisSaved, "saved");
     struct stat made {};

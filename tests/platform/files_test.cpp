@@ -729,10 +729,12 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
         const std::string seen = AsUser(*row.next, [&] {
             FileError settle, committed, save;
             const bool settled = SettleFileSet({data, settings}, FileOps::System(), &settle);
-            const std::optional<std::vector<std::string>> files = CommittedFilesOf({data, settings}, nullptr, &committed);
+            const auto files = CommittedFilesOf({data, settings}, nullptr, &committed);
             std::string text = std::string(settled ? "settled" : "blocked") + (files ? " readable" : "");
-            if (files && !settled)
-                text += " " + ReadWholeFile(files->at(0)).value_or("?") + "+" + ReadWholeFile(files->at(1)).value_or("?");
+            if (files && !settled) {
+                text += " " + ReadWholeFile(files->at(0)).value_or("?");
+                text += "+" + ReadWholeFile(files->at(1)).value_or("?");
+            }
             for (const FileError* e : {&settle, &committed}) {
                 if (e->kind == FileError::Kind::ForeignSave)
                     text += " foreign:" + e->file;

@@ -588,7 +588,7 @@ TEST_F(DataSetSaveTest, ASaveWhereTheFileSystemHasNoAclsGoesThroughAndOneThatCan
         {"this user's files", false, true, ENOTSUP, true, 3, 0},
         {"another user's files", true, true, ENOTSUP, true, 3, 0},
         {"another user's files, ACLs read as none", true, false, ENOTSUP, true, 3, 3},
-        // The data file's temporary, the first written, fails.
+        // The first file written (the data file's temporary) fails.
         {"another user's files, his rights not written", true, false, EIO, false, 1, 1},
     };
     for (const Row& row : rows) {
@@ -609,7 +609,8 @@ TEST_F(DataSetSaveTest, ASaveWhereTheFileSystemHasNoAclsGoesThroughAndOneThatCan
         EXPECT_EQ(SaveDataFile(*p.m, data), row.saved ? 1 : 0);
         EXPECT_EQ(p.host.messages.size(), row.saved ? 0u : 1u);
         EXPECT_TRUE(ReadWholeFile(data).value_or("") == (row.saved ? newData : oldData)) << "the data file";
-        EXPECT_TRUE(ReadWholeFile(settings).value_or("") == (row.saved ? newSettings : oldSettings)) << "the settings file";
+        EXPECT_TRUE(ReadWholeFile(settings).value_or("") == (row.saved ? newSettings : oldSettings))
+            << "the settings file";
         EXPECT_EQ(DataSetModified(*p.m), !row.saved);
         EXPECT_TRUE(ProgramTempsOf(data).empty());
         EXPECT_TRUE(ProgramTempsOf(settings).empty());
@@ -1009,7 +1010,7 @@ TEST_F(SharedSchoolTest, AnotherUsersListNamingAnotherSchoolsTemporaryMovesNothi
     Program& r = Reader();
     (void)Leer(*r.m, data);
     EXPECT_TRUE(std::any_of(r.host.messages.begin(), r.host.messages.end(),
-                            [&](const std::string& m) { return m.find(list) != std::string::npos; }))
+                            [&](const std::string& message) { return message.find(list) != std::string::npos; }))
         << ::testing::PrintToString(r.host.messages);
     EXPECT_EQ(ReadWholeFile(otra).value_or(""), "otra vieja");
     EXPECT_EQ(ReadWholeFile(otraTemp).value_or(""), "otra nueva");
@@ -1223,7 +1224,8 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
             for (const auto& [path, bytes] : {std::pair{data, oldData}, std::pair{settings, oldSettings}}) {
                 ASSERT_TRUE(AtomicWriteFile(path, bytes));
                 ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
-                ASSERT_EQ(::chmod(path.c_str(), path == settings && row.folder == Folder::AnasOwnSettings ? 0600 : fileMode), 0);
+                const bool hersAlone = path == settings && row.folder == Folder::AnasOwnSettings;
+                ASSERT_EQ(::chmod(path.c_str(), hersAlone ? 0600 : fileMode), 0);
             }
 
             anaSaving.RunInChild(1, std::to_string(at));
