@@ -1906,23 +1906,16 @@ TEST_F(ExchangeTest, BesideAStoppedExportTheOthersWaitAndEndWithTheirMessage)
     OldSet();
     const int commit = CommitStep(zw::testing::StepsOf([&] { Export(); }));
     OldSet();
-    int there[2], go[2];
-    ASSERT_EQ(::pipe(there), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t exporter = ::fork();
-    ASSERT_GE(exporter, 0);
-    if (exporter == 0) {
+    zw::testing::StoppedChild exporter([&](zw::testing::StoppedChild& self) {
         int step = 0;
         SetFileStepHook([&](std::string_view) {
-            char c = 0;
-            if (step++ == commit && (::write(there[1], "h", 1) != 1 || ::read(go[0], &c, 1) != 1))
-                ::_exit(9);
+            if (step++ == commit)
+                self.Hold();
             return 0;
         });
-        ::_exit(WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::minutes(2)) ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(there[0], &c, 1), 1);
+        return WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::minutes(2)) ? 0 : 1;
+    });
+    ASSERT_TRUE(exporter.Reached());
     const std::vector<std::string> stopped = StagingFolders();
     ASSERT_EQ(stopped.size(), 1u);
 
@@ -1946,12 +1939,7 @@ TEST_F(ExchangeTest, BesideAStoppedExportTheOthersWaitAndEndWithTheirMessage)
     EXPECT_EQ(StagingFolders(), stopped);
     m.host = &host;
 
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    int status = -1;
-    ASSERT_EQ(::waitpid(exporter, &status, 0), exporter);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (const int fd : {there[0], there[1], go[0], go[1]})
-        ::close(fd);
+    EXPECT_EQ(exporter.Resume(), 0);
     EXPECT_EQ(State(), SetState::New);
     EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
     ExpectNoStagingIn(Exchange());
