@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using zw::testing::AsUser;
 using zw::testing::LocksHeldBy;
+using zw::testing::LocksOn;
 using zw::testing::StoppedChild;
 using zw::testing::TestUser;
 
@@ -177,7 +178,7 @@ TEST_F(SchoolLockTest, BesideAStoppedSaveOnlyItsSchoolWaitsAndSaysWhy)
         const std::vector<std::string> locks = LocksHeldBy(saver.pid(), lockFile);
         ASSERT_EQ(locks.size(), 1u);
         EXPECT_TRUE(locks[0] == "OFDLCK WRITE" || locks[0] == "POSIX WRITE") << locks[0];
-        EXPECT_TRUE(LocksHeldBy(saver.pid(), dir.string()).empty()) << "the folder is not locked";
+        EXPECT_TRUE(LocksOn(dir.string()).empty()) << "the folder is locked";
     }
 
     // Another school of the folder: no wait at all.

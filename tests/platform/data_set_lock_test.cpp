@@ -23,6 +23,7 @@ using std::chrono::milliseconds;
 using Mode = DataSetLock::Mode;
 using State = DataSetLock::State;
 using zw::testing::LocksHeldBy;
+using zw::testing::LocksOn;
 
 namespace {
 
@@ -107,7 +108,8 @@ TEST_F(DataSetLockTest, OneLockPerSchoolWhateverItsSpellingAndReadersShareIt)
             const std::vector<std::string> locks = LocksHeldBy(saving.pid(), file);
             ASSERT_EQ(locks.size(), 1u);
             EXPECT_TRUE(locks[0] == "OFDLCK WRITE" || locks[0] == "POSIX WRITE") << locks[0];
-            EXPECT_TRUE(LocksHeldBy(saving.pid(), At("uno")).empty());
+            EXPECT_EQ(LocksOn(file), locks);   // nobody else's
+            EXPECT_TRUE(LocksOn(At("uno")).empty());
         }
     }
 
@@ -210,7 +212,7 @@ TEST_F(DataSetLockTest, ALockThatCannotBeTakenIsToldOnce)
     std::ifstream kept(At("dos/suyo"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "suyo");
     if (fs::exists("/proc/self/fdinfo")) {
-        EXPECT_TRUE(LocksHeldBy(::getpid(), At("dos/suyo")).empty());
+        EXPECT_TRUE(LocksOn(At("dos/suyo")).empty());
     }
 }
 
