@@ -2,9 +2,11 @@
 // Another program holding the lock of a data set, for the tests of what a
 // save, a read or a state's road does meanwhile: a forked process takes the
 // lock, says whether it got it, and keeps it until it is released. And the
-// locks held on a file, by one process or by all, as the system lists them.
+// locks held on a file, by one process or by all, as the system lists them,
+// and a file system that keeps no record locks.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +105,22 @@ inline std::vector<std::string> LocksOn(const std::string& path)
     }
     return found;
 }
+
+// Every record lock fails, as on a file system or a server that keeps
+// none (ENOLCK), while the object lives; `calls` counts the refusals.
+struct NoRecordLocks {
+    int calls = 0;
+    NoRecordLocks()
+    {
+        SetRecordLockHook([this](std::string_view) {
+            ++calls;
+            return ENOLCK;
+        });
+    }
+    ~NoRecordLocks() { SetRecordLockHook({}); }
+    NoRecordLocks(const NoRecordLocks&) = delete;
+    NoRecordLocks& operator=(const NoRecordLocks&) = delete;
+};
 
 class LockHeldElsewhere {
 public:
