@@ -531,17 +531,19 @@ namespace {
 // write of its settings file alone. False (`error` says why) when another
 // program kept the data set for the whole wait, or the interrupted save
 // cannot be finished now (it would be finished over the write later).
+// `notes` gets what the settle met that is to be told (TellFileSetNotes).
 bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSetLock& lock, FileError& error,
-                          Host& host)
+                          Host& host, std::vector<FileSetNote>& notes)
 {
     const std::string dataFile = ResolvePathForWriting(app.CurrentDataFile);
     if (LockDataSet(host, dataFile, DataSetLock::Mode::Write, kFileSetLockWait, lock) == DataSetLock::State::Busy) {
         error = BusyError(lock);
         return false;
     }
-    if (FileError settle; !dataFile.empty() && !SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle)) {
+    if (FileError settle;
+        !dataFile.empty() && !SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle, &notes)) {
         error = settle;
-        if (error.kind != FileError::Kind::ForeignSave)
+        if (error.kind != FileError::Kind::ForeignSave && error.kind != FileError::Kind::Mixed)
             error.kind = FileError::Kind::Unfinished;
         return false;
     }
@@ -551,7 +553,7 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSe
 // Writes `image` as the file of `mode`; shows nothing. `path`: the file
 // tried ("" when there is none to write).
 bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::string& path, FileError& error,
-                        Host& host)
+                        Host& host, std::vector<FileSetNote>& notes)
 {
     path.clear();
     error = {FileError::Kind::Missing, ENOENT};
@@ -567,7 +569,7 @@ bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::
     if (mode == ProgramSettings)
         return AtomicWriteFile(path, image, 0600, error);
     DataSetLock lock;
-    return LockForSettingsWrite(app, path, lock, error, host) && AtomicWriteFile(path, image, error);
+    return LockForSettingsWrite(app, path, lock, error, host, notes) && AtomicWriteFile(path, image, error);
 }
 
 void ShowSettingsWriteFailed(Host& host, const std::string& path, int mode, const FileError& error)
@@ -594,12 +596,13 @@ bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& 
     std::string tried;
     FileError error;
     bool ok = false;
+    std::vector<FileSetNote> notes;
     {
         // The file read here is the one replaced, once an interrupted save
         // of the data set is finished: no other program's save comes
         // between (the write takes the lock again within this one).
         DataSetLock lock;
-        if (!path.empty() && !LockForSettingsWrite(app, path, lock, error, host)) {
+        if (!path.empty() && !LockForSettingsWrite(app, path, lock, error, host, notes)) {
             tried = path;
         } else {
             std::string image = SettingsImage(m, s, app, DataSettings);
@@ -620,12 +623,13 @@ bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& 
                 image.replace(kWeekAt, weekSize, kept, 0, weekSize);
                 image.replace(kPeriodsAt, periodsSize, kept, weekSize, periodsSize);
             }
-            ok = WriteSettingsImage(image, app, DataSettings, tried, error, host);
+            ok = WriteSettingsImage(image, app, DataSettings, tried, error, host, notes);
         }
     }
     // Told once the lock is let go: another program waits for no message box.
     if (!ok)
         ShowSettingsWriteFailed(host, tried, DataSettings, error);
+    TellFileSetNotes(host, app.CurrentDataFile, notes);
     return ok;
 }
 
@@ -638,9 +642,11 @@ bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& 
 {
     std::string path;
     FileError error;
-    const bool ok = WriteSettingsImage(image, app, mode, path, error, host);
+    std::vector<FileSetNote> notes;
+    const bool ok = WriteSettingsImage(image, app, mode, path, error, host, notes);
     if (!ok)
         ShowSettingsWriteFailed(host, path, mode, error);
+    TellFileSetNotes(host, app.CurrentDataFile, notes);
     return ok;
 }
 
