@@ -388,15 +388,24 @@ TEST_F(SchoolLockTest, AReaderWhoMayOnlyReadTheFolderReadsUnderTheLockOrWaits)
     const std::string lockFile = DataSetLockPath(escuela);
     GiveSchool(dir, ana, 0755, 0644);
     // Luis's read: "read" or "refused", the locks he held on the lock file
-    // as the read took its file steps, and what he was told.
+    // as the read read the school's files, and what he was told.
     const auto luisReads = [&] {
         return AsUser(luis, [&] {
             std::set<std::string> held;
-            services.wait = milliseconds(30);
-            services.onFiles = [&] {
+            struct LockProbe : FileOps {
+                std::function<void()> onRead;
+                std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+                {
+                    onRead();
+                    return FileOps::Read(path, maxBytes, error);
+                }
+            } probe;
+            probe.onRead = [&] {
                 for (const std::string& lock : LocksHeldBy(::getpid(), lockFile))
                     held.insert(lock);
             };
+            services.ops = &probe;
+            services.wait = milliseconds(30);
             host.messages.clear();
             std::string text = Leer(m, escuela) == 1 ? "read" : "refused";
             for (const std::string& lock : held)
