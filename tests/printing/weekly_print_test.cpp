@@ -213,6 +213,26 @@ bool Printed(const std::set<std::string>& words, const std::string& word)
     return words.count(word) || words.count(word + "\u2026");
 }
 
+// The words of the weekly timetables of `kind` (1..3), or of the overview
+// of view kind 4..6, of every resource of `m`, in the kind's current layout
+// of `program`, as the PDF holds them.
+std::set<std::string> PrintedWords(Model& m, Program& program, int kind, const std::string& pdf)
+{
+    PrintState state;
+    PrintContext ctx{m, program.settings, program.app, state};
+    if (kind <= 3) {
+        EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
+    } else {
+        std::vector<int32_t> rows;
+        for (int32_t i = 0; i < ViewTable(m, kind).Count; ++i)
+            rows.push_back(i);
+        OverviewPrintSelection selection;
+        auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), rows, selection);
+        EXPECT_TRUE(rep && report::WritePdf(*rep, pdf));
+    }
+    return PdfWordSet(pdf);
+}
+
 // Weeks up to the longest the model holds (7 days of 20 periods), with no
 // settings file narrowing the day, printed in one cell layout for a
 // teacher, a group and a room on A4 upright and on its side: every text,
@@ -325,6 +345,37 @@ TEST(WeeklyPrint, ACellTextIsPrintedOnEveryRoad)
     }
 }
 
+// A cell text for the groups only (no teacher, no room), of the second
+// group, whose id the second teacher and the second room have too: it
+// prints on that group's weekly timetable and in the overview of the
+// groups, and on no timetable of a teacher or a room.
+TEST(WeeklyPrint, AGroupsCellTextPrintsOnTheGroupsTimetablesAlone)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    test::PrintingSchool s(5, 6);
+    const int32_t g1 = s.Group("1A", "A"), g2 = s.Group("1B", "B");
+    const int32_t t1 = s.b.Teacher("ANA"), t2 = s.b.Teacher("LUIS");
+    const int32_t r1 = s.b.Room("LAB"), r2 = s.b.Room("AULA");
+    s.Place(s.b.Assignment("MAT", g1, t1, r1), 2);
+    s.Place(s.b.Assignment("FIS", g2, t2, r2), 4);
+    ASSERT_TRUE(g2 == t2 && g2 == r2);   // what a lookup in another field would find
+    CellText& text = s.m.CellTexts[0];
+    text.cell = 0;
+    text.group = g2;
+    CopyText(text.lines[0], "Tutoria");
+    s.m.CellTextCount = 1;
+    program.settings.CellLayouts = s.layouts;
+    for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
+        SCOPED_TRACE("view kind " + std::to_string(kind));
+        const bool groups = kind == ViewGroup || kind == ViewAllGroups;
+        EXPECT_EQ(PrintedWords(s.m, program, kind, dir.File("texto.pdf")).count("Tutoria"), groups ? 1u : 0u);
+    }
+}
+
 // A school of two days of `periods` periods in which ANA teaches 1A in LAB
 // every period of both days, each lesson a subject of its own ("A1" to "A8"
 // on the first day, "B1" to "B8" on the second), written as a data file at
@@ -389,25 +440,6 @@ std::string PdfText(const std::string& path)
     return text;
 }
 
-// The words of the weekly timetables of `kind` (1..3), or of the overview
-// of view kind 4..6, in the kind's current layout, as the PDF holds them.
-std::set<std::string> PrintedWords(Program& program, int kind, const std::string& pdf)
-{
-    PrintState state;
-    PrintContext ctx{program.model, program.settings, program.app, state};
-    if (kind <= 3) {
-        EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
-    } else {
-        std::vector<int32_t> rows;
-        for (int32_t i = 0; i < ViewTable(program.model, kind).Count; ++i)
-            rows.push_back(i);
-        OverviewPrintSelection selection;
-        auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), rows, selection);
-        EXPECT_TRUE(rep && report::WritePdf(*rep, pdf));
-    }
-    return PdfWordSet(pdf);
-}
-
 // A data file of six, seven or eight periods read by a program that has
 // the layouts of a six-period day, without a settings file and with one
 // that shows the whole day: every placed session is on the weekly
@@ -429,7 +461,7 @@ TEST_P(WeeklyPrintDay, EveryPlacedSessionIsPrintedWithOrWithoutASettingsFile)
     std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), path);
     ASSERT_EQ(program->model.Periods, periods);
     for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
-        const std::set<std::string> words = PrintedWords(*program, kind, dir.File("dia.pdf"));
+        const std::set<std::string> words = PrintedWords(program->model, *program, kind, dir.File("dia.pdf"));
         for (const std::string& subject : subjects)
             EXPECT_TRUE(words.count(subject)) << subject << " is not printed for view kind " << kind;
         EXPECT_FALSE(words.count("imprimen")) << "view kind " << kind;
@@ -482,7 +514,7 @@ TEST(WeeklyPrint, AStoredRangeIsKeptAndThePageSaysWhichPeriodsItShows)
         EXPECT_EQ(layout.FirstPeriod, c.first);
         EXPECT_EQ(layout.LastPeriod, c.last);
         const std::string pdf = dir.File("centro.pdf");
-        const std::set<std::string> words = PrintedWords(*program, c.kind, pdf);
+        const std::set<std::string> words = PrintedWords(program->model, *program, c.kind, pdf);
         const std::string text = PdfText(pdf);
         if (c.said)
             EXPECT_NE(text.find(c.said), std::string::npos) << text;

@@ -643,24 +643,40 @@ TEST(WeeklyReportCells, ACellHoldsEverySessionItHasEachLineOnce)
 // last: the rows share the page, and the rows no cell of the timetable
 // takes give their height to the crowded ones (down to a line of the
 // smallest readable size), which print every line at the layout's size.
-// With a session in every period of a day no row is free: the crowded
-// lines share their cells instead. The band never passes the page.
+// Crowded cells that need more than the free rows can give take all they
+// can give, and every free row still keeps its line of the smallest
+// readable size. With a session in every period of a day no row is free:
+// the crowded lines share their cells instead. The band never passes the
+// page.
 TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
 {
-    for (const bool everyPeriod : {false, true}) {
-        SCOPED_TRACE(everyPeriod ? "no free row" : "free rows");
+    struct Case {
+        const char* what;
+        int subjects;       // at once in each crowded cell
+        bool everyPeriod;   // a session in every period of Tuesday
+    };
+    const Case cases[] = {
+        {"free rows", 5, false},
+        {"more than the free rows can give", 20, false},
+        {"no free row", 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WeeklyFixture f(7, 20);
         const int32_t group = f.s.Group("1A", "A");
-        const std::vector<std::string> options = {"OP1 TOP1", "OP2 TOP2", "OP3 TOP3", "OP4 TOP4", "OP5 TOP5"};
+        std::vector<std::string> options;
+        for (int i = 1; i <= c.subjects; ++i)
+            options.push_back("OP" + std::to_string(i) + " TOP" + std::to_string(i));
         for (const int cell : {0, 6 * 40 + 38}) {
             std::vector<test::SchoolBuilder::Member> ring;
-            for (const char* name : {"OP1", "OP2", "OP3", "OP4", "OP5"}) {
-                const int32_t t = f.s.b.Teacher((std::string("T") + name).c_str());
-                ring.push_back({f.s.b.Assignment(name, group, t, f.s.b.Room((std::string("R") + name).c_str()))});
+            for (int i = 1; i <= c.subjects; ++i) {
+                const std::string name = "OP" + std::to_string(i);
+                const int32_t t = f.s.b.Teacher(("T" + name).c_str());
+                ring.push_back({f.s.b.Assignment(name.c_str(), group, t, f.s.b.Room(("R" + name).c_str()))});
             }
             ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Ring(ring), cell), 1);
         }
-        if (everyPeriod) {
+        if (c.everyPeriod) {
             const int32_t line = f.s.b.Assignment("MAT", group, f.s.b.Teacher("ANA"), f.s.b.Room("AULA"));
             for (int p = 0; p < 20; ++p)
                 f.s.Place(line, 40 + p * 2);
@@ -674,11 +690,12 @@ TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
         TimetableBreak brk;
         ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Group)[static_cast<size_t>(group)], brk));
         EXPECT_LE(w.BandHeight(), page);
+        const bool allShown = !c.everyPeriod && c.subjects == 5;
         for (const auto& [day, row] : {std::pair{0, 0}, std::pair{6, 38}}) {
             SCOPED_TRACE(day);
             const std::vector<std::string> lines = CellLines(w, day, row);
             const int size = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 1, 0))].font.size;
-            if (!everyPeriod) {
+            if (allShown) {
                 EXPECT_EQ(lines, options);
                 EXPECT_EQ(size, 10);
             } else {
@@ -688,9 +705,16 @@ TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
             EXPECT_LE(box.top + box.height, w.BandHeight());
         }
         // A free row keeps a line of 6 points (24 x 6 / 10, and 4 of border),
-        // and a line of its text.
-        for (int r = 2; r < 38 && !everyPeriod; r += 2)
-            EXPECT_GE(w.RowHeight(0, r), std::max(static_cast<int>(std::ceil(24 * 0.6)) + 4, w.LeastRowHeight())) << r;
+        // and a line of its text; cells that need more than all take that
+        // much from each.
+        const int least = std::max(static_cast<int>(std::ceil(24 * 0.6)) + 4, w.LeastRowHeight());
+        for (int r = 2; r < 38 && !c.everyPeriod; r += 2) {
+            if (allShown) {
+                EXPECT_GE(w.RowHeight(0, r), least) << r;
+            } else {
+                EXPECT_EQ(w.RowHeight(0, r), least) << r;
+            }
+        }
     }
 }
 
