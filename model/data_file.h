@@ -29,7 +29,7 @@
 #include "model/host.h"
 #include "model/model.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 
 namespace zw {
 

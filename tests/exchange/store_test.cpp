@@ -30,7 +30,6 @@
 #include "net/loopback.h"
 #include "platform/files.h"
 #include "platform/lock_elsewhere.h"
-#include "platform/folder_lock.h"
 #include "platform/largest_allocation.h"
 #include "platform/zip_archive.h"
 #include "shell/language.h"

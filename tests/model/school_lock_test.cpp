@@ -28,7 +28,7 @@
 #include "model/school_builder.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 #include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
 #include "platform/processes.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 #include "platform/lock_elsewhere.h"
 
 using namespace zw;

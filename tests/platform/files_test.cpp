@@ -22,7 +22,6 @@
 #include "platform/file_ops_steps.h"
 #include "platform/other_user.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
 #include "platform/staging.h"
 
 using namespace zw;

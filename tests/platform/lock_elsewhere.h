@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 
 namespace zw::testing {
 

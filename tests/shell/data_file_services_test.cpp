@@ -30,7 +30,7 @@
 #include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/record_lock.h"
 #include "platform/dbf_test_util.h"
 #include "platform/staging.h"
 #include "platform/processes.h"
