@@ -10,6 +10,7 @@
 #include "model/data_file.h"
 #include "model/host.h"
 #include "platform/codepage.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "platform/data_set_lock.h"
 #include "platform/zip_archive.h"

@@ -28,6 +28,7 @@
 #include "model/text.h"
 #include "model/time_frames.h"
 #include "platform/codepage.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 
 #include <sys/stat.h>

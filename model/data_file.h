@@ -28,6 +28,7 @@
 
 #include "model/host.h"
 #include "model/model.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "platform/data_set_lock.h"
 

@@ -14,6 +14,7 @@
 #include "model/solution_services.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 
 namespace zw {

@@ -23,6 +23,7 @@
 #include "model/host.h"
 #include "model/model.h"
 #include "model/ordering.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "platform/data_set_lock.h"
 

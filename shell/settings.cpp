@@ -15,6 +15,7 @@
 #include "model/text.h"
 #include "model/time_frames.h"
 #include "platform/codepage.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "platform/data_set_lock.h"
 

@@ -12,6 +12,7 @@
 
 #include "model/data_file.h"
 #include "model/text.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "program_fixture.h"
 #include "shell/backup.h"

@@ -22,6 +22,7 @@
 #include "model/school_builder.h"
 #include "model/text.h"
 #include "platform/file_ops_steps.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "shell/engine_tables.h"
 #include "shell/generation_services.h"

@@ -28,6 +28,7 @@
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
 #include "net/loopback.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "platform/lock_elsewhere.h"
 #include "platform/largest_allocation.h"

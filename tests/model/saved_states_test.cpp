@@ -22,6 +22,7 @@
 #include "model/solution_services.h"
 #include "model/text.h"
 #include "platform/file_ops_steps.h"
+#include "platform/file_sets.h"
 #include "platform/lock_elsewhere.h"
 
 namespace zw {

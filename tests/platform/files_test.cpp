@@ -21,6 +21,7 @@
 #include "platform/dbf/dbf_table.h"
 #include "platform/file_ops_steps.h"
 #include "platform/other_user.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "platform/staging.h"
 

@@ -29,6 +29,7 @@
 #include "platform/file_ops_steps.h"
 #include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "platform/record_lock.h"
 #include "platform/dbf_test_util.h"

@@ -32,6 +32,7 @@
 #include "model/text.h"
 #include "platform/dbf_test_util.h"
 #include "platform/file_ops_steps.h"
+#include "platform/file_sets.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/lock_elsewhere.h"
