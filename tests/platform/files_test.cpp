@@ -1032,14 +1032,9 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
     OpenToOthers(dir);
     const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
     auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
-    struct Row {
-        const char* whose;
-        const TestUser* owner;
-        bool finished;
-    };
-    const Row rows[] = {{"the folder owner's files", &luis, false}, {"the stopped user's own files", &ana, true}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.whose);
+    // The school in Luis's folder with the sticky bit, its files Ana's, and
+    // a replacement of them by `stopper` stopped once its list is in place.
+    const auto StoppedOverAnasFiles = [&](const TestUser& stopper) {
         fs::remove_all(school);
         fs::create_directories(school);
         ASSERT_EQ(::chown(school.c_str(), luis.uid, luis.gid), 0);
@@ -1049,14 +1044,24 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
             ASSERT_EQ(::chown(f.c_str(), ana.uid, ana.gid), 0);
             ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
         }
-        // Ana's save, stopped once its list is in place; then the files
-        // are given to their owner.
-        AsUser(ana, [&] {
+        AsUser(stopper, [&] {
             StepOps stopping(StepOps::Mode::Stop, 5);
             FileError e;
             ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
             return std::string();
         });
+    };
+    struct Row {
+        const char* whose;
+        const TestUser* owner;
+        bool finished;
+    };
+    const Row rows[] = {{"the folder owner's files", &luis, false}, {"the stopped user's own files", &ana, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.whose);
+        // Ana's save, stopped once its list is in place; then the files
+        // are given to their owner.
+        ASSERT_NO_FATAL_FAILURE(StoppedOverAnasFiles(ana));
         for (const std::string& f : {data, settings})
             ASSERT_EQ(::chown(f.c_str(), row.owner->uid, row.owner->gid), 0);
         const std::vector<std::string> left = ProgramTempsOf(data);
@@ -1104,21 +1109,7 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
     // to make: Ana, whom the folder keeps from moving his temporaries,
     // reads what it committed, and nothing is moved.
     SCOPED_TRACE("the folder owner's, over Ana's files");
-    fs::remove_all(school);
-    fs::create_directories(school);
-    ASSERT_EQ(::chown(school.c_str(), luis.uid, luis.gid), 0);
-    ASSERT_EQ(::chmod(school.c_str(), 01777), 0);
-    for (const auto& [f, bytes] : {std::make_pair(data, "old data"), std::make_pair(settings, "old settings")}) {
-        std::ofstream(f) << bytes;
-        ASSERT_EQ(::chown(f.c_str(), ana.uid, ana.gid), 0);
-        ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
-    }
-    AsUser(luis, [&] {
-        StepOps stopping(StepOps::Mode::Stop, 5);
-        FileError e;
-        ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
-        return std::string();
-    });
+    ASSERT_NO_FATAL_FAILURE(StoppedOverAnasFiles(luis));
     const std::vector<std::string> left = ProgramTempsOf(data);
     ASSERT_FALSE(ListBeside(data).empty());
     const std::string seen = AsUser(ana, [&] {
