@@ -127,15 +127,23 @@ StoreOutcome LocalFailure(const std::string& path, const std::error_code& ec)
 // another program saving or reading the same copy never meets half of
 // them. Without settings a settings file left by an earlier copy goes
 // (under the same lock): it is not this timetable's. False with the file
-// that failed in `failedPath` and why in `error`.
+// that failed in `failedPath` and why in `error`. `hooks`: LocalCopyHooks.
 bool WriteLocalCopy(const std::string& dataPath, std::string_view dataBytes, const std::string& settingsPath,
-                    const std::optional<std::string_view>& settingsBytes, std::string& failedPath, FileError& error)
+                    const std::optional<std::string_view>& settingsBytes, std::string& failedPath, FileError& error,
+                    const LocalCopyHooks& hooks = {})
 {
     failedPath = dataPath;
     DataSetLock lock;
     if (lock.Lock(dataPath, DataSetLock::Mode::Write, kFileSetLockWait) == DataSetLock::State::Busy) {
         error = BusyError(lock);
         return false;
+    }
+    if (hooks.mayReplace) {
+        SettleFileSet({dataPath, settingsPath});
+        if (!hooks.mayReplace()) {
+            error = {FileError::Kind::ChangedSince, 0};
+            return false;
+        }
     }
     std::vector<FileToWrite> files = {{dataPath, dataBytes, {}}};
     if (settingsBytes) {
@@ -145,7 +153,10 @@ bool WriteLocalCopy(const std::string& dataPath, std::string_view dataBytes, con
         fs::remove(stale, ec);
     }
     size_t failed = 0;
-    if (ReplaceFileSet(files, error, &failed))
+    const bool written = ReplaceFileSet(files, error, &failed);
+    if (hooks.written)
+        hooks.written(written);
+    if (written)
         return true;
     failedPath = files[std::min(failed, files.size() - 1)].path;
     return false;
@@ -414,7 +425,7 @@ StoreOutcome CloudStore::List(StoreList& list)
 }
 
 StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImage, std::string_view settingsImage,
-                              int listedFiles)
+                              int listedFiles, const LocalCopyHooks& hooks)
 {
     ftp_.Resume();
     if (const std::string missing = Missing(); !missing.empty())
@@ -431,7 +442,7 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
     // in memory and its own file are not touched.
     FileError written;
     std::string failedPath;
-    if (!WriteLocalCopy(DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, written))
+    if (!WriteLocalCopy(DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, written, hooks))
         return LocalFailure(failedPath, written);
     std::string error;
     const std::vector<zip::Member> members = {{name + ".dat", std::string(dataImage)},

@@ -32,6 +32,8 @@ struct FileError {
         Vanished,      // a temporary file of this save was taken away by someone else
         ForeignSave,   // another user's interrupted save (`file`, its commit list) that the folder's
                        // sticky bit would not let that user finish: not applied
+        ChangedSince,  // another program saved the files after this one read or wrote them: not
+                       // replaced unasked
     };
     FileError() = default;
     FileError(Kind k, int c, std::string f = {}) : kind(k), code(c), file(std::move(f)) {}
