@@ -545,6 +545,13 @@ TEST_F(DataSetSaveTest, WhicheverStepFailsTheDataSetStaysModifiedAndTheNextRunFi
         EXPECT_EQ(p.host.messages.size(), saved == 1 ? 0u : 1u);
         p.services.SetFileOps(nullptr);
         NextRunFindsOneWholeDataSet(false);
+        // What the failed save left, finished or undone by that read, is
+        // this program's own work: its next save asks nothing.
+        p.host.messages.clear();
+        p.host.answer = IDNO;
+        EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+        EXPECT_TRUE(p.host.messages.empty()) << Cp1252ToUtf8(p.host.messages[0]);
+        p.host.answer = IDOK;
     }
 }
 
@@ -1455,26 +1462,32 @@ TEST_F(SharedSchoolTest, AChangeOfTheSettingsAloneAsksBeforeItReplacesAnotherPro
     EXPECT_EQ(Said(a, 2).find("Centro.CFG"), std::string::npos) << Said(a, 2);
 }
 
-// What this program wrote is never another program's save: after a save
-// that failed at any step, before its commit or after it (the next save
-// finishes what it committed), the next save asks nothing.
-TEST_F(DataSetSaveTest, AfterItsOwnFailedSaveTheNextSaveAsksNothing)
+// Another program's save of the school stopped before each of its steps,
+// after this one read it: once that save had committed (its list in
+// place), it is that program's save, finished first and then asked about,
+// and No leaves it whole; before that it left nothing, and the save asks
+// nothing.
+TEST_F(DataSetSaveTest, AnotherProgramsStoppedSaveIsAskedAboutOnceItCommitted)
 {
     const int steps = Steps();
-    for (int at = 1; at <= steps; ++at) {
-        SCOPED_TRACE("failing step " + std::to_string(at));
+    for (int at = 1; at <= steps + 1; ++at) {
+        SCOPED_TRACE("the other's save stopped before step " + std::to_string(at));
         Program& p = Writer();
         ReadAndChange(p);
-        StepOps failing(StepOps::Mode::Fail, at);
-        p.services.SetFileOps(&failing);
-        const int saved = SaveDataFile(*p.m, data);
-        p.services.SetFileOps(nullptr);
-        p.host.messages.clear();
+        CopyText(p.m->SubjectNames[0].NOMBRE, "Cambio de este");
+        StoppedSave(at, data);
         p.host.answer = IDNO;
-        CopyText(p.m->SubjectNames[0].NOMBRE, "Otra vez");
-        EXPECT_EQ(SaveDataFile(*p.m, data), 1) << (saved ? "saved" : "failed");
-        EXPECT_TRUE(p.host.messages.empty()) << Said(p, 0);
-        EXPECT_EQ(ReadWholeFile(data).value(), DataFileImage(*p.m));
+        const bool committed = at > 4;
+        EXPECT_EQ(SaveDataFile(*p.m, data), committed ? 0 : 1);
+        ASSERT_EQ(p.host.messages.size(), committed ? 1u : 0u);
+        if (committed) {
+            EXPECT_NE(Said(p, 0).find("Otro programa ha guardado"), std::string::npos) << Said(p, 0);
+            EXPECT_EQ(ReadWholeFile(data).value(), newData);
+            EXPECT_EQ(ReadWholeFile(settings).value(), newSettings);
+        } else {
+            EXPECT_EQ(ReadWholeFile(data).value(), DataFileImage(*p.m));
+        }
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
         p.host.answer = IDOK;
     }
 }
