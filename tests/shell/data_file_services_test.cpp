@@ -1378,7 +1378,7 @@ TEST_F(SharedSchoolTest, TheQuestionHoldsNoLockAndASaveThatCameWhileItWasOpenIsA
         }
         ASSERT_EQ(::chown(folder.c_str(), 0, 4330), 0);
         ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
-        for (const std::string& f : {data, settings}) {
+        for (const std::string& f : {data, settings, DataSetLockPath(data)}) {
             ASSERT_EQ(::chown(f.c_str(), 0, 4330), 0);
             ASSERT_EQ(::chmod(f.c_str(), 0664), 0);
         }
