@@ -84,6 +84,12 @@ constexpr const char* kOldFolder = "anterior";
 // In a staging folder left because it holds files the program did not
 // write: the user has been told of it.
 constexpr const char* kToldFile = "avisado";
+// In the exchange folder: the file of the folder's lock (RecordLock), of a
+// name no data set's lock file has (platform/folder_lock.h) and no person
+// would choose; hidden, so that no copy to or from the folder takes it.
+// Made by the first export, import or recovery that needs it, and never
+// removed.
+constexpr const char* kLockFile = ".intercambio-bloqueo~zentawin";
 
 // The folder a path names, without a trailing separator.
 fs::path FolderPath(const std::string& folder)
@@ -654,12 +660,20 @@ std::string LineDisplayText(Model& m, std::string_view asig, std::string_view le
     return text;
 }
 
+std::string DepartExchangeLockPath(const std::string& folder)
+{
+    return folder.empty() ? std::string() : (FolderPath(folder) / kLockFile).string();
+}
+
 namespace {
 
-// Takes the lock of the exchange folder `where` in `lock`, waiting up to
+// Takes the lock of the exchange folder `where` in `lock` (for writing:
+// every holder may put right what a stopped export left), waiting up to
 // `wait` for another program's export or import there, the wait shown
-// through `h`.
-FolderLock::State LockExchangeFolder(Host& h, const std::string& where, FolderLock& lock,
+// through `h`. Where no lock can be had in a folder this user may write,
+// the user is told so, once for each folder while the program runs, and
+// the caller goes on unlocked.
+RecordLock::State LockExchangeFolder(Host& h, const std::string& where, RecordLock& lock,
                                      std::chrono::milliseconds wait)
 {
     ShownLockWait shown(h, [&](LockHolder) {
@@ -667,7 +681,29 @@ FolderLock::State LockExchangeFolder(Host& h, const std::string& where, FolderLo
                                 "Esperando a que otro programa termine de exportar o importar en %s . . .",
                                 Utf8ToCp1252(where));
     });
-    return lock.Lock(where, wait, &shown);
+    const RecordLock::State state =
+        lock.Lock(DepartExchangeLockPath(where), where, RecordLock::Mode::Write, wait, &shown);
+    shown.WaitOver();
+    if (state == RecordLock::State::None && lock.TellUnlocked())
+        h.ShowMessage(FormattedMessage(h, "SSinBloqueoCarpetaDepart",
+                                       "No se puede bloquear la carpeta de intercambio %s con el archivo %s: %s. Se "
+                                       "exporta e importa sin bloqueo: si otro programa exporta o importa en ella a "
+                                       "la vez, la carpeta puede quedar con tablas de las dos exportaciones, y una "
+                                       "importación puede leer tablas de exportaciones distintas.",
+                                       Utf8ToCp1252(where), Utf8ToCp1252(lock.file()), LockFileCauseText(h, lock)),
+                      CaptionAtencion(h), MessageButtons::Ok, MessageIcon::Warning);
+    return state;
+}
+
+// True when `folder` holds a staging folder (the export of another program
+// under way, or one a stopped export left).
+bool HasStagingFolders(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (IsStagingName(it->path().filename().string(), kDepartStaging))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -730,8 +766,8 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
     // group and ACLs, its other files) is never replaced. What stopped
     // exports left is put right first, and the staging folder is made,
     // while this holds the folder's lock.
-    FolderLock live;
-    if (LockExchangeFolder(h, where.string(), live, wait) == FolderLock::State::Busy)
+    RecordLock live;
+    if (LockExchangeFolder(h, where.string(), live, wait) == RecordLock::State::Busy)
         return ExchangeFolderBusy(h, folder);
     RecoverStagingFolders(where, left);
     if (dbf::Result r = CheckExchangeNames(h, where); !r)
@@ -842,7 +878,7 @@ dbf::Result WriteDepartExchangeTables(Model& m, DataMod& dm, const std::string& 
 
     // In place: whoever looks finds the old set or the new one, and a stop
     // halfway is undone at the next start, import or export.
-    if (LockExchangeFolder(h, where.string(), live, wait) == FolderLock::State::Busy) {
+    if (LockExchangeFolder(h, where.string(), live, wait) == RecordLock::State::Busy) {
         ClearStaging(stage.path());
         return ExchangeFolderBusy(h, folder);
     }
@@ -854,12 +890,17 @@ void RecoverDepartExchangeFolder(const std::string& folder)
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(folder, ec))
         return;
-    // Not waited for: an export or import that holds the folder now puts it
+    // Nothing to put right, nothing locked (nor a lock file made). Not
+    // waited for: an export or import that holds the folder now puts it
     // right itself, and so does the next one.
-    FolderLock live;
-    if (live.Lock(folder, false) == FolderLock::State::Busy)
+    const fs::path where = FolderPath(folder);
+    if (!HasStagingFolders(where))
         return;
-    RecoverStagingFolders(FolderPath(folder));
+    RecordLock live;
+    if (live.Lock(DepartExchangeLockPath(folder), where.string(), RecordLock::Mode::Write, std::chrono::milliseconds(0))
+        == RecordLock::State::Busy)
+        return;
+    RecoverStagingFolders(where);
 }
 
 HeldDepartExchangeFolder::HeldDepartExchangeFolder(std::string folder, Host& host, std::chrono::milliseconds wait)
@@ -869,7 +910,7 @@ HeldDepartExchangeFolder::HeldDepartExchangeFolder(std::string folder, Host& hos
     if (folder_.empty())
         return;
     fs::create_directories(folder_, ec);
-    if (LockExchangeFolder(host, folder_, lock_, wait) == FolderLock::State::Busy) {
+    if (LockExchangeFolder(host, folder_, lock_, wait) == RecordLock::State::Busy) {
         busy_ = true;
         return;
     }

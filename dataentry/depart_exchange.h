@@ -32,7 +32,10 @@
 // other files have taken since) is named to the user once. Exports, their
 // recovery and the readers of the folder (the import's copy and reading,
 // the export's copy out) take turns through the folder's lock, each wait
-// bounded and shown; an export holds its staging folder's lock while it
+// bounded and shown: a record lock on a file of the program's own in the
+// folder (DepartExchangeLockPath), which a network file system passes to
+// its server; where none can be had the user is told once and the work
+// goes on unlocked. An export holds its staging folder's lock while it
 // writes, and only a folder nobody holds is taken for left over.
 // The exchange folder itself is never replaced: its owner, group and ACLs
 // and the files other programs keep or create in it meanwhile stay as they
@@ -73,6 +76,9 @@ dbf::TableDef DepartExchangeDefinition(DepartExchangeTable t);
 
 // The exchange folder (<start folder>/Departamentos).
 std::string DepartExchangeFolder(const DataMod& dm);
+// The file of the lock of the exchange folder `folder` ("" for none): a
+// hidden file of the program's own marked name in it.
+std::string DepartExchangeLockPath(const std::string& folder);
 // True when the two paths name one folder (also through links).
 bool SameFolder(const std::string& a, const std::string& b);
 
@@ -154,7 +160,7 @@ public:
 
 private:
     std::string folder_;
-    FolderLock lock_;
+    RecordLock lock_;
     bool busy_ = false;
     std::vector<LeftStaging> left_;
 };

@@ -123,18 +123,19 @@ StoreOutcome LocalFailure(const std::string& path, const std::error_code& ec)
 
 // Writes the local copy of a timetable as a save of the data set writes
 // it: its data file and (`settingsBytes`) its settings file replaced
-// together, under the data set's lock (platform/folder_lock.h), so that
-// another program saving or reading the same copy never meets half of
-// them. Without settings a settings file left by an earlier copy goes
-// (under the same lock): it is not this timetable's. False with the file
-// that failed in `failedPath` and why in `error`. `hooks`: LocalCopyHooks.
-bool WriteLocalCopy(const std::string& dataPath, std::string_view dataBytes, const std::string& settingsPath,
-                    const std::optional<std::string_view>& settingsBytes, std::string& failedPath, FileError& error,
-                    const LocalCopyHooks& hooks = {})
+// together, under the data set's lock (model/data_file.h LockDataSet, the
+// wait shown through `host`), so that another program saving or reading
+// the same copy never meets half of them. Without settings a settings file
+// left by an earlier copy goes (under the same lock): it is not this
+// timetable's. False with the file that failed in `failedPath` and why in
+// `error`. `hooks`: LocalCopyHooks.
+bool WriteLocalCopy(Host& host, const std::string& dataPath, std::string_view dataBytes,
+                    const std::string& settingsPath, const std::optional<std::string_view>& settingsBytes,
+                    std::string& failedPath, FileError& error, const LocalCopyHooks& hooks = {})
 {
     failedPath = dataPath;
     DataSetLock lock;
-    if (lock.Lock(dataPath, DataSetLock::Mode::Write, kFileSetLockWait) == DataSetLock::State::Busy) {
+    if (LockDataSet(host, dataPath, DataSetLock::Mode::Write, kFileSetLockWait, lock) == DataSetLock::State::Busy) {
         error = BusyError(lock);
         return false;
     }
@@ -351,16 +352,22 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o)
                                 "El horario se ha abierto, pero no se ha podido retirar de la nube: %s.",
                                 why.c_str());
     case Step::RemoveCopies:
-        return FormattedMessage(host, "SNubeBorrarCopias",
-                                "La nube ha borrado el horario, pero no se han podido borrar del servidor las copias "
-                                "que dejaron sus guardados: %s.",
-                                why.c_str());
+        // Copies are named only where some may be left.
+        if (o.detail.empty())
+            return FormattedMessage(host, "SNubeCopiasSinVer",
+                                    "El horario ya no está en la nube, pero no se ha podido comprobar si el servidor "
+                                    "guarda aún copias que dejaran sus guardados: %s.",
+                                    why.c_str());
+        return FormattedMessage(host, "SNubeCopiasSinBorrar",
+                                "El horario ya no está en la nube, pero no se han podido borrar del servidor estas "
+                                "copias que dejaron sus guardados, que pueden seguir allí: %s. Causa: %s.",
+                                detail.c_str(), why.c_str());
     }
     return {};
 }
 
 CloudStore::CloudStore(NetworkSettings settings, std::string startFolder, net::Progress progress)
-    : settings_(std::move(settings)), progress_(std::move(progress)),
+    : settings_(std::move(settings)), progress_(std::move(progress)), host_(&Host::Null()),
       ftp_(settings_.StoreFtp(), [this](const net::Transferred& t) { return !progress_ || progress_(t); })
 {
     while (startFolder.size() > 1 && startFolder.back() == '/')
@@ -442,7 +449,8 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
     // in memory and its own file are not touched.
     FileError written;
     std::string failedPath;
-    if (!WriteLocalCopy(DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, written, hooks))
+    if (!WriteLocalCopy(*host_, DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, written,
+                        hooks))
         return LocalFailure(failedPath, written);
     std::string error;
     const std::vector<zip::Member> members = {{name + ".dat", std::string(dataImage)},
@@ -593,7 +601,7 @@ StoreOutcome CloudStore::Fetch(const std::string& typed, std::string& dataFile)
 
     FileError written;
     std::string failedPath;
-    if (!WriteLocalCopy(DataPath(name), members[0].bytes, SettingsPath(name),
+    if (!WriteLocalCopy(*host_, DataPath(name), members[0].bytes, SettingsPath(name),
                         withSettings ? std::optional<std::string_view>(members[1].bytes) : std::nullopt, failedPath,
                         written))
         return LocalFailure(failedPath, written);
@@ -614,7 +622,7 @@ StoreOutcome CloudStore::Release(const std::string& typed)
         return Fail(StoreOutcome::Step::ServerDelete, std::move(r));
     // What its saves left goes with it: no later repair brings the
     // timetable back.
-    return RemoveCopies(name, StoreOutcome::Step::ServerDelete);
+    return RemoveCopies(name);
 }
 
 StoreOutcome CloudStore::Delete(const std::string& typed)
@@ -630,14 +638,19 @@ StoreOutcome CloudStore::Delete(const std::string& typed)
     // As after an open: what its saves left goes too, first of all the new
     // file of a save that stopped before it took the name, which the next
     // list would otherwise finish.
-    return RemoveCopies(name, StoreOutcome::Step::RemoveCopies);
+    return RemoveCopies(name);
 }
 
-StoreOutcome CloudStore::RemoveCopies(const std::string& name, StoreOutcome::Step step)
+StoreOutcome CloudStore::RemoveCopies(const std::string& name)
 {
     StoreOutcome o;
-    if (net::Result r = ftp_.DeleteWorkNames(name + ".zip", o.keptCopies); !r)
-        return Fail(step, std::move(r));
+    if (net::Result r = ftp_.DeleteWorkNames(name + ".zip", o.keptCopies); !r) {
+        // The copies that may be left, as far as known (none: not known).
+        std::string copies;
+        for (const std::string& copy : o.keptCopies)
+            copies += (copies.empty() ? "" : ", ") + copy;
+        return Fail(StoreOutcome::Step::RemoveCopies, std::move(r), std::move(copies));
+    }
     o.copies = StoreOutcome::Copies::NotRemoved;
     return o;
 }

@@ -118,7 +118,8 @@ struct StoreOutcome {
         Download,        // the FTP download (`net`)
         Archive,         // the downloaded archive is not a timetable (`detail`)
         ServerDelete,    // the FTP deletion after an open (`net`)
-        RemoveCopies,    // the FTP deletion of the working copies after a delete (`net`)
+        RemoveCopies,    // the FTP deletion of the working copies after a delete or an open, the
+                         // timetable gone (`net`; `detail`: the copies that may be left, if known)
     };
     Step step = Step::None;
     net::Result net;
@@ -168,6 +169,9 @@ public:
     const NetworkSettings& Settings() const { return settings_; }
     // The callback of the transfers from now on (a window's Cancel).
     void SetProgress(net::Progress progress) { progress_ = std::move(progress); }
+    // Who sees a wait for another program's save or read of a local copy,
+    // and hears that no lock can be had there (the main window's host).
+    void SetHost(Host& host) { host_ = &host; }
     // The missing setting, empty when the store is configured.
     std::string Missing() const { return MissingStoreSetting(settings_); }
     // <start folder>/nube and the paths of a name's files in it.
@@ -190,9 +194,11 @@ public:
 
 private:
     StoreOutcome Notice(StoreScript script, const std::string& name);
-    // Deletes every working copy of the timetable `name` on the server;
-    // what the server keeps is named in the outcome, a failure is `step`'s.
-    StoreOutcome RemoveCopies(const std::string& name, StoreOutcome::Step step);
+    // Deletes every working copy of the timetable `name` on the server, once
+    // the timetable itself is gone from it; what the server keeps is named
+    // in the outcome, and so are, on a failure (RemoveCopies), the copies
+    // that may be left (`detail`, empty when that is not known).
+    StoreOutcome RemoveCopies(const std::string& name);
     // The members of a downloaded archive of the timetable `name`, checked.
     StoreOutcome ReadArchive(const std::string& archive, const std::string& name, std::vector<zip::Member>& members,
                              bool& withSettings);
@@ -208,6 +214,7 @@ private:
     NetworkSettings settings_;
     std::string folder_;
     net::Progress progress_;
+    Host* host_;
     net::FtpClient ftp_;
 };
 

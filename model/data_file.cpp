@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "model/connections.h"
 #include "model/data_file_legacy.h"
 #include "model/grids.h"
@@ -863,19 +865,41 @@ DataSetLock::State LockDataSet(Host& host, const std::string& dataFile, DataSetL
     const DataSetLock::State state = lock.Lock(dataFile, mode, wait, &shown);
     shown.WaitOver();
     if (state == DataSetLock::State::None && lock.TellUnlocked()) {
-        const int e = lock.error();
-        const FileError cause = e == ELOOP || e == EISDIR || e == ENODEV ? FileError{FileError::Kind::NotRegular, e}
-                                : e == EACCES || e == EPERM               ? FileError{FileError::Kind::ReadOnly, e}
-                                                                          : FileError{FileError::Kind::System, e};
+        // Without the lock a save and a read of another program are no
+        // longer kept apart: either may meet the other half done.
         host.ShowMessage(FormattedMessage(host, "SSinBloqueo",
                                           "No se puede bloquear el horario %s con el archivo %s: %s. Se guarda y se "
                                           "lee sin bloqueo: si otro programa lo guarda a la vez, uno de los dos "
-                                          "guardados puede perderse.",
+                                          "guardados puede perderse, y una lectura que coincida con un guardado "
+                                          "puede encontrarlo a medias (los datos de uno con los ajustes de otro).",
                                           Utf8ToCp1252(ExtractFileName(dataFile)), Utf8ToCp1252(lock.file()),
-                                          FileCauseText(host, cause, true)),
+                                          LockFileCauseText(host, lock)),
                          CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
     }
     return state;
+}
+
+std::string LockFileCauseText(Host& host, const RecordLock& lock)
+{
+    // Something else in the lock file's place, named as what it is.
+    struct stat st {};
+    if (!lock.file().empty() && ::lstat(lock.file().c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return MessageText(host, "SCausaEnlace", "es un enlace simbólico, que no se sigue");
+        if (S_ISDIR(st.st_mode))
+            return FileCauseText(host, {FileError::Kind::System, EISDIR}, true);
+        if (S_ISFIFO(st.st_mode))
+            return MessageText(host, "SCausaTuberia", "es una tubería (FIFO)");
+        if (S_ISSOCK(st.st_mode))
+            return MessageText(host, "SCausaSocket", "es un socket");
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return MessageText(host, "SCausaDispositivo", "es un dispositivo");
+    }
+    const int e = lock.error();
+    const FileError cause = e == ELOOP || e == EISDIR || e == ENODEV ? FileError{FileError::Kind::NotRegular, e}
+                            : e == EACCES || e == EPERM               ? FileError{FileError::Kind::ReadOnly, e}
+                                                                      : FileError{FileError::Kind::System, e};
+    return FileCauseText(host, cause, true);
 }
 
 DataSetLock::State LockDataSet(Model& m, const std::string& dataFile, DataSetLock::Mode mode, DataSetLock& lock)

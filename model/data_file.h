@@ -233,6 +233,10 @@ DataSetLock::State LockDataSet(Host& host, const std::string& dataFile, DataSetL
                                std::chrono::milliseconds wait, DataSetLock& lock);
 // The same with the model's host and DataFileServices::LockWait.
 DataSetLock::State LockDataSet(Model& m, const std::string& dataFile, DataSetLock::Mode mode, DataSetLock& lock);
+// Why `lock` could not be taken (after None), as the notice says it: what
+// stands in the lock file's place (a link, a folder, a pipe, a socket, a
+// device), or the cause of the failure.
+std::string LockFileCauseText(Host& host, const RecordLock& lock);
 // Why a lock was not had (after Busy): what the other program was doing.
 FileError BusyError(const DataSetLock& lock);
 

@@ -20,6 +20,20 @@ int Host::ShowMessage(std::string_view, std::string_view, MessageButtons buttons
 void Host::ShowStatus(std::string_view) {}
 void Host::SetBusy(bool) {}
 void Host::ShowOutOfMemory(std::string_view) {}
+void Host::PaintWhileWaiting() {}
+
+namespace {
+
+// How many waits for a lock are painting the windows now, in this thread
+// (the windows' thread: what the event loop runs is run there).
+thread_local int paintingWaits = 0;
+
+} // namespace
+
+bool InLockWait()
+{
+    return paintingWaits > 0;
+}
 
 BusyIndication::BusyIndication(Host& host, std::string_view suffix) : host_(host)
 {
@@ -44,6 +58,15 @@ void ShownLockWait::Waiting(LockHolder holder)
         host_.SetBusy(true);
     shown_ = true;
     host_.ShowStatus(line_(holder));
+}
+
+void ShownLockWait::StillWaiting()
+{
+    ++paintingWaits;
+    struct Done {
+        ~Done() { --paintingWaits; }
+    } done;
+    host_.PaintWhileWaiting();
 }
 
 void ShownLockWait::WaitOver()

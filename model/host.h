@@ -40,6 +40,11 @@ public:
     virtual void SetBusy(bool busy);
     // "MEMORIA INSUFICIENTE " with the place tag, e.g. "EN NUMERAR 4".
     virtual void ShowOutOfMemory(std::string_view placeTag);
+    // Called again and again while a wait for another program's lock lasts
+    // (ShownLockWait), so that the windows keep painting: what the window
+    // system and the program's timers ask is done, what the user does is
+    // kept for after the wait. Nothing by default.
+    virtual void PaintWhileWaiting();
 
     // The do-nothing host every fresh model starts with.
     static Host& Null();
@@ -60,8 +65,9 @@ private:
 
 // A wait for another program's lock, shown through the host while it lasts:
 // the busy cursor, and in panel 0 of the status line the text `line` gives
-// for what the other program does (Windows-1252). The line is emptied and
-// the cursor given back when the wait ends.
+// for what the other program does (Windows-1252); the windows keep painting
+// meanwhile (Host::PaintWhileWaiting, with InLockWait true). The line is
+// emptied and the cursor given back when the wait ends.
 class ShownLockWait : public LockWaitShow {
 public:
     ShownLockWait(Host& host, std::function<std::string(LockHolder)> line);
@@ -69,6 +75,7 @@ public:
     ShownLockWait(const ShownLockWait&) = delete;
     ShownLockWait& operator=(const ShownLockWait&) = delete;
     void Waiting(LockHolder holder) override;
+    void StillWaiting() override;
     void WaitOver() override;
 
 private:
@@ -76,6 +83,13 @@ private:
     std::function<std::string(LockHolder)> line_;
     bool shown_ = false;
 };
+
+// True while a wait for another program's lock lets the windows paint: the
+// save, read or export that waits is still under way, so whatever runs from
+// the event loop meanwhile (a timer, a call queued for later) starts no
+// command and no save of its own; it does so after the wait, or at its next
+// turn.
+bool InLockWait();
 
 // The three captions (Windows-1252, at most 49 characters) of the message
 // boxes.

@@ -54,6 +54,8 @@ Attempt TryWhileBusy(const std::function<Attempt()>& attempt, std::chrono::milli
             shown = true;
             showing = a.holder;
         }
+        if (show)
+            show->StillWaiting();
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now,
                                                                                   std::chrono::milliseconds(20)));
     }
@@ -90,21 +92,6 @@ FolderLock::State FolderLock::Lock(const std::string& path, bool wait)
     return State::None;
 }
 
-FolderLock::State FolderLock::Lock(const std::string& path, std::chrono::milliseconds wait, LockWaitShow* show)
-{
-    const Attempt a = TryWhileBusy(
-        [&] {
-            switch (Lock(path, false)) {
-            case State::Held: return Attempt{Attempt::Kind::Held};
-            case State::Busy: return Attempt{Attempt::Kind::Busy};
-            case State::None: break;
-            }
-            return Attempt{};
-        },
-        wait, show);
-    return a.kind == Attempt::Kind::Held ? State::Held : a.kind == Attempt::Kind::Busy ? State::Busy : State::None;
-}
-
 void FolderLock::Unlock()
 {
     if (fd_ >= 0)
@@ -126,7 +113,7 @@ bool LeftStagingFolder(const std::string& path, FolderLock& lock)
     return true;
 }
 
-// ---- The lock of a data set ------------------------------------------------------
+// ---- Record locks on files of the program's own -----------------------------------
 
 namespace {
 
@@ -206,6 +193,12 @@ struct flock WholeFile(short type)
     return fl;
 }
 
+RecordLockHook& LockHook()
+{
+    static RecordLockHook hook;
+    return hook;
+}
+
 // 0, or the errno of the refusal (EAGAIN or EACCES: another holds it).
 int SetLock(int fd, short type)
 {
@@ -235,19 +228,35 @@ LockHolder HolderOf(int fd, short type)
     return fl.l_type == F_WRLCK ? LockHolder::Writing : fl.l_type == F_RDLCK ? LockHolder::Reading : LockHolder::Unknown;
 }
 
+// What a lock file made now is made with: the rights of `like` (see
+// RecordLock::Lock).
+NewFileRights LockFileRights(const std::string& like)
+{
+    NewFileRights rights;
+    struct stat st {};
+    if (like.empty() || ::stat(like.c_str(), &st) != 0)
+        return rights;
+    if (S_ISREG(st.st_mode)) {
+        rights.mode = st.st_mode & 0666;
+        rights.like = like;
+    } else if (S_ISDIR(st.st_mode)) {
+        rights.mode = st.st_mode & 0666;
+    }
+    return rights;
+}
+
 // Opens the lock file `file` for reading and writing, or only for reading
 // where a reader may not write it; a writer makes it when it is missing,
-// with the rights of `dataFile`. -1 with `error` set when it cannot be
-// opened (ENOENT: a reader found none), or is not a regular file (a link, a
+// with the rights of `like`. -1 with `error` set when it cannot be opened
+// (ENOENT: a reader found none), or is not a regular file (a link, a
 // folder, a pipe put in its place).
-int OpenLockFile(const std::string& file, const std::string& dataFile, DataSetLock::Mode mode, bool& writable,
-                 int& error)
+int OpenLockFile(const std::string& file, const std::string& like, RecordLock::Mode mode, bool& writable, int& error)
 {
     constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     for (int attempt = 0; attempt < 10; ++attempt) {
         int fd = ::open(file.c_str(), O_RDWR | kFlags);
         writable = fd >= 0;
-        if (fd < 0 && (errno == EACCES || errno == EROFS) && mode == DataSetLock::Mode::Read)
+        if (fd < 0 && (errno == EACCES || errno == EROFS) && mode == RecordLock::Mode::Read)
             fd = ::open(file.c_str(), O_RDONLY | kFlags);
         if (fd >= 0) {
             struct stat st {};
@@ -257,17 +266,11 @@ int OpenLockFile(const std::string& file, const std::string& dataFile, DataSetLo
             ::close(fd);
             return -1;
         }
-        if (errno != ENOENT || mode == DataSetLock::Mode::Read) {
+        if (errno != ENOENT || mode == RecordLock::Mode::Read) {
             error = errno;
             return -1;
         }
-        NewFileRights rights;
-        struct stat data {};
-        if (::stat(dataFile.c_str(), &data) == 0 && S_ISREG(data.st_mode)) {
-            rights.mode = data.st_mode & 0666;
-            rights.like = dataFile;
-        }
-        if (!FileOps::System().WriteNew(file, {}, rights) && errno != EEXIST) {
+        if (!FileOps::System().WriteNew(file, {}, LockFileRights(like)) && errno != EEXIST) {
             error = errno;
             return -1;
         }
@@ -278,34 +281,41 @@ int OpenLockFile(const std::string& file, const std::string& dataFile, DataSetLo
 
 // One try at the lock file `file` for `mode`, for the holder `key` names
 // once held.
-Attempt TryLockFile(const std::string& file, const std::string& dataFile, DataSetLock::Mode mode, FileKey& key)
+Attempt TryLockFile(const std::string& file, const std::string& like, RecordLock::Mode mode, FileKey& key)
 {
-    const short type = mode == DataSetLock::Mode::Read ? F_RDLCK : F_WRLCK;
+    const short type = mode == RecordLock::Mode::Read ? F_RDLCK : F_WRLCK;
     std::lock_guard<std::mutex> guard(HeldMutex());
+    // 0, or why `file` (open as `fd`) cannot be locked for `kind` now.
+    const auto take = [&](int fd, short kind) {
+        if (const RecordLockHook& hook = LockHook())
+            if (const int e = hook(file); e != 0)
+                return e;
+        return SetLock(fd, kind);
+    };
     for (int attempt = 0; attempt < 10; ++attempt) {
         struct stat st {};
         if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (HeldLockFile* h = FindHeld(KeyOf(st))) {
                 // Held by this process already: taken again, for writing
                 // too once no other program reads.
-                if (mode == DataSetLock::Mode::Write && h->writers == 0) {
+                if (mode == RecordLock::Mode::Write && h->writers == 0) {
                     if (!h->writable)
                         return {Attempt::Kind::None, LockHolder::Unknown, EACCES};
-                    if (const int e = SetLock(h->fd, F_WRLCK); e != 0)
+                    if (const int e = take(h->fd, F_WRLCK); e != 0)
                         return KeptByAnother(e) ? Attempt{Attempt::Kind::Busy, HolderOf(h->fd, F_WRLCK)}
                                                 : Attempt{Attempt::Kind::None, LockHolder::Unknown, e};
                 }
-                ++(mode == DataSetLock::Mode::Read ? h->readers : h->writers);
+                ++(mode == RecordLock::Mode::Read ? h->readers : h->writers);
                 key = h->key;
                 return {Attempt::Kind::Held};
             }
         }
         bool writable = false;
         int error = 0;
-        const int fd = OpenLockFile(file, dataFile, mode, writable, error);
+        const int fd = OpenLockFile(file, like, mode, writable, error);
         if (fd < 0)
             return {Attempt::Kind::None, LockHolder::Unknown, error};
-        if (const int e = SetLock(fd, type); e != 0) {
+        if (const int e = take(fd, type); e != 0) {
             const Attempt a = KeptByAnother(e) ? Attempt{Attempt::Kind::Busy, HolderOf(fd, type)}
                                                : Attempt{Attempt::Kind::None, LockHolder::Unknown, e};
             ::close(fd);
@@ -319,25 +329,25 @@ Attempt TryLockFile(const std::string& file, const std::string& dataFile, DataSe
             continue;
         }
         key = KeyOf(held);
-        HeldLockFiles().push_back({key, fd, writable, mode == DataSetLock::Mode::Read ? 1 : 0,
-                                   mode == DataSetLock::Mode::Write ? 1 : 0});
+        HeldLockFiles().push_back({key, fd, writable, mode == RecordLock::Mode::Read ? 1 : 0,
+                                   mode == RecordLock::Mode::Write ? 1 : 0});
         return {Attempt::Kind::Held};
     }
     return {Attempt::Kind::None, LockHolder::Unknown, EAGAIN};
 }
 
-void ReleaseLockFile(const FileKey& key, DataSetLock::Mode mode)
+void ReleaseLockFile(const FileKey& key, RecordLock::Mode mode)
 {
     std::lock_guard<std::mutex> guard(HeldMutex());
     std::vector<HeldLockFile>& held = HeldLockFiles();
     for (auto it = held.begin(); it != held.end(); ++it) {
         if (it->key != key)
             continue;
-        --(mode == DataSetLock::Mode::Read ? it->readers : it->writers);
+        --(mode == RecordLock::Mode::Read ? it->readers : it->writers);
         if (it->readers + it->writers <= 0) {
             ::close(it->fd);
             held.erase(it);
-        } else if (mode == DataSetLock::Mode::Write && it->writers == 0) {
+        } else if (mode == RecordLock::Mode::Write && it->writers == 0) {
             (void)SetLock(it->fd, F_RDLCK);   // a downgrade is never refused
         }
         return;
@@ -385,18 +395,16 @@ bool IsDataSetLockName(std::string_view entry)
     return entry.size() > kLockMark.size() && entry.front() == '.' && entry.ends_with(kLockMark);
 }
 
-DataSetLock::State DataSetLock::Lock(const std::string& dataFile, Mode mode, std::chrono::milliseconds wait,
-                                     LockWaitShow* show)
+RecordLock::State RecordLock::Lock(const std::string& file, const std::string& like, Mode mode,
+                                   std::chrono::milliseconds wait, LockWaitShow* show)
 {
     Unlock();
     holder_ = LockHolder::Unknown;
     error_ = 0;
-    const fs::path real = RealDataFile(dataFile);
-    file_ = LockPathOf(real);
+    file_ = file;
     if (file_.empty())
         return State::None;
-    const std::string data = real.string();
-    const Attempt a = TryWhileBusy([&] { return TryLockFile(file_, data, mode, key_); }, wait, show);
+    const Attempt a = TryWhileBusy([&] { return TryLockFile(file_, like, mode, key_); }, wait, show);
     switch (a.kind) {
     case Attempt::Kind::Held:
         held_ = true;
@@ -412,14 +420,14 @@ DataSetLock::State DataSetLock::Lock(const std::string& dataFile, Mode mode, std
     return State::None;
 }
 
-void DataSetLock::Unlock()
+void RecordLock::Unlock()
 {
     if (held_)
         ReleaseLockFile(key_, mode_);
     held_ = false;
 }
 
-bool DataSetLock::UpgradeNow()
+bool RecordLock::UpgradeNow()
 {
     if (!held_ || mode_ == Mode::Write)
         return held_;
@@ -433,7 +441,7 @@ bool DataSetLock::UpgradeNow()
     return true;
 }
 
-bool DataSetLock::TellUnlocked() const
+bool RecordLock::TellUnlocked() const
 {
     if (held_ || error_ == 0 || absent() || file_.empty())
         return false;
@@ -444,6 +452,19 @@ bool DataSetLock::TellUnlocked() const
     static std::set<std::string> told;
     std::lock_guard<std::mutex> guard(mutex);
     return told.insert(file_).second;
+}
+
+DataSetLock::State DataSetLock::Lock(const std::string& dataFile, Mode mode, std::chrono::milliseconds wait,
+                                     LockWaitShow* show)
+{
+    const fs::path real = RealDataFile(dataFile);
+    return RecordLock::Lock(LockPathOf(real), real.string(), mode, wait, show);
+}
+
+void SetRecordLockHook(RecordLockHook hook)
+{
+    std::lock_guard<std::mutex> guard(HeldMutex());
+    LockHook() = std::move(hook);
 }
 
 } // namespace zw

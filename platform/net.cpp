@@ -1189,21 +1189,42 @@ Result FtpClient::DeleteWorkNames(std::string_view remotePath, std::vector<std::
     std::vector<std::string> names;
     if (Result r = WorkNamesOf(remotePath, names); !r)
         return r;
+    if (names.empty())
+        return {};
     const auto split = SplitRemote(remotePath);
     const std::string folder(split.first), target(split.second);
     // New files first: once none is left, nothing can bring the file back.
     std::stable_partition(names.begin(), names.end(), [](const std::string& n) { return !UploadWorkName(n)->aside; });
-    for (const std::string& n : names) {
+    // What the server keeps of those done, as far as this client knows.
+    std::vector<std::string> left;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& n = names[i];
         const Result r = Delete(folder + n);
+        std::string now = n;
         if (!r && !UploadWorkName(n)->aside && !HaltsOperation(r)) {
             // Kept by the server: as an old copy's name it is never taken
             // for an upload to finish.
-            (void)Rename(folder + n, folder + WorkName(target, NewUploadDigits(), true));
+            const std::string aside = WorkName(target, NewUploadDigits(), true);
+            if (Rename(folder + n, folder + aside))
+                now = aside;
         }
-        if (!impl_->halted)
+        if (!impl_->halted) {
+            // Stopped: this one (its deletion may not have reached the
+            // server) and those after it may be there still.
+            kept = std::move(left);
+            kept.insert(kept.end(), names.begin() + static_cast<std::ptrdiff_t>(i), names.end());
+            std::sort(kept.begin(), kept.end());
             return impl_->halted;
+        }
+        if (!r)
+            left.push_back(now);
     }
-    return WorkNamesOf(remotePath, kept);
+    if (Result r = WorkNamesOf(remotePath, kept); !r) {
+        std::sort(left.begin(), left.end());
+        kept = std::move(left);
+        return r;
+    }
+    return {};
 }
 
 Result FtpClient::WorkNamesOf(std::string_view remotePath, std::vector<std::string>& names)

@@ -291,8 +291,11 @@ public:
     // New files go first; one the server will not delete is renamed to an
     // old copy's working name, which nothing ever brings back. `kept`
     // gets the working names of the file the server holds afterwards
-    // (none when it deleted everything). Nothing but working names of
-    // `remotePath` is touched.
+    // (none when it deleted everything, or there were none: then nothing
+    // is listed again). On a failure `kept` gets those that may be there
+    // still as far as this client knows: none when the failure came before
+    // any was found (whether there are some is not known then). Nothing but
+    // working names of `remotePath` is touched.
     Result DeleteWorkNames(std::string_view remotePath, std::vector<std::string>& kept);
     // The working names of uploads of `remotePath` that the server holds
     // (bare names, in name order, so the earliest upload's first).

@@ -19,6 +19,7 @@
 #include "shell/ui/cp1252_text.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/named_widgets.h"
+#include "shell/ui/qt_host.h"
 
 namespace zw {
 
@@ -88,10 +89,16 @@ ConverterWizardForm::ConverterWizardForm(TMainForm& main, ConverterDirection dir
     process_ = std::make_unique<QtConverterProcess>();
     wizard_ = std::make_unique<ConverterWizard>(direction, main.host(), *process_, p.dm.StartFolder,
                                                 ProgramIniPath(p.app), p.dm.ExchangeFolder);
-    process_->ended = [this] { Act([this] { wizard_->ProcessEnded(); }); };
+    // Neither the converter's end nor the clock acts inside a wait for
+    // another program's lock: the end once the wait is over, the clock at
+    // its next tick.
+    process_->ended = [this] { RunOutsideLockWait(this, [this] { Act([this] { wizard_->ProcessEnded(); }); }); };
     timer_ = new QTimer(this);
     timer_->setInterval(kTickMs);
-    connect(timer_, &QTimer::timeout, this, [this] { Act([this] { wizard_->Tick(); }); });
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (!InLockWait())
+            Act([this] { wizard_->Tick(); });
+    });
 
     LTexto11 = NamedLabel(this, "LTexto11",
                           import ? QString::fromUtf8("Antes de efectuar este proceso, es necesario que exporte desde su "

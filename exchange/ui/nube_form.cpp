@@ -43,6 +43,7 @@ TFormNube::TFormNube(TMainForm& main, std::unique_ptr<CloudStore> store)
 {
     Build();
     store_->SetProgress(watch_.Progress());
+    store_->SetHost(main_.host());
 }
 
 TFormNube::~TFormNube() = default;
@@ -142,8 +143,10 @@ void TFormNube::showEvent(QShowEvent* event)
     if (!listAsked_) {
         listAsked_ = true;
         QTimer::singleShot(0, this, [this] {
-            if (!listed_)
-                LoadList();
+            RunOutsideLockWait(this, [this] {
+                if (!listed_)
+                    LoadList();
+            });
         });
     }
 }

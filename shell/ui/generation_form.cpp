@@ -31,6 +31,7 @@
 #include "shell/ui/changes_form.h"
 #include "shell/ui/conditions_weights_form.h"
 #include "shell/ui/fonts.h"
+#include "shell/ui/qt_host.h"
 #include "shell/ui/translate_form.h"
 #include "shell/ui/wizard_form.h"
 
@@ -694,6 +695,16 @@ void TFormGenerar::reject()
 
 void TFormGenerar::BGenerarClick()
 {
+    if (InLockWait()) {
+        // A resume queued before a wait for another program's lock (the
+        // run's copy of the data set) reached now: it runs once that wait
+        // is over.
+        RunOutsideLockWait(this, [this] {
+            if (!closed_)
+                BGenerarClick();
+        });
+        return;
+    }
     if (runDepth_ > 0) {
         // The run of a skipped session is still on its way out: it resumes
         // when that run has returned.
@@ -728,6 +739,10 @@ void TFormGenerar::Timer1Timer()
 {
     UpdateClocks();
     FlushLabels();
+    // Inside a wait for another program's lock the run is neither stopped
+    // nor resumed: the next tick after it decides.
+    if (InLockWait())
+        return;
     // The resume runs from the event loop once this handler has returned:
     // a timer does not fire again while its own handler runs. A run that
     // is still reporting its failed ring is left to finish first.

@@ -743,8 +743,11 @@ void TMainForm::AppIdle()
 {
     // The message of a failed copy runs the event loop, and with it this
     // hook (of any main window): the tick that shows it stays the last one.
+    // Nor is a copy made inside a wait for another program's lock (the
+    // save, read or export that waits is still under way): a later tick
+    // makes it.
     static bool ticking = false;
-    if (!allocated_ || ticking)
+    if (!allocated_ || ticking || InLockWait())
         return;
     const QScopedValueRollback<bool> once(ticking, true);
     const std::string path = BackupPath();

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/codepage.h"
 
@@ -51,6 +53,25 @@ protected:
 private:
     const AnswerTexts& answers_;
 };
+
+// While a wait paints the windows, a window's close that the window system
+// asks meanwhile (its title bar's button, the window manager's menu) is
+// refused, as the user's clicks wait: it would start a command inside the
+// wait. The user asks again once it is over.
+class RefuseCloses : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && qobject_cast<QWindow*>(watched)) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// How often an action kept for after a wait looks whether the wait is over.
+constexpr int kAfterWaitMs = 50;
 
 } // namespace
 
@@ -131,6 +152,27 @@ void QtHost::ShowStatus(std::string_view text)
     // wait for another program's lock) keeps the window's thread busy.
     if (statusBar_->isVisible())
         statusBar_->repaint();
+}
+
+void QtHost::PaintWhileWaiting()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    RefuseCloses refuse;
+    app->installEventFilter(&refuse);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    app->removeEventFilter(&refuse);
+}
+
+void RunOutsideLockWait(QObject* context, std::function<void()> action)
+{
+    if (!InLockWait()) {
+        action();
+        return;
+    }
+    QTimer::singleShot(kAfterWaitMs, context,
+                       [context, action = std::move(action)]() mutable { RunOutsideLockWait(context, std::move(action)); });
 }
 
 void QtHost::SetBusy(bool busy)

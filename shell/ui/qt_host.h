@@ -5,8 +5,11 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include "shell/language.h"
 
+class QObject;
 class QStatusBar;
 class QWidget;
 
@@ -34,11 +37,21 @@ public:
                     MessageIcon icon) override;
     void ShowStatus(std::string_view text) override;
     void SetBusy(bool busy) override;
+    // The events of the window system and of the program's timers, without
+    // the user's input (kept for after the wait) and with no window closed
+    // meanwhile.
+    void PaintWhileWaiting() override;
 
 private:
     QPointer<QWidget> window_;
     QPointer<QStatusBar> statusBar_;
     int busyDepth_ = 0;
 };
+
+// Runs `action` now or, while a wait for another program's lock paints the
+// windows (InLockWait), once it is over: what a timer or a call queued for
+// later starts (a save, a command) never runs inside a wait. Dropped with
+// `context`.
+void RunOutsideLockWait(QObject* context, std::function<void()> action);
 
 } // namespace zw

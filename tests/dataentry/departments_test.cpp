@@ -38,6 +38,7 @@
 #include "model/lookup.h"
 #include "model/session_plans.h"
 #include "platform/file_steps.h"
+#include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
 #include "platform/processes.h"
 #include "platform/staging.h"
@@ -1003,6 +1004,9 @@ void ReachableByAll(const fs::path& folder)
 struct ExchangeTest : DepartTest {
     dbf::testing::TempDir other;
     std::string Exchange() { return DepartExchangeFolder(*dm); }
+    // The name of the exchange folder's lock file, which stays there once
+    // an export or an import has made it.
+    std::string LockName() { return fs::path(DepartExchangeLockPath(Exchange())).filename().string(); }
 
     // MAT with three teachers and four active lines (and one inactive).
     void Department()
@@ -1125,8 +1129,8 @@ TEST_F(ExchangeTest, TheExportWritesTheFourTablesAndCopiesThemInLowerCase)
     planning->BExportarDepartClick();
     EXPECT_EQ(dview.prompts, (std::vector<std::string>{"Seleccione un destino"}));
     EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
-    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
-                                                           "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{LockName(), "AsigDeProf.dbf", "AsigDeProf.mdx",
+                                                           "Depart.dbf", "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
                                                            "asigdepart.mdx"}));
     EXPECT_EQ(Files(other.path()), (std::vector<std::string>{"asigdepart.dbf", "asigdepart.mdx", "asigdeprof.dbf",
                                                              "asigdeprof.mdx", "depart.dbf", "profe.dbf",
@@ -1214,8 +1218,9 @@ TEST_F(ExchangeTest, OnlyTheProgramsOwnStagingFoldersAreTakenForLeftovers)
         EXPECT_EQ(dbf::testing::ReadAll(folder + "/Profe.dbf"), "mío") << folder;
         EXPECT_EQ(dbf::testing::ReadAll(folder + "/notas.txt"), "notas") << folder;
     }
-    std::vector<std::string> expected = {".zw-departamento-aB12cD", lookAlike, "AsigDeProf.dbf", "AsigDeProf.mdx",
-                                         "Depart.dbf", "Profe.dbf", "Profe.mdx", "asigdepart.dbf", "asigdepart.mdx"};
+    std::vector<std::string> expected = {".zw-departamento-aB12cD", lookAlike, LockName(), "AsigDeProf.dbf",
+                                         "AsigDeProf.mdx", "Depart.dbf", "Profe.dbf", "Profe.mdx",
+                                         "asigdepart.dbf", "asigdepart.mdx"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Files(Exchange()), expected);
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
@@ -1245,9 +1250,9 @@ TEST_F(ExchangeTest, TheExportWorksWhenTheFolderIsALinkToAnotherFileSystem)
     planning->BExportarDepartClick();
     EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
     EXPECT_TRUE(fs::is_symlink(Exchange()));
-    EXPECT_EQ(Files(target), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf", "Profe.dbf",
-                                                       "Profe.mdx", "asigdepart.dbf", "asigdepart.mdx", "leeme.txt",
-                                                       "sub"}));
+    EXPECT_EQ(Files(target), (std::vector<std::string>{LockName(), "AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
+                                                       "Profe.dbf", "Profe.mdx", "asigdepart.dbf", "asigdepart.mdx",
+                                                       "leeme.txt", "sub"}));
     EXPECT_EQ(dbf::testing::ReadAll(target + "/sub/a.txt"), "a");
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
     EXPECT_EQ(Rows(other.path(), "profe.dbf").size(), 3u);
@@ -1269,7 +1274,7 @@ TEST_F(ExchangeTest, TheExportRemovesNothingItDidNotWrite)
     EXPECT_NE(host.shown[0].find("No se ha podido escribir " + Exchange() + "/Profe.dbf."), std::string::npos)
         << host.shown[0];
     EXPECT_NE(host.shown[0].find("Ya hay una carpeta con ese nombre."), std::string::npos) << host.shown[0];
-    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"Profe.dbf"}));
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{LockName(), "Profe.dbf"}));
     EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/Profe.dbf/dentro.txt"), "mio");
     EXPECT_TRUE(fs::is_empty(other.path()));
 
@@ -1289,9 +1294,9 @@ TEST_F(ExchangeTest, TheExportRemovesNothingItDidNotWrite)
     } movable{fixed, root};
     planning->BExportarDepartClick();
     EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
-    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{"AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
-                                                           "PROFE.DBF", "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
-                                                           "asigdepart.mdx", "fijo"}));
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{LockName(), "AsigDeProf.dbf", "AsigDeProf.mdx",
+                                                           "Depart.dbf", "PROFE.DBF", "Profe.dbf", "Profe.mdx",
+                                                           "asigdepart.dbf", "asigdepart.mdx", "fijo"}));
     EXPECT_EQ(dbf::testing::ReadAll(Exchange() + "/PROFE.DBF/dentro.txt"), "mio");
     EXPECT_EQ(dbf::testing::ReadAll(fixed + "/b.txt"), "b");
     EXPECT_EQ(Rows(Exchange(), "Profe.dbf").size(), 3u);
@@ -1919,6 +1924,14 @@ TEST_F(ExchangeTest, BesideAStoppedExportTheOthersWaitAndEndWithTheirMessage)
     ASSERT_EQ(::read(there[0], &c, 1), 1);
     const std::vector<std::string> stopped = StagingFolders();
     ASSERT_EQ(stopped.size(), 1u);
+    // The other holds a record lock on the folder's lock file, the kind a
+    // network file system passes to its server; not a lock of the folder.
+    if (fs::exists("/proc/locks")) {
+        const std::vector<std::string> locks = zw::testing::LocksOn(DepartExchangeLockPath(Exchange()));
+        ASSERT_EQ(locks.size(), 1u);
+        EXPECT_TRUE(locks[0] == "OFDLCK WRITE" || locks[0] == "POSIX WRITE") << locks[0];
+        EXPECT_TRUE(zw::testing::LocksOn(Exchange()).empty()) << "the folder itself is locked";
+    }
 
     StatusHost waiting;
     m.host = &waiting;
@@ -1946,6 +1959,91 @@ TEST_F(ExchangeTest, BesideAStoppedExportTheOthersWaitAndEndWithTheirMessage)
     EXPECT_EQ(State(), SetState::New);
     EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
     ExpectNoStagingIn(Exchange());
+}
+
+// The folder's lock file: hidden, of a name no data set's lock has and no
+// staging folder's mark; made by the first export, never copied out nor in
+// (the copy out takes the tables, the import only tables), and kept by
+// every export and start. A start with nothing to put right makes none.
+TEST_F(ExchangeTest, TheFolderLockFileIsTheProgramsOwnAndStays)
+{
+    Department();
+    const std::string lockFile = DepartExchangeLockPath(Exchange());
+    ASSERT_FALSE(lockFile.empty());
+    const std::string name = fs::path(lockFile).filename().string();
+    EXPECT_EQ(fs::path(lockFile).parent_path(), fs::path(Exchange()));
+    EXPECT_EQ(name.front(), '.');
+    EXPECT_FALSE(IsDataSetLockName(name));
+    EXPECT_FALSE(IsStagingName(name, ".zw-departamento-"));
+
+    fs::create_directories(Exchange());
+    Restart();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lockFile))) << "a start with nothing to put right made it";
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lockFile)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(other.path() + "/" + name)));
+    EXPECT_EQ(Files(Exchange()), (std::vector<std::string>{name, "AsigDeProf.dbf", "AsigDeProf.mdx", "Depart.dbf",
+                                                           "Profe.dbf", "Profe.mdx", "asigdepart.dbf",
+                                                           "asigdepart.mdx"}));
+    Restart();
+    planning->BImportarDepartClick();
+    planning->BExportarDepartClick();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lockFile)));
+    if (fs::exists("/proc/locks")) {
+        EXPECT_TRUE(zw::testing::LocksOn(lockFile).empty()) << "a lock stayed held";
+    }
+}
+
+// Where the exchange folder's file system or server keeps no record locks
+// (every lock call refused), exports and an import go on unlocked and the
+// user is told once, naming the folder, its lock file and why, and what
+// may happen meanwhile.
+TEST_F(ExchangeTest, WhereNoLockCanBeHadTheUserIsToldOnce)
+{
+    Department();
+    const zw::testing::NoRecordLocks none;
+    dview.folder = other.path();
+    planning->BExportarDepartClick();
+    planning->BExportarDepartClick();
+    EXPECT_EQ(none.calls, 6);   // taken before staging, before moving in, for the copy out
+    const std::string told = "No se puede bloquear la carpeta de intercambio " + Exchange() + " con el archivo "
+                             + DepartExchangeLockPath(Exchange())
+                             + ": el sistema de archivos no admite bloqueos. Se exporta e importa sin bloqueo";
+    ASSERT_EQ(host.shown.size(), 3u) << ::testing::PrintToString(host.shown);
+    EXPECT_EQ(host.shown[0].find(told), 0u) << host.shown[0];
+    EXPECT_NE(host.shown[0].find("una importación puede leer tablas de exportaciones distintas"), std::string::npos)
+        << host.shown[0];
+    EXPECT_EQ(host.shown[1], "Proceso terminado");
+    EXPECT_EQ(host.shown[2], "Proceso terminado");
+    EXPECT_EQ(Rows(other.path(), "asigdeprof.dbf").size(), 12u);
+    host.shown.clear();
+    planning->BImportarDepartClick();
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
+}
+
+// Something else in the place of the folder's lock file (a link) is never
+// followed nor changed: the export goes on unlocked and says what stands
+// there.
+TEST_F(ExchangeTest, ALinkInTheLockFilePlaceIsNamedAndNotFollowed)
+{
+    Department();
+    fs::create_directories(Exchange());
+    const std::string target = other.File("suyo");
+    dbf::testing::WriteAll(target, "suyo");
+    fs::create_symlink(target, DepartExchangeLockPath(Exchange()));
+    ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+    ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_NE(host.shown[0].find(DepartExchangeLockPath(Exchange()) + ": es un enlace simbólico, que no se sigue."),
+              std::string::npos)
+        << host.shown[0];
+    EXPECT_TRUE(fs::is_symlink(DepartExchangeLockPath(Exchange())));
+    EXPECT_EQ(dbf::testing::ReadAll(target), "suyo");
+    if (fs::exists("/proc/locks")) {
+        EXPECT_TRUE(zw::testing::LocksOn(target).empty());
+    }
 }
 
 // Exports in several processes at once: none takes another's staging
@@ -2171,7 +2269,7 @@ TEST_F(ExchangeTest, TheExchangeFolderIsRefusedAsTargetAndAFailedCopyIsReported)
     dview.folder = Exchange();
     planning->BExportarDepartClick();
     EXPECT_EQ(host.shown, (std::vector<std::string>{"No se puede exportar a esta carpeta."}));
-    EXPECT_EQ(Files(Exchange()).size(), 7u);
+    EXPECT_EQ(Files(Exchange()).size(), 8u);   // the tables and the folder's lock file
 
     // A target file that may not be written.
     host.shown.clear();

@@ -1112,11 +1112,14 @@ TEST(StoreStall, AServerThatStopsAnsweringCostsAnOperationOneWait)
 
     // The commands of each operation; the cases: each of them, but for
     // the connection's own after the first operation, and for the goodbye
-    // its end sends.
+    // its end sends. Once an open has taken the timetable out of the store
+    // (its deletion), what fails is the deletion of its copies, as after a
+    // delete.
     struct Case {
         const Operation* op;
         size_t command;
         std::string name;
+        StoreOutcome::Step step;
     };
     std::vector<Case> cases;
     {
@@ -1135,9 +1138,13 @@ TEST(StoreStall, AServerThatStopsAnsweringCostsAnOperationOneWait)
             const auto connected = std::find(commands.begin(), commands.end(), "PWD");
             ASSERT_NE(connected, commands.end()) << op.name;
             const size_t first = cases.empty() ? 0 : static_cast<size_t>(connected - commands.begin()) + 1;
+            bool takenOut = false;
             for (size_t i = first; i < commands.size(); ++i) {
                 if (commands[i] != "QUIT")
-                    cases.push_back({&op, i + 1, commands[i]});
+                    cases.push_back({&op, i + 1, commands[i], takenOut ? StoreOutcome::Step::RemoveCopies : op.step});
+                // The open's first deletion is the timetable's (the record
+                // names the commands alone).
+                takenOut = takenOut || (op.step == StoreOutcome::Step::ServerDelete && commands[i] == "DELE");
             }
         }
     }
@@ -1163,7 +1170,7 @@ TEST(StoreStall, AServerThatStopsAnsweringCostsAnOperationOneWait)
                 o = c.op->run(store);
             }
             const auto took = std::chrono::steady_clock::now() - began;
-            EXPECT_EQ(o.step, c.op->step) << o.net.detail;
+            EXPECT_EQ(o.step, c.step) << o.net.detail;
             EXPECT_TRUE(net::HaltsOperation(o.net)) << o.net.detail;
             EXPECT_TRUE(o.net.cause == net::Cause::NoAnswer || o.net.cause == net::Cause::TooSlow)
                 << static_cast<int>(o.net.failure) << " " << o.net.detail;
@@ -1171,6 +1178,13 @@ TEST(StoreStall, AServerThatStopsAnsweringCostsAnOperationOneWait)
             EXPECT_TRUE(text.find("no ha respondido a tiempo") != std::string::npos
                         || text.find("se ha detenido") != std::string::npos)
                 << text;
+            // The server holds no copies of the timetable: none is named,
+            // nor said to be left.
+            if (o.step == StoreOutcome::Step::RemoveCopies) {
+                EXPECT_EQ(o.detail, "");
+                EXPECT_EQ(text.find("copias que dejaron"), std::string::npos) << text;
+                EXPECT_NE(text.find("no se ha podido comprobar si el servidor guarda"), std::string::npos) << text;
+            }
             EXPECT_EQ(s.servers.ReadFile(s.Log("ftp-after-stall.log")), "")
                 << "the operation went on after the server had stopped answering";
             // A hang is caught; a busy machine is not.
@@ -1182,6 +1196,62 @@ TEST(StoreStall, AServerThatStopsAnsweringCostsAnOperationOneWait)
         workers.emplace_back(worker);
     for (std::thread& t : workers)
         t.join();
+}
+
+// A delete whose server stops answering as it deletes a copy an earlier
+// save left (an old copy the server kept): the copy that may be left is
+// named, with the cause. Without copies (the cases above) none is named.
+TEST(StoreStall, ADeleteStoppedAmongTheCopiesNamesThoseThatMayBeLeft)
+{
+    TempDir certs;
+    StoreServers s;
+    ASSERT_TRUE(testing::MakeLoopbackCertificate(certs.path(), s.cert, s.key)) << "openssl (scripts/setup.sh)";
+    ASSERT_TRUE(s.Start(false));
+    s.settings.stallSeconds = s.settings.connectSeconds = 2;
+    std::string archive;
+    {
+        CloudStore store(s.settings, s.start);
+        ASSERT_TRUE(store.Save("h", SchoolVersion('A'), "ajustes", 1).ok());
+        archive = ReadAll(s.Server("h.zip"));
+    }
+    const std::string copy = "h.zip~zentawin-0000000000000001.anterior";
+    const auto reset = [&](const std::string& stall) {
+        ResetServer(s, kServerKinds[2], archive, "vieja");
+        fs::remove(s.servers.Log() + "/ftp-commands.log");
+        WriteAll(s.servers.Log() + "/ftp-stall.txt", stall);
+    };
+    // Where the delete deletes the copy: its only FTP deletion (the record
+    // names the commands alone), the timetable itself going by the store's
+    // request.
+    reset("count");
+    {
+        CloudStore store(s.settings, s.start);
+        ASSERT_TRUE(store.Delete("h").ok());
+    }
+    size_t at = 0;
+    {
+        std::ifstream in(s.servers.Log() + "/ftp-commands.log");
+        for (std::string line; std::getline(in, line) && at == 0;)
+            if (line.substr(line.find(' ') + 1) == "DELE")
+                at = static_cast<size_t>(std::stoul(line.substr(0, line.find(' '))));
+    }
+    ASSERT_GT(at, 0u) << "the delete did not delete the copy";
+
+    reset("stall " + std::to_string(at) + " copy");
+    StoreOutcome o;
+    {
+        CloudStore store(s.settings, s.start);
+        o = store.Delete("h");
+    }
+    EXPECT_EQ(o.step, StoreOutcome::Step::RemoveCopies);
+    EXPECT_EQ(o.detail, copy);
+    testing::RecordingHost host;
+    const std::string text = Cp1252ToUtf8(StoreFailureText(host, o));
+    EXPECT_NE(text.find("no se han podido borrar del servidor estas copias que dejaron sus guardados, que pueden "
+                        "seguir allí: " + copy + ". Causa: "),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(fs::exists(s.Server(copy)));
 }
 
 // A user who may neither delete nor rename over a file: what a save cannot

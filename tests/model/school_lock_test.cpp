@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +56,16 @@ public:
     {
         busy += on ? 1 : -1;
         busyShown += on ? 1 : 0;
+    }
+    // The windows painted while a wait lasts: whether each time it was
+    // inside a wait (InLockWait), and what to do then.
+    std::vector<bool> paints;
+    std::function<void()> onPaint;
+    void PaintWhileWaiting() override
+    {
+        paints.push_back(InLockWait());
+        if (onPaint)
+            onPaint();
     }
     // The lines that said the program waits for another.
     std::vector<std::string> WaitLines() const
@@ -252,7 +265,9 @@ TEST_F(SchoolLockTest, AReadOfASchoolWithoutItsLockFileLooksAgainForASaveThatBeg
 
 // Where no lock can be had in a folder this user may write (a folder took
 // the lock file's name), a save and a read go on unlocked and the user is
-// told once, naming the lock file and why; another school is told its own.
+// told once, naming the lock file and why, and what may happen: a save
+// lost, a read that meets another program's save half done; another
+// school is told its own.
 TEST_F(SchoolLockTest, ASchoolThatCannotBeLockedIsToldOnce)
 {
     const std::string lockFile = DataSetLockPath(escuela);
@@ -260,10 +275,13 @@ TEST_F(SchoolLockTest, ASchoolThatCannotBeLockedIsToldOnce)
     fs::create_directory(lockFile);
     EXPECT_EQ(SaveDataFile(m, escuela), 1);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find("No se puede bloquear el horario ESCUELA.DAT con el archivo " + lockFile),
+    EXPECT_NE(host.messages[0].find("No se puede bloquear el horario ESCUELA.DAT con el archivo " + lockFile
+                                    + ": es una carpeta."),
               std::string::npos)
         << host.messages[0];
-    EXPECT_NE(host.messages[0].find("no es un archivo normal"), std::string::npos) << host.messages[0];
+    for (const char* consequence : {"uno de los dos guardados puede perderse",
+                                    "una lectura que coincida con un guardado puede encontrarlo a medias"})
+        EXPECT_NE(host.messages[0].find(consequence), std::string::npos) << host.messages[0];
     EXPECT_EQ(Leer(m, escuela), 1);
     EXPECT_EQ(SaveDataFile(m, escuela), 1);
     EXPECT_EQ(SaveCurrentState(m, escuela), 1);
@@ -274,6 +292,96 @@ TEST_F(SchoolLockTest, ASchoolThatCannotBeLockedIsToldOnce)
     EXPECT_EQ(SaveDataFile(m, otra), 1);
     EXPECT_EQ(host.messages.size(), 2u);
     EXPECT_TRUE(fs::is_directory(lockFile));
+}
+
+// What stands in a lock file's place is named as what it is, never as one
+// of several things it might be: a link (never followed), a pipe, a socket;
+// each school is told once.
+TEST_F(SchoolLockTest, WhatStandsInTheLockFilePlaceIsNamedTruly)
+{
+    const std::string target = (dir / "suyo").string();
+    std::ofstream(target) << "suyo";
+    struct Case {
+        const char* school;
+        std::function<bool(const std::string&)> put;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"ENLACE.DAT", [&](const std::string& f) { return ::symlink(target.c_str(), f.c_str()) == 0; },
+         "es un enlace simbólico, que no se sigue"},
+        {"TUBERIA.DAT", [](const std::string& f) { return ::mkfifo(f.c_str(), 0600) == 0; }, "es una tubería (FIFO)"},
+        {"SOCKET.DAT",
+         [](const std::string& f) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (f.size() >= sizeof address.sun_path)
+                 return false;
+             std::memcpy(address.sun_path, f.c_str(), f.size() + 1);
+             const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             const bool bound = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             if (s >= 0)
+                 ::close(s);
+             return bound;
+         },
+         "es un socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.school);
+        const std::string school = (dir / c.school).string();
+        const std::string lockFile = DataSetLockPath(school);
+        ASSERT_TRUE(c.put(lockFile));
+        host.messages.clear();
+        EXPECT_EQ(SaveDataFile(m, school), 1);
+        EXPECT_EQ(Leer(m, school), 1);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find(lockFile + ": " + c.said + "."), std::string::npos) << host.messages[0];
+    }
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "suyo");
+}
+
+// While a save, a read, a state's save or the states' deletion waits for
+// another program's lock, the windows paint at each look at the lock
+// (inside the wait, as InLockWait tells whatever runs then), and not
+// after it: here the other program lets go as the windows first paint, and
+// the road goes through.
+TEST_F(SchoolLockTest, EveryWaitForTheLockLetsTheWindowsPaint)
+{
+    services.wait = milliseconds(20000);
+    std::unique_ptr<zw::testing::LockHeldElsewhere> saving;
+    host.onPaint = [&] {
+        if (saving) {
+            EXPECT_TRUE(saving->Release());
+        }
+        saving.reset();
+    };
+    struct Road {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const Road roads[] = {
+        {"save", [&] { return SaveDataFile(m, escuela) == 1; }},
+        {"read", [&] { return Leer(m, escuela) == 1; }},
+        {"state save", [&] { return SaveCurrentState(m, escuela) == 1; }},
+        {"states' deletion", [&] { return DeleteStates(escuela, -1, FileOps::System(), services.wait, host) > 0; }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        saving = std::make_unique<zw::testing::LockHeldElsewhere>(escuela);
+        ASSERT_TRUE(saving->Held());
+        host.paints.clear();
+        host.messages.clear();
+        EXPECT_TRUE(road.run());
+        EXPECT_TRUE(host.messages.empty());
+        ASSERT_FALSE(host.paints.empty()) << "the wait did not paint";
+        EXPECT_EQ(host.paints, std::vector<bool>(host.paints.size(), true));
+        EXPECT_FALSE(InLockWait());
+        EXPECT_EQ(saving, nullptr);
+    }
+    // A lock free at once: no wait, nothing painted.
+    host.paints.clear();
+    EXPECT_EQ(SaveDataFile(m, escuela), 1);
+    EXPECT_TRUE(host.paints.empty());
 }
 
 } // namespace

@@ -57,7 +57,8 @@ bool FreeElsewhere(const std::string& dataFile, Mode mode)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A wait as it shows itself: each call, in order.
+// A wait as it shows itself: each call, in order (the looks at the lock
+// in a row as one).
 struct RecordedWait : LockWaitShow {
     std::vector<std::string> calls;
     std::function<void()> onWaiting;
@@ -69,8 +70,14 @@ struct RecordedWait : LockWaitShow {
         if (onWaiting)
             onWaiting();
     }
+    void StillWaiting() override
+    {
+        if (calls.empty() || calls.back() != "still waiting")
+            calls.push_back("still waiting");
+    }
     void WaitOver() override { calls.push_back("over"); }
 };
+
 
 } // namespace
 
@@ -148,9 +155,10 @@ TEST_F(DataSetLockTest, WithinAProgramALockIsTakenAgainAndAChildHoldsNothingOfIt
     EXPECT_TRUE(FreeElsewhere(school, Mode::Write));
 }
 
-// A wait for another program's lock shows itself (what the other does)
-// and its end; it ends after its time with the other's work as the cause,
-// or as soon as the other lets go. A lock free at once shows nothing.
+// A wait for another program's lock shows itself (what the other does),
+// lets the windows paint at each look at the lock, and shows its end; it
+// ends after its time with the other's work as the cause, or as soon as
+// the other lets go. A lock free at once shows nothing.
 TEST_F(DataSetLockTest, AWaitShowsWhatItWaitsForAndEnds)
 {
     zw::testing::LockHeldElsewhere saving(school);
@@ -159,13 +167,13 @@ TEST_F(DataSetLockTest, AWaitShowsWhatItWaitsForAndEnds)
     DataSetLock l;
     EXPECT_EQ(l.Lock(school, Mode::Read, milliseconds(30), &shown), State::Busy);
     EXPECT_EQ(l.holder(), LockHolder::Writing);
-    EXPECT_EQ(shown.calls, (std::vector<std::string>{"waits for a save", "over"}));
+    EXPECT_EQ(shown.calls, (std::vector<std::string>{"waits for a save", "still waiting", "over"}));
 
     // The other lets go while this waits (a minute at most).
     RecordedWait released;
     released.onWaiting = [&] { EXPECT_TRUE(saving.Release()); };
     EXPECT_EQ(l.Lock(school, Mode::Write, milliseconds(60000), &released), State::Held);
-    EXPECT_EQ(released.calls, (std::vector<std::string>{"waits for a save", "over"}));
+    EXPECT_EQ(released.calls, (std::vector<std::string>{"waits for a save", "still waiting", "over"}));
 
     RecordedWait free;
     DataSetLock other;
@@ -239,4 +247,56 @@ TEST_F(DataSetLockTest, OnlyASaveMakesTheLockFileWithTheRightsOfTheDataFile)
     ASSERT_EQ(::stat(DataSetLockPath(At("dos/nuevo.DAT")).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_FALSE(fs::exists(At("dos/nuevo.DAT")));
+}
+
+// Where the file system or its server keeps no record locks (every lock
+// call refused with ENOLCK), a save and a read go on unlocked, the lock
+// saying why, told once; the lock file a save made stays, unlocked.
+TEST_F(DataSetLockTest, WhereNoRecordLockIsKeptTheLockSaysWhyOnce)
+{
+    const zw::testing::NoRecordLocks none;
+    DataSetLock save;
+    EXPECT_EQ(save.Lock(school, Mode::Write, milliseconds(0)), State::None);
+    EXPECT_EQ(save.error(), ENOLCK);
+    EXPECT_FALSE(save.absent());
+    EXPECT_TRUE(save.TellUnlocked());
+    DataSetLock read;
+    EXPECT_EQ(read.Lock(At("enlace/horario.DAT"), Mode::Read, milliseconds(0)), State::None);
+    EXPECT_EQ(read.error(), ENOLCK);
+    EXPECT_FALSE(read.TellUnlocked());
+    EXPECT_EQ(none.calls, 2);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(DataSetLockPath(school))));
+    if (fs::exists("/proc/locks")) {
+        EXPECT_TRUE(LocksOn(DataSetLockPath(school)).empty());
+    }
+}
+
+// A lock file of a folder (the lock of a folder's files, not of one file's
+// set) is made by a writer with the folder's bits for reading and writing,
+// so that whoever may write in the folder may lock it, whatever the umask;
+// a reader makes none.
+TEST_F(DataSetLockTest, ALockFileOfAFolderTakesTheFolderBits)
+{
+    const std::string folder = At("dos");
+    const std::string file = At("dos/.carpeta~prueba");
+    struct Case {
+        mode_t folderBits, fileBits;
+    };
+    const mode_t mask = ::umask(022);
+    for (const Case& c : {Case{02770, 0660}, Case{0775, 0664}, Case{01777, 0666}}) {
+        SCOPED_TRACE(std::to_string(c.folderBits));
+        fs::remove(file);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderBits), 0);
+        RecordLock reader;
+        EXPECT_EQ(reader.Lock(file, folder, Mode::Read, milliseconds(0)), State::None);
+        EXPECT_TRUE(reader.absent());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        RecordLock writer;
+        ASSERT_EQ(writer.Lock(file, folder, Mode::Write, milliseconds(0)), State::Held);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileBits);
+    }
+    ::umask(mask);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Another program holding the lock of a data set, for the tests of what a
 // save, a read or a state's road does meanwhile: a forked process takes the
-// lock, says whether it got it, and keeps it until it is released.
+// lock, says whether it got it, and keeps it until it is released. And a
+// file system that keeps no record locks.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -40,6 +42,22 @@ inline std::vector<std::string> LocksOn(const std::string& path)
     }
     return found;
 }
+
+// Every record lock fails, as on a file system or a server that keeps
+// none (ENOLCK), while the object lives; `calls` counts the refusals.
+struct NoRecordLocks {
+    int calls = 0;
+    NoRecordLocks()
+    {
+        SetRecordLockHook([this](std::string_view) {
+            ++calls;
+            return ENOLCK;
+        });
+    }
+    ~NoRecordLocks() { SetRecordLockHook({}); }
+    NoRecordLocks(const NoRecordLocks&) = delete;
+    NoRecordLocks& operator=(const NoRecordLocks&) = delete;
+};
 
 class LockHeldElsewhere {
 public:
