@@ -279,8 +279,10 @@ bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std:
 // since a third save may have come meanwhile. A write to another file (a
 // saved state, the backup copy, a copy for the store, "Salvar como" to
 // another name, which its file dialog asks about) is not about those files;
-// a write that makes them this program's (a save to the current data file,
-// "Salvar como" to a new name, its read) records what it wrote.
+// one that is (the school opened is the backup file, or the store's copy)
+// asks as a save does, or, written with no one to ask (the automatic
+// backup), is not written. A read, and a write of the current data file or
+// of the files compared, record what was read or written.
 
 // What changed of a data set's files since this program read or wrote
 // them.
