@@ -436,6 +436,15 @@ struct DataSetSaveTest : ::testing::Test {
         CopyText(p.m->SubjectNames[0].NOMBRE, "Nueva");
     }
 
+    // Both programs read the school; then `b` changes it (Change) and saves.
+    void BothReadThenTheOtherSaves(Program& a, Program& b)
+    {
+        ASSERT_EQ(Leer(*a.m, data), 1);
+        ASSERT_EQ(Leer(*b.m, data), 1);
+        Change(b);
+        ASSERT_EQ(SaveDataFile(*b.m, data), 1);
+    }
+
     // The old data set on disk, read by `p`, then changed (Change); the
     // images a save of it writes.
     void ReadAndChange(Program& p)
@@ -1429,10 +1438,7 @@ TEST_F(SharedSchoolTest, TheQuestionHoldsNoLockAndASaveThatCameWhileItWasOpenIsA
 TEST_F(SharedSchoolTest, AChangeOfTheSettingsAloneAsksBeforeItReplacesAnotherProgramsSave)
 {
     Program a(*dm), b(*dm);
-    ASSERT_EQ(Leer(*a.m, data), 1);
-    ASSERT_EQ(Leer(*b.m, data), 1);
-    Change(b);
-    ASSERT_EQ(SaveDataFile(*b.m, data), 1);
+    ASSERT_NO_FATAL_FAILURE(BothReadThenTheOtherSaves(a, b));
 
     LayoutAt(a.s->CellLayouts, ViewRoom, 1)->CellWidth = 321;
     a.host.answer = IDNO;
@@ -1502,10 +1508,7 @@ TEST_F(DataSetSaveTest, AnotherProgramsStoppedSaveIsAskedAboutOnceItCommitted)
 TEST_F(SharedSchoolTest, StatesBackupsAndSaveAsFollowTheirOwnRules)
 {
     Program a(*dm), b(*dm);
-    ASSERT_EQ(Leer(*a.m, data), 1);
-    ASSERT_EQ(Leer(*b.m, data), 1);
-    Change(b);
-    ASSERT_EQ(SaveDataFile(*b.m, data), 1);
+    ASSERT_NO_FATAL_FAILURE(BothReadThenTheOtherSaves(a, b));
     CopyText(a.m->SubjectNames[0].NOMBRE, "Cambio de A");
     a.host.answer = IDNO;
 
