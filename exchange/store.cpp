@@ -139,8 +139,10 @@ bool WriteLocalCopy(Host& host, const std::string& dataPath, std::string_view da
         error = BusyError(lock);
         return false;
     }
-    if (hooks.mayReplace) {
-        SettleFileSet({dataPath, settingsPath});
+    // A set that cannot be settled holds no save whole to ask about: it is
+    // not written (ReplaceFileSet says why), or, left mixed, a replacement
+    // makes it whole.
+    if (hooks.mayReplace && SettleFileSet({dataPath, settingsPath})) {
         if (!hooks.mayReplace()) {
             error = {FileError::Kind::ChangedSince, 0};
             return false;

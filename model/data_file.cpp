@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -27,6 +29,8 @@
 #include "model/time_frames.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+
+#include <sys/stat.h>
 
 namespace zw {
 
@@ -47,6 +51,40 @@ void ShowText(Model& m, const std::string& text)
     m.host->ShowMessage(text, CaptionAtencion(*m.host), MessageButtons::Ok, MessageIcon::Error);
 }
 
+// Why a commit list (`error.file`) is never applied.
+std::string ListRefusalText(Host& host, const FileError& error)
+{
+    if (error.kind == FileError::Kind::ForeignSave)
+        return MessageText(host, "SCausaListaStickyAjena",
+                           "su usuario no puede reemplazar estos archivos en esta carpeta, que tiene el bit sticky");
+    if (error.code != 0)
+        return FileCauseText(host, FileError{FileError::Kind::System, error.code, {}}, false);
+    if (!error.other.empty())
+        return FormattedMessage(host, "SCausaListaDosVeces", "nombra dos veces el archivo %s",
+                                Utf8ToCp1252(error.other));
+    return MessageText(host, "SCausaListaAjena", "nombra archivos que no son de este horario");
+}
+
+// What a stopped save lacks to be finished: its temporary `temp` of
+// `target`, or (no temporary named) a line of its list for `target`.
+std::string MissingText(Host& host, const std::string& temp, const std::string& target)
+{
+    if (!temp.empty())
+        return FormattedMessage(host, "SFaltaTemporal", "falta su archivo temporal %s", Utf8ToCp1252(temp));
+    if (!target.empty())
+        return FormattedMessage(host, "SFaltaEnLista", "su lista no nombra %s", Utf8ToCp1252(target));
+    return MessageText(host, "SFaltaEnListaAlguno", "su lista no nombra todos sus archivos");
+}
+
+// The file of another user that stopped a step (`error.other`, `owner`).
+FileError KeptFileError(const FileError& error)
+{
+    FileError kept{FileError::Kind::OthersFile, error.code, {}};
+    kept.other = error.other;
+    kept.owner = error.owner;
+    return kept;
+}
+
 } // namespace
 
 std::string FileCauseText(Host& host, const FileError& error, bool writing)
@@ -64,17 +102,31 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
         if (!error.file.empty()) {
             // Its list cannot be read, or names what it may not: whoever
             // may remove it must, before the files can be used again.
-            const std::string why =
-                error.code != 0 ? FileCauseText(host, FileError{FileError::Kind::System, error.code, {}}, false)
-                                : MessageText(host, "SCausaListaAjena", "nombra archivos que no son de este horario");
             return FormattedMessage(host, "SCausaListaIlegible",
                                     "un guardado anterior de este horario quedó a medias y su lista %s no se puede "
                                     "aplicar (%s); quite ese archivo para seguir",
-                                    Utf8ToCp1252(error.file), why);
+                                    Utf8ToCp1252(error.file), ListRefusalText(host, error));
         }
         return FormattedMessage(host, "SCausaGuardadoAMedias",
                                 "un guardado anterior de este horario quedó a medias y no se puede terminar (%s)",
-                                FileCauseText(host, FileError{FileError::Kind::System, error.code, {}}, true));
+                                error.owner ? FileCauseText(host, KeptFileError(error), true)
+                                            : FileCauseText(host, FileError{FileError::Kind::System, error.code, {}},
+                                                            true));
+    case FileError::Kind::OthersFile:
+        return FormattedMessage(host, "SCausaDeOtroUsuario",
+                                "el archivo %s es de otro usuario (%s), y en esta carpeta cada usuario solo puede "
+                                "cambiar o quitar sus propios archivos: puede hacerlo él, o quien administre la carpeta",
+                                Utf8ToCp1252(error.other), Utf8ToCp1252(UserNameOf(error.owner.value_or(0))));
+    case FileError::Kind::Mixed:
+        // The list to remove first: a long path leaves it in the message.
+        return FormattedMessage(host, "SCausaMezcla",
+                                "quite la lista %s para usar los archivos de este horario como están: son de dos "
+                                "guardados, pues el de esa lista quedó a medias tras reemplazar parte de ellos, y %s",
+                                Utf8ToCp1252(error.file), MissingText(host, error.other, {}));
+    case FileError::Kind::Raced:
+        return MessageText(host, "SCausaCambiadoSinBloqueo",
+                           "otro programa ha guardado este horario mientras se leía, y sin bloqueo no se puede leer "
+                           "entero");
     case FileError::Kind::ForeignSave:
         return FormattedMessage(host, "SCausaGuardadoAjeno",
                                 "un guardado a medias de otro usuario (su lista %s) no se aplica: en esta carpeta "
@@ -551,7 +603,13 @@ std::string DataFileRefusalText(Host& host, const std::string& utf8Path, const D
         const std::string cause =
             p.file.file.empty() ? FileCauseText(host, FileError{FileError::Kind::System, p.code, {}}, false)
                                 : FileCauseText(host, p.file, false);
-        if (!p.file.file.empty())
+        if (p.file.kind == FileError::Kind::Mixed)
+            detail = FormattedMessage(host, "SArchivMezcla",
+                                      "%s no se lee, para no mezclar dos guardados: quite la lista %s para leer sus "
+                                      "archivos (%s) como están. El guardado de esa lista quedó a medias tras "
+                                      "reemplazar parte de ellos, y %s.",
+                                      path, Utf8ToCp1252(p.file.file), files, MissingText(host, p.file.other, {}));
+        else if (!p.file.file.empty())
             detail = FormattedMessage(host, "SArchivAMediasLista",
                                       "%s quedó a medio guardar y no se lee nada, para no mezclar dos versiones: %s.",
                                       path, cause);
@@ -750,9 +808,10 @@ enum class SetWrite { Written, Failed, NewerSave };
 // since is looked for first, what an interrupted save left settled: where
 // there is some other than what `agreed` found, nothing is written and
 // `newer` says what it is. What was written, or tried, is noted
-// (NoteDataSetFilesWritten).
+// (NoteDataSetFilesWritten); `notes` (when given) gets what settling what
+// an earlier save left met (TellFileSetNotes).
 SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const NewerSave& agreed, NewerSave& newer,
-                               FileError& error, std::string& failedPath)
+                               FileError& error, std::string& failedPath, std::vector<FileSetNote>* notes)
 {
     const std::string image = DataFileImage(m);
     const std::string settingsPath = m.dataFile->SettingsFileOf(target);
@@ -769,14 +828,18 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const NewerS
     }
     if (m.FilesSeen && SameFile(m.FilesSeen->dataFile, target)) {
         // A save that another program committed and did not finish is its
-        // save as well: finished first, it is looked at with the rest.
-        SettleFileSet({target, settingsPath}, m.dataFile->Files());
-        newer = NewerSaveOf(m, target, SeenFiles::DataSet, agreed);
-        if (newer)
-            return SetWrite::NewerSave;
+        // save as well: finished first, it is looked at with the rest. A
+        // set that cannot be settled holds no save whole to ask about: it
+        // is not written (ReplaceFileSet says why), or, left mixed (which
+        // no read takes), a replacement makes it whole.
+        if (SettleFileSet({target, settingsPath}, m.dataFile->Files(), nullptr, notes)) {
+            newer = NewerSaveOf(m, target, SeenFiles::DataSet, agreed);
+            if (newer)
+                return SetWrite::NewerSave;
+        }
     }
     size_t failed = 0;
-    const bool written = ReplaceFileSet(files, error, &failed, m.dataFile->Files());
+    const bool written = ReplaceFileSet(files, error, &failed, m.dataFile->Files(), notes);
     NoteDataSetFilesWritten(m, target, image,
                             settingsPath.empty() ? std::nullopt : std::optional<std::string_view>(settings), !written);
     if (written)
@@ -804,6 +867,7 @@ int SaveDataFile(Model& m, const std::string& path)
     FileError error{FileError::Kind::Missing, ENOENT};
     std::string failedPath = path;
     NewerSave agreed;
+    std::vector<FileSetNote> notes;
     for (;;) {
         NewerSave newer;
         {
@@ -815,17 +879,20 @@ int SaveDataFile(Model& m, const std::string& path)
             } else {
                 BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
                 if (!target.empty())
-                    written = WriteDataSetUnderLock(m, target, agreed, newer, error, failedPath);
+                    written = WriteDataSetUnderLock(m, target, agreed, newer, error, failedPath, &notes);
             }
         }
         if (written != SetWrite::NewerSave)
             break;
         // Asked once the lock is let go: another program waits for no
         // question. Declined, nothing is written and nothing changes.
+        TellFileSetNotes(*m.host, target, notes);
+        notes.clear();
         if (!AskReplaceNewerSave(*m.host, target, newer, SeenFiles::DataSet))
             return 0;
         agreed = std::move(newer);
     }
+    TellFileSetNotes(*m.host, target.empty() ? path : target, notes);
     if (written != SetWrite::Written) {
         ShowSaveFailed(m, failedPath, error);
         return 0;
@@ -907,6 +974,46 @@ DataSetLock::State LockDataSet(Model& m, const std::string& dataFile, DataSetLoc
     return LockDataSet(*m.host, dataFile, mode, m.dataFile->LockWait(), lock);
 }
 
+void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector<FileSetNote>& notes)
+{
+    // A list left in place is told once; one that was undone is gone.
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    const std::string school = Utf8ToCp1252(ExtractFileName(dataFile));
+    for (const FileSetNote& note : notes) {
+        if (!note.undone) {
+            struct stat st {};
+            std::string key = note.list;
+            if (::lstat(note.list.c_str(), &st) == 0)
+                key += "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":"
+                       + std::to_string(st.st_mtime);
+            std::lock_guard<std::mutex> guard(mutex);
+            if (!told.insert(key).second)
+                continue;
+        }
+        std::string text;
+        if (note.kind == FileSetNote::Kind::Refused)
+            text = FormattedMessage(host, "SAvisoListaAjena",
+                                    "Junto al horario %s hay una lista de un guardado a medias de otro usuario (%s), "
+                                    "%s, que no se aplica: %s. Se usan los archivos del horario como están. Esa lista "
+                                    "solo la puede quitar su usuario o quien administre la carpeta.",
+                                    school, Utf8ToCp1252(UserNameOf(note.owner)), Utf8ToCp1252(note.list),
+                                    ListRefusalText(host, note.why));
+        else if (note.undone)
+            text = FormattedMessage(host, "SAvisoGuardadoDeshecho",
+                                    "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
+                                    "ha deshecho (su lista era %s), y el horario queda como estaba antes.",
+                                    school, MissingText(host, note.file, note.target), Utf8ToCp1252(note.list));
+        else
+            text = FormattedMessage(host, "SAvisoGuardadoIncompleto",
+                                    "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
+                                    "usa el horario como estaba antes; su lista %s queda en la carpeta, pues no se "
+                                    "puede quitar.",
+                                    school, MissingText(host, note.file, note.target), Utf8ToCp1252(note.list));
+        host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    }
+}
+
 FileError BusyError(const DataSetLock& lock)
 {
     switch (lock.holder()) {
@@ -917,7 +1024,8 @@ FileError BusyError(const DataSetLock& lock)
     return {FileError::Kind::Busy, EWOULDBLOCK};
 }
 
-bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath)
+bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath,
+                       std::vector<FileSetNote>* notes)
 {
     failedPath = path;
     const std::string target = ResolvePathForWriting(path);
@@ -926,7 +1034,7 @@ bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std:
         return false;
     }
     NewerSave newer;
-    switch (WriteDataSetUnderLock(m, target, {}, newer, error, failedPath)) {
+    switch (WriteDataSetUnderLock(m, target, {}, newer, error, failedPath, notes)) {
     case SetWrite::Written: return true;
     case SetWrite::Failed: return false;
     case SetWrite::NewerSave: break;
@@ -1057,12 +1165,14 @@ namespace {
 // through `host`). False where it does not read alone, or the save could
 // not be finished: the reader then reads what that save committed
 // (CommittedFilesOf), which a reader changes nothing to read; `error` says
-// why where the save could not be finished.
+// why where the save could not be finished. `notes` gets what is to be
+// told (TellFileSetNotes).
 bool SettleForReading(DataSetLock& lock, DataSetLock::State state, const std::vector<std::string>& paths,
-                      FileOps& ops, Host& host, std::chrono::milliseconds wait, FileError* error)
+                      FileOps& ops, Host& host, std::chrono::milliseconds wait, FileError* error,
+                      std::vector<FileSetNote>& notes)
 {
     if (state == DataSetLock::State::None && lock.absent()) {
-        const std::optional<std::vector<std::string>> committed = CommittedFilesOf(paths);
+        const std::optional<std::vector<std::string>> committed = CommittedFilesOf(paths, nullptr, nullptr, &notes);
         if ((committed && *committed == paths)
             || LockDataSet(host, paths.front(), DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy) {
             errno = EWOULDBLOCK;
@@ -1072,7 +1182,32 @@ bool SettleForReading(DataSetLock& lock, DataSetLock::State state, const std::ve
         errno = EWOULDBLOCK;
         return false;
     }
-    return SettleFileSet(paths, ops, error);
+    return SettleFileSet(paths, ops, error, &notes);
+}
+
+// How many times a reader that no lock keeps apart from other programs'
+// saves reads a data set whose files another program replaced while it
+// read them, before it says so.
+constexpr int kUnlockedReads = 3;
+
+// Runs `read`, which reads the files `paths` of a data set once; where no
+// lock keeps other programs' saves out (`state` None), again while another
+// program replaced any of them, or made or removed a temporary or a list
+// beside them, meanwhile (FileSetStamp), so that what was read is of one
+// save. False when they still changed after kUnlockedReads reads.
+bool ReadUnchanged(DataSetLock::State state, const std::vector<std::string>& paths, const std::function<void()>& read)
+{
+    if (state != DataSetLock::State::None) {
+        read();
+        return true;
+    }
+    for (int attempt = 0; attempt < kUnlockedReads; ++attempt) {
+        const std::string before = FileSetStamp(paths);
+        read();
+        if (FileSetStamp(paths) == before)
+            return true;
+    }
+    return false;
 }
 
 // Reads the files of the data set of `dataFile` holding its lock for
@@ -1110,28 +1245,40 @@ std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const
     const std::string settings = services.SettingsFileOf(file);
     DataSetLock lock;
     std::optional<std::string> bytes;
-    const auto read = [&](DataSetLock::State state) {
+    std::vector<FileSetNote> notes;
+    const auto readOnce = [&](DataSetLock::State state) {
         error = {};
         bytes.reset();
         std::string from = file;
-        if (FileError settle;
-            !SettleForReading(lock, state, {file, settings}, services.Files(), host, services.LockWait(), &settle)) {
+        if (FileError settle; !SettleForReading(lock, state, {file, settings}, services.Files(), host,
+                                                services.LockWait(), &settle, notes)) {
             const int code = errno != 0 ? errno : EIO;
             FileError why;
-            const std::optional<std::vector<std::string>> committed = CommittedFilesOf({file, settings}, nullptr, &why);
+            const std::optional<std::vector<std::string>> committed =
+                CommittedFilesOf({file, settings}, nullptr, &why, &notes);
             if (!committed) {
                 error = why.kind != FileError::Kind::None ? why : settle;
-                if (error.kind != FileError::Kind::ForeignSave)
+                if (error.kind != FileError::Kind::ForeignSave && error.kind != FileError::Kind::Mixed)
                     error.kind = FileError::Kind::Unfinished;
-                if (error.code == 0)
+                // A list that blocks says why it does.
+                if (error.code == 0 && error.file.empty())
                     error.code = code;
                 return;
             }
             from = committed->front();
         }
-        bytes = ReadRegularFile(from, maxBytes, &error);
+        bytes = services.Files().Read(from, maxBytes, &error);
     };
-    if (ReadUnderLock(host, file, services.LockWait(), lock, read) == DataSetLock::State::Busy) {
+    const auto read = [&](DataSetLock::State state) {
+        if (!ReadUnchanged(state, {file, settings}, [&] { readOnce(state); })) {
+            bytes.reset();
+            error = {FileError::Kind::Raced, EWOULDBLOCK};
+        }
+    };
+    const DataSetLock::State held = ReadUnderLock(host, file, services.LockWait(), lock, read);
+    lock.Unlock();
+    TellFileSetNotes(host, file, notes);
+    if (held == DataSetLock::State::Busy) {
         error = BusyError(lock);
         return std::nullopt;
     }
@@ -1967,15 +2114,17 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
     const std::string settingsPath = resolved.empty() ? std::string() : m.dataFile->SettingsFileOf(resolved);
     DataFileProblem problem;
     std::optional<DataSetImages> images;
-    const auto read = [&](DataSetLock::State state, DataSetLock& lock) {
+    std::vector<FileSetNote> notes;
+    FileOps& ops = m.dataFile->Files();
+    const auto readOnce = [&](DataSetLock::State state, DataSetLock& lock) {
         problem = {};
         images.reset();
-        FileOps& ops = m.dataFile->Files();
         std::string dataRead = found.empty() ? path : found;
         std::string settingsRead = settingsPath;
         if (FileError settle;
             !resolved.empty()
-            && !SettleForReading(lock, state, {resolved, settingsPath}, ops, *m.host, m.dataFile->LockWait(), &settle)) {
+            && !SettleForReading(lock, state, {resolved, settingsPath}, ops, *m.host, m.dataFile->LockWait(), &settle,
+                                 notes)) {
             // A save stopped after its commit (this user's or another's),
             // in a folder this user may not change or while another program
             // reads too: what it committed is read in place of the files, so
@@ -1983,7 +2132,7 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
             const int code = errno != 0 ? errno : EIO;
             std::vector<std::string> midway;
             FileError why;
-            if (const auto committed = CommittedFilesOf({resolved, settingsPath}, &midway, &why)) {
+            if (const auto committed = CommittedFilesOf({resolved, settingsPath}, &midway, &why, &notes)) {
                 dataRead = (*committed)[0];
                 settingsRead = (*committed)[1];
             } else {
@@ -2005,7 +2154,7 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
         };
         const bool committedRead = dataRead != (found.empty() ? path : found) || settingsRead != settingsPath;
         FileError error;
-        std::optional<std::string> bytes = ReadRegularFile(dataRead, MaxDataFileSize(), &error);
+        std::optional<std::string> bytes = ops.Read(dataRead, MaxDataFileSize(), &error);
         if (!bytes && committedRead) {
             unreadableCommit(error);
             return;
@@ -2029,13 +2178,23 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
         const FileStamp dataSeen = StampOfRead(dataRead, bytes);
         images = DataSetImages{std::move(*bytes), std::nullopt, {resolved, settingsPath, dataSeen, std::nullopt, {}, {}}};
         if (withSettings && !settingsRead.empty()) {
-            images->settings = ReadRegularFile(settingsRead, kSettingsFileLimit, &error);
+            images->settings = ops.Read(settingsRead, kSettingsFileLimit, &error);
             if (!images->settings && settingsRead != settingsPath) {
                 images.reset();
                 unreadableCommit(error);
                 return;
             }
             images->seen.settings = StampOfRead(settingsRead, images->settings);
+        }
+    };
+    const auto read = [&](DataSetLock::State state, DataSetLock& lock) {
+        if (!ReadUnchanged(state, {resolved.empty() ? path : resolved, settingsPath},
+                           [&] { readOnce(state, lock); })) {
+            images.reset();
+            problem = {};
+            problem.kind = DataFileProblem::Kind::CannotOpen;
+            problem.file = {FileError::Kind::Raced, EWOULDBLOCK};
+            problem.code = EWOULDBLOCK;
         }
     };
     {
@@ -2053,6 +2212,7 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
     // Told once the lock is let go: another program waits for no message box.
     if (!images)
         ShowRefusal(m, path, problem);
+    TellFileSetNotes(*m.host, resolved.empty() ? path : resolved, notes);
     return images;
 }
 

@@ -240,6 +240,12 @@ std::string LockFileCauseText(Host& host, const RecordLock& lock);
 // Why a lock was not had (after Busy): what the other program was doing.
 FileError BusyError(const DataSetLock& lock);
 
+// Tells the user, through `host`, what settling the files of the data set
+// of `dataFile` met (a stopped save undone or left for a temporary that is
+// gone, another user's list that is never applied), each once while the
+// program runs. Called once the data set's lock is let go.
+void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector<FileSetNote>& notes);
+
 // Writes the data set to `path`: the data file in the current format and
 // the settings file that goes with it (DataFileServices::SettingsFileOf), both
 // replaced together or neither (platform/files.h ReplaceFileSet). A file
@@ -257,11 +263,13 @@ int SaveDataFile(Model& m, const std::string& path);
 
 // Writes the data set's files (the data file and its settings file) to
 // `path` as SaveDataFile does, and changes nothing else: no flag, no
-// message, no recent file. `failedPath` names the file a failure concerned.
-// Where the files are those this program read or wrote and another
-// program saved them since, nothing is written
+// message, no recent file. `failedPath` names the file a failure concerned;
+// `notes` (when given) gets what settling what an earlier save left met
+// (TellFileSetNotes). Where the files are those this program read or wrote
+// and another program saved them since, nothing is written
 // (FileError::Kind::ChangedSince): only SaveDataFile asks.
-bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath);
+bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath,
+                       std::vector<FileSetNote>* notes = nullptr);
 
 // ---- Another program's save of the same files ------------------------------------
 //

@@ -9,11 +9,14 @@
 #include <cstring>
 #include <limits>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -303,11 +306,15 @@ std::vector<std::string> LeftoverTemps(const std::string& folder, const std::str
 }
 
 // Best effort: another user's temporary stays where this user may not
-// remove it (a folder with the sticky bit).
-void RemoveLeftoverTemps(const std::string& folder, const std::string& name, FileOps& ops, Whose whose)
+// remove it (a folder with the sticky bit). The temporaries named in
+// `kept` (by name: those of a list left in place) stay as well.
+void RemoveLeftoverTemps(const std::string& folder, const std::string& name, FileOps& ops, Whose whose,
+                         const std::set<std::string>* kept = nullptr)
 {
-    for (const std::string& p : LeftoverTemps(folder, name, whose))
-        ops.Remove(p);
+    for (const std::string& p : LeftoverTemps(folder, name, whose)) {
+        if (!kept || !kept->contains(NameOfPath(p)))
+            ops.Remove(p);
+    }
 }
 
 // A file about to be replaced: where it really is and what its
@@ -325,6 +332,29 @@ bool Fail(FileError& why, FileError::Kind kind, int code)
     why.code = code;
     errno = code;
     return false;
+}
+
+// The owner of `path` where this user may not move, replace or remove it:
+// it is another user's, in a folder with the sticky bit that is not this
+// user's either (nor is this user the administrator). Nothing otherwise.
+std::optional<unsigned> KeptByOther(const std::string& path)
+{
+    const uid_t me = geteuid();
+    if (me == 0)
+        return std::nullopt;
+    const std::string folder = FolderOfPath(path);
+    struct stat dir {}, file {};
+    if (stat(folder.empty() ? "." : folder.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0 || dir.st_uid == me
+        || lstat(path.c_str(), &file) != 0 || file.st_uid == me)
+        return std::nullopt;
+    return static_cast<unsigned>(file.st_uid);
+}
+
+bool FailKeptByOther(FileError& why, const std::string& path, unsigned owner)
+{
+    why.other = path;
+    why.owner = owner;
+    return Fail(why, FileError::Kind::OthersFile, EPERM);
 }
 
 bool PrepareTarget(const std::string& path, const unsigned* permissions, Target& t, FileError& why)
@@ -348,6 +378,10 @@ bool PrepareTarget(const std::string& path, const unsigned* permissions, Target&
                 return Fail(why, FileError::Kind::System, e);
             return Fail(why, FileError::Kind::ReadOnly, e);
         }
+        // Writable, but the folder keeps it its owner's: the rename over it
+        // would be refused.
+        if (const std::optional<unsigned> owner = KeptByOther(t.path))
+            return FailKeptByOther(why, t.path, *owner);
     }
     const fs::path p(t.path);
     t.folder = p.parent_path().string();
@@ -396,7 +430,9 @@ void SyncFolder(const std::string& folder)
 
 // Why renaming `temp` over its file failed with `e`: a temporary that
 // someone else took away is told as such, not as a missing folder.
-bool FailedRename(FileError& why, const std::string& temp, int e)
+// A file of another user that the folder's sticky bit keeps his is told
+// as such, not as a folder this user may not write.
+bool FailedRename(FileError& why, const std::string& temp, int e, const std::string& target = {})
 {
     struct stat st {};
     const std::string folder = FolderOfPath(temp);
@@ -404,6 +440,16 @@ bool FailedRename(FileError& why, const std::string& temp, int e)
     if (e == ENOENT && lstat(temp.c_str(), &st) != 0 && stat(folder.empty() ? "." : folder.c_str(), &folderStat) == 0
         && S_ISDIR(folderStat.st_mode))
         return Fail(why, FileError::Kind::Vanished, e);
+    if (e == EPERM || e == EACCES) {
+        for (const std::string& file : {target, temp}) {
+            if (const std::optional<unsigned> owner = file.empty() ? std::nullopt : KeptByOther(file)) {
+                FailKeptByOther(why, file, *owner);
+                why.code = e;
+                errno = e;
+                return false;
+            }
+        }
+    }
     return Fail(why, FileError::Kind::System, e);
 }
 
@@ -419,7 +465,7 @@ bool WriteAtomically(const std::string& path, std::string_view bytes, const unsi
         return false;
     if (!ops.Rename(temp, t.path)) {
         const int e = errno;
-        FailedRename(why, temp, e);
+        FailedRename(why, temp, e, t.path);
         ops.Remove(temp);
         errno = e;
         return false;
@@ -703,6 +749,11 @@ FileOps& FileOps::System()
     return ops;
 }
 
+std::optional<std::string> FileOps::Read(const std::string& path, size_t maxBytes, FileError* error)
+{
+    return ReadRegularFile(path, maxBytes, error);
+}
+
 namespace {
 
 // The files of a set as they are on disk (links followed); empty paths
@@ -728,9 +779,10 @@ std::vector<Target> SetTargets(const std::vector<std::string>& paths)
     return targets;
 }
 
-// What a commit list records of the file a temporary replaces: its size
-// and a digest of its bytes, or that there was none. A copy of the folder
-// keeps both; another save of the file changes them.
+// What a commit list records of the file a temporary replaces (its size
+// and a digest of its bytes, or that there was none) and of the temporary
+// itself. A copy of the folder keeps both; another save of the file
+// changes them.
 struct ReplacedFile {
     bool exists = false;
     uint64_t size = 0;
@@ -738,23 +790,54 @@ struct ReplacedFile {
     bool operator==(const ReplacedFile&) const = default;
 };
 
+ReplacedFile RecordOf(std::string_view bytes)
+{
+    uint64_t digest = 14695981039346656037ull;   // 64-bit FNV-1a
+    for (const char c : bytes) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 1099511628211ull;
+    }
+    return ReplacedFile{true, bytes.size(), digest};
+}
+
 // What `path` holds now, as a list records it; nothing when that cannot be
 // told (a file this user may not read).
-std::optional<ReplacedFile> ReplacedFileOf(const std::string& path)
+std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? std::optional<ReplacedFile>(ReplacedFile{}) : std::nullopt;
-    const std::optional<std::string> bytes = ReadWholeFile(path);
+    const std::optional<std::string> bytes = ops.Read(path, std::numeric_limits<size_t>::max(), nullptr);
     if (!bytes)
         return std::nullopt;
-    uint64_t digest = 14695981039346656037ull;   // 64-bit FNV-1a
-    for (const char c : *bytes) {
-        digest ^= static_cast<unsigned char>(c);
-        digest *= 1099511628211ull;
-    }
-    return ReplacedFile{true, bytes->size(), digest};
+    return RecordOf(*bytes);
 }
+
+// What the files a settle looks at hold, each read and digested once
+// while the settle does not replace it.
+class Records {
+public:
+    explicit Records(FileOps& ops) : ops_(ops) {}
+    FileOps& ops() { return ops_; }
+    std::optional<ReplacedFile> Of(const std::string& path)
+    {
+        if (const auto found = known_.find(path); found != known_.end())
+            return found->second;
+        return known_.emplace(path, ReplacedFileOf(path, ops_)).first->second;
+    }
+    // `path` now holds `now` (nothing: to be read again when asked).
+    void Replaced(const std::string& path, const std::optional<ReplacedFile>& now)
+    {
+        if (now)
+            known_[path] = now;
+        else
+            known_.erase(path);
+    }
+
+private:
+    FileOps& ops_;
+    std::map<std::string, std::optional<ReplacedFile>> known_;
+};
 
 // "-" for no file, else "<size>:<digest in 16 hex digits>".
 std::string RecordText(const ReplacedFile& r)
@@ -789,13 +872,30 @@ std::optional<ReplacedFile> ParseRecord(std::string_view text)
     return r;
 }
 
+// The record after the last tab of `line` ("?": not known), taken off it.
+// False, `line` as it was, when there is none.
+bool TakeRecord(std::string& line, std::optional<ReplacedFile>& record)
+{
+    const size_t tab = line.rfind('\t');
+    if (tab == std::string::npos)
+        return false;
+    const std::string_view text = std::string_view(line).substr(tab + 1);
+    record.reset();
+    if (text != "?" && !(record = ParseRecord(text)))
+        return false;
+    line.resize(tab);
+    return true;
+}
+
 // One file of a committed replacement: the temporary that holds its new
-// bytes (gone once renamed), the file it replaces, and what that file held
-// at the commit (nothing: not recorded, by an earlier version).
+// bytes (gone once renamed), the file it replaces, what that file held at
+// the commit and what the temporary holds (nothing: not recorded, by an
+// earlier version).
 struct Committed {
     std::string temp;
     std::string target;
     std::optional<ReplacedFile> replaced;
+    std::optional<ReplacedFile> becomes;
 };
 
 // A commit list beside the first file of a set.
@@ -845,10 +945,17 @@ struct ListRead {
     // user's list, anything but a temporary of a file of the set): the
     // list is then neither applied nor removed.
     bool whole = true;
+    // A file that two lines name (a damaged list: never applied).
+    std::string twice;
 };
 
 // Reads the commit list `list` of the set whose files are `targets` (the
-// list lies beside the first). False (errno set) when it cannot be read.
+// list lies beside the first) through `ops`. False (errno set) when it
+// cannot be read.
+//
+// A line names a temporary, then (after a tab each) what its file held at
+// the commit and what the temporary holds; an earlier version wrote the
+// first record alone, or none.
 //
 // A temporary named by its name alone lies in the list's folder, whatever
 // path reached that folder, and replaces the file of its name there. One
@@ -857,11 +964,11 @@ struct ListRead {
 // temporary by its whole path: one of that name in the list's folder is
 // taken first (the folder reached by another path, or copied), else the
 // path as written when it is the folder of a file of the set.
-bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, ListRead& out)
+bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, FileOps& ops, ListRead& out)
 {
     out = {};
     FileError error;
-    const std::optional<std::string> text = ReadRegularFile(list.path, kListLimit, &error);
+    const std::optional<std::string> text = ops.Read(list.path, kListLimit, &error);
     if (!text) {
         errno = error.code != 0 ? error.code : EIO;
         return false;
@@ -869,6 +976,7 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Li
     const bool foreign = !OwnRegularFile(list.path);
     const std::string folder = FolderOfPath(list.path);
     const Target& first = targets.front();
+    std::set<std::string> named;
     size_t at = 0;
     bool firstLine = true;
     while (at < text->size()) {
@@ -879,13 +987,19 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Li
         at = end + 1;
         if (line.empty())
             continue;
-        std::optional<ReplacedFile> replaced;
-        if (const size_t tab = line.rfind('\t'); !list.old && tab != std::string::npos) {
-            if ((replaced = ParseRecord(std::string_view(line).substr(tab + 1))))
-                line.resize(tab);
+        std::optional<ReplacedFile> replaced, becomes;
+        if (!list.old) {
+            std::optional<ReplacedFile> last;
+            if (TakeRecord(line, last)) {
+                if (TakeRecord(line, replaced))
+                    becomes = last;
+                else
+                    replaced = last;
+            }
         }
         const std::string name = NameOfPath(line);
         const std::string targetName = TempTarget(name, list.old);
+        const size_t before = out.entries.size();
         if (list.old) {
             // An earlier version wrote the paths of its temporaries, the
             // first file's first.
@@ -897,44 +1011,64 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Li
             firstLine = false;
             const std::string here = Join(folder, name);
             if (OwnRegularFile(here)) {
-                out.entries.push_back({here, Join(folder, targetName), std::nullopt});
+                out.entries.push_back({here, Join(folder, targetName), std::nullopt, std::nullopt});
             } else if (const Target* t = TargetIn(targets, FolderOfPath(line), targetName)) {
-                out.entries.push_back({Join(t->folder, name), t->path, std::nullopt});
+                out.entries.push_back({Join(t->folder, name), t->path, std::nullopt, std::nullopt});
             }
-            continue;
-        }
-        if (targetName.empty()) {
+        } else if (targetName.empty()) {
             // Names nothing of the program's: never renamed, and another
             // user's list that holds it is none of the program's.
             if (foreign)
                 out.whole = false;
-            continue;
+        } else {
+            const bool here = line.find('/') == std::string::npos;
+            const Target* t = TargetIn(targets, here ? folder : FolderOfPath(line), targetName);
+            if (t) {
+                out.entries.push_back({Join(t->folder, name), t->path, replaced, becomes});
+            } else if (here && !foreign) {
+                out.entries.push_back({Join(folder, name), Join(folder, targetName), replaced, becomes});
+            } else if (RegularFile(here ? Join(folder, name) : line)) {
+                // A file it may not be taken for, still to be put in place.
+                out.whole = false;
+            }
         }
-        const bool here = line.find('/') == std::string::npos;
-        const Target* t = TargetIn(targets, here ? folder : FolderOfPath(line), targetName);
-        if (t) {
-            out.entries.push_back({Join(t->folder, name), t->path, replaced});
-        } else if (here && !foreign) {
-            out.entries.push_back({Join(folder, name), Join(folder, targetName), replaced});
-        } else if (RegularFile(here ? Join(folder, name) : line)) {
-            // A file it may not be taken for, still to be put in place.
-            out.whole = false;
-        }
+        // A file named twice: the list is damaged, and each of its lines
+        // would cost a read of the file.
+        if (out.entries.size() > before && !named.insert(out.entries.back().target).second && out.twice.empty())
+            out.twice = out.entries.back().target;
     }
     if (list.old && firstLine)
         out.mine = false;   // an empty file of that name
     return true;
 }
 
-// True when the file a committed temporary replaces changed after the
-// commit (another save came between): what it holds differs from what the
-// list recorded.
-bool ChangedSinceCommit(const Committed& c)
+// Where a line of a committed list stands:
+//   Todo     its temporary is there, its file as the commit found it;
+//   Done     its temporary is gone and its file holds what the temporary
+//            held (put in place);
+//   Gone     its temporary is gone (or is not a regular file), its file as
+//            the commit found it: it can no longer be put in place;
+//   Changed  its file changed after the commit (another save came between).
+enum class Line { Todo, Done, Gone, Changed };
+
+Line StateOf(const Committed& c, bool old, Records& records)
 {
-    if (!c.replaced)
-        return false;
-    const std::optional<ReplacedFile> now = ReplacedFileOf(c.target);
-    return now && *now != *c.replaced;
+    if (old ? OwnRegularFile(c.temp) : RegularFile(c.temp)) {
+        if (!c.replaced)
+            return Line::Todo;
+        const std::optional<ReplacedFile> now = records.Of(c.target);
+        return now && *now != *c.replaced ? Line::Changed : Line::Todo;
+    }
+    // A list of an earlier version records not what its temporaries hold:
+    // one gone was put in place.
+    if (!c.becomes)
+        return Line::Done;
+    const std::optional<ReplacedFile> now = records.Of(c.target);
+    if (!now || *now == *c.becomes)
+        return Line::Done;
+    if (!c.replaced || *now == *c.replaced)
+        return Line::Gone;
+    return Line::Changed;
 }
 
 // True when renaming another user's temporary over its file would do what
@@ -950,73 +1084,178 @@ bool ForeignUnderSticky(const Committed& c)
     return stat(c.target.c_str(), &target) == 0 && target.st_uid != temp.st_uid;
 }
 
-// The temporaries of a list still there, each to be renamed over its file.
-std::vector<const Committed*> Pending(const ListRead& r, bool old)
-{
-    std::vector<const Committed*> pending;
-    for (const Committed& c : r.entries) {
-        if (old ? OwnRegularFile(c.temp) : RegularFile(c.temp))
-            pending.push_back(&c);
+// A commit list beside the set `targets` as it stands: what it commits,
+// where each of its lines stands, and why it is refused, if it is.
+struct ListState {
+    ListRead read;
+    std::vector<Line> lines;   // one for each of read.entries
+    bool skip = false;         // none of the program's (a person's file), or gone meanwhile
+    bool foreign = false;      // another user's
+    unsigned owner = 0;
+    // Why it is never applied: it cannot be read, names what it may not
+    // or a file twice, or would move another user's file over one the
+    // sticky bit keeps from him.
+    std::optional<FileError> refused;
+
+    bool Any(Line state) const { return std::find(lines.begin(), lines.end(), state) != lines.end(); }
+    const Committed* First(Line state) const
+    {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i] == state)
+                return &read.entries[i];
+        }
+        return nullptr;
     }
-    return pending;
+    // A file of it replaced and another not: the set can no longer be
+    // made whole by it. Nothing when it is not so.
+    std::optional<FileError> Mixed(const ListFile& list) const
+    {
+        if (!Any(Line::Done))
+            return std::nullopt;
+        const Committed* missing = First(Line::Gone);
+        if (!missing)
+            missing = First(Line::Todo);
+        if (!missing || Any(Line::Changed))
+            return std::nullopt;
+        FileError e{FileError::Kind::Mixed, ENOENT, list.path};
+        e.other = missing->temp;
+        return e;
+    }
+};
+
+void Examine(const ListFile& list, const std::vector<Target>& targets, Records& records, ListState& state)
+{
+    struct stat st {};
+    if (lstat(list.path.c_str(), &st) != 0) {
+        state.skip = true;
+        return;
+    }
+    state.owner = static_cast<unsigned>(st.st_uid);
+    state.foreign = st.st_uid != geteuid();
+    if (!ReadCommitList(list, targets, records.ops(), state.read)) {
+        const int e = errno != 0 ? errno : EIO;
+        // Finished or undone by another program meanwhile.
+        state.skip = e == ENOENT;
+        state.refused = FileError{FileError::Kind::Unfinished, e, list.path};
+        return;
+    }
+    state.skip = !state.read.mine;
+    if (state.skip)
+        return;
+    if (!state.read.whole) {
+        state.refused = FileError{FileError::Kind::Unfinished, 0, list.path};
+        return;
+    }
+    if (!state.read.twice.empty()) {
+        state.refused = FileError{FileError::Kind::Unfinished, 0, list.path};
+        state.refused->other = state.read.twice;
+        return;
+    }
+    for (const Committed& c : state.read.entries)
+        state.lines.push_back(StateOf(c, list.old, records));
+    // A file of the set that the list does not name cannot be put in place
+    // by it (a save names every file it replaces).
+    if (!list.old) {
+        for (const Target& t : targets) {
+            const bool named = std::any_of(state.read.entries.begin(), state.read.entries.end(),
+                                           [&](const Committed& c) { return c.target == t.path; });
+            if (!named && Exists(t.path)) {
+                state.read.entries.push_back({{}, t.path, std::nullopt, std::nullopt});
+                state.lines.push_back(Line::Gone);
+            }
+        }
+    }
+    if (!state.foreign || state.Any(Line::Changed))
+        return;
+    for (size_t i = 0; i < state.lines.size(); ++i) {
+        if (state.lines[i] == Line::Todo && ForeignUnderSticky(state.read.entries[i])) {
+            state.refused = FileError{FileError::Kind::ForeignSave, EPERM, list.path};
+            return;
+        }
+    }
 }
 
-bool AnyChangedSinceCommit(const std::vector<const Committed*>& pending)
+// The temporaries of a list that is left in place, by name: nothing of
+// it is removed.
+void Keep(const ListState& state, std::set<std::string>& kept)
 {
-    return std::any_of(pending.begin(), pending.end(), [](const Committed* c) { return ChangedSinceCommit(*c); });
+    for (const Committed& c : state.read.entries)
+        kept.insert(NameOfPath(c.temp));
 }
 
-// Why a list blocks its set: it cannot be read, it names what it may not,
-// or it would not be applied.
-// `readError`: 0, or the errno of a list that could not be read.
-std::optional<FileError> ListBlocks(const ListFile& list, int readError, const ListRead& r,
-                                    const std::vector<const Committed*>& pending, bool superseded)
+// The temporaries of the lines of `state` still to be put in place from
+// the line `from` on, and then its list, removed: true when all went.
+bool Undo(const ListFile& list, const ListState& state, size_t from, FileOps& ops)
 {
-    if (readError != 0)
-        return FileError{FileError::Kind::Unfinished, readError, list.path};
-    if (!r.whole)
-        return FileError{FileError::Kind::Unfinished, 0, list.path};
-    if (!superseded) {
-        for (const Committed* c : pending) {
-            if (ForeignUnderSticky(*c))
-                return FileError{FileError::Kind::ForeignSave, EPERM, list.path};
+    bool all = true;
+    for (size_t i = from; i < state.lines.size(); ++i) {
+        if (state.lines[i] == Line::Todo)
+            all = ops.Remove(state.read.entries[i].temp) && all;
+    }
+    return ops.Remove(list.path) && all;
+}
+
+FileSetNote IncompleteNote(const ListFile& list, const Committed& missing, bool undone)
+{
+    FileSetNote note;
+    note.kind = FileSetNote::Kind::Incomplete;
+    note.list = list.path;
+    note.file = missing.temp;
+    note.target = missing.target;
+    note.undone = undone;
+    return note;
+}
+
+FileSetNote RefusedNote(const ListFile& list, const ListState& state)
+{
+    FileSetNote note;
+    note.kind = FileSetNote::Kind::Refused;
+    note.list = list.path;
+    note.owner = state.owner;
+    note.why = *state.refused;
+    return note;
+}
+
+// Why this user cannot put the temporaries of `state` still to be put in
+// place: one of them, or the file it replaces, is another user's in a
+// folder with the sticky bit. Nothing when he can.
+std::optional<FileError> KeptFromThisUser(const ListState& state)
+{
+    for (size_t i = 0; i < state.lines.size(); ++i) {
+        if (state.lines[i] != Line::Todo)
+            continue;
+        for (const std::string& file : {state.read.entries[i].temp, state.read.entries[i].target}) {
+            if (const std::optional<unsigned> owner = KeptByOther(file)) {
+                FileError e{FileError::Kind::Unfinished, EPERM, {}};
+                e.other = file;
+                e.owner = owner;
+                return e;
+            }
         }
     }
     return std::nullopt;
 }
 
-// A commit list beside the set `targets` as it stands: what it commits,
-// which of its temporaries are still to be put in place, whether a file it
-// names changed since its commit, and why it blocks the set, if it does.
-// `skip`: no list of the program's (a person's file of an earlier
-// version's list name).
-struct ListState {
-    ListRead read;
-    std::vector<const Committed*> pending;
-    bool superseded = false;
-    std::optional<FileError> blocks;
-    bool skip = false;
+// What a settle of a set left: why it could not be finished (`blocks`), a
+// list left because the set cannot be made whole by it (`mixed`: nothing
+// of it changed), the temporaries of lists left in place, by name, and
+// what the user is to be told.
+struct Settled {
+    FileError blocks;
+    FileError mixed;
+    std::set<std::string> kept;
+    std::vector<FileSetNote> notes;
 };
 
-void Examine(const ListFile& list, const std::vector<Target>& targets, ListState& state)
-{
-    const int readError = ReadCommitList(list, targets, state.read) ? 0 : errno != 0 ? errno : EIO;
-    state.skip = readError == 0 && !state.read.mine;
-    if (state.skip)
-        return;
-    state.pending = Pending(state.read, list.old);
-    state.superseded = AnyChangedSinceCommit(state.pending);
-    state.blocks = ListBlocks(list, readError, state.read, state.pending, state.superseded);
-}
-
 // Finishes every committed replacement of the set `targets`, or undoes one
-// whose files changed since its commit, then removes the program's
-// temporaries of its files. False (`why` says why) when a list could not be
-// read, may not be applied, or a file not renamed: the rest is then left
-// for a later try.
-bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, FileError& why)
+// whose files changed since its commit or whose temporary is gone before
+// its file was replaced, then removes the program's temporaries of its
+// files. False when a list could not be read, may not be applied, a file
+// not renamed, or the set cannot be made whole: the rest is then left for
+// a later try.
+bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& records, Settled& out)
 {
-    why = {};
+    out = {};
     if (targets.empty())
         return true;
     std::vector<std::pair<std::string, std::string>> files;   // folder and name of each file to clear
@@ -1024,101 +1263,233 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, FileError& 
         files.emplace_back(t.folder, t.name);
     bool finished = true;
     auto block = [&](FileError e) {
-        if (why.kind == FileError::Kind::None)
-            why = std::move(e);
+        if (out.blocks.kind == FileError::Kind::None)
+            out.blocks = std::move(e);
+        finished = false;
+    };
+    auto leaveMixed = [&](FileError e, const ListState& state) {
+        if (out.mixed.kind == FileError::Kind::None)
+            out.mixed = std::move(e);
+        Keep(state, out.kept);
         finished = false;
     };
     for (const ListFile& list : CommitLists(targets.front())) {
         ListState state;
-        Examine(list, targets, state);
+        Examine(list, targets, records, state);
         if (state.skip)
             continue;
-        if (state.blocks) {
-            block(std::move(*state.blocks));
+        if (state.refused) {
+            if (!state.foreign) {
+                // This user's own: to be removed by him.
+                block(std::move(*state.refused));
+                Keep(state, out.kept);
+            } else if (std::optional<FileError> mixed = state.Mixed(list)) {
+                leaveMixed(std::move(*mixed), state);
+            } else {
+                // Never applied, by anyone: the files stand as they are.
+                out.notes.push_back(RefusedNote(list, state));
+                Keep(state, out.kept);
+            }
             continue;
         }
-        const bool superseded = state.superseded;
         for (const Committed& c : state.read.entries)
             files.emplace_back(FolderOfPath(c.target), NameOfPath(c.target));
-        // Put in place, or, when another save came after the commit, taken
-        // back: that save is kept.
-        int code = 0;
-        for (const Committed* c : state.pending) {
-            if (!(superseded ? ops.Remove(c->temp) : ops.Rename(c->temp, c->target)) && code == 0)
-                code = errno != 0 ? errno : EIO;
+        // Taken back when another save came after the commit (that save is
+        // kept); what cannot be removed stays, never to be applied.
+        if (state.Any(Line::Changed)) {
+            Undo(list, state, 0, ops);
+            continue;
         }
-        if (code == 0) {
+        if (const Committed* gone = state.First(Line::Gone)) {
+            if (std::optional<FileError> mixed = state.Mixed(list))
+                leaveMixed(std::move(*mixed), state);
+            else
+                out.notes.push_back(IncompleteNote(list, *gone, Undo(list, state, 0, ops)));
+            continue;
+        }
+        if (std::optional<FileError> kept = KeptFromThisUser(state)) {
+            block(std::move(*kept));
+            Keep(state, out.kept);
+            continue;
+        }
+        // Put in place in the order of the list; stopped at the first
+        // that fails, so that no later file is replaced before it.
+        bool done = state.Any(Line::Done), stopped = false;
+        int code = 0;
+        FileError cause;
+        for (size_t i = 0; i < state.lines.size() && !stopped && code == 0; ++i) {
+            if (state.lines[i] != Line::Todo)
+                continue;
+            const Committed& c = state.read.entries[i];
+            if (ops.Rename(c.temp, c.target)) {
+                records.Replaced(c.target, c.becomes);
+                done = true;
+                continue;
+            }
+            const int e = errno != 0 ? errno : EIO;
+            if (e == ENOENT && !RegularFile(c.temp)) {
+                // Taken away meanwhile (where no lock keeps other programs
+                // out): put in place by another, or gone.
+                records.Replaced(c.target, std::nullopt);
+                state.lines[i] = StateOf(c, list.old, records);
+                if (state.lines[i] == Line::Done) {
+                    done = true;
+                    continue;
+                }
+                stopped = true;
+                if (!done) {
+                    out.notes.push_back(IncompleteNote(list, c, Undo(list, state, i + 1, ops)));
+                } else {
+                    FileError mixed{FileError::Kind::Mixed, ENOENT, list.path};
+                    mixed.other = c.temp;
+                    leaveMixed(std::move(mixed), state);
+                }
+                break;
+            }
+            code = e;
+            FailedRename(cause, c.temp, e, c.target);
+        }
+        if (!stopped && code == 0) {
             SyncFolder(FolderOfPath(list.path));
             if (!ops.Remove(list.path))
                 code = errno != 0 ? errno : EIO;
         }
-        if (code != 0)
-            block(FileError{FileError::Kind::Unfinished, code, {}});
+        if (code != 0) {
+            FileError e{FileError::Kind::Unfinished, code, {}};
+            if (cause.kind == FileError::Kind::OthersFile) {
+                e.other = cause.other;
+                e.owner = cause.owner;
+            }
+            block(std::move(e));
+        }
     }
     if (!finished)
         return false;
     for (const auto& [folder, name] : files)
-        RemoveLeftoverTemps(folder, name, ops, Whose::Anyones);
+        RemoveLeftoverTemps(folder, name, ops, Whose::Anyones, &out.kept);
     return true;
 }
 
 } // namespace
 
-bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops, FileError* error)
+bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops, FileError* error,
+                   std::vector<FileSetNote>* notes)
 {
-    FileError why;
-    const bool settled = SettleTargets(SetTargets(paths), ops, why);
+    Records records(ops);
+    Settled out;
+    const bool settled = SettleTargets(SetTargets(paths), ops, records, out);
+    const FileError& why = out.blocks.kind != FileError::Kind::None ? out.blocks : out.mixed;
     if (error)
         *error = why;
+    if (notes)
+        notes->insert(notes->end(), out.notes.begin(), out.notes.end());
     if (!settled)
         errno = why.code != 0 ? why.code : EIO;
     return settled;
 }
 
 std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::string>& paths,
-                                                         std::vector<std::string>* midway, FileError* error)
+                                                         std::vector<std::string>* midway, FileError* error,
+                                                         std::vector<FileSetNote>* notes)
 {
     std::vector<std::string> read = paths;
     const std::vector<Target> targets = SetTargets(paths);
+    Records records(FileOps::System());
     if (error)
         *error = {};
     if (targets.empty())
         return read;
+    const auto refuse = [&](FileError why) -> std::optional<std::vector<std::string>> {
+        if (error)
+            *error = std::move(why);
+        if (midway) {
+            midway->clear();
+            for (const std::string& p : paths) {
+                if (!p.empty())
+                    midway->push_back(p);
+            }
+        }
+        return std::nullopt;
+    };
     for (const ListFile& list : CommitLists(targets.front())) {
         ListState state;
-        Examine(list, targets, state);
+        Examine(list, targets, records, state);
         if (state.skip)
             continue;
-        if (state.blocks) {
-            if (error)
-                *error = std::move(*state.blocks);
-            if (midway) {
-                midway->clear();
-                for (const std::string& p : paths) {
-                    if (!p.empty())
-                        midway->push_back(p);
-                }
-            }
-            return std::nullopt;
+        if (state.refused) {
+            if (!state.foreign)
+                return refuse(std::move(*state.refused));
+            if (std::optional<FileError> mixed = state.Mixed(list))
+                return refuse(std::move(*mixed));
+            if (notes)
+                notes->push_back(RefusedNote(list, state));
+            continue;
         }
         // A list whose files changed since: they are the later save's.
-        if (state.superseded)
+        if (state.Any(Line::Changed))
             continue;
-        for (const Committed* c : state.pending) {
+        if (const Committed* gone = state.First(Line::Gone)) {
+            if (std::optional<FileError> mixed = state.Mixed(list))
+                return refuse(std::move(*mixed));
+            // Nothing of it done: the files as they were before it.
+            if (notes)
+                notes->push_back(IncompleteNote(list, *gone, false));
+            continue;
+        }
+        for (size_t k = 0; k < state.lines.size(); ++k) {
+            if (state.lines[k] != Line::Todo)
+                continue;
+            const Committed& c = state.read.entries[k];
             for (size_t i = 0; i < paths.size(); ++i) {
                 if (paths[i].empty())
                     continue;
                 std::string real = paths[i];
                 FollowLinks(real);
-                if (NameOfPath(real) == NameOfPath(c->target) && SameFolder(FolderOfPath(real), FolderOfPath(c->target)))
-                    read[i] = c->temp;
+                if (NameOfPath(real) == NameOfPath(c.target) && SameFolder(FolderOfPath(real), FolderOfPath(c.target)))
+                    read[i] = c.temp;
             }
         }
     }
     return read;
 }
 
+std::string FileSetStamp(const std::vector<std::string>& paths)
+{
+    std::string stamp;
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        std::string real = path;
+        FollowLinks(real);
+        struct stat st {};
+        if (stat(real.c_str(), &st) == 0) {
+            char text[160];
+            std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
+                          static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                          static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                          st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+            stamp += text;
+        } else {
+            stamp += "-";
+        }
+        stamp += '\n';
+        for (const std::string& f : ProgramTempsOf(real))
+            stamp += f + '\n';
+    }
+    return stamp;
+}
+
 bool IsOwnRegularFile(const std::string& path) { return OwnRegularFile(path); }
+
+std::string UserNameOf(unsigned uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);
+}
 
 std::vector<std::string> ProgramTempsOf(const std::string& path)
 {
@@ -1137,7 +1508,8 @@ std::vector<std::string> ProgramTempsOf(const std::string& path)
     return found;
 }
 
-bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_t* failed, FileOps& ops)
+bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_t* failed, FileOps& ops,
+                    std::vector<FileSetNote>* notes)
 {
     why = {};
     auto failAt = [&](size_t i) {
@@ -1155,9 +1527,15 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     // What an earlier replacement of these files left (this user's program
     // or another's): finished when it had reached its commit, else its
     // temporaries removed. One that cannot be finished now stops this one,
-    // which would otherwise be finished over by it later.
-    if (FileError settle; !SettleTargets(targets, ops, settle)) {
-        why = settle;
+    // which would otherwise be finished over by it later; one that left
+    // the files of two replacements does not: this one makes them whole.
+    Records records(ops);
+    Settled settled;
+    const bool clear = SettleTargets(targets, ops, records, settled);
+    if (notes)
+        notes->insert(notes->end(), settled.notes.begin(), settled.notes.end());
+    if (!clear && settled.blocks.kind != FileError::Kind::None) {
+        why = settled.blocks;
         if (why.kind != FileError::Kind::ForeignSave)
             why.kind = FileError::Kind::Unfinished;
         if (why.code == 0 && why.file.empty())
@@ -1180,9 +1558,9 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         temps.push_back(temp);
     }
     // The commit: a list of the temporaries, each with what the file it
-    // replaces holds now, put in place in one rename. From then on a run
-    // that stops is finished by the next one, unless another save of the
-    // files comes first.
+    // replaces holds now and what the temporary holds, put in place in one
+    // rename. From then on a run that stops is finished by the next one,
+    // unless another save of the files comes first.
     const Target& first = targets.front();
     const std::string commit = Join(first.folder, NewStagingName(first.name + std::string(kListStem)));
     if (files.size() > 1) {
@@ -1195,8 +1573,9 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
                 const fs::path whole = fs::weakly_canonical(fs::absolute(temps[i], ec), ec);
                 list += ec ? temps[i] : whole.string();
             }
-            if (const std::optional<ReplacedFile> replaced = ReplacedFileOf(targets[i].path))
-                list += '\t' + RecordText(*replaced);
+            const std::optional<ReplacedFile> replaced = records.Of(targets[i].path);
+            list += '\t' + (replaced ? RecordText(*replaced) : std::string("?"));
+            list += '\t' + RecordText(RecordOf(files[i].bytes));
             list += '\n';
         }
         std::string listTemp;
@@ -1217,7 +1596,14 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         if (ops.Rename(temps[i], targets[i].path))
             continue;
         const int e = errno;
-        FailedRename(why, temps[i], e);
+        FailedRename(why, temps[i], e, targets[i].path);
+        // Put in place by another program that finished this replacement
+        // meanwhile (where no lock keeps it out): going on.
+        if (why.kind == FileError::Kind::Vanished && files.size() > 1
+            && ReplacedFileOf(targets[i].path, ops) == RecordOf(files[i].bytes)) {
+            why = {};
+            continue;
+        }
         // Nothing replaced yet: undone, unless the commit cannot be taken
         // back, when the next run finishes it. Part replaced: the rest is
         // left for the next save or read to finish.
@@ -1230,7 +1616,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     if (files.size() > 1)
         ops.Remove(commit);
     for (const Target& t : targets)
-        RemoveLeftoverTemps(t.folder, t.name, ops, Whose::Anyones);
+        RemoveLeftoverTemps(t.folder, t.name, ops, Whose::Anyones, &settled.kept);
     return true;
 }
 

@@ -32,6 +32,14 @@ struct FileError {
         Vanished,      // a temporary file of this save was taken away by someone else
         ForeignSave,   // another user's interrupted save (`file`, its commit list) that the folder's
                        // sticky bit would not let that user finish: not applied
+        OthersFile,    // `other` is a file of another user (`owner`) in a folder with the sticky bit
+                       // that is not this user's either: only he, or whoever owns the folder, may
+                       // replace or remove it
+        Mixed,         // the files of a set hold two replacements: a file of the list `file` is
+                       // already replaced, and the temporary `other` of another one is gone
+                       // (`other` empty: the list does not name that one)
+        Raced,         // another program replaced the files of a set while this one read them, and
+                       // no lock keeps it out (DataSetLock)
         ChangedSince,  // another program saved the files after this one read or wrote them: not
                        // replaced unasked
     };
@@ -39,7 +47,12 @@ struct FileError {
     FileError(Kind k, int c, std::string f = {}) : kind(k), code(c), file(std::move(f)) {}
     Kind kind = Kind::None;
     int code = 0;      // the errno of the step that failed (System; also set for the others when known)
-    std::string file;  // the file to remove for the files to be saved and read again (Unfinished, ForeignSave)
+    std::string file;  // the file to remove for the files to be saved and read again (Unfinished, ForeignSave,
+                       // Mixed)
+    // OthersFile, and Unfinished where such a file stopped it: that file (its owner in `owner`).
+    // Unfinished with a list (`file`): a file it names twice. Mixed: the temporary that is gone.
+    std::string other;
+    std::optional<unsigned> owner;
 };
 
 // Reads a whole regular file as bytes; nothing when it cannot be opened or
@@ -117,8 +130,37 @@ public:
     virtual bool ReadAccessAcl(const std::string& path, std::string& value);
     // Gives the open file `fd` the access ACL `value`. False with errno set.
     virtual bool WriteAccessAcl(int fd, const std::string& value);
+    // Reads a whole regular file as ReadRegularFile does: the files of a
+    // set, and what a list records of them, are read through here.
+    virtual std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error);
 
     static FileOps& System();
+};
+
+// What a settle of a set of files met that its user is to be told,
+// though the files it leaves are whole.
+struct FileSetNote {
+    enum class Kind {
+        // A stopped replacement (its list `list`) whose temporary `file` of
+        // the file `target` is gone, or is not a regular file, before that
+        // file was replaced (`file` empty: the list does not name `target`):
+        // its other temporaries and its list were removed (`undone`), or,
+        // where this user may not change the folder, left; the files stay
+        // as they were before it.
+        Incomplete,
+        // Another user's (`owner`) list that the program refuses (`why`:
+        // Unfinished or ForeignSave): it is never applied, and the files
+        // are taken as they stand; only that user, or whoever owns the
+        // folder, may remove it.
+        Refused,
+    };
+    Kind kind = Kind::Incomplete;
+    std::string list;
+    std::string file;
+    std::string target;
+    bool undone = false;
+    unsigned owner = 0;
+    FileError why;
 };
 
 struct FileToWrite {
@@ -153,13 +195,28 @@ struct FileToWrite {
 //
 // The temporaries and lists of any user count: a save that another user's
 // program stopped is finished by whoever may write the folder.
+//
+// A list is applied whole or not at all. Beside what each file held at the
+// commit it records what the temporary holds, so that a temporary gone
+// tells whether it was put in place: one that is gone, or is not a regular
+// file, before its file was replaced undoes the lines not yet done (the
+// files stay as the list found them; a FileSetNote says so); where a file
+// of the list is already replaced the set cannot be made whole, and the
+// list is left as it is (FileError::Kind::Mixed). A replacement goes on
+// over such a list (it makes the set whole), and over another user's list
+// that is never applied (a FileSetNote).
+//
+// In a folder with the sticky bit, a file of another user that is not the
+// folder's owner's either is never replaced (FileError::Kind::OthersFile):
+// the rename would be refused once part of the set was replaced.
 bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, size_t* failed = nullptr,
-                    FileOps& ops = FileOps::System());
+                    FileOps& ops = FileOps::System(), std::vector<FileSetNote>* notes = nullptr);
 
 // Settles what an interrupted ReplaceFileSet of the files `paths` (the
 // first one as there; empty paths ignored) left: a committed replacement is
 // finished, and then the program's temporary files of each are removed. A
-// list is removed only once every file it names is finished or undone:
+// list is applied whole or not at all, and removed only once every file it
+// names is finished or undone:
 // - a list of this user's may name, beside files of `paths`, a file of its
 //   own folder; one of another user's only files of `paths` (a list that
 //   names anything else is left as it is, and so is a line naming a file in
@@ -167,19 +224,30 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, siz
 // - a list whose files changed after its commit (another save came
 //   between) is undone: its temporaries left are removed, the later save's
 //   files kept;
-// - in a folder with the sticky bit, a list of another user's that would
-//   move that user's file over a file he does not own (which he could not
-//   do himself) is not applied (FileError::Kind::ForeignSave).
+// - a list whose temporary is gone (or is not a regular file) before its
+//   file was replaced is undone, the files kept as they were (a
+//   FileSetNote); so is one that does not name a file of `paths` that is
+//   there (a save names every file it replaces). Where a file of it was
+//   replaced already, the set cannot be made whole: it is left as it is
+//   and nothing more is changed (FileError::Kind::Mixed);
+// - a list that cannot be read, names what it may not or names a file
+//   twice is never applied; nor is, in a folder with the sticky bit, a list
+//   of another user's that would move that user's file over a file he does
+//   not own (which he could not do himself). One of this user's blocks the
+//   set, to be removed by him; one of another user's is left as it is, and
+//   so are the temporaries it names, and the files are taken as they stand
+//   (a FileSetNote), unless part of it was done (Mixed).
 // A list left by an earlier version of the program ("<first
 // file>.tmp-commit", whole paths of temporaries "<name>.tmp" and six
 // letters or digits) is finished too when it is one and this user's; a
-// file of that name that is not is left alone. False when a committed
-// replacement could not be finished (its files are then left as they are,
-// for a later try: see CommittedFilesOf; `error`, when given, says why and
-// names the list to remove where that is what blocks). The caller holds
-// the set's lock.
+// file of that name that is not is left alone. Each file of the set is
+// read and digested at most once. False when a committed replacement could
+// not be finished (its files are then left as they are, for a later try:
+// see CommittedFilesOf; `error`, when given, says why and names the list to
+// remove where that is what blocks); `notes` (when given) gets what the
+// user is to be told. The caller holds the set's lock.
 bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps::System(),
-                   FileError* error = nullptr);
+                   FileError* error = nullptr, std::vector<FileSetNote>* notes = nullptr);
 
 // For a set whose committed replacement cannot be finished now (a folder
 // this user may only read): the file that holds what each of `paths` is
@@ -189,9 +257,21 @@ bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps
 // Nothing when a list is there but cannot be read or would not be applied
 // (SettleFileSet); `midway` (when given) then names the files of the set
 // and `error` why.
+// A list whose temporary is gone before anything of it was done gives the
+// files themselves (a FileSetNote), one of another user's that is never
+// applied too; one whose temporary is gone after part of it was done gives
+// nothing (Mixed).
 std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::string>& paths,
                                                          std::vector<std::string>* midway = nullptr,
-                                                         FileError* error = nullptr);
+                                                         FileError* error = nullptr,
+                                                         std::vector<FileSetNote>* notes = nullptr);
+
+// How the files `paths` stand: each one's identity and times, and the
+// program's temporaries and commit lists beside them. Two stamps equal
+// when nothing of the set was replaced, made or removed between them, so
+// that a reader without a lock tells a set that another program replaced
+// while it read.
+std::string FileSetStamp(const std::vector<std::string>& paths);
 
 // The program's temporary files of `path` and the commit lists beside it,
 // as they are now, whoever's they are.
@@ -200,6 +280,9 @@ std::vector<std::string> ProgramTempsOf(const std::string& path);
 // True when `path` is a regular file of this user, not a link: only such a
 // file is ever taken for one the program left behind.
 bool IsOwnRegularFile(const std::string& path);
+
+// The name the system gives the user `uid`, or its number where it has none.
+std::string UserNameOf(unsigned uid);
 
 // True when the two paths name the same file: the same existing file (also
 // through links), or, when a file does not exist yet, the same path once its

@@ -531,17 +531,19 @@ namespace {
 // write of its settings file alone. False (`error` says why) when another
 // program kept the data set for the whole wait, or the interrupted save
 // cannot be finished now (it would be finished over the write later).
+// `notes` gets what the settle met that is to be told (TellFileSetNotes).
 bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSetLock& lock, FileError& error,
-                          Host& host)
+                          Host& host, std::vector<FileSetNote>& notes)
 {
     const std::string dataFile = ResolvePathForWriting(app.CurrentDataFile);
     if (LockDataSet(host, dataFile, DataSetLock::Mode::Write, kFileSetLockWait, lock) == DataSetLock::State::Busy) {
         error = BusyError(lock);
         return false;
     }
-    if (FileError settle; !dataFile.empty() && !SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle)) {
+    if (FileError settle;
+        !dataFile.empty() && !SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle, &notes)) {
         error = settle;
-        if (error.kind != FileError::Kind::ForeignSave)
+        if (error.kind != FileError::Kind::ForeignSave && error.kind != FileError::Kind::Mixed)
             error.kind = FileError::Kind::Unfinished;
         return false;
     }
@@ -551,7 +553,7 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSe
 // Writes `image` as the file of `mode`; shows nothing. `path`: the file
 // tried ("" when there is none to write).
 bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::string& path, FileError& error,
-                        Host& host)
+                        Host& host, std::vector<FileSetNote>& notes)
 {
     path.clear();
     error = {FileError::Kind::Missing, ENOENT};
@@ -567,7 +569,7 @@ bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::
     if (mode == ProgramSettings)
         return AtomicWriteFile(path, image, 0600, error);
     DataSetLock lock;
-    return LockForSettingsWrite(app, path, lock, error, host) && AtomicWriteFile(path, image, error);
+    return LockForSettingsWrite(app, path, lock, error, host, notes) && AtomicWriteFile(path, image, error);
 }
 
 void ShowSettingsWriteFailed(Host& host, const std::string& path, int mode, const FileError& error)
@@ -596,6 +598,7 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
     FileError error;
     bool ok = false;
     NewerSave agreed;
+    std::vector<FileSetNote> notes;
     for (;;) {
         NewerSave newer;
         {
@@ -603,7 +606,7 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
             // of the data set is finished: no other program's save comes
             // between (the write takes the lock again within this one).
             DataSetLock lock;
-            if (!path.empty() && !LockForSettingsWrite(app, path, lock, error, host)) {
+            if (!path.empty() && !LockForSettingsWrite(app, path, lock, error, host, notes)) {
                 tried = path;
             } else if (!(newer = NewerSaveOf(m, dataFile, SeenFiles::SettingsOnly, agreed))) {
                 std::string image = SettingsImage(m, s, app, DataSettings);
@@ -625,7 +628,7 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
                     image.replace(kWeekAt, weekSize, kept, 0, weekSize);
                     image.replace(kPeriodsAt, periodsSize, kept, weekSize, periodsSize);
                 }
-                ok = WriteSettingsImage(image, app, DataSettings, tried, error, host);
+                ok = WriteSettingsImage(image, app, DataSettings, tried, error, host, notes);
                 if (ok)
                     NoteDataSetFilesWritten(m, dataFile, std::nullopt, image);
             }
@@ -634,6 +637,8 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
             break;
         // Asked once the lock is let go: another program waits for no
         // question. Declined, the settings are written with the next save.
+        TellFileSetNotes(host, app.CurrentDataFile, notes);
+        notes.clear();
         if (!AskReplaceNewerSave(host, dataFile, newer, SeenFiles::SettingsOnly))
             return false;
         agreed = std::move(newer);
@@ -641,6 +646,7 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
     // Told once the lock is let go: another program waits for no message box.
     if (!ok)
         ShowSettingsWriteFailed(host, tried, DataSettings, error);
+    TellFileSetNotes(host, app.CurrentDataFile, notes);
     return ok;
 }
 
@@ -653,9 +659,11 @@ bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& 
 {
     std::string path;
     FileError error;
-    const bool ok = WriteSettingsImage(image, app, mode, path, error, host);
+    std::vector<FileSetNote> notes;
+    const bool ok = WriteSettingsImage(image, app, mode, path, error, host, notes);
     if (!ok)
         ShowSettingsWriteFailed(host, path, mode, error);
+    TellFileSetNotes(host, app.CurrentDataFile, notes);
     return ok;
 }
 

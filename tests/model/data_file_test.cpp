@@ -891,5 +891,26 @@ TEST_F(DataFileTest, UnreadableOrRefusedFilesLeaveTheModelAndTheCurrentFile)
     EXPECT_EQ(DataFileImage(m), before);
 }
 
+// A step that a file of another user stopped (a folder with the sticky
+// bit keeps it his) says so, naming the file and its owner, whether it
+// stopped this save or the finishing of a save left half done: never that
+// the folder may not be written.
+TEST(FileCauses, AFileThatAnotherUserKeepsIsNamedWithItsOwner)
+{
+    RecordingHost host;
+    FileError own{FileError::Kind::OthersFile, EPERM, {}};
+    own.other = "/escuela/Centro.CFG";
+    own.owner = 4361;
+    FileError stopped{FileError::Kind::Unfinished, EPERM, {}};
+    stopped.other = "/escuela/Centro.CFG.tmp~x";
+    stopped.owner = 4361;
+    for (const FileError& e : {own, stopped}) {
+        const std::string text = FileCauseText(host, e, true);
+        EXPECT_NE(text.find(e.other + " es de otro usuario (4361)"), std::string::npos) << text;
+        EXPECT_EQ(text.find("permiso"), std::string::npos) << text;
+    }
+    EXPECT_NE(FileCauseText(host, stopped, true).find("no se puede terminar"), std::string::npos);
+}
+
 } // namespace
 } // namespace zw

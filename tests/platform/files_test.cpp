@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -192,7 +193,30 @@ void StoppedReplacement(int at, const std::string& data, const std::string& sett
     ASSERT_EQ(::waitpid(child, &status, 0), child);
 }
 
+// What a settle met that is to be told, as "<kind>:<list>" lines.
+std::string NotesText(const std::vector<FileSetNote>& notes)
+{
+    std::string text;
+    for (const FileSetNote& n : notes) {
+        text += n.kind == FileSetNote::Kind::Refused ? "refused:" : n.undone ? "undone:" : "left:";
+        text += n.list + (n.kind == FileSetNote::Kind::Refused ? " of " + std::to_string(n.owner) : "") + "\n";
+    }
+    return text;
+}
+
+// The commit list among the program's files beside `data` ("" when none).
+std::string ListBeside(const std::string& data)
+{
+    for (const std::string& f : ProgramTempsOf(data)) {
+        if (f.find(".lista~") != std::string::npos)
+            return f;
+    }
+    return {};
+}
+
 } // namespace
+
+using zw::testing::ReadOnlyFolderOps;
 
 // A data file and its settings file replaced together: whatever step fails,
 // or wherever the process stops, the pair is afterwards the old one or the
@@ -442,6 +466,327 @@ TEST_F(FilesTest, ACommitListIsNeverReplayedOverFilesThatChangedAfterIt)
     }
 }
 
+// A list is applied whole or not at all. A save stopped after its commit,
+// then a temporary of it taken away or put in place of a link (or a line
+// of its list taken out): where none of its files was replaced yet, the
+// rest is undone and the old pair stays, told naming the list and what is
+// missing; a reader that may not change the folder reads the old pair,
+// told alike, and changes nothing. Where a file of it was replaced
+// already, the pair cannot be made whole: a settle or a reader refuses it,
+// naming the list and the temporary, and changes nothing; a save goes on
+// and makes the pair whole, after which the list is taken back. A file
+// whose new bytes are its old ones counts as replaced.
+TEST_F(FilesTest, ACommittedListWhoseTemporaryIsGoneIsNeverHalfApplied)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    enum class Harm { Remove, Link, NoLine, Nothing };
+    struct Row {
+        const char* what;
+        int stopAt;         // the step the save stopped before: 5, nothing replaced; 6, the data file replaced
+        size_t which;       // the temporary harmed: 0 the data file's, 1 the settings file's
+        Harm harm;
+        bool mixed;
+        std::string newSettings = "new settings";
+    };
+    const Row rows[] = {
+        {"the data file's temporary gone", 5, 0, Harm::Remove, false},
+        {"the settings file's temporary gone", 5, 1, Harm::Remove, false},
+        {"the data file's temporary a link", 5, 0, Harm::Link, false},
+        {"the list without the settings file's line", 5, 1, Harm::NoLine, false},
+        {"the settings file's temporary gone after the data file was replaced", 6, 1, Harm::Remove, true},
+        {"the settings file's temporary a link after the data file was replaced", 6, 1, Harm::Link, true},
+        {"the list without the settings file's line after the data file was replaced", 6, 1, Harm::NoLine, true},
+        {"both replaced, the settings file's new bytes its old ones", 7, 1, Harm::Nothing, false, "old settings"},
+    };
+    const std::vector<std::string> paths{data, settings};
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto oldPair = std::make_pair(std::string("old data"), std::string("old settings"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, row.stopAt);
+            FileError e;
+            ReplaceFileSet({{data, "new data", {}}, {settings, row.newSettings, {}}}, e, nullptr, stopping);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        std::string temp;
+        for (const std::string& f : ProgramTempsOf(paths[row.which])) {
+            if (f != list)
+                temp = f;
+        }
+        ASSERT_EQ(temp.empty(), row.stopAt == 7);
+        switch (row.harm) {
+        case Harm::Remove:
+            fs::remove(temp);
+            break;
+        case Harm::Link:
+            fs::remove(temp);
+            fs::create_symlink("horario.CFG", temp);
+            break;
+        case Harm::NoLine: {
+            std::string text = ReadWholeFile(list).value();
+            const size_t line = text.find(fs::path(temp).filename().string());
+            ASSERT_NE(line, std::string::npos);
+            text.erase(line, text.find('\n', line) + 1 - line);
+            std::ofstream(list, std::ios::trunc) << text;
+            temp.clear();
+            break;
+        }
+        case Harm::Nothing:
+            break;
+        }
+        const auto stopped = pair();
+        const std::set<std::string> before = entries();
+
+        // A reader that changes nothing, then one in a folder it may not
+        // change.
+        FileError error;
+        std::vector<std::string> midway;
+        std::vector<FileSetNote> notes;
+        const auto committed = CommittedFilesOf(paths, &midway, &error, &notes);
+        ReadOnlyFolderOps readOnly;
+        FileError readOnlyError;
+        std::vector<FileSetNote> readOnlyNotes;
+        const bool readOnlySettled = SettleFileSet(paths, readOnly, &readOnlyError, &readOnlyNotes);
+        EXPECT_EQ(entries(), before);
+        if (row.mixed) {
+            EXPECT_FALSE(committed);
+            EXPECT_EQ(error.kind, FileError::Kind::Mixed);
+            EXPECT_EQ(error.file, list);
+            EXPECT_EQ(error.other, temp);
+            EXPECT_EQ(midway, paths);
+            EXPECT_FALSE(readOnlySettled);
+            EXPECT_EQ(readOnlyError.kind, FileError::Kind::Mixed);
+        } else if (row.harm == Harm::Nothing) {
+            EXPECT_EQ(committed, paths);
+            EXPECT_TRUE(notes.empty());
+        } else {
+            EXPECT_EQ(committed, paths);
+            EXPECT_EQ(stopped, oldPair);
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(NotesText(notes), "left:" + list + "\n");
+            EXPECT_EQ(notes[0].file, temp);
+            EXPECT_EQ(notes[0].target, paths[row.which]);
+            EXPECT_TRUE(readOnlySettled);
+            EXPECT_EQ(NotesText(readOnlyNotes), "left:" + list + "\n");
+        }
+
+        // A settle where the folder may be changed.
+        notes.clear();
+        const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes);
+        if (row.mixed) {
+            EXPECT_FALSE(settled);
+            EXPECT_EQ(error.kind, FileError::Kind::Mixed);
+            EXPECT_EQ(error.file, list);
+            EXPECT_EQ(entries(), before);
+            EXPECT_EQ(pair(), stopped);
+            // A save makes the pair whole; the list is then taken back.
+            EXPECT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
+            EXPECT_EQ(pair(), std::make_pair(std::string("data 2"), std::string("settings 2")));
+            EXPECT_TRUE(SettleFileSet(paths));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            continue;
+        }
+        EXPECT_TRUE(settled);
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        if (row.harm == Harm::Nothing) {
+            EXPECT_EQ(pair(), std::make_pair(std::string("new data"), row.newSettings));
+            EXPECT_TRUE(notes.empty());
+            continue;
+        }
+        EXPECT_EQ(pair(), oldPair);
+        EXPECT_EQ(NotesText(notes), "undone:" + list + "\n");
+        // A link is nothing of the program's: it stays.
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(temp)), row.harm == Harm::Link);
+    }
+}
+
+// A list that names a file twice is damaged: refused and named, as a list
+// that cannot be read is, before any file of it is read. However many
+// lists stand beside a set, a settle (and the save that follows it) reads
+// and digests each file of the set at most once.
+TEST_F(FilesTest, AListThatNamesAFileTwiceIsRefusedAndEachFileIsReadOnce)
+{
+    struct CountingReads : FileOps {
+        std::map<std::string, int> reads;
+        std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+        {
+            if (path.find(".lista~") == std::string::npos)
+                ++reads[path];
+            return FileOps::Read(path, maxBytes, error);
+        }
+    };
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    ASSERT_TRUE(AtomicWriteFile(data, std::string(300000, 'o')));
+    ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+    StoppedReplacement(5, data, settings);
+    const std::string list = ListBeside(data);
+    ASSERT_FALSE(list.empty());
+    const std::string lines = ReadWholeFile(list).value();
+    const std::string dataLine = lines.substr(0, lines.find('\n') + 1);
+
+    struct Row {
+        const char* what;
+        int repeats;
+    };
+    for (const Row& row : {Row{"named twice", 2}, Row{"named five hundred times", 500}}) {
+        SCOPED_TRACE(row.what);
+        std::string text = lines;
+        for (int i = 1; i < row.repeats; ++i)
+            text += dataLine;
+        std::ofstream(list, std::ios::trunc) << text;
+        const auto before = ProgramTempsOf(data);
+        CountingReads counting;
+        FileError error;
+        EXPECT_FALSE(SettleFileSet(paths, counting, &error));
+        EXPECT_EQ(error.kind, FileError::Kind::Unfinished);
+        EXPECT_EQ(error.file, list);
+        EXPECT_EQ(error.other, data);
+        EXPECT_TRUE(counting.reads.empty());
+        EXPECT_FALSE(CommittedFilesOf(paths, nullptr, &error));
+        EXPECT_EQ(error.other, data);
+        EXPECT_FALSE(ReplaceFileSet({{data, "mine", {}}, {settings, "mine", {}}}, error));
+        EXPECT_EQ(error.file, list);
+        EXPECT_EQ(ProgramTempsOf(data), before);
+        EXPECT_EQ(ReadWholeFile(settings).value_or(""), "old settings");
+    }
+
+    // Five lists of one stopped save: finished once, each file read once.
+    std::ofstream(list, std::ios::trunc) << lines;
+    for (int i = 0; i < 4; ++i)
+        std::ofstream(At(NewStagingName("horario.DAT.lista~"))) << lines;
+    CountingReads counting;
+    FileError error;
+    ASSERT_TRUE(ReplaceFileSet({{data, "mine", {}}, {settings, "mine", {}}}, error, nullptr, counting));
+    EXPECT_EQ(counting.reads, (std::map<std::string, int>{{data, 1}, {settings, 1}}));
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), "mine");
+    EXPECT_TRUE(ProgramTempsOf(data).empty());
+}
+
+// Where no lock keeps two programs apart (a file system without record
+// locks), one may finish the other's replacement while that one is at it.
+// A rename that finds its temporary already put in place by the other is
+// no failure: each goes on and the pair is whole, and no failure says
+// that the folder is missing. One whose temporary someone removed is a
+// failure that says so, and leaves no mixed pair behind.
+TEST_F(FilesTest, AReplacementThatAnotherProgramFinishesMeanwhileGoesOn)
+{
+    // Before the rename `at` (from 1), another program renames the same
+    // temporary, or removes it.
+    struct Meanwhile : FileOps {
+        int renames = 0, at = 0;
+        bool removes = false;
+        // Another program settles the set just before a list is read.
+        bool settlesFirst = false;
+        bool Rename(const std::string& from, const std::string& to) override
+        {
+            if (++renames == at) {
+                if (removes)
+                    ::unlink(from.c_str());
+                else
+                    FileOps::Rename(from, to);
+            }
+            return FileOps::Rename(from, to);
+        }
+        std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+        {
+            if (std::exchange(settlesFirst, false)) {
+                const std::string data = path.substr(0, path.find(".lista~"));
+                EXPECT_TRUE(SettleFileSet({data, data.substr(0, data.size() - 3) + "CFG"}));
+            }
+            return FileOps::Read(path, maxBytes, error);
+        }
+    };
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    auto reset = [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+    };
+    const auto newPair = std::make_pair(std::string("new data"), std::string("new settings"));
+    const auto mine = std::make_pair(std::string("mine"), std::string("mine"));
+
+    // Its own renames: the list's (1), the data file's (2), the settings
+    // file's (3).
+    for (int at = 2; at <= 3; ++at) {
+        SCOPED_TRACE("another program puts rename " + std::to_string(at) + " in place first");
+        reset();
+        Meanwhile ops;
+        ops.at = at;
+        FileError error;
+        EXPECT_TRUE(ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, error, nullptr, ops));
+        EXPECT_EQ(pair(), newPair);
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+    }
+    {
+        SCOPED_TRACE("another program removes the data file's temporary");
+        reset();
+        Meanwhile ops;
+        ops.at = 2;
+        ops.removes = true;
+        FileError error;
+        EXPECT_FALSE(ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, error, nullptr, ops));
+        EXPECT_EQ(error.kind, FileError::Kind::Vanished);
+        EXPECT_EQ(pair(), std::make_pair(std::string("old data"), std::string("old settings")));
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_EQ(pair(), std::make_pair(std::string("old data"), std::string("old settings")));
+    }
+
+    // Another program's committed replacement, finished first by this
+    // one's settle: the other program puts the data file's temporary (1)
+    // or the settings file's (2) in place first, or removes one.
+    struct Case {
+        const char* what;
+        int at;
+        bool removes;
+        bool saved;
+        bool settlesFirst = false;
+    };
+    const Case cases[] = {
+        {"the data file's put in place by the other", 1, false, true},
+        {"the settings file's put in place by the other", 2, false, true},
+        {"the data file's removed by the other", 1, true, true},
+        {"the whole list settled by the other as it is read", 0, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        StoppedReplacement(5, data, settings);
+        Meanwhile ops;
+        ops.at = c.at;
+        ops.removes = c.removes;
+        ops.settlesFirst = c.settlesFirst;
+        FileError error;
+        std::vector<FileSetNote> notes;
+        EXPECT_EQ(ReplaceFileSet({{data, "mine", {}}, {settings, "mine", {}}}, error, nullptr, ops, &notes), c.saved);
+        EXPECT_EQ(error.kind, FileError::Kind::None);
+        EXPECT_EQ(pair(), mine);
+        EXPECT_EQ(notes.size(), c.removes ? 1u : 0u);
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+    }
+}
+
 namespace {
 
 // The ACL of a file as getfacl gives it, numeric and without comments.
@@ -605,11 +950,14 @@ TEST_F(FilesTest, TwoUsersSavingInTurnKeepEachOthersRights)
 }
 
 // Another user's stopped replacement in a folder with the sticky bit,
-// where nobody may move or remove another's files: finishing it over files
-// of someone else (which its user could not do himself) is not done, and
-// the list that blocks is named, to a settle, a reader and a save alike;
-// over its user's own files it is finished by whoever the folder lets (its
-// owner).
+// where nobody may move or remove another's files. Over files of someone
+// else (which its user could not do himself; a save of an earlier version
+// went so far) it is never applied, and it keeps nobody from the school:
+// the folder's owner reads and saves the files as they stand, told which
+// list is left and whose it is, and nothing of that list is removed; its
+// user takes it back himself at his next settle, the files being another
+// save's. Over its user's own files it is finished by whoever the folder
+// lets (its owner).
 TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyOverHisOwnFiles)
 {
     if (!zw::testing::CanActAsOtherUsers())
@@ -632,47 +980,193 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
         ASSERT_EQ(::chmod(school.c_str(), 01777), 0);
         for (const auto& [f, bytes] : {std::make_pair(data, "old data"), std::make_pair(settings, "old settings")}) {
             std::ofstream(f) << bytes;
-            ASSERT_EQ(::chown(f.c_str(), row.owner->uid, row.owner->gid), 0);
+            ASSERT_EQ(::chown(f.c_str(), ana.uid, ana.gid), 0);
             ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
         }
-        // Ana's save, stopped once its list is in place.
+        // Ana's save, stopped once its list is in place; then the files
+        // are given to their owner.
         AsUser(ana, [&] {
             StepOps stopping(StepOps::Mode::Stop, 5);
             FileError e;
             ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
             return std::string();
         });
+        for (const std::string& f : {data, settings})
+            ASSERT_EQ(::chown(f.c_str(), row.owner->uid, row.owner->gid), 0);
         const std::vector<std::string> left = ProgramTempsOf(data);
-        std::string list;
-        for (const std::string& f : left) {
-            if (f.find(".lista~") != std::string::npos)
-                list = f;
-        }
+        const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
 
         const std::string seen = AsUser(luis, [&] {
-            FileError settle, committed, save;
-            const bool settled = SettleFileSet({data, settings}, FileOps::System(), &settle);
-            const bool readable = CommittedFilesOf({data, settings}, nullptr, &committed).has_value();
-            std::string text = std::string(settled ? "settled" : "blocked") + (readable ? " readable" : "");
-            for (const FileError* e : {&settle, &committed}) {
-                if (e->kind == FileError::Kind::ForeignSave)
-                    text += " foreign:" + e->file;
-            }
-            if (!settled && !ReplaceFileSet({{data, "luis data", {}}, {settings, "luis settings", {}}}, save)
-                && save.kind == FileError::Kind::ForeignSave)
-                text += " save:" + save.file;
-            return text;
+            FileError settle, committed;
+            std::vector<FileSetNote> notes;
+            const bool settled = SettleFileSet({data, settings}, FileOps::System(), &settle, &notes);
+            const std::optional<std::vector<std::string>> read = CommittedFilesOf({data, settings}, nullptr, &committed, &notes);
+            std::string text = std::string(settled ? "settled" : "blocked")
+                               + (read == std::vector<std::string>{data, settings} ? " as they stand\n" : "\n");
+            return text + NotesText(notes);
         });
         if (row.finished) {
-            EXPECT_EQ(seen, "settled readable");
+            EXPECT_EQ(seen, "settled as they stand\n");
             EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
             EXPECT_TRUE(ProgramTempsOf(data).empty());
-        } else {
-            EXPECT_EQ(seen, "blocked foreign:" + list + " foreign:" + list + " save:" + list);
-            EXPECT_EQ(pair(), std::make_pair(std::string("old data"), std::string("old settings")));
-            EXPECT_EQ(ProgramTempsOf(data), left);
+            continue;
         }
+        const std::string refused = "refused:" + list + " of 4321\n";
+        EXPECT_EQ(seen, "settled as they stand\n" + refused + refused);
+        EXPECT_EQ(pair(), std::make_pair(std::string("old data"), std::string("old settings")));
+        EXPECT_EQ(ProgramTempsOf(data), left);
+        // Luis saves the school; Ana's list stays, and she takes it back.
+        EXPECT_EQ(AsUser(luis,
+                         [&] {
+                             FileError e;
+                             std::vector<FileSetNote> notes;
+                             const bool saved = ReplaceFileSet({{data, "luis data", {}}, {settings, "luis settings", {}}},
+                                                               e, nullptr, FileOps::System(), &notes);
+                             return std::string(saved ? "saved\n" : "refused\n") + NotesText(notes);
+                         }),
+                  "saved\n" + refused);
+        EXPECT_EQ(pair(), std::make_pair(std::string("luis data"), std::string("luis settings")));
+        EXPECT_EQ(ProgramTempsOf(data), left);
+        EXPECT_EQ(AsUser(ana, [&] { return SettleFileSet({data, settings}) ? std::string("settled") : std::string(); }),
+                  "settled");
+        EXPECT_EQ(pair(), std::make_pair(std::string("luis data"), std::string("luis settings")));
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+    }
+}
+
+namespace {
+
+// A school in a folder with the sticky bit that is neither user's (as a
+// shared folder of the administrator's is), its files Luis's.
+void SchoolInSharedStickyFolder(const std::string& school, const std::vector<std::string>& files, const TestUser& owner)
+{
+    fs::remove_all(school);
+    fs::create_directories(school);
+    ASSERT_EQ(::chmod(school.c_str(), 01777), 0);
+    for (const std::string& f : files) {
+        std::ofstream(f) << "old";
+        ASSERT_EQ(::chown(f.c_str(), owner.uid, owner.gid), 0);
+        ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
+    }
+}
+
+} // namespace
+
+// There a user may write another's files but not replace them: his save,
+// and a write of one file alone, are refused before anything is written,
+// naming the file and whose it is (never "no permission to write in the
+// folder"). A stopped save of the other user's, which he may not finish,
+// is refused so too, and he reads what it committed.
+TEST_F(FilesTest, AFileThatTheStickyBitKeepsAnotherUsersIsNamedWithItsOwner)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4341, 4341, {}}, luis{4342, 4342, {}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    SchoolInSharedStickyFolder(school, paths, luis);
+    const auto kept = [](const FileError& e) {
+        return std::to_string(static_cast<int>(e.kind)) + " " + e.other + " of " + std::to_string(e.owner.value_or(0));
+    };
+    const std::string others = std::to_string(static_cast<int>(FileError::Kind::OthersFile));
+    EXPECT_EQ(AsUser(ana,
+                     [&] {
+                         FileError set, one;
+                         const bool saved = ReplaceFileSet({{data, "ana", {}}, {settings, "ana", {}}}, set);
+                         const bool written = AtomicWriteFile(settings, "ana", one);
+                         return std::string(saved || written ? "written" : "refused") + "\n" + kept(set) + "\n" + kept(one);
+                     }),
+              "refused\n" + others + " " + data + " of 4342\n" + others + " " + settings + " of 4342");
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), "old");
+    EXPECT_EQ(ReadWholeFile(settings).value_or(""), "old");
+    EXPECT_TRUE(ProgramTempsOf(data).empty());
+    EXPECT_TRUE(ProgramTempsOf(settings).empty());
+    // The data file hers, the settings file his: neither is replaced.
+    ASSERT_EQ(::chown(data.c_str(), ana.uid, ana.gid), 0);
+    EXPECT_EQ(AsUser(ana,
+                     [&] {
+                         FileError e;
+                         return ReplaceFileSet({{data, "ana", {}}, {settings, "ana", {}}}, e) ? std::string("saved")
+                                                                                              : kept(e);
+                     }),
+              others + " " + settings + " of 4342");
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), "old");
+    EXPECT_TRUE(ProgramTempsOf(data).empty());
+    EXPECT_TRUE(ProgramTempsOf(settings).empty());
+    ASSERT_EQ(::chown(data.c_str(), luis.uid, luis.gid), 0);
+
+    AsUser(luis, [&] {
+        StepOps stopping(StepOps::Mode::Stop, 5);
+        FileError e;
+        ReplaceFileSet({{data, "luis data", {}}, {settings, "luis settings", {}}}, e, nullptr, stopping);
+        return std::string();
+    });
+    const std::vector<std::string> left = ProgramTempsOf(data);
+    ASSERT_EQ(left.size(), 2u);
+    const std::string seen = AsUser(ana, [&] {
+        FileError settle;
+        const bool settled = SettleFileSet(paths, FileOps::System(), &settle);
+        const auto committed = CommittedFilesOf(paths);
+        std::string text = settled ? "settled" : "refused";
+        text += settle.kind == FileError::Kind::Unfinished && settle.owner == 4342u ? " by luis's " : " ";
+        text += std::find(left.begin(), left.end(), settle.other) != left.end() ? "temporary\n" : settle.other + "\n";
+        return text + (committed ? ReadWholeFile((*committed)[0]).value_or("") : "");
+    });
+    EXPECT_EQ(seen, "refused by luis's temporary\nluis data");
+    EXPECT_EQ(ProgramTempsOf(data), left);
+}
+
+// There anyone may also leave a file of a commit list's name beside a
+// school: one too large to read, one that names a file twice, one that
+// names what is no file of the school. Such a list of another user is
+// never applied by anyone, and it keeps nobody from the school: its owner
+// settles, reads and saves it as the files stand, told which list it is
+// and whose, and the list stays where he may not remove it.
+TEST_F(FilesTest, AnotherUsersListThatIsNeverAppliedKeepsNobodyFromTheSchool)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser eve{4343, 4343, {}}, luis{4344, 4344, {}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    const std::string temp = NewStagingName("horario.DAT.tmp~");
+    struct Row {
+        const char* what;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"over 64 KB", std::string(70000, 'x')},
+        {"a file named twice", temp + "\n" + temp + "\n"},
+        {"no file of the school", "pan\nleche\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SchoolInSharedStickyFolder(school, paths, luis);
+        const std::string list = school + "/" + NewStagingName("horario.DAT.lista~");
+        AsUser(eve, [&] {
+            std::ofstream(list) << row.text;
+            return std::string();
+        });
+        const std::string refused = "refused:" + list + " of 4343\n";
+        EXPECT_EQ(AsUser(luis,
+                         [&] {
+                             FileError e;
+                             std::vector<FileSetNote> notes;
+                             std::string text = SettleFileSet(paths, FileOps::System(), &e, &notes) ? "settled\n" : "";
+                             if (CommittedFilesOf(paths, nullptr, &e, &notes) == paths)
+                                 text += "as they stand\n";
+                             if (ReplaceFileSet({{data, "luis", {}}, {settings, "luis", {}}}, e, nullptr,
+                                                FileOps::System(), &notes))
+                                 text += "saved\n";
+                             return text + NotesText(notes);
+                         }),
+                  "settled\nas they stand\nsaved\n" + refused + refused + refused);
+        EXPECT_EQ(ReadWholeFile(data).value_or(""), "luis");
+        EXPECT_EQ(ReadWholeFile(settings).value_or(""), "luis");
+        EXPECT_EQ(ProgramTempsOf(data), std::vector<std::string>{list});
     }
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -35,6 +36,7 @@
 #include "platform/folder_lock.h"
 #include "platform/dbf_test_util.h"
 #include "platform/processes.h"
+#include "platform/staging.h"
 #include "shell/app_state.h"
 #include "shell/backup.h"
 #include "shell/data_file_services.h"
@@ -989,6 +991,237 @@ TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
     EXPECT_EQ(Entries(folder), stopped);
 }
 
+// The commit list beside the school and a temporary of `file` that a
+// stopped save left ("" when there is none).
+std::pair<std::string, std::string> StoppedSaveFiles(const std::string& data, const std::string& file)
+{
+    std::string list, temp;
+    for (const std::string& f : ProgramTempsOf(data)) {
+        if (f.find(".lista~") != std::string::npos)
+            list = f;
+    }
+    for (const std::string& f : ProgramTempsOf(file)) {
+        if (f != list)
+            temp = f;
+    }
+    return {list, temp};
+}
+
+// A save stopped after its commit whose temporary was then taken away (a
+// cleaner, another user): no read takes the pair half replaced. With
+// nothing replaced yet, a read undoes the rest and reads the school as it
+// was, telling the user which list and which temporary; a reader that may
+// not change the folder reads it so too, told alike, and changes nothing.
+// With the data file replaced already, nothing is read, the message names
+// the files, the temporary and the list, and nothing changes, read after
+// read; a save then makes the pair whole again.
+TEST_F(SharedSchoolTest, AStoppedSaveWhoseTemporaryIsGoneIsNeverReadHalfReplaced)
+{
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read where the folder may not be changed" : "read where it may");
+        StoppedSave(5, data);
+        const auto [list, temp] = StoppedSaveFiles(data, data);
+        ASSERT_FALSE(list.empty());
+        ASSERT_FALSE(temp.empty());
+        fs::remove(temp);
+        const std::set<std::string> stopped = Entries(folder);
+        Program& r = Reader();
+        ReadOnlyFolderOps readOnlyOps;
+        if (readOnly)
+            r.services.SetFileOps(&readOnlyOps);
+        ASSERT_EQ(Leer(*r.m, data), 1);
+        EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
+        EXPECT_STRNE(r.m->SubjectNames[0].NOMBRE, "Nueva");
+        ASSERT_EQ(r.host.messages.size(), 1u);
+        EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
+        EXPECT_NE(r.host.messages[0].find(temp), std::string::npos) << r.host.messages[0];
+        EXPECT_EQ(PairIn(folder), std::make_pair(oldData, oldSettings));
+        if (readOnly) {
+            EXPECT_EQ(Entries(folder), stopped);
+            EXPECT_TRUE(SettleFileSet({data, settings}));
+        } else {
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        }
+    }
+
+    StoppedSave(6, data);
+    const auto [list, temp] = StoppedSaveFiles(data, settings);
+    ASSERT_FALSE(temp.empty());
+    fs::remove(temp);
+    const std::set<std::string> stopped = Entries(folder);
+    const auto mixed = PairIn(folder);
+    for (int read = 1; read <= 2; ++read) {
+        SCOPED_TRACE("read " + std::to_string(read));
+        Program& r = Reader();
+        r.m->DataLoaded = 0;
+        EXPECT_EQ(Leer(*r.m, data), 0);
+        ASSERT_EQ(r.host.messages.size(), 1u);
+        for (const std::string& named : {data, settings, temp, list})
+            EXPECT_NE(r.host.messages[0].find(named), std::string::npos) << named << "\n" << r.host.messages[0];
+        EXPECT_EQ(r.m->DataLoaded, 0);
+        EXPECT_EQ(Entries(folder), stopped);
+        EXPECT_EQ(PairIn(folder), mixed);
+    }
+    Program& p = Writer();   // the changed data set, as the stopped save had it
+    EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+    EXPECT_TRUE(p.host.messages.empty());
+    EXPECT_EQ(PairIn(folder), std::make_pair(newData, newSettings));
+    ReadFindsOneSave(data, folder, true);
+}
+
+// In a folder with the sticky bit, another user left a file of a commit
+// list's name beside the school that is never applied (too large to be a
+// list). The school's user writes its settings alone, reads it and saves
+// it as the files stand, told once (by whichever comes first) which list
+// it is, whose, and who may remove it; the list stays as it was. A list of his own like it keeps
+// the school refused until he removes it, the read naming it as the save
+// does.
+TEST_F(SharedSchoolTest, AnotherUsersListThatIsNeverAppliedIsToldOnceAndKeepsNobodyFromTheSchool)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may give a file to another user";
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    // The school open in a program, changed.
+    Program& p = Writer();
+    ReadAndChange(p);
+    const std::string list = folder + "/" + NewStagingName("Centro.dat.lista~");
+    const std::string bytes(70000, 'x');
+    std::ofstream(list) << bytes;
+    ASSERT_EQ(::chown(list.c_str(), 4351, 4351), 0);
+
+    // Its settings written alone, then the school read by another program
+    // of the same run, then saved.
+    p.s->BackupMinutes = 42;
+    EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+    ASSERT_EQ(p.host.messages.size(), 1u);
+    for (const std::string& named : {list, std::string("4351"), std::string("quien administre la carpeta")})
+        EXPECT_NE(p.host.messages[0].find(named), std::string::npos) << named << "\n" << p.host.messages[0];
+    Program& r = Reader();
+    ASSERT_EQ(Leer(*r.m, data), 1);
+    EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
+    EXPECT_EQ(r.s->BackupMinutes, 42);
+    EXPECT_TRUE(r.host.messages.empty());
+    EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), newData);
+    EXPECT_EQ(p.host.messages.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(list).value_or(""), bytes);
+    p.host.messages.clear();
+
+    // His own.
+    ASSERT_EQ(::chown(list.c_str(), ::geteuid(), ::getegid()), 0);
+    const std::set<std::string> before = Entries(folder);
+    Program& own = Reused(2);
+    EXPECT_EQ(Leer(*own.m, data), 0);
+    EXPECT_EQ(SaveDataFile(*p.m, data), 0);
+    p.s->BackupMinutes = 43;
+    EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+    for (const std::string& message : {own.host.messages.at(0), p.host.messages.at(0), p.host.messages.at(1)}) {
+        EXPECT_NE(message.find(list), std::string::npos) << message;
+        EXPECT_NE(message.find("quite ese archivo"), std::string::npos) << message;
+    }
+    EXPECT_EQ(Entries(folder), before);
+}
+
+// Where no lock can be had (here a folder took the lock file's name), a
+// read may meet another program's save between its data file and its
+// settings file: it reads them again and takes one save whole; where they
+// keep changing, it says so and reads nothing. A save that finds the
+// other program finishing a stopped save at the same time goes on, and
+// never says that the folder is missing.
+TEST_F(SharedSchoolTest, WithoutALockAReadOrASaveThatMeetsAnotherProgramsSaveTakesOneSaveWhole)
+{
+    const std::string lockFile = DataSetLockPath(data);
+    fs::remove(lockFile);
+    fs::create_directory(lockFile);
+    const auto notLockNotice = [](const std::vector<std::string>& messages) {
+        std::vector<std::string> others;
+        for (const std::string& m : messages) {
+            if (m.find("No se puede bloquear") == std::string::npos)
+                others.push_back(m);
+        }
+        return others;
+    };
+    Program& w = Writer();
+    ReadAndChange(w);
+    // Another program's saves, each just after the reader read the data
+    // file: the changed school and the old one in turn.
+    struct SavedMeanwhile : FileOps {
+        std::string data;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::string settings;
+        int saves = 0, most = 0;
+        std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+        {
+            std::optional<std::string> bytes = FileOps::Read(path, maxBytes, error);
+            if (path == data && saves < most) {
+                const auto& [d, c] = pairs[static_cast<size_t>(saves++) % pairs.size()];
+                FileError e;
+                EXPECT_TRUE(ReplaceFileSet({{data, d, {}}, {settings, c, {}}}, e));
+            }
+            return bytes;
+        }
+    };
+    struct Row {
+        const char* what;
+        int saves;
+        bool read;
+    };
+    for (const Row& row : {Row{"one save meanwhile", 1, true}, Row{"saves at every read", 1000, false}}) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(AtomicWriteFile(data, oldData));
+        ASSERT_TRUE(AtomicWriteFile(settings, oldSettings));
+        SavedMeanwhile meanwhile;
+        meanwhile.data = data;
+        meanwhile.settings = settings;
+        meanwhile.pairs = {{newData, newSettings}, {oldData, oldSettings}};
+        meanwhile.most = row.saves;
+        Program& r = Reader();
+        r.services.SetFileOps(&meanwhile);
+        r.m->DataLoaded = 0;
+        EXPECT_EQ(Leer(*r.m, data), row.read ? 1 : 0);
+        const std::vector<std::string> messages = notLockNotice(r.host.messages);
+        if (row.read) {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
+            EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find("mientras se le"), std::string::npos) << messages[0];
+            EXPECT_EQ(r.m->DataLoaded, 0);
+        }
+    }
+
+    // A stopped save that another program puts in place while this one's
+    // save finishes it.
+    struct FinishedMeanwhile : FileOps {
+        bool first = true;
+        bool Rename(const std::string& from, const std::string& to) override
+        {
+            if (std::exchange(first, false))
+                FileOps::Rename(from, to);
+            return FileOps::Rename(from, to);
+        }
+    };
+    Program& p = Reused(2);
+    ReadAndChange(p);
+    CopyText(p.m->SubjectNames[0].NOMBRE, "Tercera");
+    StoppedSave(5, data);
+    FinishedMeanwhile finishing;
+    p.services.SetFileOps(&finishing);
+    // The stopped save, once finished, is another program's save since the
+    // read: asked about, and replaced.
+    p.host.answer = IDYES;
+    EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+    const std::vector<std::string> told = notLockNotice(p.host.messages);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Otro programa ha guardado"), std::string::npos) << told[0];
+    for (const std::string& m : p.host.messages)
+        EXPECT_EQ(m.find("la carpeta no existe"), std::string::npos) << m;
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), DataFileImage(*p.m));
+    EXPECT_TRUE(ProgramTempsOf(data).empty());
+}
+
 // A change of the settings alone (a cell layout, the language) while a save
 // of the school stopped after its commit is pending: the stopped save is
 // finished first, and the change is kept, never undone by that save later.
@@ -1095,9 +1328,9 @@ std::pair<std::string, std::string> SavesOnDisk(const std::string& data, const s
 // - a folder of Ana's that Luis may only read (755): Luis reads what Ana's
 //   save committed, or the school as it was, and may not save; Ana's next
 //   read finishes her save;
-// - a folder of Luis's with the sticky bit, where Ana's committed save
-//   would move her files over his: it is not applied, and Luis is told
-//   which list to remove, reading and saving; Ana reads what she committed.
+// - a folder of Luis's with the sticky bit, where Ana may write his files
+//   but not replace them: her save is refused before anything is written,
+//   saying whose the files are, and Luis reads and saves his school.
 TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverALaterSave)
 {
     if (!zw::testing::CanActAsOtherUsers())
@@ -1140,8 +1373,7 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
     const HelperProcess::Work stoppedSave = [&](const std::string& at) {
         StepOps stopping(StepOps::Mode::Stop, std::stoi(at));
         own->services.SetFileOps(&stopping);
-        SaveDataFile(*own->m, data);
-        return std::string();
+        return SaveDataFile(*own->m, data) == 1 ? std::string("saved") : refusal();
     };
     // Ana's program reads the school as it was and changes it once; each
     // of her saves is a child of its process.
@@ -1192,22 +1424,17 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
                 ASSERT_EQ(::chmod(path.c_str(), fileMode), 0);
             }
 
-            anaSaving.RunInChild(1, std::to_string(at));
+            const std::string anasSave = anaSaving.RunInChild(1, std::to_string(at));
             const bool committed = at > 4;
             const std::string luisRead = luisProgram.Run(0);
             if (row.folder == Folder::Sticky) {
-                std::string list;
-                for (const std::string& f : ProgramTempsOf(data)) {
-                    if (f.find(".lista~") != std::string::npos)
-                        list = f;
-                }
-                ASSERT_FALSE(list.empty());
-                EXPECT_TRUE(luisRead.starts_with("refused: ")) << luisRead;
-                EXPECT_NE(luisRead.find(list), std::string::npos) << luisRead;
-                const std::string saved = luisProgram.Run(1, "Guardado-Luis-1|06:11");
-                EXPECT_NE(saved.find(list), std::string::npos) << saved;
-                EXPECT_EQ(SavesOnDisk(data, settings), std::make_pair(std::string("old"), std::string("old")));
-                EXPECT_EQ(anaReading.Run(0), anas);
+                EXPECT_TRUE(anasSave.starts_with("refused: ")) << anasSave;
+                EXPECT_NE(anasSave.find("es de otro usuario (4332)"), std::string::npos) << anasSave;
+                EXPECT_EQ(anasSave.find("permiso"), std::string::npos) << anasSave;
+                EXPECT_TRUE(ProgramTempsOf(data).empty());
+                EXPECT_EQ(luisRead, old);
+                EXPECT_EQ(luisProgram.Run(1, "Guardado-Luis-1|06:11"), "saved");
+                EXPECT_EQ(anaReading.Run(0), "Guardado-Luis-1@06:11");
                 continue;
             }
             EXPECT_EQ(luisRead, committed ? anas : old);
@@ -1307,6 +1534,44 @@ TEST_F(SharedSchoolTest, ASaveAsksBeforeItReplacesWhatAnotherProgramSavedSinceIt
     EXPECT_EQ(SaveDataFile(*b.m, data), 0);
     EXPECT_EQ(b.host.messages.size(), 1u);
     EXPECT_EQ(ReadWholeFile(data).value(), aData);
+}
+
+// Another program saved the school, and a list beside it keeps it from
+// being replaced: this user's own list that can never be applied is the
+// save's cause, told alone (no question about a save that cannot go on),
+// and nothing is written. Another user's list that is never applied keeps
+// nobody from the school: it is told once, before the question.
+TEST_F(SharedSchoolTest, AListBesideTheSchoolIsToldBeforeOrInsteadOfTheQuestion)
+{
+    Program a(*dm), b(*dm);
+    ASSERT_NO_FATAL_FAILURE(BothReadThenTheOtherSaves(a, b));
+    CopyText(a.m->SubjectNames[0].NOMBRE, "Cambio de A");
+    a.host.answer = IDYES;
+    const std::string list = folder + "/" + NewStagingName("Centro.dat.lista~");
+    std::ofstream(list) << std::string(70000, 'x');
+    const SavedSide before = SideOf(a, data, settings);
+    EXPECT_EQ(SaveDataFile(*a.m, data), 0);
+    ASSERT_EQ(a.host.messages.size(), 1u);
+    EXPECT_EQ(Said(a, 0).find("Otro programa ha guardado"), std::string::npos) << Said(a, 0);
+    EXPECT_NE(a.host.messages[0].find(list), std::string::npos) << Said(a, 0);
+    EXPECT_EQ(SideOf(a, data, settings), before);
+
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may give a file to another user";
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(list.c_str(), 4351, 4351), 0);
+    a.host.messages.clear();
+    a.host.answer = IDNO;
+    EXPECT_EQ(SaveDataFile(*a.m, data), 0);
+    ASSERT_EQ(a.host.messages.size(), 2u);
+    EXPECT_NE(a.host.messages[0].find(list), std::string::npos) << Said(a, 0);
+    EXPECT_NE(Said(a, 1).find("Otro programa ha guardado"), std::string::npos) << Said(a, 1);
+    EXPECT_EQ(SideOf(a, data, settings), before);
+    a.host.answer = IDYES;
+    EXPECT_EQ(SaveDataFile(*a.m, data), 1);
+    ASSERT_EQ(a.host.messages.size(), 3u);
+    EXPECT_NE(Said(a, 2).find("Otro programa ha guardado"), std::string::npos) << Said(a, 2);
+    EXPECT_EQ(ReadWholeFile(data).value(), DataFileImage(*a.m));
 }
 
 // Only a change of the files' bytes since the read is another program's
