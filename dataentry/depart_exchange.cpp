@@ -30,6 +30,7 @@
 #include "platform/dbf/dbf_mdx.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/record_lock.h"
 #include "platform/staging.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"

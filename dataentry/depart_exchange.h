@@ -57,7 +57,7 @@
 #include "model/host.h"
 #include "model/model.h"
 #include "platform/dbf/dbf_types.h"
-#include "platform/folder_lock.h"
+#include "platform/record_lock.h"
 
 namespace zw {
 

@@ -11,7 +11,7 @@
 #include "model/host.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 #include "platform/zip_archive.h"
 
 namespace zw {

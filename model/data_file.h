@@ -30,7 +30,7 @@
 #include "model/model.h"
 #include "platform/file_stamp.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 
 namespace zw {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "model/message_format.h"
-#include "platform/folder_lock.h"
+#include "platform/lock_wait.h"
 
 namespace zw {
 

@@ -24,7 +24,7 @@
 #include "model/model.h"
 #include "model/ordering.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 
 namespace zw {
 

@@ -243,7 +243,11 @@ void OverviewReport::Build()
     for (int p = 0; p < OverviewHeaderParts; ++p) {
         ReportLabel& h = header_[static_cast<size_t>(p)];
         if (p < OverviewLogo1) {
-            // A text is as wide as it needs, as far as the page allows.
+            // A text is as wide as it needs, as far as the page allows; a
+            // longer one takes a smaller font, down to the readable size,
+            // and is then cut with an ellipsis.
+            const FontRecord placed = h.font;
+            FitText(measure_, placed, std::max(0.0, bandWidth_ - h.left), h.text, h.font);
             h.width = std::max(h.width, measure_.Width(h.font, h.text) + 4);
             if (h.height <= 0)
                 h.height = measure_.Height(h.font) + 2;
@@ -544,8 +548,8 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     }
 
     // The box and, per line, its background, element labels and free text;
-    // the lines share the box, and past the readable size the last line
-    // shown tells how many are left out.
+    // the lines share the box as FitCellLines has them: the sessions, the
+    // cell text, and the mark of the sessions left out.
     Cell cell;
     cell.box.left = x;
     cell.box.top = 1;
@@ -554,11 +558,13 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     cell.box.pen = f == 1 ? kReportMaroon : kBlack;
     cell.box.penStyle = !layout_.DrawLines ? PenStyle::Clear : layout_.Draft ? PenStyle::Dotted : PenStyle::Solid;
     cell.box.brush = kReportWhite;
-    const CellLineFit fit = FitCellLines(lines, cell.box.height + 1 - 4, lineShape_);
+    const CellLineFit fit = FitCellLines(static_cast<int>(sessions.size()), static_cast<int>(texts.size()),
+                                         cell.box.height + 1 - 4, lineShape_);
     cell.scale = fit.scale;
     const double right = x + w, bottom = cell.box.top + cell.box.height;
-    for (int line = 0; line < std::max(1, fit.shown); ++line) {
-        const double top = line * fit.pitch + 2;
+    for (int line = 0; line < std::max(1, fit.Lines()); ++line) {
+        const double top = fit.Top(line) + 2;
+        const bool sessionLine = line < fit.sessions || fit.Lines() == 0;
         std::vector<ReportLabel> elements;
         for (int e = 0; e <= elementsUsed_; ++e) {
             const LayoutRect& rect = layout_.CellRects[static_cast<size_t>(e)];
@@ -580,10 +586,10 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
         text.left = x + 2;
         text.top = top;
         text.width = std::max(0.0, w - 4);
-        text.height = fit.pitch;
+        text.height = sessionLine ? fit.pitch : fit.textPitch;
         if (text.top + text.height > bottom)
             text.height = std::max(0.0, bottom - 4 - text.top);
-        text.font = ScaledFont(layout_.OtherFont, fit.scale);
+        text.font = ScaledFont(layout_.OtherFont, sessionLine ? fit.scale : fit.textScale);
         text.z = 3;
         cell.texts.push_back(text);
         ReportShape lineBox;
@@ -596,11 +602,13 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
         cell.lineBoxes.push_back(lineBox);
     }
 
-    // An empty slot of the first frame shows its box and its condition
-    // code, unless the second frame holds something at that time.
+    // An empty slot of the first frame shows its box, unless the second
+    // frame holds something at that time, and its condition code when
+    // neither a session nor a cell text takes the line.
     if (f == 0 && (!two || !SecondFrameBusy(d, h))) {
         cell.box.on = true;
-        FillCell(cell, -1, d, 0, h, 0);
+        if (session < 0 && !textHere)
+            FillCell(cell, -1, d, 0, h, 0);
     }
     if (session < 0 && !textHere) {
         if (cell.box.on)
@@ -609,17 +617,16 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     }
     cell.box.on = true;
 
-    const int drawn = fit.hidden > 0 ? fit.shown - 1 : fit.shown;
     int line = 0;
     for (const int32_t k : sessions)
-        if (line < drawn && FillCell(cell, k, d, line, h, f) == 1)
+        if (line < fit.sessions && FillCell(cell, k, d, line, h, f) == 1)
             ++line;
     // A line of text across the box fits its width as a session's elements
     // do: a smaller font, then cut with an ellipsis.
-    auto wholeLine = [&](int at, const std::string& text) {
+    auto wholeLine = [&](int at, std::string text, std::string_view ending) {
         ReportLabel& l = cell.texts[static_cast<size_t>(at)];
-        l.text = text;
-        FitText(measure_, ScaledFont(layout_.OtherFont, fit.scale), l.width, l.text, l.font);
+        l.text = std::move(text);
+        FitText(measure_, ScaledFont(layout_.OtherFont, fit.textScale), l.width, l.text, l.font, ending);
         l.colour = kBlack;
         l.on = true;
         ReportShape& b = cell.lineBoxes[static_cast<size_t>(at)];
@@ -627,11 +634,10 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
         b.brushStyle = 0;
         b.on = true;
     };
-    for (const std::string& text : texts)
-        if (line < drawn)
-            wholeLine(line++, text);
-    if (fit.hidden > 0)
-        wholeLine(fit.shown - 1, HiddenLinesMark(lines - line));
+    for (int t = 0; t < fit.texts; ++t)
+        wholeLine(line + t, texts[static_cast<size_t>(t)], TextLineEnding(fit, t));
+    if (const std::string mark = MarkLine(fit); !mark.empty())
+        wholeLine(line + fit.texts, mark, {});
     Emit(cell);
 }
 

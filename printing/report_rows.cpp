@@ -1,5 +1,8 @@
 #include "printing/report_rows.h"
 
+#include <algorithm>
+#include <span>
+
 #include "model/text.h"
 #include "platform/dbf/dbf_cursor.h"
 #include "tables/copy_resources.h"
@@ -83,6 +86,27 @@ std::string TutorNameFromTable(DataMod& dm, const std::string& abbreviation)
         name = Value(c, "NOMBRE");
     c.Close();
     return name;
+}
+
+std::string TutorNameFromModel(const Model& m, const std::string& abbreviation)
+{
+    std::string_view wanted = abbreviation;
+    while (!wanted.empty() && wanted.back() == ' ')
+        wanted.remove_suffix(1);
+    if (wanted.empty())
+        return {};
+    const std::span<const Resource> records = m.Teachers.Records();
+    const size_t count = std::min(records.size(), static_cast<size_t>(std::clamp(m.Teachers.Count, 0, m.Teachers.Limit())));
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view abbrev = TextOf(records[i].ABREV);
+        while (!abbrev.empty() && abbrev.back() == ' ')
+            abbrev.remove_suffix(1);
+        if (abbrev == wanted) {
+            std::string name(TextOf(records[i].names));
+            return TrimRight(name);
+        }
+    }
+    return {};
 }
 
 std::vector<std::string> DepartmentNames(DataMod& dm)

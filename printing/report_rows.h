@@ -30,6 +30,10 @@ std::vector<ReportRow> ReportRowsFromModel(const Model& m, ResourceKind kind);
 // The teacher's name of a tutor abbreviation through the teachers' table
 // (index ABREV); empty when none.
 std::string TutorNameFromTable(DataMod& dm, const std::string& abbreviation);
+// The same name from the model's teachers, for a print without working
+// tables: the teacher whose abbreviation is the tutor's (trailing blanks
+// aside); empty when none.
+std::string TutorNameFromModel(const Model& m, const std::string& abbreviation);
 // The departments of the departments table (Depart.dbf, column DEP) in the
 // order of its index, without trailing blanks; empty rows left out.
 std::vector<std::string> DepartmentNames(DataMod& dm);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -23,6 +24,14 @@ int ClockMinutes(std::string_view t)
     auto digit = [&](size_t i) { return t[i] >= '0' && t[i] <= '9' ? t[i] - '0' : -100; };
     const int h = digit(0) * 10 + digit(1), mm = digit(3) * 10 + digit(4);
     return h < 0 || mm < 0 ? -1 : h * 60 + mm;
+}
+
+// The whole pixels of a position, as its integer part; a position a
+// rounding short of a whole pixel (minutes times a pixel rate that no
+// binary fraction holds) is that pixel.
+int WholePixels(double v)
+{
+    return static_cast<int>(std::floor(v + 1e-6));
 }
 
 } // namespace
@@ -268,115 +277,11 @@ bool CollectCellSessions(const Model& m, const TimetableView& view, int32_t star
     });
 }
 
-int LargestCellFont(const CellLayout& layout)
-{
-    int32_t largest = std::max<int32_t>(1, layout.OtherFont.size);
-    for (int e = 0; e < CellElementSlots; ++e)
-        if (CodeInUse(layout.CellCodes[static_cast<size_t>(e)]))
-            largest = std::max(largest, layout.CellFonts[static_cast<size_t>(e)].size);
-    return largest;
-}
-
-namespace {
-
-// The scale of the fonts and boxes of a line at the smallest readable size.
-double FloorScale(int largestFont)
-{
-    return std::min(1.0, static_cast<double>(kFitFloorPoints) / std::max(1, largestFont));
-}
-
-} // namespace
-
-CellLineShape CellLineShapeOf(const CellLayout& layout, TextMeasure& measure)
-{
-    CellLineShape shape;
-    shape.lineHeight = std::max(1, layout.LineHeight);
-    shape.largestFont = LargestCellFont(layout);
-    const double floor = FloorScale(shape.largestFont);
-    shape.floorTextHeight = measure.Height(ScaledFont(layout.OtherFont, floor));
-    bool any = false;
-    for (int e = 0; e < CellElementSlots; ++e) {
-        if (!CodeInUse(layout.CellCodes[static_cast<size_t>(e)]))
-            continue;
-        const LayoutRect& rect = layout.CellRects[static_cast<size_t>(e)];
-        const double top = std::clamp<double>(rect.top, 0, shape.lineHeight);
-        const double bottom = std::clamp<double>(rect.bottom, top, shape.lineHeight);
-        shape.elementsTop = any ? std::min(shape.elementsTop, top) : top;
-        shape.elementsBottom = any ? std::max(shape.elementsBottom, bottom) : bottom;
-        any = true;
-        shape.floorTextHeight = std::max(
-            shape.floorTextHeight, measure.Height(ScaledFont(layout.CellFonts[static_cast<size_t>(e)], floor)));
-    }
-    return shape;
-}
-
-CellLineFit FitCellLines(int lines, double inner, const CellLineShape& shape)
-{
-    CellLineFit fit;
-    const double full = std::max(1, shape.lineHeight);
-    fit.pitch = full;
-    if (lines <= 0)
-        return fit;
-    fit.shown = lines;
-    if (lines * full <= inner)
-        return fit;
-    const double floor = FloorScale(shape.largestFont);
-    const double least = full * floor;
-    const double each = inner / lines;
-    if (each >= least) {
-        fit.pitch = each;
-        fit.scale = each / full;
-        return fit;
-    }
-    // At the smallest size a line needs the height of its element boxes and
-    // of its text, not the layout's space around them.
-    const double band = std::max(0.0, shape.elementsBottom - shape.elementsTop);
-    const double tight = std::clamp(std::max(band * floor, shape.floorTextHeight), 1.0, least);
-    fit.scale = floor;
-    fit.pitch = std::max(each, tight);
-    if (each < tight) {
-        fit.shown = std::max(1, static_cast<int>(std::floor(inner / tight + 1e-9)));
-        fit.hidden = lines - (fit.shown - 1);
-    }
-    // What is left of the space around the boxes is shared above and below
-    // them as the layout shares it.
-    const double around = full - band;
-    const double above = around > 0 ? (fit.pitch - band * floor) * shape.elementsTop / around : 0;
-    fit.offset = above - shape.elementsTop * floor;
-    return fit;
-}
-
-FontRecord ScaledFont(const FontRecord& font, double scale)
-{
-    FontRecord out = font;
-    if (scale < 1)
-        out.size = std::max<int32_t>(std::min<int32_t>(font.size, kFitFloorPoints), Trunc(font.size * scale));
-    return out;
-}
-
 std::string PeriodsNote(std::string_view format, const PeriodRange& shown, int periods)
 {
     if (shown.first <= 1 && shown.last >= periods)
         return {};
     return FormatMessageText(format, kPeriodsNoteDefault, shown.first, shown.last, periods);
-}
-
-// ---- Fitting a text to its box ---------------------------------------------------------------
-
-void FitText(TextMeasure& measure, const FontRecord& font, double width, std::string& text, FontRecord& fitted)
-{
-    fitted = font;
-    if (text.empty() || measure.Width(font, text) <= width)
-        return;
-    for (int32_t size = font.size - 1; size >= kFitFloorPoints; --size) {
-        fitted.size = size;
-        if (measure.Width(fitted, text) <= width)
-            return;
-    }
-    fitted.size = std::min<int32_t>(font.size, kFitFloorPoints);
-    while (!text.empty() && measure.Width(fitted, text + std::string(kEllipsis)) > width)
-        text.pop_back();
-    text += kEllipsis;
 }
 
 // ---- The page layout -------------------------------------------------------------------------
@@ -403,23 +308,41 @@ void WeeklyReport::BuildTimetableGrid()
     usableWidth_ = UsableColumnWidth(L);
     pixelsPerMinute_ = (m_.MediasHoras ? 2 : 1) * gridRowHeight_ / 60.0;
 
-    // Rows in proportion to their minutes, none shorter than a line.
+    // A period row is never lower than a line of text at the smallest
+    // readable size: its period's label, and inside the cell's border a
+    // line of the cell (a text, the mark of what it leaves out).
+    leastRow_ = static_cast<int>(std::ceil(
+        std::max(measure_.Height(ScaledFont(L.Column0Font, 0)), lineShape_.textLineHeight + 4) - 1e-9));
+
+    // Rows in proportion to their minutes, none shorter than a line. A row
+    // ends where the next one starts when their times meet: both ends are
+    // the pixels of their minutes, taken alike.
     for (auto& f : rowTop_)
         std::fill(std::begin(f), std::end(f), -1);
     for (auto& f : rowHeight_)
         std::fill(std::begin(f), std::end(f), -1);
+    const int shortest = std::max(L.LineHeight, leastRow_);
     double shift = 0;
     for (int f = 0; f < TimeFrames; ++f) {
         if (!laid_[f])
             continue;
         for (int r = 0; r < periods * 2; r += step_) {
             const PeriodRow& p = m_.PeriodTexts[f][r];
-            rowTop_[f][r] = Trunc(p.startMinutes * pixelsPerMinute_ + shift);
-            rowHeight_[f][r] = Trunc(p.durationMinutes * pixelsPerMinute_);
-            if (rowHeight_[f][r] < L.LineHeight) {
-                shift += L.LineHeight - rowHeight_[f][r];
-                rowHeight_[f][r] = L.LineHeight;
+            rowTop_[f][r] = WholePixels(p.startMinutes * pixelsPerMinute_ + shift);
+            rowHeight_[f][r] =
+                WholePixels((static_cast<double>(p.startMinutes) + p.durationMinutes) * pixelsPerMinute_ + shift) -
+                rowTop_[f][r];
+            if (rowHeight_[f][r] < shortest) {
+                shift += shortest - rowHeight_[f][r];
+                rowHeight_[f][r] = shortest;
             }
+        }
+        // A period that starts before the one above it ends prints below it
+        // all the same.
+        int bottom = std::numeric_limits<int>::min();
+        for (int r = 0; r < periods * 2; r += step_) {
+            rowTop_[f][r] = std::max(rowTop_[f][r], bottom);
+            bottom = rowTop_[f][r] + rowHeight_[f][r];
         }
     }
     // Breaks of an hour or more are shortened by whole hours.
@@ -505,6 +428,8 @@ void WeeklyReport::BuildTimetableGrid()
     }
     header_[HeaderCentre].width = std::max(header_[HeaderCentre].width, measure_.Width(header_[HeaderCentre].font, setup_.centreName) + 4);
     header_[HeaderTitle].text = setup_.timetableWord + " - " + setup_.kindWord;
+    for (int p = 0; p < HeaderPartCount; ++p)
+        headerFonts_[static_cast<size_t>(p)] = header_[static_cast<size_t>(p)].font;
     for (HeaderPart p : {HeaderPage, HeaderTNCG}) {
         ReportLabel& h = header_[p];
         if (h.left > usableWidth_)
@@ -621,9 +546,9 @@ void WeeklyReport::BuildTimetableGrid()
     plans_.assign(static_cast<size_t>(TimeFrames * MaxDays * PeriodRowsPerFrame), CellPlan{});
 }
 
-void WeeklyReport::PlaceLine(int f, int d, int r, int l, double top, const CellLineFit& fit)
+void WeeklyReport::PlaceLine(int f, int d, int r, int l, double top, double pitch, const CellLineFit& fit)
 {
-    const double pitch = fit.pitch, scale = fit.scale;
+    const double scale = fit.scale;
     const double left = Trunc(d * dayColumnWidth_ + hoursWidth_ + 2);
     // An element stays inside its cell's border, and the border inside the
     // page column.
@@ -665,10 +590,9 @@ void WeeklyReport::PlaceCell(int f, int d, int r)
     s.height = rowHeight_[f][r] - 1;
     if (top + s.height > bandHeight_)
         overflow_ = true;
-    CellLineFit laid;
-    laid.pitch = layout_.LineHeight;
+    const CellLineFit laid;
     for (int l = 0; l < builtLines_; ++l)
-        PlaceLine(f, d, r, l, top + 2 + layout_.LineHeight * l, laid);
+        PlaceLine(f, d, r, l, top + 2 + layout_.LineHeight * l, layout_.LineHeight, laid);
 }
 
 void WeeklyReport::ComputeGridGeometry(int day)
@@ -706,7 +630,7 @@ void WeeklyReport::ComputeGridGeometry(int day)
         }
         const int lines = layout_.FitCellHeight && needed < lineCount ? needed : lineCount;
         rowTop_[0][r] = total;
-        rowHeight_[0][r] = layout_.LineHeight * lines + 4;
+        rowHeight_[0][r] = std::max(leastRow_, layout_.LineHeight * lines + 4);
         total += rowHeight_[0][r];
     }
     bandHeight_ = Trunc(headerBottom_ + 5 + dayRowHeight_ + total - rowTop_[0][firstRow_] + 10);
@@ -991,7 +915,8 @@ void WeeklyReport::GrowRows()
                 for (int x = r; plan.box && x <= plan.lastRow && x < PeriodRowsPerFrame; x += step_)
                     taken[static_cast<size_t>(x)] = true;
             }
-        const int least = static_cast<int>(std::ceil(lineHeight * FloorScale(lineShape_.largestFont))) + 4;
+        const int least =
+            std::max(leastRow_, static_cast<int>(std::ceil(lineHeight * FloorScale(lineShape_.largestFont))) + 4);
         std::map<int, int> spare;
         int spareTotal = 0;
         for (int r = firstRow_; r <= lastRow_; r += step_)
@@ -1052,7 +977,10 @@ bool WeeklyReport::FitRowsToPage()
     // A grid taller than the page shares the page's height: every row, and
     // the breaks between rows, shrink by one factor, so that the last
     // period is on the page as the first is; the cells then fit their lines
-    // in smaller fonts as a crowded cell does.
+    // in smaller fonts as a crowded cell does. No row gets lower than the
+    // least row height: the factor is the largest with which the rows, so
+    // held, fit the page (with none at all, the rows stand at that height
+    // one below the other, past the page).
     const int page = UsablePageHeight(layout_);
     if (bandHeight_ <= page)
         return false;
@@ -1068,20 +996,72 @@ bool WeeklyReport::FitRowsToPage()
     const double below = std::max(0.0, bandHeight_ - gridTop_ - grid);
     if (grid <= 0)
         return false;
-    const double k = std::max(0.0, page - gridTop_ - below) / grid;
-    auto scaled = [&](int y) { return top + static_cast<int>(std::floor((y - top) * k)); };
-    int fitted = top;
+    const double room = std::max(0.0, page - gridTop_ - below);
+
+    int laidTop[TimeFrames][PeriodRowsPerFrame], laidHeight[TimeFrames][PeriodRowsPerFrame];
+    std::copy(&rowTop_[0][0], &rowTop_[0][0] + TimeFrames * PeriodRowsPerFrame, &laidTop[0][0]);
+    std::copy(&rowHeight_[0][0], &rowHeight_[0][0] + TimeFrames * PeriodRowsPerFrame, &laidHeight[0][0]);
+    struct Row {
+        int f, r;
+    };
+    std::vector<Row> shown;
     for (int f = 0; f < TimeFrames; ++f)
-        for (int r = 0; r < PeriodRowsPerFrame; ++r) {
-            if (rowTop_[f][r] < 0 || rowHeight_[f][r] < 0)
-                continue;
-            const int t = rowTop_[f][r], b = t + rowHeight_[f][r];
-            rowTop_[f][r] = scaled(t);
-            rowHeight_[f][r] = std::max(1, scaled(b) - rowTop_[f][r]);
-            if (laid_[f] && r >= firstRow_ && r <= lastRow_)
-                fitted = std::max(fitted, rowTop_[f][r] + rowHeight_[f][r]);
+        for (int r = firstRow_; r <= lastRow_ && laid_[f]; r += step_)
+            if (laidTop[f][r] >= 0 && laidHeight[f][r] >= 0)
+                shown.push_back({f, r});
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](const Row& a, const Row& b) { return laidTop[a.f][a.r] < laidTop[b.f][b.r]; });
+    // The rows at factor `k`; the bottom of the lowest shown row.
+    auto lay = [&](double k) {
+        auto scaled = [&](int y) { return top + static_cast<int>(std::floor((y - top) * k + 1e-9)); };
+        // A row lower than the least height pushes what lies below its
+        // bottom down by what it lacks.
+        std::vector<std::pair<int, int>> pushes;
+        auto pushed = [&](int y) {
+            int add = 0;
+            for (const auto& [at, by] : pushes)
+                if (at <= y)
+                    add += by;
+            return y + add;
+        };
+        bool done[TimeFrames][PeriodRowsPerFrame] = {};
+        int lowest = top;
+        for (const Row& row : shown) {
+            const int t = laidTop[row.f][row.r], b = t + laidHeight[row.f][row.r];
+            const int st = pushed(scaled(t));
+            int sb = pushed(scaled(b));
+            if (sb - st < leastRow_) {
+                pushes.emplace_back(scaled(b), leastRow_ - (sb - st));
+                sb = st + leastRow_;
+            }
+            rowTop_[row.f][row.r] = st;
+            rowHeight_[row.f][row.r] = sb - st;
+            done[row.f][row.r] = true;
+            lowest = std::max(lowest, sb);
         }
-    bandHeight_ = std::min(page, Trunc(gridTop_ + (fitted - top) + below));
+        for (int f = 0; f < TimeFrames; ++f)
+            for (int r = 0; r < PeriodRowsPerFrame; ++r) {
+                if (done[f][r] || laidTop[f][r] < 0 || laidHeight[f][r] < 0)
+                    continue;
+                const int t = laidTop[f][r], b = t + laidHeight[f][r];
+                rowTop_[f][r] = pushed(scaled(t));
+                rowHeight_[f][r] = std::max(1, pushed(scaled(b)) - rowTop_[f][r]);
+            }
+        return lowest;
+    };
+    double k = room / grid;
+    if (lay(k) - top > room) {
+        double fitting = 0, over = k;
+        for (int i = 0; i < 40; ++i) {
+            const double mid = (fitting + over) / 2;
+            (lay(mid) - top <= room ? fitting : over) = mid;
+        }
+        k = fitting;
+    }
+    const int fitted = lay(k);
+    bandHeight_ = Trunc(gridTop_ + (fitted - top) + below);
+    if (fitted - top <= room)
+        bandHeight_ = std::min<double>(page, bandHeight_);
     return true;
 }
 
@@ -1127,38 +1107,36 @@ void WeeklyReport::FillCell(int d, int r, int f)
         boxHeight = cellBox.height;
     }
 
-    // The lines share the box; past the readable size the last line shown
-    // tells how many are left out.
-    const CellLineFit fit = FitCellLines(plan.Lines(), boxHeight + 1 - 4, lineShape_);
-    const int drawn = fit.hidden > 0 ? fit.shown - 1 : fit.shown;
-    if (fit.pitch != layout_.LineHeight || fit.shown > builtLines_)
-        for (int l = 0; l < fit.shown; ++l)
-            PlaceLine(f, d, r, l, boxTop + 2 + fit.pitch * l, fit);
+    // The lines share the box: the sessions, the lines of the cell text,
+    // and the mark of the sessions left out.
+    const CellLineFit fit = FitCellLines(static_cast<int>(plan.sessions.size()), static_cast<int>(plan.texts.size()),
+                                         boxHeight + 1 - 4, lineShape_);
+    const int lines = fit.Lines();
+    if (fit.pitch != layout_.LineHeight || fit.textPitch != layout_.LineHeight || lines > builtLines_)
+        for (int l = 0; l < lines; ++l)
+            PlaceLine(f, d, r, l, boxTop + 2 + fit.Top(l), l < fit.sessions ? fit.pitch : fit.textPitch, fit);
     lineScale_ = fit.scale;
-    cellLines_ = fit.shown;
+    cellLines_ = lines;
     int L = 0;
     for (const int32_t k : plan.sessions) {
-        if (L >= drawn)
+        if (L >= fit.sessions)
             break;
         if (FillReportCell(k, d, L, r) == 1)
             ++L;
     }
     // A line of text across the cell fits its width as a session's
     // elements do: a smaller font, then cut with an ellipsis.
-    auto wholeLine = [&](int line, const std::string& text) {
+    auto wholeLine = [&](int line, std::string text, std::string_view ending) {
         ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(f, d, r, line, 10))];
         lab.on = true;
         lab.colour = kBlack;
-        lab.text = text;
-        FitText(measure_, ScaledFont(layout_.OtherFont, fit.scale), lab.width, lab.text, lab.font);
+        lab.text = std::move(text);
+        FitText(measure_, ScaledFont(layout_.OtherFont, fit.textScale), lab.width, lab.text, lab.font, ending);
     };
-    for (const std::string& text : plan.texts) {
-        if (L >= drawn)
-            break;
-        wholeLine(L++, text);
-    }
-    if (fit.hidden > 0)
-        wholeLine(fit.shown - 1, HiddenLinesMark(plan.Lines() - L));
+    for (int t = 0; t < fit.texts; ++t)
+        wholeLine(L + t, plan.texts[static_cast<size_t>(t)], TextLineEnding(fit, t));
+    if (const std::string mark = MarkLine(fit); !mark.empty())
+        wholeLine(L + fit.texts, mark, {});
     lineScale_ = 1;
     cellLines_ = 0;
 }
@@ -1233,9 +1211,9 @@ void WeeklyReport::FreeCells(int d, const DaySessionTable& dt)
         cellBox.pen = kBlack;
         // The condition code's line fits a box lower than a line.
         const double boxTop = cellBox.top;
-        const CellLineFit fit = FitCellLines(1, cellBox.height + 1 - 4, lineShape_);
+        const CellLineFit fit = FitCellLines(1, 0, cellBox.height + 1 - 4, lineShape_);
         if (fit.pitch != layout_.LineHeight)
-            PlaceLine(0, d, r, 0, boxTop + 2, fit);
+            PlaceLine(0, d, r, 0, boxTop + 2, fit.pitch, fit);
         lineScale_ = fit.scale;
         FillReportCell(-1, d, 0, r);
         lineScale_ = 1;
@@ -1332,6 +1310,9 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
     if (layout_.OnePerSheet || overflow_)
         brk = layout_.Columns >= 2 ? TimetableBreak::NewColumn : TimetableBreak::NewPage;
 
+    header_[HeaderProduct].text = std::string(kProductLabel);
+    header_[HeaderCentre].text = setup_.centreName;
+    header_[HeaderTitle].text = setup_.timetableWord + " - " + setup_.kindWord;
     header_[HeaderAbbreviation].text = row.ABREV;
     header_[HeaderName].text = row.NOMBRE;
     header_[HeaderTNCG].text = row.TURNO + " - " + row.NIVEL + " - " + row.CURSO + " - " + row.GRUPO;
@@ -1345,11 +1326,15 @@ bool WeeklyReport::DetailBeforePrint(const ReportRow& row, TimetableBreak& brk)
         if (!name.empty())
             header_[HeaderTutor].text = setup_.tutorLabel + " " + name;
     }
-    // A header text grows to its length, as far as the column allows.
+    // A header text grows to its length, as far as the column allows; a
+    // longer one takes a smaller font, down to the readable size, and is
+    // then cut with an ellipsis.
     for (int p = 0; p < HeaderLogo1; ++p) {
         ReportLabel& h = header_[static_cast<size_t>(p)];
-        const double room = usableWidth_ - h.left;
-        h.width = std::min(std::max(h.width, measure_.Width(h.font, h.text) + 4), std::max(0.0, room));
+        const double room = std::max(0.0, usableWidth_ - h.left);
+        const FontRecord placed = headerFonts_[static_cast<size_t>(p)];
+        FitText(measure_, placed, room, h.text, h.font);
+        h.width = std::min(std::max(h.width, measure_.Width(h.font, h.text) + 4), room);
     }
     return true;
 }

@@ -33,41 +33,15 @@
 #include "printing/cell_text.h"
 #include "printing/print_selection.h"
 #include "printing/report_rows.h"
+#include "printing/text_fit.h"
 
 namespace zw {
-
-// Text measurement of the report's fonts at 96 dots per inch.
-class TextMeasure {
-public:
-    virtual ~TextMeasure() = default;
-    // The line height of the font.
-    virtual double Height(const FontRecord& font) = 0;
-    virtual double Width(const FontRecord& font, std::string_view text) = 0;
-};
 
 // The colours the timetable reports draw with (0x00BBGGRR): the grey of the
 // heading boxes, the white of a draft, and the second time frame's maroon.
 inline constexpr uint32_t kReportSilver = 0xC0C0C0;
 inline constexpr uint32_t kReportWhite = 0xFFFFFF;
 inline constexpr uint32_t kReportMaroon = 0x000080;
-
-// A report position cut to whole pixels, toward zero.
-inline int Trunc(double v)
-{
-    return static_cast<int>(v);
-}
-
-// The smallest font size, in points, an element's text is made to fit in.
-inline constexpr int kFitFloorPoints = 6;
-// The ellipsis that ends a text cut to its box (Windows-1252).
-inline constexpr std::string_view kEllipsis = "\x85";
-
-// Fits `text` (Windows-1252) into `width` pixels, never cutting it
-// silently: `font` as it is when the text fits; else the same font a point
-// smaller at a time, down to kFitFloorPoints, until it fits; else, at that
-// size, the text cut and ended with an ellipsis. `fitted` gets the font to
-// draw with.
-void FitText(TextMeasure& measure, const FontRecord& font, double width, std::string& text, FontRecord& fitted);
 
 // Puts the page values of a layout read from a settings file in range
 // before they size anything: paper of at least 10 mm a side (A4 for a value
@@ -138,42 +112,6 @@ bool FillRingLines(const Model& m, int32_t start, int cell, std::set<int32_t>& f
 // added to `out`. False when accumulated mode ended the walk.
 bool CollectCellSessions(const Model& m, const TimetableView& view, int32_t start, int cell, int day, int halfSlot,
                          std::set<int32_t>& filled, std::set<std::string>& keys, std::vector<int32_t>& out);
-
-// The largest point size of the fonts a cell of the layout prints in.
-int LargestCellFont(const CellLayout& layout);
-
-
-// What sizes the lines of a printed cell: the layout's line height, the
-// largest point size of the cell's fonts, the band of the line its element
-// boxes take (pixels from the line's top), and the height of a line of text
-// in the largest of those fonts at the smallest readable size.
-struct CellLineShape {
-    int lineHeight = 1;
-    int largestFont = 1;
-    double elementsTop = 0, elementsBottom = 0;
-    double floorTextHeight = 0;
-};
-CellLineShape CellLineShapeOf(const CellLayout& layout, TextMeasure& measure);
-
-// How the lines of a cell share its height. A cell whose lines fit at the
-// layout's line height keeps it; else they share the height in smaller
-// fonts, down to `kFitFloorPoints` for the largest font of the cell; at that
-// size the space above and below a line's element boxes gives way, down to
-// a line as high as its boxes (and its text); past that as many lines as
-// fit show, the last of them giving its place to the mark of the lines left
-// out.
-struct CellLineFit {
-    double pitch = 0;                     // pixels from one line to the next
-    double scale = 1;                     // of the layout's element boxes and fonts
-    double offset = 0;                    // added to the top of every element box of a line
-    int shown = 0;                        // lines drawn, the mark's included
-    int hidden = 0;                       // lines left out, 0 when all show
-};
-// `lines` to place in `inner` pixels.
-CellLineFit FitCellLines(int lines, double inner, const CellLineShape& shape);
-// A font `scale` (below 1) times its size, never below the smallest
-// readable size (nor above its own).
-FontRecord ScaledFont(const FontRecord& font, double scale);
 
 // The line that says which periods a print shows when it leaves some of
 // the day out (a format of three whole numbers: the first, the last and the
@@ -266,6 +204,9 @@ public:
     double DayColumnWidth() const { return dayColumnWidth_; }
     double GridRowHeight() const { return gridRowHeight_; }
     double PixelsPerMinute() const { return pixelsPerMinute_; }
+    // The least height of a period row: a line of text at the smallest
+    // readable size, the period's label and a cell's line in its border.
+    int LeastRowHeight() const { return leastRow_; }
     int UsableWidth() const { return usableWidth_; }
     bool Overflow() const { return overflow_; }
     int32_t ResourceIndex() const { return resourceIndex_; }
@@ -298,7 +239,7 @@ private:
     void GrowRows();
     bool FitRowsToPage();
     void PlaceGrid();
-    void PlaceLine(int f, int d, int r, int l, double top, const CellLineFit& fit);
+    void PlaceLine(int f, int d, int r, int l, double top, double pitch, const CellLineFit& fit);
     int LineBox(int f, int d, int r, int l);
     int LineLabel(int f, int d, int r, int l, int e);
     void FillCell(int d, int r, int f);
@@ -329,6 +270,7 @@ private:
     // layout's cell.
     double cellScale_ = 1;
     int usableWidth_ = 0;
+    int leastRow_ = 1;
     bool overflow_ = false;
     int rowTop_[TimeFrames][PeriodRowsPerFrame] = {};
     int rowHeight_[TimeFrames][PeriodRowsPerFrame] = {};
@@ -341,6 +283,8 @@ private:
     std::vector<ReportLabel> labels_;
     std::vector<ReportShape> shapes_;
     std::array<ReportLabel, HeaderPartCount> header_;
+    // The fonts the layout gives the header's parts, before a text is fitted.
+    std::array<FontRecord, HeaderPartCount> headerFonts_;
     int hoursBackground_ = -1;
     int cellBoxes_[TimeFrames][MaxDays][PeriodRowsPerFrame];
     int hourLabels_[TimeFrames][PeriodRowsPerFrame];

@@ -16,7 +16,7 @@
 #include "model/time_frames.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 
 namespace zw {
 

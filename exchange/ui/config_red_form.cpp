@@ -158,8 +158,9 @@ TFormConfigRed::TFormConfigRed(Host& host, const std::string& iniPath, QWidget* 
     // does for them is said under it.
     connect(CBTLSFTP, &QComboBox::currentIndexChanged, this, &TFormConfigRed::ShowTlsEffects);
     connect(CBTLSZC, &QComboBox::currentIndexChanged, this, &TFormConfigRed::ShowTlsEffects);
+    // No fixed size: the window opens as large as its texts need, the
+    // wrapped explanations included, as the other dialogs do.
     MarkDesignedCaptions(*this);
-    resize(520, 420);
 
     Load(ReadNetworkSettings(iniPath_));
 }

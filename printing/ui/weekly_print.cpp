@@ -167,8 +167,12 @@ std::unique_ptr<report::Report> RenderWeeklyTimetables(PrintContext& ctx, int ki
                                          : std::string("Departamento:");
     setup.tutorLabel = Translated(ctx, "STutor", "Tutor:");
     setup.periodsNote = Translated(ctx, "SHorasImpresas", "Se imprimen las horas %d a %d de %d");
+    // The tutor's name, from the working tables where the print has them
+    // and from the model's teachers (which they mirror) where it has not.
     if (ctx.tables)
         setup.tutorName = [&ctx](const std::string& abbrev) { return TutorNameFromTable(*ctx.tables, abbrev); };
+    else
+        setup.tutorName = [&ctx](const std::string& abbrev) { return TutorNameFromModel(ctx.m, abbrev); };
 
     const ResourceKind resourceKind = kind == 1 ? ResourceKind::Teacher : kind == 2 ? ResourceKind::Group : ResourceKind::Room;
     std::vector<ReportRow> rows = ctx.tables ? ReadReportRows(*ctx.tables, resourceKind) : std::vector<ReportRow>{};

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -347,9 +349,85 @@ void TMainForm::FocusChanged(QWidget* old, QWidget* now)
     if (intoSolutionPanel && MarcoDatos && MarcoDatos->parentWidget() == PanelDat && m.DataLoaded && m.ChecksEnabled)
         program.generation.CheckAllData(m);
 
+    const bool byActivation = lastFocusReason_ == Qt::ActiveWindowFocusReason;
     for (QWidget* w = now; w; w = w->parentWidget()) {
         if (qobject_cast<SolutionFrame*>(w) || qobject_cast<DataEntryFrame*>(w)) {
-            FrameActivated(w);
+            if (!byActivation || w->isWindow())
+                FrameActivated(w);
+            return;
+        }
+        if (w == this)
+            return;
+    }
+}
+
+namespace {
+
+// What the main window needs to follow the user from frame to frame: the
+// reason of every focus that comes to a widget, and the clicks and keys.
+class WorkingFrameWatch : public QObject {
+public:
+    WorkingFrameWatch(QObject* owner, std::function<void(Qt::FocusReason)> focused,
+                      std::function<void(QWidget*)> worked)
+        : QObject(owner), focused_(std::move(focused)), worked_(std::move(worked))
+    {
+        setObjectName(QStringLiteral("WorkingFrameWatch"));
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            focused_(static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            if (auto* widget = qobject_cast<QWidget*>(watched)) {
+                // Once the press has moved the focus, if it does.
+                QPointer<QWidget> into(widget);
+                QMetaObject::invokeMethod(
+                    this, [this, into] { if (into) worked_(into); }, Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(Qt::FocusReason)> focused_;
+    std::function<void(QWidget*)> worked_;
+};
+
+} // namespace
+
+void TMainForm::WatchWorkingFrame()
+{
+    if (!findChild<WorkingFrameWatch*>(QStringLiteral("WorkingFrameWatch"), Qt::FindDirectChildrenOnly))
+        new WorkingFrameWatch(
+            this, [this](Qt::FocusReason reason) { lastFocusReason_ = reason; }, [this](QWidget* w) { WorkedIn(w); });
+}
+
+QWidget* TMainForm::ActiveFrame() const
+{
+    if (PanelShown(PanelSBSoluc))
+        return MarcoSoluc;
+    if (PanelShown(PanelSBDatos))
+        return MarcoDatos;
+    return nullptr;
+}
+
+void TMainForm::WorkedIn(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        auto* solution = qobject_cast<SolutionFrame*>(w);
+        auto* data = qobject_cast<DataEntryFrame*>(w);
+        if (solution || data) {
+            if ((solution ? &solution->Main() : &data->Main()) == this && w != ActiveFrame())
+                FrameActivated(w);
             return;
         }
         if (w == this)

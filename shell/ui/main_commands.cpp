@@ -86,6 +86,7 @@ void TMainForm::DefineCommands()
 {
     CommandRegistry& c = commands_;
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    WatchWorkingFrame();
 
     // Built here.
     c.Connect("FileExit", [this] { close(); });

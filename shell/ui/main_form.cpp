@@ -241,6 +241,7 @@ TMainForm::~TMainForm()
 {
     // Focus moves while the widgets go: nothing of this window follows it.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    delete findChild<QObject*>(QStringLiteral("WorkingFrameWatch"), Qt::FindDirectChildrenOnly);
     // The frames go first, while the model they show still exists.
     delete MarcoDatos.data();
     for (auto& slot : ListaMarcoSoluc)

@@ -271,8 +271,19 @@ private:
     void OpenGenerationMode(const char* mode);
     void SwitchToDataMenu();
     // Every move of the focus in the program: the frame it entered becomes
-    // the active one, after FocusMoving told whoever follows the focus.
+    // the active one, after FocusMoving told whoever follows the focus. A
+    // window made active gives the focus back where it was in it: the main
+    // window so made (a click on its menu or tool bar) leaves the frame the
+    // user last worked in the active one, a floating solution frame so made
+    // becomes it.
     void FocusChanged(QWidget* old, QWidget* now);
+    // Follows the user into the frames: the reason the focus last came to a
+    // widget, and a click or a key in a frame that is not the active one
+    // (the widget the focus went back to) makes it the active one.
+    void WatchWorkingFrame();
+    void WorkedIn(QWidget* widget);
+    // The frame the main window's tool panels follow, null when none.
+    QWidget* ActiveFrame() const;
     // The data frame's edit commands follow its tool panel: off while a
     // solution frame is the active one (its grids own the same keys), the
     // frame's state again when the panel shows.
@@ -290,6 +301,7 @@ private:
     bool dataMenuShown_ = false;
     QHash<QWidget*, QAction*> panels_;
     QHash<QWidget*, bool> shownPanels_;
+    Qt::FocusReason lastFocusReason_ = Qt::OtherFocusReason;
 };
 
 // The main window `widget` belongs to (itself, or the first ancestor that

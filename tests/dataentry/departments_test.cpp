@@ -1889,7 +1889,13 @@ TEST_F(ExchangeTest, AReaderWhileAnotherProcessExportsGetsOneWholeSet)
 struct StatusHost : RecordingHost {
     std::vector<std::string> status;
     int busy = 0;
-    void ShowStatus(std::string_view text) override { status.push_back(Cp1252ToUtf8(text)); }
+    std::vector<int> busyAtWait;   // the cursor's depth as each line of a wait was shown
+    void ShowStatus(std::string_view text) override
+    {
+        status.push_back(Cp1252ToUtf8(text));
+        if (status.back().starts_with("Esperando"))
+            busyAtWait.push_back(busy);
+    }
     void SetBusy(bool on) override { busy += on ? 1 : -1; }
 };
 
@@ -1905,29 +1911,23 @@ TEST_F(ExchangeTest, BesideAStoppedExportTheOthersWaitAndEndWithTheirMessage)
     OldSet();
     const int commit = CommitStep(zw::testing::StepsOf([&] { Export(); }));
     OldSet();
-    int there[2], go[2];
-    ASSERT_EQ(::pipe(there), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t exporter = ::fork();
-    ASSERT_GE(exporter, 0);
-    if (exporter == 0) {
+    zw::testing::StoppedChild exporter([&](zw::testing::StoppedChild& self) {
         int step = 0;
         SetFileStepHook([&](std::string_view) {
-            char c = 0;
-            if (step++ == commit && (::write(there[1], "h", 1) != 1 || ::read(go[0], &c, 1) != 1))
-                ::_exit(9);
+            if (step++ == commit)
+                self.Hold();
             return 0;
         });
-        ::_exit(WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::minutes(2)) ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(there[0], &c, 1), 1);
+        return WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::minutes(2)) ? 0 : 1;
+    });
+    ASSERT_TRUE(exporter.Reached());
     const std::vector<std::string> stopped = StagingFolders();
     ASSERT_EQ(stopped.size(), 1u);
     // The other holds a record lock on the folder's lock file, the kind a
     // network file system passes to its server; not a lock of the folder.
-    if (fs::exists("/proc/locks")) {
-        const std::vector<std::string> locks = zw::testing::LocksOn(DepartExchangeLockPath(Exchange()));
+    if (fs::exists("/proc/self/fdinfo")) {
+        const std::string lockFile = DepartExchangeLockPath(Exchange());
+        const std::vector<std::string> locks = zw::testing::LocksHeldBy(exporter.pid(), lockFile);
         ASSERT_EQ(locks.size(), 1u);
         EXPECT_TRUE(locks[0] == "OFDLCK WRITE" || locks[0] == "POSIX WRITE") << locks[0];
         EXPECT_TRUE(zw::testing::LocksOn(Exchange()).empty()) << "the folder itself is locked";
@@ -1941,23 +1941,134 @@ TEST_F(ExchangeTest, BesideAStoppedExportTheOthersWaitAndEndWithTheirMessage)
     EXPECT_FALSE(r);
     EXPECT_NE(Cp1252ToUtf8(r.message()).find(busy), std::string::npos) << r.message();
     EXPECT_EQ(waiting.status, (std::vector<std::string>{line, ""}));
+    EXPECT_EQ(waiting.busyAtWait, std::vector<int>{1});   // under the busy cursor
     EXPECT_EQ(waiting.busy, 0);
     {
         const HeldDepartExchangeFolder held(Exchange(), waiting, std::chrono::milliseconds(30));
         EXPECT_TRUE(held.busy());
     }
     EXPECT_EQ(waiting.status, (std::vector<std::string>{line, "", line, ""}));
+    EXPECT_EQ(waiting.busyAtWait, (std::vector<int>{1, 1}));
+    EXPECT_EQ(waiting.busy, 0);
     EXPECT_EQ(StagingFolders(), stopped);
     m.host = &host;
 
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    int status = -1;
-    ASSERT_EQ(::waitpid(exporter, &status, 0), exporter);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (const int fd : {there[0], there[1], go[0], go[1]})
-        ::close(fd);
+    EXPECT_EQ(exporter.Resume(), 0);
     EXPECT_EQ(State(), SetState::New);
     EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+    ExpectNoStagingIn(Exchange());
+}
+
+// Another program that holds the exchange folder, through the program's
+// own lock, in a process of its own: `Take` makes it take the folder (as a
+// reader does, waiting for it), `Release` lets it go.
+struct FolderHolder {
+    std::unique_ptr<HeldDepartExchangeFolder> held;   // in the holder's process
+    zw::testing::HelperProcess process;
+    explicit FolderHolder(std::function<std::string()> folder)
+        : process({[this, folder](const std::string&) {
+                       const auto wait = std::chrono::minutes(2);
+                       held = std::make_unique<HeldDepartExchangeFolder>(folder(), Host::Null(), wait);
+                       return std::string(held->busy() ? "busy" : "held");
+                   },
+                   [this](const std::string&) {
+                       held.reset();
+                       return std::string("released");
+                   }})
+    {
+    }
+    std::string Take() { return process.Run(0); }
+    std::string Release() { return process.Run(1); }
+};
+
+// Another program takes the exchange folder while an export builds its
+// tables: the lock the export takes just before it puts them in place is
+// kept from it for the whole wait, shown under the busy cursor; the export
+// ends with its message, the folder holds its old set whole and nothing of
+// the export stays. Once the other lets go, an export goes through.
+TEST_F(ExchangeTest, AnExportKeptFromTheFolderWhenItWouldPutItsTablesInLeavesTheOldSet)
+{
+    Department();
+    OldSet();
+    FolderHolder other([this] { return Exchange(); });
+    StatusHost waiting;
+    m.host = &waiting;
+    std::string taken;
+    const dbf::Result r = [&] {
+        zw::testing::ScopedFileSteps hook([&](std::string_view step) {
+            if (taken.empty() && step.starts_with("write the tables in"))
+                taken = other.Take();
+            return 0;
+        });
+        return WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::milliseconds(30));
+    }();
+    m.host = &host;
+    EXPECT_EQ(taken, "held");
+    EXPECT_FALSE(r);
+    const std::string busy = "Otro programa está exportando o importando en la carpeta " + Exchange() + ".";
+    EXPECT_NE(Cp1252ToUtf8(r.message()).find(busy), std::string::npos) << r.message();
+    const std::string line = "Esperando a que otro programa termine de exportar o importar en " + Exchange() + " . . .";
+    EXPECT_EQ(waiting.status, (std::vector<std::string>{line, ""}));
+    EXPECT_EQ(waiting.busyAtWait, std::vector<int>{1});
+    EXPECT_EQ(waiting.busy, 0);
+    EXPECT_EQ(State(), SetState::Old);
+    EXPECT_TRUE(StagingFolders().empty());
+
+    ASSERT_EQ(other.Release(), "released");
+    EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+    EXPECT_EQ(State(), SetState::New);
+    ExpectNoStagingIn(Exchange());
+}
+
+// An export stopped while it built its tables, and another program that
+// took the exchange folder meanwhile and holds it: the start of the
+// program (which puts right what stopped exports left) returns, well
+// within its bound, and leaves the folder as it is; the next start, once
+// the other has let go, clears what the stopped export left.
+TEST_F(ExchangeTest, TheStartBesideAnotherProgramHoldingTheFolderReturnsAndTheNextPutsItRight)
+{
+    Department();
+    OldSet();
+    const std::vector<std::string> steps = zw::testing::StepsOf([&] { Export(); });
+    const auto building = std::find_if(steps.begin(), steps.end(),
+                                       [](const std::string& step) { return step.starts_with("write the tables in"); });
+    ASSERT_NE(building, steps.end());
+    OldSet();
+    FolderHolder other([this] { return Exchange(); });
+    ASSERT_TRUE(zw::testing::StoppedBeforeStep(static_cast<int>(building - steps.begin()), [&] { Export(); },
+                                               [&] {
+                                                   if (other.Take() != "held")
+                                                       ::_exit(3);
+                                               }));
+    ASSERT_EQ(StagingFolders().size(), 1u);
+    const std::vector<std::string> stopped = Files(Exchange());
+
+    // The start, in a process of its own, given far more than its bound.
+    const pid_t start = ::fork();
+    ASSERT_GE(start, 0);
+    if (start == 0) {
+        Restart();
+        ::_exit(0);
+    }
+    int status = -1;
+    bool ended = false;
+    for (const auto until = std::chrono::steady_clock::now() + 6 * kFileSetLockWait;
+         !ended && std::chrono::steady_clock::now() < until;) {
+        ended = ::waitpid(start, &status, WNOHANG) == start;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        ::kill(start, SIGKILL);
+        ::waitpid(start, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the start waited past its bound for the other program";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Files(Exchange()), stopped);
+
+    ASSERT_EQ(other.Release(), "released");
+    Restart();
+    EXPECT_EQ(State(), SetState::Old);
     ExpectNoStagingIn(Exchange());
 }
 
@@ -1991,7 +2102,7 @@ TEST_F(ExchangeTest, TheFolderLockFileIsTheProgramsOwnAndStays)
     planning->BImportarDepartClick();
     planning->BExportarDepartClick();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lockFile)));
-    if (fs::exists("/proc/locks")) {
+    if (fs::exists("/proc/self/fdinfo")) {
         EXPECT_TRUE(zw::testing::LocksOn(lockFile).empty()) << "a lock stayed held";
     }
 }
@@ -2041,7 +2152,7 @@ TEST_F(ExchangeTest, ALinkInTheLockFilePlaceIsNamedAndNotFollowed)
         << host.shown[0];
     EXPECT_TRUE(fs::is_symlink(DepartExchangeLockPath(Exchange())));
     EXPECT_EQ(dbf::testing::ReadAll(target), "suyo");
-    if (fs::exists("/proc/locks")) {
+    if (fs::exists("/proc/self/fdinfo")) {
         EXPECT_TRUE(zw::testing::LocksOn(target).empty());
     }
 }

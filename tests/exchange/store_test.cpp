@@ -30,7 +30,6 @@
 #include "net/loopback.h"
 #include "platform/files.h"
 #include "platform/lock_elsewhere.h"
-#include "platform/folder_lock.h"
 #include "platform/largest_allocation.h"
 #include "platform/zip_archive.h"
 #include "shell/language.h"
@@ -815,7 +814,9 @@ StoredVersions StoreVersions(const StoreServers& s, const ServerKind& kind, Clou
 // archive where the server deletes, and no more old copies than there
 // were where it does not. A save reported as a success holds the new
 // archive; one reported as a failure holds the old one, unless a reply was
-// lost after the server had put the new one in.
+// lost after the server had put the new one in. A save refused after its
+// upload, on a server that will not let it delete what it uploaded, names
+// exactly the working copies it left there.
 void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
 {
     const std::string data0 = SchoolVersion('0'), dataA = SchoolVersion('A'), dataB = SchoolVersion('B'),
@@ -832,12 +833,36 @@ void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
     const size_t expectedSteps = !kind.noReplace ? 3u : kind.deletes ? 8u : 11u;
     ASSERT_EQ(steps.size(), expectedSteps) << ::testing::PrintToString(steps);
 
+    testing::RecordingHost host;
+    const bool refusals = std::string(mode) == "fail";
+    size_t copiesNamed = 0;   // failed saves that named what they left
     for (size_t k = 1; k <= steps.size(); ++k) {
         SCOPED_TRACE(std::string(mode) + " " + steps[k - 1]);
         ResetServer(s, kind, archiveA, archive0);
+        const std::vector<std::string> workingBefore = WorkingNames(s);
         s.Steps(std::string(mode) + " " + std::to_string(k));
         const StoreOutcome saved = store.Save("h", dataB, "ajustes", 1);
         s.Steps({});
+        // A save refused after its upload names exactly the working copies
+        // it left and the server would not let it delete.
+        if (refusals && !saved.ok()) {
+            std::vector<std::string> left;
+            for (const std::string& f : WorkingNames(s)) {
+                if (std::find(workingBefore.begin(), workingBefore.end(), f) == workingBefore.end())
+                    left.push_back(f);
+            }
+            std::vector<std::string> named = saved.keptCopies;
+            std::sort(named.begin(), named.end());
+            EXPECT_EQ(named, left) << "the copies named are not those the save left";
+            if (!named.empty()) {
+                ++copiesNamed;
+                EXPECT_EQ(saved.copies, StoreOutcome::Copies::Failed);
+                const std::string told = Cp1252ToUtf8(StoreKeptCopiesText(host, "h", saved));
+                EXPECT_NE(told.find("no deja borrar lo que se ha subido"), std::string::npos) << told;
+                for (const std::string& copy : named)
+                    EXPECT_NE(told.find(copy), std::string::npos) << told;
+            }
+        }
         const bool missing = !fs::exists(s.Server("h.zip"));
         const std::string after = ArchivedData(s.Server("h.zip"), "h");
         const bool lost = std::string(mode) == "lose";
@@ -881,6 +906,10 @@ void SaveRefusedOrStoppedAtEachStep(const ServerKind& kind, const char* mode)
             EXPECT_LE(WorkingNames(s).size(), std::max<size_t>(1, leftBefore))
                 << ::testing::PrintToString(FolderFiles(s.servers.Root()));
         }
+    }
+    // Only a server that deletes nothing keeps what a refused save uploaded.
+    if (refusals) {
+        EXPECT_EQ(copiesNamed > 0, !kind.deletes);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include "exchange/network_settings.h"
 #include "exchange/ui/config_red_form.h"
@@ -24,6 +25,7 @@
 #include "platform/ini.h"
 #include "shell/message_boxes.h"
 #include "shell/qt_app.h"
+#include "shell/window_waits.h"
 
 namespace zw {
 namespace {
@@ -133,6 +135,53 @@ TEST_F(NetworkSettingsWindow, EachChoiceOfASecureConnectionSaysWhatItDoes)
     }
     // What the file holds is said as the window opens.
     EXPECT_TRUE(TFormConfigRed(main->host(), Ini()).LTLSFTPEfecto->text().contains(QString::fromUtf8("Obligatoria")));
+}
+
+// The texts of the window's page `page` that are not whole where they
+// stand: a label lower or narrower than its text needs at its width, or
+// reaching past its page.
+std::vector<std::string> TextsNotWhole(QTabWidget& pages, int page)
+{
+    pages.setCurrentIndex(page);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QWidget* shown = pages.widget(page);
+    std::vector<std::string> out;
+    for (QLabel* label : shown->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const int height = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const QRect where(label->mapTo(shown, QPoint(0, 0)), label->size());
+        if (label->height() < height || (!label->wordWrap() && label->width() < label->sizeHint().width()) ||
+            !shown->rect().contains(where))
+            out.push_back(label->objectName().toStdString() + " " + std::to_string(label->width()) + "x" +
+                          std::to_string(label->height()) + ", needs " + std::to_string(height) + ": " +
+                          label->text().toStdString());
+    }
+    return out;
+}
+
+// Every text of the window is whole at the size it opens with (the window
+// fits its content), on every page; a longer explanation of a choice of a
+// secure connection, and the warning of a login without HTTPS, shown
+// later make the window as high as they need.
+TEST_F(NetworkSettingsWindow, EveryTextIsWholeAtTheOpeningSize)
+{
+    ASSERT_TRUE(AtomicWriteFile(Ini(), "[Nube]\nServidor=web.example\n"));
+    TFormConfigRed d(main->host(), Ini());
+    ASSERT_TRUE(zw::testing::ShowActive(d));
+    for (int page = 0; page < d.PageControl->count(); ++page)
+        EXPECT_EQ(TextsNotWhole(*d.PageControl, page), std::vector<std::string>{}) << page;
+    for (QComboBox* choice : {d.CBTLSFTP, d.CBTLSZC})
+        for (int index = 0; index < choice->count(); ++index) {
+            SCOPED_TRACE(choice->objectName().toStdString() + " " + std::to_string(index));
+            choice->setCurrentIndex(index);
+            EXPECT_EQ(TextsNotWhole(*d.PageControl, choice == d.CBTLSFTP ? 0 : 1), std::vector<std::string>{});
+        }
+    d.CBHTTPS->setChecked(false);
+    d.EdUsuarioHTTP->setText(QStringLiteral("web"));
+    ASSERT_FALSE(d.LAvisoHTTP->isHidden());
+    EXPECT_EQ(TextsNotWhole(*d.PageControl, 0), std::vector<std::string>{});
 }
 
 TEST_F(NetworkSettingsWindow, CancelAndAFileThatCannotBeWrittenChangeNothing)

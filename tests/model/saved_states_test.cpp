@@ -235,20 +235,40 @@ TEST_F(SavedStatesTest, NextStateFillsTheFirstGap)
     EXPECT_TRUE(CheckOccupancy(m).empty());
 }
 
+// The last number: with states 1 to 98 the 99th is free and a state save
+// writes it; with all 99 nothing is written and the user is told.
 TEST_F(SavedStatesTest, NoStateIsWrittenPastTheLimit)
 {
     School();
-    for (int n = 1; n <= 99; ++n) {
-        char name[24];
-        std::snprintf(name, sizeof name, "ESCUELA.Z%02d", n);
-        Touch(name);
+    struct Case {
+        int present;   // states 1 .. present
+        int next;      // the next free one, 0: none
+    };
+    for (const Case c : {Case{98, 99}, Case{99, 0}}) {
+        SCOPED_TRACE(std::to_string(c.present) + " states");
+        for (int n = 1; n <= c.present; ++n) {
+            char name[24];
+            std::snprintf(name, sizeof name, "ESCUELA.Z%02d", n);
+            Touch(name);
+        }
+        host.messages.clear();
+        auto before = Files();
+        EXPECT_EQ(NextFreeSavedState(escuela), c.next);
+        if (c.next != 0) {
+            EXPECT_EQ(SaveCurrentState(m, escuela), 1);
+            EXPECT_TRUE(host.messages.empty());
+            before.insert("ESCUELA.Z99");
+            EXPECT_EQ(Files(), before);
+            EXPECT_NE(ReadWholeFile((dir / "ESCUELA.Z99").string()).value_or("x"), "x");
+            EXPECT_EQ(NextFreeSavedState(escuela), 0);
+            fs::remove(dir / "ESCUELA.Z99");
+            continue;
+        }
+        EXPECT_EQ(SaveCurrentState(m, escuela), 0);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find("Se ha alcanzado el limite de estados"), std::string::npos);
+        EXPECT_EQ(Files(), before);
     }
-    const auto before = Files();
-    EXPECT_EQ(NextFreeSavedState(escuela), 0);
-    EXPECT_EQ(SaveCurrentState(m, escuela), 0);
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find("Se ha alcanzado el limite de estados"), std::string::npos);
-    EXPECT_EQ(Files(), before);
 
     // A folder that cannot be listed saves nothing either.
     EXPECT_EQ(NextFreeSavedState((dir / "missing" / "ESCUELA.DAT").string()), -1);

@@ -6,18 +6,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,15 +28,21 @@
 #include "model/school_builder.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 #include "platform/lock_elsewhere.h"
+#include "platform/other_user.h"
+#include "platform/processes.h"
 
 namespace zw {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using zw::testing::AsUser;
+using zw::testing::LocksHeldBy;
 using zw::testing::LocksOn;
+using zw::testing::StoppedChild;
+using zw::testing::TestUser;
 
 // Records the messages, the status line and the busy cursor.
 class RecordingHost : public Host {
@@ -45,13 +51,19 @@ public:
     std::vector<std::string> status;   // every text shown, "" when emptied
     int busy = 0;                      // depth of the busy cursor
     int busyShown = 0;                 // times it was set
+    std::vector<int> busyAtWait;       // its depth as each line of a wait was shown
 
     int ShowMessage(std::string_view text, std::string_view, MessageButtons, MessageIcon) override
     {
         messages.push_back(Cp1252ToUtf8(text));
         return IDOK;
     }
-    void ShowStatus(std::string_view text) override { status.push_back(Cp1252ToUtf8(text)); }
+    void ShowStatus(std::string_view text) override
+    {
+        status.push_back(Cp1252ToUtf8(text));
+        if (status.back().starts_with("Esperando"))
+            busyAtWait.push_back(busy);
+    }
     void SetBusy(bool on) override
     {
         busy += on ? 1 : -1;
@@ -94,21 +106,21 @@ public:
     }
 };
 
-// File steps that hold the process at its first step until the test lets
-// it go, saying on a pipe that it is there.
+// File steps that hold the process (a StoppedChild) at its first step until
+// the test lets it go.
 class HeldOps : public FileOps {
 public:
-    int there = -1, go = -1;
+    explicit HeldOps(StoppedChild& child) : child_(child) {}
     bool WriteNew(const std::string& path, std::string_view bytes, const NewFileRights& rights) override
     {
-        char c = 0;
-        if (!held_ && (::write(there, "h", 1) != 1 || ::read(go, &c, 1) != 1))
-            ::_exit(9);
+        if (!held_)
+            child_.Hold();
         held_ = true;
         return FileOps::WriteNew(path, bytes, rights);
     }
 
 private:
+    StoppedChild& child_;
     bool held_ = false;
 };
 
@@ -137,6 +149,21 @@ struct SchoolLockTest : ::testing::Test {
         host.status.clear();
     }
     void TearDown() override { fs::remove_all(dir); }
+
+    // The work of a StoppedChild that saves ESCUELA as `user`, held at its
+    // first file step: its status is 0 when the save went through and
+    // said nothing.
+    std::function<int(StoppedChild&)> HeldSaveAs(const zw::testing::TestUser& user)
+    {
+        return [this, user](StoppedChild& self) {
+            if (!zw::testing::detail::Become(user))
+                return 2;
+            host.messages.clear();
+            HeldOps held(self);
+            services.ops = &held;
+            return SaveDataFile(m, escuela) == 1 && host.messages.empty() ? 0 : 1;
+        };
+    }
 };
 
 // Another program stopped in the middle of a save of ESCUELA (a forked
@@ -148,28 +175,23 @@ struct SchoolLockTest : ::testing::Test {
 // changes. Once the other's save ends, the save goes through.
 TEST_F(SchoolLockTest, BesideAStoppedSaveOnlyItsSchoolWaitsAndSaysWhy)
 {
-    int there[2], go[2];
-    ASSERT_EQ(::pipe(there), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t saver = ::fork();
-    ASSERT_GE(saver, 0);
-    if (saver == 0) {
-        HeldOps held;
-        held.there = there[1];
-        held.go = go[0];
-        services.ops = &held;
-        services.wait = milliseconds(60000);
-        ::_exit(SaveDataFile(m, escuela) == 1 ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(there[0], &c, 1), 1);
+    StoppedChild saver(
+        [&](StoppedChild& self) {
+            HeldOps held(self);
+            services.ops = &held;
+            services.wait = milliseconds(60000);
+            return SaveDataFile(m, escuela) == 1 ? 0 : 1;
+        },
+        dir);
+    ASSERT_TRUE(saver.Reached());
     const std::string lockFile = DataSetLockPath(escuela);
 
-    if (fs::exists("/proc/locks")) {
-        EXPECT_EQ(LocksOn(lockFile).size(), 1u);
-        for (const std::string& lock : LocksOn(lockFile))
-            EXPECT_TRUE(lock == "OFDLCK WRITE" || lock == "POSIX WRITE") << lock;
-        EXPECT_TRUE(LocksOn(dir.string()).empty()) << "the folder is not locked";
+    // The saver's own locks, whatever other programs lock meanwhile.
+    if (fs::exists("/proc/self/fdinfo")) {
+        const std::vector<std::string> locks = LocksHeldBy(saver.pid(), lockFile);
+        ASSERT_EQ(locks.size(), 1u);
+        EXPECT_TRUE(locks[0] == "OFDLCK WRITE" || locks[0] == "POSIX WRITE") << locks[0];
+        EXPECT_TRUE(LocksOn(dir.string()).empty()) << "the folder is locked";
     }
 
     // Another school of the folder: no wait at all.
@@ -207,6 +229,7 @@ TEST_F(SchoolLockTest, BesideAStoppedSaveOnlyItsSchoolWaitsAndSaysWhy)
         SCOPED_TRACE(road.name);
         host.messages.clear();
         host.status.clear();
+        host.busyAtWait.clear();
         EXPECT_FALSE(road.run());
         ASSERT_EQ(host.messages.size(), 1u);
         std::string said = road.message;
@@ -214,21 +237,21 @@ TEST_F(SchoolLockTest, BesideAStoppedSaveOnlyItsSchoolWaitsAndSaysWhy)
             said.replace(at, 2, escuela);
         EXPECT_NE(host.messages[0].find(said), std::string::npos) << host.messages[0];
         EXPECT_EQ(host.WaitLines(), std::vector<std::string>{waitLine});   // one wait, shown
+        EXPECT_EQ(host.busyAtWait, std::vector<int>{1});                   // under the busy cursor
         EXPECT_EQ(host.busy, 0);
+        ASSERT_FALSE(host.status.empty());
         EXPECT_EQ(host.status.back(), "");
         EXPECT_EQ(schoolFiles(), before);
     }
     host.status.clear();
+    host.busyAtWait.clear();
     EXPECT_EQ(DeleteStates(escuela, -1, FileOps::System(), milliseconds(30), host, &refused), 0);
     EXPECT_EQ(refused.kind, FileError::Kind::BusyWriting);
     EXPECT_EQ(host.WaitLines(), std::vector<std::string>{waitLine});
+    EXPECT_EQ(host.busyAtWait, std::vector<int>{1});
+    EXPECT_EQ(host.busy, 0);
 
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    int status = -1;
-    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (const int fd : {there[0], there[1], go[0], go[1]})
-        ::close(fd);
+    EXPECT_EQ(saver.Resume(), 0);
     host.messages.clear();
     EXPECT_EQ(SaveDataFile(m, escuela), 1);
     EXPECT_EQ(SaveCurrentState(m, escuela), 1);
@@ -292,6 +315,117 @@ TEST_F(SchoolLockTest, ASchoolThatCannotBeLockedIsToldOnce)
     EXPECT_EQ(SaveDataFile(m, otra), 1);
     EXPECT_EQ(host.messages.size(), 2u);
     EXPECT_TRUE(fs::is_directory(lockFile));
+}
+
+// ---- A school shared by several users ---------------------------------------------------
+
+bool RunCommand(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The school's folder and files given to `owner` (numeric users nobody has),
+// the folder with `folderMode`, the files with `fileMode`.
+void GiveSchool(const fs::path& dir, const TestUser& owner, unsigned folderMode, unsigned fileMode)
+{
+    for (const auto& e : fs::directory_iterator(dir)) {
+        ASSERT_EQ(::chown(e.path().c_str(), owner.uid, owner.gid), 0);
+        ASSERT_EQ(::chmod(e.path().c_str(), fileMode), 0);
+    }
+    ASSERT_EQ(::chown(dir.c_str(), owner.uid, owner.gid), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), folderMode), 0);
+}
+
+// A school shared through ACLs (Ana's folder and files, Luis given rights
+// on them): once Luis's save has made the lock file, it has the data file's
+// rights whole (its mode, group and ACL, Ana's own rights kept for her as
+// the owner she was), so that Ana's save, held between its steps, holds the
+// write lock, and says nothing of going unlocked.
+TEST_F(SchoolLockTest, AfterAColleaguesSaveMadeTheLockFileTheOwnersSaveStillTakesIt)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    if (!RunCommand("command -v setfacl"))
+        GTEST_SKIP() << "no setfacl (the acl package, scripts/setup.sh)";
+    const TestUser ana{4361, 4361, {}}, luis{4362, 4362, {}};
+    const std::string lockFile = DataSetLockPath(escuela);
+    ASSERT_TRUE(fs::remove(lockFile));
+    GiveSchool(dir, ana, 0755, 0600);
+    if (!RunCommand("setfacl -m u:4362:rwx '" + dir.string() + "'"))
+        GTEST_SKIP() << "the file system of " << dir << " has no ACLs";
+    for (const auto& e : fs::directory_iterator(dir))
+        ASSERT_TRUE(RunCommand("setfacl -m u:4362:rw '" + e.path().string() + "'"));
+    host.messages.clear();
+    const std::string luisSaved = AsUser(luis, [&] {
+        if (SaveDataFile(m, escuela) == 1 && host.messages.empty())
+            return std::string("saved");
+        return "refused: " + ::testing::PrintToString(host.messages);
+    });
+    ASSERT_EQ(luisSaved, "saved");
+    struct stat made {};
+    ASSERT_EQ(::stat(lockFile.c_str(), &made), 0);
+    ASSERT_EQ(made.st_uid, luis.uid);
+
+    StoppedChild anaSaving(HeldSaveAs(ana), dir);
+    ASSERT_TRUE(anaSaving.Reached());
+    if (fs::exists("/proc/self/fdinfo")) {
+        const std::vector<std::string> locks = LocksHeldBy(anaSaving.pid(), lockFile);
+        ASSERT_EQ(locks.size(), 1u);
+        EXPECT_TRUE(locks[0] == "OFDLCK WRITE" || locks[0] == "POSIX WRITE") << locks[0];
+    }
+    EXPECT_EQ(anaSaving.Resume(), 0) << "Ana's save failed or said something";
+}
+
+// A reader who may only read the school's folder (Ana's, 755, her files 644)
+// opens the lock file for reading only and reads under a read lock; beside
+// Ana's save, held between its steps, his read waits and is refused, saying
+// why: it never reads without the lock.
+TEST_F(SchoolLockTest, AReaderWhoMayOnlyReadTheFolderReadsUnderTheLockOrWaits)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4371, 4371, {}}, luis{4372, 4372, {}};
+    const std::string lockFile = DataSetLockPath(escuela);
+    GiveSchool(dir, ana, 0755, 0644);
+    // Luis's read: "read" or "refused", the locks he held on the lock file
+    // as the read read the school's files, and what he was told.
+    const auto luisReads = [&] {
+        return AsUser(luis, [&] {
+            std::set<std::string> held;
+            struct LockProbe : FileOps {
+                std::function<void()> onRead;
+                std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+                {
+                    onRead();
+                    return FileOps::Read(path, maxBytes, error);
+                }
+            } probe;
+            probe.onRead = [&] {
+                for (const std::string& lock : LocksHeldBy(::getpid(), lockFile))
+                    held.insert(lock);
+            };
+            services.ops = &probe;
+            services.wait = milliseconds(30);
+            host.messages.clear();
+            std::string text = Leer(m, escuela) == 1 ? "read" : "refused";
+            for (const std::string& lock : held)
+                text += " " + lock;
+            for (const std::string& message : host.messages)
+                text += " | " + message;
+            return text;
+        });
+    };
+    if (fs::exists("/proc/self/fdinfo")) {
+        const std::string alone = luisReads();
+        EXPECT_TRUE(alone == "read OFDLCK READ" || alone == "read POSIX READ") << alone;
+    }
+
+    StoppedChild anaSaving(HeldSaveAs(ana), dir);
+    ASSERT_TRUE(anaSaving.Reached());
+    const std::string beside = luisReads();
+    EXPECT_TRUE(beside.starts_with("refused |")) << beside;
+    EXPECT_NE(beside.find("otro programa está guardando este horario"), std::string::npos) << beside;
+    EXPECT_EQ(anaSaving.Resume(), 0);
 }
 
 // What stands in a lock file's place is named as what it is, never as one

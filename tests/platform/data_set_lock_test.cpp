@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/data_set_lock.h"
 #include "platform/lock_elsewhere.h"
 
 using namespace zw;
@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Mode = DataSetLock::Mode;
 using State = DataSetLock::State;
+using zw::testing::LocksHeldBy;
 using zw::testing::LocksOn;
 
 namespace {
@@ -32,7 +33,8 @@ struct DataSetLockTest : ::testing::Test {
     void SetUp() override
     {
         dir = fs::temp_directory_path()
-            / ("zw_lock_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            / ("zw_lock_" + std::to_string(::getpid()) + "_"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "uno");
         fs::create_directories(dir / "dos");
@@ -109,10 +111,11 @@ TEST_F(DataSetLockTest, OneLockPerSchoolWhateverItsSpellingAndReadersShareIt)
         EXPECT_EQ(fs::path(file).filename().string().front(), '.');
         EXPECT_FALSE(IsProgramTempOf(fs::path(file).filename().string(), "horario.DAT"));
         EXPECT_FALSE(IsDataSetLockName("horario.DAT"));
-        if (fs::exists("/proc/locks")) {
-            const std::vector<std::string> locks = LocksOn(file);
+        if (fs::exists("/proc/self/fdinfo")) {
+            const std::vector<std::string> locks = LocksHeldBy(saving.pid(), file);
             ASSERT_EQ(locks.size(), 1u);
             EXPECT_TRUE(locks[0] == "OFDLCK WRITE" || locks[0] == "POSIX WRITE") << locks[0];
+            EXPECT_EQ(LocksOn(file), locks);   // nobody else's
             EXPECT_TRUE(LocksOn(At("uno")).empty());
         }
     }
@@ -216,7 +219,7 @@ TEST_F(DataSetLockTest, ALockThatCannotBeTakenIsToldOnce)
     }
     std::ifstream kept(At("dos/suyo"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "suyo");
-    if (fs::exists("/proc/locks")) {
+    if (fs::exists("/proc/self/fdinfo")) {
         EXPECT_TRUE(LocksOn(At("dos/suyo")).empty());
     }
 }
@@ -266,7 +269,7 @@ TEST_F(DataSetLockTest, WhereNoRecordLockIsKeptTheLockSaysWhyOnce)
     EXPECT_FALSE(read.TellUnlocked());
     EXPECT_EQ(none.calls, 2);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(DataSetLockPath(school))));
-    if (fs::exists("/proc/locks")) {
+    if (fs::exists("/proc/self/fdinfo")) {
         EXPECT_TRUE(LocksOn(DataSetLockPath(school)).empty());
     }
 }

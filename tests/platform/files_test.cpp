@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,7 +22,6 @@
 #include "platform/file_ops_steps.h"
 #include "platform/other_user.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
 #include "platform/staging.h"
 
 using namespace zw;
@@ -432,7 +432,9 @@ TEST_F(FilesTest, AReplacementOfAFileLinkedIntoAnotherFolderIsSettledAlike)
 // nothing of the list, what is left of the list is undone (its temporaries
 // go) and the later files stay, also for a reader that may not change the
 // folder; a copy of the folder taken at the stop, whose files hold what
-// they held at the commit, is finished.
+// they held at the commit, is finished. The later files of the same size
+// as those the list replaced (a school saved again keeps its size) are
+// told apart by what they hold.
 TEST_F(FilesTest, ACommitListIsNeverReplayedOverFilesThatChangedAfterIt)
 {
     fs::create_directories(At("escuela"));
@@ -445,24 +447,34 @@ TEST_F(FilesTest, ACommitListIsNeverReplayedOverFilesThatChangedAfterIt)
         std::ofstream(path + ".otro") << bytes;
         fs::rename(path + ".otro", path);
     };
-    for (int at : {5, 6}) {
-        SCOPED_TRACE("stopped before step " + std::to_string(at));
-        fs::remove_all(At("copia"));
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
-        StoppedReplacement(at, data, settings);
-        fs::copy(At("escuela"), At("copia"));
-        putLater(data, "later data");
-        putLater(settings, "later settings");
+    struct Later {
+        const char* what;
+        std::string data, settings;
+    };
+    const Later laters[] = {
+        {"of other sizes", "later data", "later settings"},
+        {"of the same sizes", "OLD DATA", "OLD SETTINGS"},
+    };
+    for (const Later& later : laters) {
+        for (int at : {5, 6}) {
+            SCOPED_TRACE(std::string("later files ") + later.what + ", stopped before step " + std::to_string(at));
+            fs::remove_all(At("copia"));
+            ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+            ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+            StoppedReplacement(at, data, settings);
+            fs::copy(At("escuela"), At("copia"));
+            putLater(data, later.data);
+            putLater(settings, later.settings);
 
-        EXPECT_EQ(CommittedFilesOf({data, settings}), (std::vector<std::string>{data, settings}));
-        EXPECT_TRUE(SettleFileSet({data, settings}));
-        EXPECT_EQ(pairIn(At("escuela")), std::make_pair(std::string("later data"), std::string("later settings")));
-        EXPECT_TRUE(ProgramTempsOf(data).empty());
-        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+            EXPECT_EQ(CommittedFilesOf({data, settings}), (std::vector<std::string>{data, settings}));
+            EXPECT_TRUE(SettleFileSet({data, settings}));
+            EXPECT_EQ(pairIn(At("escuela")), std::make_pair(later.data, later.settings));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
 
-        EXPECT_TRUE(SettleFileSet({At("copia/horario.DAT"), At("copia/horario.CFG")}));
-        EXPECT_EQ(pairIn(At("copia")), std::make_pair(std::string("new data"), std::string("new settings")));
+            EXPECT_TRUE(SettleFileSet({At("copia/horario.DAT"), At("copia/horario.CFG")}));
+            EXPECT_EQ(pairIn(At("copia")), std::make_pair(std::string("new data"), std::string("new settings")));
+        }
     }
 }
 
@@ -949,6 +961,58 @@ TEST_F(FilesTest, TwoUsersSavingInTurnKeepEachOthersRights)
     }
 }
 
+// A file this user may not write, in a folder he may write (where a rename
+// over it would go through): a save of it, alone or with another file, is
+// refused as read-only, and both files and the folder stay as they were.
+TEST_F(FilesTest, AFileThisUserMayNotWriteIsRefusedWhereHisFolderWouldLetItBeReplaced)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4351, 4351, {}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    fs::create_directories(school);
+    ASSERT_EQ(::chmod(school.c_str(), 0777), 0);
+    std::ofstream(data) << "old data";
+    std::ofstream(settings) << "old settings";
+    ASSERT_EQ(::chmod(data.c_str(), 0644), 0);   // the test's, which Ana may only read
+    ASSERT_EQ(::chown(settings.c_str(), ana.uid, ana.gid), 0);
+    const std::string seen = AsUser(ana, [&] {
+        const auto said = [](bool saved, const FileError& e) {
+            return saved ? std::string("saved") : e.kind == FileError::Kind::ReadOnly ? "read-only" : "refused";
+        };
+        FileError alone, together;
+        const bool a = AtomicWriteFile(data, "new data", alone);
+        const bool t = ReplaceFileSet({{settings, "new settings", {}}, {data, "new data", {}}}, together);
+        return said(a, alone) + " " + said(t, together);
+    });
+    EXPECT_EQ(seen, "read-only read-only");
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), "old data");
+    EXPECT_EQ(ReadWholeFile(settings).value_or(""), "old settings");
+    EXPECT_EQ(std::distance(fs::directory_iterator(school), fs::directory_iterator()), 2);
+}
+
+// Another user's temporary of a file, which his program may still be
+// writing (a file saved alone takes no lock that would keep it apart),
+// survives this user's save of that file; what this user's own stopped
+// save left goes.
+TEST_F(FilesTest, AnotherUsersTemporaryBesideAFileSavedAloneStays)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const std::string file = At("tabla.dbf");
+    const std::string theirs = At(NewStagingName("tabla.dbf.tmp~")), mine = At(NewStagingName("tabla.dbf.tmp~"));
+    std::ofstream(file) << "old";
+    std::ofstream(theirs) << "a medio escribir";
+    std::ofstream(mine) << "left";
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    ASSERT_TRUE(AtomicWriteFile(file, "new"));
+    EXPECT_EQ(ReadWholeFile(file).value_or(""), "new");
+    EXPECT_EQ(ReadWholeFile(theirs).value_or(""), "a medio escribir");
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_EQ(Entries(), 2u);
+}
+
 // Another user's stopped replacement in a folder with the sticky bit,
 // where nobody may move or remove another's files. Over files of someone
 // else (which its user could not do himself; a save of an earlier version
@@ -957,7 +1021,8 @@ TEST_F(FilesTest, TwoUsersSavingInTurnKeepEachOthersRights)
 // list is left and whose it is, and nothing of that list is removed; its
 // user takes it back himself at his next settle, the files being another
 // save's. Over its user's own files it is finished by whoever the folder
-// lets (its owner).
+// lets (its owner). The folder owner's own, over another user's files, is
+// read as committed by that user.
 TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyOverHisOwnFiles)
 {
     if (!zw::testing::CanActAsOtherUsers())
@@ -1033,6 +1098,39 @@ TEST_F(FilesTest, AnotherUsersStoppedReplacementUnderTheStickyBitIsFinishedOnlyO
         EXPECT_EQ(pair(), std::make_pair(std::string("luis data"), std::string("luis settings")));
         EXPECT_TRUE(ProgramTempsOf(data).empty());
     }
+
+    // The folder owner's own stopped replacement, over Ana's files, is his
+    // to make: Ana, whom the folder keeps from moving his temporaries,
+    // reads what it committed, and nothing is moved.
+    SCOPED_TRACE("the folder owner's, over Ana's files");
+    fs::remove_all(school);
+    fs::create_directories(school);
+    ASSERT_EQ(::chown(school.c_str(), luis.uid, luis.gid), 0);
+    ASSERT_EQ(::chmod(school.c_str(), 01777), 0);
+    for (const auto& [f, bytes] : {std::make_pair(data, "old data"), std::make_pair(settings, "old settings")}) {
+        std::ofstream(f) << bytes;
+        ASSERT_EQ(::chown(f.c_str(), ana.uid, ana.gid), 0);
+        ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
+    }
+    AsUser(luis, [&] {
+        StepOps stopping(StepOps::Mode::Stop, 5);
+        FileError e;
+        ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+        return std::string();
+    });
+    const std::vector<std::string> left = ProgramTempsOf(data);
+    ASSERT_FALSE(ListBeside(data).empty());
+    const std::string seen = AsUser(ana, [&] {
+        const bool settled = SettleFileSet({data, settings});
+        const auto files = CommittedFilesOf({data, settings});
+        std::string text = settled ? "settled" : "blocked";
+        if (files)
+            text += " " + ReadWholeFile(files->at(0)).value_or("?") + "+" + ReadWholeFile(files->at(1)).value_or("?");
+        return text;
+    });
+    EXPECT_EQ(seen, "blocked new data+new settings");
+    EXPECT_EQ(pair(), std::make_pair(std::string("old data"), std::string("old settings")));
+    EXPECT_EQ(ProgramTempsOf(data), left);
 }
 
 namespace {

@@ -283,6 +283,23 @@ TEST(OverviewCells, AnEmptyCellShowsItsConditionCodeAlone)
     const double x = ColumnX(o, 0, 0, o.ColumnOf(2, 4));
     EXPECT_EQ(TextsIn(o, x), std::vector<std::string>{"x"});
     EXPECT_EQ(TextsIn(o, ColumnX(o, 0, 0, 0)), std::vector<std::string>{"."});
+
+    // A free cell with a cell text shows the text, and no condition code
+    // under its first line: on Monday's second period and Thursday's third.
+    for (const auto& [day, half] : {std::pair{0, 2}, std::pair{3, 4}}) {
+        f.s.m.Teachers[static_cast<size_t>(t)].grid[static_cast<size_t>(day * 12 + half)] = 'z';
+        CellText& text = f.s.m.CellTexts[static_cast<size_t>(f.s.m.CellTextCount++)];
+        text.cell = static_cast<int16_t>(day * 12 + half);
+        text.teacher = t;
+        CopyText(text.lines[0], "Guardia");
+    }
+    OverviewReport withTexts = f.Make(ViewAllTeachers, layout, 100000);
+    withTexts.BeginColumnPage();
+    ASSERT_TRUE(withTexts.DetailBeforePrint(0, 0));
+    for (const auto& [day, half] : {std::pair{0, 2}, std::pair{3, 4}})
+        EXPECT_EQ(TextsIn(withTexts, ColumnX(withTexts, 0, 0, withTexts.ColumnOf(day, half))),
+                  std::vector<std::string>{"Guardia"})
+            << day;
 }
 
 TEST(OverviewCells, LinesHoldTheRowsSessionsThenTheCellText)

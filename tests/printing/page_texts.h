@@ -68,4 +68,30 @@ inline std::vector<std::string> ItemsOutsideMargins(const report::Report& rep)
     return out;
 }
 
+// The framed boxes of the report that lie over one another (by more than
+// the half pixel two neighbours' borders share), page by page: the page
+// and the two boxes of each pair. Boxes without a frame (the background of
+// a line inside its cell) are not counted.
+inline std::vector<std::string> BoxesOverOneAnother(const report::Report& rep)
+{
+    std::vector<std::string> out;
+    auto text = [](const QRectF& r) {
+        return std::to_string(r.left()) + "," + std::to_string(r.top()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    for (int p = 0; p < rep.PageCount(); ++p) {
+        std::vector<QRectF> boxes;
+        for (const report::Item& item : rep.Pages()[static_cast<size_t>(p)].items)
+            if (const auto* b = std::get_if<report::BoxItem>(&item); b && b->penStyle != Qt::NoPen)
+                boxes.push_back(b->rect);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                const QRectF both = boxes[i].intersected(boxes[j]);
+                if (both.width() > 0.5 && both.height() > 0.5)
+                    out.push_back("page " + std::to_string(p + 1) + ": " + text(boxes[i]) + " and " + text(boxes[j]));
+            }
+    }
+    return out;
+}
+
 } // namespace zw::test

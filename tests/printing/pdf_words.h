@@ -5,6 +5,7 @@
 // leaves out what lies beyond the page's edges, so a word that is read is
 // on its page; its box tells how far inside.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,27 @@ inline std::vector<PdfPage> PdfWords(const std::string& path)
         }
     }
     return pages;
+}
+
+// The words of the pages that lie over one another (their boxes sharing
+// more than half a point each way): the page and the two words of each
+// pair.
+inline std::vector<std::string> WordsOverOneAnother(const std::vector<PdfPage>& pages)
+{
+    std::vector<std::string> out;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        std::vector<PdfWord> words = pages[p].words;
+        std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) { return a.yMin < b.yMin; });
+        for (size_t i = 0; i < words.size(); ++i)
+            for (size_t j = i + 1; j < words.size() && words[j].yMin < words[i].yMax - 0.5; ++j) {
+                const PdfWord& a = words[i];
+                const PdfWord& b = words[j];
+                if (std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin) > 0.5 &&
+                    std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin) > 0.5)
+                    out.push_back("page " + std::to_string(p + 1) + ": \"" + a.text + "\" and \"" + b.text + "\"");
+            }
+    }
+    return out;
 }
 
 // Millimetres as PDF points.

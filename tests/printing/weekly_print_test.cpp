@@ -175,8 +175,9 @@ TEST(WeeklyPrint, EveryDayOfALongWeekIsInsideThePage)
 
 // A school of `days` days of `periods` periods where ANA teaches 1A in LAB
 // "PRIM" in the first period of the week and "ULTI" in the last, and a
-// cell text "Reunion" stands in the last period of the first day of each
-// of the three timetables. The words each timetable must print.
+// cell text of three lines, "Reunion", "de" and "claustro", stands in the
+// last period of the first day of each of the three timetables. The words
+// each timetable must print.
 std::vector<std::string> LastPeriodSchool(test::PrintingSchool& s)
 {
     const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA"), r = s.b.Room("LAB");
@@ -188,6 +189,8 @@ std::vector<std::string> LastPeriodSchool(test::PrintingSchool& s)
         text.cell = static_cast<int16_t>(last);
         (k == 0 ? text.teacher : k == 1 ? text.group : text.room) = k == 0 ? t : k == 1 ? g : r;
         CopyText(text.lines[0], "Reunion");
+        CopyText(text.lines[1], "de");
+        CopyText(text.lines[2], "claustro");
     }
     s.m.CellTextCount = 3;
     return {"PRIM", "ULTI", "Reunion", PeriodLabelText(s.m, 0, last)};
@@ -203,13 +206,45 @@ std::set<std::string> PdfWordSet(const std::string& path)
     return words;
 }
 
+// Whether `word` is among `words`, whole or as the last line of a text
+// whose further lines did not fit (ended with the ellipsis).
+bool Printed(const std::set<std::string>& words, const std::string& word)
+{
+    return words.count(word) || words.count(word + "\u2026");
+}
+
+// The words of the weekly timetables of `kind` (1..3), or of the overview
+// of view kind 4..6, of every resource of `m`, in the kind's current layout
+// of `program`, as the PDF holds them.
+std::set<std::string> PrintedWords(Model& m, Program& program, int kind, const std::string& pdf)
+{
+    PrintState state;
+    PrintContext ctx{m, program.settings, program.app, state};
+    if (kind <= 3) {
+        EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
+    } else {
+        std::vector<int32_t> rows;
+        for (int32_t i = 0; i < ViewTable(m, kind).Count; ++i)
+            rows.push_back(i);
+        OverviewPrintSelection selection;
+        auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), rows, selection);
+        EXPECT_TRUE(rep && report::WritePdf(*rep, pdf));
+    }
+    return PdfWordSet(pdf);
+}
+
 // Weeks up to the longest the model holds (7 days of 20 periods), with no
-// settings file narrowing the day, printed for a teacher, a group and a
-// room on A4 upright and on its side: every text, box and picture inside
-// the page's margins, and the first and the last period's sessions, the
-// cell text in the last period and that period's label read back from the
-// PDF.
-TEST(WeeklyPrint, TheLongestWeekFitsThePageInEveryKind)
+// settings file narrowing the day, printed in one cell layout for a
+// teacher, a group and a room on A4 upright and on its side: every text,
+// box and picture inside the page's margins, no two boxes and no two words
+// over one another, and the first and the last period's sessions, the
+// cell text in the last period (its first line at least, before anything
+// else) and that period's label read back from the PDF; no cell shows
+// "+n", none holding more than it has room for. Each layout a test of its
+// own.
+struct WeeklyPrintLongestWeek : ::testing::TestWithParam<int> {};
+
+TEST_P(WeeklyPrintLongestWeek, TheLongestWeekFitsThePageInEveryKind)
 {
     if (!test::CanReadPdfs())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
@@ -219,7 +254,7 @@ TEST(WeeklyPrint, TheLongestWeekFitsThePageInEveryKind)
     struct Week {
         int days, periods;
     };
-    for (const Week week : {Week{5, 6}, Week{7, 8}, Week{7, 20}}) {
+    for (const Week week : {Week{5, 6}, Week{7, 8}, Week{7, 12}, Week{7, 20}}) {
         test::PrintingSchool s(week.days, week.periods);
         const std::vector<std::string> wanted = LastPeriodSchool(s);
         PrintState state;
@@ -228,22 +263,43 @@ TEST(WeeklyPrint, TheLongestWeekFitsThePageInEveryKind)
             for (const bool landscape : {false, true}) {
                 SCOPED_TRACE(std::to_string(week.days) + " x " + std::to_string(week.periods) + ", kind " +
                              std::to_string(kind) + (landscape ? ", landscape" : ", upright"));
-                CellLayout layout = *LayoutAt(s.layouts, kind, 0);
+                CellLayout layout = *LayoutAt(s.layouts, kind, GetParam());
                 layout.PaperWidth = landscape ? 297 : 210;
                 layout.PaperHeight = landscape ? 210 : 297;
                 layout.Orientation = landscape ? 1 : 0;
                 const std::unique_ptr<report::Report> rep = RenderWeeklyTimetables(ctx, kind, layout);
                 ASSERT_TRUE(rep);
                 EXPECT_EQ(test::ItemsOutsideMargins(*rep), std::vector<std::string>{});
+                EXPECT_EQ(test::BoxesOverOneAnother(*rep), std::vector<std::string>{});
                 const std::string pdf = dir.File("semana.pdf");
                 ASSERT_TRUE(report::WritePdf(*rep, pdf));
+                const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+                EXPECT_EQ(test::WordsOverOneAnother(pages), std::vector<std::string>{});
                 const std::set<std::string> words = PdfWordSet(pdf);
+                // A layout that shows no subject (a room's "Modelo 5") shows
+                // the lessons by their teacher.
+                bool subjects = false;
+                for (const auto& code : layout.CellCodes)
+                    subjects = subjects || CodeText(code).starts_with("As");
                 for (const std::string& word : wanted)
-                    EXPECT_TRUE(words.count(word)) << word << " is not printed";
+                    if (subjects || (word != "PRIM" && word != "ULTI"))
+                        EXPECT_TRUE(Printed(words, word)) << word << " is not printed";
+                if (!subjects) {
+                    int teachers = 0;
+                    for (const test::PdfPage& page : pages)
+                        teachers += static_cast<int>(std::count_if(page.words.begin(), page.words.end(),
+                                                                   [](const test::PdfWord& w) { return w.text == "ANA"; }));
+                    EXPECT_EQ(teachers, 2);
+                }
+                for (const std::string& word : words)
+                    EXPECT_FALSE(word.starts_with("+")) << word;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CellLayouts, WeeklyPrintLongestWeek, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Layout" + std::to_string(p.param); });
 
 // A data set whose timetables hold a cell text, printed without a solution
 // window to answer for its texts (the e-mail's PDFs, the printing
@@ -286,6 +342,37 @@ TEST(WeeklyPrint, ACellTextIsPrintedOnEveryRoad)
             ASSERT_TRUE(rep && report::WritePdf(*rep, pdf));
         }
         EXPECT_TRUE(PdfWordSet(pdf).count("Reunion"));
+    }
+}
+
+// A cell text for the groups only (no teacher, no room), of the second
+// group, whose id the second teacher and the second room have too: it
+// prints on that group's weekly timetable and in the overview of the
+// groups, and on no timetable of a teacher or a room.
+TEST(WeeklyPrint, AGroupsCellTextPrintsOnTheGroupsTimetablesAlone)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    test::PrintingSchool s(5, 6);
+    const int32_t g1 = s.Group("1A", "A"), g2 = s.Group("1B", "B");
+    const int32_t t1 = s.b.Teacher("ANA"), t2 = s.b.Teacher("LUIS");
+    const int32_t r1 = s.b.Room("LAB"), r2 = s.b.Room("AULA");
+    s.Place(s.b.Assignment("MAT", g1, t1, r1), 2);
+    s.Place(s.b.Assignment("FIS", g2, t2, r2), 4);
+    ASSERT_TRUE(g2 == t2 && g2 == r2);   // what a lookup in another field would find
+    CellText& text = s.m.CellTexts[0];
+    text.cell = 0;
+    text.group = g2;
+    CopyText(text.lines[0], "Tutoria");
+    s.m.CellTextCount = 1;
+    program.settings.CellLayouts = s.layouts;
+    for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
+        SCOPED_TRACE("view kind " + std::to_string(kind));
+        const bool groups = kind == ViewGroup || kind == ViewAllGroups;
+        EXPECT_EQ(PrintedWords(s.m, program, kind, dir.File("texto.pdf")).count("Tutoria"), groups ? 1u : 0u);
     }
 }
 
@@ -353,25 +440,6 @@ std::string PdfText(const std::string& path)
     return text;
 }
 
-// The words of the weekly timetables of `kind` (1..3), or of the overview
-// of view kind 4..6, in the kind's current layout, as the PDF holds them.
-std::set<std::string> PrintedWords(Program& program, int kind, const std::string& pdf)
-{
-    PrintState state;
-    PrintContext ctx{program.model, program.settings, program.app, state};
-    if (kind <= 3) {
-        EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
-    } else {
-        std::vector<int32_t> rows;
-        for (int32_t i = 0; i < ViewTable(program.model, kind).Count; ++i)
-            rows.push_back(i);
-        OverviewPrintSelection selection;
-        auto rep = MakeFormHorarios(ctx, kind, *program.settings.CurrentLayout(kind), rows, selection);
-        EXPECT_TRUE(rep && report::WritePdf(*rep, pdf));
-    }
-    return PdfWordSet(pdf);
-}
-
 // A data file of six, seven or eight periods read by a program that has
 // the layouts of a six-period day, without a settings file and with one
 // that shows the whole day: every placed session is on the weekly
@@ -393,18 +461,25 @@ TEST_P(WeeklyPrintDay, EveryPlacedSessionIsPrintedWithOrWithoutASettingsFile)
     std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), path);
     ASSERT_EQ(program->model.Periods, periods);
     for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
-        const std::set<std::string> words = PrintedWords(*program, kind, dir.File("dia.pdf"));
+        const std::set<std::string> words = PrintedWords(program->model, *program, kind, dir.File("dia.pdf"));
         for (const std::string& subject : subjects)
             EXPECT_TRUE(words.count(subject)) << subject << " is not printed for view kind " << kind;
         EXPECT_FALSE(words.count("imprimen")) << "view kind " << kind;
     }
 }
 
+// The name of a case of a number and whether a settings file is read, as
+// "Layout3WithSettings" for `prefix` "Layout".
+auto NumberAndSettingsName(std::string prefix)
+{
+    return [prefix](const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
+        return prefix + std::to_string(std::get<0>(p.param)) +
+               (std::get<1>(p.param) ? "WithSettings" : "WithoutSettings");
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(Periods, WeeklyPrintDay, ::testing::Combine(::testing::Values(6, 7, 8), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
-                             return std::to_string(std::get<0>(p.param)) +
-                                    (std::get<1>(p.param) ? "WithSettings" : "WithoutSettings");
-                         });
+                         NumberAndSettingsName(""));
 
 // A settings file that sets a range of periods keeps it: the print shows
 // those periods and says so on the page, for a range that ends before the
@@ -439,7 +514,7 @@ TEST(WeeklyPrint, AStoredRangeIsKeptAndThePageSaysWhichPeriodsItShows)
         EXPECT_EQ(layout.FirstPeriod, c.first);
         EXPECT_EQ(layout.LastPeriod, c.last);
         const std::string pdf = dir.File("centro.pdf");
-        const std::set<std::string> words = PrintedWords(*program, c.kind, pdf);
+        const std::set<std::string> words = PrintedWords(program->model, *program, c.kind, pdf);
         const std::string text = PdfText(pdf);
         if (c.said)
             EXPECT_NE(text.find(c.said), std::string::npos) << text;
@@ -449,6 +524,238 @@ TEST(WeeklyPrint, AStoredRangeIsKeptAndThePageSaysWhichPeriodsItShows)
             const bool shown = p >= c.first && p <= c.last;
             for (const char day : {'A', 'B'})
                 EXPECT_EQ(words.count(day + std::to_string(p)), shown ? 1u : 0u) << day << p;
+        }
+    }
+}
+
+// The words of the pages that reach past the page's margins (more than
+// half a point), with their pages.
+std::vector<std::string> WordsPastTheMargins(const std::vector<test::PdfPage>& pages, double marginMm = 10)
+{
+    std::vector<std::string> out;
+    const double margin = test::MmToPoints(marginMm) - 0.5;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const test::PdfWord& w : pages[p].words)
+            if (w.xMin < margin || w.yMin < margin || w.xMax > pages[p].width - margin ||
+                w.yMax > pages[p].height - margin)
+                out.push_back("page " + std::to_string(p + 1) + ": \"" + w.text + "\" at " + std::to_string(w.xMin) +
+                              "," + std::to_string(w.yMin) + " to " + std::to_string(w.xMax) + "," +
+                              std::to_string(w.yMax));
+    return out;
+}
+
+// The example school read as the open command reads it, in a scratch
+// folder of its own, with its settings file or without one (as a school
+// imported or typed anew is read), and generated.
+std::unique_ptr<Program> OpenExampleSchool(const dbf::testing::TempDir& dir, bool withSettings)
+{
+    const std::string source = std::string(ZW_SOURCE_DIR) + "/data/example/";
+    std::filesystem::copy_file(source + "ejemplo.dat", dir.File("ejemplo.dat"));
+    if (withSettings)
+        std::filesystem::copy_file(source + "ejemplo.CFG", dir.File("ejemplo.CFG"));
+    std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), dir.File("ejemplo.dat"));
+    EXPECT_EQ(GenerateUnattended(program->model, 1), 1);
+    return program;
+}
+
+// The example school's weekly timetables of teachers, groups and rooms in
+// one cell layout, on A4 upright and on its side, with and without its
+// settings file: no two framed boxes over one another, no two words over
+// one another, nothing past the page's margins. Each layout, with and
+// without the settings file, a test of its own.
+struct WeeklyPrintExample : ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(WeeklyPrintExample, NoTwoBoxesAndNoTwoWordsOverOneAnother)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    const auto [model, settings] = GetParam();
+    std::unique_ptr<Program> program = OpenExampleSchool(dir, settings);
+    ASSERT_FALSE(HasFailure());
+    program->settings.CellLayoutModel.fill(model);
+    PrintState state;
+    PrintContext ctx{program->model, program->settings, program->app, state};
+    for (const int kind : {ViewTeacher, ViewGroup, ViewRoom}) {
+        for (const int orientation : {0, 1}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + (orientation ? ", landscape" : ", upright"));
+            CellLayout layout = *program->settings.CurrentLayout(kind);
+            layout.Orientation = orientation;
+            const std::unique_ptr<report::Report> rep = RenderWeeklyTimetables(ctx, kind, layout);
+            ASSERT_TRUE(rep);
+            EXPECT_GE(rep->PageCount(), 14);
+            EXPECT_EQ(test::BoxesOverOneAnother(*rep), std::vector<std::string>{});
+            EXPECT_EQ(test::ItemsOutsideMargins(*rep), std::vector<std::string>{});
+            const std::string pdf = dir.File("ejemplo.pdf");
+            ASSERT_TRUE(report::WritePdf(*rep, pdf));
+            const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+            ASSERT_EQ(static_cast<int>(pages.size()), rep->PageCount());
+            EXPECT_EQ(test::WordsOverOneAnother(pages), std::vector<std::string>{});
+            EXPECT_EQ(WordsPastTheMargins(pages), std::vector<std::string>{});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CellLayouts, WeeklyPrintExample, ::testing::Combine(::testing::Range(0, 5), ::testing::Bool()),
+                         NumberAndSettingsName("Layout"));
+
+// Two crowded teachers' week of five days of six periods, written as a
+// data file at `path`, each lesson's subject "Hora" and its period. ANA
+// teaches a hundred groups at once on Monday's first period and on
+// Tuesday's fourth, twenty on Thursday's first, five on Wednesday's second
+// and third and two on Friday's fourth; her fifth and sixth periods are
+// free. BEA teaches only in the first two periods, twenty groups at once on
+// most days and a hundred on Thursday's first; her third to sixth periods
+// are free, and give their height to her crowded ones.
+void WriteCrowdedTeachers(const std::string& path)
+{
+    auto m = std::make_unique<Model>();
+    test::SchoolBuilder b(*m, 5, 6);
+    struct Crowd {
+        int day, period, size;
+    };
+    const struct {
+        const char* name;
+        std::vector<Crowd> crowds;
+    } teachers[] = {
+        {"ANA", {{0, 1, 100}, {1, 4, 100}, {3, 1, 20}, {2, 2, 5}, {2, 3, 5}, {4, 4, 2}}},
+        {"BEA", {{0, 1, 20}, {0, 2, 20}, {1, 1, 1}, {2, 2, 20}, {3, 1, 100}, {3, 2, 1}, {4, 2, 20}}},
+    };
+    for (const auto& t : teachers) {
+        const int32_t teacher = b.Teacher(t.name);
+        std::vector<int32_t> groups;
+        for (int i = 0; i < 100; ++i)
+            groups.push_back(b.Group((std::string(t.name) + std::to_string(i)).c_str()));
+        for (const Crowd& c : t.crowds) {
+            const std::string subject = "Hora" + std::to_string(c.period);
+            std::vector<test::SchoolBuilder::Member> ring;
+            for (int i = 0; i < c.size; ++i)
+                ring.push_back({b.Assignment(subject.c_str(), groups[static_cast<size_t>(i)], teacher, kNone)});
+            EXPECT_EQ(PlaceRing(*m, b.Ring(ring), c.day * 12 + (c.period - 1) * 2), 1);
+        }
+    }
+    EXPECT_TRUE(AtomicWriteFile(path, DataFileImage(*m)));
+}
+
+// The crowded teachers read without a settings file (periods of an hour
+// from 00:00) and printed in every cell layout ("Modelo 4" has two text
+// rows a session) upright and on its side: no period row lower than its
+// label, none over another, no two boxes and no two words over one
+// another, and every lesson printed beside its own period's label.
+TEST(WeeklyPrint, ACrowdedTeachersRowsKeepTheirHeightAndPlace)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    const std::string path = dir.File("lleno.DAT");
+    WriteCrowdedTeachers(path);
+    std::unique_ptr<Program> program = ReadWithAFreshProgram(dir.path(), path);
+    PrintState state;
+    PrintContext ctx{program->model, program->settings, program->app, state};
+    for (int run = 0; run < 10; ++run) {
+        const int model = run / 2, orientation = run % 2;
+        SCOPED_TRACE("layout " + std::to_string(model) + (orientation ? ", landscape" : ", upright"));
+        program->settings.CellLayoutModel.fill(model);
+        CellLayout layout = *program->settings.CurrentLayout(ViewTeacher);
+        layout.Orientation = orientation;
+        const std::unique_ptr<report::Report> rep = RenderWeeklyTimetables(ctx, ViewTeacher, layout);
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(test::BoxesOverOneAnother(*rep), std::vector<std::string>{});
+        const std::string pdf = dir.File("lleno.pdf");
+        ASSERT_TRUE(report::WritePdf(*rep, pdf));
+        const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(test::WordsOverOneAnother(pages), std::vector<std::string>{});
+        for (size_t page = 0; page < pages.size(); ++page) {
+            SCOPED_TRACE("page " + std::to_string(page + 1));
+            const std::vector<test::PdfWord>& words = pages[page].words;
+            // The labels of the six periods, top to bottom, each below the
+            // last.
+            std::vector<const test::PdfWord*> labels;
+            for (int p = 0; p < 6; ++p) {
+                const std::string text = PeriodLabelText(program->model, 0, p * 2);
+                const auto it =
+                    std::find_if(words.begin(), words.end(), [&](const test::PdfWord& w) { return w.text == text; });
+                ASSERT_NE(it, words.end()) << text;
+                labels.push_back(&*it);
+                if (p > 0) {
+                    EXPECT_GE(labels[static_cast<size_t>(p)]->yMin, labels[static_cast<size_t>(p - 1)]->yMax - 0.5)
+                        << text;
+                }
+            }
+            int lessons = 0;
+            for (const test::PdfWord& w : words) {
+                if (!w.text.starts_with("Hora"))
+                    continue;
+                ++lessons;
+                const int period = std::stoi(w.text.substr(4));
+                ASSERT_GE(period, 1);
+                ASSERT_LE(period, 6);
+                EXPECT_GE(w.yMin, labels[static_cast<size_t>(period - 1)]->yMin - 1) << w.text;
+                if (period < 6) {
+                    EXPECT_LT(w.yMin, labels[static_cast<size_t>(period)]->yMin) << w.text;
+                }
+            }
+            EXPECT_GE(lessons, 5);
+        }
+    }
+}
+
+// A teacher and a room with names of 80 characters, the longest a name
+// holds, printed in every cell layout on A4 upright and on its side: every
+// word of the page inside its margins, and the name in the header whole or
+// cut and ended with the ellipsis, never past the page.
+TEST(WeeklyPrint, TheLongestNamesStayInsideThePage)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    Program program(dir.path());
+    test::PrintingSchool s(5, 6);
+    const int32_t g = s.Group("1A", "A"), t = s.b.Teacher("ANA"), r = s.b.Room("LAB");
+    s.Place(s.b.Assignment("MAT", g, t, r), 0);
+    const std::string teacher = "Profesora de Matematicas y de Tecnologia con el nombre mas largo que cabe: Ana M";
+    const std::string room = "Laboratorio de Fisica y Quimica del segundo piso del edificio de Bachillerato B2";
+    ASSERT_EQ(teacher.size(), 80u);
+    ASSERT_EQ(room.size(), 80u);
+    CopyText(s.m.Teachers[static_cast<size_t>(t)].names, teacher.c_str());
+    CopyText(s.m.Rooms[static_cast<size_t>(r)].names, room.c_str());
+    PrintState state;
+    PrintContext ctx{s.m, program.settings, program.app, state};
+    auto withoutBlanks = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    for (const auto& [kind, name] : {std::pair{ViewTeacher, teacher}, std::pair{ViewRoom, room}}) {
+        for (int model = 0; model < 5; ++model) {
+            for (const int orientation : {0, 1}) {
+                SCOPED_TRACE("kind " + std::to_string(kind) + ", layout " + std::to_string(model) +
+                             (orientation ? ", landscape" : ", upright"));
+                CellLayout layout = *LayoutAt(s.layouts, kind, model);
+                layout.Orientation = orientation;
+                const std::unique_ptr<report::Report> rep = RenderWeeklyTimetables(ctx, kind, layout);
+                ASSERT_TRUE(rep);
+                const std::string pdf = dir.File("nombre.pdf");
+                ASSERT_TRUE(report::WritePdf(*rep, pdf));
+                const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+                EXPECT_EQ(WordsPastTheMargins(pages), std::vector<std::string>{});
+                // The name whole, or as far as it goes and the ellipsis, in
+                // a readable size.
+                const std::string text = withoutBlanks(PdfText(pdf));
+                const std::string whole = withoutBlanks(name);
+                size_t shown = text.find(whole) != std::string::npos ? whole.size() : 0;
+                for (size_t k = whole.size(); k > 0 && shown == 0; --k)
+                    if (text.find(whole.substr(0, k) + "\u2026") != std::string::npos)
+                        shown = k;
+                EXPECT_GE(shown, 20u) << text;
+                for (const test::PdfWord& w : pages[0].words)
+                    if (name.starts_with(w.text) && w.text.size() > 8) {
+                        EXPECT_GE(w.yMax - w.yMin, 5.5) << w.text;
+                    }
+            }
         }
     }
 }

@@ -86,6 +86,83 @@ TEST(WeeklyReportGeometry, EachWholeHourOfABreakIsCutFromTheRowsAfterIt)
     }
 }
 
+// Rows whose minutes meet meet on paper, whatever the pixel rate makes of
+// the minutes (84 pixels an hour, 1.4 a minute, is no binary fraction):
+// the hours of a day from 00:00 at the layout's "Modelo 4" height, every
+// row ending where the next begins.
+TEST(WeeklyReportGeometry, RowsThatMeetInTimeMeetOnPaper)
+{
+    WeeklyFixture f(5, 6);
+    for (int r = 0; r < 12; ++r) {
+        f.s.m.PeriodTexts[0][r].startMinutes = (r / 2) * 60 + (r % 2 ? 30 : 0);
+        f.s.m.PeriodTexts[0][r].durationMinutes = r % 2 ? 30 : 60;
+    }
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 3);
+    WeeklyReport w = f.Make(1, layout);
+    w.BuildTimetableGrid();
+    ASSERT_DOUBLE_EQ(w.PixelsPerMinute(), 84.0 / 60.0);
+    for (int r = 0; r + 2 < 12; r += 2) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(w.RowHeight(0, r), 84);
+        EXPECT_EQ(w.RowTop(0, r + 2), w.RowTop(0, r) + w.RowHeight(0, r));
+    }
+
+    // A period typed to start before the one above it ends prints below it,
+    // and the next one where its own time puts it.
+    f.s.m.PeriodTexts[0][4].startMinutes = 90;   // 01:30, in the second hour
+    WeeklyReport overlapping = f.Make(1, layout);
+    overlapping.BuildTimetableGrid();
+    EXPECT_EQ(overlapping.RowTop(0, 4), overlapping.RowTop(0, 2) + overlapping.RowHeight(0, 2));
+    EXPECT_EQ(overlapping.RowHeight(0, 4), 84);
+    EXPECT_EQ(overlapping.RowTop(0, 6), overlapping.RowTop(0, 4) + overlapping.RowHeight(0, 4));
+    EXPECT_EQ(overlapping.RowTop(0, 6), w.RowTop(0, 6));
+}
+
+// The page's height shared by the longest weeks keeps every row at least a
+// line of the smallest readable size (20 pixels with these fonts), the
+// rows one below the other and the band on the page: a period of ten
+// minutes among hours, on the page's side, whose share of the page would
+// be lower than a line; forty half-hour rows, upright. So do rows fitted
+// to the lines of their cells in a layout of lines lower than that.
+TEST(WeeklyReportGeometry, NoRowOfTheLongestWeekIsLowerThanALine)
+{
+    const struct {
+        int periods;
+        bool halves, landscape, fitted;
+    } cases[] = {{20, false, true, false}, {20, true, false, false}, {6, false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fitted ? "fitted rows" : c.halves ? "half periods" : "a short period");
+        WeeklyFixture f(7, c.periods);
+        f.s.b.Teacher("ANA");
+        f.s.m.MediasHoras = c.halves;
+        f.s.m.PeriodTexts[0][8].durationMinutes = c.halves || c.fitted ? 60 : 10;
+        CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+        layout.PaperWidth = c.landscape ? 297 : 210;
+        layout.PaperHeight = c.landscape ? 210 : 297;
+        layout.FitCellHeight = c.fitted;
+        if (c.fitted)
+            layout.LineHeight = 8;
+        WeeklyReport w = f.Make(1, layout);
+        w.BuildTimetableGrid();
+        ASSERT_EQ(w.LeastRowHeight(), 20);
+        EXPECT_LE(w.BandHeight(), UsablePageHeight(layout));
+        w.BeginRun();
+        TimetableBreak brk;
+        ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Teacher)[0], brk));
+        EXPECT_LE(w.BandHeight(), UsablePageHeight(layout));
+        const int step = c.halves ? 1 : 2;
+        for (int r = 0; r < c.periods * 2; r += step) {
+            SCOPED_TRACE(r);
+            EXPECT_GE(w.RowHeight(0, r), w.LeastRowHeight());
+            if (r + step < c.periods * 2) {
+                EXPECT_GE(w.RowTop(0, r + step), w.RowTop(0, r) + w.RowHeight(0, r));
+            }
+            const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, 6, r))];
+            EXPECT_LE(box.top + box.height, w.BandHeight());
+        }
+    }
+}
+
 TEST(WeeklyReportGeometry, PeriodLabelsAndTheHoursColumn)
 {
     WeeklyFixture f(2, 2);
@@ -310,6 +387,7 @@ TEST(WeeklyReportCells, ElementTextsAreFittedToTheirBoxes)
         double width;
         int size;
         std::string shown;
+        std::string ending = {};
     } cases[] = {
         {"1ESOA", 30, 10, "1ESOA"},              // 30 pixels at 10 points: exactly in
         {"1ESOA", 29.9, 9, "1ESOA"},             // a point smaller
@@ -318,12 +396,18 @@ TEST(WeeklyReportCells, ElementTextsAreFittedToTheirBoxes)
         {"ABCDEFGHIJ", 35.9, 6, "ABCDEFGH\x85"}, // past the floor: cut, with the ellipsis
         {"ABC", 2, 6, "\x85"},
         {"", 0, 10, ""},
+        // An ending follows whole: the ellipsis of a text whose further
+        // lines are left out, the mark beside it; the text is cut before
+        // it, with one ellipsis.
+        {"Guardia", 48, 10, "Guardia\x85", "\x85"},
+        {"Reunion de", 30, 6, "Reun\x85 +3", " +3"},
+        {"Reunion de", 30, 6, "Reun\x85 +3", "\x85 +3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
         std::string text = c.text;
         FontRecord fitted;
-        FitText(measure, ten, c.width, text, fitted);
+        FitText(measure, ten, c.width, text, fitted, c.ending);
         EXPECT_EQ(fitted.size, c.size);
         EXPECT_EQ(text, c.shown);
         EXPECT_EQ(FaceName(fitted), "Arial");
@@ -559,24 +643,40 @@ TEST(WeeklyReportCells, ACellHoldsEverySessionItHasEachLineOnce)
 // last: the rows share the page, and the rows no cell of the timetable
 // takes give their height to the crowded ones (down to a line of the
 // smallest readable size), which print every line at the layout's size.
-// With a session in every period of a day no row is free: the crowded
-// lines share their cells instead. The band never passes the page.
+// Crowded cells that need more than the free rows can give take all they
+// can give, and every free row still keeps its line of the smallest
+// readable size. With a session in every period of a day no row is free:
+// the crowded lines share their cells instead. The band never passes the
+// page.
 TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
 {
-    for (const bool everyPeriod : {false, true}) {
-        SCOPED_TRACE(everyPeriod ? "no free row" : "free rows");
+    struct Case {
+        const char* what;
+        int subjects;       // at once in each crowded cell
+        bool everyPeriod;   // a session in every period of Tuesday
+    };
+    const Case cases[] = {
+        {"free rows", 5, false},
+        {"more than the free rows can give", 20, false},
+        {"no free row", 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WeeklyFixture f(7, 20);
         const int32_t group = f.s.Group("1A", "A");
-        const std::vector<std::string> options = {"OP1 TOP1", "OP2 TOP2", "OP3 TOP3", "OP4 TOP4", "OP5 TOP5"};
+        std::vector<std::string> options;
+        for (int i = 1; i <= c.subjects; ++i)
+            options.push_back("OP" + std::to_string(i) + " TOP" + std::to_string(i));
         for (const int cell : {0, 6 * 40 + 38}) {
             std::vector<test::SchoolBuilder::Member> ring;
-            for (const char* name : {"OP1", "OP2", "OP3", "OP4", "OP5"}) {
-                const int32_t t = f.s.b.Teacher((std::string("T") + name).c_str());
-                ring.push_back({f.s.b.Assignment(name, group, t, f.s.b.Room((std::string("R") + name).c_str()))});
+            for (int i = 1; i <= c.subjects; ++i) {
+                const std::string name = "OP" + std::to_string(i);
+                const int32_t t = f.s.b.Teacher(("T" + name).c_str());
+                ring.push_back({f.s.b.Assignment(name.c_str(), group, t, f.s.b.Room(("R" + name).c_str()))});
             }
             ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Ring(ring), cell), 1);
         }
-        if (everyPeriod) {
+        if (c.everyPeriod) {
             const int32_t line = f.s.b.Assignment("MAT", group, f.s.b.Teacher("ANA"), f.s.b.Room("AULA"));
             for (int p = 0; p < 20; ++p)
                 f.s.Place(line, 40 + p * 2);
@@ -590,11 +690,12 @@ TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
         TimetableBreak brk;
         ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Group)[static_cast<size_t>(group)], brk));
         EXPECT_LE(w.BandHeight(), page);
+        const bool allShown = !c.everyPeriod && c.subjects == 5;
         for (const auto& [day, row] : {std::pair{0, 0}, std::pair{6, 38}}) {
             SCOPED_TRACE(day);
             const std::vector<std::string> lines = CellLines(w, day, row);
             const int size = w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 1, 0))].font.size;
-            if (!everyPeriod) {
+            if (allShown) {
                 EXPECT_EQ(lines, options);
                 EXPECT_EQ(size, 10);
             } else {
@@ -603,9 +704,17 @@ TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
             const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
             EXPECT_LE(box.top + box.height, w.BandHeight());
         }
-        // A free row keeps a line of 6 points (24 x 6 / 10, and 4 of border).
-        for (int r = 2; r < 38 && !everyPeriod; r += 2)
-            EXPECT_GE(w.RowHeight(0, r), static_cast<int>(std::ceil(24 * 0.6)) + 4) << r;
+        // A free row keeps a line of 6 points (24 x 6 / 10, and 4 of border),
+        // and a line of its text; cells that need more than all take that
+        // much from each.
+        const int least = std::max(static_cast<int>(std::ceil(24 * 0.6)) + 4, w.LeastRowHeight());
+        for (int r = 2; r < 38 && !c.everyPeriod; r += 2) {
+            if (allShown) {
+                EXPECT_GE(w.RowHeight(0, r), least) << r;
+            } else {
+                EXPECT_EQ(w.RowHeight(0, r), least) << r;
+            }
+        }
     }
 }
 
@@ -619,26 +728,51 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
     const int32_t latin = c.s.b.Assignment("LAT", c.s.Group("3A", "A"), c.teacher, kNone);
     for (int p = 0; p < c.s.m.Periods; ++p)
         c.s.Place(latin, c.s.m.Periods * 2 + p * 2);
+    // A cell text of two lines in both crowded cells, for the cases that
+    // have it.
+    auto cellTexts = [&c](bool on) {
+        for (const int cell : {0, CrowdedCells::kLater}) {
+            CellText& text = c.s.m.CellTexts[static_cast<size_t>(cell == 0 ? 0 : 1)];
+            text = CellText{};
+            if (!on)
+                continue;
+            text.cell = static_cast<int16_t>(cell);
+            text.teacher = c.teacher;
+            CopyText(text.lines[0], "Guardia");
+            CopyText(text.lines[1], "de patio");
+        }
+        c.s.m.CellTextCount = on ? 2 : 0;
+    };
     SizedMeasure sized;
     const std::vector<std::string> all = {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D"};
     const struct {
         int lineCount;
         TextMeasure* measure;
+        bool text;
         std::vector<std::string> lines;
         int points;
     } cases[] = {
         // Four lines in 48 pixels, 12 each, are below the 14.4 of 6 points
         // whose text is as high as at 10: three lines at that size, the
         // last the mark of the two left out.
-        {2, &c.measure, {"FRA 2A", "FRA 2B", "+2"}, 6},
+        {2, &c.measure, false, {"FRA 2A", "FRA 2B", "+2"}, 6},
         // A text of 6 points 9 pixels high: the lines close up to their
         // 9.6-pixel boxes, and all four show.
-        {2, &sized, all, 6},
+        {2, &sized, false, all, 6},
         // In 72 pixels they take 18 each, in 7 points.
-        {3, &c.measure, all, 7},
+        {3, &c.measure, false, all, 7},
+        // The cell text comes before the mark: its first line, marked as
+        // cut, then the mark of the three sessions left out; where every
+        // session fits, the text's first line after them and no mark.
+        {2, &c.measure, true, {"FRA 2A", "Guardia\x85", "+3"}, 6},
+        {2, &sized, true, {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D", "Guardia\x85"}, 6},
+        // Room for one line: the text's first line, the mark beside it.
+        {1, &c.measure, true, {"Guardia\x85 +4"}, 0},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(::testing::Message() << k.lineCount << " lines, " << k.lines.size() << " shown");
+        SCOPED_TRACE(::testing::Message() << k.lineCount << " lines, " << k.lines.size() << " shown"
+                                          << (k.text ? ", a cell text" : ""));
+        cellTexts(k.text);
         CellLayout& layout = *LayoutAt(c.s.layouts, ViewTeacher, 0);
         layout.LineCount = k.lineCount;
         layout.PaperHeight = 297;
@@ -653,7 +787,9 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
         for (const auto& [day, row] : {std::pair{0, 0}, std::pair{3, 4}}) {
             SCOPED_TRACE(day);
             EXPECT_EQ(CellLines(w, day, row), k.lines);
-            EXPECT_EQ(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 1, 0))].font.size, k.points);
+            if (k.points > 0) {
+                EXPECT_EQ(w.Labels()[static_cast<size_t>(w.CellLabel(0, day, row, 0, 0))].font.size, k.points);
+            }
         }
     }
 }
@@ -661,7 +797,12 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
 // Where the lines of a cell stop fitting: at the layout's height exactly,
 // one line past it, at the readable limit exactly and one line past it; at
 // that limit a line is as high as its element boxes (the layout's 16 of
-// 24 pixels at 6 of 10 points: 9.6), or as its text when that is higher.
+// 24 pixels at 6 of 10 points: 9.6), or as its text when that is higher,
+// and a line of the cell text (and the mark "+n") as high as its text (9).
+// The text is printed before the mark: its first line at least, beside the
+// mark when no line is left for the mark alone, its last line printed
+// marked as cut when lines of it are left out; a cell without sessions
+// never shows the mark.
 TEST(WeeklyReportCells, CellLinesFitTheirHeight)
 {
     CellLineShape boxes;                  // boxes from 4 to 20 of a 24-pixel line, 10 points
@@ -670,6 +811,7 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
     boxes.elementsTop = 4;
     boxes.elementsBottom = 20;
     boxes.floorTextHeight = 9;
+    boxes.textLineHeight = 9;
     CellLineShape whole = boxes;          // boxes across the whole line
     whole.elementsTop = 0;
     whole.elementsBottom = 24;
@@ -677,31 +819,62 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
     tallText.floorTextHeight = 12;
     const struct {
         const CellLineShape* shape;
-        int lines;
+        int sessions, texts;
         double inner;
-        double pitch, offset;
-        int shown, hidden;
+        double pitch, textPitch, offset;
+        int drawnSessions, drawnTexts, hidden;
+        bool cut, markOwnLine;
+        int lines;
     } cases[] = {
-        {&whole, 2, 48, 24, 0, 2, 0},           // the layout's two lines
-        {&whole, 3, 48, 16, 0, 3, 0},           // one more: a smaller font
-        {&whole, 4, 57.6, 14.4, 0, 4, 0},       // 6 of 10 points exactly
-        {&whole, 5, 57.6, 14.4, 0, 4, 2},       // past it: three lines and "+2"
-        {&whole, 3, 10, 14.4, 0, 1, 3},         // not even one line: the mark alone
-        {&whole, 0, 48, 24, 0, 0, 0},
-        {&boxes, 4, 57.6, 14.4, 0, 4, 0},       // 6 points with the layout's space around the boxes
-        {&boxes, 5, 60, 12, -1.2, 5, 0},         // half of that space is left, shared as the layout does
-        {&boxes, 6, 57.6, 9.6, -2.4, 6, 0},     // no space left: the lines as high as their boxes
-        {&boxes, 7, 57.6, 9.6, -2.4, 6, 2},     // one past: five lines and "+2"
-        {&tallText, 4, 48, 12, -1.2, 4, 0},     // as high as the text
-        {&tallText, 5, 48, 12, -1.2, 4, 2},
+        {&whole, 2, 0, 48, 24, 24, 0, 2, 0, 0, false, true, 2},          // the layout's two lines
+        {&whole, 3, 0, 48, 16, 16, 0, 3, 0, 0, false, true, 3},          // one more: a smaller font
+        {&whole, 4, 0, 57.6, 14.4, 14.4, 0, 4, 0, 0, false, true, 4},    // 6 of 10 points exactly
+        {&whole, 5, 0, 57.6, 14.4, 9, 0, 3, 0, 2, false, true, 4},       // past it: three lines and "+2"
+        {&whole, 3, 0, 10, 14.4, 9, 0, 0, 0, 3, false, true, 1},         // not even one line: the mark alone
+        {&whole, 0, 0, 48, 24, 24, 0, 0, 0, 0, false, true, 0},
+        {&boxes, 4, 0, 57.6, 14.4, 14.4, 0, 4, 0, 0, false, true, 4},    // 6 points with the layout's space around the boxes
+        {&boxes, 5, 0, 60, 12, 12, -1.2, 5, 0, 0, false, true, 5},       // half of that space is left, shared as the layout does
+        {&boxes, 6, 0, 57.6, 9.6, 9.6, -2.4, 6, 0, 0, false, true, 6},   // no space left: the lines as high as their boxes
+        {&boxes, 7, 0, 57.6, 9.6, 9, -2.4, 5, 0, 2, false, true, 6},     // one past: five lines and "+2"
+        {&tallText, 4, 0, 48, 12, 12, -1.2, 4, 0, 0, false, true, 4},    // as high as the text
+        {&tallText, 5, 0, 48, 12, 9, -1.2, 3, 0, 2, false, true, 4},
+        // A cell text alone: at the layout's size; as high as its text,
+        // exactly and one pixel short of it (its last line cut, no mark);
+        // a line at least.
+        {&whole, 0, 3, 72, 24, 24, 0, 0, 3, 0, false, true, 3},
+        {&whole, 0, 3, 27, 14.4, 9, 0, 0, 3, 0, false, true, 3},
+        {&whole, 0, 3, 26, 14.4, 9, 0, 0, 2, 0, true, true, 2},
+        {&whole, 0, 1, 5, 14.4, 9, 0, 0, 1, 0, false, true, 1},
+        // Sessions and a text: every session and as much of the text as
+        // fits; sessions left out, the text and the mark on lines of their
+        // own, exactly and one session fewer a pixel short; the mark beside
+        // the text's first line when one line is all there is.
+        {&whole, 2, 3, 48, 14.4, 9, 0, 2, 2, 0, true, true, 4},
+        {&whole, 4, 1, 46.8, 14.4, 9, 0, 2, 1, 2, false, true, 4},
+        {&whole, 4, 1, 46.7, 14.4, 9, 0, 1, 1, 3, false, true, 3},
+        {&whole, 2, 2, 18, 14.4, 9, 0, 0, 1, 2, true, true, 2},
+        {&whole, 2, 2, 17.9, 14.4, 9, 0, 0, 1, 2, true, false, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.lines << " lines in " << c.inner);
-        const CellLineFit fit = FitCellLines(c.lines, c.inner, *c.shape);
+        SCOPED_TRACE(::testing::Message() << c.sessions << " sessions and " << c.texts << " lines of text in "
+                                          << c.inner);
+        const CellLineFit fit = FitCellLines(c.sessions, c.texts, c.inner, *c.shape);
         EXPECT_NEAR(fit.pitch, c.pitch, 1e-9);
+        if (c.texts > 0 || c.hidden > 0) {
+            EXPECT_NEAR(fit.textPitch, c.textPitch, 1e-9);
+        }
         EXPECT_NEAR(fit.offset, c.offset, 1e-9);
-        EXPECT_EQ(fit.shown, c.shown);
+        EXPECT_EQ(fit.sessions, c.drawnSessions);
+        EXPECT_EQ(fit.texts, c.drawnTexts);
         EXPECT_EQ(fit.hidden, c.hidden);
+        EXPECT_EQ(fit.textCut, c.cut);
+        EXPECT_EQ(fit.markOwnLine, c.markOwnLine);
+        EXPECT_EQ(fit.Lines(), c.lines);
+        // Every line drawn is inside the cell.
+        if (fit.Lines() > 0 && c.lines > 1) {
+            const double last = fit.Lines() - 1 < fit.sessions ? fit.pitch : fit.textPitch;
+            EXPECT_LE(fit.Top(fit.Lines() - 1) + last, std::max(c.inner, 9.0) + 1e-9);
+        }
     }
     EXPECT_EQ(HiddenLinesMark(12), "+12");
 }
@@ -766,6 +939,10 @@ TEST(WeeklyReportCells, ACrowdedCellIsDrawnTheSameWhateverCameBefore)
     WeeklyReport aloneReport = c.Make(2, layout);
     aloneReport.BuildTimetableGrid();
     const DrawnCell alone = print(aloneReport, {c.crowded});
+    // The free rows gave all they could, down to a line of the smallest
+    // readable size.
+    for (int r = 2; r < 12; r += 2)
+        EXPECT_EQ(aloneReport.RowHeight(0, r), aloneReport.LeastRowHeight()) << r;
 
     ASSERT_GE(alone.lines.size(), 30u);
     EXPECT_EQ(alone.lines.back().second,
@@ -808,7 +985,8 @@ public:
 // bottom, 20, of a 24-pixel line, two of them one above the other; the
 // unused slot between them across the whole line), at the readable 6 of 10 points: 10.8 pixels a line, or 13.2
 // where one element's text is that high. No box or text reaches into the
-// line below, and as many lines show before "+n" as fit, no more.
+// line below, and as many lines show before "+n" (a line of its text's
+// height) as fit, no more.
 TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
 {
     HundredInACell c;
@@ -843,9 +1021,11 @@ TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
         int lines = 0;
         while (label(lines, 0))
             ++lines;
-        const int fit = static_cast<int>(std::floor((box.height + 1 - 4) / k.pitch + 1e-9));
+        // The mark takes a line of its text, 9 pixels at 6 points.
+        const double markLine = measure.Height(MakeFont("Arial", 6));
+        const int fit = static_cast<int>(std::floor((box.height + 1 - 4 - markLine) / k.pitch + 1e-9));
         ASSERT_GT(fit, 10);
-        EXPECT_EQ(lines, fit - 1);
+        EXPECT_EQ(lines, fit);
         const ReportLabel* mark = label(lines, 10);
         ASSERT_NE(mark, nullptr);
         EXPECT_EQ(mark->text, HiddenLinesMark(100 - lines));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -33,10 +34,10 @@
 #include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/record_lock.h"
 #include "platform/dbf_test_util.h"
-#include "platform/processes.h"
 #include "platform/staging.h"
+#include "platform/processes.h"
 #include "shell/app_state.h"
 #include "shell/backup.h"
 #include "shell/data_file_services.h"
@@ -582,34 +583,43 @@ TEST_F(DataSetSaveTest, WhereverTheSaveStopsTheNextRunFinishesOrUndoesIt)
 // shares) the ACL calls answer ENOTSUP: the data set's save goes through
 // all the same, also where the files it replaces belong to another user
 // (whose rights then rest on the mode alone), and where ACLs are read as
-// none but cannot be written.
-TEST_F(DataSetSaveTest, ASaveWhereTheFileSystemHasNoAclsGoesThrough)
+// none but cannot be written. Where they can be read and the ACL that
+// keeps the previous owner's rights cannot be written (an error of the
+// disk), the save fails: the old pair stays whole, nothing of the save is
+// left, and the data set is still to be saved.
+TEST_F(DataSetSaveTest, ASaveWhereTheFileSystemHasNoAclsGoesThroughAndOneThatCannotKeepTheOwnersRightsFails)
 {
-    struct NoAcls : FileOps {
-        bool readsToo = true;
+    struct AclSteps : FileOps {
+        bool readsToo = true;   // reading answers the error too
+        int error = ENOTSUP;
         int reads = 0, writes = 0;
         bool ReadAccessAcl(const std::string&, std::string& value) override
         {
             ++reads;
             value.clear();
-            errno = ENOTSUP;
+            errno = error;
             return !readsToo;
         }
         bool WriteAccessAcl(int, const std::string&) override
         {
             ++writes;
-            errno = ENOTSUP;
+            errno = error;
             return false;
         }
     };
     struct Row {
         const char* what;
         bool anothers, readsToo;
+        int error;
+        bool saved;
+        int reads, writes;
     };
     const Row rows[] = {
-        {"this user's files", false, true},
-        {"another user's files", true, true},
-        {"another user's files, ACLs read as none", true, false},
+        {"this user's files", false, true, ENOTSUP, true, 3, 0},
+        {"another user's files", true, true, ENOTSUP, true, 3, 0},
+        {"another user's files, ACLs read as none", true, false, ENOTSUP, true, 3, 3},
+        // The first file written (the data file's temporary) fails.
+        {"another user's files, his rights not written", true, false, EIO, false, 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -622,16 +632,21 @@ TEST_F(DataSetSaveTest, ASaveWhereTheFileSystemHasNoAclsGoesThrough)
                 ASSERT_EQ(::chown(f.c_str(), 4242, static_cast<gid_t>(-1)), 0);
             }
         }
-        NoAcls noAcls;
-        noAcls.readsToo = row.readsToo;
-        p.services.SetFileOps(&noAcls);
-        EXPECT_EQ(SaveDataFile(*p.m, data), 1);
-        EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0];
-        EXPECT_EQ(ReadWholeFile(data).value_or(""), newData);
-        EXPECT_EQ(ReadWholeFile(settings).value_or(""), newSettings);
+        AclSteps acls;
+        acls.readsToo = row.readsToo;
+        acls.error = row.error;
+        p.services.SetFileOps(&acls);
+        EXPECT_EQ(SaveDataFile(*p.m, data), row.saved ? 1 : 0);
+        EXPECT_EQ(p.host.messages.size(), row.saved ? 0u : 1u);
+        EXPECT_TRUE(ReadWholeFile(data).value_or("") == (row.saved ? newData : oldData)) << "the data file";
+        EXPECT_TRUE(ReadWholeFile(settings).value_or("") == (row.saved ? newSettings : oldSettings))
+            << "the settings file";
+        EXPECT_EQ(DataSetModified(*p.m), !row.saved);
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
         // Three files written: the data file, the settings file, the list.
-        EXPECT_EQ(noAcls.reads, 3);
-        EXPECT_EQ(noAcls.writes, row.readsToo ? 0 : 3);
+        EXPECT_EQ(acls.reads, row.reads);
+        EXPECT_EQ(acls.writes, row.writes);
     }
 }
 
@@ -948,7 +963,8 @@ TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndC
 // the read takes what the save committed, the new pair whole, and changes
 // no file; the next read where the folder may be written finishes the save.
 // A commit list that cannot be read at all (larger than any list): nothing
-// is read, and a save is refused, each message naming the list to remove.
+// is read, and a save and a change of the settings alone are refused, each
+// message naming the list to remove.
 TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
 {
     const int steps = Steps();
@@ -988,6 +1004,52 @@ TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
     ASSERT_EQ(p.host.messages.size(), 1u);
     EXPECT_NE(p.host.messages[0].find("a medias"), std::string::npos) << p.host.messages[0];
     EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
+    EXPECT_EQ(Entries(folder), stopped);
+    // Nor is a change of the settings alone written.
+    p.s->BackupMinutes = 42;
+    EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+    ASSERT_EQ(p.host.messages.size(), 2u);
+    EXPECT_NE(p.host.messages[1].find(list), std::string::npos) << p.host.messages[1];
+    EXPECT_EQ(Entries(folder), stopped);
+    EXPECT_TRUE(PairIn(folder) == std::make_pair(oldData, oldSettings)) << "the school's files changed";
+}
+
+// Another user's save stopped after its commit, whose list names, beside
+// the school's temporaries, a temporary of another school of the folder
+// (which no save of this school writes): a read moves nothing, that
+// school's file and its temporary stay as they were, and the list is named
+// to the user.
+TEST_F(SharedSchoolTest, AnotherUsersListNamingAnotherSchoolsTemporaryMovesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give files to another user";
+    StoppedSave(5, data);
+    std::string list;
+    for (const std::string& f : ProgramTempsOf(data)) {
+        if (f.find(".lista~") != std::string::npos)
+            list = f;
+    }
+    ASSERT_FALSE(list.empty());
+    const std::string otra = folder + "/Otra.dat", otraTemp = folder + "/" + NewStagingName("Otra.dat.tmp~");
+    ASSERT_TRUE(AtomicWriteFile(otra, "otra vieja"));
+    std::ofstream(otraTemp) << "otra nueva";
+    std::ofstream(list, std::ios::app) << fs::path(otraTemp).filename().string() << "\n";
+    // All of the stopped save's is another user's.
+    for (const std::string& f : ProgramTempsOf(data))
+        ASSERT_EQ(::chown(f.c_str(), 4242, 4242), 0);
+    for (const std::string& f : ProgramTempsOf(settings))
+        ASSERT_EQ(::chown(f.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chown(otraTemp.c_str(), 4242, 4242), 0);
+    const std::set<std::string> stopped = Entries(folder);
+
+    Program& r = Reader();
+    (void)Leer(*r.m, data);
+    EXPECT_TRUE(std::any_of(r.host.messages.begin(), r.host.messages.end(),
+                            [&](const std::string& message) { return message.find(list) != std::string::npos; }))
+        << ::testing::PrintToString(r.host.messages);
+    EXPECT_EQ(ReadWholeFile(otra).value_or(""), "otra vieja");
+    EXPECT_EQ(ReadWholeFile(otraTemp).value_or(""), "otra nueva");
+    EXPECT_TRUE(PairIn(folder) == std::make_pair(oldData, oldSettings)) << "the school's files changed";
     EXPECT_EQ(Entries(folder), stopped);
 }
 
@@ -1330,7 +1392,11 @@ std::pair<std::string, std::string> SavesOnDisk(const std::string& data, const s
 //   read finishes her save;
 // - a folder of Luis's with the sticky bit, where Ana may write his files
 //   but not replace them: her save is refused before anything is written,
-//   saying whose the files are, and Luis reads and saves his school.
+//   saying whose the files are, and Luis reads and saves his school;
+// - Ana's folder with her settings file hers alone (600): Luis, who may
+//   read the data her save committed and not its settings, reads nothing
+//   rather than that data without its settings; Ana reads what she
+//   committed.
 TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverALaterSave)
 {
     if (!zw::testing::CanActAsOtherUsers())
@@ -1392,7 +1458,7 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
     ASSERT_EQ(anaSaving.Run(0, "Guardado-Ana|07:15"), "changed");
 
     const std::string old = "Matematicas@08:30", anas = "Guardado-Ana@07:15";
-    enum class Folder { Group, Anas, Sticky };
+    enum class Folder { Group, Anas, Sticky, AnasOwnSettings };
     struct Row {
         const char* what;
         Folder folder;
@@ -1405,6 +1471,7 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
         {"the group's folder (2775)", Folder::Group, everyStep},
         {"Ana's folder, Luis may only read it (755)", Folder::Anas, everyStep},
         {"Luis's folder with the sticky bit (1777)", Folder::Sticky, {5}},
+        {"Ana's folder, her settings file hers alone (600)", Folder::AnasOwnSettings, {5}},
     };
     for (const Row& row : rows) {
         for (const int at : row.stops) {
@@ -1412,16 +1479,18 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
             // The school as it was, nothing else in its folder.
             fs::remove_all(folder);
             fs::create_directories(folder);
-            const uid_t owner = row.folder == Folder::Group ? 0 : row.folder == Folder::Anas ? ana.uid : luis.uid;
-            const gid_t group = row.folder == Folder::Group ? 4330 : row.folder == Folder::Anas ? ana.gid : luis.gid;
-            const unsigned folderMode = row.folder == Folder::Group ? 02775 : row.folder == Folder::Anas ? 0755 : 01777;
-            const unsigned fileMode = row.folder == Folder::Group ? 0664 : row.folder == Folder::Anas ? 0644 : 0666;
+            const bool anasFolder = row.folder == Folder::Anas || row.folder == Folder::AnasOwnSettings;
+            const uid_t owner = row.folder == Folder::Group ? 0 : anasFolder ? ana.uid : luis.uid;
+            const gid_t group = row.folder == Folder::Group ? 4330 : anasFolder ? ana.gid : luis.gid;
+            const unsigned folderMode = row.folder == Folder::Group ? 02775 : anasFolder ? 0755 : 01777;
+            const unsigned fileMode = row.folder == Folder::Group ? 0664 : anasFolder ? 0644 : 0666;
             ASSERT_EQ(::chown(folder.c_str(), owner, group), 0);
             ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
             for (const auto& [path, bytes] : {std::pair{data, oldData}, std::pair{settings, oldSettings}}) {
                 ASSERT_TRUE(AtomicWriteFile(path, bytes));
                 ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
-                ASSERT_EQ(::chmod(path.c_str(), fileMode), 0);
+                const bool hersAlone = path == settings && row.folder == Folder::AnasOwnSettings;
+                ASSERT_EQ(::chmod(path.c_str(), hersAlone ? 0600 : fileMode), 0);
             }
 
             const std::string anasSave = anaSaving.RunInChild(1, std::to_string(at));
@@ -1435,6 +1504,13 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
                 EXPECT_EQ(luisRead, old);
                 EXPECT_EQ(luisProgram.Run(1, "Guardado-Luis-1|06:11"), "saved");
                 EXPECT_EQ(anaReading.Run(0), "Guardado-Luis-1@06:11");
+                continue;
+            }
+            if (row.folder == Folder::AnasOwnSettings) {
+                EXPECT_TRUE(luisRead.starts_with("refused: ")) << luisRead;
+                EXPECT_NE(luisRead.find("a medio guardar"), std::string::npos) << luisRead;
+                EXPECT_EQ(SavesOnDisk(data, settings), std::make_pair(std::string("old"), std::string("old")));
+                EXPECT_EQ(anaReading.Run(0), anas);
                 continue;
             }
             EXPECT_EQ(luisRead, committed ? anas : old);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QTabBar>
+#include <QTest>
 #include <QClipboard>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include "shell/message_boxes.h"
 #include "shell/pdf_text.h"
 #include "shell/qt_app.h"
+#include "shell/window_waits.h"
 #include "solution/cell_texts.h"
 #include "solution_ui/main_window_fixture.h"
 
@@ -64,7 +68,8 @@ PdfInfo ReadPdfInfo(const QString& path)
 // confirmed, and the preview that follows is saved as `pdf`. True when the
 // dialog came and the preview was saved.
 template <class Dialog>
-bool PrintThroughDialog(QAction& entry, const QString& pdf, const std::function<void(Dialog*)>& fill = {})
+bool PrintThroughDialog(const std::function<void()>& start, const QString& pdf,
+                        const std::function<void(Dialog*)>& fill = {})
 {
     bool dialogShown = false, saved = false;
     OnNextModalOf<Dialog>([&](Dialog* d) {
@@ -77,9 +82,15 @@ bool PrintThroughDialog(QAction& entry, const QString& pdf, const std::function<
         });
         d->BOK->click();
     });
-    entry.trigger();
+    start();
     EXPECT_TRUE(dialogShown);
     return dialogShown && saved;
+}
+
+template <class Dialog>
+bool PrintThroughDialog(QAction& entry, const QString& pdf, const std::function<void(Dialog*)>& fill = {})
+{
+    return PrintThroughDialog<Dialog>([&entry] { entry.trigger(); }, pdf, fill);
 }
 
 struct PrintCommandTest : test::MainWindowTest {
@@ -164,6 +175,153 @@ TEST_F(PrintCommandTest, ACellTextIsPrintedWithAndWithoutASolutionWindow)
     const std::string text2 = PdfText(QString::fromStdString(mail));
     EXPECT_NE(text2.find("Claustro"), std::string::npos) << text2;
     EXPECT_NE(text2.find(Teacher(1, true)), std::string::npos);
+}
+
+// The tutor line of a group's timetable, "Tutor:" and what follows it on
+// its line of the PDF's text.
+std::string TutorLine(const std::string& text)
+{
+    const size_t at = text.find("Tutor:");
+    if (at == std::string::npos)
+        return {};
+    std::string line = text.substr(at, text.find('\n', at) - at);
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+// A group's timetable prints its tutor by name on every road: the print
+// command's, the e-mail's (the program's tables, no dialog) and that of a
+// print without working tables (the printing benchmark's).
+TEST_F(PrintCommandTest, EveryRoadPrintsTheTutorsName)
+{
+    // The first group's tutor is the first teacher, in the model and in the
+    // groups' working table.
+    Model& m = program->model;
+    const std::string tutor(TextOf(m.Teachers[0].ABREV));
+    const std::string name = Cp1252ToUtf8(TextOf(m.Teachers[0].names));
+    const std::string abbreviation = Cp1252ToUtf8(TextOf(m.Groups[0].ABREV));
+    ASSERT_FALSE(name.empty());
+    CopyText(m.Groups[0].TUTOR(), kTutorSize, tutor.c_str());
+    dbf::Cursor& groups = program->dm.TablaGrup;
+    bool set = false;
+    for (bool more = groups.First(); more && !groups.Eof() && !set; more = groups.Next()) {
+        std::string abrev = groups.FieldByName("ABREV").AsString();
+        if (TrimRight(abrev) != Utf8ToCp1252(abbreviation))
+            continue;
+        ASSERT_TRUE(groups.Edit());
+        groups.FieldByName("TUTOR").SetAsString(tutor);
+        ASSERT_TRUE(groups.Post());
+        set = true;
+    }
+    ASSERT_TRUE(set);
+    const std::string expected = "Tutor: " + name;
+
+    frame->PageControl->setCurrentWidget(frame->TabGrupo);
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_TRUE(entry->isEnabled());
+    const QString command = QString::fromStdString(dir.File("grupo.pdf"));
+    ASSERT_TRUE(PrintThroughDialog<TFormSelecImprimir>(*entry, command, [&](TFormSelecImprimir* d) {
+        d->EdAbrevHorarios->setText(QString::fromStdString(abbreviation));
+    }));
+    EXPECT_EQ(TutorLine(PdfText(command)), expected);
+
+    const std::string list = "," + Utf8ToCp1252(abbreviation) + ",";
+    PrintContext mail = SolutionPrintContext(*main, nullptr);
+    const std::string mailed = dir.File("correo.pdf");
+    ASSERT_TRUE(PrintTimetablesOfKind(mail, 2, list, mailed));
+    EXPECT_EQ(TutorLine(PdfText(QString::fromStdString(mailed))), expected);
+
+    PrintState state;
+    PrintContext tableless{m, program->settings, program->app, state};
+    const std::string bench = dir.File("banco.pdf");
+    ASSERT_TRUE(PrintTimetablesOfKind(tableless, 2, list, bench));
+    EXPECT_EQ(TutorLine(PdfText(QString::fromStdString(bench))), expected);
+}
+
+// A floating solution frame ("Nuevo marco de Soluciones") the user worked
+// in last is what the main window's print command prints, though making
+// the main window active (as a click on its tool bar or menu does) gives
+// the focus back to the data frame's field: the tool button and the
+// "Archivo" menu's entry both print the floating frame's groups. A click
+// in the data frame then makes it the one the command follows.
+TEST_F(PrintCommandTest, TheMainWindowPrintsTheFloatingFrameWorkedInLast)
+{
+    using zw::testing::kWindowWait;
+    zw::testing::FitOnScreen(*main, {1280, 800});
+    // The data frame's field, where the main window's focus stays.
+    auto* field = new QLineEdit(main->MarcoDatos);
+    field->setObjectName(QStringLiteral("CampoDatos"));
+    field->show();
+    ASSERT_TRUE(zw::testing::ShowActive(*main));
+
+    main->OpenSolutionFrame();
+    auto* floating = qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[1].data());
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(floating->isWindow());
+    floating->PageControl->setCurrentWidget(floating->TabGrupo);
+    frame->PageControl->setCurrentWidget(frame->TabProfe);
+
+    auto worksIn = [&](QWidget* frameShown) {
+        return QTest::qWaitFor(
+            [&] {
+                const PrintPlace place = CurrentPrintPlace(*main);
+                return frameShown == main->MarcoDatos ? place.frame == WorkingFrame::Data
+                                                      : place.frame == WorkingFrame::Solution &&
+                                                            main->MarcoSoluc == frameShown;
+            },
+            kWindowWait);
+    };
+    // The data frame worked in, then the floating frame.
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(worksIn(main->MarcoDatos));
+    ASSERT_TRUE(zw::testing::ShowActive(*floating));
+    QTest::mouseClick(floating->PageControl->tabBar(), Qt::LeftButton,
+                      {}, floating->PageControl->tabBar()->tabRect(floating->PageControl->currentIndex()).center());
+    ASSERT_TRUE(worksIn(floating));
+    ASSERT_EQ(floating->PageControl->currentWidget(), floating->TabGrupo);
+
+    // The main window made active: its focus goes back to the data frame's
+    // field, and the floating frame is still the one worked in.
+    auto activateMain = [&] {
+        main->raise();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), kWindowWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, kWindowWait));
+        QCoreApplication::processEvents();
+    };
+    activateMain();
+    ASSERT_TRUE(worksIn(floating));
+    auto* button = main->findChild<QAbstractButton*>(QStringLiteral("SpeedButton9"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    const std::string group = Cp1252ToUtf8(TextOf(program->model.Groups[0].ABREV));
+    auto printGroups = [&](const std::function<void()>& start, const char* name) {
+        const QString pdf = QString::fromStdString(dir.File(name));
+        QString title;
+        EXPECT_TRUE(PrintThroughDialog<TFormSelecImprimir>(start, pdf, [&](TFormSelecImprimir* d) {
+            title = d->windowTitle();
+            d->EdAbrevHorarios->setText(QString::fromStdString(group));
+        }));
+        EXPECT_TRUE(title.endsWith(QStringLiteral("Grupos"))) << title.toStdString();
+        const std::string text = PdfText(pdf);
+        EXPECT_NE(text.find("Tutor:"), std::string::npos) << text;
+        EXPECT_NE(text.find(group), std::string::npos) << text;
+    };
+    printGroups([&] { QTest::mouseClick(button, Qt::LeftButton); }, "barra.pdf");
+
+    activateMain();
+    ASSERT_TRUE(worksIn(floating));
+    QAction* entry = main->Commands().Action("MImprimir");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    printGroups([&] { entry->trigger(); }, "menu.pdf");
+
+    // A click in the data frame's field, which kept the focus all along.
+    activateMain();
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_TRUE(worksIn(main->MarcoDatos));
 }
 
 TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
