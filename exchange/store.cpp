@@ -129,16 +129,25 @@ StoreOutcome LocalFailure(const std::string& path, const std::error_code& ec)
 // the same copy never meets half of them. Without settings a settings file
 // left by an earlier copy goes (under the same lock): it is not this
 // timetable's. False with the file that failed in `failedPath` and why in
-// `error`.
+// `error`. `hooks`: LocalCopyHooks.
 bool WriteLocalCopy(Host& host, const std::string& dataPath, std::string_view dataBytes,
                     const std::string& settingsPath, const std::optional<std::string_view>& settingsBytes,
-                    std::string& failedPath, FileError& error)
+                    std::string& failedPath, FileError& error, const LocalCopyHooks& hooks = {})
 {
     failedPath = dataPath;
     DataSetLock lock;
     if (LockDataSet(host, dataPath, DataSetLock::Mode::Write, kFileSetLockWait, lock) == DataSetLock::State::Busy) {
         error = BusyError(lock);
         return false;
+    }
+    // A set that cannot be settled holds no save whole to ask about: it is
+    // not written (ReplaceFileSet says why), or, left mixed, a replacement
+    // makes it whole.
+    if (hooks.mayReplace && SettleFileSet({dataPath, settingsPath})) {
+        if (!hooks.mayReplace()) {
+            error = {FileError::Kind::ChangedSince, 0};
+            return false;
+        }
     }
     std::vector<FileToWrite> files = {{dataPath, dataBytes, {}}};
     if (settingsBytes) {
@@ -148,7 +157,10 @@ bool WriteLocalCopy(Host& host, const std::string& dataPath, std::string_view da
         fs::remove(stale, ec);
     }
     size_t failed = 0;
-    if (ReplaceFileSet(files, error, &failed))
+    const bool written = ReplaceFileSet(files, error, &failed);
+    if (hooks.written)
+        hooks.written(written);
+    if (written)
         return true;
     failedPath = files[std::min(failed, files.size() - 1)].path;
     return false;
@@ -423,7 +435,7 @@ StoreOutcome CloudStore::List(StoreList& list)
 }
 
 StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImage, std::string_view settingsImage,
-                              int listedFiles)
+                              int listedFiles, const LocalCopyHooks& hooks)
 {
     ftp_.Resume();
     if (const std::string missing = Missing(); !missing.empty())
@@ -440,7 +452,8 @@ StoreOutcome CloudStore::Save(const std::string& name, std::string_view dataImag
     // in memory and its own file are not touched.
     FileError written;
     std::string failedPath;
-    if (!WriteLocalCopy(*host_, DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, written))
+    if (!WriteLocalCopy(*host_, DataPath(name), dataImage, SettingsPath(name), settingsImage, failedPath, written,
+                        hooks))
         return LocalFailure(failedPath, written);
     std::string error;
     const std::vector<zip::Member> members = {{name + ".dat", std::string(dataImage)},

@@ -43,6 +43,7 @@
 // scripts, which give it, without the repair.
 // Every query value is percent-encoded; an empty centre id is refused.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,19 @@ std::string StoreFailureText(Host& host, const StoreOutcome& o);
 // good (`o.keptCopies`), Windows-1252; empty when there are none.
 std::string StoreKeptCopiesText(Host& host, const std::string& name, const StoreOutcome& o);
 
+// A save's local copies may be the program's own data file (a timetable
+// opened from the store is read from them, and saved there): what the save
+// asks before it replaces them and tells once it did, holding their lock.
+struct LocalCopyHooks {
+    // Called once what an interrupted write of the copies left is settled:
+    // false writes nothing, and the save fails at LocalFiles
+    // (FileError::Kind::ChangedSince).
+    std::function<bool()> mayReplace;
+    // Called after the copies were written (true) or their write failed,
+    // maybe after its commit (false).
+    std::function<void(bool written)> written;
+};
+
 class CloudStore {
 public:
     // `startFolder` with or without its trailing '/'.
@@ -168,9 +182,9 @@ public:
 
     StoreOutcome List(StoreList& list);
     // `listedFiles`: the file count of the last list (entries + 1); a save
-    // is refused when it is above 20.
+    // is refused when it is above 20. `hooks`: see LocalCopyHooks.
     StoreOutcome Save(const std::string& name, std::string_view dataImage, std::string_view settingsImage,
-                      int listedFiles);
+                      int listedFiles, const LocalCopyHooks& hooks = {});
     // The first half of an open: `dataFile` gets the path of the data file
     // written in the nube folder.
     StoreOutcome Fetch(const std::string& name, std::string& dataFile);

@@ -134,6 +134,9 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
                                 "(con el bit sticky) ese usuario no puede reemplazar estos archivos; quite ese "
                                 "archivo para seguir",
                                 Utf8ToCp1252(error.file));
+    case FileError::Kind::ChangedSince:
+        return MessageText(host, "SCausaGuardadoDespues",
+                           "otro programa lo ha guardado después de que este lo abriera o guardara");
     case FileError::Kind::ReadOnly:
         return MessageText(host, "SCausaSoloLectura", "el archivo es de solo lectura");
     case FileError::Kind::NotRegular:
@@ -792,6 +795,62 @@ std::string DataFileImage(Model& m, DataImageUse use)
     return out;
 }
 
+namespace {
+
+// The largest settings file read with a data file: far more than any the
+// program writes, so that a device or a huge file is never taken whole.
+constexpr size_t kSettingsFileLimit = 1 << 20;
+
+enum class SetWrite { Written, Failed, NewerSave };
+
+// Writes the data set's files to `target` (resolved) holding the data set's
+// lock for writing (taken again within the caller's). Where they are the
+// files this program read or wrote, what another program saved of them
+// since is looked for first, what an interrupted save left settled: where
+// there is some other than what `agreed` found, nothing is written and
+// `newer` says what it is. What was written, or tried, is noted
+// (NoteDataSetFilesWritten); `notes` (when given) gets what settling what
+// an earlier save left met (TellFileSetNotes).
+SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const NewerSave& agreed, NewerSave& newer,
+                               FileError& error, std::string& failedPath, std::vector<FileSetNote>* notes)
+{
+    const std::string image = DataFileImage(m);
+    const std::string settingsPath = m.dataFile->SettingsFileOf(target);
+    std::string settings;
+    std::vector<FileToWrite> files{{target, image, {}}};
+    if (!settingsPath.empty()) {
+        settings = m.dataFile->SettingsFileImage();
+        files.push_back({settingsPath, settings, {}});
+    }
+    DataSetLock lock;
+    if (LockDataSet(m, target, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
+        error = BusyError(lock);
+        return SetWrite::Failed;
+    }
+    if (m.FilesSeen && SameFile(m.FilesSeen->dataFile, target)) {
+        // A save that another program committed and did not finish is its
+        // save as well: finished first, it is looked at with the rest. A
+        // set that cannot be settled holds no save whole to ask about: it
+        // is not written (ReplaceFileSet says why), or, left mixed (which
+        // no read takes), a replacement makes it whole.
+        if (SettleFileSet({target, settingsPath}, m.dataFile->Files(), nullptr, notes)) {
+            newer = NewerSaveOf(m, target, SeenFiles::DataSet, agreed);
+            if (newer)
+                return SetWrite::NewerSave;
+        }
+    }
+    size_t failed = 0;
+    const bool written = ReplaceFileSet(files, error, &failed, m.dataFile->Files(), notes);
+    NoteDataSetFilesWritten(m, target, image,
+                            settingsPath.empty() ? std::nullopt : std::optional<std::string_view>(settings), !written);
+    if (written)
+        return SetWrite::Written;
+    failedPath = files[std::min(failed, files.size() - 1)].path;
+    return SetWrite::Failed;
+}
+
+} // namespace
+
 int SaveDataFile(Model& m, const std::string& path)
 {
     std::string name = ExtractFileName(path);
@@ -805,24 +864,37 @@ int SaveDataFile(Model& m, const std::string& path)
             return 0;
     }
     const std::string target = ResolvePathForWriting(path);
-    bool written = false;
+    SetWrite written = SetWrite::Failed;
     FileError error{FileError::Kind::Missing, ENOENT};
     std::string failedPath = path;
+    NewerSave agreed;
     std::vector<FileSetNote> notes;
-    {
-        // The wait for another program's save or read shows itself before
-        // the save's own progress text.
-        DataSetLock lock;
-        if (!target.empty() && LockDataSet(m, target, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
-            error = BusyError(lock);
-        } else {
-            BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
-            if (!target.empty())
-                written = WriteDataSetFiles(m, target, error, failedPath, &notes);
+    for (;;) {
+        NewerSave newer;
+        {
+            // The wait for another program's save or read shows itself
+            // before the save's own progress text.
+            DataSetLock lock;
+            if (!target.empty() && LockDataSet(m, target, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
+                error = BusyError(lock);
+            } else {
+                BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
+                if (!target.empty())
+                    written = WriteDataSetUnderLock(m, target, agreed, newer, error, failedPath, &notes);
+            }
         }
+        if (written != SetWrite::NewerSave)
+            break;
+        // Asked once the lock is let go: another program waits for no
+        // question. Declined, nothing is written and nothing changes.
+        TellFileSetNotes(*m.host, target, notes);
+        notes.clear();
+        if (!AskReplaceNewerSave(*m.host, target, newer, SeenFiles::DataSet))
+            return 0;
+        agreed = std::move(newer);
     }
     TellFileSetNotes(*m.host, target.empty() ? path : target, notes);
-    if (!written) {
+    if (written != SetWrite::Written) {
         ShowSaveFailed(m, failedPath, error);
         return 0;
     }
@@ -962,24 +1034,115 @@ bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std:
         error = {FileError::Kind::Missing, ENOENT};
         return false;
     }
-    const std::string image = DataFileImage(m);
-    const std::string settingsPath = m.dataFile->SettingsFileOf(target);
-    std::string settings;
-    std::vector<FileToWrite> files{{target, image, {}}};
-    if (!settingsPath.empty()) {
-        settings = m.dataFile->SettingsFileImage();
-        files.push_back({settingsPath, settings, {}});
+    NewerSave newer;
+    switch (WriteDataSetUnderLock(m, target, {}, newer, error, failedPath, notes)) {
+    case SetWrite::Written: return true;
+    case SetWrite::Failed: return false;
+    case SetWrite::NewerSave: break;
     }
-    DataSetLock lock;
-    if (LockDataSet(m, target, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
-        error = BusyError(lock);
-        return false;
-    }
-    size_t failed = 0;
-    if (ReplaceFileSet(files, error, &failed, m.dataFile->Files(), notes))
-        return true;
-    failedPath = files[std::min(failed, files.size() - 1)].path;
+    // Only a save asks whether to replace another program's save.
+    error = {FileError::Kind::ChangedSince, 0};
+    failedPath = newer.files.front().path;
     return false;
+}
+
+NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles which, const NewerSave& agreed)
+{
+    NewerSave newer;
+    if (!m.FilesSeen || dataFile.empty() || !SameFile(m.FilesSeen->dataFile, dataFile))
+        return newer;
+    const DataSetFilesSeen& seen = *m.FilesSeen;
+    // Every file that changed is named; they are asked about again unless
+    // each stands as the user agreed to replace it.
+    bool agreedAll = true;
+    const auto look = [&](const std::string& path, const FileStamp& was, const std::optional<FileStamp>& pending,
+                          size_t limit) {
+        FileStamp now = StampOfFile(path, limit);
+        if (SameContent(now, was) || (pending && SameContent(now, *pending)))
+            return;
+        agreedAll = agreedAll && std::any_of(agreed.files.begin(), agreed.files.end(), [&](const NewerSave::File& f) {
+                        return f.path == path && SameContent(f.now, now);
+                    });
+        newer.files.push_back({path, std::move(now)});
+    };
+    if (which == SeenFiles::DataSet)
+        look(seen.dataFile, seen.data, seen.pendingData, MaxDataFileSize());
+    if (!seen.settingsFile.empty() && seen.settings)
+        look(seen.settingsFile, *seen.settings, seen.pendingSettings, kSettingsFileLimit);
+    if (agreedAll)
+        newer.files.clear();
+    return newer;
+}
+
+bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSave& newer, SeenFiles which)
+{
+    std::string files;
+    for (const NewerSave::File& f : newer.files) {
+        const std::string name = Utf8ToCp1252(ExtractFileName(f.path));
+        const std::string when = LocalTimeText(f.now);
+        const std::optional<std::string> owner = OtherOwnerOf(f.now);
+        std::string said = name;
+        if (!f.now.exists)
+            said = FormattedMessage(host, "SArchivoQuitado", "%s, que ya no está", name);
+        else if (!when.empty() && owner)
+            said = FormattedMessage(host, "SArchivoGuardadoPor", "%s el %s, por el usuario %s", name, when,
+                                    Utf8ToCp1252(*owner));
+        else if (!when.empty())
+            said = FormattedMessage(host, "SArchivoGuardadoEl", "%s el %s", name, when);
+        files += (files.empty() ? "" : "; ") + said;
+    }
+    const std::string school = Utf8ToCp1252(SplitPath(ExtractFileName(dataFile)).name);
+    const std::string question =
+        which == SeenFiles::DataSet
+            ? FormattedMessage(host, "SOtroGuardado",
+                               "Otro programa ha guardado el horario %s después de que este lo abriera o guardara "
+                               "(%s). ¿Reemplazar ese guardado por el de este programa?\\n\\nSi responde No, no se "
+                               "guarda nada: los cambios siguen aquí y puede guardarlos con otro nombre con 'Salvar "
+                               "horario como...'.",
+                               school, files)
+            : FormattedMessage(host, "SOtroGuardadoConfig",
+                               "Otro programa ha guardado el horario %s después de que este lo abriera o guardara "
+                               "(%s). ¿Reemplazar su configuración por la de este programa?\\n\\nSi responde No, la "
+                               "configuración no se guarda ahora: sigue aquí y se guarda con el horario.",
+                               school, files);
+    return host.ShowMessage(question, CaptionAdvertencia(host), MessageButtons::YesNo, MessageIcon::Question) != IDNO;
+}
+
+void NoteDataSetFilesWritten(Model& m, const std::string& dataFile, std::optional<std::string_view> data,
+                             std::optional<std::string_view> settings, bool failed)
+{
+    if (dataFile.empty())
+        return;
+    const bool seen = m.FilesSeen && SameFile(m.FilesSeen->dataFile, dataFile);
+    if (!seen && (failed || !data || !SameFile(m.dataFile->CurrentDataFile(), dataFile)))
+        return;
+    if (!seen) {
+        // Its files are this program's from now on: "Salvar como" to a new
+        // name, a data set that no file held before.
+        m.FilesSeen = DataSetFilesSeen{};
+        m.FilesSeen->dataFile = dataFile;
+        m.FilesSeen->settingsFile = m.dataFile->SettingsFileOf(dataFile);
+    }
+    DataSetFilesSeen& s = *m.FilesSeen;
+    const auto note = [&](std::optional<std::string_view> bytes, const std::string& path, FileStamp& kept,
+                          std::optional<FileStamp>& pending) {
+        if (!bytes)
+            return;
+        if (failed) {
+            pending = StampOfBytes(*bytes);
+        } else {
+            kept = StampOfBytes(*bytes, path);
+            pending.reset();
+        }
+    };
+    note(data, s.dataFile, s.data, s.pendingData);
+    // A settings file that was not read with the data file is compared
+    // from its first write on.
+    if (settings && !s.settingsFile.empty() && (s.settings || !failed)) {
+        if (!s.settings)
+            s.settings = FileStamp{};
+        note(settings, s.settingsFile, *s.settings, s.pendingSettings);
+    }
 }
 
 bool SettleDataSetFiles(Model& m, const std::string& path)
@@ -1148,6 +1311,7 @@ void NoteDataSetUnsaved(Model& m)
 {
     m.KeptDataImage.reset();
     m.KeptDataSetSettings.reset();
+    m.FilesSeen.reset();
     m.DataModified = 1;
 }
 
@@ -1892,8 +2056,9 @@ HeaderCheck CheckBeforeReading(std::string_view bytes, char fromLetter, DataFile
     return check;
 }
 
+// `seen`: what the files read held (none: the bytes are not a file's).
 int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char fromLetter, bool withSettings,
-                const std::optional<std::string>& settings = std::nullopt)
+                const std::optional<std::string>& settings = std::nullopt, const DataSetFilesSeen* seen = nullptr)
 {
     const Bytes b(bytes.data(), bytes.size());
     DataFileHeader h;
@@ -1909,6 +2074,7 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
     // week still belong to the file named before. The header's week then
     // overrides the one of the settings file.
     m.dataFile->SetCurrentDataFile(path);
+    m.FilesSeen = seen ? std::optional<DataSetFilesSeen>(*seen) : std::nullopt;
     if (withSettings)
         m.dataFile->LoadDataFileSettings(settings);
     m.DataErrors = 0;
@@ -1934,11 +2100,8 @@ int ReadChecked(Model& m, std::string_view bytes, const std::string& path, char 
 struct DataSetImages {
     std::string data;
     std::optional<std::string> settings;
+    DataSetFilesSeen seen;   // what they held (the settings file's when read)
 };
-
-// The largest settings file read with a data file: far more than any the
-// program writes, so that a device or a huge file is never taken whole.
-constexpr size_t kSettingsFileLimit = 1 << 20;
 
 // Reads the data file `path` (and, `withSettings`, its settings file)
 // holding the data set's lock for reading, once what an interrupted save
@@ -2013,13 +2176,16 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
             }
             return;
         }
-        images = DataSetImages{std::move(*bytes), std::nullopt};
+        const FileStamp dataSeen = StampOfRead(dataRead, bytes);
+        images = DataSetImages{std::move(*bytes), std::nullopt, {resolved, settingsPath, dataSeen, std::nullopt, {}, {}}};
         if (withSettings && !settingsRead.empty()) {
             images->settings = ops.Read(settingsRead, kSettingsFileLimit, &error);
             if (!images->settings && settingsRead != settingsPath) {
                 images.reset();
                 unreadableCommit(error);
+                return;
             }
+            images->seen.settings = StampOfRead(settingsRead, images->settings);
         }
     };
     const auto read = [&](DataSetLock::State state, DataSetLock& lock) {
@@ -2063,7 +2229,7 @@ int Leer(Model& m, const std::string& path)
     const std::optional<DataSetImages> images = ReadDataSetFrom(m, path, true);
     if (!images)
         return 0;
-    return ReadChecked(m, images->data, path, OldestFormatLetter, true, images->settings);
+    return ReadChecked(m, images->data, path, OldestFormatLetter, true, images->settings, &images->seen);
 }
 
 int DataFileAccepted(Model& m, const std::string& path)
@@ -2086,7 +2252,7 @@ int ReadDataFileCurrent(Model& m, const std::string& path)
     const std::optional<DataSetImages> images = ReadDataSetFrom(m, path, false);
     if (!images)
         return 0;
-    return ReadChecked(m, images->data, path, FirstSectionedLetter, false);
+    return ReadChecked(m, images->data, path, FirstSectionedLetter, false, std::nullopt, &images->seen);
 }
 
 } // namespace zw

@@ -29,6 +29,7 @@
 #include "model/host.h"
 #include "model/model.h"
 #include "platform/file_sets.h"
+#include "platform/file_stamp.h"
 #include "platform/files.h"
 #include "platform/data_set_lock.h"
 
@@ -249,22 +250,87 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
 // Writes the data set to `path`: the data file in the current format and
 // the settings file that goes with it (DataFileServices::SettingsFileOf), both
 // replaced together or neither (platform/files.h ReplaceFileSet). A file
-// named "anonimo.dat" (any case) asks first. 1 when written; 0 when the user
-// declined or the save failed (shown with its cause, naming the file that
-// failed; the data set stays modified). On success the sessions lose the
-// search's flag and the recent files are refreshed; a save to the current
-// data file also clears DataModified and SolutionModified and notes the
-// data set as saved (a saved state, the backup copy or another copy does
-// not: the data file itself still lacks the changes).
+// named "anonimo.dat" (any case) asks first; so does a save that would
+// replace what another program saved of the files since this one read or
+// wrote them (see below). 1 when written; 0 when the user declined (nothing
+// is shown, nothing changes) or the save failed (shown with its cause,
+// naming the file that failed; the data set stays modified). On success
+// the sessions lose the search's flag and the recent files are refreshed; a
+// save to the current data file also clears DataModified and
+// SolutionModified and notes the data set as saved (a saved state, the
+// backup copy or another copy does not: the data file itself still lacks
+// the changes).
 int SaveDataFile(Model& m, const std::string& path);
 
 // Writes the data set's files (the data file and its settings file) to
 // `path` as SaveDataFile does, and changes nothing else: no flag, no
 // message, no recent file. `failedPath` names the file a failure concerned;
 // `notes` (when given) gets what settling what an earlier save left met
-// (TellFileSetNotes).
+// (TellFileSetNotes). Where the files are those this program read or wrote
+// and another program saved them since, nothing is written
+// (FileError::Kind::ChangedSince): only SaveDataFile asks.
 bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath,
                        std::vector<FileSetNote>* notes = nullptr);
+
+// ---- Another program's save of the same files ------------------------------------
+//
+// Two programs may have one school open, two users of a group on two
+// computers: a save never replaces unasked what another program saved after
+// this one read the school. The program remembers what it read or last
+// wrote of the data file and the settings file beside it (Model::FilesSeen:
+// whether each was there, its size and a digest of its bytes). A save that
+// is about to replace those files looks at them holding the data set's lock
+// for writing, once what an interrupted save left is settled (a save
+// another program committed is its save too): where one changed since (its
+// bytes; a file removed or made counts, a file only touched does not), the
+// lock is let go and the user is asked whether to replace that save with
+// this one; then the lock is taken again and the files looked at again,
+// since a third save may have come meanwhile. A write to another file (a
+// saved state, the backup copy, a copy for the store, "Salvar como" to
+// another name, which its file dialog asks about) is not about those files;
+// one that is (the school opened is the backup file, or the store's copy)
+// asks as a save does, or, written with no one to ask (the automatic
+// backup), is not written. A read, and a write of the current data file or
+// of the files compared, record what was read or written.
+
+// What changed of a data set's files since this program read or wrote
+// them.
+struct NewerSave {
+    struct File {
+        std::string path;
+        FileStamp now;   // as the file stands (exists false: removed)
+    };
+    std::vector<File> files;   // empty: nothing changed
+    explicit operator bool() const { return !files.empty(); }
+};
+
+// The files a write replaces: the data file and its settings file, or the
+// settings file alone (a change of the settings alone).
+enum class SeenFiles { DataSet, SettingsOnly };
+
+// The files of the data set of `dataFile` (`which`) that changed since this
+// program last read or wrote them (m.FilesSeen); nothing when each stands as
+// `agreed` found it (another program's save the user agreed to replace),
+// or when m.FilesSeen is not about `dataFile`. The caller holds the data
+// set's lock for writing, what an interrupted save left settled.
+NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles which, const NewerSave& agreed = {});
+
+// Asks whether to replace `newer`, another program's save of the school of
+// `dataFile`, with this program's (the data set, or `which` its settings
+// alone): naming the school, each file changed, when it was saved and, where
+// the file is another user's, by whom. True to replace; No (the only
+// answer that keeps them) keeps the files as they are and the data set in
+// memory as it is. Called holding no lock.
+bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSave& newer, SeenFiles which);
+
+// This program wrote the files of the data set of `dataFile` (resolved):
+// the data file `data` and the settings file `settings` beside it (each
+// nothing when not written). Where they are the current data file's, or
+// those m.FilesSeen is about, m.FilesSeen holds them from now on.
+// `failed`: the write failed, maybe after its commit, so that the files
+// may yet come to hold what it wrote: that is no other program's save.
+void NoteDataSetFilesWritten(Model& m, const std::string& dataFile, std::optional<std::string_view> data,
+                             std::optional<std::string_view> settings, bool failed = false);
 
 // Finishes or undoes what an interrupted save of the data set at `path`
 // left beside it (platform/files.h SettleFileSet), holding the data set's
@@ -299,7 +365,8 @@ std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const
 // becomes 0.
 void NoteDataSetSaved(Model& m);
 // No file holds the data set (an import, a merge): it is modified until it
-// is saved. DataModified becomes 1.
+// is saved, and no file is this program's to compare a save with
+// (Model::FilesSeen). DataModified becomes 1.
 void NoteDataSetUnsaved(Model& m);
 // Whether the data set is modified (never while no data set is loaded);
 // DataModified takes the answer.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/records.h"
+#include "platform/file_stamp.h"
 
 namespace zw {
 
@@ -21,6 +22,20 @@ class SolutionServices;
 class DataFileServices;
 
 enum class ResourceKind : uint8_t { Group, Teacher, Room };
+
+// The data file and the settings file beside it as this program last read or
+// wrote them, so that a save never replaces unasked what another program
+// saved after that (model/data_file.h).
+struct DataSetFilesSeen {
+    std::string dataFile;                 // as resolved when it was read or written
+    std::string settingsFile;             // "" when none goes with it
+    FileStamp data;
+    std::optional<FileStamp> settings;    // none: not read with the data file, not compared
+    // What a save of this program that failed after its commit left to be
+    // finished by the next one: the files may come to hold it, which is no
+    // other program's save.
+    std::optional<FileStamp> pendingData, pendingSettings;
+};
 
 // A table of groups, teachers or rooms with the occupancy grid of every
 // record. The grid of record i is `Layers()` layers of 280 session indices
@@ -161,6 +176,9 @@ struct Model {
     // settings file goes with the data file): what a write of the settings
     // alone keeps when the file beside the data file has none to keep.
     std::optional<std::string> KeptDataSetSettings;
+    // The data set's files as this program last read or wrote them; none
+    // while no file holds the data set (a new one, an import, a merge).
+    std::optional<DataSetFilesSeen> FilesSeen;
     uint8_t DataChanged = 0;
     uint8_t SessionsUpToDate = 0;
     uint8_t DataErrors = 0;

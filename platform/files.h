@@ -40,6 +40,8 @@ struct FileError {
                        // (`other` empty: the list does not name that one)
         Raced,         // another program replaced the files of a set while this one read them, and
                        // no lock keeps it out (DataSetLock)
+        ChangedSince,  // another program saved the files after this one read or wrote them: not
+                       // replaced unasked
     };
     FileError() = default;
     FileError(Kind k, int c, std::string f = {}) : kind(k), code(c), file(std::move(f)) {}

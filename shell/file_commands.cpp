@@ -61,6 +61,8 @@ void NewDataSet(Model& m, Settings& s)
     m.DataErrors = 0;
     InitModel(m);
     ResetSessions(m, 1);
+    // No file holds it yet.
+    m.FilesSeen.reset();
     m.Days = 5;
     m.Periods = 6;
     m.Cortes.fill(0);

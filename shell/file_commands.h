@@ -27,7 +27,7 @@ std::string FolderWithoutSeparator(const std::string& path);
 // sessions reset, 5 days of 6 periods without breaks, 2 to 5 hours a day,
 // every option off, the printed words, day names and period texts of a new
 // set, every cell layout showing the whole day, automatic reorganisation on
-// and no solution.
+// and no solution; no file holds it (Model::FilesSeen).
 void NewDataSet(Model& m, Settings& s);
 
 // True when the extension of `path` is ".DAT" in any case.

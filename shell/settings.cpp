@@ -587,45 +587,62 @@ void ShowSettingsWriteFailed(Host& host, const std::string& path, int mode, cons
 
 } // namespace
 
-bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& app, Host& host)
+bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, Host& host)
 {
     const std::string path = DataSettingsPath(app);
     // A data file named "*.cfg", or like the program-wide settings file in
     // the start folder, goes without a settings file.
     if (!path.empty() && (SameFile(path, app.CurrentDataFile) || SameFile(path, ProgramSettingsPath(app))))
         return true;
+    const std::string dataFile = ResolvePathForWriting(app.CurrentDataFile);
     std::string tried;
     FileError error;
     bool ok = false;
+    NewerSave agreed;
     std::vector<FileSetNote> notes;
-    {
-        // The file read here is the one replaced, once an interrupted save
-        // of the data set is finished: no other program's save comes
-        // between (the write takes the lock again within this one).
-        DataSetLock lock;
-        if (!path.empty() && !LockForSettingsWrite(app, path, lock, error, host, notes)) {
-            tried = path;
-        } else {
-            std::string image = SettingsImage(m, s, app, DataSettings);
-            constexpr size_t weekSize = kWeekEnd - kWeekAt, periodsSize = kPeriodsEnd - kPeriodsAt;
-            // The data set's part as the user last saved it: as the file
-            // holds it; without a settings file (or with one of another
-            // kind), as the data set was last read or written; never saved,
-            // as a new data set has it.
-            std::string kept;
-            const std::optional<std::string> held = path.empty() ? std::nullopt : ReadWholeFile(path);
-            if (held && HasHeader(*held) && held->size() >= kPeriodsEnd)
-                kept = held->substr(kWeekAt, weekSize) + held->substr(kPeriodsAt, periodsSize);
-            else if (m.KeptDataImage && m.KeptDataSetSettings && m.KeptDataSetSettings->size() == weekSize + periodsSize)
-                kept = *m.KeptDataSetSettings;
-            else
-                kept = NewDataSetSettingsImage(s, app);
-            if (image.size() >= kPeriodsEnd && kept.size() == weekSize + periodsSize) {
-                image.replace(kWeekAt, weekSize, kept, 0, weekSize);
-                image.replace(kPeriodsAt, periodsSize, kept, weekSize, periodsSize);
+    for (;;) {
+        NewerSave newer;
+        {
+            // The file read here is the one replaced, once an interrupted save
+            // of the data set is finished: no other program's save comes
+            // between (the write takes the lock again within this one).
+            DataSetLock lock;
+            if (!path.empty() && !LockForSettingsWrite(app, path, lock, error, host, notes)) {
+                tried = path;
+            } else if (!(newer = NewerSaveOf(m, dataFile, SeenFiles::SettingsOnly, agreed))) {
+                std::string image = SettingsImage(m, s, app, DataSettings);
+                constexpr size_t weekSize = kWeekEnd - kWeekAt, periodsSize = kPeriodsEnd - kPeriodsAt;
+                // The data set's part as the user last saved it: as the file
+                // holds it; without a settings file (or with one of another
+                // kind), as the data set was last read or written; never saved,
+                // as a new data set has it.
+                std::string kept;
+                const std::optional<std::string> held = path.empty() ? std::nullopt : ReadWholeFile(path);
+                if (held && HasHeader(*held) && held->size() >= kPeriodsEnd)
+                    kept = held->substr(kWeekAt, weekSize) + held->substr(kPeriodsAt, periodsSize);
+                else if (m.KeptDataImage && m.KeptDataSetSettings
+                         && m.KeptDataSetSettings->size() == weekSize + periodsSize)
+                    kept = *m.KeptDataSetSettings;
+                else
+                    kept = NewDataSetSettingsImage(s, app);
+                if (image.size() >= kPeriodsEnd && kept.size() == weekSize + periodsSize) {
+                    image.replace(kWeekAt, weekSize, kept, 0, weekSize);
+                    image.replace(kPeriodsAt, periodsSize, kept, weekSize, periodsSize);
+                }
+                ok = WriteSettingsImage(image, app, DataSettings, tried, error, host, notes);
+                if (ok)
+                    NoteDataSetFilesWritten(m, dataFile, std::nullopt, image);
             }
-            ok = WriteSettingsImage(image, app, DataSettings, tried, error, host, notes);
         }
+        if (!newer)
+            break;
+        // Asked once the lock is let go: another program waits for no
+        // question. Declined, the settings are written with the next save.
+        TellFileSetNotes(host, app.CurrentDataFile, notes);
+        notes.clear();
+        if (!AskReplaceNewerSave(host, dataFile, newer, SeenFiles::SettingsOnly))
+            return false;
+        agreed = std::move(newer);
     }
     // Told once the lock is let go: another program waits for no message box.
     if (!ok)

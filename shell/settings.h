@@ -159,8 +159,11 @@ bool SaveSettings(const Model& m, const Settings& s, AppState& app, int mode, Ho
 // (Model::KeptDataSetSettings), or as a new data set has it when no file
 // ever held the data set. The file never holds week or period changes that
 // its data file lacks; a save of the data set writes them with the data
-// file. Otherwise as SaveSettings.
-bool SaveSettingsKeepingTheDataSet(const Model& m, const Settings& s, AppState& app, Host& host);
+// file. Where another program saved the settings file after this one read
+// or wrote it (model/data_file.h NewerSaveOf), the user is asked first
+// whether to replace it; declined, nothing is written and false returned.
+// Otherwise as SaveSettings.
+bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, Host& host);
 // The data set's part of a new data set: the default week and period texts.
 std::string NewDataSetSettingsImage(const Settings& s, const AppState& app);
 // Writes `image` as the file of `mode` (1 or 2), as SaveSettings does. The

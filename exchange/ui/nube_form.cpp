@@ -281,13 +281,33 @@ void TFormNube::Save()
     }
     main_.PrepareDataSetForSave();
     Program& p = main_.program;
+    const std::string data = DataFileImage(p.model);
+    const std::string settings = SettingsImage(p.model, p.settings, p.app, DataSettings);
+    // The local copy may be the data file this program read (a timetable
+    // opened from the store): another program's save of it is replaced
+    // only when the user says so, and what this one writes there is its own.
+    const std::string local = ResolvePathForWriting(store_->DataPath(name));
+    NewerSave agreed, newer;
+    LocalCopyHooks hooks;
+    hooks.mayReplace = [&] {
+        newer = NewerSaveOf(p.model, local, SeenFiles::DataSet, agreed);
+        return !newer;
+    };
+    hooks.written = [&](bool written) { NoteDataSetFilesWritten(p.model, local, data, settings, !written); };
     StoreOutcome o;
-    {
-        BusyWindow busy(*this, busy_, watch_, *BCancel);
-        // A copy for the store: the data set keeps its own name and its
-        // modified flags, since its own file has not been saved.
-        o = store_->Save(name, DataFileImage(p.model), SettingsImage(p.model, p.settings, p.app, DataSettings),
-                         list_.fileCount);
+    for (;;) {
+        newer = {};
+        {
+            BusyWindow busy(*this, busy_, watch_, *BCancel);
+            // A copy for the store: the data set keeps its own name and its
+            // modified flags, since its own file has not been saved.
+            o = store_->Save(name, data, settings, list_.fileCount, hooks);
+        }
+        if (!newer)
+            break;
+        if (!AskReplaceNewerSave(main_.host(), local, newer, SeenFiles::DataSet))
+            return;
+        agreed = std::move(newer);
     }
     const bool saved = Report(o);
     // Copies the server keeps for good are told after the save's own

@@ -16,6 +16,9 @@
 
 #include "exchange/network_settings.h"
 #include "exchange/ui/nube_form.h"
+#include "model/data_file.h"
+#include "model/text.h"
+#include "platform/files.h"
 #include "exchange_window_fixture.h"
 #include "platform/zip_archive.h"
 #include "shell/message_boxes.h"
@@ -125,6 +128,64 @@ TEST_F(NubeWindow, SaveListOpenAndDeleteThroughTheWindow)
         EXPECT_EQ(remove->SG->item(1, 1)->text(), "");
         EXPECT_EQ(remove->result(), 0);   // still open
     }
+}
+
+// A timetable opened from the store is read from its local copy, which a
+// save to the store under the same name writes again: that write is this
+// program's own, so that "Salvar" then asks nothing. Another program's
+// save of the local copy is replaced only when the user says so: No keeps
+// it, uploads nothing and leaves the window open; Yes replaces it.
+TEST_F(NubeWindow, TheLocalCopyOpenedIsReplacedAsASaveReplacesIt)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    for (const int tag : {1, 2}) {
+        auto d = Dialog(tag);
+        d->EdNombre->setText("centro");
+        testing::MessageBoxes boxes;
+        d->BOKClick();
+        ASSERT_EQ(d->result(), QDialog::Accepted) << (boxes.texts.empty() ? "" : boxes.texts.front());
+    }
+    const std::string local = Start() + "/nube/centro.dat";
+    ASSERT_EQ(program->app.CurrentDataFile, local);
+    CopyText(program->model.Teachers[0].names, "Profesora cambiada");
+    program->model.DataModified = 1;
+    {
+        auto save = Dialog(1);
+        ASSERT_EQ(save->EdNombre->text(), "centro");
+        testing::MessageBoxes boxes(QMessageBox::No);
+        save->BOKClick();
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        EXPECT_EQ(save->result(), QDialog::Accepted);
+    }
+    {
+        testing::MessageBoxes boxes(QMessageBox::No);
+        EXPECT_TRUE(main->SaveCurrentDataFile());
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    }
+
+    std::string theirs = ReadAll(local);
+    theirs[theirs.size() / 2] ^= 1;
+    ASSERT_TRUE(AtomicWriteFile(local, theirs));
+    const std::string uploaded = ReadAll(Server("centro.zip"));
+    {
+        auto save = Dialog(1);
+        testing::MessageBoxes boxes(QMessageBox::No);
+        save->BOKClick();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_TRUE(boxes.texts[0].starts_with("Otro programa ha guardado el horario centro")) << boxes.texts[0];
+        EXPECT_NE(save->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(ReadAll(local), theirs);
+    EXPECT_EQ(ReadAll(Server("centro.zip")), uploaded);
+    {
+        auto save = Dialog(1);
+        testing::MessageBoxes boxes(QMessageBox::Yes);
+        save->BOKClick();
+        EXPECT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(save->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(ReadAll(local), DataFileImage(program->model));
+    EXPECT_NE(ReadAll(Server("centro.zip")), uploaded);
 }
 
 TEST_F(NubeWindow, AFailedOpenKeepsTheDataSetAndTheStoredArchive)

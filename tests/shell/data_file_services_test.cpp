@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <sys/wait.h>
@@ -26,6 +28,8 @@
 #include "model/model.h"
 #include "model/saved_states.h"
 #include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/file_stamp.h"
 #include "platform/file_ops_steps.h"
 #include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
@@ -36,6 +40,7 @@
 #include "platform/staging.h"
 #include "platform/processes.h"
 #include "shell/app_state.h"
+#include "shell/backup.h"
 #include "shell/data_file_services.h"
 #include "shell/settings.h"
 #include "tables/data_module.h"
@@ -48,10 +53,18 @@ using dbf::testing::TempDir;
 
 struct RecordingHost : Host {
     std::vector<std::string> messages;
-    int ShowMessage(std::string_view text, std::string_view, MessageButtons, MessageIcon) override
+    // The answer to a question (IDOK: as a host that asks nobody), and what
+    // happens while it is open.
+    int answer = IDOK;
+    std::function<void()> whileAsked;
+    int ShowMessage(std::string_view text, std::string_view, MessageButtons buttons, MessageIcon) override
     {
         messages.emplace_back(text);
-        return IDOK;
+        if (buttons == MessageButtons::Ok)
+            return IDOK;
+        if (whileAsked)
+            whileAsked();
+        return answer;
     }
 };
 
@@ -427,6 +440,15 @@ struct DataSetSaveTest : ::testing::Test {
         CopyText(p.m->SubjectNames[0].NOMBRE, "Nueva");
     }
 
+    // Both programs read the school; then `b` changes it (Change) and saves.
+    void BothReadThenTheOtherSaves(Program& a, Program& b)
+    {
+        ASSERT_EQ(Leer(*a.m, data), 1);
+        ASSERT_EQ(Leer(*b.m, data), 1);
+        Change(b);
+        ASSERT_EQ(SaveDataFile(*b.m, data), 1);
+    }
+
     // The old data set on disk, read by `p`, then changed (Change); the
     // images a save of it writes.
     void ReadAndChange(Program& p)
@@ -536,6 +558,13 @@ TEST_F(DataSetSaveTest, WhicheverStepFailsTheDataSetStaysModifiedAndTheNextRunFi
         EXPECT_EQ(p.host.messages.size(), saved == 1 ? 0u : 1u);
         p.services.SetFileOps(nullptr);
         NextRunFindsOneWholeDataSet(false);
+        // What the failed save left, finished or undone by that read, is
+        // this program's own work: its next save asks nothing.
+        p.host.messages.clear();
+        p.host.answer = IDNO;
+        EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+        EXPECT_TRUE(p.host.messages.empty()) << Cp1252ToUtf8(p.host.messages[0]);
+        p.host.answer = IDOK;
     }
 }
 
@@ -830,9 +859,10 @@ TEST_F(SharedSchoolTest, AStoppedSaveIsReadAlikeUnderEveryPathToItsFolderAndFrom
 
 // Two programs on one school saving it in turn while a third opens it
 // again and again (three processes, nothing stopped): every save and every
-// read goes through, each waiting for the other's steps; no read takes the
-// data file of one save with the settings of another, and the files are at
-// last those of one save.
+// read goes through, each waiting for the other's steps (a save that
+// follows the other's asks first, and is told to replace it); no read takes
+// the data file of one save with the settings of another, and the files are
+// at last those of one save.
 TEST_F(SharedSchoolTest, TwoProgramsSavingOneSchoolAndOneReadingItNeverMixItsFiles)
 {
     constexpr int kSaves = 25, kReads = 40;
@@ -847,6 +877,7 @@ TEST_F(SharedSchoolTest, TwoProgramsSavingOneSchoolAndOneReadingItNeverMixItsFil
                 return 100;
             Program q(own);
             q.services.SetLockWait(milliseconds(120000));
+            q.host.answer = IDYES;
             int failures = 0;
             auto check = [&](bool ok) { failures += ok ? 0 : 1; };
             if (process < 2) {
@@ -867,9 +898,12 @@ TEST_F(SharedSchoolTest, TwoProgramsSavingOneSchoolAndOneReadingItNeverMixItsFil
                     check(name.starts_with("Marca-") ? name == "Marca-" + start : start == "08:30");
                 }
             }
-            failures += static_cast<int>(q.host.messages.size());
-            for (const std::string& message : q.host.messages)
+            for (const std::string& message : q.host.messages) {
+                if (message.starts_with("Otro programa ha guardado el horario Centro"))
+                    continue;
+                ++failures;
                 std::fprintf(stderr, "process %d: %s\n", process, message.c_str());
+            }
             own.CloseAllTables();
             return failures;
         },
@@ -1238,8 +1272,13 @@ TEST_F(SharedSchoolTest, WithoutALockAReadOrASaveThatMeetsAnotherProgramsSaveTak
     StoppedSave(5, data);
     FinishedMeanwhile finishing;
     p.services.SetFileOps(&finishing);
+    // The stopped save, once finished, is another program's save since the
+    // read: asked about, and replaced.
+    p.host.answer = IDYES;
     EXPECT_EQ(SaveDataFile(*p.m, data), 1);
-    EXPECT_TRUE(notLockNotice(p.host.messages).empty());
+    const std::vector<std::string> told = notLockNotice(p.host.messages);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Otro programa ha guardado"), std::string::npos) << told[0];
     for (const std::string& m : p.host.messages)
         EXPECT_EQ(m.find("la carpeta no existe"), std::string::npos) << m;
     EXPECT_EQ(ReadWholeFile(data).value_or(""), DataFileImage(*p.m));
@@ -1497,6 +1536,362 @@ TEST_F(SharedSchoolTest, AnotherUsersStoppedSaveIsNeverReadMixedNorReplayedOverA
             EXPECT_TRUE(ProgramTempsOf(settings).empty());
         }
     }
+}
+
+// ---- Two programs editing one school ------------------------------------------------
+
+// What a save that was declined leaves as it was: the school's files on
+// disk, and the program's side of it (its data set and flags, its current
+// data file, its recent files).
+struct SavedSide {
+    std::string data, settings, image, currentFile;
+    int dataModified = 0, solutionModified = 0;
+    std::array<std::string, RecentFileSlots> recent;
+    int recentChanges = 0;
+    std::vector<std::string> left;   // the program's own files beside the school
+    bool operator==(const SavedSide&) const = default;
+};
+
+SavedSide SideOf(Program& p, const std::string& data, const std::string& settings)
+{
+    std::vector<std::string> left = ProgramTempsOf(data);
+    for (const std::string& f : ProgramTempsOf(settings))
+        left.push_back(f);
+    return {ReadWholeFile(data).value_or("<none>"), ReadWholeFile(settings).value_or("<none>"), DataFileImage(*p.m),
+            p.app.CurrentDataFile, p.m->DataModified, p.m->SolutionModified, p.app.RecentFiles,
+            p.window.recentChanges, left};
+}
+
+std::string Said(const Program& p, size_t i) { return i < p.host.messages.size() ? Cp1252ToUtf8(p.host.messages[i]) : ""; }
+
+// Two programs read the school; the other one adds to the comment page and
+// saves it. This one, which read it before that save, edits and saves:
+// asked first, naming the school, each file the other saved and when
+// (this user's own files: by nobody named). No replaces nothing and
+// changes nothing here; the next save asks again, and Yes replaces the
+// other's save. What this program wrote is its own from then on, while the
+// other program's next save asks in its turn.
+TEST_F(SharedSchoolTest, ASaveAsksBeforeItReplacesWhatAnotherProgramSavedSinceItsRead)
+{
+    Program a(*dm), b(*dm);
+    ASSERT_EQ(Leer(*a.m, data), 1);
+    ASSERT_EQ(Leer(*b.m, data), 1);
+    CopyText(b.m->DataComment, "Claustro el lunes");
+    ASSERT_EQ(SaveDataFile(*b.m, data), 1);
+    EXPECT_TRUE(b.host.messages.empty());
+
+    CopyText(a.m->SubjectNames[0].NOMBRE, "Cambio de A");
+    a.m->SolutionModified = 1;
+    ASSERT_TRUE(DataSetModified(*a.m));
+    a.host.answer = IDNO;
+    const SavedSide before = SideOf(a, data, settings);
+    EXPECT_EQ(SaveDataFile(*a.m, data), 0);
+    ASSERT_EQ(a.host.messages.size(), 1u);   // the question, and no failure
+    const std::string asked = Said(a, 0);
+    const std::string when = LocalTimeText(StampOfFile(data, MaxDataFileSize()));
+    EXPECT_NE(asked.find("Otro programa ha guardado el horario Centro después"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("Centro.dat el " + when), std::string::npos) << asked;
+    EXPECT_NE(asked.find("Centro.CFG el "), std::string::npos) << asked;
+    EXPECT_NE(asked.find("'Salvar horario como...'"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("usuario"), std::string::npos) << asked;
+    EXPECT_EQ(SideOf(a, data, settings), before);
+
+    a.host.answer = IDYES;
+    EXPECT_EQ(SaveDataFile(*a.m, data), 1);
+    ASSERT_EQ(a.host.messages.size(), 2u);
+    EXPECT_NE(Said(a, 1).find("Otro programa ha guardado"), std::string::npos) << Said(a, 1);
+    EXPECT_EQ(ReadWholeFile(data).value(), DataFileImage(*a.m));
+    EXPECT_FALSE(DataSetModified(*a.m));
+    EXPECT_EQ(a.m->SolutionModified, 0);
+    EXPECT_EQ(SaveDataFile(*a.m, data), 1);
+    EXPECT_EQ(a.host.messages.size(), 2u);
+
+    b.host.answer = IDNO;
+    const std::string aData = ReadWholeFile(data).value();
+    EXPECT_EQ(SaveDataFile(*b.m, data), 0);
+    EXPECT_EQ(b.host.messages.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(data).value(), aData);
+}
+
+// Another program saved the school, and a list beside it keeps it from
+// being replaced: this user's own list that can never be applied is the
+// save's cause, told alone (no question about a save that cannot go on),
+// and nothing is written. Another user's list that is never applied keeps
+// nobody from the school: it is told once, before the question.
+TEST_F(SharedSchoolTest, AListBesideTheSchoolIsToldBeforeOrInsteadOfTheQuestion)
+{
+    Program a(*dm), b(*dm);
+    ASSERT_NO_FATAL_FAILURE(BothReadThenTheOtherSaves(a, b));
+    CopyText(a.m->SubjectNames[0].NOMBRE, "Cambio de A");
+    a.host.answer = IDYES;
+    const std::string list = folder + "/" + NewStagingName("Centro.dat.lista~");
+    std::ofstream(list) << std::string(70000, 'x');
+    const SavedSide before = SideOf(a, data, settings);
+    EXPECT_EQ(SaveDataFile(*a.m, data), 0);
+    ASSERT_EQ(a.host.messages.size(), 1u);
+    EXPECT_EQ(Said(a, 0).find("Otro programa ha guardado"), std::string::npos) << Said(a, 0);
+    EXPECT_NE(a.host.messages[0].find(list), std::string::npos) << Said(a, 0);
+    EXPECT_EQ(SideOf(a, data, settings), before);
+
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may give a file to another user";
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(list.c_str(), 4351, 4351), 0);
+    a.host.messages.clear();
+    a.host.answer = IDNO;
+    EXPECT_EQ(SaveDataFile(*a.m, data), 0);
+    ASSERT_EQ(a.host.messages.size(), 2u);
+    EXPECT_NE(a.host.messages[0].find(list), std::string::npos) << Said(a, 0);
+    EXPECT_NE(Said(a, 1).find("Otro programa ha guardado"), std::string::npos) << Said(a, 1);
+    EXPECT_EQ(SideOf(a, data, settings), before);
+    a.host.answer = IDYES;
+    EXPECT_EQ(SaveDataFile(*a.m, data), 1);
+    ASSERT_EQ(a.host.messages.size(), 3u);
+    EXPECT_NE(Said(a, 2).find("Otro programa ha guardado"), std::string::npos) << Said(a, 2);
+    EXPECT_EQ(ReadWholeFile(data).value(), DataFileImage(*a.m));
+}
+
+// Only a change of the files' bytes since the read is another program's
+// save: a file removed or made counts, one only touched or written again
+// with the same bytes does not. Each change is named in the question, and
+// the declined save writes nothing.
+TEST_F(SharedSchoolTest, OnlyAChangeOfTheBytesOfTheSchoolsFilesIsAskedAbout)
+{
+    const auto changed = [](const std::string& path) {
+        std::string bytes = ReadWholeFile(path).value();
+        bytes[bytes.size() / 2] ^= 1;
+        ASSERT_TRUE(AtomicWriteFile(path, bytes));
+    };
+    const auto touched = [](const std::string& path) {
+        const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> beforeRead, meanwhile;
+        const char* named;   // "": saved without a question
+    };
+    const Row rows[] = {
+        {"the data file touched", {}, [&] { touched(data); }, ""},
+        {"both written again with the same bytes", {}, [&] {
+             ASSERT_TRUE(AtomicWriteFile(data, ReadWholeFile(data).value()));
+             ASSERT_TRUE(AtomicWriteFile(settings, ReadWholeFile(settings).value()));
+         }, ""},
+        {"the data file changed", {}, [&] { changed(data); }, "Centro.dat el "},
+        {"the settings file changed", {}, [&] { changed(settings); }, "Centro.CFG el "},
+        {"the data file removed", {}, [&] { fs::remove(data); }, "Centro.dat, que ya no está"},
+        {"the settings file removed", {}, [&] { fs::remove(settings); }, "Centro.CFG, que ya no está"},
+        {"a settings file made where none was read", [&] { fs::remove(settings); },
+         [&] { ASSERT_TRUE(AtomicWriteFile(settings, oldSettings)); }, "Centro.CFG el "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(AtomicWriteFile(data, oldData));
+        ASSERT_TRUE(AtomicWriteFile(settings, oldSettings));
+        if (row.beforeRead)
+            row.beforeRead();
+        Program p(*dm);
+        ASSERT_EQ(Leer(*p.m, data), 1);
+        Change(p);
+        row.meanwhile();
+        p.host.answer = IDNO;
+        const SavedSide before = SideOf(p, data, settings);
+        const std::string named = row.named;
+        EXPECT_EQ(SaveDataFile(*p.m, data), named.empty() ? 1 : 0);
+        if (named.empty()) {
+            EXPECT_TRUE(p.host.messages.empty()) << Said(p, 0);
+            continue;
+        }
+        ASSERT_EQ(p.host.messages.size(), 1u);
+        EXPECT_NE(Said(p, 0).find("(" + named), std::string::npos) << Said(p, 0);
+        EXPECT_EQ(SideOf(p, data, settings), before);
+    }
+}
+
+// Another program (a process of its own; another user's in the group's
+// folder where the tests may act as one) saves the school after this one
+// read it: the question names that user. While it is open this program
+// holds no lock: the other saves again at once. Once answered, the files
+// are looked at again, and the save that came meanwhile is asked about in
+// its turn before this program's replaces it.
+TEST_F(SharedSchoolTest, TheQuestionHoldsNoLockAndASaveThatCameWhileItWasOpenIsAskedAbout)
+{
+    using zw::testing::HelperProcess;
+    const bool asAnother = zw::testing::CanActAsOtherUsers();
+    const TestUser luis{4332, 4332, {4330}};
+    if (asAnother) {
+        // The group's folder; each program writes its pick lists into the
+        // start folder.
+        ::chmod(dir.path().c_str(), 0777);
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            if (e.is_regular_file())
+                ::chmod(e.path().c_str(), 0666);
+        }
+        ASSERT_EQ(::chown(folder.c_str(), 0, 4330), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+        for (const std::string& f : {data, settings, DataSetLockPath(data)}) {
+            ASSERT_EQ(::chown(f.c_str(), 0, 4330), 0);
+            ASSERT_EQ(::chmod(f.c_str(), 0664), 0);
+        }
+    }
+    std::unique_ptr<Program> own;
+    const HelperProcess::Work read = [&](const std::string&) {
+        own = std::make_unique<Program>(*dm);
+        return Leer(*own->m, data) == 1 ? std::string("read") : Said(*own, 0);
+    };
+    // A save that waits for no other program's lock.
+    const HelperProcess::Work save = [&](const std::string& mark) {
+        own->services.SetLockWait(milliseconds(0));
+        CopyText(own->m->SubjectNames[0].NOMBRE, mark);
+        return SaveDataFile(*own->m, data) == 1 ? std::string("saved") : "refused: " + Said(*own, 0);
+    };
+    HelperProcess other({read, save}, asAnother ? &luis : nullptr);
+    Program a(*dm);
+    ASSERT_EQ(Leer(*a.m, data), 1);
+    ASSERT_EQ(other.Run(0), "read");
+    ASSERT_EQ(other.Run(1, "Guardado-1"), "saved");
+
+    CopyText(a.m->SubjectNames[0].NOMBRE, "Guardado-A");
+    a.host.answer = IDYES;
+    a.host.whileAsked = [&] {
+        if (a.host.messages.size() == 1) {
+            EXPECT_EQ(other.Run(1, "Guardado-2"), "saved");
+        }
+        if (a.host.messages.size() > 2)
+            a.host.answer = IDNO;   // asked once too often: the save ends, and fails the test
+    };
+    EXPECT_EQ(SaveDataFile(*a.m, data), 1);
+    ASSERT_EQ(a.host.messages.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string asked = Said(a, i);
+        EXPECT_NE(asked.find("Otro programa ha guardado"), std::string::npos) << asked;
+        EXPECT_EQ(asked.find("por el usuario 4332") != std::string::npos, asAnother) << asked;
+    }
+    EXPECT_EQ(ReadWholeFile(data).value(), DataFileImage(*a.m));
+}
+
+// A change of the settings alone (the cell-layout button, the language
+// dialog) asks as a save does before it replaces the settings file that
+// another program saved, and about that file alone: declined, nothing is
+// written; agreed, the file takes this program's layout and keeps the
+// other's times. Its own write is no other's save; the data file the other
+// saved still is.
+TEST_F(SharedSchoolTest, AChangeOfTheSettingsAloneAsksBeforeItReplacesAnotherProgramsSave)
+{
+    Program a(*dm), b(*dm);
+    ASSERT_NO_FATAL_FAILURE(BothReadThenTheOtherSaves(a, b));
+
+    LayoutAt(a.s->CellLayouts, ViewRoom, 1)->CellWidth = 321;
+    a.host.answer = IDNO;
+    const SavedSide before = SideOf(a, data, settings);
+    EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, a.host));
+    ASSERT_EQ(a.host.messages.size(), 1u);
+    EXPECT_NE(Said(a, 0).find("¿Reemplazar su configuración"), std::string::npos) << Said(a, 0);
+    EXPECT_NE(Said(a, 0).find("(Centro.CFG el "), std::string::npos) << Said(a, 0);
+    EXPECT_EQ(Said(a, 0).find("Centro.dat"), std::string::npos) << Said(a, 0);
+    EXPECT_EQ(SideOf(a, data, settings), before);
+
+    a.host.answer = IDYES;
+    EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, a.host));
+    EXPECT_EQ(a.host.messages.size(), 2u);
+    Program r(*dm);
+    ASSERT_EQ(Leer(*r.m, data), 1);
+    EXPECT_EQ(LayoutAt(r.s->CellLayouts, ViewRoom, 1)->CellWidth, 321);
+    EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
+    EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
+
+    EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, a.host));
+    EXPECT_EQ(a.host.messages.size(), 2u);
+    a.host.answer = IDNO;
+    EXPECT_EQ(SaveDataFile(*a.m, data), 0);
+    ASSERT_EQ(a.host.messages.size(), 3u);
+    EXPECT_NE(Said(a, 2).find("(Centro.dat el "), std::string::npos) << Said(a, 2);
+    EXPECT_EQ(Said(a, 2).find("Centro.CFG"), std::string::npos) << Said(a, 2);
+}
+
+// Another program's save of the school stopped before each of its steps,
+// after this one read it: once that save had committed (its list in
+// place), it is that program's save, finished first and then asked about,
+// and No leaves it whole; before that it left nothing, and the save asks
+// nothing.
+TEST_F(DataSetSaveTest, AnotherProgramsStoppedSaveIsAskedAboutOnceItCommitted)
+{
+    const int steps = Steps();
+    for (int at = 1; at <= steps + 1; ++at) {
+        SCOPED_TRACE("the other's save stopped before step " + std::to_string(at));
+        Program& p = Writer();
+        ReadAndChange(p);
+        CopyText(p.m->SubjectNames[0].NOMBRE, "Cambio de este");
+        StoppedSave(at, data);
+        p.host.answer = IDNO;
+        const bool committed = at > 4;
+        EXPECT_EQ(SaveDataFile(*p.m, data), committed ? 0 : 1);
+        ASSERT_EQ(p.host.messages.size(), committed ? 1u : 0u);
+        if (committed) {
+            EXPECT_NE(Said(p, 0).find("Otro programa ha guardado"), std::string::npos) << Said(p, 0);
+            EXPECT_EQ(ReadWholeFile(data).value(), newData);
+            EXPECT_EQ(ReadWholeFile(settings).value(), newSettings);
+        } else {
+            EXPECT_EQ(ReadWholeFile(data).value(), DataFileImage(*p.m));
+        }
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        p.host.answer = IDOK;
+    }
+}
+
+// Writes of other files than the ones read: a saved state and the backup
+// copy ask nothing and leave the comparison as it was (this program's
+// save still asks about the other's); "Salvar como" to another name asks
+// nothing (its file dialog asked) and makes that file the one compared.
+// The backup copy that would replace the file read (the school opened is
+// the backup file) never replaces another program's save of it, and asks
+// nothing: it is not written, and the save asks.
+TEST_F(SharedSchoolTest, StatesBackupsAndSaveAsFollowTheirOwnRules)
+{
+    Program a(*dm), b(*dm);
+    ASSERT_NO_FATAL_FAILURE(BothReadThenTheOtherSaves(a, b));
+    CopyText(a.m->SubjectNames[0].NOMBRE, "Cambio de A");
+    a.host.answer = IDNO;
+
+    EXPECT_EQ(SaveCurrentState(*a.m, data), 1);
+    const std::string backup = folder + "/RESPALDO.DAT";
+    EXPECT_TRUE(WriteBackupCopy(*a.m, backup));
+    EXPECT_EQ(ReadWholeFile(backup).value_or(""), DataFileImage(*a.m));
+    EXPECT_TRUE(a.host.messages.empty()) << Said(a, 0);
+    EXPECT_EQ(SaveDataFile(*a.m, data), 0);
+    EXPECT_EQ(a.host.messages.size(), 1u);
+
+    const std::string copy = folder + "/Copia.dat";
+    ASSERT_TRUE(AtomicWriteFile(copy, oldData));
+    a.host.messages.clear();
+    a.services.SetCurrentDataFile(copy);
+    EXPECT_EQ(SaveDataFile(*a.m, copy), 1);
+    EXPECT_TRUE(a.host.messages.empty()) << Said(a, 0);
+    Program c(*dm);
+    ASSERT_EQ(Leer(*c.m, copy), 1);
+    ASSERT_EQ(SaveDataFile(*b.m, data), 1);   // the old name saved again: no longer this program's
+    EXPECT_EQ(SaveDataFile(*a.m, copy), 1);
+    EXPECT_TRUE(a.host.messages.empty()) << Said(a, 0);
+    Change(c);
+    ASSERT_EQ(SaveDataFile(*c.m, copy), 1);
+    EXPECT_EQ(SaveDataFile(*a.m, copy), 0);
+    EXPECT_EQ(a.host.messages.size(), 1u);
+
+    // The backup file opened as the school.
+    Program d(*dm);
+    ASSERT_EQ(Leer(*d.m, backup), 1);
+    ASSERT_EQ(Leer(*c.m, backup), 1);
+    EXPECT_TRUE(WriteBackupCopy(*d.m, backup));   // nobody else saved it
+    Change(c);
+    ASSERT_EQ(SaveDataFile(*c.m, backup), 1);
+    const std::string others = ReadWholeFile(backup).value();
+    EXPECT_FALSE(WriteBackupCopy(*d.m, backup));
+    EXPECT_EQ(ReadWholeFile(backup).value(), others);
+    EXPECT_TRUE(d.host.messages.empty()) << Said(d, 0);
+    d.host.answer = IDNO;
+    EXPECT_EQ(SaveDataFile(*d.m, backup), 0);
+    EXPECT_EQ(d.host.messages.size(), 1u);
 }
 
 TEST(RecentFiles, EnteredNewestLastWithTheOldestDroppingOut)

@@ -575,8 +575,10 @@ TEST_F(FileCommands, AFailedSaveOfTheQuestionStopsTheCommand)
         EXPECT_TRUE(m.DataModified);
         fs::create_directories(dir.File("curso"));
         {
-            Boxes boxes;
+            // The file read is gone: the save asks before it puts one there.
+            Boxes boxes(QMessageBox::Yes);
             ASSERT_TRUE(main->SaveCurrentDataFile());
+            EXPECT_EQ(boxes.texts.size(), 1u);
         }
         EXPECT_NE(Bytes(path).find("Profesora cambiada"), std::string::npos);
     }
@@ -593,6 +595,64 @@ TEST_F(FileCommands, AFailedSaveOfTheQuestionStopsTheCommand)
         EXPECT_EQ(boxes.texts.size(), 1u);   // the question only: no second new set
     }
     EXPECT_TRUE(program->model.DataModified);
+}
+
+// Another program saved the school after this one opened it. The save
+// that the question of a command, of closing the window, "Salvar" or
+// "Salvar como" to the same name makes asks first whether to replace that
+// save; No stops the command: the other's files, the data set with its
+// flags and windows, the current data file and the recent files stay as
+// they were, and the window stays open. Yes replaces it.
+TEST_F(FileCommands, ASaveOverAnotherProgramsSaveAsksAndNoStopsTheCommand)
+{
+    const std::string path = School("Centro.DAT");
+    const std::string other = School("Otro.DAT");
+    ASSERT_TRUE(Open(path));
+    Model& m = program->model;
+    std::string theirs = Bytes(path);
+    CopyText(theirs.data() + theirs.size() - 300, 300, "Nota del otro programa");
+    ASSERT_TRUE(AtomicWriteFile(path, theirs));
+    CopyText(m.Teachers[0].names, "Profesora cambiada");
+    m.DataModified = 1;
+    const auto replaceNot = [](const std::string& text) {
+        return text.starts_with("Otro programa") ? QMessageBox::No : QMessageBox::Yes;
+    };
+    struct Side {
+        std::string data, settings, file;
+        int modified;
+        std::array<std::string, RecentFileSlots> recent;
+        DataEntryFrame* frame;
+        bool operator==(const Side&) const = default;
+    };
+    const auto side = [&] {
+        return Side{Bytes(path), Bytes(dir.File("Centro.CFG")), program->app.CurrentDataFile, m.DataModified,
+                    program->app.RecentFiles, main->MarcoDatos.data()};
+    };
+    const Side before = side();
+    const std::pair<const char*, std::function<bool()>> roads[] = {
+        {"save", [&] { return main->SaveCurrentDataFile(); }},
+        {"save as the same name", [&] { Choose(path); return SaveDataAs(*main); }},
+        {"open another", [&] { Choose(other); return FileOpen(*main); }},
+        {"recent", [&] { return OpenRecentFile(*main, other); }},
+        {"new", [&] { FileNew(*main); return program->app.CurrentDataFile != path; }},
+        {"close", [&] { return main->close(); }},
+    };
+    for (const auto& [what, road] : roads) {
+        SCOPED_TRACE(what);
+        Boxes boxes(replaceNot);
+        EXPECT_FALSE(road());
+        ASSERT_FALSE(boxes.texts.empty());
+        EXPECT_TRUE(boxes.texts.back().starts_with("Otro programa ha guardado el horario Centro"))
+            << boxes.texts.back();
+        EXPECT_EQ(side(), before);
+    }
+    {
+        Boxes boxes(QMessageBox::Yes);
+        EXPECT_TRUE(main->SaveCurrentDataFile());
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    EXPECT_NE(Bytes(path).find("Profesora cambiada"), std::string::npos);
+    EXPECT_EQ(Bytes(path).find("Nota del otro programa"), std::string::npos);
 }
 
 // "Borrar" and "Borrar todos" take a line away only with its file; a state

@@ -21,6 +21,7 @@
 
 #include "model/data_file.h"
 #include "model/data_file_builder.h"
+#include "model/text.h"
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
 #include "message_boxes.h"
@@ -348,13 +349,15 @@ TEST_F(MainWindow, ClosingAsksAboutTheCurrentDataSet)
     for (const Case& c : cases) {
         Start();
         const std::string path = Load();
+        const std::string read = Bytes(path);
+        // A save writes what it has: the comment shows that it wrote.
+        CopyText(program->model.DataComment, "Escrito al cerrar");
         program->model.DataModified = c.modified;
-        AtomicWriteFile(path, "old");
         BoxAnswerer answer(c.answer);
         EXPECT_EQ(main->close(), c.closes);
         ASSERT_EQ(answer.texts.size(), 1u);
         EXPECT_NE(answer.texts[0].find("(Centro)"), std::string::npos) << answer.texts[0];
-        EXPECT_EQ(Bytes(path) != "old", c.written);
+        EXPECT_EQ(Bytes(path) != read, c.written);
         TearDown();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,18 @@
 namespace zw::testing {
 
 // Answers every message box that opens while it lives with `answer` (or OK
-// when it has no such button, else closes it) and keeps the texts shown,
-// with their captions and icons.
+// when it has no such button, else closes it), or with what a function
+// gives for its text, and keeps the texts shown, with their captions and
+// icons.
 class MessageBoxes {
 public:
-    explicit MessageBoxes(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer_(answer)
+    explicit MessageBoxes(QMessageBox::StandardButton answer = QMessageBox::Ok)
+        : MessageBoxes([answer](const std::string&) { return answer; })
+    {
+    }
+    // Each box answered with what `choose` gives for its text.
+    explicit MessageBoxes(std::function<QMessageBox::StandardButton(const std::string& text)> choose)
+        : choose_(std::move(choose))
     {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -27,7 +35,7 @@ public:
                 texts.push_back(box->text().toStdString());
                 titles.push_back(box->windowTitle().toStdString());
                 icons.push_back(box->icon());
-                QAbstractButton* b = box->button(answer_);
+                QAbstractButton* b = box->button(choose_(texts.back()));
                 if (!b)
                     b = box->button(QMessageBox::Ok);
                 if (b)
@@ -43,7 +51,7 @@ public:
     std::vector<QMessageBox::Icon> icons;
 
 private:
-    QMessageBox::StandardButton answer_;
+    std::function<QMessageBox::StandardButton(const std::string&)> choose_;
     QTimer timer_;
 };
 
