@@ -177,6 +177,12 @@ TEST_F(NubeWindow, TheLocalCopyOpenedIsReplacedAsASaveReplacesIt)
     }
     EXPECT_EQ(ReadAll(local), theirs);
     EXPECT_EQ(ReadAll(Server("centro.zip")), uploaded);
+    // What the server holds now is another's, so that the upload the Yes
+    // makes is seen whatever the time (an archive made again within the
+    // same two seconds holds the same bytes).
+    std::string error;
+    ASSERT_TRUE(zip::WriteArchive(Server("centro.zip"), {{"centro.dat", theirs}}, error)) << error;
+    const std::string others = ReadAll(Server("centro.zip"));
     {
         auto save = Dialog(1);
         testing::MessageBoxes boxes(QMessageBox::Yes);
@@ -185,7 +191,7 @@ TEST_F(NubeWindow, TheLocalCopyOpenedIsReplacedAsASaveReplacesIt)
         EXPECT_EQ(save->result(), QDialog::Accepted);
     }
     EXPECT_EQ(ReadAll(local), DataFileImage(program->model));
-    EXPECT_NE(ReadAll(Server("centro.zip")), uploaded);
+    EXPECT_NE(ReadAll(Server("centro.zip")), others);
 }
 
 TEST_F(NubeWindow, AFailedOpenKeepsTheDataSetAndTheStoredArchive)
