@@ -281,9 +281,11 @@ TEST_P(WeeklyPrintLongestWeek, TheLongestWeekFitsThePageInEveryKind)
                 bool subjects = false;
                 for (const auto& code : layout.CellCodes)
                     subjects = subjects || CodeText(code).starts_with("As");
-                for (const std::string& word : wanted)
-                    if (subjects || (word != "PRIM" && word != "ULTI"))
+                for (const std::string& word : wanted) {
+                    if (subjects || (word != "PRIM" && word != "ULTI")) {
                         EXPECT_TRUE(Printed(words, word)) << word << " is not printed";
+                    }
+                }
                 if (!subjects) {
                     int teachers = 0;
                     for (const test::PdfPage& page : pages)
