@@ -86,7 +86,7 @@ constexpr const char* kOldFolder = "anterior";
 // write: the user has been told of it.
 constexpr const char* kToldFile = "avisado";
 // In the exchange folder: the file of the folder's lock (RecordLock), of a
-// name no data set's lock file has (platform/folder_lock.h) and no person
+// name no data set's lock file has (platform/data_set_lock.h) and no person
 // would choose; hidden, so that no copy to or from the folder takes it.
 // Made by the first export, import or recovery that needs it, and never
 // removed.

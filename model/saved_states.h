@@ -98,7 +98,7 @@ int NewSolution(Model& m, PreparationChecks& checks, SolutionCommandServices& ui
 // Saves the data set and solution as the next free saved state of
 // `dataFile`, written whole or not at all (a failed write is shown), once
 // the leftovers of its states are cleared (ClearStateLeftovers). The
-// school's lock, which its states share (platform/folder_lock.h
+// school's lock, which its states share (platform/data_set_lock.h
 // DataSetLock), is held for writing from the clearing to the end of the
 // save, so that two programs never take one number nor clear each other's
 // save; it is waited for once. The result of the save; 0 when another

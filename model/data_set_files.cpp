@@ -1,0 +1,694 @@
+// The data set's files: the data file and the settings file beside it,
+// saved together under the school's lock and settled after a save that
+// stopped midway; what another program saved of them since this one read
+// them, asked about before a save replaces it; the read of the files as
+// one save left them; and whether the data set in memory differs from
+// what they hold.
+
+#include "model/data_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "model/data_file_internal.h"
+#include "model/host.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/file_sets.h"
+#include "platform/files.h"
+
+namespace zw {
+
+namespace fs = std::filesystem;
+using namespace data_file_internal;
+
+namespace {
+
+// The largest settings file read with a data file: far more than any the
+// program writes, so that a device or a huge file is never taken whole.
+constexpr size_t kSettingsFileLimit = 1 << 20;
+
+enum class SetWrite { Written, Failed, NewerSave };
+
+// Writes the data set's files to `target` (resolved) holding the data set's
+// lock for writing (taken again within the caller's). Where they are the
+// files this program read or wrote, what another program saved of them
+// since is looked for first, what an interrupted save left settled: where
+// there is some other than what `agreed` found, nothing is written and
+// `newer` says what it is. What was written, or tried, is noted
+// (NoteDataSetFilesWritten); `notes` (when given) gets what settling what
+// an earlier save left met (TellFileSetNotes).
+SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const NewerSave& agreed, NewerSave& newer,
+                               FileError& error, std::string& failedPath, std::vector<FileSetNote>* notes)
+{
+    const std::string image = DataFileImage(m);
+    const std::string settingsPath = m.dataFile->SettingsFileOf(target);
+    std::string settings;
+    std::vector<FileToWrite> files{{target, image, {}}};
+    if (!settingsPath.empty()) {
+        settings = m.dataFile->SettingsFileImage();
+        files.push_back({settingsPath, settings, {}});
+    }
+    DataSetLock lock;
+    if (LockDataSet(m, target, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
+        error = BusyError(lock);
+        return SetWrite::Failed;
+    }
+    if (m.FilesSeen && SameFile(m.FilesSeen->dataFile, target)) {
+        // A save that another program committed and did not finish is its
+        // save as well: finished first, it is looked at with the rest. A
+        // set that cannot be settled holds no save whole to ask about: it
+        // is not written (ReplaceFileSet says why), or, left mixed (which
+        // no read takes), a replacement makes it whole.
+        if (SettleFileSet({target, settingsPath}, m.dataFile->Files(), nullptr, notes)) {
+            newer = NewerSaveOf(m, target, SeenFiles::DataSet, agreed);
+            if (newer)
+                return SetWrite::NewerSave;
+        }
+    }
+    size_t failed = 0;
+    const bool written = ReplaceFileSet(files, error, &failed, m.dataFile->Files(), notes);
+    NoteDataSetFilesWritten(m, target, image,
+                            settingsPath.empty() ? std::nullopt : std::optional<std::string_view>(settings), !written);
+    if (written)
+        return SetWrite::Written;
+    failedPath = files[std::min(failed, files.size() - 1)].path;
+    return SetWrite::Failed;
+}
+
+} // namespace
+
+int SaveDataFile(Model& m, const std::string& path)
+{
+    std::string name = ExtractFileName(path);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    if (name == "anonimo.dat") {
+        const std::string question = MessageText(
+            *m.host, "SGuardaAnonimo", "Es recomendable guardar el archivo con un nombre distinto de ANONIMO. ¿Salvar?");
+        if (m.host->ShowMessage(question, CaptionAdvertencia(*m.host), MessageButtons::YesNo, MessageIcon::Question)
+            == IDNO)
+            return 0;
+    }
+    const std::string target = ResolvePathForWriting(path);
+    SetWrite written = SetWrite::Failed;
+    FileError error{FileError::Kind::Missing, ENOENT};
+    std::string failedPath = path;
+    NewerSave agreed;
+    std::vector<FileSetNote> notes;
+    for (;;) {
+        NewerSave newer;
+        {
+            // The wait for another program's save or read shows itself
+            // before the save's own progress text.
+            DataSetLock lock;
+            if (!target.empty() && LockDataSet(m, target, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
+                error = BusyError(lock);
+            } else {
+                BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
+                if (!target.empty())
+                    written = WriteDataSetUnderLock(m, target, agreed, newer, error, failedPath, &notes);
+            }
+        }
+        if (written != SetWrite::NewerSave)
+            break;
+        // Asked once the lock is let go: another program waits for no
+        // question. Declined, nothing is written and nothing changes.
+        TellFileSetNotes(*m.host, target, notes);
+        notes.clear();
+        if (!AskReplaceNewerSave(*m.host, target, newer, SeenFiles::DataSet))
+            return 0;
+        agreed = std::move(newer);
+    }
+    TellFileSetNotes(*m.host, target.empty() ? path : target, notes);
+    if (written != SetWrite::Written) {
+        ShowSaveFailed(m, failedPath, error);
+        return 0;
+    }
+    const int32_t last = std::min<int32_t>(m.LastSession, static_cast<int32_t>(std::min<size_t>(m.Sessions.size(), MaxSessions)) - 1);
+    for (int32_t i = 0; i <= last; ++i)
+        m.Sessions[static_cast<size_t>(i)].flags &= static_cast<uint8_t>(kFixed | kMarked);
+    // Only the data file itself now holds the changes: a saved state or a
+    // backup copy leaves them to be saved.
+    if (SameFile(m.dataFile->CurrentDataFile(), target)) {
+        m.SolutionModified = 0;
+        NoteDataSetSaved(m);
+    }
+    m.dataFile->UpdateRecentFiles();
+    return 1;
+}
+
+DataSetLock::State LockDataSet(Host& host, const std::string& dataFile, DataSetLock::Mode mode,
+                               std::chrono::milliseconds wait, DataSetLock& lock)
+{
+    // The school the lock is of: its saved states share it.
+    const std::string school = Utf8ToCp1252(SplitPath(ExtractFileName(dataFile)).name);
+    ShownLockWait shown(host, [&](LockHolder holder) {
+        switch (holder) {
+        case LockHolder::Writing:
+            return FormattedMessage(host, "SEsperaGuardando",
+                                    "Esperando a que otro programa termine de guardar el horario %s . . .", school);
+        case LockHolder::Reading:
+            return FormattedMessage(host, "SEsperaLeyendo",
+                                    "Esperando a que otro programa termine de leer el horario %s . . .", school);
+        case LockHolder::Unknown:
+            break;
+        }
+        return FormattedMessage(host, "SEsperaOtroPrograma",
+                                "Esperando a que otro programa termine de guardar o leer el horario %s . . .", school);
+    });
+    const DataSetLock::State state = lock.Lock(dataFile, mode, wait, &shown);
+    shown.WaitOver();
+    if (state == DataSetLock::State::None && lock.TellUnlocked()) {
+        // Without the lock a save and a read of another program are no
+        // longer kept apart: either may meet the other half done.
+        host.ShowMessage(FormattedMessage(host, "SSinBloqueo",
+                                          "No se puede bloquear el horario %s con el archivo %s: %s. Se guarda y se "
+                                          "lee sin bloqueo: si otro programa lo guarda a la vez, uno de los dos "
+                                          "guardados puede perderse, y una lectura que coincida con un guardado "
+                                          "puede encontrarlo a medias (los datos de uno con los ajustes de otro).",
+                                          Utf8ToCp1252(ExtractFileName(dataFile)), Utf8ToCp1252(lock.file()),
+                                          LockFileCauseText(host, lock)),
+                         CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    }
+    return state;
+}
+
+std::string LockFileCauseText(Host& host, const RecordLock& lock)
+{
+    // Something else in the lock file's place, named as what it is.
+    struct stat st {};
+    if (!lock.file().empty() && ::lstat(lock.file().c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return MessageText(host, "SCausaEnlace", "es un enlace simbólico, que no se sigue");
+        if (S_ISDIR(st.st_mode))
+            return FileCauseText(host, {FileError::Kind::System, EISDIR}, true);
+        if (S_ISFIFO(st.st_mode))
+            return MessageText(host, "SCausaTuberia", "es una tubería (FIFO)");
+        if (S_ISSOCK(st.st_mode))
+            return MessageText(host, "SCausaSocket", "es un socket");
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return MessageText(host, "SCausaDispositivo", "es un dispositivo");
+    }
+    const int e = lock.error();
+    const FileError cause = e == ELOOP || e == EISDIR || e == ENODEV ? FileError{FileError::Kind::NotRegular, e}
+                            : e == EACCES || e == EPERM               ? FileError{FileError::Kind::ReadOnly, e}
+                                                                      : FileError{FileError::Kind::System, e};
+    return FileCauseText(host, cause, true);
+}
+
+DataSetLock::State LockDataSet(Model& m, const std::string& dataFile, DataSetLock::Mode mode, DataSetLock& lock)
+{
+    return LockDataSet(*m.host, dataFile, mode, m.dataFile->LockWait(), lock);
+}
+
+void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector<FileSetNote>& notes)
+{
+    // A list left in place is told once; one that was undone is gone.
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    const std::string school = Utf8ToCp1252(ExtractFileName(dataFile));
+    for (const FileSetNote& note : notes) {
+        if (!note.undone) {
+            struct stat st {};
+            std::string key = note.list;
+            if (::lstat(note.list.c_str(), &st) == 0)
+                key += "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":"
+                       + std::to_string(st.st_mtime);
+            std::lock_guard<std::mutex> guard(mutex);
+            if (!told.insert(key).second)
+                continue;
+        }
+        std::string text;
+        if (note.kind == FileSetNote::Kind::Refused)
+            text = FormattedMessage(host, "SAvisoListaAjena",
+                                    "Junto al horario %s hay una lista de un guardado a medias de otro usuario (%s), "
+                                    "%s, que no se aplica: %s. Se usan los archivos del horario como están. Esa lista "
+                                    "solo la puede quitar su usuario o quien administre la carpeta.",
+                                    school, Utf8ToCp1252(UserNameOf(note.owner)), Utf8ToCp1252(note.list),
+                                    ListRefusalText(host, note.why));
+        else if (note.undone)
+            text = FormattedMessage(host, "SAvisoGuardadoDeshecho",
+                                    "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
+                                    "ha deshecho (su lista era %s), y el horario queda como estaba antes.",
+                                    school, MissingText(host, note.file, note.target), Utf8ToCp1252(note.list));
+        else
+            text = FormattedMessage(host, "SAvisoGuardadoIncompleto",
+                                    "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
+                                    "usa el horario como estaba antes; su lista %s queda en la carpeta, pues no se "
+                                    "puede quitar.",
+                                    school, MissingText(host, note.file, note.target), Utf8ToCp1252(note.list));
+        host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    }
+}
+
+FileError BusyError(const DataSetLock& lock)
+{
+    switch (lock.holder()) {
+    case LockHolder::Writing: return {FileError::Kind::BusyWriting, EWOULDBLOCK};
+    case LockHolder::Reading: return {FileError::Kind::BusyReading, EWOULDBLOCK};
+    case LockHolder::Unknown: break;
+    }
+    return {FileError::Kind::Busy, EWOULDBLOCK};
+}
+
+bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std::string& failedPath,
+                       std::vector<FileSetNote>* notes)
+{
+    failedPath = path;
+    const std::string target = ResolvePathForWriting(path);
+    if (target.empty()) {
+        error = {FileError::Kind::Missing, ENOENT};
+        return false;
+    }
+    NewerSave newer;
+    switch (WriteDataSetUnderLock(m, target, {}, newer, error, failedPath, notes)) {
+    case SetWrite::Written: return true;
+    case SetWrite::Failed: return false;
+    case SetWrite::NewerSave: break;
+    }
+    // Only a save asks whether to replace another program's save.
+    error = {FileError::Kind::ChangedSince, 0};
+    failedPath = newer.files.front().path;
+    return false;
+}
+
+NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles which, const NewerSave& agreed)
+{
+    NewerSave newer;
+    if (!m.FilesSeen || dataFile.empty() || !SameFile(m.FilesSeen->dataFile, dataFile))
+        return newer;
+    const DataSetFilesSeen& seen = *m.FilesSeen;
+    // Every file that changed is named; they are asked about again unless
+    // each stands as the user agreed to replace it.
+    bool agreedAll = true;
+    const auto look = [&](const std::string& path, const FileStamp& was, const std::optional<FileStamp>& pending,
+                          size_t limit) {
+        FileStamp now = StampOfFile(path, limit);
+        if (SameContent(now, was) || (pending && SameContent(now, *pending)))
+            return;
+        agreedAll = agreedAll && std::any_of(agreed.files.begin(), agreed.files.end(), [&](const NewerSave::File& f) {
+                        return f.path == path && SameContent(f.now, now);
+                    });
+        newer.files.push_back({path, std::move(now)});
+    };
+    if (which == SeenFiles::DataSet)
+        look(seen.dataFile, seen.data, seen.pendingData, MaxDataFileSize());
+    if (!seen.settingsFile.empty() && seen.settings)
+        look(seen.settingsFile, *seen.settings, seen.pendingSettings, kSettingsFileLimit);
+    if (agreedAll)
+        newer.files.clear();
+    return newer;
+}
+
+bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSave& newer, SeenFiles which)
+{
+    std::string files;
+    for (const NewerSave::File& f : newer.files) {
+        const std::string name = Utf8ToCp1252(ExtractFileName(f.path));
+        const std::string when = LocalTimeText(f.now);
+        const std::optional<std::string> owner = OtherOwnerOf(f.now);
+        std::string said = name;
+        if (!f.now.exists)
+            said = FormattedMessage(host, "SArchivoQuitado", "%s, que ya no está", name);
+        else if (!when.empty() && owner)
+            said = FormattedMessage(host, "SArchivoGuardadoPor", "%s el %s, por el usuario %s", name, when,
+                                    Utf8ToCp1252(*owner));
+        else if (!when.empty())
+            said = FormattedMessage(host, "SArchivoGuardadoEl", "%s el %s", name, when);
+        files += (files.empty() ? "" : "; ") + said;
+    }
+    const std::string school = Utf8ToCp1252(SplitPath(ExtractFileName(dataFile)).name);
+    const std::string question =
+        which == SeenFiles::DataSet
+            ? FormattedMessage(host, "SOtroGuardado",
+                               "Otro programa ha guardado el horario %s después de que este lo abriera o guardara "
+                               "(%s). ¿Reemplazar ese guardado por el de este programa?\\n\\nSi responde No, no se "
+                               "guarda nada: los cambios siguen aquí y puede guardarlos con otro nombre con 'Salvar "
+                               "horario como...'.",
+                               school, files)
+            : FormattedMessage(host, "SOtroGuardadoConfig",
+                               "Otro programa ha guardado el horario %s después de que este lo abriera o guardara "
+                               "(%s). ¿Reemplazar su configuración por la de este programa?\\n\\nSi responde No, la "
+                               "configuración no se guarda ahora: sigue aquí y se guarda con el horario.",
+                               school, files);
+    return host.ShowMessage(question, CaptionAdvertencia(host), MessageButtons::YesNo, MessageIcon::Question) != IDNO;
+}
+
+void NoteDataSetFilesWritten(Model& m, const std::string& dataFile, std::optional<std::string_view> data,
+                             std::optional<std::string_view> settings, bool failed)
+{
+    if (dataFile.empty())
+        return;
+    const bool seen = m.FilesSeen && SameFile(m.FilesSeen->dataFile, dataFile);
+    if (!seen && (failed || !data || !SameFile(m.dataFile->CurrentDataFile(), dataFile)))
+        return;
+    if (!seen) {
+        // Its files are this program's from now on: "Salvar como" to a new
+        // name, a data set that no file held before.
+        m.FilesSeen = DataSetFilesSeen{};
+        m.FilesSeen->dataFile = dataFile;
+        m.FilesSeen->settingsFile = m.dataFile->SettingsFileOf(dataFile);
+    }
+    DataSetFilesSeen& s = *m.FilesSeen;
+    const auto note = [&](std::optional<std::string_view> bytes, const std::string& path, FileStamp& kept,
+                          std::optional<FileStamp>& pending) {
+        if (!bytes)
+            return;
+        if (failed) {
+            pending = StampOfBytes(*bytes);
+        } else {
+            kept = StampOfBytes(*bytes, path);
+            pending.reset();
+        }
+    };
+    note(data, s.dataFile, s.data, s.pendingData);
+    // A settings file that was not read with the data file is compared
+    // from its first write on.
+    if (settings && !s.settingsFile.empty() && (s.settings || !failed)) {
+        if (!s.settings)
+            s.settings = FileStamp{};
+        note(settings, s.settingsFile, *s.settings, s.pendingSettings);
+    }
+}
+
+bool SettleDataSetFiles(Model& m, const std::string& path)
+{
+    if (path.empty())
+        return true;
+    DataSetLock lock;
+    if (LockDataSet(m, path, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy)
+        return false;
+    return SettleFileSet({path, m.dataFile->SettingsFileOf(path)}, m.dataFile->Files());
+}
+
+namespace {
+
+// Settles what an interrupted save of `paths` (the data file first) left
+// (SettleFileSet) for a reader that took the data set's lock for reading
+// (`state`), where it reads alone: its hold is then taken for writing, so
+// that no other reader meets the files half settled. A reader that found no
+// lock file settles only a save committed and not finished, holding the
+// lock for writing meanwhile (it makes the lock file; the wait shown
+// through `host`). False where it does not read alone, or the save could
+// not be finished: the reader then reads what that save committed
+// (CommittedFilesOf), which a reader changes nothing to read; `error` says
+// why where the save could not be finished. `notes` gets what is to be
+// told (TellFileSetNotes).
+bool SettleForReading(DataSetLock& lock, DataSetLock::State state, const std::vector<std::string>& paths,
+                      FileOps& ops, Host& host, std::chrono::milliseconds wait, FileError* error,
+                      std::vector<FileSetNote>& notes)
+{
+    if (state == DataSetLock::State::None && lock.absent()) {
+        const std::optional<std::vector<std::string>> committed = CommittedFilesOf(paths, nullptr, nullptr, &notes);
+        if ((committed && *committed == paths)
+            || LockDataSet(host, paths.front(), DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+    } else if (state == DataSetLock::State::Held && !lock.UpgradeNow()) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
+    return SettleFileSet(paths, ops, error, &notes);
+}
+
+// How many times a reader that no lock keeps apart from other programs'
+// saves reads a data set whose files another program replaced while it
+// read them, before it says so.
+constexpr int kUnlockedReads = 3;
+
+// Runs `read`, which reads the files `paths` of a data set once; where no
+// lock keeps other programs' saves out (`state` None), again while another
+// program replaced any of them, or made or removed a temporary or a list
+// beside them, meanwhile (FileSetStamp), so that what was read is of one
+// save. False when they still changed after kUnlockedReads reads.
+bool ReadUnchanged(DataSetLock::State state, const std::vector<std::string>& paths, const std::function<void()>& read)
+{
+    if (state != DataSetLock::State::None) {
+        read();
+        return true;
+    }
+    for (int attempt = 0; attempt < kUnlockedReads; ++attempt) {
+        const std::string before = FileSetStamp(paths);
+        read();
+        if (FileSetStamp(paths) == before)
+            return true;
+    }
+    return false;
+}
+
+// Reads the files of the data set of `dataFile` holding its lock for
+// reading (waiting up to `wait`, shown through `host`): `read` reads them,
+// told how the lock stands. Where no save has made the lock file yet, they
+// are read unlocked, and read again under the lock when a save made it
+// meanwhile (it does before its first step). Busy when another program
+// kept the lock for the whole wait: what `read` read is then not to be
+// used.
+DataSetLock::State ReadUnderLock(Host& host, const std::string& dataFile, std::chrono::milliseconds wait,
+                                 DataSetLock& lock, const std::function<void(DataSetLock::State)>& read)
+{
+    DataSetLock::State state = LockDataSet(host, dataFile, DataSetLock::Mode::Read, wait, lock);
+    for (bool again = true; state != DataSetLock::State::Busy;) {
+        const bool unlocked = state == DataSetLock::State::None && lock.absent();
+        const std::string file = lock.file();
+        read(state);
+        std::error_code ec;
+        if (!again || !unlocked || !fs::exists(fs::symlink_status(file, ec)))
+            break;
+        again = false;
+        state = LockDataSet(host, dataFile, DataSetLock::Mode::Read, wait, lock);
+    }
+    return state;
+}
+
+// What a reader of the data set's files `paths` (the data file first)
+// reads, holding its lock as `state`: the files themselves once what an
+// interrupted save left is settled (SettleForReading), else the files that
+// save committed (CommittedFilesOf).
+struct FilesToRead {
+    std::optional<std::vector<std::string>> files;   // none: neither can be read
+    bool committed = false;                          // what the stopped save committed
+    FileError error;                                 // why none: what the list met, else settling
+    int code = 0;                                    // the system's error settling met (EIO if none)
+    std::vector<std::string> midway;                 // the files that save left midway
+};
+
+FilesToRead SettledElseCommitted(DataSetLock& lock, DataSetLock::State state, const std::vector<std::string>& paths,
+                                 FileOps& ops, Host& host, std::chrono::milliseconds wait,
+                                 std::vector<FileSetNote>& notes)
+{
+    FilesToRead read;
+    if (FileError settle; !SettleForReading(lock, state, paths, ops, host, wait, &settle, notes)) {
+        read.code = errno != 0 ? errno : EIO;
+        FileError why;
+        read.files = CommittedFilesOf(paths, &read.midway, &why, &notes);
+        read.committed = read.files.has_value();
+        if (!read.files)
+            read.error = why.kind != FileError::Kind::None ? why : settle;
+        return read;
+    }
+    read.files = paths;
+    return read;
+}
+
+} // namespace
+
+std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const std::string& path,
+                                               size_t maxBytes, FileError& error, Host& host)
+{
+    error = {};
+    const std::string found = FindPathNoCase(path);
+    const std::string file = found.empty() ? path : found;
+    const std::string settings = services.SettingsFileOf(file);
+    DataSetLock lock;
+    std::optional<std::string> bytes;
+    std::vector<FileSetNote> notes;
+    const auto readOnce = [&](DataSetLock::State state) {
+        error = {};
+        bytes.reset();
+        const FilesToRead toRead = SettledElseCommitted(lock, state, {file, settings}, services.Files(), host,
+                                                        services.LockWait(), notes);
+        if (!toRead.files) {
+            error = toRead.error;
+            if (error.kind != FileError::Kind::ForeignSave && error.kind != FileError::Kind::Mixed)
+                error.kind = FileError::Kind::Unfinished;
+            // A list that blocks says why it does.
+            if (error.code == 0 && error.file.empty())
+                error.code = toRead.code;
+            return;
+        }
+        bytes = services.Files().Read(toRead.files->front(), maxBytes, &error);
+    };
+    const auto read = [&](DataSetLock::State state) {
+        if (!ReadUnchanged(state, {file, settings}, [&] { readOnce(state); })) {
+            bytes.reset();
+            error = {FileError::Kind::Raced, EWOULDBLOCK};
+        }
+    };
+    const DataSetLock::State held = ReadUnderLock(host, file, services.LockWait(), lock, read);
+    lock.Unlock();
+    TellFileSetNotes(host, file, notes);
+    if (held == DataSetLock::State::Busy) {
+        error = BusyError(lock);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// ---- Whether the data set is modified ---------------------------------------------------
+
+namespace {
+
+// What the question "modified?" compares: the data file a save would write,
+// its connection cells without their placements, and the part of the
+// settings file beside it that belongs to the data set.
+std::string ComparedImage(Model& m)
+{
+    return DataFileImage(m, DataImageUse::Comparison) + m.dataFile->DataSetSettingsImage();
+}
+
+} // namespace
+
+void NoteDataSetSaved(Model& m)
+{
+    m.KeptDataImage = ComparedImage(m);
+    m.KeptDataSetSettings = m.dataFile->DataSetSettingsImage();
+    m.DataModified = 0;
+}
+
+void NoteDataSetUnsaved(Model& m)
+{
+    m.KeptDataImage.reset();
+    m.KeptDataSetSettings.reset();
+    m.FilesSeen.reset();
+    m.DataModified = 1;
+}
+
+bool DataSetModified(Model& m)
+{
+    m.DataModified = m.DataLoaded && (!m.KeptDataImage || ComparedImage(m) != *m.KeptDataImage) ? 1 : 0;
+    return m.DataModified != 0;
+}
+
+namespace data_file_internal {
+
+std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, bool withSettings)
+{
+    const std::string resolved = ResolvePathForWriting(path);
+    const std::string found = FindPathNoCase(path);
+    const std::string settingsPath = resolved.empty() ? std::string() : m.dataFile->SettingsFileOf(resolved);
+    DataFileProblem problem;
+    std::optional<DataSetImages> images;
+    std::vector<FileSetNote> notes;
+    FileOps& ops = m.dataFile->Files();
+    const auto readOnce = [&](DataSetLock::State state, DataSetLock& lock) {
+        problem = {};
+        images.reset();
+        std::string dataRead = found.empty() ? path : found;
+        std::string settingsRead = settingsPath;
+        if (!resolved.empty()) {
+            // A save stopped after its commit (this user's or another's),
+            // in a folder this user may not change or while another program
+            // reads too: what it committed is read in place of the files, so
+            // that the data set read is that save's.
+            FilesToRead toRead = SettledElseCommitted(lock, state, {resolved, settingsPath}, ops, *m.host,
+                                                      m.dataFile->LockWait(), notes);
+            if (!toRead.files) {
+                problem.kind = DataFileProblem::Kind::MidSave;
+                problem.file = toRead.error;
+                problem.code = problem.file.code != 0 ? problem.file.code : toRead.code;
+                problem.midway = std::move(toRead.midway);
+                return;
+            }
+            if (toRead.committed) {
+                dataRead = (*toRead.files)[0];
+                settingsRead = (*toRead.files)[1];
+            }
+        }
+        // A file that a stopped save committed and this user may not read:
+        // nothing is read rather than half of that save.
+        const auto unreadableCommit = [&](const FileError& error) {
+            problem = {};
+            problem.kind = DataFileProblem::Kind::MidSave;
+            problem.file = {FileError::Kind::System, error.code != 0 ? error.code : EIO, {}};
+            problem.code = problem.file.code;
+            problem.midway = {resolved, settingsPath};
+        };
+        const bool committedRead = dataRead != (found.empty() ? path : found) || settingsRead != settingsPath;
+        FileError error;
+        std::optional<std::string> bytes = ops.Read(dataRead, MaxDataFileSize(), &error);
+        if (!bytes && committedRead) {
+            unreadableCommit(error);
+            return;
+        }
+        if (!bytes) {
+            switch (error.kind) {
+            case FileError::Kind::NotRegular:
+                problem.kind = DataFileProblem::Kind::NotRegular;
+                break;
+            case FileError::Kind::TooLarge:
+                problem.kind = DataFileProblem::Kind::TooLarge;
+                problem.limit = static_cast<int64_t>(MaxDataFileSize());
+                break;
+            default:
+                problem.kind = DataFileProblem::Kind::CannotOpen;
+                problem.code = error.code;
+                break;
+            }
+            return;
+        }
+        const FileStamp dataSeen = StampOfRead(dataRead, bytes);
+        images = DataSetImages{std::move(*bytes), std::nullopt, {resolved, settingsPath, dataSeen, std::nullopt, {}, {}}};
+        if (withSettings && !settingsRead.empty()) {
+            images->settings = ops.Read(settingsRead, kSettingsFileLimit, &error);
+            if (!images->settings && settingsRead != settingsPath) {
+                images.reset();
+                unreadableCommit(error);
+                return;
+            }
+            images->seen.settings = StampOfRead(settingsRead, images->settings);
+        }
+    };
+    const auto read = [&](DataSetLock::State state, DataSetLock& lock) {
+        if (!ReadUnchanged(state, {resolved.empty() ? path : resolved, settingsPath},
+                           [&] { readOnce(state, lock); })) {
+            images.reset();
+            problem = {};
+            problem.kind = DataFileProblem::Kind::CannotOpen;
+            problem.file = {FileError::Kind::Raced, EWOULDBLOCK};
+            problem.code = EWOULDBLOCK;
+        }
+    };
+    {
+        DataSetLock lock;
+        if (ReadUnderLock(*m.host, resolved, m.dataFile->LockWait(), lock,
+                          [&](DataSetLock::State state) { read(state, lock); })
+            == DataSetLock::State::Busy) {
+            images.reset();
+            problem = {};
+            problem.kind = DataFileProblem::Kind::CannotOpen;
+            problem.file = BusyError(lock);
+            problem.code = EWOULDBLOCK;
+        }
+    }
+    // Told once the lock is let go: another program waits for no message box.
+    if (!images)
+        ShowRefusal(m, path, problem);
+    TellFileSetNotes(*m.host, resolved.empty() ? path : resolved, notes);
+    return images;
+}
+
+} // namespace data_file_internal
+
+} // namespace zw
