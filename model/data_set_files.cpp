@@ -382,16 +382,6 @@ void NoteDataSetFilesWritten(Model& m, const std::string& dataFile, std::optiona
     }
 }
 
-bool SettleDataSetFiles(Model& m, const std::string& path)
-{
-    if (path.empty())
-        return true;
-    DataSetLock lock;
-    if (LockDataSet(m, path, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy)
-        return false;
-    return SettleFileSet({path, m.dataFile->SettingsFileOf(path)}, m.dataFile->Files());
-}
-
 namespace {
 
 // Settles what an interrupted save of `paths` (the data file first) left

@@ -144,13 +144,6 @@ bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSav
 void NoteDataSetFilesWritten(Model& m, const std::string& dataFile, std::optional<std::string_view> data,
                              std::optional<std::string_view> settings, bool failed = false);
 
-// Finishes or undoes what an interrupted save of the data set at `path`
-// left beside it (platform/file_sets.h SettleFileSet), holding the data set's
-// lock for writing: run before the data file is read, so that its data file and
-// settings file are those of one save. False when it could not be finished
-// now (a folder this user may only read) or another program held the lock.
-bool SettleDataSetFiles(Model& m, const std::string& path);
-
 // The bytes of the data file `path` alone as the last save of its data set
 // left it, for a reader that takes no settings file (the merge): read
 // holding the data set's lock for reading (a wait shown through `host`),
