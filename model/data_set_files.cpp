@@ -392,25 +392,20 @@ namespace {
 // lock for writing meanwhile (it makes the lock file; the wait shown
 // through `host`). False where it does not read alone, or the save could
 // not be finished: the reader then reads what that save committed
-// (CommittedFilesOf), which a reader changes nothing to read; `error` says
-// why where the save could not be finished. `notes` gets what is to be
-// told (TellFileSetNotes).
+// (CommittedFilesOf), which a reader changes nothing to read. `notes` gets
+// what is to be told (TellFileSetNotes).
 bool SettleForReading(DataSetLock& lock, DataSetLock::State state, const std::vector<std::string>& paths,
-                      FileOps& ops, Host& host, std::chrono::milliseconds wait, FileError* error,
-                      std::vector<FileSetNote>& notes)
+                      FileOps& ops, Host& host, std::chrono::milliseconds wait, std::vector<FileSetNote>& notes)
 {
     if (state == DataSetLock::State::None && lock.absent()) {
         const std::optional<std::vector<std::string>> committed = CommittedFilesOf(paths, nullptr, nullptr, &notes);
         if ((committed && *committed == paths)
-            || LockDataSet(host, paths.front(), DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy) {
-            errno = EWOULDBLOCK;
+            || LockDataSet(host, paths.front(), DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy)
             return false;
-        }
     } else if (state == DataSetLock::State::Held && !lock.UpgradeNow()) {
-        errno = EWOULDBLOCK;
         return false;
     }
-    return SettleFileSet(paths, ops, error, &notes);
+    return SettleFileSet(paths, ops, nullptr, &notes);
 }
 
 // How many times a reader that no lock keeps apart from other programs'
@@ -465,12 +460,13 @@ DataSetLock::State ReadUnderLock(Host& host, const std::string& dataFile, std::c
 // What a reader of the data set's files `paths` (the data file first)
 // reads, holding its lock as `state`: the files themselves once what an
 // interrupted save left is settled (SettleForReading), else the files that
-// save committed (CommittedFilesOf).
+// save committed (CommittedFilesOf). Where neither can be read, a list
+// keeps them: `error` names it and says why (Unfinished, ForeignSave or
+// Mixed).
 struct FilesToRead {
     std::optional<std::vector<std::string>> files;   // none: neither can be read
     bool committed = false;                          // what the stopped save committed
-    FileError error;                                 // why none: what the list met, else settling
-    int code = 0;                                    // the system's error settling met (EIO if none)
+    FileError error;                                 // why none
     std::vector<std::string> midway;                 // the files that save left midway
 };
 
@@ -479,13 +475,9 @@ FilesToRead SettledElseCommitted(DataSetLock& lock, DataSetLock::State state, co
                                  std::vector<FileSetNote>& notes)
 {
     FilesToRead read;
-    if (FileError settle; !SettleForReading(lock, state, paths, ops, host, wait, &settle, notes)) {
-        read.code = errno != 0 ? errno : EIO;
-        FileError why;
-        read.files = CommittedFilesOf(paths, &read.midway, &why, &notes);
+    if (!SettleForReading(lock, state, paths, ops, host, wait, notes)) {
+        read.files = CommittedFilesOf(paths, &read.midway, &read.error, &notes);
         read.committed = read.files.has_value();
-        if (!read.files)
-            read.error = why.kind != FileError::Kind::None ? why : settle;
         return read;
     }
     read.files = paths;
@@ -511,11 +503,6 @@ std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const
                                                         services.LockWait(), notes);
         if (!toRead.files) {
             error = toRead.error;
-            if (error.kind != FileError::Kind::ForeignSave && error.kind != FileError::Kind::Mixed)
-                error.kind = FileError::Kind::Unfinished;
-            // A list that blocks says why it does.
-            if (error.code == 0 && error.file.empty())
-                error.code = toRead.code;
             return;
         }
         bytes = services.Files().Read(toRead.files->front(), maxBytes, &error);
@@ -597,7 +584,7 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
             if (!toRead.files) {
                 problem.kind = DataFileProblem::Kind::MidSave;
                 problem.file = toRead.error;
-                problem.code = problem.file.code != 0 ? problem.file.code : toRead.code;
+                problem.code = problem.file.code;
                 problem.midway = std::move(toRead.midway);
                 return;
             }
