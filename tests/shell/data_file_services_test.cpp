@@ -1122,6 +1122,8 @@ TEST_F(SharedSchoolTest, AStoppedSaveWhoseTemporaryIsGoneIsNeverReadHalfReplaced
         ASSERT_EQ(r.host.messages.size(), 1u);
         for (const std::string& named : {data, settings, temp, list})
             EXPECT_NE(r.host.messages[0].find(named), std::string::npos) << named << "\n" << r.host.messages[0];
+        // The files the stopped save left midway, named together.
+        EXPECT_NE(r.host.messages[0].find(data + ", " + settings), std::string::npos) << r.host.messages[0];
         EXPECT_EQ(r.m->DataLoaded, 0);
         EXPECT_EQ(Entries(folder), stopped);
         EXPECT_EQ(PairIn(folder), mixed);
