@@ -477,7 +477,8 @@ FilesToRead SettledElseCommitted(DataSetLock& lock, DataSetLock::State state, co
     FilesToRead read;
     if (!SettleForReading(lock, state, paths, ops, host, wait, notes)) {
         read.files = CommittedFilesOf(paths, &read.midway, &read.error, &notes);
-        read.committed = read.files.has_value();
+        // Where no list names a temporary, the files themselves.
+        read.committed = read.files && *read.files != paths;
         return read;
     }
     read.files = paths;

@@ -883,6 +883,17 @@ TEST_F(DataFileTest, UnreadableOrRefusedFilesLeaveTheModelAndTheCurrentFile)
     EXPECT_EQ(host.messages[0], "Imposible abrir archivo.\n" + Path("nothing.dat") + ": el archivo no existe.");
     EXPECT_EQ(DataFileImage(m), before);
     EXPECT_EQ(services.currentDataFile, Path("school.dat"));
+    // The same through its folder typed in another case, which names a
+    // folder that exists: no file, never a save left half done.
+    std::string folder = dir.filename().string();
+    std::transform(folder.begin(), folder.end(), folder.begin(), [](unsigned char c) { return std::toupper(c); });
+    ASSERT_NE(folder, dir.filename().string());
+    const std::string otherCase = (dir.parent_path() / folder / "nothing.dat").string();
+    host.messages.clear();
+    EXPECT_EQ(Leer(m, otherCase), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Imposible abrir archivo.\n" + otherCase + ": el archivo no existe.");
+    EXPECT_EQ(DataFileImage(m), before);
 
     // A refused file does not become the current data file either.
     WriteFile(Path("bad.dat"), "ZENTAS-VT.00E 1");
