@@ -619,7 +619,7 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
 
     int line = 0;
     for (const int32_t k : sessions)
-        if (line < fit.sessions && FillCell(cell, k, d, line, h, f) == 1)
+        if (line < fit.sessions && FillCell(cell, k, d, line, h, f, SessionLineEnding(fit, line)) == 1)
             ++line;
     // A line of text across the box fits its width as a session's elements
     // do: a smaller font, then cut with an ellipsis.
@@ -641,7 +641,7 @@ void OverviewReport::DrawCell(int page, int d, int h, int f, int* need)
     Emit(cell);
 }
 
-int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int h, int f)
+int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int h, int f, std::string_view ending)
 {
     (void)f;
     if (line < 0 || line >= static_cast<int>(cell.lineBoxes.size()))
@@ -686,6 +686,9 @@ int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int
     if (FillOverviewCell(m_, view, session, day, line, h, captions) != 1)
         return -2;
     const double right = cell.box.left + cell.box.width, bottom = cell.box.top + cell.box.height;
+    // The texts first, then each fitted to its box; an ending after the
+    // text of the element furthest right, else across the line.
+    std::vector<double> rights(labels.size(), -1);
     for (int e = 0; e <= elementsUsed_ && e < static_cast<int>(labels.size()); ++e) {
         if (!CodeInUse(layout_.CellCodes[static_cast<size_t>(e)]))
             continue;
@@ -695,8 +698,22 @@ int OverviewReport::FillCell(Cell& cell, int32_t session, int day, int line, int
         l.on = true;
         l.colour = sel_.PrintInColour && !layout_.Draft && subject ? static_cast<uint32_t>(subject->COLORFUENT) : kBlack;
         l.text = captions[static_cast<size_t>(e)];
-        FitText(measure_, ScaledFont(layout_.CellFonts[static_cast<size_t>(e)], cell.scale), l.width, l.text,
-                l.font);
+        if (!l.text.empty() && l.width > 0)
+            rights[static_cast<size_t>(e)] = l.left + l.width;
+    }
+    const int takes = ending.empty() ? -1 : ElementTakingEnding(rights);
+    for (int e = 0; e <= elementsUsed_ && e < static_cast<int>(labels.size()); ++e) {
+        ReportLabel& l = labels[static_cast<size_t>(e)];
+        if (l.on)
+            FitText(measure_, ScaledFont(layout_.CellFonts[static_cast<size_t>(e)], cell.scale), l.width, l.text,
+                    l.font, e == takes ? ending : std::string_view());
+    }
+    if (!ending.empty() && takes < 0) {
+        ReportLabel& across = cell.texts[static_cast<size_t>(line)];
+        across.text = std::string(ending.substr(1));
+        FitText(measure_, ScaledFont(layout_.OtherFont, cell.scale), across.width, across.text, across.font);
+        across.colour = kBlack;
+        across.on = true;
     }
     return 1;
 }

@@ -126,7 +126,8 @@ private:
     bool SecondFrameBusy(int day, int h) const;
     // `need` set: only raises it to the lines the cell holds.
     void DrawCell(int page, int day, int h, int f, int* need = nullptr);
-    int FillCell(Cell& cell, int32_t session, int day, int line, int h, int f);
+    // `ending` follows the line's text (the mark beside a lone session).
+    int FillCell(Cell& cell, int32_t session, int day, int line, int h, int f, std::string_view ending = {});
     void Emit(const Cell& cell);
 
     Model& m_;

@@ -74,6 +74,35 @@ CellLineShape CellLineShapeOf(const CellLayout& layout, TextMeasure& measure)
     return shape;
 }
 
+namespace {
+
+// The height of a session's line and of a line of text at the smallest
+// readable size, closed up to their boxes and texts.
+struct TightLines {
+    double session = 1, text = 1;
+};
+
+TightLines TightLinesOf(const CellLineShape& shape)
+{
+    const double floor = FloorScale(shape.largestFont);
+    const double least = std::max(1, shape.lineHeight) * floor;
+    const double band = std::max(0.0, shape.elementsBottom - shape.elementsTop);
+    TightLines tight;
+    tight.session = std::clamp(std::max(band * floor, shape.floorTextHeight), 1.0, least);
+    tight.text = std::clamp(shape.textLineHeight, 1.0, tight.session);
+    return tight;
+}
+
+} // namespace
+
+double LeastInnerForSessions(int sessions, int texts, const CellLineShape& shape)
+{
+    if (sessions <= 0)
+        return 0;
+    const TightLines tight = TightLinesOf(shape);
+    return sessions * tight.session + (texts > 0 ? tight.text : 0);
+}
+
 double CellLineFit::Top(int line) const
 {
     return line <= sessions ? line * pitch : sessions * pitch + (line - sessions) * textPitch;
@@ -105,8 +134,8 @@ CellLineFit FitCellLines(int sessions, int texts, double inner, const CellLineSh
     // boxes and of its text, not the layout's space around them; a line of
     // text the height of its text.
     const double band = std::max(0.0, shape.elementsBottom - shape.elementsTop);
-    const double tight = std::clamp(std::max(band * floor, shape.floorTextHeight), 1.0, least);
-    const double textTight = std::clamp(shape.textLineHeight, 1.0, tight);
+    const TightLines closed = TightLinesOf(shape);
+    const double tight = closed.session, textTight = closed.text;
     fit.scale = fit.textScale = floor;
     auto fits = [&](int s, int t, int marks) { return s * tight + (t + marks) * textTight <= inner + 1e-9; };
     auto most = [&](double room, double pitch) { return std::max(0, static_cast<int>(std::floor(room / pitch + 1e-9))); };
@@ -135,6 +164,11 @@ CellLineFit FitCellLines(int sessions, int texts, double inner, const CellLineSh
         const int textLines = texts > 0 ? 1 : 0;
         fit.sessions = std::min(sessions - 1, most(inner - (textLines + 1) * textTight, tight));
         fit.markOwnLine = textLines == 0 || fits(fit.sessions, 1, 1);
+        if (textLines == 0 && fit.sessions == 0 && fits(1, 0, 0)) {
+            // Room for one session and no more: it prints, the mark beside it.
+            fit.sessions = 1;
+            fit.markOwnLine = false;
+        }
         fit.hidden = sessions - fit.sessions;
         if (texts > 0) {
             const double left = inner - fit.sessions * tight - (fit.markOwnLine ? textTight : 0);
@@ -158,6 +192,22 @@ std::string TextLineEnding(const CellLineFit& fit, int t)
     if (fit.hidden > 0 && !fit.markOwnLine)
         ending += " " + HiddenLinesMark(fit.hidden);
     return ending;
+}
+
+std::string SessionLineEnding(const CellLineFit& fit, int line)
+{
+    if (fit.hidden > 0 && !fit.markOwnLine && fit.texts == 0 && line + 1 == fit.sessions)
+        return " " + HiddenLinesMark(fit.hidden);
+    return {};
+}
+
+int ElementTakingEnding(const std::vector<double>& rights)
+{
+    int chosen = -1;
+    for (size_t e = 0; e < rights.size(); ++e)
+        if (rights[e] >= 0 && (chosen < 0 || rights[e] > rights[static_cast<size_t>(chosen)]))
+            chosen = static_cast<int>(e);
+    return chosen;
 }
 
 std::string MarkLine(const CellLineFit& fit)

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/cell_layout.h"
 
@@ -75,7 +76,10 @@ CellLineShape CellLineShapeOf(const CellLayout& layout, TextMeasure& measure);
 // the cell's text is printed before the mark (its first line at least,
 // beside the mark when no line is left for the mark alone), a text whose
 // lines do not all fit ends its last printed line with an ellipsis, and a
-// cell without sessions never shows the mark.
+// cell without sessions never shows the mark. A cell without a text that
+// has room for one session's line, and not for a line of the mark below
+// it, prints that session with the mark beside it; only a cell lower than
+// a session's line shows the mark alone.
 struct CellLineFit {
     double pitch = 0;                     // pixels from one session line to the next
     double textPitch = 0;                 // pixels from one line of text to the next
@@ -86,7 +90,8 @@ struct CellLineFit {
     int texts = 0;                        // lines of the cell text drawn
     int hidden = 0;                       // sessions left out, 0 when all show
     bool textCut = false;                 // lines of the text left out
-    bool markOwnLine = true;              // false: the mark follows the last line of text
+    bool markOwnLine = true;              // false: the mark follows the last line of text, or the
+                                          // session's line where the cell has room for one line alone
     // The lines drawn, the mark's own line included.
     int Lines() const { return sessions + texts + (hidden > 0 && markOwnLine ? 1 : 0); }
     // Pixels from the top of the first line to the top of line `line`.
@@ -95,10 +100,24 @@ struct CellLineFit {
 // `sessions` session lines and `texts` lines of text to place in `inner`
 // pixels.
 CellLineFit FitCellLines(int sessions, int texts, double inner, const CellLineShape& shape);
+// The least `inner` in which FitCellLines prints all `sessions` session
+// lines (and the first line of the cell text after them when the cell has
+// `texts` lines of it): any lower and sessions are left out. 0 for a cell
+// without sessions, which leaves none out.
+double LeastInnerForSessions(int sessions, int texts, const CellLineShape& shape);
 // What follows line `t` of the cell text as `fit` prints it (FitText's
 // ending): the ellipsis on its last line when lines are left out, and the
 // mark beside it when the mark has no line of its own.
 std::string TextLineEnding(const CellLineFit& fit, int t);
+// What follows session line `line` as `fit` prints it: the mark, after a
+// blank, when the mark has no line of its own and no text follows; empty
+// otherwise. It goes after the text of the line's element that reaches
+// furthest right (ElementTakingEnding), across the line when none has one.
+std::string SessionLineEnding(const CellLineFit& fit, int line);
+// Of a line's elements, by the right edge of each box (negative: an element
+// without a text), the one an ending follows: the furthest right, the first
+// of equals; -1 when none has a text.
+int ElementTakingEnding(const std::vector<double>& rights);
 // The mark of the sessions `fit` leaves out, on a line of its own after
 // the text; empty when it has none.
 std::string MarkLine(const CellLineFit& fit);

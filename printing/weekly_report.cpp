@@ -780,6 +780,11 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
     BuildDaySessionTable(m_, Table(), resourceIndex_, day, true, dt);
     ctx.durationMinutes = DurationMinutes(session, day, row, dt);
     const double bottom = cellBox.top + cellBox.height, right = cellBox.left + cellBox.width;
+    // The texts first, then each fitted to its box; the mark of the
+    // sessions a cell leaves out, where it follows this line, after the
+    // text of the element furthest right, else across the line.
+    std::vector<double> rights(static_cast<size_t>(elementsUsed_ + 1), -1);
+    std::vector<bool> shown(static_cast<size_t>(elementsUsed_ + 1), false);
     for (int e = 0; e <= elementsUsed_; ++e) {
         const CellElement element = ElementOfCode(layout_.CellCodes[static_cast<size_t>(e)]);
         if (!CodeInUse(layout_.CellCodes[static_cast<size_t>(e)]))
@@ -790,8 +795,24 @@ int WeeklyReport::FillReportCell(int32_t session, int day, int line, int row)
         lab.on = true;
         lab.colour = colour ? static_cast<uint32_t>(subject->COLORFUENT) : kBlack;
         lab.text = ElementText(element, ctx).value_or("");
+        shown[static_cast<size_t>(e)] = true;
+        if (!lab.text.empty() && lab.width > 0)
+            rights[static_cast<size_t>(e)] = lab.left + lab.width;
+    }
+    const int ending = lineEnding_.empty() ? -1 : ElementTakingEnding(rights);
+    for (int e = 0; e <= elementsUsed_; ++e) {
+        if (!shown[static_cast<size_t>(e)])
+            continue;
+        ReportLabel& lab = labels_[static_cast<size_t>(LineLabel(frame, day, row, line, e))];
         FitText(measure_, ScaledFont(layout_.CellFonts[static_cast<size_t>(e)], lineScale_), lab.width, lab.text,
-                lab.font);
+                lab.font, e == ending ? std::string_view(lineEnding_) : std::string_view());
+    }
+    if (!lineEnding_.empty() && ending < 0) {
+        ReportLabel& across = labels_[static_cast<size_t>(LineLabel(frame, day, row, line, 10))];
+        across.on = true;
+        across.colour = kBlack;
+        across.text = lineEnding_.substr(1);
+        FitText(measure_, ScaledFont(layout_.OtherFont, lineScale_), across.width, across.text, across.font);
     }
     return 1;
 }
@@ -878,8 +899,10 @@ void WeeklyReport::GrowRows()
     // A cell whose lines need more height than its rows give asks for the
     // difference below its last row; rows ending at one height share the
     // largest ask, and every row below moves down by what was given above it.
+    // Of its ask, the part without which the cell would leave sessions out
+    // (its lines closed up at the smallest readable size) comes first.
     const int lineHeight = std::max(1, layout_.LineHeight);
-    std::map<int, int> asks;
+    std::map<int, int> asks, needs;
     for (int f = 0; f < TimeFrames; ++f) {
         if (!laid_[f])
             continue;
@@ -890,23 +913,33 @@ void WeeklyReport::GrowRows()
                     continue;
                 const int top = rowTop_[f][r], bottom = rowTop_[f][plan.lastRow] + rowHeight_[f][plan.lastRow];
                 const int want = plan.Lines() * lineHeight + 4 - (bottom - top);
-                if (want > 0)
-                    asks[bottom] = std::max(asks[bottom], want);
+                if (want <= 0)
+                    continue;
+                asks[bottom] = std::max(asks[bottom], want);
+                const double least = LeastInnerForSessions(static_cast<int>(plan.sessions.size()),
+                                                           static_cast<int>(plan.texts.size()), lineShape_);
+                const int need = std::min(want, static_cast<int>(std::ceil(least - 1e-9)) + 4 - (bottom - top));
+                if (need > 0)
+                    needs[bottom] = std::max(needs[bottom], need);
             }
     }
-    int total = 0;
+    int total = 0, totalNeed = 0;
     for (const auto& a : asks)
         total += a.second;
+    for (const auto& n : needs)
+        totalNeed += n.second;
     if (total == 0)
         return;
     // As far as the page goes. Past it, the rows that no cell of this
     // timetable takes give up their height, down to a line at the smallest
-    // readable size, to the crowded ones (with one time frame laid out);
-    // past that the cells share their lines.
-    const double room = std::max(0.0, static_cast<double>(UsablePageHeight(layout_)) - bandHeight_);
+    // readable size, to the crowded ones (with one time frame laid out).
+    // Where that is not enough for a cell to print every session, the rows
+    // also take the band's own space under the grid; past that the cells
+    // share their lines.
+    const double pageRoom = std::max(0.0, static_cast<double>(UsablePageHeight(layout_)) - bandHeight_);
     std::map<int, int> gives;
     int given = 0;
-    if (total > room && laid_[0] != laid_[1]) {
+    if (total > pageRoom && laid_[0] != laid_[1]) {
         const int f = laid_[0] ? 0 : 1;
         std::array<bool, PeriodRowsPerFrame> taken{};
         for (int d = 0; d < std::clamp(m_.Days, 1, MaxDays); ++d)
@@ -926,7 +959,7 @@ void WeeklyReport::GrowRows()
             }
         // Shared in proportion to what each row can give, the pixels the
         // shares leave over one by one.
-        const int need = std::min(spareTotal, static_cast<int>(std::ceil(total - room)));
+        const int need = std::min(spareTotal, static_cast<int>(std::ceil(total - pageRoom)));
         for (const auto& [at, pixels] : spare) {
             gives[at] = static_cast<int>(static_cast<double>(pixels) * need / spareTotal);
             given += gives[at];
@@ -937,11 +970,55 @@ void WeeklyReport::GrowRows()
                 ++given;
             }
     }
-    if (total > room + given) {
+    double room = pageRoom + given;
+    if (total > room) {
+        if (totalNeed > room) {
+            const int f0 = laid_[0] ? 0 : 1;
+            int gridBottom = rowTop_[f0][firstRow_];
+            for (int f = 0; f < TimeFrames; ++f)
+                for (int r = firstRow_; r <= lastRow_ && laid_[f]; r += step_)
+                    if (rowTop_[f][r] >= 0 && rowHeight_[f][r] >= 0)
+                        gridBottom = std::max(gridBottom, rowTop_[f][r] + rowHeight_[f][r]);
+            // Down to the band's bottom, as far as it is on the page, as
+            // the cell boxes stand in whole pixels.
+            const double bottom = std::floor(std::min<double>(bandHeight_, UsablePageHeight(layout_)));
+            const double underGrid =
+                std::max(0.0, bottom - (Trunc(gridTop_) + gridBottom - rowTop_[f0][firstRow_]));
+            room += std::min(underGrid, totalNeed - room);
+        }
+        // What every cell needs to leave no session out first, then the
+        // rest of the asks in proportion. Where not every cell can have
+        // what it needs, the smallest needs are met whole first (of equal
+        // ones, the higher on the page), so that as many cells as can
+        // leave nothing out; the needs left share what remains in
+        // proportion.
         int granted = 0;
-        for (auto& a : asks) {
-            a.second = static_cast<int>(a.second * (room + given) / total);
-            granted += a.second;
+        if (totalNeed >= room) {
+            std::vector<std::pair<int, int>> order;   // need, bottom
+            for (const auto& [at, need] : needs)
+                order.emplace_back(need, at);
+            std::sort(order.begin(), order.end());
+            int left = static_cast<int>(std::floor(room));
+            for (auto& [at, pixels] : asks)
+                pixels = 0;
+            size_t met = 0;
+            for (; met < order.size() && order[met].first <= left; ++met) {
+                asks[order[met].second] = order[met].first;
+                left -= order[met].first;
+            }
+            int unmet = 0;
+            for (size_t i = met; i < order.size(); ++i)
+                unmet += order[i].first;
+            for (size_t i = met; i < order.size() && unmet > 0; ++i)
+                asks[order[i].second] = static_cast<int>(static_cast<double>(order[i].first) * left / unmet);
+            for (const auto& a : asks)
+                granted += a.second;
+        } else {
+            for (auto& [at, pixels] : asks) {
+                const int need = needs.count(at) ? needs[at] : 0;
+                pixels = need + static_cast<int>((pixels - need) * (room - totalNeed) / (total - totalNeed));
+                granted += pixels;
+            }
         }
         total = granted;
     }
@@ -967,7 +1044,9 @@ void WeeklyReport::GrowRows()
             rowTop_[f][r] = top + below(top);
             rowHeight_[f][r] = bottom + below(bottom) - rowTop_[f][r];
         }
-    bandHeight_ += total - given;
+    // The band grows down the page; what the rows took past it was the
+    // band's own space under the grid.
+    bandHeight_ += std::clamp<double>(total - given, 0.0, pageRoom);
     if (hoursBackground_ >= 0)
         labels_[static_cast<size_t>(hoursBackground_)].height += total - given;
 }
@@ -1121,9 +1200,11 @@ void WeeklyReport::FillCell(int d, int r, int f)
     for (const int32_t k : plan.sessions) {
         if (L >= fit.sessions)
             break;
+        lineEnding_ = SessionLineEnding(fit, L);
         if (FillReportCell(k, d, L, r) == 1)
             ++L;
     }
+    lineEnding_.clear();
     // A line of text across the cell fits its width as a session's
     // elements do: a smaller font, then cut with an ellipsis.
     auto wholeLine = [&](int line, std::string text, std::string_view ending) {

@@ -10,8 +10,10 @@
 // is longer than the page holds at the layout's size. A cell prints every
 // session it holds, identical lines once: its rows grow as far as the page
 // allows, taking the height of the rows that no cell of the timetable uses
-// when the page has no more, then its lines share it in smaller fonts, and
-// past the readable size "+n" says how many are left out. A sub-band below
+// when the page has no more, and the page's height left under the grid
+// before any session is left out; then its lines share it in smaller fonts,
+// and past the readable size "+n" says how many are left out (beside the
+// one session a cell has room for). A sub-band below
 // a timetable prints the note of the resource and the list of its
 // subjects.
 //
@@ -300,9 +302,11 @@ private:
     std::vector<CellPlan> plans_;         // [f][d][r]
     CellPlan& PlanAt(int f, int d, int r);
     CellLineShape lineShape_;
-    // The cell being filled: its lines' scale and count.
+    // The cell being filled: its lines' scale and count, and what follows
+    // the line being filled (the mark beside a lone session's line).
     double lineScale_ = 1;
     int cellLines_ = 0;
+    std::string lineEnding_;
 
     // Per timetable. The timetables printed so far in the run (the number
     // its header shows), where the selection's counter counts every row.

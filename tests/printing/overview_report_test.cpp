@@ -391,6 +391,17 @@ TEST(OverviewCells, ACellHoldsEverySessionItHasEachLineOnce)
     const std::vector<std::string> marked = {"FRA", "2A", "FRA", "2B", "+2"};
     EXPECT_EQ(TextsIn(low, ColumnX(low, 0, 0, 0)), marked);
     EXPECT_EQ(TextsIn(low, ColumnX(low, 0, 0, low.ColumnOf(3, 4))), marked);
+
+    // A row of one line: its first session, the mark beside it.
+    layout.LineCount = 1;
+    layout.PaperHeight = static_cast<float>((o.HeaderBandHeight() + 3 + layout.LineHeight + 4) * 25.4 / 96 +
+                                            layout.MarginTop + layout.MarginBottom);
+    OverviewReport lowest = f.Make(ViewAllTeachers, layout, 100000);
+    lowest.BeginColumnPage();
+    ASSERT_TRUE(lowest.DetailBeforePrint(0, 0));
+    const std::vector<std::string> beside = {"FRA", "2A +3"};
+    EXPECT_EQ(TextsIn(lowest, ColumnX(lowest, 0, 0, 0)), beside);
+    EXPECT_EQ(TextsIn(lowest, ColumnX(lowest, 0, 0, lowest.ColumnOf(3, 4))), beside);
 }
 
 TEST(OverviewHeader, TwoTimeFramesHaveTwoRowsOfPeriodsAndMaroonBoxes)

@@ -718,16 +718,100 @@ TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
     }
 }
 
+// The longest week (7 days of 20 periods) in the layout of two text rows a
+// session ("Modelo 4"), for a group whose every period is taken, Monday's
+// third by a connection of two sessions (REL in room R1, VAL in R2);
+// upright and on its side, with the day a settings file gives (from 08:00,
+// a break of half an hour after the third period) and without one (from
+// 00:00). The rows share the page and a single session's line would be
+// higher than its row: the connection's cell takes the height the page
+// leaves under the grid first, and prints both sessions in its box; or,
+// where the page has no height left for that, its first session and "+1"
+// (beside it, or below where there is room), never the mark alone, the
+// grid then reaching the page's bottom. With a connection in every period
+// of Monday the page has not height enough for all of them.
+TEST(WeeklyReportCells, ACrowdedCellTakesThePagesFreeHeightBeforeItLeavesASessionOut)
+{
+    const std::vector<std::string> both = {"REL", "R1", "VAL", "R2"};
+    for (const bool landscape : {false, true})
+        for (const bool settings : {false, true})
+            for (const bool everyPeriod : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << (landscape ? "landscape" : "upright")
+                                                  << (settings ? ", with" : ", without") << " a settings file"
+                                                  << (everyPeriod ? ", a connection in every period" : ""));
+                WeeklyFixture f(7, 20);
+                for (int r = 0; r < 40; r += 2) {
+                    PeriodRow& row = f.s.m.PeriodTexts[0][r];
+                    row.startMinutes = (settings ? 480 : 0) + (r / 2) * 60 + (settings && r >= 6 ? 30 : 0);
+                    row.durationMinutes = 60;
+                }
+                const int32_t group = f.s.Group("1A", "A");
+                for (int d = 0; d < 7; ++d)
+                    for (int p = 0; p < 20; ++p) {
+                        const std::string name = "S" + std::to_string(d) + "_" + std::to_string(p);
+                        if (d == 0 && (everyPeriod || p == 2)) {
+                            std::vector<test::SchoolBuilder::Member> ring;
+                            for (const char* subject : {"REL", "VAL"})
+                                ring.push_back({f.s.b.Assignment(subject, group, f.s.b.Teacher((name + subject).c_str()),
+                                                                 f.s.b.Room(subject[0] == 'R' ? "R1" : "R2"))});
+                            ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Ring(ring), p * 2), 1);
+                        } else {
+                            f.s.Place(f.s.b.Assignment(name.c_str(), group, f.s.b.Teacher(("T" + name).c_str()), kNone),
+                                      d * 40 + p * 2);
+                        }
+                    }
+                CellLayout& layout = *LayoutAt(f.s.layouts, ViewGroup, 3);
+                layout.Orientation = landscape ? 1 : 0;
+                layout.PaperWidth = landscape ? 297 : 210;
+                layout.PaperHeight = landscape ? 210 : 297;
+                WeeklyReport w = f.Make(2, layout);
+                w.BuildTimetableGrid();
+                w.BeginRun();
+                TimetableBreak brk;
+                ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Group)[static_cast<size_t>(group)], brk));
+                const int page = UsablePageHeight(layout);
+                EXPECT_LE(w.BandHeight(), page);
+                double lowest = 0;
+                for (int d = 0; d < 7; ++d) {
+                    const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, d, 38))];
+                    lowest = std::max(lowest, box.top + box.height);
+                }
+                EXPECT_LE(lowest, w.BandHeight());
+                bool marked = false;
+                for (const int p : everyPeriod ? std::vector<int>{0, 2, 19} : std::vector<int>{2}) {
+                    SCOPED_TRACE(p);
+                    const std::vector<std::string> lines = CellLines(w, 0, p * 2);
+                    if (lines != both) {
+                        EXPECT_TRUE(lines == (std::vector<std::string>{"REL +1", "R1"}) ||
+                                    lines == (std::vector<std::string>{"REL", "R1", "+1"}))
+                            << ::testing::PrintToString(lines);
+                        marked = true;
+                    }
+                }
+                if (marked) {
+                    EXPECT_GE(lowest, std::min<double>(w.BandHeight(), page) - 1);
+                }
+            }
+}
+
 // A page without room to grow, and no row free to give way: the lines
 // share the cell in smaller fonts, down to the readable size; past it, "+n"
 // takes the last line's place.
 TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
 {
     CrowdedCells c;
-    // Every period of the teacher's Tuesday is taken.
-    const int32_t latin = c.s.b.Assignment("LAT", c.s.Group("3A", "A"), c.teacher, kNone);
-    for (int p = 0; p < c.s.m.Periods; ++p)
-        c.s.Place(latin, c.s.m.Periods * 2 + p * 2);
+    // Every period of the teacher's Tuesday is taken, by five groups at
+    // once: no row is free to give way, and what the band keeps under its
+    // grid is far less than every row needs to print all its sessions.
+    std::vector<int32_t> latin;
+    for (const char* g : {"3A", "3B", "3C", "3D", "3E"})
+        latin.push_back(c.s.b.Assignment("LAT", c.s.Group(g, g + 1), c.teacher, kNone));
+    for (int p = 0; p < c.s.m.Periods; ++p) {
+        std::vector<test::SchoolBuilder::Member> ring;
+        for (const int32_t line : latin)
+            ring.push_back({line});
+        ASSERT_EQ(PlaceRing(c.s.m, c.s.b.Ring(ring), c.s.m.Periods * 2 + p * 2), 1);
+    }
     // A cell text of two lines in both crowded cells, for the cases that
     // have it.
     auto cellTexts = [&c](bool on) {
@@ -831,6 +915,13 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
         {&whole, 4, 0, 57.6, 14.4, 14.4, 0, 4, 0, 0, false, true, 4},    // 6 of 10 points exactly
         {&whole, 5, 0, 57.6, 14.4, 9, 0, 3, 0, 2, false, true, 4},       // past it: three lines and "+2"
         {&whole, 3, 0, 10, 14.4, 9, 0, 0, 0, 3, false, true, 1},         // not even one line: the mark alone
+        // Room for one session: with the mark's line below it exactly; a
+        // little short of that, the mark beside it, down to the session's
+        // own height exactly; past it, the mark alone.
+        {&whole, 3, 0, 23.4, 14.4, 9, 0, 1, 0, 2, false, true, 2},
+        {&whole, 3, 0, 23.3, 14.4, 9, 0, 1, 0, 2, false, false, 1},
+        {&whole, 3, 0, 14.4, 14.4, 9, 0, 1, 0, 2, false, false, 1},
+        {&whole, 3, 0, 14.3, 14.4, 9, 0, 0, 0, 3, false, true, 1},
         {&whole, 0, 0, 48, 24, 24, 0, 0, 0, 0, false, true, 0},
         {&boxes, 4, 0, 57.6, 14.4, 14.4, 0, 4, 0, 0, false, true, 4},    // 6 points with the layout's space around the boxes
         {&boxes, 5, 0, 60, 12, 12, -1.2, 5, 0, 0, false, true, 5},       // half of that space is left, shared as the layout does
@@ -870,6 +961,12 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
         EXPECT_EQ(fit.textCut, c.cut);
         EXPECT_EQ(fit.markOwnLine, c.markOwnLine);
         EXPECT_EQ(fit.Lines(), c.lines);
+        // The mark without a line of its own and without a text ends the
+        // last session's line; no other line has an ending.
+        for (int l = 0; l < fit.sessions; ++l) {
+            const bool beside = !c.markOwnLine && c.drawnTexts == 0 && l + 1 == fit.sessions;
+            EXPECT_EQ(SessionLineEnding(fit, l), beside ? " +" + std::to_string(c.hidden) : "") << l;
+        }
         // Every line drawn is inside the cell.
         if (fit.Lines() > 0 && c.lines > 1) {
             const double last = fit.Lines() - 1 < fit.sessions ? fit.pitch : fit.textPitch;
