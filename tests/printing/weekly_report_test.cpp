@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/time_frames.h"
 #include "printing/printing_fixture.h"
 #include "printing/report_rows.h"
 #include "printing/weekly_report.h"
@@ -645,20 +647,24 @@ TEST(WeeklyReportCells, ACellHoldsEverySessionItHasEachLineOnce)
 // smallest readable size), which print every line at the layout's size.
 // Crowded cells that need more than the free rows can give take all they
 // can give, and every free row still keeps its line of the smallest
-// readable size. With a session in every period of a day no row is free:
-// the crowded lines share their cells instead. The band never passes the
-// page.
+// readable size, in the layout's lines of 24 pixels and in lines of 30
+// (a line of 18 pixels at that size). With a session in every period of a
+// day no row is free: the crowded lines share their cells instead. The
+// band never passes the page.
 TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
 {
     struct Case {
         const char* what;
         int subjects;       // at once in each crowded cell
         bool everyPeriod;   // a session in every period of Tuesday
+        int lineHeight;
     };
     const Case cases[] = {
-        {"free rows", 5, false},
-        {"more than the free rows can give", 20, false},
-        {"no free row", 5, true},
+        {"free rows", 5, false, 24},
+        {"more than the free rows can give", 20, false, 24},
+        {"no free row", 5, true, 24},
+        {"free rows, lines of 30 pixels", 5, false, 30},
+        {"more than the free rows can give, lines of 30 pixels", 20, false, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -682,6 +688,7 @@ TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
                 f.s.Place(line, 40 + p * 2);
         }
         CellLayout& layout = *LayoutAt(f.s.layouts, ViewGroup, 0);
+        layout.LineHeight = c.lineHeight;
         WeeklyReport w = f.Make(2, layout);
         w.BuildTimetableGrid();
         const int page = UsablePageHeight(layout);
@@ -704,10 +711,11 @@ TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
             const ReportShape& box = w.Shapes()[static_cast<size_t>(w.CellBox(0, day, row))];
             EXPECT_LE(box.top + box.height, w.BandHeight());
         }
-        // A free row keeps a line of 6 points (24 x 6 / 10, and 4 of border),
-        // and a line of its text; cells that need more than all take that
-        // much from each.
-        const int least = std::max(static_cast<int>(std::ceil(24 * 0.6)) + 4, w.LeastRowHeight());
+        // A free row keeps a line of 6 points (the line's height x 6 / 10,
+        // and 4 of border), and a line of its text; cells that need more
+        // than all take that much from each.
+        const int least = std::max(static_cast<int>(std::ceil(c.lineHeight * 0.6)) + 4, w.LeastRowHeight());
+        ASSERT_EQ(least, c.lineHeight == 24 ? w.LeastRowHeight() : 22);
         for (int r = 2; r < 38 && !c.everyPeriod; r += 2) {
             if (allShown) {
                 EXPECT_GE(w.RowHeight(0, r), least) << r;
@@ -716,6 +724,107 @@ TEST(WeeklyReportCells, TheRowsThatNoCellTakesGiveWayToACrowdedCell)
             }
         }
     }
+}
+
+// A row raised to hold a crowded cell moves the rows after it down by what
+// it grew, and the rows above it not at all: their places follow their
+// times. The group's crowded periods, Monday's first and Thursday's third,
+// last ten minutes (laid out a line high) and each is followed by a break of
+// half an hour: the break is as tall as its time on the page as laid out,
+// and stays so when the row grows for its five subjects.
+TEST(WeeklyReportCells, ARaisedRowMovesTheRowsAfterItDownAndTheBreakAfterItKeepsItsTime)
+{
+    CrowdedCells c;
+    const int starts[6] = {480, 520, 580, 620, 680, 740}, lengths[6] = {10, 60, 10, 60, 60, 60};
+    for (int p = 0; p < 6; ++p) {
+        c.s.m.PeriodTexts[0][p * 2].startMinutes = starts[p];
+        c.s.m.PeriodTexts[0][p * 2].durationMinutes = lengths[p];
+    }
+    CellLayout& layout = *LayoutAt(c.s.layouts, ViewGroup, 0);
+    WeeklyReport w = c.Make(2, layout);
+    w.BuildTimetableGrid();
+    const double breakPixels = 30 * w.PixelsPerMinute();
+    auto breakAfter = [&](int row) { return w.RowTop(0, row + 2) - (w.RowTop(0, row) + w.RowHeight(0, row)); };
+    for (const int row : {0, 4}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(w.RowHeight(0, row), layout.LineHeight);
+        EXPECT_NEAR(breakAfter(row), breakPixels, 1);
+    }
+    std::array<int, 6> laidTop{}, laidBreak{};
+    for (int p = 0; p < 6; ++p)
+        laidTop[static_cast<size_t>(p)] = w.RowTop(0, p * 2);
+    laidBreak[0] = breakAfter(0);
+    laidBreak[2] = breakAfter(4);
+
+    w.BeginRun();
+    TimetableBreak brk;
+    ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(c.s.m, ResourceKind::Group)[static_cast<size_t>(c.group)], brk));
+    const int grown0 = w.RowHeight(0, 0) - layout.LineHeight, grown2 = w.RowHeight(0, 4) - layout.LineHeight;
+    ASSERT_GE(w.RowHeight(0, 0), 5 * layout.LineHeight + 4);
+    ASSERT_GE(w.RowHeight(0, 4), 5 * layout.LineHeight + 4);
+    EXPECT_EQ(breakAfter(0), laidBreak[0]);
+    EXPECT_EQ(breakAfter(4), laidBreak[2]);
+    EXPECT_EQ(w.RowTop(0, 0), laidTop[0]);
+    for (int p = 1; p < 6; ++p)
+        EXPECT_EQ(w.RowTop(0, p * 2), laidTop[static_cast<size_t>(p)] + grown0 + (p > 2 ? grown2 : 0)) << p;
+}
+
+// Two time bands, the second five minutes after the first, share the page
+// of the longest week (7 days of 20 periods, A4 on its side). The third
+// period of each band lasts 28 minutes, a line at the layout's scale and
+// less than a line at the page's: each is raised to a line at its own time,
+// and what lies below its bottom moves down; the other band's row that
+// starts beside it prints at its own time, as far from it as the bands'
+// rows of the second period are from each other. The same for a teacher's
+// crowded cell in the first band's fifth period: its row grows, the second
+// band's row beside it keeps its place, and the rows below both move down.
+TEST(WeeklyReportGeometry, RowsOfTheOtherBandBesideARaisedRowPrintAtTheirOwnTimes)
+{
+    WeeklyFixture f(7, 20);
+    f.s.m.UsarBandas = 1;
+    f.s.m.TimeFrameUsed = {1, 1};
+    for (int r = 0; r < 40; r += 2) {
+        PeriodRow& first = f.s.m.PeriodTexts[0][r];
+        first.startMinutes = 480 + (r / 2) * 60 - (r > 4 ? 32 : 0);
+        first.durationMinutes = r == 4 ? 28 : 60;
+        f.s.m.PeriodTexts[1][r] = first;
+        f.s.m.PeriodTexts[1][r].startMinutes += 5;
+    }
+    ComputeFrameOverlap(f.s.m);
+    const int32_t teacher = f.s.b.Teacher("FRA");
+    std::vector<test::SchoolBuilder::Member> french;
+    for (const char* g : {"2A", "2B", "2C", "2D"})
+        french.push_back({f.s.b.Assignment("FRA", f.s.Group(g, g + 1), teacher, kNone)});
+    ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Ring(french), 8), 1);
+    CellLayout& layout = *LayoutAt(f.s.layouts, ViewTeacher, 0);
+    layout.PaperWidth = 297;
+    layout.PaperHeight = 210;
+    WeeklyReport w = f.Make(1, layout);
+    w.BuildTimetableGrid();
+    ASSERT_LE(w.BandHeight(), UsablePageHeight(layout));   // the rows share the page
+    const int apart = w.RowTop(1, 2) - w.RowTop(0, 2);
+    ASSERT_GE(apart, 0);
+    ASSERT_LT(apart, w.LeastRowHeight() / 2);
+    for (const int band : {0, 1})
+        EXPECT_EQ(w.RowHeight(band, 4), w.LeastRowHeight()) << band;
+    EXPECT_NEAR(w.RowTop(1, 4) - w.RowTop(0, 4), apart, 1);
+    for (const int band : {0, 1})
+        EXPECT_GE(w.RowTop(band, 6), w.RowTop(band, 4) + w.RowHeight(band, 4)) << band;
+
+    int laidTop[2][40];
+    for (const int band : {0, 1})
+        for (int r = 0; r < 40; r += 2)
+            laidTop[band][r] = w.RowTop(band, r);
+    w.BeginRun();
+    TimetableBreak brk;
+    ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Teacher)[static_cast<size_t>(teacher)], brk));
+    const int grown = w.RowTop(0, 10) - laidTop[0][10];
+    ASSERT_GT(grown, 0);
+    EXPECT_EQ(w.RowTop(0, 8), laidTop[0][8]);
+    EXPECT_EQ(w.RowTop(1, 8), laidTop[1][8]);
+    for (const int band : {0, 1})
+        for (int r = 10; r < 40; r += 2)
+            EXPECT_EQ(w.RowTop(band, r), laidTop[band][r] + grown) << band << " " << r;
 }
 
 // The longest week (7 days of 20 periods) in the layout of two text rows a
