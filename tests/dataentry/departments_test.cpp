@@ -39,6 +39,7 @@
 #include "model/lookup.h"
 #include "model/session_plans.h"
 #include "platform/file_steps.h"
+#include "platform/link_target.h"
 #include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
 #include "platform/processes.h"
@@ -2136,27 +2137,39 @@ TEST_F(ExchangeTest, WhereNoLockCanBeHadTheUserIsToldOnce)
     EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
 }
 
-// Something else in the place of the folder's lock file (a link) is never
-// followed nor changed: the export goes on unlocked and says what stands
-// there.
+// A link in the place of the folder's lock file, to a file or to nothing,
+// is never followed: its target is neither opened, locked nor changed, and
+// one that names no file is not made. The export goes on unlocked and says
+// what stands there, once for each folder.
 TEST_F(ExchangeTest, ALinkInTheLockFilePlaceIsNamedAndNotFollowed)
 {
     Department();
-    fs::create_directories(Exchange());
-    const std::string target = other.File("suyo");
+    const std::string target = other.File("suyo"), nothing = other.File("nada");
     dbf::testing::WriteAll(target, "suyo");
-    fs::create_symlink(target, DepartExchangeLockPath(Exchange()));
-    ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
-    ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_NE(host.shown[0].find(DepartExchangeLockPath(Exchange()) + ": es un enlace simbólico, que no se sigue."),
-              std::string::npos)
-        << host.shown[0];
-    EXPECT_TRUE(fs::is_symlink(DepartExchangeLockPath(Exchange())));
-    EXPECT_EQ(dbf::testing::ReadAll(target), "suyo");
-    if (fs::exists("/proc/self/fdinfo")) {
-        EXPECT_TRUE(zw::testing::LocksOn(target).empty());
+    const std::string second = other.File("otra");
+    for (const auto& [folder, to] : {std::pair{Exchange(), target}, std::pair{second, nothing}}) {
+        SCOPED_TRACE(to);
+        dm->SetDatabaseFolder(dm->DatabaseDepart, folder);
+        fs::create_directories(folder);
+        const std::string lockFile = DepartExchangeLockPath(folder);
+        fs::create_symlink(to, lockFile);
+        host.shown.clear();
+        zw::testing::LinkTargetWatch watch(lockFile, to);
+        EXPECT_TRUE(watch.Watching());
+        ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+        ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+        {
+            const HeldDepartExchangeFolder held(folder, host);
+            EXPECT_FALSE(held.busy());
+        }
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_NE(host.shown[0].find(lockFile + ": es un enlace simbólico, que no se sigue."), std::string::npos)
+            << host.shown[0];
+        EXPECT_EQ(watch.Reached(), "");
+        EXPECT_TRUE(fs::is_symlink(lockFile));
     }
+    EXPECT_EQ(dbf::testing::ReadAll(target), "suyo");
+    EXPECT_FALSE(fs::exists(nothing));
 }
 
 // Exports in several processes at once: none takes another's staging
