@@ -2598,7 +2598,15 @@ TEST_F(ExchangeTest, AnImportWithoutDataSaysSo)
 // deep as the system allows (room left for the longest name of the
 // program's own in them).
 struct ExchangeMessagesTest : ExchangeTest, ::testing::WithParamInterface<size_t> {
-    StatusHost told;
+    // The status line and the messages; a wait's painting calls onPaint.
+    struct PaintingHost : StatusHost {
+        std::function<void()> onPaint;
+        void PaintWhileWaiting() override
+        {
+            if (onPaint)
+                onPaint();
+        }
+    } told;
     std::string chosen;
     void SetUp() override
     {
@@ -2643,14 +2651,25 @@ TEST_P(ExchangeMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              return {{Shown(), {folder, lockFile + ": es una carpeta."},
                       "una importación puede leer tablas de exportaciones distintas."}};
          }},
-        {"SEsperaCarpetaDepart SCarpetaDepartOcupada",
+        {"SEsperaCarpetaDepart",
          [&]() -> std::vector<NamedMessage> {
+             // Another program holds the folder, and lets go as the wait
+             // first paints the windows.
              FolderHolder holder([this] { return Exchange(); });
              EXPECT_EQ(holder.Take(), "held");
-             const dbf::Result r = WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::milliseconds(30));
-             EXPECT_EQ(holder.Release(), "released");
-             return {{told.status.empty() ? std::string() : told.status.front(), {folder}, folder + " . . ."},
-                     {Cp1252ToUtf8(r.message()), {folder},
+             bool released = false;
+             told.onPaint = [&] {
+                 if (!released)
+                     released = holder.Release() == "released";
+             };
+             EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::minutes(1)));
+             told.onPaint = nullptr;
+             EXPECT_TRUE(released);
+             return {{told.status.empty() ? std::string() : told.status.front(), {folder}, folder + " . . ."}};
+         }},
+        {"SCarpetaDepartOcupada",
+         [&]() -> std::vector<NamedMessage> {
+             return {{Cp1252ToUtf8(ExchangeFolderBusy(told, folder).message()), {folder},
                       folder + ". Inténtelo de nuevo cuando termine."}};
          }},
         {"SErrExpDepart SErrEscribirDepart SErrNoArchivoDepart",

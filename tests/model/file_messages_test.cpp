@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,13 @@ public:
         return IDOK;
     }
     void ShowStatus(std::string_view text) override { status.push_back(Cp1252ToUtf8(text)); }
+    // Called as a wait for another program's lock paints the windows.
+    std::function<void()> onPaint;
+    void PaintWhileWaiting() override
+    {
+        if (onPaint)
+            onPaint();
+    }
 };
 
 class Services : public DataFileServices {
@@ -101,6 +109,7 @@ struct FileMessagesTest : ::testing::TestWithParam<size_t> {
         services.settings = "ajustes";
         host.messages.clear();
         host.status.clear();
+        host.onPaint = nullptr;
         services.ops = nullptr;
         services.wait = milliseconds(0);
     }
@@ -375,24 +384,29 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              return {{shown, {school, lockFile + ": es una carpeta."},
                       "(los datos de uno con los ajustes de otro)."}};
          }},
-        {"SEsperaGuardando SCausaOtroGuardando",
+        {"SEsperaGuardando SEsperaLeyendo",
          [&]() -> std::vector<NamedMessage> {
-             zw::testing::LockHeldElsewhere saving(data);
-             EXPECT_TRUE(saving.Held());
-             services.wait = milliseconds(40);
-             EXPECT_EQ(SaveDataFile(m, data), 0);
-             const std::string wait = host.status.empty() ? std::string() : host.status.front();
-             return {{wait, {name}, name + " . . ."},
-                     {Shown(), {data}, data + ": otro programa está guardando este horario."}};
+             // Another program saves, then reads, and lets go as the wait
+             // first paints the windows.
+             std::vector<NamedMessage> lines;
+             for (const auto mode : {DataSetLock::Mode::Write, DataSetLock::Mode::Read}) {
+                 auto other = std::make_unique<zw::testing::LockHeldElsewhere>(data, mode);
+                 EXPECT_TRUE(other->Held());
+                 host.onPaint = [&] { other.reset(); };
+                 host.status.clear();
+                 services.wait = milliseconds(60000);
+                 EXPECT_EQ(SaveDataFile(m, data), 1);
+                 lines.push_back({host.status.empty() ? std::string() : host.status.front(), {name},
+                                  (mode == DataSetLock::Mode::Write ? "guardar el horario " : "leer el horario ")
+                                      + name + " . . ."});
+             }
+             host.onPaint = nullptr;
+             return lines;
          }},
-        {"SEsperaLeyendo",
+        {"SCausaOtroGuardando",
          [&]() -> std::vector<NamedMessage> {
-             zw::testing::LockHeldElsewhere reading(data, DataSetLock::Mode::Read);
-             EXPECT_TRUE(reading.Held());
-             services.wait = milliseconds(40);
-             EXPECT_EQ(SaveDataFile(m, data), 0);
-             const std::string wait = host.status.empty() ? std::string() : host.status.front();
-             return {{wait, {name}, "termine de leer el horario " + name + " . . ."}};
+             data_file_internal::ShowSaveFailed(m, data, {FileError::Kind::BusyWriting, EWOULDBLOCK});
+             return {{Shown(), {data}, data + ": otro programa está guardando este horario."}};
          }},
         // ---- Another program's save since ----------------------------------------------------
         {"SOtroGuardado SArchivoGuardadoPor SArchivoGuardadoEl SArchivoQuitado",
