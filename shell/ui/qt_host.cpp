@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "platform/codepage.h"
 
 namespace zw {
@@ -72,7 +74,8 @@ private:
             return;
         // Room for the window's frame and title bar, whatever the window
         // manager draws.
-        const int most = screen->availableGeometry().height() * 17 / 20;
+        const QRect room = screen->availableGeometry();
+        const int most = room.height() * 17 / 20;
         if (height() <= most)
             return;
         auto* grid = qobject_cast<QGridLayout*>(layout());
@@ -91,7 +94,7 @@ private:
         label->setWordWrap(true);
         area->setWidget(label);
         grid->addWidget(area, row, column, rows, columns);
-        setFixedSize(width() + area->verticalScrollBar()->sizeHint().width(), most);
+        setFixedSize(std::min(width() + area->verticalScrollBar()->sizeHint().width(), room.width()), most);
     }
 
     const AnswerTexts& answers_;
