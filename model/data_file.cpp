@@ -126,7 +126,7 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
                                 "cambiar o quitar sus propios archivos: puede hacerlo él, o quien administre la carpeta",
                                 Utf8ToCp1252(error.other), Utf8ToCp1252(UserNameOf(error.owner.value_or(0))));
     case FileError::Kind::Mixed:
-        // The list to remove first: a long path leaves it in the message.
+        // The list to remove first: what the user must do, then why.
         return FormattedMessage(host, "SCausaMezcla",
                                 "quite la lista %s para usar los archivos de este horario como están: son de dos "
                                 "guardados, pues el de esa lista quedó a medias tras reemplazar parte de ellos, y %s",
@@ -489,8 +489,8 @@ std::string DataFileRefusalText(Host& host, const std::string& utf8Path, const D
         std::string files;
         for (const std::string& f : p.midway)
             files += (files.empty() ? "" : ", ") + Utf8ToCp1252(f);
-        // A list that blocks is named first, so that a long path leaves
-        // the file to remove in the message.
+        // A list that blocks is named first: the file to remove, then
+        // why.
         const std::string cause =
             p.file.file.empty() ? FileCauseText(host, FileError{FileError::Kind::System, p.code, {}}, false)
                                 : FileCauseText(host, p.file, false);
@@ -512,10 +512,7 @@ std::string DataFileRefusalText(Host& host, const std::string& utf8Path, const D
         break;
     }
     }
-    std::string text = head + "\n" + detail;
-    if (text.size() > MessageMaxLength)
-        text.resize(MessageMaxLength);
-    return text;
+    return head + "\n" + detail;
 }
 
 // ---- Writing -------------------------------------------------------------------------------

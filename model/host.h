@@ -105,7 +105,8 @@ std::string DefaultMessageText(std::string_view utf8Default);
 
 // MessageText with `args` put into its printf conversions. The translated
 // text serves as the format only when its conversions are those of the
-// default; otherwise the default is formatted. At most 499 characters.
+// default; otherwise the default is formatted. The text is at most 499
+// characters; the values put into it are whole, however long.
 template <typename... Args>
 std::string FormattedMessage(Host& host, std::string_view key, std::string_view utf8Default, const Args&... args)
 {

@@ -221,10 +221,7 @@ std::string RefusalText(Host& host, const Problem& p)
                                   static_cast<int>(p.a), static_cast<int>(p.b));
         break;
     }
-    std::string text = head + "\n" + detail;
-    if (text.size() > MessageMaxLength)
-        text.resize(MessageMaxLength);
-    return text;
+    return head + "\n" + detail;
 }
 
 void ShowRefusal(Model& m, const Problem& p)

@@ -163,12 +163,21 @@ uint64_t UnsignedValue(int64_t v, const std::string& length)
     return u;
 }
 
+// Appends one value as `conversion` prints it, whole: a file name of the
+// deepest folder comes out entire, whatever room a message's text has.
 void AppendFormatted(std::string& out, const char* conversion, auto value)
 {
-    char buf[MessageBufferSize];
-    const int n = std::snprintf(buf, sizeof buf, conversion, value);
-    if (n > 0)
-        out.append(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
+    char small[MessageBufferSize];
+    const int n = std::snprintf(small, sizeof small, conversion, value);
+    if (n <= 0)
+        return;
+    if (static_cast<size_t>(n) < sizeof small) {
+        out.append(small, static_cast<size_t>(n));
+        return;
+    }
+    std::vector<char> large(static_cast<size_t>(n) + 1);
+    if (std::snprintf(large.data(), large.size(), conversion, value) == n)
+        out.append(large.data(), static_cast<size_t>(n));
 }
 
 } // namespace
@@ -271,8 +280,6 @@ std::optional<std::string> FormatPrintf(std::string_view format, std::span<const
     if (next != args.size())
         return std::nullopt;
     literal(format.size());
-    if (out.size() > MessageMaxLength)
-        out.resize(MessageMaxLength);
     return out;
 }
 
@@ -284,7 +291,7 @@ std::string FormatMessageText(std::string_view translated, std::string_view fall
             return *s;
     if (auto s = FormatPrintf(fallback, args))
         return *s;
-    return std::string(fallback.substr(0, MessageMaxLength));
+    return std::string(fallback);
 }
 
 } // namespace zw

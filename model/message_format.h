@@ -4,6 +4,11 @@
 // with each backslash-n of a language file turned into a line break) and the
 // printf-style formatting of a message with its values.
 //
+// Only a message's own text is bounded by the buffer; the values it is
+// formatted with (file names of any folder depth, other messages put into
+// it) come out whole, so that a message never ends inside a name or a
+// sentence.
+//
 // A translated message comes from a language file that the user can edit, so
 // it is used as a format only when its conversions are those of the Spanish
 // default written in the source; otherwise the default is formatted instead.
@@ -60,12 +65,12 @@ bool SameConversions(std::string_view format, std::string_view reference);
 // Formats `format` with `args`. Nothing when the format is not valid (an
 // unknown conversion, "%n", a positional argument, a width or precision
 // above 499) or the values do not fit its conversions (wrong kind, too few,
-// too many). The result is cut to 499 characters.
+// too many). Every value is put in whole, however long the result.
 std::optional<std::string> FormatPrintf(std::string_view format, std::span<const FormatArg> args);
 
 // The formatted message: `translated` when its conversions match those of
 // `fallback` and it formats with `args`, else `fallback` formatted, else
-// `fallback` as it stands. At most 499 characters.
+// `fallback` as it stands. The values are whole (see FormatPrintf).
 std::string FormatMessageText(std::string_view translated, std::string_view fallback,
                               std::span<const FormatArg> args);
 

@@ -3,10 +3,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "platform/codepage.h"
 
@@ -49,8 +56,47 @@ protected:
         if (event->type() == QEvent::LanguageChange)
             QMetaObject::invokeMethod(this, [this] { NameAnswers(); }, Qt::QueuedConnection);
     }
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);   // sized to its whole text
+        FitOnScreen();
+    }
 
 private:
+    // A text taller than the screen (the names of files deep in folders)
+    // is shown whole in a box of the screen's height, the text scrolled
+    // within it, so that neither its end nor the buttons fall off the
+    // screen.
+    void FitOnScreen()
+    {
+        const QScreen* screen = this->screen();
+        if (!screen)
+            return;
+        // Room for the window's frame and title bar, whatever the window
+        // manager draws.
+        const QRect room = screen->availableGeometry();
+        const int most = room.height() * 17 / 20;
+        if (height() <= most)
+            return;
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const int index = grid && label ? grid->indexOf(label) : -1;
+        if (index < 0)
+            return;
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        grid->removeWidget(label);
+        auto* area = new QScrollArea(this);
+        area->setObjectName(QStringLiteral("TextoMensaje"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setWidgetResizable(true);
+        label->setWordWrap(true);
+        area->setWidget(label);
+        grid->addWidget(area, row, column, rows, columns);
+        setFixedSize(std::min(width() + area->verticalScrollBar()->sizeHint().width(), room.width()), most);
+    }
+
     const AnswerTexts& answers_;
 };
 
@@ -147,7 +193,13 @@ void QtHost::ShowStatus(std::string_view text)
 {
     if (!statusBar_)
         return;
-    statusBar_->showMessage(FromCp1252(text));
+    // A line longer than the bar (a file deep in folders) is read whole on
+    // the bar's tip.
+    const QString line = FromCp1252(text);
+    statusBar_->setToolTip(statusBar_->fontMetrics().horizontalAdvance(line) > statusBar_->contentsRect().width()
+                               ? line
+                               : QString());
+    statusBar_->showMessage(line);
     // Painted at once: the text shows while the work it names (a save, a
     // wait for another program's lock) keeps the window's thread busy.
     if (statusBar_->isVisible())

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
@@ -38,10 +39,12 @@
 #include "model/lookup.h"
 #include "model/session_plans.h"
 #include "platform/file_steps.h"
+#include "platform/link_target.h"
 #include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
 #include "platform/processes.h"
 #include "platform/staging.h"
+#include "platform/whole_names.h"
 
 namespace zw::test {
 namespace {
@@ -2134,27 +2137,39 @@ TEST_F(ExchangeTest, WhereNoLockCanBeHadTheUserIsToldOnce)
     EXPECT_EQ(host.shown, (std::vector<std::string>{"Proceso terminado"}));
 }
 
-// Something else in the place of the folder's lock file (a link) is never
-// followed nor changed: the export goes on unlocked and says what stands
-// there.
+// A link in the place of the folder's lock file, to a file or to nothing,
+// is never followed: its target is neither opened, locked nor changed, and
+// one that names no file is not made. The export goes on unlocked and says
+// what stands there, once for each folder.
 TEST_F(ExchangeTest, ALinkInTheLockFilePlaceIsNamedAndNotFollowed)
 {
     Department();
-    fs::create_directories(Exchange());
-    const std::string target = other.File("suyo");
+    const std::string target = other.File("suyo"), nothing = other.File("nada");
     dbf::testing::WriteAll(target, "suyo");
-    fs::create_symlink(target, DepartExchangeLockPath(Exchange()));
-    ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
-    ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_NE(host.shown[0].find(DepartExchangeLockPath(Exchange()) + ": es un enlace simbólico, que no se sigue."),
-              std::string::npos)
-        << host.shown[0];
-    EXPECT_TRUE(fs::is_symlink(DepartExchangeLockPath(Exchange())));
-    EXPECT_EQ(dbf::testing::ReadAll(target), "suyo");
-    if (fs::exists("/proc/self/fdinfo")) {
-        EXPECT_TRUE(zw::testing::LocksOn(target).empty());
+    const std::string second = other.File("otra");
+    for (const auto& [folder, to] : {std::pair{Exchange(), target}, std::pair{second, nothing}}) {
+        SCOPED_TRACE(to);
+        dm->SetDatabaseFolder(dm->DatabaseDepart, folder);
+        fs::create_directories(folder);
+        const std::string lockFile = DepartExchangeLockPath(folder);
+        fs::create_symlink(to, lockFile);
+        host.shown.clear();
+        zw::testing::LinkTargetWatch watch(lockFile, to);
+        EXPECT_TRUE(watch.Watching());
+        ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+        ASSERT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+        {
+            const HeldDepartExchangeFolder held(folder, host);
+            EXPECT_FALSE(held.busy());
+        }
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_NE(host.shown[0].find(lockFile + ": es un enlace simbólico, que no se sigue."), std::string::npos)
+            << host.shown[0];
+        EXPECT_EQ(watch.Reached(), "");
+        EXPECT_TRUE(fs::is_symlink(lockFile));
     }
+    EXPECT_EQ(dbf::testing::ReadAll(target), "suyo");
+    EXPECT_FALSE(fs::exists(nothing));
 }
 
 // Exports in several processes at once: none takes another's staging
@@ -2576,6 +2591,180 @@ TEST_F(ExchangeTest, AnImportWithoutDataSaysSo)
     EXPECT_NE(host.shown[0].find("Profe"), std::string::npos) << host.shown[0];
     EXPECT_TRUE(m.DepartmentLines == lines);
 }
+
+// ---- The exchange folder's messages name its files whole -------------------------------------
+
+// The exchange folder and a folder the user chooses, 200 bytes deep and as
+// deep as the system allows (room left for the longest name of the
+// program's own in them).
+struct ExchangeMessagesTest : ExchangeTest, ::testing::WithParamInterface<size_t> {
+    // The status line and the messages; a wait's painting calls onPaint.
+    struct PaintingHost : StatusHost {
+        std::function<void()> onPaint;
+        void PaintWhileWaiting() override
+        {
+            if (onPaint)
+                onPaint();
+        }
+    } told;
+    std::string chosen;
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        dm->SetDatabaseFolder(dm->DatabaseDepart,
+                              zw::testing::DeepFolder(fs::path(other.path()) / "intercambio", GetParam()));
+        chosen = zw::testing::DeepFolder(fs::path(other.path()) / "elegida", GetParam());
+        ASSERT_EQ(Exchange().size(), GetParam());
+    }
+    // The one message shown.
+    std::string Shown()
+    {
+        EXPECT_EQ(told.shown.size(), 1u) << ::testing::PrintToString(told.shown);
+        return told.shown.empty() ? std::string() : told.shown.front();
+    }
+};
+
+// Every message of the exchange folder that names a file, one row each (how
+// to bring it about, or its text made with the arguments its road gives
+// it): each file named whole, each message ending as its own text ends.
+TEST_P(ExchangeMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
+{
+    using zw::testing::NamedMessage;
+    Department();
+    m.host = &told;
+    dview.folder = chosen;
+    planning->BExportarDepartClick();
+    ASSERT_EQ(told.shown, std::vector<std::string>{"Proceso terminado"});
+    const std::string folder = Exchange(), lockFile = DepartExchangeLockPath(Exchange());
+    const std::string profe = folder + "/Profe.dbf";
+    struct Row {
+        const char* key;
+        std::function<std::vector<NamedMessage>()> told;
+    };
+    const Row rows[] = {
+        {"SSinBloqueoCarpetaDepart",
+         [&]() -> std::vector<NamedMessage> {
+             fs::remove(lockFile);
+             fs::create_directory(lockFile);
+             EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT"));
+             fs::remove(lockFile);
+             return {{Shown(), {folder, lockFile + ": es una carpeta."},
+                      "una importación puede leer tablas de exportaciones distintas."}};
+         }},
+        {"SEsperaCarpetaDepart",
+         [&]() -> std::vector<NamedMessage> {
+             // Another program holds the folder, and lets go as the wait
+             // first paints the windows.
+             FolderHolder holder([this] { return Exchange(); });
+             EXPECT_EQ(holder.Take(), "held");
+             bool released = false;
+             told.onPaint = [&] {
+                 if (!released)
+                     released = holder.Release() == "released";
+             };
+             EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT", nullptr, std::chrono::minutes(1)));
+             told.onPaint = nullptr;
+             EXPECT_TRUE(released);
+             return {{told.status.empty() ? std::string() : told.status.front(), {folder}, folder + " . . ."}};
+         }},
+        {"SCarpetaDepartOcupada",
+         [&]() -> std::vector<NamedMessage> {
+             return {{Cp1252ToUtf8(ExchangeFolderBusy(told, folder).message()), {folder},
+                      folder + ". Inténtelo de nuevo cuando termine."}};
+         }},
+        {"SErrExpDepart SErrEscribirDepart SErrNoArchivoDepart",
+         [&]() -> std::vector<NamedMessage> {
+             fs::remove(profe);
+             fs::create_directory(profe);
+             planning->BExportarDepartClick();
+             fs::remove(profe);
+             return {{Shown(), {profe + ".\n"}, "Ya hay una carpeta con ese nombre."}};
+         }},
+        {"SErrNoNormalDepart",
+         [&]() -> std::vector<NamedMessage> {
+             fs::remove(profe);
+             EXPECT_EQ(::mkfifo(profe.c_str(), 0600), 0);
+             planning->BExportarDepartClick();
+             fs::remove(profe);
+             return {{Shown(), {profe + ".\n"}, "(una tubería, un dispositivo o un socket)."}};
+         }},
+        {"SErrCarpetaDepart",
+         [&]() -> std::vector<NamedMessage> {
+             // A file where a folder of the exchange folder's path must be.
+             const std::string file = chosen + "/archivo", under = file + "/Departamentos";
+             dbf::testing::WriteAll(file, "no es una carpeta");
+             dm->SetDatabaseFolder(dm->DatabaseDepart, under);
+             const dbf::Result r = WriteDepartExchangeTables(m, *dm, "MAT");
+             dm->SetDatabaseFolder(dm->DatabaseDepart, folder);
+             fs::remove(file);
+             return {{Cp1252ToUtf8(r.message()), {under + ".\n"}, "la carpeta no existe"}};
+         }},
+        {"SDepartCarpetaQueda",
+         [&]() -> std::vector<NamedMessage> {
+             // A file of the user's put into the staging folder of an
+             // export: the folder stays, named.
+             std::string stage;
+             {
+                 zw::testing::ScopedFileSteps hook([&](std::string_view step) {
+                     if (stage.empty() && step.starts_with("write the tables in ")) {
+                         stage = StagingFolders().at(0);
+                         dbf::testing::WriteAll(stage + "/notas.txt", "mías");
+                     }
+                     return 0;
+                 });
+                 EXPECT_TRUE(WriteDepartExchangeTables(m, *dm, "MAT", nullptr));
+             }
+             EXPECT_FALSE(stage.empty());
+             std::vector<LeftStaging> left{{stage, {"notas.txt"}, LeftStaging::Kind::NotWritten}};
+             fs::remove_all(stage);
+             return {{Cp1252ToUtf8(LeftStagingText(told, left)), {stage},
+                      "(notas.txt) y se deja como está. Bórrela cuando ya no los necesite."}};
+         }},
+        {"SDepartCarpetaAnteriores",
+         [&]() -> std::vector<NamedMessage> {
+             const std::string stage = folder + "/" + NewStagingName(".zw-departamento-");
+             std::vector<LeftStaging> left{{stage, {"Profe.dbf", "Profe.mdx"}, LeftStaging::Kind::Replaced}};
+             return {{Cp1252ToUtf8(LeftStagingText(told, left)), {stage, "(Profe.dbf, Profe.mdx)"},
+                      "Bórrela cuando ya no las necesite."}};
+         }},
+        {"SErrCopiaDepart",
+         [&]() -> std::vector<NamedMessage> {
+             dbf::testing::WriteAll(chosen + "/asigdeprof.dbf", "old");
+             ::chmod((chosen + "/asigdeprof.dbf").c_str(), 0444);
+             planning->BExportarDepartClick();
+             fs::remove(chosen + "/asigdeprof.dbf");
+             // The file by its name, and the system's reason.
+             return {{Shown(), {"No se han podido copiar estos archivos:\n"},
+                      "\nAsigDeProf.dbf: " + std::string(std::strerror(EACCES))}};
+         }},
+        {"SErrLeerTablaDepart",
+         [&]() -> std::vector<NamedMessage> {
+             dbf::testing::WriteAll(chosen + "/profe.dbf", "xx");
+             planning->BImportarDepartClick();
+             fs::remove(chosen + "/profe.dbf");
+             return {{Shown(), {"No se puede leer la tabla Profe.dbf.\nLa tabla " + profe},
+                      "está dañada: es demasiado corta."}};
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        told.shown.clear();
+        told.status.clear();
+        const std::vector<NamedMessage> messages = row.told();
+        EXPECT_FALSE(messages.empty());
+        for (const NamedMessage& message : messages)
+            EXPECT_TRUE(zw::testing::NamesWholeAndEndsWhole(message));
+        // The folder as the next row finds it: the new set whole.
+        told.shown.clear();
+        planning->BExportarDepartClick();
+        ASSERT_EQ(told.shown, std::vector<std::string>{"Proceso terminado"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ExchangeMessagesTest, ::testing::Values(size_t{200}, size_t{PATH_MAX - 1 - 256}),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return "Folder" + std::to_string(info.param);
+                         });
 
 } // namespace
 } // namespace zw::test

@@ -77,12 +77,26 @@ TEST(MessageFormat, FormatsOnlyMatchingTranslations)
     EXPECT_EQ(FormatMessageText("%s %s", "%s %s", "one"), "%s %s");
 }
 
-TEST(MessageFormat, ResultIsCutTo499Characters)
+// Only the text of a message is bounded; what it is formatted with comes
+// out whole: a value at the buffer's size and past it, a path as deep as the
+// system allows, a message put into another, padding that makes the result
+// longer than a buffer.
+TEST(MessageFormat, ValuesComeOutWhole)
 {
-    const std::string big(600, 'y');
-    const std::string out = FormatMessageText("%s!", "%s!", big);
-    EXPECT_EQ(out.size(), 499u);
-    EXPECT_EQ(FormatMessageText("%300s%300s", "%300s%300s", "a", "b").size(), 499u);
+    for (const size_t size : {size_t{499}, size_t{500}, size_t{501}, size_t{4095}}) {
+        const std::string value = "/" + std::string(size - 1, 'y');
+        EXPECT_EQ(FormatMessageText("%s!", "%s!", value), value + "!") << size;
+        EXPECT_EQ(FormatMessageText("[%-4s] %d", "[%-4s] %d", value, 7), "[" + value + "] 7") << size;
+    }
+    const std::string inner = FormatMessageText("falta %s", "falta %s", "/" + std::string(700, 'c'));
+    const std::string outer = FormatMessageText("%s y %s.", "%s y %s.", "/" + std::string(700, 'd'), inner);
+    EXPECT_EQ(outer, "/" + std::string(700, 'd') + " y falta /" + std::string(700, 'c') + ".");
+    EXPECT_EQ(FormatMessageText("%300s%300s", "%300s%300s", "a", "b"),
+              std::string(299, ' ') + "a" + std::string(299, ' ') + "b");
+    // A value that does not fit the default's conversions still gives the
+    // default as it stands.
+    const std::string longDefault(480, 'z');
+    EXPECT_EQ(FormatMessageText("%d", longDefault + "%d", "texto"), longDefault + "%d");
 }
 
 namespace {

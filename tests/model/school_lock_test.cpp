@@ -12,12 +12,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/data_set_lock.h"
+#include "platform/link_target.h"
 #include "platform/lock_elsewhere.h"
 #include "platform/other_user.h"
 #include "platform/processes.h"
@@ -429,21 +432,31 @@ TEST_F(SchoolLockTest, AReaderWhoMayOnlyReadTheFolderReadsUnderTheLockOrWaits)
 }
 
 // What stands in a lock file's place is named as what it is, never as one
-// of several things it might be: a link (never followed), a pipe, a socket;
-// each school is told once.
+// of several things it might be: a link (to a file, or to nothing), a
+// folder, a pipe, a socket, a device; each school is told once. A link is
+// never followed: its target is neither opened, locked nor changed, and
+// one that names no file is not made.
 TEST_F(SchoolLockTest, WhatStandsInTheLockFilePlaceIsNamedTruly)
 {
-    const std::string target = (dir / "suyo").string();
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directory(elsewhere);
+    const std::string target = (elsewhere / "suyo").string(), nothing = (elsewhere / "nada").string();
     std::ofstream(target) << "suyo";
     struct Case {
         const char* school;
         std::function<bool(const std::string&)> put;
         const char* said;
+        std::string linkTo;      // for a link: what it names
+        bool onlyRoot = false;   // only root may make it: left out elsewhere
+    };
+    const auto link = [](const std::string& to) {
+        return [to](const std::string& f) { return ::symlink(to.c_str(), f.c_str()) == 0; };
     };
     const Case cases[] = {
-        {"ENLACE.DAT", [&](const std::string& f) { return ::symlink(target.c_str(), f.c_str()) == 0; },
-         "es un enlace simbólico, que no se sigue"},
-        {"TUBERIA.DAT", [](const std::string& f) { return ::mkfifo(f.c_str(), 0600) == 0; }, "es una tubería (FIFO)"},
+        {"ENLACE.DAT", link(target), "es un enlace simbólico, que no se sigue", target},
+        {"ROTO.DAT", link(nothing), "es un enlace simbólico, que no se sigue", nothing},
+        {"CARPETA.DAT", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0; }, "es una carpeta", {}},
+        {"TUBERIA.DAT", [](const std::string& f) { return ::mkfifo(f.c_str(), 0600) == 0; }, "es una tubería (FIFO)", {}},
         {"SOCKET.DAT",
          [](const std::string& f) {
              sockaddr_un address{};
@@ -457,21 +470,39 @@ TEST_F(SchoolLockTest, WhatStandsInTheLockFilePlaceIsNamedTruly)
                  ::close(s);
              return bound;
          },
-         "es un socket"},
+         "es un socket", {}},
+        // The node of the null device, made here: a device in the place
+        // itself, not one reached through a link.
+        {"DISPOSITIVO.DAT",
+         [](const std::string& f) { return ::mknod(f.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         "es un dispositivo", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.school);
         const std::string school = (dir / c.school).string();
         const std::string lockFile = DataSetLockPath(school);
+        if (c.onlyRoot && ::geteuid() != 0)
+            continue;
         ASSERT_TRUE(c.put(lockFile));
+        std::optional<zw::testing::LinkTargetWatch> watch;
+        if (!c.linkTo.empty()) {
+            watch.emplace(lockFile, c.linkTo);
+            EXPECT_TRUE(watch->Watching());
+        }
         host.messages.clear();
         EXPECT_EQ(SaveDataFile(m, school), 1);
         EXPECT_EQ(Leer(m, school), 1);
+        EXPECT_EQ(SaveDataFile(m, school), 1);
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_NE(host.messages[0].find(lockFile + ": " + c.said + "."), std::string::npos) << host.messages[0];
+        if (watch) {
+            EXPECT_EQ(watch->Reached(), "");
+            EXPECT_TRUE(fs::is_symlink(lockFile));
+        }
     }
     std::ifstream kept(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "suyo");
+    EXPECT_FALSE(fs::exists(nothing));
 }
 
 // While a save, a read, a state's save or the states' deletion waits for

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/dbf_test_util.h"
@@ -90,6 +92,24 @@ TEST(FileStamp, TimeIsLocalAndTheOwnerNamedWhenAnotherUser)
     EXPECT_EQ(OtherOwnerOf(s).value_or(""), "4242");
     s.exists = false;
     EXPECT_FALSE(OtherOwnerOf(s).has_value());
+}
+
+// The owner of a file that another user the system knows saved (nobody,
+// who has an entry among the users) is named by that name, not by number.
+TEST(FileStamp, AnotherUserTheSystemKnowsIsNamedByName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0)
+        GTEST_SKIP() << "no user nobody here";
+    TempDir dir;
+    const std::string path = dir.File("a.dat");
+    ASSERT_TRUE(AtomicWriteFile(path, "contenido"));
+    ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const FileStamp stamp = StampOfFile(path, 100);
+    ASSERT_EQ(stamp.owner, std::optional<unsigned>(nobody->pw_uid));
+    EXPECT_EQ(OtherOwnerOf(stamp).value_or(""), "nobody");
 }
 
 } // namespace

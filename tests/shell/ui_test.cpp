@@ -14,6 +14,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "qt_app.h"
 #include "shell/app_state.h"
 #include "shell/ui/caption.h"
@@ -359,6 +363,73 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
             EXPECT_EQ(no, "&No");
         }
     }
+}
+
+// A message that names files deep in folders, taller than the screen (a
+// path near the deepest the system allows, named four times): the box fits
+// the screen with its buttons, and holds the whole text, scrolled within
+// it. A message that fits is shown as it is.
+TEST(MessageBoxes, AMessageTallerThanTheScreenIsShownWholeWithinIt)
+{
+    zw::testing::QtApp();
+    std::string path;
+    while (path.size() < 3800)
+        path += "/Centro-Pe\xF1" "alara-horarios";
+    const std::string tall = "Imposible abrir archivo.\n" + path + "/A.DAT, " + path + "/A.CFG, " + path
+                             + "/A.DAT.lista~, " + path + "/A.CFG.tmp~ no se leen.";
+    for (const std::string& text : {tall, std::string("Archivo incompatible.\n/centro/A.DAT no se lee.")}) {
+        SCOPED_TRACE(text.size());
+        QString shown, label;
+        bool scrolled = false, wholeInside = false;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && box->isVisible();
+            }, 10000));
+            QApplication::processEvents();
+            shown = box->text();
+            const QRect screen = box->screen()->availableGeometry();
+            const auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(text, nullptr);
+            label = text->text();
+            scrolled = box->findChild<QScrollArea*>() != nullptr;
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            ASSERT_NE(ok, nullptr);
+            // The box within the screen, its button within the box, and the
+            // text given all the height its width needs.
+            wholeInside = box->height() <= screen.height() && box->width() <= screen.width()
+                          && box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size()))
+                          && text->height() >= text->heightForWidth(text->width());
+            ok->click();
+        });
+        EXPECT_EQ(ShowMessageBox(nullptr, text, "Atenci\xF3n", MessageButtons::Ok, MessageIcon::Error), IDOK);
+        const QString whole = QString::fromStdString(Cp1252ToUtf8(text));
+        EXPECT_EQ(shown, whole);
+        EXPECT_EQ(label, whole);
+        EXPECT_TRUE(wholeInside);
+        EXPECT_EQ(scrolled, text == tall);
+    }
+}
+
+// A status line longer than the bar (a save's line naming a file deep in
+// folders) is whole on the bar's tip; a line that fits needs none.
+TEST(StatusLine, ALineLongerThanTheBarIsWholeOnItsTip)
+{
+    zw::testing::QtApp();
+    QStatusBar bar;
+    bar.resize(400, 24);
+    Language none;
+    QtHost host(none, nullptr, &bar);
+    const std::string line = " - Trabajando . . .: /" + std::string(300, 'c') + "/Centro.DAT";
+    host.ShowStatus(line);
+    EXPECT_EQ(bar.currentMessage().toStdString(), line);
+    EXPECT_EQ(bar.toolTip().toStdString(), line);
+    host.ShowStatus("Horario guardado en /c/A.DAT");
+    EXPECT_EQ(bar.toolTip(), QString());
+    host.ShowStatus(line);
+    host.ShowStatus("");
+    EXPECT_EQ(bar.toolTip(), QString());
 }
 
 TEST(Fonts, RecordsMapToQtAndBack)

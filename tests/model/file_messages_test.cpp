@@ -1,0 +1,479 @@
+// Every message of the data set's files that names a file, in a school
+// folder 200 bytes deep and in one as deep as the system allows: each file
+// (and user) named whole, each message ending as its own text ends. One row
+// a message: how to bring it about, or its text made with the arguments its
+// road gives it; a new message joins the table.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/data_file.h"
+#include "model/data_file_internal.h"
+#include "model/host.h"
+#include "model/legacy_solution.h"
+#include "model/saved_states.h"
+#include "model/school_builder.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/data_set_lock.h"
+#include "platform/file_ops_steps.h"
+#include "platform/files.h"
+#include "platform/lock_elsewhere.h"
+#include "platform/other_user.h"
+#include "platform/staging.h"
+#include "platform/whole_names.h"
+
+namespace zw {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using zw::testing::NamedMessage;
+
+// Records the messages and the status lines (UTF-8) and answers every
+// question with its first button.
+class MessagesHost : public Host {
+public:
+    std::vector<std::string> messages, status;
+    int ShowMessage(std::string_view text, std::string_view, MessageButtons, MessageIcon) override
+    {
+        messages.push_back(Cp1252ToUtf8(text));
+        return IDOK;
+    }
+    void ShowStatus(std::string_view text) override { status.push_back(Cp1252ToUtf8(text)); }
+    // Called as a wait for another program's lock paints the windows.
+    std::function<void()> onPaint;
+    void PaintWhileWaiting() override
+    {
+        if (onPaint)
+            onPaint();
+    }
+};
+
+class Services : public DataFileServices {
+public:
+    milliseconds wait{0};
+    FileOps* ops = nullptr;
+    std::string settings = "ajustes";
+    milliseconds LockWait() override { return wait; }
+    std::string SettingsFileOf(const std::string& dataFile) override { return ChangeFileExt(dataFile, ".CFG"); }
+    std::string SettingsFileImage() override { return std::string("ZENTAS-VS.00E\0\r\n\0,\0A", 20) + settings; }
+    FileOps& Files() override { return ops ? *ops : FileOps::System(); }
+};
+
+// A user the system names, not this one.
+constexpr unsigned kNobody = 65534;
+
+// The depth of the deepest folder whose files the program still names: room
+// left for the longest name of a file of the program's own in it.
+constexpr size_t kDeepest = PATH_MAX - 1 - 256;
+
+struct FileMessagesTest : ::testing::TestWithParam<size_t> {
+    Model m;
+    MessagesHost host;
+    Services services;
+    fs::path base;
+    std::string folder;
+    // A school's name as long as a user may give it, an accented letter in it.
+    int stoppedSaves = 0;
+    const std::string name = "IES Peñalara - horario del curso con todos sus grupos, profesores y aulas";
+
+    void SetUp() override
+    {
+        ASSERT_EQ(AllocateModel(m), 1);
+        base = fs::temp_directory_path() / ("zw_file_messages_" + std::to_string(::getpid()) + "_"
+                                            + std::to_string(GetParam()));
+        fs::remove_all(base);
+        folder = zw::testing::DeepFolder(base, GetParam());
+        ASSERT_EQ(folder.size(), GetParam());
+        test::SchoolBuilder::Small(m);
+        m.host = &host;
+        m.dataFile = &services;
+        ASSERT_EQ(SaveDataFile(m, Data()), 1);
+        Clear();
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    void Clear()
+    {
+        services.settings = "ajustes";
+        host.messages.clear();
+        host.status.clear();
+        host.onPaint = nullptr;
+        services.ops = nullptr;
+        services.wait = milliseconds(0);
+    }
+    std::string In(const std::string& file) const { return folder + "/" + file; }
+    std::string DataName() const { return name + ".DAT"; }
+    std::string Data() const { return In(DataName()); }
+    std::string Settings() const { return In(name + ".CFG"); }
+    // The one message shown.
+    std::string Shown()
+    {
+        EXPECT_EQ(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
+        return host.messages.empty() ? std::string() : host.messages.back();
+    }
+    static std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
+
+    // The entries of the school's folder that carry the mark of `stem`.
+    std::vector<std::string> Marked(const std::string& stem) const
+    {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (IsStagingName(e.path().filename().string(), stem))
+                found.push_back(e.path().string());
+        return found;
+    }
+    // A save of a changed school stopped, as a kill would stop it, before
+    // its file step `at` (1: the first temporary written; the list renamed
+    // into place is its commit; then the files replaced one by one).
+    void StoppedSave(int at)
+    {
+        // Other bytes than any save wrote before.
+        const std::string changed = "Cambiada " + std::to_string(++stoppedSaves);
+        CopyText(m.Teachers[0].NOMBRE(), 81, changed);
+        services.settings = changed;
+        const std::string child = zw::testing::detail::InChild([&] {
+            zw::testing::StepOps stop(zw::testing::StepOps::Mode::Stop, at);
+            services.ops = &stop;
+            SaveDataFile(m, Data());
+            return std::string("not stopped");
+        });
+        ASSERT_EQ(child, "");
+        ASSERT_EQ(Marked(DataName() + ".lista~").size(), 1u);
+    }
+};
+
+// Each file named whole, each message whole: the refusals of a data file,
+// a save that fails, a stopped save that cannot be finished or read, the
+// notices of what settling a stopped save met, the lock's notice and waits,
+// the question before replacing another program's save, the status lines.
+TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
+{
+    const std::string data = Data(), settings = Settings(), school = DataName();
+    const std::string list = In(NewStagingName(school + ".lista~"));
+    const std::string temp = In(NewStagingName(name + ".CFG.tmp~"));
+    const std::string lockFile = DataSetLockPath(data);
+    const auto refusal = [&](DataFileProblem p) { return Utf8(DataFileRefusalText(host, data, p)); };
+    using Kind = DataFileProblem::Kind;
+    const auto problem = [](Kind kind, int64_t value = 0, int64_t limit = 0) {
+        DataFileProblem p;
+        p.kind = kind;
+        p.value = value;
+        p.limit = limit;
+        return p;
+    };
+    struct Row {
+        const char* key;
+        std::function<std::vector<NamedMessage>()> told;
+    };
+    const Row rows[] = {
+        // ---- A data file refused -------------------------------------------------------------
+        {"SArchivNoEsDatos",
+         [&]() -> std::vector<NamedMessage> {
+             const std::string file = In(name + " copia.DAT");
+             std::ofstream(file) << "hola";
+             EXPECT_EQ(Leer(m, file), 0);
+             return {{Shown(), {file}, file + " no es un archivo de datos de horarios."}};
+         }},
+        {"SArchivNoNormal",
+         [&]() -> std::vector<NamedMessage> {
+             const std::string file = In(name + " carpeta.DAT");
+             fs::create_directory(file);
+             EXPECT_EQ(Leer(m, file), 0);
+             return {{Shown(), {file},
+                      file + ": no es un archivo normal (es una carpeta, un dispositivo o una tubería)."}};
+         }},
+        {"SArchivNoAbre",
+         [&]() -> std::vector<NamedMessage> {
+             const std::string file = In(name + " falta.DAT");
+             EXPECT_EQ(Leer(m, file), 0);
+             return {{Shown(), {file}, file + ": el archivo no existe."}};
+         }},
+        {"SArchivFormatoDesc",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::UnknownLetter);
+             p.letter = 'Z';
+             return {{refusal(p), {data}, data + " es de un formato (Z) que este programa no lee."}};
+         }},
+        {"SArchivCabecera",
+         [&]() -> std::vector<NamedMessage> {
+             return {{refusal(problem(Kind::DamagedHeader)), {data}, "La cabecera de " + data + " no se puede leer."}};
+         }},
+        {"SArchivCuentaMal",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::BadCount, -3);
+             p.field = HGroups;
+             return {{refusal(p), {data}, data + " indica -3 grupos, un número que no es válido."}};
+         }},
+        {"SArchivCuentaMax",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::TooMany, MaxTeachers + 1, MaxTeachers);
+             p.field = HTeachers;
+             return {{refusal(p), {data},
+                      data + " indica " + std::to_string(MaxTeachers + 1) + " profesores; caben como máximo "
+                          + std::to_string(MaxTeachers) + "."}};
+         }},
+        {"SArchivCorto",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::ShortFile);
+             p.section = DataFileSection::Sessions;
+             return {{refusal(p), {data}, data + " termina antes de acabar las sesiones."}};
+         }},
+        {"SArchivConexion",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::BadConnection, 7);
+             return {{refusal(p), {data}, data + " guarda para la conexión 7 una tabla mayor de lo que puede ser."}};
+         }},
+        {"SArchivEnorme",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::TooLarge, 0, static_cast<int64_t>(MaxDataFileSize()));
+             return {{refusal(p), {data},
+                      " es mayor que el mayor archivo de datos (" + std::to_string(MaxDataFileSize()) + " bytes)."}};
+         }},
+        // ---- A stopped save that cannot be finished or read -------------------------------------
+        {"SArchivMezcla",
+         [&]() -> std::vector<NamedMessage> {
+             // Stopped with the data file replaced and the settings file not;
+             // then its temporary is taken away.
+             StoppedSave(6);
+             const std::vector<std::string> temps = Marked(name + ".CFG.tmp~");
+             EXPECT_EQ(temps.size(), 1u);
+             if (temps.size() != 1)
+                 return {};
+             fs::remove(temps[0]);
+             const std::string stoppedList = Marked(school + ".lista~")[0];
+             EXPECT_EQ(Leer(m, data), 0);
+             return {{Shown(), {data, settings, stoppedList, temps[0]},
+                      "y falta su archivo temporal " + temps[0] + "."}};
+         }},
+        {"SArchivAMediasLista SCausaListaIlegible",
+         [&]() -> std::vector<NamedMessage> {
+             // A list of this user's that no save could have written.
+             std::ofstream(list) << std::string(70000, 'x');
+             EXPECT_EQ(Leer(m, data), 0);
+             const std::string shown = Shown();
+             fs::remove(list);
+             return {{shown, {data, list}, "; quite ese archivo para seguir."}};
+         }},
+        {"SCausaListaDosVeces",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::MidSave);
+             p.file = FileError{FileError::Kind::Unfinished, 0, list};
+             p.file.other = settings;
+             return {{refusal(p), {data, list, settings},
+                      "(nombra dos veces el archivo " + settings + "); quite ese archivo para seguir."}};
+         }},
+        {"SCausaGuardadoAjeno",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::MidSave);
+             p.file = FileError{FileError::Kind::ForeignSave, EPERM, list};
+             return {{refusal(p), {data, list}, "; quite ese archivo para seguir."}};
+         }},
+        {"SArchivAMedias",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::MidSave);
+             p.code = EIO;
+             p.midway = {data, settings};
+             return {{refusal(p), {data, data + ", " + settings},
+                      ": error de lectura o escritura en el disco. No se lee nada, para no mezclar dos versiones."}};
+         }},
+        // ---- A save that fails ------------------------------------------------------------------
+        {"SErrorGuardarDatos",
+         [&]() -> std::vector<NamedMessage> {
+             const std::string file = In("no existe/" + school);
+             EXPECT_EQ(SaveDataFile(m, file), 0);
+             return {{Shown(), {file}, file + ": la carpeta no existe."}};
+         }},
+        {"SCausaMezcla",
+         [&]() -> std::vector<NamedMessage> {
+             FileError mixed{FileError::Kind::Mixed, 0, list};
+             mixed.other = temp;
+             data_file_internal::ShowSaveFailed(m, data, mixed);
+             return {{Shown(), {data, list, temp}, "y falta su archivo temporal " + temp + "."}};
+         }},
+        {"SCausaDeOtroUsuario",
+         [&]() -> std::vector<NamedMessage> {
+             FileError kept{FileError::Kind::OthersFile, EPERM};
+             kept.other = settings;
+             kept.owner = kNobody;
+             data_file_internal::ShowSaveFailed(m, data, kept);
+             return {{Shown(), {data, settings, UserNameOf(kNobody)}, "o quien administre la carpeta."}};
+         }},
+        {"SCausaGuardadoAMedias",
+         [&]() -> std::vector<NamedMessage> {
+             FileError kept{FileError::Kind::Unfinished, EPERM};
+             kept.other = settings;
+             kept.owner = kNobody;
+             data_file_internal::ShowSaveFailed(m, data, kept);
+             return {{Shown(), {data, settings, UserNameOf(kNobody)}, "o quien administre la carpeta)."}};
+         }},
+        // ---- What settling a stopped save met ---------------------------------------------------
+        {"SAvisoGuardadoDeshecho SFaltaTemporal",
+         [&]() -> std::vector<NamedMessage> {
+             // Stopped after its commit, before any file was replaced; then
+             // the data file's temporary is taken away.
+             StoppedSave(5);
+             const std::vector<std::string> temps = Marked(school + ".tmp~");
+             EXPECT_EQ(temps.size(), 1u);
+             if (temps.size() != 1)
+                 return {};
+             fs::remove(temps[0]);
+             const std::string stoppedList = Marked(school + ".lista~")[0];
+             EXPECT_EQ(Leer(m, data), 1);
+             return {{Shown(), {name, temps[0], stoppedList},
+                      "(su lista era " + stoppedList + "), y el horario queda como estaba antes."}};
+         }},
+        {"SAvisoGuardadoIncompleto",
+         [&]() -> std::vector<NamedMessage> {
+             // The same where this user may only read the folder.
+             StoppedSave(5);
+             const std::vector<std::string> temps = Marked(school + ".tmp~");
+             EXPECT_EQ(temps.size(), 1u);
+             if (temps.size() != 1)
+                 return {};
+             fs::remove(temps[0]);
+             const std::string stoppedList = Marked(school + ".lista~")[0];
+             zw::testing::ReadOnlyFolderOps readOnly;
+             services.ops = &readOnly;
+             EXPECT_EQ(Leer(m, data), 1);
+             services.ops = nullptr;
+             const std::string shown = Shown();
+             EXPECT_TRUE(SettleFileSet({data, settings}));
+             return {{shown, {name, temps[0], stoppedList},
+                      "su lista " + stoppedList + " queda en la carpeta, pues no se puede quitar."}};
+         }},
+        {"SFaltaEnLista",
+         [&]() -> std::vector<NamedMessage> {
+             FileSetNote note;
+             note.list = list;
+             note.target = settings;
+             note.undone = true;
+             TellFileSetNotes(host, data, {note});
+             return {{Shown(), {school, settings, list}, "y el horario queda como estaba antes."}};
+         }},
+        {"SAvisoListaAjena",
+         [&]() -> std::vector<NamedMessage> {
+             FileSetNote note;
+             note.kind = FileSetNote::Kind::Refused;
+             note.list = list;
+             note.owner = kNobody;
+             note.why = FileError{FileError::Kind::Unfinished, EFBIG, list};
+             TellFileSetNotes(host, data, {note});
+             return {{Shown(), {school, list, UserNameOf(kNobody)},
+                      "Esa lista solo la puede quitar su usuario o quien administre la carpeta."}};
+         }},
+        // ---- The lock ---------------------------------------------------------------------------
+        {"SSinBloqueo",
+         [&]() -> std::vector<NamedMessage> {
+             fs::remove(lockFile);
+             fs::create_directory(lockFile);
+             EXPECT_EQ(SaveDataFile(m, data), 1);
+             const std::string shown = Shown();
+             fs::remove(lockFile);
+             return {{shown, {school, lockFile + ": es una carpeta."},
+                      "(los datos de uno con los ajustes de otro)."}};
+         }},
+        {"SEsperaGuardando SEsperaLeyendo",
+         [&]() -> std::vector<NamedMessage> {
+             // Another program saves, then reads, and lets go as the wait
+             // first paints the windows.
+             std::vector<NamedMessage> lines;
+             for (const auto mode : {DataSetLock::Mode::Write, DataSetLock::Mode::Read}) {
+                 auto other = std::make_unique<zw::testing::LockHeldElsewhere>(data, mode);
+                 EXPECT_TRUE(other->Held());
+                 host.onPaint = [&] { other.reset(); };
+                 host.status.clear();
+                 services.wait = milliseconds(60000);
+                 EXPECT_EQ(SaveDataFile(m, data), 1);
+                 lines.push_back({host.status.empty() ? std::string() : host.status.front(), {name},
+                                  (mode == DataSetLock::Mode::Write ? "guardar el horario " : "leer el horario ")
+                                      + name + " . . ."});
+             }
+             host.onPaint = nullptr;
+             return lines;
+         }},
+        {"SCausaOtroGuardando",
+         [&]() -> std::vector<NamedMessage> {
+             data_file_internal::ShowSaveFailed(m, data, {FileError::Kind::BusyWriting, EWOULDBLOCK});
+             return {{Shown(), {data}, data + ": otro programa está guardando este horario."}};
+         }},
+        // ---- Another program's save since ----------------------------------------------------
+        {"SOtroGuardado SArchivoGuardadoPor SArchivoGuardadoEl SArchivoQuitado",
+         [&]() -> std::vector<NamedMessage> {
+             // Read here; then another program (another user, where the
+             // test may give a file away) saved the data file and removed
+             // the settings file.
+             EXPECT_EQ(Leer(m, data), 1);
+             EXPECT_TRUE(AtomicWriteFile(data, "otro guardado"));
+             std::vector<std::string> named{name, school + " el ", name + ".CFG, que ya no está"};
+             if (zw::testing::CanActAsOtherUsers()) {
+                 EXPECT_EQ(::chown(data.c_str(), kNobody, kNobody), 0);
+                 named.push_back("por el usuario " + UserNameOf(kNobody));
+             }
+             fs::remove(settings);
+             EXPECT_EQ(SaveDataFile(m, data), 1);
+             return {{Shown(), named, "puede guardarlos con otro nombre con 'Salvar horario como...'."}};
+         }},
+        {"SOtroGuardadoConfig",
+         [&]() -> std::vector<NamedMessage> {
+             EXPECT_TRUE(AtomicWriteFile(settings, "otros ajustes"));
+             NewerSave newer;
+             newer.files.push_back({settings, StampOfFile(settings, 1000)});
+             AskReplaceNewerSave(host, data, newer, SeenFiles::SettingsOnly);
+             return {{Shown(), {name, name + ".CFG el " + LocalTimeText(newer.files[0].now)},
+                      "la configuración no se guarda ahora: sigue aquí y se guarda con el horario."}};
+         }},
+        // ---- The status line, a saved state, an older solution file --------------------------
+        {"STrabajando SEstadoGuardado",
+         [&]() -> std::vector<NamedMessage> {
+             EXPECT_EQ(SaveDataFile(m, data), 1);
+             const std::string working = host.status.empty() ? std::string() : host.status.front();
+             host.status.clear();
+             EXPECT_EQ(SaveCurrentState(m, data), 1);
+             std::string state;
+             for (const std::string& s : host.status)
+                 if (s.starts_with("Estado"))
+                     state = s;
+             const std::string stateFile = SavedStatePath(data, 1);
+             return {{working, {data}, ": " + data}, {state, {stateFile}, stateFile}};
+         }},
+        {"SArchivNoEsSoluc",
+         [&]() -> std::vector<NamedMessage> {
+             const std::string file = In(name + ".SOL");
+             std::ofstream(file) << "hola";
+             EXPECT_EQ(ReadSolutionFile(m, file), 0);
+             return {{Shown(), {file}, file + " no es un archivo de solución."}};
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        Clear();
+        const std::vector<NamedMessage> told = row.told();
+        EXPECT_FALSE(told.empty());
+        for (const NamedMessage& message : told)
+            EXPECT_TRUE(zw::testing::NamesWholeAndEndsWhole(message));
+        // The school as the next row finds it: saved whole.
+        Clear();
+        m.FilesSeen.reset();
+        ASSERT_EQ(SaveDataFile(m, data), 1) << ::testing::PrintToString(host.messages);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FileMessagesTest, ::testing::Values(size_t{200}, kDeepest),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return "Folder" + std::to_string(info.param);
+                         });
+
+} // namespace
+} // namespace zw
