@@ -211,9 +211,12 @@ void PaintDroppingInput()
     // (QEventLoop::ExcludeUserInputEvents), the window system would keep it
     // and hand it on at the next turn that lets it in, after the wait.
     // Until nothing is pending: what the window system reads in one turn
-    // (a click from its connection) is delivered in the next.
+    // (a click from its connection) is delivered in the next. Woken first:
+    // input an earlier turn kept out (QEventLoop::ExcludeUserInputEvents)
+    // is looked at again only when the window system is told to look.
     DropInput drop;
     app->installEventFilter(&drop);
+    dispatcher->wakeUp();
     for (int turn = 0; turn < kPaintTurns && dispatcher->processEvents(QEventLoop::ExcludeSocketNotifiers); ++turn) {
     }
     app->removeEventFilter(&drop);
