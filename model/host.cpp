@@ -62,6 +62,11 @@ void ShownLockWait::Waiting(LockHolder holder)
 
 void ShownLockWait::StillWaiting()
 {
+    PaintInWait();
+}
+
+void ShownLockWait::PaintInWait()
+{
     ++paintingWaits;
     struct Done {
         ~Done() { --paintingWaits; }
@@ -74,6 +79,9 @@ void ShownLockWait::WaitOver()
     if (!shown_)
         return;
     shown_ = false;
+    // What came since the last look at the lock, still inside the wait:
+    // the user's input too is dropped, not acted on once the wait is over.
+    PaintInWait();
     host_.ShowStatus("");
     host_.SetBusy(false);
 }

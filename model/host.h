@@ -41,9 +41,10 @@ public:
     // "MEMORIA INSUFICIENTE " with the place tag, e.g. "EN NUMERAR 4".
     virtual void ShowOutOfMemory(std::string_view placeTag);
     // Called again and again while a wait for another program's lock lasts
-    // (ShownLockWait), so that the windows keep painting: what the window
-    // system and the program's timers ask is done, what the user does is
-    // kept for after the wait. Nothing by default.
+    // (ShownLockWait), and once more as it ends, so that the windows keep
+    // painting: what the window system and the program's timers ask is
+    // done, what the user does meanwhile is dropped (never acted on after
+    // the wait). Nothing by default.
     virtual void PaintWhileWaiting();
 
     // The do-nothing host every fresh model starts with.
@@ -66,8 +67,9 @@ private:
 // A wait for another program's lock, shown through the host while it lasts:
 // the busy cursor, and in panel 0 of the status line the text `line` gives
 // for what the other program does (Windows-1252); the windows keep painting
-// meanwhile (Host::PaintWhileWaiting, with InLockWait true). The line is
-// emptied and the cursor given back when the wait ends.
+// meanwhile (Host::PaintWhileWaiting, with InLockWait true), the last time
+// as the wait ends, for what came after the last look at the lock. The line
+// is emptied and the cursor given back when the wait ends.
 class ShownLockWait : public LockWaitShow {
 public:
     ShownLockWait(Host& host, std::function<std::string(LockHolder)> line);
@@ -79,6 +81,8 @@ public:
     void WaitOver() override;
 
 private:
+    void PaintInWait();
+
     Host& host_;
     std::function<std::string(LockHolder)> line_;
     bool shown_ = false;

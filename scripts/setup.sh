@@ -16,6 +16,7 @@ packages=(
   libdbd-xbase-perl   # Perl's XBase: the tests read the index files written for other programs
   python3-pyftpdlib python3-aiosmtpd python3-openssl openssl   # the loopback FTP (with AUTH TLS), SMTP and HTTPS servers of the network tests
   xvfb openbox x11-utils   # the window tests' own X server, window manager and xprop (scripts/xserver_run.sh)
+  libxcb1-dev         # the window tests send clicks and keys through the X server
   poppler-utils       # pdftotext and pdfinfo: the tests read the PDFs the reports write
   acl                 # setfacl and getfacl: the department exchange test of a shared folder
 )

@@ -20,6 +20,7 @@
 #include "shell/ui/frames.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/named_widgets.h"
+#include "shell/ui/qt_host.h"
 
 namespace zw {
 
@@ -137,7 +138,7 @@ BusyWindow::BusyWindow(QWidget& window, bool& busy) : window_(&window), busy_(bu
     busy_ = true;
     window.setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PaintDroppingInput();
 }
 
 BusyWindow::BusyWindow(QWidget& window, bool& busy, TransferWatch& watch, QWidget& cancel)
@@ -158,11 +159,14 @@ BusyWindow::BusyWindow(QWidget& window, bool& busy, TransferWatch& watch, QWidge
     }
     watch.Start();
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PaintDroppingInput();
 }
 
 BusyWindow::~BusyWindow()
 {
+    // What the user did while the window was busy is not acted on once its
+    // controls are back.
+    PaintDroppingInput();
     QApplication::restoreOverrideCursor();
     if (watch_) {
         watch_->Finish();

@@ -67,7 +67,9 @@ private:
 };
 
 // While it lives: `window` takes no input and shows the busy cursor, and
-// `busy` is set (the window refuses to close meanwhile). With a `watch`
+// `busy` is set (the window refuses to close meanwhile). The windows are
+// painted as it begins and ends, and the user's input that came before
+// either is dropped (PaintDroppingInput). With a `watch`
 // and its `cancel` control, that control alone stays enabled (the window's
 // Cancel, which should call watch.Cancel() while `busy` is set) and the
 // watch shows the transfers' progress.

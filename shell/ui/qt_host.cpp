@@ -1,6 +1,7 @@
 #include "shell/ui/qt_host.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -100,21 +101,62 @@ private:
     const AnswerTexts& answers_;
 };
 
-// While a wait paints the windows, a window's close that the window system
-// asks meanwhile (its title bar's button, the window manager's menu) is
-// refused, as the user's clicks wait: it would start a command inside the
-// wait. The user asks again once it is over.
-class RefuseCloses : public QObject {
+// While the windows only paint (a wait for another program's lock, a window
+// busy with its work), what the user does meanwhile is dropped: a mouse
+// button's press, release or double click, a move, the wheel, a key (and
+// the shortcut it would give), a context menu, text typed through an input
+// method, a touch or a pen. Kept for later, each would start a command
+// against a screen that was not current once the wait is over. A window's
+// close that the window system asks meanwhile (its title bar's button, the
+// window manager's menu) is refused as well. The user acts again once the
+// wait is over.
+class DropInput : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && qobject_cast<QWindow*>(watched)) {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (!qobject_cast<QWindow*>(watched))
+                break;
             event->ignore();
             return true;
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::NativeGesture:
+            // Accepted, so that nothing else is made of it: a key taken
+            // before the shortcuts are looked for is no shortcut, a touch
+            // or a pen no mouse's click.
+            event->accept();
+            return true;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The most turns of the event loop one paint takes, when something (a
+// timer of no interval) keeps it busy.
+constexpr int kPaintTurns = 50;
 
 // How often an action kept for after a wait looks whether the wait is over.
 constexpr int kAfterWaitMs = 50;
@@ -208,13 +250,28 @@ void QtHost::ShowStatus(std::string_view text)
 
 void QtHost::PaintWhileWaiting()
 {
+    PaintDroppingInput();
+}
+
+void PaintDroppingInput()
+{
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!app || !dispatcher)
         return;
-    RefuseCloses refuse;
-    app->installEventFilter(&refuse);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
-    app->removeEventFilter(&refuse);
+    // The user's input is let in, to be dropped: kept out of the loop
+    // (QEventLoop::ExcludeUserInputEvents), the window system would keep it
+    // and hand it on at the next turn that lets it in, after the wait.
+    // Until nothing is pending: what the window system reads in one turn
+    // (a click from its connection) is delivered in the next. Woken first:
+    // input an earlier turn kept out (QEventLoop::ExcludeUserInputEvents)
+    // is looked at again only when the window system is told to look.
+    DropInput drop;
+    app->installEventFilter(&drop);
+    dispatcher->wakeUp();
+    for (int turn = 0; turn < kPaintTurns && dispatcher->processEvents(QEventLoop::ExcludeSocketNotifiers); ++turn) {
+    }
+    app->removeEventFilter(&drop);
 }
 
 void RunOutsideLockWait(QObject* context, std::function<void()> action)

@@ -37,9 +37,7 @@ public:
                     MessageIcon icon) override;
     void ShowStatus(std::string_view text) override;
     void SetBusy(bool busy) override;
-    // The events of the window system and of the program's timers, without
-    // the user's input (kept for after the wait) and with no window closed
-    // meanwhile.
+    // PaintDroppingInput.
     void PaintWhileWaiting() override;
 
 private:
@@ -47,6 +45,13 @@ private:
     QPointer<QStatusBar> statusBar_;
     int busyDepth_ = 0;
 };
+
+// Does what the window system and the program's timers ask (the windows
+// painted), until nothing of it is pending, and drops the user's input that
+// came meanwhile (a click, a key, the wheel): it is never acted on, now or
+// later. A window's close that the window system asks meanwhile is refused.
+// For a wait (Host::PaintWhileWaiting) and a window busy with its work.
+void PaintDroppingInput();
 
 // Runs `action` now or, while a wait for another program's lock paints the
 // windows (InLockWait), once it is over: what a timer or a call queued for

@@ -319,6 +319,81 @@ TEST_F(StoreCycle, ASaveAndAnOpenTakeTurnsWithAnotherProgramOnTheLocalCopy)
     EXPECT_TRUE(ProgramTempsOf(local).empty());
 }
 
+// What a wait for another program's lock shows: the status line's texts
+// (UTF-8, "" when emptied), the busy cursor, and the paints of the windows,
+// each telling whether it was inside the wait.
+struct WaitingHost : testing::RecordingHost {
+    std::vector<std::string> status;
+    int busy = 0, busyShown = 0;
+    std::vector<bool> paints;
+    std::function<void()> onPaint;
+    void ShowStatus(std::string_view text) override { status.push_back(Cp1252ToUtf8(text)); }
+    void SetBusy(bool on) override
+    {
+        busy += on ? 1 : -1;
+        busyShown += on ? 1 : 0;
+    }
+    void PaintWhileWaiting() override
+    {
+        paints.push_back(InLockWait());
+        if (onPaint)
+            onPaint();
+    }
+};
+
+// The store's save and open wait for another program's save of the local
+// copy as the program's own saves wait, through the host the store was
+// given (the main window's): the busy cursor and a line naming the copy on
+// the status line while it lasts, and the windows painted meanwhile, each
+// time inside the wait. The other program lets go at the first paint, and
+// each then goes through at once, saying nothing.
+TEST_F(StoreCycle, AWaitForAnotherProgramOnTheLocalCopyIsShownAndPaints)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    CloudStore store(settings, start);
+    WaitingHost host;
+    store.SetHost(host);
+    ASSERT_TRUE(store.Save("h", data, "ajustes", 0).ok());
+    const std::string local = start + "/nube/h.dat";
+    std::string dataFile;
+    struct Road {
+        const char* name;
+        std::function<StoreOutcome()> run;
+    };
+    const Road roads[] = {
+        {"save", [&] { return store.Save("h", data, "nuevos ajustes", 1); }},
+        {"open", [&] { return store.Fetch("h", dataFile); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        host.status.clear();
+        host.paints.clear();
+        host.busyShown = 0;
+        zw::testing::LockHeldElsewhere other(local);
+        ASSERT_TRUE(other.Held());
+        bool released = false;
+        host.onPaint = [&] {
+            if (!released) {
+                released = true;
+                EXPECT_TRUE(other.Release());
+            }
+        };
+        const StoreOutcome o = road.run();
+        EXPECT_TRUE(o.ok()) << Cp1252ToUtf8(StoreFailureText(host, o));
+        EXPECT_TRUE(released) << "the wait did not paint";
+        ASSERT_FALSE(host.paints.empty());
+        EXPECT_EQ(host.paints, std::vector<bool>(host.paints.size(), true));
+        const std::vector<std::string> shown = {"Esperando a que otro programa termine de guardar el horario h . . .",
+                                                ""};
+        EXPECT_EQ(host.status, shown);
+        EXPECT_EQ(host.busyShown, 1);
+        EXPECT_EQ(host.busy, 0);
+        EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    }
+    EXPECT_EQ(dataFile, local);
+    EXPECT_EQ(ReadAll(start + "/nube/h.CFG"), "nuevos ajustes");
+}
+
 // Only a 2xx reply of a web script is an answer: a redirect (a captive
 // portal, http sent on to https) or an error fails the store's list, the
 // notice of a save and the attendance export's import, and a redirect says

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -17,8 +18,10 @@
 #include "exchange/network_settings.h"
 #include "exchange/ui/nube_form.h"
 #include "model/data_file.h"
+#include "model/host.h"
 #include "model/text.h"
 #include "platform/files.h"
+#include "platform/lock_elsewhere.h"
 #include "exchange_window_fixture.h"
 #include "platform/zip_archive.h"
 #include "shell/message_boxes.h"
@@ -192,6 +195,49 @@ TEST_F(NubeWindow, TheLocalCopyOpenedIsReplacedAsASaveReplacesIt)
     }
     EXPECT_EQ(ReadAll(local), DataFileImage(program->model));
     EXPECT_NE(ReadAll(Server("centro.zip")), others);
+}
+
+// A save to the store while another program saves the timetable's local
+// copy waits for it as the program's own saves wait: the main window's
+// status line names the copy, and the windows paint while the wait lasts
+// (a timer runs, and it is what lets the other program go); then the save
+// goes through, saying nothing.
+TEST_F(NubeWindow, ASaveWaitsForAnotherProgramOnTheLocalCopyPaintingTheWindows)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        auto first = Dialog(1);
+        first->EdNombre->setText("centro");
+        testing::MessageBoxes boxes;
+        first->BOKClick();
+        ASSERT_EQ(first->result(), QDialog::Accepted) << (boxes.texts.empty() ? "" : boxes.texts.front());
+    }
+    const std::string local = Start() + "/nube/centro.dat";
+    CopyText(program->model.Teachers[0].names, "Profesora cambiada");
+    zw::testing::LockHeldElsewhere other(local);
+    ASSERT_TRUE(other.Held());
+    bool released = false;
+    QString shown;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (released || !InLockWait())
+            return;
+        released = true;
+        shown = main->StatusLine->currentMessage();
+        EXPECT_TRUE(other.Release());
+    });
+    timer.start();
+
+    auto save = Dialog(1);
+    save->EdNombre->setText("centro");
+    testing::MessageBoxes boxes;
+    save->BOKClick();
+    EXPECT_TRUE(released) << "the windows did not paint during the wait";
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    EXPECT_EQ(save->result(), QDialog::Accepted);
+    EXPECT_EQ(shown.toStdString(), "Esperando a que otro programa termine de guardar el horario centro . . .");
+    EXPECT_TRUE(ReadAll(local) == DataFileImage(program->model)) << "the local copy was not written";
 }
 
 TEST_F(NubeWindow, AFailedOpenKeepsTheDataSetAndTheStoredArchive)

@@ -509,12 +509,18 @@ TEST_F(SchoolLockTest, WhatStandsInTheLockFilePlaceIsNamedTruly)
 // another program's lock, the windows paint at each look at the lock
 // (inside the wait, as InLockWait tells whatever runs then), and not
 // after it: here the other program lets go as the windows first paint, and
-// the road goes through.
+// the road goes through. The last paint comes once the lock is taken,
+// still inside the wait, so that nothing the user did since the last look
+// at the lock is left for after it.
 TEST_F(SchoolLockTest, EveryWaitForTheLockLetsTheWindowsPaint)
 {
     services.wait = milliseconds(20000);
     std::unique_ptr<zw::testing::LockHeldElsewhere> saving;
+    const std::string lockFile = DataSetLockPath(escuela);
+    const bool locksListed = fs::exists("/proc/self/fdinfo");
+    std::vector<bool> lockTakenAtPaint;
     host.onPaint = [&] {
+        lockTakenAtPaint.push_back(locksListed && !LocksHeldBy(::getpid(), lockFile).empty());
         if (saving) {
             EXPECT_TRUE(saving->Release());
         }
@@ -536,10 +542,14 @@ TEST_F(SchoolLockTest, EveryWaitForTheLockLetsTheWindowsPaint)
         ASSERT_TRUE(saving->Held());
         host.paints.clear();
         host.messages.clear();
+        lockTakenAtPaint.clear();
         EXPECT_TRUE(road.run());
         EXPECT_TRUE(host.messages.empty());
         ASSERT_FALSE(host.paints.empty()) << "the wait did not paint";
         EXPECT_EQ(host.paints, std::vector<bool>(host.paints.size(), true));
+        if (locksListed) {
+            EXPECT_TRUE(lockTakenAtPaint.back()) << "no paint once the lock was taken";
+        }
         EXPECT_FALSE(InLockWait());
         EXPECT_EQ(saving, nullptr);
     }

@@ -66,6 +66,19 @@ struct RecordingHost : Host {
             whileAsked();
         return answer;
     }
+    // The status line's texts (UTF-8), "" when emptied.
+    std::vector<std::string> status;
+    void ShowStatus(std::string_view text) override { status.push_back(Cp1252ToUtf8(text)); }
+    // The windows painted while a wait for a lock lasts: whether each time
+    // it was inside the wait, and what happens then.
+    std::vector<bool> paints;
+    std::function<void()> onPaint;
+    void PaintWhileWaiting() override
+    {
+        paints.push_back(InLockWait());
+        if (onPaint)
+            onPaint();
+    }
 };
 
 struct RecordingWindow : DataFileWindow {
@@ -957,6 +970,41 @@ TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndC
     ASSERT_TRUE(other.Release());
     EXPECT_EQ(SaveDataFile(*p.m, data), 1);
     EXPECT_EQ(PairIn(folder), std::make_pair(newData, newSettings));
+}
+
+// A change of the settings alone (the cell-layout button, the language
+// dialog) waits for another program's save of the school as a save does:
+// the wait is shown on the status line, and the windows paint while it
+// lasts, each time inside the wait. Once the other program lets go (at
+// the first paint) the settings file is written at once, the data file left
+// as it is, and nothing is asked or told.
+TEST_F(SharedSchoolTest, AChangeOfTheSettingsAloneShowsItsWaitAndPaintsDuringIt)
+{
+    Program p(*dm);
+    ASSERT_EQ(Leer(*p.m, data), 1);
+    p.s->BackupMinutes += 1;
+    zw::testing::LockHeldElsewhere other(data);
+    ASSERT_TRUE(other.Held());
+    bool released = false;
+    p.host.onPaint = [&] {
+        if (!released) {
+            released = true;
+            EXPECT_TRUE(other.Release());
+        }
+    };
+    p.host.status.clear();
+
+    EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+    EXPECT_TRUE(p.host.messages.empty()) << ::testing::PrintToString(p.host.messages);
+    EXPECT_TRUE(released) << "the wait did not paint";
+    ASSERT_FALSE(p.host.paints.empty());
+    EXPECT_EQ(p.host.paints, std::vector<bool>(p.host.paints.size(), true));
+    EXPECT_FALSE(InLockWait());
+    const std::vector<std::string> shown = {
+        "Esperando a que otro programa termine de guardar el horario Centro . . .", ""};
+    EXPECT_EQ(p.host.status, shown);
+    EXPECT_EQ(PairIn(folder).first, oldData);
+    EXPECT_NE(PairIn(folder).second, oldSettings);
 }
 
 // A save stopped after its commit, read where its files cannot be renamed

@@ -1,7 +1,8 @@
 // A wait for another program's lock in the main window: the window keeps
-// painting while it lasts, and nothing that runs from the event loop
-// meanwhile (the idle handler's backup, a queued action, a close asked of
-// the window) starts inside it.
+// painting while it lasts, nothing that runs from the event loop meanwhile
+// (the idle handler's backup, a queued action, a close asked of the window)
+// starts inside it, and the clicks and keys the user makes meanwhile are
+// dropped, never acted on after it.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include <chrono>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "message_boxes.h"
 #include "model/data_file.h"
@@ -30,6 +34,7 @@
 #include "platform/files.h"
 #include "platform/lock_elsewhere.h"
 #include "qt_app.h"
+#include "server_input.h"
 #include "shell/program.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/qt_host.h"
@@ -125,7 +130,11 @@ struct LockWaitWindow : test::WindowFixture {
 // meanwhile is not made inside the wait but at the idle handler's first
 // tick after it; a close asked of the window meanwhile (as its title bar's
 // button asks) closes nothing and asks nothing; an action queued for later
-// runs after the wait.
+// runs after the wait. On a desktop, a click on a command's button and the
+// keys of another button and of a shortcut, made during the wait as a user
+// makes them (through the window system), are dropped: none of the three
+// commands runs, during the wait or after it, while the same keys and a
+// click made after the wait are acted on.
 TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
 {
     ASSERT_TRUE(zw::testing::ShowActive(*main));
@@ -137,6 +146,30 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe->paints > 0; }, zw::testing::kWindowWait));
     zw::testing::MessageBoxes boxes;   // answers what an old wait would say
     const std::string backup = dir.File("RESPALDO.DAT");
+
+    // The commands a user may give meanwhile: a button clicked ("Abrir"),
+    // a button that has the focus pressed with the space bar, a shortcut;
+    // and a button clicked once the wait is over.
+    int clicked = 0, keyed = 0, shortcut = 0, clickedAfter = 0;
+    const auto button = [&](const char* text, QPoint at, int& count) {
+        auto* b = new QPushButton(QString::fromUtf8(text), main.get());
+        b->setGeometry(QRect(at, QSize(120, 30)));
+        QObject::connect(b, &QPushButton::clicked, [&count] { ++count; });
+        b->show();
+        b->raise();
+        return b;
+    };
+    QPushButton* open = button("Abrir", {400, 200}, clicked);
+    QPushButton* keyTarget = button("Teclado", {400, 260}, keyed);
+    QPushButton* later = button("Después", {400, 320}, clickedAfter);
+    open->setFocusPolicy(Qt::NoFocus);
+    later->setFocusPolicy(Qt::NoFocus);
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F12), main.get());
+    QObject::connect(key, &QShortcut::activated, [&] { ++shortcut; });
+    ASSERT_TRUE(zw::testing::ShowActive(*main));
+    keyTarget->setFocus();
+    ASSERT_TRUE(keyTarget->hasFocus());
+    zw::testing::ServerInput input;
 
     zw::testing::LockHeldElsewhere saving(school);
     ASSERT_TRUE(saving.Held());
@@ -156,12 +189,32 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
         });
     });
     QCoreApplication::postEvent(main->windowHandle(), new QCloseEvent);
-    bool released = false;
-    probe->onPaintInWait = [&] {
+    bool released = false, sent = false;
+    const auto release = [&] {
         if (!released) {
             released = true;
             EXPECT_TRUE(saving.Release());
         }
+    };
+    // Once the pending paint is done, the click and the keys; the other
+    // program lets go once the window system has handed on everything sent
+    // before the mark (what the wait does with it is done by then).
+    probe->onPaintInWait = [&] {
+        if (!input.Ready()) {
+            release();
+            return;
+        }
+        if (sent)
+            return;
+        sent = true;
+        input.Click(*open);
+        input.Key(*main, zw::testing::ServerInput::kSpace);
+        input.Key(*main, zw::testing::ServerInput::kF12);
+        input.Mark(*main);
+    };
+    input.onMark = [&] {
+        if (InLockWait())
+            release();
     };
     probe->update();
 
@@ -173,12 +226,27 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
     EXPECT_FALSE(backupInWait) << "the backup copy was made inside the wait";
     EXPECT_TRUE(main->isVisible()) << "a close asked during the wait closed the window";
     EXPECT_TRUE(boxes.texts.empty()) << ::testing::PrintToString(boxes.texts);
+    EXPECT_EQ(std::make_tuple(clicked, keyed, shortcut), std::make_tuple(0, 0, 0)) << "a command ran inside the wait";
 
     // After the wait: the queued action, and the copy at the next tick.
     EXPECT_TRUE(QTest::qWaitFor([&] { return queuedRan; }, zw::testing::kWindowWait));
     EXPECT_FALSE(queuedRanInWait);
     main->AppIdle();   // unless its timer has made it already
     EXPECT_TRUE(fs::exists(backup));
+
+    if (input.Ready()) {
+        // A click made now is acted on, after whatever the window system
+        // still held from before it: nothing of the wait's.
+        input.Click(*later);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clickedAfter > 0; }, zw::testing::kWindowWait));
+        EXPECT_EQ(std::make_tuple(clicked, keyed, shortcut), std::make_tuple(0, 0, 0))
+            << "the click or the keys made during the wait were acted on after it";
+        // So are the same keys.
+        input.Key(*main, zw::testing::ServerInput::kSpace);
+        input.Key(*main, zw::testing::ServerInput::kF12);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyed > 0 && shortcut > 0; }, zw::testing::kWindowWait));
+        EXPECT_EQ(std::make_tuple(clicked, keyed, shortcut, clickedAfter), std::make_tuple(0, 1, 1, 1));
+    }
 }
 
 // The colour the screen shows at `point` (global coordinates).

@@ -1,0 +1,65 @@
+// A window busy with its work (a transfer, an export): what the user did to
+// it meanwhile is not acted on once it is given back.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include "exchange/ui/exchange_ui.h"
+#include "shell/qt_app.h"
+#include "shell/server_input.h"
+#include "shell/window_waits.h"
+
+namespace zw {
+namespace {
+
+// While a window is busy its work takes no input: a click the user makes on
+// its OK button then waits in the window system's queue. Once the work is
+// done and the window given back, that click is dropped, never acted on by
+// the button enabled again; a click made after it is.
+TEST(BusyWindow, AClickMadeWhileTheWindowWasBusyIsNotActedOnOnceItIsGivenBack)
+{
+    zw::testing::QtApp();
+    zw::testing::ServerInput input;
+    if (!input.Ready())
+        GTEST_SKIP() << "only a window system keeps a click for later";
+    QWidget window;
+    window.resize(300, 200);
+    int clicked = 0, clickedAfter = 0;
+    auto* ok = new QPushButton("OK", &window);
+    ok->setGeometry(20, 20, 120, 30);
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++clicked; });
+    auto* later = new QPushButton(QString::fromUtf8("Después"), &window);
+    later->setGeometry(20, 80, 120, 30);
+    QObject::connect(later, &QPushButton::clicked, [&] { ++clickedAfter; });
+    ASSERT_TRUE(zw::testing::ShowActive(window));
+
+    bool busy = false;
+    {
+        BusyWindow busyWindow(window, busy);
+        EXPECT_TRUE(busy);
+        EXPECT_FALSE(ok->isEnabled());
+        // The work goes on, doing what the window system asks but taking
+        // no input, until the window system has handed on the click.
+        input.Click(*ok);
+        const int mark = input.Mark(window);
+        const QDeadlineTimer limit(zw::testing::kWindowWait);
+        while (!input.Seen(mark) && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        ASSERT_TRUE(input.Seen(mark));
+    }
+    EXPECT_FALSE(busy);
+    EXPECT_TRUE(ok->isEnabled());
+
+    input.Click(*later);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clickedAfter > 0; }, zw::testing::kWindowWait));
+    EXPECT_EQ(clicked, 0) << "the click made while the window was busy was acted on once it was given back";
+    EXPECT_EQ(clickedAfter, 1);
+}
+
+} // namespace
+} // namespace zw

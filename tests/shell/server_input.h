@@ -1,0 +1,222 @@
+#pragma once
+
+// Clicks and keys sent to the program's windows through the X server, the
+// way a user's own arrive: each goes into the program's queue of window
+// events behind whatever is already there, and is acted on whenever the
+// program next takes input from that queue, not when it is sent. A mark
+// sent after them tells when the program has taken everything before it
+// from the queue. Only where the program runs on an X server (Ready()).
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPoint>
+#include <QWidget>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace zw::testing {
+
+class ServerInput : private QAbstractNativeEventFilter {
+public:
+    // X's symbols of the keys the tests press.
+    static constexpr uint32_t kSpace = 0x0020, kF12 = 0xffc9;
+
+    ServerInput()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        int screenNumber = 0;
+        xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem == 0) {
+            xcb_disconnect(c);
+            return;
+        }
+        connection_ = c;
+        root_ = screens.data->root;
+        markAtom_ = Atom("_ZENTAWIN_TEST_MARK");
+        timeAtom_ = Atom("_ZENTAWIN_TEST_TIME");
+        // A window of its own, whose property changes tell the server's time.
+        own_ = xcb_generate_id(c);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, own_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ServerInput() override
+    {
+        if (!connection_)
+            return;
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        xcb_destroy_window(connection_, own_);
+        xcb_disconnect(connection_);
+    }
+    ServerInput(const ServerInput&) = delete;
+    ServerInput& operator=(const ServerInput&) = delete;
+
+    bool Ready() const { return connection_ != nullptr; }
+
+    // A press and a release of the left button at the middle of `w`.
+    void Click(QWidget& w)
+    {
+        QWidget* top = w.window();
+        const QPoint local = w.mapTo(top, w.rect().center());
+        const QPoint global = w.mapToGlobal(w.rect().center());
+        const xcb_timestamp_t time = ServerTime();
+        SendButton(*top, XCB_BUTTON_PRESS, local, global, time, 0);
+        SendButton(*top, XCB_BUTTON_RELEASE, local, global, time, XCB_BUTTON_MASK_1);
+        xcb_flush(connection_);
+    }
+
+    // A press and a release of the key of `keysym`, with no modifier, to
+    // the window that has the keyboard's focus (`top`, the active one).
+    void Key(QWidget& top, uint32_t keysym)
+    {
+        const xcb_keycode_t code = Keycode(keysym);
+        if (code == 0) {
+            ADD_FAILURE() << "no key of the server's keyboard gives the symbol " << keysym;
+            return;
+        }
+        const xcb_timestamp_t time = ServerTime();
+        for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+            xcb_key_press_event_t e;
+            std::memset(&e, 0, sizeof e);
+            e.response_type = type;
+            e.detail = code;
+            e.time = time;
+            e.root = root_;
+            e.event = Window(top);
+            e.same_screen = 1;
+            Send(e.event, &e);
+        }
+        xcb_flush(connection_);
+    }
+
+    // A mark behind everything sent so far: its number, which Seen() tells
+    // once the program has handled it.
+    int Mark(QWidget& top)
+    {
+        const uint32_t n = static_cast<uint32_t>(++sent_);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, Window(top), markAtom_, XCB_ATOM_INTEGER, 32, 1, &n);
+        xcb_flush(connection_);
+        return sent_;
+    }
+    bool Seen(int mark) const { return seen_ >= mark; }
+    // Called as the program handles each mark.
+    std::function<void()> onMark;
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    static xcb_window_t Window(QWidget& top) { return static_cast<xcb_window_t>(top.winId()); }
+
+    // The server's time now, as the events it makes carry it: an event
+    // sent with a later time would make the program's own later requests
+    // (an activation) look early to the server, which ignores them.
+    xcb_timestamp_t ServerTime()
+    {
+        const uint32_t value = 0;
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, own_, timeAtom_, XCB_ATOM_INTEGER, 32, 1, &value);
+        xcb_flush(connection_);
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
+        while (xcb_generic_event_t* e = xcb_wait_for_event(connection_)) {
+            const bool told = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                              && reinterpret_cast<xcb_property_notify_event_t*>(e)->window == own_;
+            if (told)
+                time = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
+            std::free(e);
+            if (told)
+                break;
+        }
+        return time;
+    }
+
+    xcb_keycode_t Keycode(uint32_t keysym)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+            connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<uint8_t>(count)),
+            nullptr);
+        xcb_keycode_t code = 0;
+        if (reply && reply->keysyms_per_keycode > 0) {
+            const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
+            const int n = xcb_get_keyboard_mapping_keysyms_length(reply);
+            for (int i = 0; i < n && code == 0; i += reply->keysyms_per_keycode) {
+                if (symbols[i] == keysym)
+                    code = static_cast<xcb_keycode_t>(setup->min_keycode + i / reply->keysyms_per_keycode);
+            }
+        }
+        std::free(reply);
+        return code;
+    }
+
+    void SendButton(QWidget& top, uint8_t type, QPoint local, QPoint global, xcb_timestamp_t time, uint16_t state)
+    {
+        xcb_button_press_event_t e;
+        std::memset(&e, 0, sizeof e);
+        e.response_type = type;
+        e.detail = 1;
+        e.time = time;
+        e.root = root_;
+        e.event = Window(top);
+        e.root_x = static_cast<int16_t>(global.x());
+        e.root_y = static_cast<int16_t>(global.y());
+        e.event_x = static_cast<int16_t>(local.x());
+        e.event_y = static_cast<int16_t>(local.y());
+        e.state = state;
+        e.same_screen = 1;
+        Send(e.event, &e);
+    }
+
+    // To the program that made `window`, whatever events it asked for.
+    template <typename Event>
+    void Send(xcb_window_t window, const Event* e)
+    {
+        static_assert(sizeof(Event) == 32);
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(e));
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+            && reinterpret_cast<const xcb_property_notify_event_t*>(e)->atom == markAtom_) {
+            ++seen_;
+            if (onMark)
+                onMark();
+        }
+        return false;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0, own_ = 0;
+    xcb_atom_t markAtom_ = 0, timeAtom_ = 0;
+    int sent_ = 0, seen_ = 0;
+};
+
+} // namespace zw::testing
