@@ -1059,22 +1059,48 @@ void TMarcoDatos::FocusChanged(QWidget* old, QWidget* now)
     if (!isVisible() || !core_)
         return;
     const bool wasIn = Inside(old), isIn = Inside(now);
-    if (isIn && !wasIn && (InProgram(old) || !active_))
-        FormActivate();
-    else if (wasIn && !isIn && InProgram(now))
-        FormDeactivate();
-    // The page control.
-    const bool wasPages = old && PageControl->isAncestorOf(old), isPages = now && PageControl->isAncestorOf(now);
-    if (isPages && !wasPages && (InProgram(old) || !old))
-        core_->PageControlEnter();
-    else if (wasPages && !isPages && InProgram(now))
-        core_->PageControlExit();
+    // The main window made active again (a click on its tool bar or menu)
+    // or its menu bar gives the focus back here while the user works in a
+    // solution frame: that frame stays the one the tool bar and the print
+    // command follow, and this one is entered only once the user works in
+    // it (FrameActivated); what was never entered is not left.
+    const bool held = entryHeld_;
+    if (isIn && !wasIn) {
+        QWidget* working = Main().ActiveFrame();
+        entryHeld_ = Main().FocusGivenBack() && working && working != this;
+    } else if (!isIn) {
+        entryHeld_ = false;
+    }
+    if (!held && !entryHeld_) {
+        if (isIn && !wasIn && (InProgram(old) || !active_))
+            FormActivate();
+        else if (wasIn && !isIn && InProgram(now))
+            FormDeactivate();
+        // The page control.
+        const bool wasPages = old && PageControl->isAncestorOf(old), isPages = now && PageControl->isAncestorOf(now);
+        if (isPages && !wasPages && (InProgram(old) || !old))
+            core_->PageControlEnter();
+        else if (wasPages && !isPages && InProgram(now))
+            core_->PageControlExit();
+    }
     // The errors grid refuses the focus while it has nothing to lead to.
     if (now == gridErrores) {
         const int rows = errorsModel_->rowCount();
         if (rows < 2 || !Main().model().DataErrors)
             gridErrores->setEnabled(false);
     }
+}
+
+void TMarcoDatos::FrameActivated()
+{
+    if (!entryHeld_ || !core_)
+        return;
+    entryHeld_ = false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!active_)
+        FormActivate();
+    if (focus && PageControl->isAncestorOf(focus))
+        core_->PageControlEnter();
 }
 
 void TMarcoDatos::FormActivate()

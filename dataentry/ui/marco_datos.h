@@ -191,6 +191,10 @@ public:
     void FormActivate();
     void FormDeactivate();
     bool Active() const { return active_; }
+    // The main window made the frame its active one: the user works in it.
+    // The focus given back to it while a solution frame was the active one
+    // entered nothing; it is entered now.
+    void FrameActivated() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -238,6 +242,9 @@ private:
     QMetaObject::Connection focusConnection_;
     bool rendering_ = false;
     bool active_ = false;
+    // The focus is in the frame, given back to it while a solution frame
+    // was the active one: neither the frame nor its pages were entered.
+    bool entryHeld_ = false;
     bool filling_ = false;
 };
 

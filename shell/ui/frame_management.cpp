@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QLayout>
 #include <QMenu>
@@ -325,9 +326,10 @@ void TMainForm::FrameActivated(QWidget* frame)
         ShowPanel(PanelSBSoluc, true);
         RefreshDataFrame();
         solution->FrameActivated();
-    } else if (qobject_cast<DataEntryFrame*>(frame)) {
+    } else if (auto* data = qobject_cast<DataEntryFrame*>(frame)) {
         ShowPanel(PanelSBSoluc, false);
         ShowPanel(PanelSBDatos, true);
+        data->FrameActivated();
     }
     UpdatePrintCommand();
 }
@@ -340,6 +342,10 @@ void TMainForm::UpdatePrintCommand()
 
 void TMainForm::FocusChanged(QWidget* old, QWidget* now)
 {
+    // The focus event of `now` came before this move is told: its reason
+    // says whether the user put the focus there or a window gave it back.
+    focusGivenBack_ = now && now == lastFocused_ &&
+                      (lastFocusReason_ == Qt::ActiveWindowFocusReason || lastFocusReason_ == Qt::MenuBarFocusReason);
     emit FocusMoving(old, now);
     // Entering the solution panel checks the data the data frame edited.
     Model& m = program.model;
@@ -349,10 +355,9 @@ void TMainForm::FocusChanged(QWidget* old, QWidget* now)
     if (intoSolutionPanel && MarcoDatos && MarcoDatos->parentWidget() == PanelDat && m.DataLoaded && m.ChecksEnabled)
         program.generation.CheckAllData(m);
 
-    const bool byActivation = lastFocusReason_ == Qt::ActiveWindowFocusReason;
     for (QWidget* w = now; w; w = w->parentWidget()) {
         if (qobject_cast<SolutionFrame*>(w) || qobject_cast<DataEntryFrame*>(w)) {
-            if (!byActivation || w->isWindow())
+            if (!focusGivenBack_ || w->isWindow() || !ActiveFrame())
                 FrameActivated(w);
             return;
         }
@@ -363,11 +368,34 @@ void TMainForm::FocusChanged(QWidget* old, QWidget* now)
 
 namespace {
 
+// A key that only modifies the next one (the start of a shortcut or of a
+// menu's letter) or changes a lock: no work in the widget that has the focus.
+bool ModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // What the main window needs to follow the user from frame to frame: the
-// reason of every focus that comes to a widget, and the clicks and keys.
+// widget every focus comes to and its reason, and the clicks and keys.
 class WorkingFrameWatch : public QObject {
 public:
-    WorkingFrameWatch(QObject* owner, std::function<void(Qt::FocusReason)> focused,
+    WorkingFrameWatch(QObject* owner, std::function<void(QWidget*, Qt::FocusReason)> focused,
                       std::function<void(QWidget*)> worked)
         : QObject(owner), focused_(std::move(focused)), worked_(std::move(worked))
     {
@@ -380,10 +408,15 @@ protected:
     {
         switch (event->type()) {
         case QEvent::FocusIn:
-            focused_(static_cast<QFocusEvent*>(event)->reason());
+            // Sent to the widget's style too: the widget's is the one kept.
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                focused_(widget, static_cast<QFocusEvent*>(event)->reason());
             break;
-        case QEvent::MouseButtonPress:
         case QEvent::KeyPress:
+            if (ModifierKey(static_cast<QKeyEvent*>(event)->key()))
+                break;
+            [[fallthrough]];
+        case QEvent::MouseButtonPress:
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 // Once the press has moved the focus, if it does.
                 QPointer<QWidget> into(widget);
@@ -398,7 +431,7 @@ protected:
     }
 
 private:
-    std::function<void(Qt::FocusReason)> focused_;
+    std::function<void(QWidget*, Qt::FocusReason)> focused_;
     std::function<void(QWidget*)> worked_;
 };
 
@@ -408,7 +441,12 @@ void TMainForm::WatchWorkingFrame()
 {
     if (!findChild<WorkingFrameWatch*>(QStringLiteral("WorkingFrameWatch"), Qt::FindDirectChildrenOnly))
         new WorkingFrameWatch(
-            this, [this](Qt::FocusReason reason) { lastFocusReason_ = reason; }, [this](QWidget* w) { WorkedIn(w); });
+            this,
+            [this](QWidget* w, Qt::FocusReason reason) {
+                lastFocused_ = w;
+                lastFocusReason_ = reason;
+            },
+            [this](QWidget* w) { WorkedIn(w); });
 }
 
 QWidget* TMainForm::ActiveFrame() const

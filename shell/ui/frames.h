@@ -83,6 +83,9 @@ public:
     virtual ValidationFrame* Validation() { return nullptr; }
     // Translates the texts that are not component captions.
     virtual void TranslateTexts() {}
+    // The frame became the active one (after the main window switched its
+    // tool panels to it).
+    virtual void FrameActivated() {}
 
 private:
     TMainForm& main_;

@@ -146,6 +146,14 @@ public:
     std::function<bool()> IncidencesPrintAvailable;
     // The print command follows the frame, page and focus the user works in.
     void UpdatePrintCommand();
+    // The frame the main window's tool panels follow, the one the user
+    // worked in last; null when none.
+    QWidget* ActiveFrame() const;
+    // While FocusMoving is told: the focus only goes back where it was in a
+    // window made active again (a click on its title bar, tool bar or menu)
+    // or that its menu bar, chosen from the keyboard, gives back; the user
+    // did not put it there.
+    bool FocusGivenBack() const { return focusGivenBack_; }
 
     // ---- Life -----------------------------------------------------------------
     // Translation, message captions, day names and caption.
@@ -275,15 +283,16 @@ private:
     // window made active gives the focus back where it was in it: the main
     // window so made (a click on its menu or tool bar) leaves the frame the
     // user last worked in the active one, a floating solution frame so made
-    // becomes it.
+    // becomes it. So does the focus that the menu bar gives back. While no
+    // frame is the active one (the one worked in last closed), the frame
+    // the focus goes back to becomes it.
     void FocusChanged(QWidget* old, QWidget* now);
-    // Follows the user into the frames: the reason the focus last came to a
-    // widget, and a click or a key in a frame that is not the active one
+    // Follows the user into the frames: the widget the focus last came to
+    // and why, and a click or a key (not a modifier alone, which starts a
+    // shortcut or a menu's letter) in a frame that is not the active one
     // (the widget the focus went back to) makes it the active one.
     void WatchWorkingFrame();
     void WorkedIn(QWidget* widget);
-    // The frame the main window's tool panels follow, null when none.
-    QWidget* ActiveFrame() const;
     // The data frame's edit commands follow its tool panel: off while a
     // solution frame is the active one (its grids own the same keys), the
     // frame's state again when the panel shows.
@@ -301,7 +310,9 @@ private:
     bool dataMenuShown_ = false;
     QHash<QWidget*, QAction*> panels_;
     QHash<QWidget*, bool> shownPanels_;
+    QPointer<QWidget> lastFocused_;
     Qt::FocusReason lastFocusReason_ = Qt::OtherFocusReason;
+    bool focusGivenBack_ = false;
 };
 
 // The main window `widget` belongs to (itself, or the first ancestor that

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,12 +19,16 @@
 namespace zw::test {
 
 struct MainWindowTest : WindowFixture {
-    // Makes the window over an empty model.
-    void Start() { MakeWindow(dir.path(), RegisterSolutionFrame); }
-    // Makes the window and reads the data file at `path` into its model.
-    void StartWith(const std::string& path)
+    // Makes the window over an empty model, with the windows that
+    // `registerWindows` registers (the solution frame alone by default).
+    void Start(const std::function<void()>& registerWindows = RegisterSolutionFrame)
     {
-        Start();
+        MakeWindow(dir.path(), registerWindows);
+    }
+    // Makes the window and reads the data file at `path` into its model.
+    void StartWith(const std::string& path, const std::function<void()>& registerWindows = RegisterSolutionFrame)
+    {
+        Start(registerWindows);
         if (HasFatalFailure())
             return;
         main->CreateHiddenDataFrame();
@@ -31,12 +36,12 @@ struct MainWindowTest : WindowFixture {
     }
     // Makes the window and reads a copy of the example school made in the
     // scratch folder, so that whatever a test saves beside it stays there.
-    void StartWithExampleSchool()
+    void StartWithExampleSchool(const std::function<void()>& registerWindows = RegisterSolutionFrame)
     {
         const std::string source = std::string(ZW_SOURCE_DIR) + "/data/example/";
         for (const char* name : {"ejemplo.dat", "ejemplo.CFG"})
             std::filesystem::copy_file(source + name, dir.File(name), std::filesystem::copy_options::overwrite_existing);
-        StartWith(dir.File("ejemplo.dat"));
+        StartWith(dir.File("ejemplo.dat"), registerWindows);
     }
     // Makes the window over the tests' small school, written as Centro.DAT
     // in the scratch folder, and shows the data frame.

@@ -8,6 +8,9 @@
 #include <QClipboard>
 #include <QRadioButton>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,8 +18,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "dataentry/ui/data_grid.h"
+#include "dataentry/ui/marco_datos.h"
 #include "generation/run.h"
 #include "model/placement.h"
 #include "model/text.h"
@@ -33,6 +41,7 @@
 #include "shell/qt_app.h"
 #include "shell/window_waits.h"
 #include "solution/cell_texts.h"
+#include "solution/ui/timetable_view.h"
 #include "solution_ui/main_window_fixture.h"
 
 namespace zw {
@@ -239,90 +248,320 @@ TEST_F(PrintCommandTest, EveryRoadPrintsTheTutorsName)
     EXPECT_EQ(TutorLine(PdfText(QString::fromStdString(bench))), expected);
 }
 
-// A floating solution frame ("Nuevo marco de Soluciones") the user worked
-// in last is what the main window's print command prints, though making
-// the main window active (as a click on its tool bar or menu does) gives
-// the focus back to the data frame's field: the tool button and the
-// "Archivo" menu's entry both print the floating frame's groups. A click
-// in the data frame then makes it the one the command follows.
-TEST_F(PrintCommandTest, TheMainWindowPrintsTheFloatingFrameWorkedInLast)
+// ---- The frame the user worked in last, whatever road gives the command -------
+
+// Where the user worked before a floating solution frame.
+enum class WorkedBefore { DataFrame, DockedFrame, Nothing };
+// How the user gives the main window's print command.
+enum class PrintRoad { ToolBar, Menu, Keyboard };
+const char* NameOf(WorkedBefore b)
 {
-    using zw::testing::kWindowWait;
-    zw::testing::FitOnScreen(*main, {1280, 800});
-    // The data frame's field, where the main window's focus stays.
-    auto* field = new QLineEdit(main->MarcoDatos);
-    field->setObjectName(QStringLiteral("CampoDatos"));
-    field->show();
-    ASSERT_TRUE(zw::testing::ShowActive(*main));
+    static const char* const names[] = {"AfterTheDataFrame", "AfterTheDockedFrame", "AfterNoFrame"};
+    return names[static_cast<int>(b)];
+}
+const char* NameOf(PrintRoad r)
+{
+    static const char* const names[] = {"ToolBar", "Menu", "Keyboard"};
+    return names[static_cast<int>(r)];
+}
+void PrintTo(WorkedBefore b, std::ostream* out) { *out << NameOf(b); }
+void PrintTo(PrintRoad r, std::ostream* out) { *out << NameOf(r); }
 
-    main->OpenSolutionFrame();
-    auto* floating = qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[1].data());
-    ASSERT_NE(floating, nullptr);
-    ASSERT_TRUE(floating->isWindow());
-    floating->PageControl->setCurrentWidget(floating->TabGrupo);
-    frame->PageControl->setCurrentWidget(frame->TabProfe);
+// The program's own data frame and the docked solution frame of a school
+// just opened, on the desktop: the user works in one of them (or in
+// neither), opens a floating solution frame ("Nuevo marco de Soluciones")
+// and works in it, then gives the print command on the main window, which
+// making it active gives its focus back to the frame worked in before.
+struct FloatingFramePrintTest : test::MainWindowTest,
+                                ::testing::WithParamInterface<std::tuple<WorkedBefore, PrintRoad>> {
+    void SetUp() override
+    {
+        StartWithExampleSchool([] {
+            RegisterSolutionFrame();
+            RegisterDataFrame();
+        });
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(GenerateUnattended(program->model, 11), 1);
+        RegisterPrintCommand(*main);
+        // The window is on the desktop before the school shows in it, as
+        // when a user opens one.
+        zw::testing::FitOnScreen(*main, {1280, 800});
+        ASSERT_TRUE(zw::testing::ShowActive(*main));
+        main->ShowDataFrame(0);
+        main->OpenSolutionFrame();
+        data = qobject_cast<TMarcoDatos*>(main->MarcoDatos.data());
+        docked = qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[0].data());
+        ASSERT_NE(data, nullptr);
+        ASSERT_NE(docked, nullptr);
+        file = main->CurrentMenu()->findChild<QMenu*>(QStringLiteral("MArchivo"));
+        entry = main->Commands().Action("MImprimir");
+        button = main->findChild<QAbstractButton*>(QStringLiteral("SpeedButton9"));
+        ASSERT_NE(file, nullptr);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(button, nullptr);
+        group = Cp1252ToUtf8(TextOf(program->model.Groups[0].ABREV));
+    }
+    void TearDown() override
+    {
+        for (PrintTarget t : {PrintTarget::DataList, PrintTarget::Connections, PrintTarget::Structure,
+                              PrintTarget::PreferenceCount, PrintTarget::CrossTable})
+            PrintReports()[static_cast<size_t>(t)] = nullptr;
+        MainWindowTest::TearDown();
+    }
 
-    auto worksIn = [&](QWidget* frameShown) {
-        return QTest::qWaitFor(
-            [&] {
-                const PrintPlace place = CurrentPrintPlace(*main);
-                return frameShown == main->MarcoDatos ? place.frame == WorkingFrame::Data
-                                                      : place.frame == WorkingFrame::Solution &&
-                                                            main->MarcoSoluc == frameShown;
-            },
-            kWindowWait);
-    };
-    // The data frame worked in, then the floating frame.
-    QTest::mouseClick(field, Qt::LeftButton);
-    field->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(worksIn(main->MarcoDatos));
-    ASSERT_TRUE(zw::testing::ShowActive(*floating));
-    QTest::mouseClick(floating->PageControl->tabBar(), Qt::LeftButton,
-                      {}, floating->PageControl->tabBar()->tabRect(floating->PageControl->currentIndex()).center());
-    ASSERT_TRUE(worksIn(floating));
-    ASSERT_EQ(floating->PageControl->currentWidget(), floating->TabGrupo);
+    // The frame the print command follows, by the tool panel shown.
+    QWidget* Worked()
+    {
+        const PrintPlace place = CurrentPrintPlace(*main);
+        if (place.frame == WorkingFrame::Data)
+            return main->MarcoDatos;
+        return place.frame == WorkingFrame::Solution ? main->MarcoSoluc.data() : nullptr;
+    }
+    std::string WorkedName() { return Worked() ? Worked()->objectName().toStdString() : "none"; }
+    // The data frame's "Edición" menu, which its commands bring and take.
+    bool DataEditMenuShown()
+    {
+        auto* edit = main->CurrentMenu()->findChild<QMenu*>(QStringLiteral("MEdicion"));
+        return edit && edit->menuAction()->isVisible();
+    }
+    // Once the press or key of the user reached the main window.
+    bool BecomesWorkingFrame(QWidget* frame)
+    {
+        return QTest::qWaitFor([&] { return Worked() == frame; }, zw::testing::kWindowWait);
+    }
 
-    // The main window made active: its focus goes back to the data frame's
-    // field, and the floating frame is still the one worked in.
-    auto activateMain = [&] {
+    // A click on the first subject name of the data frame.
+    void ClickData()
+    {
+        DataGridView* names = data->DBGridNomAsg;
+        QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
+                          names->visualRect(names->model()->index(0, 0)).center());
+    }
+    // A click on the headings' corner of a frame's timetable of `kind`
+    // (1 teacher, 2 group): the grid takes the focus, no cell is chosen.
+    static void ClickTimetable(TMarcoSoluc& frame, int kind)
+    {
+        QTest::mouseClick(frame.DrawGrids[static_cast<size_t>(kind - 1)]->viewport(), Qt::LeftButton, {},
+                          QPoint(3, 3));
+    }
+
+    // The main window made active, as a click on its title bar, its tool
+    // bar or its menu makes it: its focus goes back where it was in it.
+    void ActivateMain()
+    {
+        QWidget* back = main->focusWidget();
+        ASSERT_NE(back, nullptr);
         main->raise();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), kWindowWait));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, kWindowWait));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), zw::testing::kWindowWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == back; }, zw::testing::kWindowWait));
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+    }
+
+    // The print command given on `road` with a real click or key.
+    void Give(PrintRoad road)
+    {
+        using zw::testing::kWindowWait;
+        // The menu open, and what the keys and clicks so far posted done, as
+        // before a user's next key or click.
+        auto fileShown = [this] {
+            const bool shown =
+                QTest::qWaitFor([this] { return QApplication::activePopupWidget() == file; }, kWindowWait);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return shown;
+        };
+        switch (road) {
+        case PrintRoad::ToolBar:
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
+        case PrintRoad::Menu: {
+            QMenuBar* bar = main->CurrentMenu();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+            ASSERT_TRUE(fileShown());
+            QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(entry).center());
+            break;
+        }
+        case PrintRoad::Keyboard:
+            // Alt+A opens "Archivo"; I chooses "Imprimir" among the entries
+            // of that letter ("Salir" has it too), Return gives it.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+            ASSERT_TRUE(fileShown());
+            QTest::keyClick(file, Qt::Key_I);
+            ASSERT_EQ(file->activeAction(), entry) << "\"Imprimir\" is not chosen: it is greyed";
+            QTest::keyClick(file, Qt::Key_Return);
+            break;
+        }
+    }
+
+    // What the command given on `road` showed: the class of each window it
+    // opened (the preview left out), the title of the print selection, and
+    // the text of the preview's PDF. The selection prints the first group;
+    // every other window is cancelled.
+    struct Printed {
+        std::vector<std::string> windows;
+        std::string title;
+        std::string text;
     };
-    activateMain();
-    ASSERT_TRUE(worksIn(floating));
-    auto* button = main->findChild<QAbstractButton*>(QStringLiteral("SpeedButton9"));
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled());
-    const std::string group = Cp1252ToUtf8(TextOf(program->model.Groups[0].ABREV));
-    auto printGroups = [&](const std::function<void()>& start, const char* name) {
+    Printed Print(PrintRoad road, const char* name)
+    {
+        Printed out;
         const QString pdf = QString::fromStdString(dir.File(name));
-        QString title;
-        EXPECT_TRUE(PrintThroughDialog<TFormSelecImprimir>(start, pdf, [&](TFormSelecImprimir* d) {
-            title = d->windowTitle();
-            d->EdAbrevHorarios->setText(QString::fromStdString(group));
-        }));
-        EXPECT_TRUE(title.endsWith(QStringLiteral("Grupos"))) << title.toStdString();
-        const std::string text = PdfText(pdf);
-        EXPECT_NE(text.find("Tutor:"), std::string::npos) << text;
-        EXPECT_NE(text.find(group), std::string::npos) << text;
-    };
-    printGroups([&] { QTest::mouseClick(button, Qt::LeftButton); }, "barra.pdf");
+        bool saved = false;
+        QTimer* answer = zw::testing::ModalWaitTimer();
+        answer->setInterval(10);
+        QObject::connect(answer, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            if (auto* preview = qobject_cast<report::ReportPreview*>(w)) {
+                saved = preview->SavePdf(pdf);
+                preview->reject();
+                return;
+            }
+            out.windows.emplace_back(w->metaObject()->className());
+            if (auto* selection = qobject_cast<TFormSelecImprimir*>(w)) {
+                out.title = selection->windowTitle().toStdString();
+                selection->EdAbrevHorarios->setText(QString::fromStdString(group));
+                selection->BOK->click();
+            } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                dialog->reject();
+            } else {
+                w->close();
+            }
+        });
+        answer->start();
+        Give(road);
+        delete answer;
+        // A menu left open (its entry greyed) is closed.
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        if (saved)
+            out.text = PdfText(pdf);
+        return out;
+    }
 
-    activateMain();
-    ASSERT_TRUE(worksIn(floating));
-    QAction* entry = main->Commands().Action("MImprimir");
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(entry->isEnabled());
-    printGroups([&] { entry->trigger(); }, "menu.pdf");
+    // The user works in the frame `before` (the docked one shows a teacher),
+    // then opens a floating frame, chooses its group page and works in it.
+    void WorkIn(WorkedBefore before)
+    {
+        docked->PageControl->setCurrentWidget(docked->TabProfe);
+        if (before == WorkedBefore::DataFrame) {
+            ClickData();
+            ASSERT_TRUE(BecomesWorkingFrame(data)) << WorkedName();
+        } else if (before == WorkedBefore::DockedFrame) {
+            ClickTimetable(*docked, 1);
+            ASSERT_TRUE(BecomesWorkingFrame(docked)) << WorkedName();
+        }
+    }
+    void WorkInFloatingFrame()
+    {
+        ASSERT_TRUE(main->Commands().Run("MMarcoSolucionesClick"));
+        floating = qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[1].data());
+        ASSERT_NE(floating, nullptr);
+        ASSERT_TRUE(floating->isWindow());
+        ASSERT_TRUE(zw::testing::ShowActive(*floating));
+        QTabBar* tabs = floating->PageControl->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(floating->PageControl->indexOf(floating->TabGrupo)).center());
+        ASSERT_EQ(floating->PageControl->currentWidget(), floating->TabGrupo);
+        ClickTimetable(*floating, 2);
+        ASSERT_TRUE(BecomesWorkingFrame(floating)) << WorkedName();
+        ASSERT_TRUE(floating->isAncestorOf(QApplication::focusWidget()));
+        ASSERT_TRUE(button->isEnabled());
+    }
 
-    // A click in the data frame's field, which kept the focus all along.
-    activateMain();
-    QTest::mouseClick(field, Qt::LeftButton);
-    EXPECT_TRUE(worksIn(main->MarcoDatos));
+    TMarcoDatos* data = nullptr;
+    TMarcoSoluc* docked = nullptr;
+    QPointer<TMarcoSoluc> floating;
+    QMenu* file = nullptr;
+    QAction* entry = nullptr;
+    QAbstractButton* button = nullptr;
+    std::string group;
+};
+
+TEST_P(FloatingFramePrintTest, TheMainWindowPrintsTheFrameWorkedInLast)
+{
+    const auto [before, road] = GetParam();
+    WorkIn(before);
+    if (HasFatalFailure())
+        return;
+    WorkInFloatingFrame();
+    if (HasFatalFailure())
+        return;
+
+    // The main window's focus goes back to the frame worked in before; the
+    // floating frame stays the one the command prints.
+    ActivateMain();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(WorkedName(), "MarcoSoluc_1");
+    EXPECT_FALSE(DataEditMenuShown());
+    const Printed printed = Print(road, "flotante.pdf");
+    EXPECT_EQ(printed.windows, std::vector<std::string>{"zw::TFormSelecImprimir"});
+    EXPECT_TRUE(QString::fromStdString(printed.title).endsWith(QStringLiteral("Grupos"))) << printed.title;
+    EXPECT_NE(printed.text.find("Tutor:"), std::string::npos) << printed.text;
+    EXPECT_NE(printed.text.find(group), std::string::npos) << printed.text;
+
+    // A click in the data frame gives the command back to it: its list's
+    // paper dialog comes.
+    ActivateMain();
+    if (HasFatalFailure())
+        return;
+    ClickData();
+    ASSERT_TRUE(BecomesWorkingFrame(data)) << WorkedName();
+    EXPECT_TRUE(DataEditMenuShown());
+    const Printed list = Print(road, "lista.pdf");
+    EXPECT_EQ(list.windows, std::vector<std::string>{"zw::TFormConfImp"});
 }
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<WorkedBefore, PrintRoad>>& info)
+{
+    return std::string(NameOf(std::get<0>(info.param))) + "_" + NameOf(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFrameAndRoad, FloatingFramePrintTest,
+                         ::testing::Combine(::testing::Values(WorkedBefore::DataFrame, WorkedBefore::DockedFrame,
+                                                              WorkedBefore::Nothing),
+                                            ::testing::Values(PrintRoad::ToolBar, PrintRoad::Menu,
+                                                              PrintRoad::Keyboard)),
+                         CaseName);
+
+// The floating frame worked in last closed: the frame the main window's
+// focus goes back to is the one the command prints.
+struct FloatingFrameClosedTest : FloatingFramePrintTest {};
+
+TEST_P(FloatingFrameClosedTest, TheFrameTheFocusGoesBackToPrints)
+{
+    const WorkedBefore before = std::get<0>(GetParam());
+    WorkIn(before);
+    if (HasFatalFailure())
+        return;
+    WorkInFloatingFrame();
+    if (HasFatalFailure())
+        return;
+    floating->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return floating.isNull(); }, zw::testing::kWindowWait));
+    ActivateMain();
+    if (HasFatalFailure())
+        return;
+    QWidget* back = before == WorkedBefore::DockedFrame ? static_cast<QWidget*>(docked) : data;
+    EXPECT_EQ(WorkedName(), back->objectName().toStdString());
+    const Printed printed = Print(PrintRoad::ToolBar, "tras_cerrar.pdf");
+    if (before == WorkedBefore::DockedFrame) {
+        EXPECT_EQ(printed.windows, std::vector<std::string>{"zw::TFormSelecImprimir"});
+        EXPECT_TRUE(QString::fromStdString(printed.title).endsWith(QStringLiteral("Profesores"))) << printed.title;
+    } else {
+        EXPECT_EQ(printed.windows, std::vector<std::string>{"zw::TFormConfImp"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DockedAndDataFrame, FloatingFrameClosedTest,
+                         ::testing::Combine(::testing::Values(WorkedBefore::DockedFrame, WorkedBefore::DataFrame),
+                                            ::testing::Values(PrintRoad::ToolBar)),
+                         CaseName);
 
 TEST_F(PrintCommandTest, TheOverviewPrintsTheRowsChosenOnEveryColumnPage)
 {
