@@ -457,8 +457,12 @@ struct ListState {
             return std::nullopt;
         FileError e{FileError::Kind::Mixed, ENOENT, list.path};
         // A file the list does not name is named itself.
-        e.leftOut = missing->temp.empty();
-        e.other = e.leftOut ? missing->target : missing->temp;
+        if (refused && refused->leftOut) {
+            e.leftOut = true;
+            e.other = refused->other;
+        } else {
+            e.other = missing->temp;
+        }
         return e;
     }
     // Why the list is kept, though a settle cannot finish it: a symbolic
@@ -486,6 +490,40 @@ struct ListState {
         return std::nullopt;
     }
 };
+
+bool NotBefore(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// When the save of a list wrote its temporaries, as far as its lines tell:
+// the last time one of its temporaries was written (a renamed one keeps
+// it in its file's place), else when the list was made (`list`).
+struct timespec WrittenAt(const std::vector<Committed>& entries, const std::vector<Line>& lines, const struct stat& list)
+{
+    struct timespec at {};
+    bool found = false;
+    for (size_t i = 0; i < entries.size() && i < lines.size(); ++i) {
+        struct stat st {};
+        const bool written = lines[i] == Line::Done ? stat(entries[i].target.c_str(), &st) == 0
+                                                    : !entries[i].temp.empty() && RegularFile(entries[i].temp)
+                                                          && lstat(entries[i].temp.c_str(), &st) == 0;
+        if (written && (!found || NotBefore(st.st_mtim, at))) {
+            at = st.st_mtim;
+            found = true;
+        }
+    }
+    return found ? at : list.st_mtim;
+}
+
+// True when the file `t` (or what stands in its place) changed at `at` or
+// after: a rename into its place changes it.
+bool ChangedSince(const Target& t, const struct timespec& at)
+{
+    struct stat file {}, place {};
+    return (stat(t.path.c_str(), &file) == 0 && NotBefore(file.st_ctim, at))
+           || (!t.place.empty() && lstat(t.place.c_str(), &place) == 0 && NotBefore(place.st_ctim, at));
+}
 
 void Examine(const ListFile& list, const std::vector<Target>& targets, Records& records, ListState& state)
 {
@@ -519,15 +557,18 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
         state.lines.push_back(StateOf(c, list.old, records));
     // A save names every file it replaces: a list that leaves out a file of
     // the set is damaged, never applied, and may have left that file
-    // replaced or not (a line of its own, never done, stands for it).
+    // replaced or not. A line of its own stands for it: put in place where
+    // the file changed since the save wrote its temporaries (a rename into
+    // its place changes it), else never done.
     if (!list.old) {
+        const struct timespec written = WrittenAt(state.read.entries, state.lines, st);
         for (size_t k = 0; k < targets.size(); ++k) {
             const Target& t = targets[k];
             const bool named = std::any_of(state.read.entries.begin(), state.read.entries.end(),
                                            [&](const Committed& c) { return c.file == k; });
             if (!named && (Exists(t.path) || Exists(t.place))) {
                 state.read.entries.push_back({{}, t.place.empty() ? t.path : t.place, std::nullopt, std::nullopt, k});
-                state.lines.push_back(Line::Gone);
+                state.lines.push_back(ChangedSince(t, written) ? Line::Done : Line::Gone);
                 if (!state.refused) {
                     state.refused = FileError{FileError::Kind::Unfinished, 0, list.path};
                     state.refused->other = state.read.entries.back().target;

@@ -137,7 +137,9 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, siz
 //   not own (which he could not do himself). One of this user's blocks the
 //   set, to be removed by him; one of another user's is left as it is, and
 //   so are the temporaries it names, and the files are taken as they stand
-//   (a FileSetNote), unless part of it was done (Mixed).
+//   (a FileSetNote), unless part of it was done (Mixed; a file it leaves
+//   out counts as put in place where it changed since the save wrote its
+//   temporaries, else as not).
 // A list left by an earlier version of the program ("<first
 // file>.tmp-commit", whole paths of temporaries "<name>.tmp" and six
 // letters or digits) is finished too when it is one and this user's; a

@@ -241,12 +241,15 @@ std::map<std::string, std::string> FolderState(const std::string& folder)
     return state;
 }
 
-// The file's line taken out of the commit list `list`.
-void TakeLineOut(const std::string& list, const std::string& temp)
+// The line of `file` (of its temporary) taken out of the commit list `list`.
+void TakeLineOut(const std::string& list, const std::string& file)
 {
     std::string text = ReadWholeFile(list).value();
-    const size_t line = text.find(fs::path(temp).filename().string());
+    const std::string name = fs::path(file).filename().string() + ".tmp~";
+    size_t line = text.starts_with(name) ? 0 : text.find("\n" + name);
     ASSERT_NE(line, std::string::npos);
+    if (line != 0)
+        ++line;
     text.erase(line, text.find('\n', line) + 1 - line);
     std::ofstream(list, std::ios::trunc) << text;
 }
@@ -790,9 +793,10 @@ TEST_F(FilesTest, AFileRemovedAfterTheCommitIsPutBackNeverTakenForALaterSave)
 // file it replaces): refused and named as a list that cannot be read is,
 // by a settle, a reader and a save, whatever of it was done, and nothing
 // changes. Another user's such list is never applied: the files are taken
-// as they stand and the user told, unless it shows them half replaced (a
-// file it names put in place, the one it leaves out maybe not), when no
-// reader takes them and a save makes them whole.
+// as they stand and the user told, unless they may be half replaced (a
+// file it names put in place and the one it leaves out unchanged since the
+// list was made, or that one changed since and a file it names not put in
+// place), when no reader takes them and a save makes them whole.
 TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
 {
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
@@ -812,6 +816,7 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
         {"the data file's line out after it was replaced", 6, 0, false, Then::Refused},
         {"another user's, the settings file's line out, nothing replaced", 5, 1, true, Then::Told},
         {"another user's, the settings file's line out after the data file was replaced", 6, 1, true, Then::Mixed},
+        {"another user's, the data file's line out after it was replaced", 6, 0, true, Then::Mixed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -825,7 +830,7 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
         const std::string dataTemp = TempBeside(data), settingsTemp = TempBeside(settings);
-        TakeLineOut(list, row.leftOut == 0 ? dataTemp : settingsTemp);
+        TakeLineOut(list, paths[row.leftOut]);
         if (row.anothers) {
             for (const std::string& f : {list, dataTemp, settingsTemp}) {
                 if (!f.empty()) {
@@ -1603,6 +1608,108 @@ TEST_F(FilesTest, AnotherUsersListThatIsNeverAppliedKeepsNobodyFromTheSchool)
         EXPECT_EQ(ReadWholeFile(data).value_or(""), "luis");
         EXPECT_EQ(ReadWholeFile(settings).value_or(""), "luis");
         EXPECT_EQ(ProgramTempsOf(data), std::vector<std::string>{list});
+    }
+}
+
+// In a folder of their group (2775), Ana's save stopped after its commit;
+// then a file of it is removed, or a link to a copy put in a file's place
+// by another member, or the line of her list for the data file it put in
+// place is lost. Luis, who may write the folder, settles and reads it as
+// she would: a removed file is put back and a data file that is a link to
+// what her save put there is kept, her save finished; a link where her
+// save has yet to put a file, and her list without the line of the file it
+// put in place (never read with the old settings), are refused and change
+// nothing.
+TEST_F(FilesTest, AMemberOfTheGroupSettlesAnotherMembersStoppedSaveAsSheWould)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4361, 4361, {4360}}, luis{4362, 4362, {4360}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela"), copies = At("copia");
+    const std::string data = school + "/horario.DAT", settings = school + "/horario.CFG";
+    const std::vector<std::string> paths{data, settings};
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    enum class Harm { DataRemoved, DataLinkedToWhatWasPut, SettingsLinked, DataLineOut };
+    struct Row {
+        const char* what;
+        int stopAt;
+        Harm harm;
+        std::string luisFinds;   // what Luis's read, then his settle, make of it
+        bool finished;
+    };
+    const Row rows[] = {
+        {"the data file removed", 5, Harm::DataRemoved, "read from temporaries; settled", true},
+        {"the data file a link to what her save put there", 6, Harm::DataLinkedToWhatWasPut, "read from temporaries; settled",
+         true},
+        {"the settings file a link to a copy of it", 6, Harm::SettingsLinked, "refused: link; refused: link", false},
+        {"her list without the data file's line, put in place", 6, Harm::DataLineOut, "refused: mixed; refused: mixed", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(school);
+        fs::remove_all(copies);
+        fs::create_directories(school);
+        fs::create_directories(copies);
+        ASSERT_EQ(::chown(school.c_str(), 0, 4360), 0);
+        ASSERT_EQ(::chmod(school.c_str(), 02775), 0);
+        ASSERT_EQ(::chmod(copies.c_str(), 0755), 0);
+        for (const std::string& file : paths) {
+            ASSERT_TRUE(AtomicWriteFile(file, file == data ? "old data" : "old settings"));
+            ASSERT_EQ(::chown(file.c_str(), ana.uid, 4360), 0);
+            ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+        }
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        // All of her save Ana's, the data file it put in place too.
+        for (const std::string& file : paths) {
+            for (const std::string& f : ProgramTempsOf(file))
+                ASSERT_EQ(::chown(f.c_str(), ana.uid, 4360), 0);
+        }
+        if (row.stopAt > 5) {
+            ASSERT_EQ(::chown(data.c_str(), ana.uid, 4360), 0);
+        }
+        switch (row.harm) {
+        case Harm::DataRemoved:
+            fs::remove(data);
+            break;
+        case Harm::DataLinkedToWhatWasPut:
+        case Harm::SettingsLinked: {
+            const std::string place = row.harm == Harm::SettingsLinked ? settings : data;
+            const std::string copy = copies + "/" + fs::path(place).filename().string();
+            fs::copy_file(place, copy);
+            fs::remove(place);
+            fs::create_symlink(copy, place);
+            break;
+        }
+        case Harm::DataLineOut:
+            TakeLineOut(list, data);
+            break;
+        }
+        const std::map<std::string, std::string> before = FolderState(school);
+        const std::string found = AsUser(luis, [&] {
+            const auto said = [](const FileError& e) {
+                return e.kind == FileError::Kind::Linked  ? std::string("refused: link")
+                       : e.kind == FileError::Kind::Mixed ? std::string("refused: mixed")
+                                                          : "refused: " + std::to_string(static_cast<int>(e.kind));
+            };
+            FileError error;
+            std::string text;
+            if (const auto committed = CommittedFilesOf(paths, nullptr, &error))
+                text = *committed == paths ? "read" : "read from temporaries";
+            else
+                text = said(error);
+            return text + "; " + (SettleFileSet(paths, FileOps::System(), &error) ? "settled" : said(error));
+        });
+        EXPECT_EQ(found, row.luisFinds);
+        if (row.finished) {
+            EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        } else {
+            EXPECT_EQ(FolderState(school), before);
+        }
     }
 }
 

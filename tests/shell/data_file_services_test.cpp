@@ -1309,23 +1309,25 @@ TEST_F(SharedSchoolTest, AFileRemovedAfterAStoppedSaveCommittedIsPutBackOnEveryR
 // school from a read, a save and a change of the settings alone, whatever
 // of it was done, and nothing changes. Another user's is never applied: a
 // read takes the files as they stand, told which list and what it leaves
-// out, where nothing of it was done; where it shows the files half
-// replaced (the data file it names put in place, the settings file it
-// leaves out maybe not), no read takes them, read after read, and a save
-// makes them whole.
+// out, where nothing of it was done; where the files may be half replaced
+// (the data file put in place, whether the list names it or has lost its
+// line, and the settings file not), no read takes them, read after read,
+// and a save makes them whole.
 TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplaced)
 {
     struct Row {
         const char* what;
         int stopAt;      // 5: nothing replaced yet; 6: the data file replaced
+        bool dataLine;   // the data file's line taken out, else the settings file's
         bool anothers;
         bool read;       // the read takes the files as they stand
     };
     const Row rows[] = {
-        {"this user's list, nothing replaced", 5, false, false},
-        {"this user's list, the data file replaced", 6, false, false},
-        {"another user's list, nothing replaced", 5, true, true},
-        {"another user's list, the data file replaced", 6, true, false},
+        {"this user's list without the settings line, nothing replaced", 5, false, false, false},
+        {"this user's list without the data line, the data file replaced", 6, true, false, false},
+        {"another user's list without the settings line, nothing replaced", 5, false, true, true},
+        {"another user's list without the settings line, the data file replaced", 6, false, true, false},
+        {"another user's list without the data line, the data file replaced", 6, true, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1335,8 +1337,9 @@ TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplac
         StoppedSave(row.stopAt, data);
         const auto [list, temp] = StoppedSaveFiles(data, settings);
         ASSERT_FALSE(temp.empty());
+        const std::string leftOut = row.dataLine ? data : settings;
         std::string text = ReadWholeFile(list).value();
-        const size_t line = text.find(fs::path(temp).filename().string());
+        const size_t line = text.find(fs::path(leftOut).filename().string() + ".tmp~");
         ASSERT_NE(line, std::string::npos);
         text.erase(line, text.find('\n', line) + 1 - line);
         std::ofstream(list, std::ios::trunc) << text;
@@ -1362,10 +1365,10 @@ TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplac
             ASSERT_EQ(r.host.messages.size(), row.read && read > 1 ? 0u : 1u);
             if (!r.host.messages.empty()) {
                 EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
-                if (row.read || !row.anothers) {
-                    EXPECT_NE(r.host.messages[0].find("no nombra el archivo " + settings), std::string::npos)
-                        << r.host.messages[0];
-                }
+                EXPECT_NE(r.host.messages[0].find("no nombra " + std::string(row.anothers && !row.read ? "" : "el archivo ")
+                                                  + leftOut),
+                          std::string::npos)
+                    << r.host.messages[0];
             }
             EXPECT_TRUE(PairIn(folder) == pair);
         }
