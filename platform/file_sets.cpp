@@ -429,8 +429,8 @@ struct ListState {
     bool foreign = false;      // another user's
     unsigned owner = 0;
     // Why it is never applied: it cannot be read, names what it may not
-    // or a file twice, or would move another user's file over one the
-    // sticky bit keeps from him.
+    // or a file twice, leaves out a file of the set, or would move another
+    // user's file over one the sticky bit keeps from him.
     std::optional<FileError> refused;
 
     bool Any(Line state) const { return std::find(lines.begin(), lines.end(), state) != lines.end(); }
