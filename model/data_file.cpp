@@ -65,10 +65,18 @@ std::string ListRefusalText(Host& host, const FileError& error)
                            "su usuario no puede reemplazar estos archivos en esta carpeta, que tiene el bit sticky");
     if (error.code != 0)
         return FileCauseText(host, FileError{FileError::Kind::System, error.code, {}}, false);
+    if (error.leftOut)
+        return FormattedMessage(host, "SCausaListaSinArchivo", "no nombra el archivo %s, que es de este horario",
+                                Utf8ToCp1252(error.other));
     if (!error.other.empty())
         return FormattedMessage(host, "SCausaListaDosVeces", "nombra dos veces el archivo %s",
                                 Utf8ToCp1252(error.other));
     return MessageText(host, "SCausaListaAjena", "nombra archivos que no son de este horario");
+}
+
+std::string MissingText(Host& host, const FileError& mixed)
+{
+    return mixed.leftOut ? MissingText(host, {}, mixed.other) : MissingText(host, mixed.other, {});
 }
 
 std::string MissingText(Host& host, const std::string& temp, const std::string& target)
@@ -130,7 +138,19 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
         return FormattedMessage(host, "SCausaMezcla",
                                 "quite la lista %s para usar los archivos de este horario como están: son de dos "
                                 "guardados, pues el de esa lista quedó a medias tras reemplazar parte de ellos, y %s",
-                                Utf8ToCp1252(error.file), MissingText(host, error.other, {}));
+                                Utf8ToCp1252(error.file), MissingText(host, error));
+    case FileError::Kind::Removed:
+        return FormattedMessage(host, "SCausaArchivoQuitado",
+                                "un guardado anterior de este horario quedó a medias (su lista %s) y después se quitó "
+                                "el archivo %s, que ese guardado ya no puede devolver: devuelva ese archivo a su "
+                                "sitio, o guarde el horario para rehacer sus archivos",
+                                Utf8ToCp1252(error.file), Utf8ToCp1252(error.other));
+    case FileError::Kind::Linked:
+        return FormattedMessage(host, "SCausaArchivoEnlazado",
+                                "un guardado anterior de este horario quedó a medias (su lista %s) y donde estaba el "
+                                "archivo %s hay ahora un enlace simbólico, que ese guardado no reemplaza: quite ese "
+                                "enlace, o guarde el horario para rehacer sus archivos",
+                                Utf8ToCp1252(error.file), Utf8ToCp1252(error.other));
     case FileError::Kind::Raced:
         return MessageText(host, "SCausaCambiadoSinBloqueo",
                            "otro programa ha guardado este horario mientras se leía, y sin bloqueo no se puede leer "
@@ -499,7 +519,7 @@ std::string DataFileRefusalText(Host& host, const std::string& utf8Path, const D
                                       "%s no se lee, para no mezclar dos guardados: quite la lista %s para leer sus "
                                       "archivos (%s) como están. El guardado de esa lista quedó a medias tras "
                                       "reemplazar parte de ellos, y %s.",
-                                      path, Utf8ToCp1252(p.file.file), files, MissingText(host, p.file.other, {}));
+                                      path, Utf8ToCp1252(p.file.file), files, MissingText(host, p.file));
         else if (!p.file.file.empty())
             detail = FormattedMessage(host, "SArchivAMediasLista",
                                       "%s quedó a medio guardar y no se lee nada, para no mezclar dos versiones: %s.",

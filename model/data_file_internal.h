@@ -20,6 +20,9 @@ std::string ListRefusalText(Host& host, const FileError& error);
 // What a stopped save lacks to be finished: its temporary `temp` of
 // `target`, or (no temporary named) a line of its list for `target`.
 std::string MissingText(Host& host, const std::string& temp, const std::string& target);
+// The same for a mixed set (FileError::Kind::Mixed): its temporary that is
+// gone, or the file its list does not name.
+std::string MissingText(Host& host, const FileError& mixed);
 
 // A save of `path` failed: shown with its cause.
 void ShowSaveFailed(Model& m, const std::string& path, const FileError& error);

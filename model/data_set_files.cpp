@@ -219,7 +219,7 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
     static std::set<std::string> told;
     const std::string school = Utf8ToCp1252(ExtractFileName(dataFile));
     for (const FileSetNote& note : notes) {
-        if (!note.undone) {
+        if (!note.undone && !note.finished) {
             struct stat st {};
             std::string key = note.list;
             if (::lstat(note.list.c_str(), &st) == 0)
@@ -237,6 +237,19 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                     "solo la puede quitar su usuario o quien administre la carpeta.",
                                     school, Utf8ToCp1252(UserNameOf(note.owner)), Utf8ToCp1252(note.list),
                                     ListRefusalText(host, note.why));
+        else if (note.kind == FileSetNote::Kind::Restored && note.finished)
+            text = FormattedMessage(host, "SAvisoGuardadoTerminado",
+                                    "Un guardado anterior del horario %s quedó a medias (su lista era %s) y después "
+                                    "se quitó su archivo %s. Se ha terminado ese guardado, que vuelve a poner ese "
+                                    "archivo en su sitio.",
+                                    school, Utf8ToCp1252(note.list), Utf8ToCp1252(note.target));
+        else if (note.kind == FileSetNote::Kind::Restored)
+            text = FormattedMessage(host, "SAvisoArchivoQuitado",
+                                    "Un guardado anterior del horario %s quedó a medias (su lista %s) y después se "
+                                    "quitó su archivo %s. Se lee lo que ese guardado dejó en %s, que queda en la "
+                                    "carpeta hasta que lo termine quien pueda cambiarla.",
+                                    school, Utf8ToCp1252(note.list), Utf8ToCp1252(note.target),
+                                    Utf8ToCp1252(note.file));
         else if (note.undone)
             text = FormattedMessage(host, "SAvisoGuardadoDeshecho",
                                     "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
@@ -398,7 +411,10 @@ bool SettleForReading(DataSetLock& lock, DataSetLock::State state, const std::ve
                       FileOps& ops, Host& host, std::chrono::milliseconds wait, std::vector<FileSetNote>& notes)
 {
     if (state == DataSetLock::State::None && lock.absent()) {
-        const std::optional<std::vector<std::string>> committed = CommittedFilesOf(paths, nullptr, nullptr, &notes);
+        // What to tell comes from the settle, or from the reader's own look
+        // where it does not settle.
+        std::vector<FileSetNote> looked;
+        const std::optional<std::vector<std::string>> committed = CommittedFilesOf(paths, nullptr, nullptr, &looked);
         if ((committed && *committed == paths)
             || LockDataSet(host, paths.front(), DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy)
             return false;

@@ -44,6 +44,7 @@ std::vector<Target> SetTargets(const std::vector<std::string>& paths)
             // A file that may not be written now still has its
             // temporaries: name it as it stands.
             t.path = path;
+            t.place = path;
             FollowLinks(t.path);
             t.folder = FolderOfPath(t.path);
             t.name = NameOfPath(t.path);
@@ -164,12 +165,13 @@ bool TakeRecord(std::string& line, std::optional<ReplacedFile>& record)
 // One file of a committed replacement: the temporary that holds its new
 // bytes (gone once renamed), the file it replaces, what that file held at
 // the commit and what the temporary holds (nothing: not recorded, by an
-// earlier version).
+// earlier version), and which file of the set it is (npos: none).
 struct Committed {
     std::string temp;
     std::string target;
     std::optional<ReplacedFile> replaced;
     std::optional<ReplacedFile> becomes;
+    size_t file = std::string::npos;
 };
 
 // A commit list beside the first file of a set.
@@ -178,34 +180,68 @@ struct ListFile {
     bool old = false;   // an earlier version's
 };
 
-// The commit lists beside `first`: the program's, of any user, in name
-// order, then one an earlier version left (this user's: its name is one a
-// person may choose).
+// Where a file of a set has its temporaries and commit lists, as folder
+// and name: beside the file itself (a save through a link commits beside
+// what the link names), and, where a link stands in the place the set
+// names it by, beside that place too (a save made before the link was put
+// there committed there, under the school's own name).
+std::vector<std::pair<std::string, std::string>> PlacesOf(const Target& t)
+{
+    std::vector<std::pair<std::string, std::string>> places{{t.folder, t.name}};
+    if (!t.place.empty() && t.place != t.path) {
+        std::string folder = FolderOfPath(t.place), name = NameOfPath(t.place);
+        if (!name.empty() && (name != t.name || !SameFolder(folder, t.folder)))
+            places.emplace_back(std::move(folder), std::move(name));
+    }
+    return places;
+}
+
+// The commit lists of `first` (PlacesOf): the program's, of any user, in
+// name order, then one an earlier version left (this user's: its name is
+// one a person may choose); beside the file itself first.
 std::vector<ListFile> CommitLists(const Target& first)
 {
     std::vector<ListFile> lists;
-    if (DIR* dir = opendir(first.folder.empty() ? "." : first.folder.c_str())) {
-        while (const dirent* e = readdir(dir)) {
-            if (IsListOf(e->d_name, first.name) && RegularFile(Join(first.folder, e->d_name)))
-                lists.push_back({Join(first.folder, e->d_name), false});
+    for (const auto& [folder, name] : PlacesOf(first)) {
+        const size_t from = lists.size();
+        if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                if (IsListOf(e->d_name, name) && RegularFile(Join(folder, e->d_name)))
+                    lists.push_back({Join(folder, e->d_name), false});
+            }
+            closedir(dir);
         }
-        closedir(dir);
+        std::sort(lists.begin() + static_cast<std::ptrdiff_t>(from), lists.end(),
+                  [](const ListFile& a, const ListFile& b) { return a.path < b.path; });
+        const std::string old = Join(folder, name + std::string(kOldListSuffix));
+        if (OwnRegularFile(old))
+            lists.push_back({old, true});
     }
-    std::sort(lists.begin(), lists.end(), [](const ListFile& a, const ListFile& b) { return a.path < b.path; });
-    const std::string old = Join(first.folder, first.name + std::string(kOldListSuffix));
-    if (OwnRegularFile(old))
-        lists.push_back({old, true});
     return lists;
 }
 
-// The file of `targets` that lies in `folder` under `name`, if any.
-const Target* TargetIn(const std::vector<Target>& targets, const std::string& folder, const std::string& name)
+// The file of `targets` that lies in `folder` under `name`: by where it
+// really is, else by the place the set names it by (a link stands there
+// now). Its index, and the folder and path a temporary of it there
+// replaces.
+struct TargetAt {
+    size_t file = 0;
+    std::string folder;
+    std::string path;
+};
+
+std::optional<TargetAt> TargetIn(const std::vector<Target>& targets, const std::string& folder, const std::string& name)
 {
-    for (const Target& t : targets) {
-        if (t.name == name && SameFolder(t.folder, folder))
-            return &t;
+    for (size_t k = 0; k < targets.size(); ++k) {
+        if (targets[k].name == name && SameFolder(targets[k].folder, folder))
+            return TargetAt{k, targets[k].folder, targets[k].path};
     }
-    return nullptr;
+    for (size_t k = 0; k < targets.size(); ++k) {
+        const std::vector<std::pair<std::string, std::string>> places = PlacesOf(targets[k]);
+        if (places.size() > 1 && places[1].second == name && SameFolder(places[1].first, folder))
+            return TargetAt{k, places[1].first, targets[k].place};
+    }
+    return std::nullopt;
 }
 
 // A commit list as read.
@@ -285,9 +321,11 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Fi
             firstLine = false;
             const std::string here = Join(folder, name);
             if (OwnRegularFile(here)) {
-                out.entries.push_back({here, Join(folder, targetName), std::nullopt, std::nullopt});
-            } else if (const Target* t = TargetIn(targets, FolderOfPath(line), targetName)) {
-                out.entries.push_back({Join(t->folder, name), t->path, std::nullopt, std::nullopt});
+                const std::optional<TargetAt> t = TargetIn(targets, folder, targetName);
+                out.entries.push_back({here, t ? t->path : Join(folder, targetName), std::nullopt, std::nullopt,
+                                       t ? t->file : std::string::npos});
+            } else if (const std::optional<TargetAt> t = TargetIn(targets, FolderOfPath(line), targetName)) {
+                out.entries.push_back({Join(t->folder, name), t->path, std::nullopt, std::nullopt, t->file});
             }
         } else if (targetName.empty()) {
             // Names nothing of the program's: never renamed, and another
@@ -296,9 +334,8 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Fi
                 out.whole = false;
         } else {
             const bool here = line.find('/') == std::string::npos;
-            const Target* t = TargetIn(targets, here ? folder : FolderOfPath(line), targetName);
-            if (t) {
-                out.entries.push_back({Join(t->folder, name), t->path, replaced, becomes});
+            if (const std::optional<TargetAt> t = TargetIn(targets, here ? folder : FolderOfPath(line), targetName)) {
+                out.entries.push_back({Join(t->folder, name), t->path, replaced, becomes, t->file});
             } else if (here && !foreign) {
                 out.entries.push_back({Join(folder, name), Join(folder, targetName), replaced, becomes});
             } else if (RegularFile(here ? Join(folder, name) : line)) {
@@ -322,15 +359,32 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Fi
 //            held (put in place);
 //   Gone     its temporary is gone (or is not a regular file), its file as
 //            the commit found it: it can no longer be put in place;
-//   Changed  its file changed after the commit (another save came between).
-enum class Line { Todo, Done, Gone, Changed };
+//   Changed  its file changed after the commit (another save came between);
+//   Removed  its temporary is there and its file, there at the commit, is
+//            gone: no save removes a file of a set, so this is no later
+//            save, and the temporary is to be put in its place;
+//   Lost     its temporary and its file are both gone, the file there at
+//            the commit: what the list committed of it is gone;
+//   Linked   its temporary is there, to be put where a symbolic link now
+//            stands (a save never puts one there; the file the link names
+//            holds what the commit found, or nothing): the list cannot
+//            put it in place without replacing what it did not write.
+enum class Line { Todo, Done, Gone, Changed, Removed, Lost, Linked };
 
-Line StateOf(const Committed& c, bool old, Records& records)
+bool IsLink(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+Line ContentStateOf(const Committed& c, bool old, Records& records)
 {
     if (old ? OwnRegularFile(c.temp) : RegularFile(c.temp)) {
         if (!c.replaced)
             return Line::Todo;
         const std::optional<ReplacedFile> now = records.Of(c.target);
+        if (now && !now->exists && c.replaced->exists)
+            return Line::Removed;
         return now && *now != *c.replaced ? Line::Changed : Line::Todo;
     }
     // A list of an earlier version records not what its temporaries hold:
@@ -340,9 +394,17 @@ Line StateOf(const Committed& c, bool old, Records& records)
     const std::optional<ReplacedFile> now = records.Of(c.target);
     if (!now || *now == *c.becomes)
         return Line::Done;
+    if (!now->exists && c.replaced && c.replaced->exists)
+        return Line::Lost;
     if (!c.replaced || *now == *c.replaced)
         return Line::Gone;
     return Line::Changed;
+}
+
+Line StateOf(const Committed& c, bool old, Records& records)
+{
+    const Line state = ContentStateOf(c, old, records);
+    return (state == Line::Todo || state == Line::Removed) && IsLink(c.target) ? Line::Linked : state;
 }
 
 // True when renaming another user's temporary over its file would do what
@@ -367,8 +429,8 @@ struct ListState {
     bool foreign = false;      // another user's
     unsigned owner = 0;
     // Why it is never applied: it cannot be read, names what it may not
-    // or a file twice, or would move another user's file over one the
-    // sticky bit keeps from him.
+    // or a file twice, leaves out a file of the set, or would move another
+    // user's file over one the sticky bit keeps from him.
     std::optional<FileError> refused;
 
     bool Any(Line state) const { return std::find(lines.begin(), lines.end(), state) != lines.end(); }
@@ -384,18 +446,84 @@ struct ListState {
     // made whole by it. Nothing when it is not so.
     std::optional<FileError> Mixed(const ListFile& list) const
     {
-        if (!Any(Line::Done))
+        if (!Any(Line::Done) || Any(Line::Changed))
             return std::nullopt;
-        const Committed* missing = First(Line::Gone);
+        const Committed* missing = nullptr;
+        for (const Line state : {Line::Gone, Line::Lost, Line::Linked, Line::Removed, Line::Todo}) {
+            if (!missing)
+                missing = First(state);
+        }
         if (!missing)
-            missing = First(Line::Todo);
-        if (!missing || Any(Line::Changed))
             return std::nullopt;
         FileError e{FileError::Kind::Mixed, ENOENT, list.path};
-        e.other = missing->temp;
+        // A file the list does not name is named itself.
+        if (refused && refused->leftOut) {
+            e.leftOut = true;
+            e.other = refused->other;
+        } else {
+            e.other = missing->temp;
+        }
         return e;
     }
+    // Why the list is kept, though a settle cannot finish it: a symbolic
+    // link stands where it replaces a file, or a file of it was removed
+    // and cannot be put back. Nothing when it is not so.
+    std::optional<FileError> KeptWhole(const ListFile& list) const
+    {
+        if (Any(Line::Changed))
+            return std::nullopt;
+        const auto kept = [&](FileError::Kind kind, const Committed& c) {
+            FileError e{kind, kind == FileError::Kind::Linked ? EEXIST : ENOENT, list.path};
+            e.other = c.target;
+            return e;
+        };
+        if (const Committed* linked = First(Line::Linked))
+            return kept(FileError::Kind::Linked, *linked);
+        if (const Committed* lost = First(Line::Lost))
+            return kept(FileError::Kind::Removed, *lost);
+        // A file removed whose temporary is there, beside another gone:
+        // putting it back would mix two saves, undoing would lose it.
+        if (Any(Line::Gone)) {
+            if (const Committed* removed = First(Line::Removed))
+                return kept(FileError::Kind::Removed, *removed);
+        }
+        return std::nullopt;
+    }
 };
+
+bool NotBefore(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// When the save of a list wrote its temporaries, as far as its lines tell:
+// the last time one of its temporaries was written (a renamed one keeps
+// it in its file's place), else when the list was made (`list`).
+struct timespec WrittenAt(const std::vector<Committed>& entries, const std::vector<Line>& lines, const struct stat& list)
+{
+    struct timespec at {};
+    bool found = false;
+    for (size_t i = 0; i < entries.size() && i < lines.size(); ++i) {
+        struct stat st {};
+        const bool written = lines[i] == Line::Done ? stat(entries[i].target.c_str(), &st) == 0
+                                                    : !entries[i].temp.empty() && RegularFile(entries[i].temp)
+                                                          && lstat(entries[i].temp.c_str(), &st) == 0;
+        if (written && (!found || NotBefore(st.st_mtim, at))) {
+            at = st.st_mtim;
+            found = true;
+        }
+    }
+    return found ? at : list.st_mtim;
+}
+
+// True when the file `t` (or what stands in its place) changed at `at` or
+// after: a rename into its place changes it.
+bool ChangedSince(const Target& t, const struct timespec& at)
+{
+    struct stat file {}, place {};
+    return (stat(t.path.c_str(), &file) == 0 && NotBefore(file.st_ctim, at))
+           || (!t.place.empty() && lstat(t.place.c_str(), &place) == 0 && NotBefore(place.st_ctim, at));
+}
 
 void Examine(const ListFile& list, const std::vector<Target>& targets, Records& records, ListState& state)
 {
@@ -427,17 +555,29 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
     }
     for (const Committed& c : state.read.entries)
         state.lines.push_back(StateOf(c, list.old, records));
-    // A file of the set that the list does not name cannot be put in place
-    // by it (a save names every file it replaces).
+    // A save names every file it replaces: a list that leaves out a file of
+    // the set is damaged, never applied, and may have left that file
+    // replaced or not. A line of its own stands for it: put in place where
+    // the file changed since the save wrote its temporaries (a rename into
+    // its place changes it), else never done.
     if (!list.old) {
-        for (const Target& t : targets) {
+        const struct timespec written = WrittenAt(state.read.entries, state.lines, st);
+        for (size_t k = 0; k < targets.size(); ++k) {
+            const Target& t = targets[k];
             const bool named = std::any_of(state.read.entries.begin(), state.read.entries.end(),
-                                           [&](const Committed& c) { return c.target == t.path; });
-            if (!named && Exists(t.path)) {
-                state.read.entries.push_back({{}, t.path, std::nullopt, std::nullopt});
-                state.lines.push_back(Line::Gone);
+                                           [&](const Committed& c) { return c.file == k; });
+            if (!named && (Exists(t.path) || Exists(t.place))) {
+                state.read.entries.push_back({{}, t.place.empty() ? t.path : t.place, std::nullopt, std::nullopt, k});
+                state.lines.push_back(ChangedSince(t, written) ? Line::Done : Line::Gone);
+                if (!state.refused) {
+                    state.refused = FileError{FileError::Kind::Unfinished, 0, list.path};
+                    state.refused->other = state.read.entries.back().target;
+                    state.refused->leftOut = true;
+                }
             }
         }
+        if (state.refused)
+            return;
     }
     if (!state.foreign || state.Any(Line::Changed))
         return;
@@ -480,6 +620,20 @@ FileSetNote IncompleteNote(const ListFile& list, const Committed& missing, bool 
     return note;
 }
 
+// A file of the set removed after the commit of `list`, its temporary
+// `c` put back in its place (`finished`: the list is done) or, where the
+// set cannot be changed now, read in its place.
+FileSetNote RestoredNote(const ListFile& list, const Committed& c, bool finished)
+{
+    FileSetNote note;
+    note.kind = FileSetNote::Kind::Restored;
+    note.list = list.path;
+    note.file = c.temp;
+    note.target = c.target;
+    note.finished = finished;
+    return note;
+}
+
 FileSetNote RefusedNote(const ListFile& list, const ListState& state)
 {
     FileSetNote note;
@@ -496,7 +650,7 @@ FileSetNote RefusedNote(const ListFile& list, const ListState& state)
 std::optional<FileError> KeptFromThisUser(const ListState& state)
 {
     for (size_t i = 0; i < state.lines.size(); ++i) {
-        if (state.lines[i] != Line::Todo)
+        if (state.lines[i] != Line::Todo && state.lines[i] != Line::Removed)
             continue;
         for (const std::string& file : {state.read.entries[i].temp, state.read.entries[i].target}) {
             if (const std::optional<unsigned> owner = KeptByOther(file)) {
@@ -521,20 +675,22 @@ struct Settled {
     std::vector<FileSetNote> notes;
 };
 
-// Finishes every committed replacement of the set `targets`, or undoes one
-// whose files changed since its commit or whose temporary is gone before
-// its file was replaced, then removes the program's temporaries of its
-// files. False when a list could not be read, may not be applied, a file
-// not renamed, or the set cannot be made whole: the rest is then left for
-// a later try.
+// Finishes every committed replacement of the set `targets` (a file of it
+// removed since is put back), or undoes one whose files changed since its
+// commit or whose temporary is gone before its file was replaced, then
+// removes the program's temporaries of its files. False when a list could
+// not be read, may not be applied, a file not renamed, or the set cannot
+// be made whole: the rest is then left for a later try.
 bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& records, Settled& out)
 {
     out = {};
     if (targets.empty())
         return true;
     std::vector<std::pair<std::string, std::string>> files;   // folder and name of each file to clear
-    for (const Target& t : targets)
-        files.emplace_back(t.folder, t.name);
+    for (const Target& t : targets) {
+        for (const auto& place : PlacesOf(t))
+            files.push_back(place);
+    }
     bool finished = true;
     auto block = [&](FileError e) {
         if (out.blocks.kind == FileError::Kind::None)
@@ -574,6 +730,12 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& re
             Undo(list, state, 0, ops);
             continue;
         }
+        // A file that a link took the place of, or that was removed and
+        // cannot be put back: nothing of it is undone nor done.
+        if (std::optional<FileError> kept = state.KeptWhole(list)) {
+            leaveMixed(std::move(*kept), state);
+            continue;
+        }
         if (const Committed* gone = state.First(Line::Gone)) {
             if (std::optional<FileError> mixed = state.Mixed(list))
                 leaveMixed(std::move(*mixed), state);
@@ -592,11 +754,13 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& re
         int code = 0;
         FileError cause;
         for (size_t i = 0; i < state.lines.size() && !stopped && code == 0; ++i) {
-            if (state.lines[i] != Line::Todo)
+            if (state.lines[i] != Line::Todo && state.lines[i] != Line::Removed)
                 continue;
             const Committed& c = state.read.entries[i];
             if (ops.Rename(c.temp, c.target)) {
                 records.Replaced(c.target, c.becomes);
+                if (state.lines[i] == Line::Removed)
+                    out.notes.push_back(RestoredNote(list, c, true));
                 done = true;
                 continue;
             }
@@ -668,6 +832,12 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
 {
     std::vector<std::string> read = paths;
     const std::vector<Target> targets = SetTargets(paths);
+    // The index in `paths` of each of `targets`.
+    std::vector<size_t> pathOf;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!paths[i].empty())
+            pathOf.push_back(i);
+    }
     Records records(FileOps::System());
     if (error)
         *error = {};
@@ -702,6 +872,8 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
         // A list whose files changed since: they are the later save's.
         if (state.Any(Line::Changed))
             continue;
+        if (std::optional<FileError> kept = state.KeptWhole(list))
+            return refuse(std::move(*kept));
         if (const Committed* gone = state.First(Line::Gone)) {
             if (std::optional<FileError> mixed = state.Mixed(list))
                 return refuse(std::move(*mixed));
@@ -711,17 +883,14 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
             continue;
         }
         for (size_t k = 0; k < state.lines.size(); ++k) {
-            if (state.lines[k] != Line::Todo)
+            if (state.lines[k] != Line::Todo && state.lines[k] != Line::Removed)
                 continue;
             const Committed& c = state.read.entries[k];
-            for (size_t i = 0; i < paths.size(); ++i) {
-                if (paths[i].empty())
-                    continue;
-                std::string real = paths[i];
-                FollowLinks(real);
-                if (NameOfPath(real) == NameOfPath(c.target) && SameFolder(FolderOfPath(real), FolderOfPath(c.target)))
-                    read[i] = c.temp;
-            }
+            if (c.file < pathOf.size())
+                read[pathOf[c.file]] = c.temp;
+            // Where it is not put back now, it is read from its temporary.
+            if (state.lines[k] == Line::Removed && notes)
+                notes->push_back(RestoredNote(list, c, false));
         }
     }
     return read;
@@ -736,6 +905,9 @@ std::string FileSetStamp(const std::vector<std::string>& paths)
         std::string real = path;
         FollowLinks(real);
         struct stat st {};
+        // A link put in a file's place changes the set as much as a file.
+        if (struct stat own {}; lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+            stamp += "link:";
         if (stat(real.c_str(), &st) == 0) {
             char text[160];
             std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
@@ -747,7 +919,7 @@ std::string FileSetStamp(const std::vector<std::string>& paths)
             stamp += "-";
         }
         stamp += '\n';
-        for (const std::string& f : ProgramTempsOf(real))
+        for (const std::string& f : ProgramTempsOf(path))
             stamp += f + '\n';
     }
     return stamp;
@@ -755,14 +927,17 @@ std::string FileSetStamp(const std::vector<std::string>& paths)
 
 std::vector<std::string> ProgramTempsOf(const std::string& path)
 {
-    std::string target = path;
-    FollowLinks(target);
-    const std::string folder = FolderOfPath(target);
-    const std::string name = NameOfPath(target);
-    std::vector<std::string> found = LeftoverTemps(folder, name, Whose::Anyones);
     Target t;
-    t.folder = folder;
-    t.name = name;
+    t.path = path;
+    t.place = path;
+    FollowLinks(t.path);
+    t.folder = FolderOfPath(t.path);
+    t.name = NameOfPath(t.path);
+    std::vector<std::string> found;
+    for (const auto& [folder, name] : PlacesOf(t)) {
+        for (std::string& temp : LeftoverTemps(folder, name, Whose::Anyones))
+            found.push_back(std::move(temp));
+    }
     for (const ListFile& list : CommitLists(t)) {
         if (!list.old)
             found.push_back(list.path);

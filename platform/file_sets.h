@@ -21,11 +21,16 @@ struct FileSetNote {
     enum class Kind {
         // A stopped replacement (its list `list`) whose temporary `file` of
         // the file `target` is gone, or is not a regular file, before that
-        // file was replaced (`file` empty: the list does not name `target`):
-        // its other temporaries and its list were removed (`undone`), or,
-        // where this user may not change the folder, left; the files stay
-        // as they were before it.
+        // file was replaced: its other temporaries and its list were
+        // removed (`undone`), or, where this user may not change the
+        // folder, left; the files stay as they were before it.
         Incomplete,
+        // A stopped replacement (its list `list`) whose file `target` was
+        // removed after its commit: its temporary `file` was put in that
+        // file's place and the replacement finished (`finished`), or,
+        // where the set may not be changed now, is read in its place and
+        // left with its list.
+        Restored,
         // Another user's (`owner`) list that the program refuses (`why`:
         // Unfinished or ForeignSave): it is never applied, and the files
         // are taken as they stand; only that user, or whoever owns the
@@ -37,6 +42,7 @@ struct FileSetNote {
     std::string file;
     std::string target;
     bool undone = false;
+    bool finished = false;
     unsigned owner = 0;
     FileError why;
 };
@@ -80,9 +86,20 @@ struct FileToWrite {
 // file, before its file was replaced undoes the lines not yet done (the
 // files stay as the list found them; a FileSetNote says so); where a file
 // of the list is already replaced the set cannot be made whole, and the
-// list is left as it is (FileError::Kind::Mixed). A replacement goes on
-// over such a list (it makes the set whole), and over another user's list
-// that is never applied (a FileSetNote).
+// list is left as it is (FileError::Kind::Mixed). A file of the set that
+// is gone after the commit is no later save (no save removes one): its
+// temporary is put back in its place (a FileSetNote says so), or, where
+// that temporary is gone too, the list is kept whole
+// (FileError::Kind::Removed). A symbolic link put where the list replaces
+// a file is never replaced: the list is kept (FileError::Kind::Linked)
+// while the file the link names holds what the commit found there. A
+// replacement goes on over such lists (it makes the set whole), and over
+// another user's list that is never applied (a FileSetNote).
+//
+// The lists of a set are looked for beside its first file, links followed,
+// and, where a link stands in the place the set names it by, beside that
+// place under the name it has there: whatever stands in a file's place,
+// the list of a save made before it was put there is found.
 //
 // In a folder with the sticky bit, a file of another user that is not the
 // folder's owner's either is never replaced (FileError::Kind::OthersFile):
@@ -104,17 +121,25 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, siz
 //   files kept;
 // - a list whose temporary is gone (or is not a regular file) before its
 //   file was replaced is undone, the files kept as they were (a
-//   FileSetNote); so is one that does not name a file of `paths` that is
-//   there (a save names every file it replaces). Where a file of it was
-//   replaced already, the set cannot be made whole: it is left as it is
-//   and nothing more is changed (FileError::Kind::Mixed);
-// - a list that cannot be read, names what it may not or names a file
-//   twice is never applied; nor is, in a folder with the sticky bit, a list
+//   FileSetNote). Where a file of it was replaced already, the set cannot
+//   be made whole: it is left as it is and nothing more is changed
+//   (FileError::Kind::Mixed);
+// - a file of the list removed after its commit is put back from its
+//   temporary (a FileSetNote); where that cannot be (its temporary gone
+//   too) the list is kept, nothing of it changed (FileError::Kind::Removed),
+//   and so it is where a symbolic link stands in a file's place
+//   (FileError::Kind::Linked);
+// - a list that cannot be read, names what it may not, names a file twice
+//   or does not name a file of `paths` that is there (a save names every
+//   file it replaces: FileError::leftOut) is never applied; nor is, in a
+//   folder with the sticky bit, a list
 //   of another user's that would move that user's file over a file he does
 //   not own (which he could not do himself). One of this user's blocks the
 //   set, to be removed by him; one of another user's is left as it is, and
 //   so are the temporaries it names, and the files are taken as they stand
-//   (a FileSetNote), unless part of it was done (Mixed).
+//   (a FileSetNote), unless part of it was done (Mixed; a file it leaves
+//   out counts as put in place where it changed since the save wrote its
+//   temporaries, else as not).
 // A list left by an earlier version of the program ("<first
 // file>.tmp-commit", whole paths of temporaries "<name>.tmp" and six
 // letters or digits) is finished too when it is one and this user's; a
@@ -138,7 +163,9 @@ bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps
 // A list whose temporary is gone before anything of it was done gives the
 // files themselves (a FileSetNote), one of another user's that is never
 // applied too; one whose temporary is gone after part of it was done gives
-// nothing (Mixed).
+// nothing (Mixed), and so does one that SettleFileSet keeps whole (Removed,
+// Linked). A file of the set removed after the commit is read from its
+// temporary (a FileSetNote).
 std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::string>& paths,
                                                          std::vector<std::string>* midway = nullptr,
                                                          FileError* error = nullptr,

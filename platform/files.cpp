@@ -337,6 +337,7 @@ bool PrepareTarget(const std::string& path, const unsigned* permissions, Target&
     if (path.empty())
         return Fail(why, FileError::Kind::Missing, ENOENT);
     t.path = path;
+    t.place = path;
     if (!FollowLinks(t.path))
         return Fail(why, FileError::Kind::System, errno);
     struct stat old {};

@@ -37,7 +37,12 @@ struct FileError {
                        // replace or remove it
         Mixed,         // the files of a set hold two replacements: a file of the list `file` is
                        // already replaced, and the temporary `other` of another one is gone
-                       // (`other` empty: the list does not name that one)
+                       // (`leftOut`: `other` is a file of the set that the list does not name)
+        Removed,       // a file of a set (`other`) was removed after the list `file` committed its
+                       // replacement, and the list cannot put it back (its temporary is gone too, or
+                       // another of its temporaries is): the list and its temporaries are kept
+        Linked,        // a symbolic link now stands where the list `file` replaces the file `other`
+                       // of a set: the list does not replace what it did not write, and is kept
         Raced,         // another program replaced the files of a set while this one read them, and
                        // no lock keeps it out (DataSetLock)
         ChangedSince,  // another program saved the files after this one read or wrote them: not
@@ -48,11 +53,14 @@ struct FileError {
     Kind kind = Kind::None;
     int code = 0;      // the errno of the step that failed (System; also set for the others when known)
     std::string file;  // the file to remove for the files to be saved and read again (Unfinished, ForeignSave,
-                       // Mixed)
+                       // Mixed; Removed, Linked: the list kept)
     // OthersFile, and Unfinished where such a file stopped it: that file (its owner in `owner`).
-    // Unfinished with a list (`file`): a file it names twice. Mixed: the temporary that is gone.
+    // Unfinished with a list (`file`): a file it names twice, or (`leftOut`) a file of the set
+    // it does not name. Mixed: the temporary that is gone, or (`leftOut`) the file the list
+    // does not name. Removed, Linked: the file of the set.
     std::string other;
     std::optional<unsigned> owner;
+    bool leftOut = false;
 };
 
 // Reads a whole regular file as bytes; nothing when it cannot be opened or

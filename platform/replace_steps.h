@@ -41,6 +41,7 @@ enum class Whose { Mine, Anyones };
 // replacement is made with.
 struct Target {
     std::string path;      // links followed
+    std::string place;     // as named: a link there is not followed
     std::string folder;
     std::string name;
     NewFileRights rights;

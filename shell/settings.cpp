@@ -544,7 +544,8 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSe
     if (FileError settle;
         !dataFile.empty() && !SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle, &notes)) {
         error = settle;
-        if (error.kind != FileError::Kind::ForeignSave && error.kind != FileError::Kind::Mixed)
+        if (error.kind != FileError::Kind::ForeignSave && error.kind != FileError::Kind::Mixed
+            && error.kind != FileError::Kind::Removed && error.kind != FileError::Kind::Linked)
             error.kind = FileError::Kind::Unfinished;
         return false;
     }

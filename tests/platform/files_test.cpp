@@ -199,7 +199,10 @@ std::string NotesText(const std::vector<FileSetNote>& notes)
 {
     std::string text;
     for (const FileSetNote& n : notes) {
-        text += n.kind == FileSetNote::Kind::Refused ? "refused:" : n.undone ? "undone:" : "left:";
+        text += n.kind == FileSetNote::Kind::Refused    ? "refused:"
+                : n.kind == FileSetNote::Kind::Restored ? (n.finished ? "put back:" : "read from:")
+                : n.undone                              ? "undone:"
+                                                        : "left:";
         text += n.list + (n.kind == FileSetNote::Kind::Refused ? " of " + std::to_string(n.owner) : "") + "\n";
     }
     return text;
@@ -213,6 +216,42 @@ std::string ListBeside(const std::string& data)
             return f;
     }
     return {};
+}
+
+// The temporary of `file` that a stopped replacement left ("" when none).
+std::string TempBeside(const std::string& file)
+{
+    for (const std::string& f : ProgramTempsOf(file)) {
+        if (f.find(".tmp~") != std::string::npos)
+            return f;
+    }
+    return {};
+}
+
+// The names in `folder`, each with what it is ("l" a link) and holds.
+std::map<std::string, std::string> FolderState(const std::string& folder)
+{
+    std::map<std::string, std::string> state;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string path = e.path().string();
+        state[e.path().filename().string()] = fs::is_symlink(fs::symlink_status(path))
+                                                  ? "l " + fs::read_symlink(path).string()
+                                                  : ReadWholeFile(path).value_or("?");
+    }
+    return state;
+}
+
+// The line of `file` (of its temporary) taken out of the commit list `list`.
+void TakeLineOut(const std::string& list, const std::string& file)
+{
+    std::string text = ReadWholeFile(list).value();
+    const std::string name = fs::path(file).filename().string() + ".tmp~";
+    size_t line = text.starts_with(name) ? 0 : text.find("\n" + name);
+    ASSERT_NE(line, std::string::npos);
+    if (line != 0)
+        ++line;
+    text.erase(line, text.find('\n', line) + 1 - line);
+    std::ofstream(list, std::ios::trunc) << text;
 }
 
 } // namespace
@@ -480,8 +519,8 @@ TEST_F(FilesTest, ACommitListIsNeverReplayedOverFilesThatChangedAfterIt)
 }
 
 // A list is applied whole or not at all. A save stopped after its commit,
-// then a temporary of it taken away or put in place of a link (or a line
-// of its list taken out): where none of its files was replaced yet, the
+// then a temporary of it taken away or put in place of a link: where none
+// of its files was replaced yet, the
 // rest is undone and the old pair stays, told naming the list and what is
 // missing; a reader that may not change the folder reads the old pair,
 // told alike, and changes nothing. Where a file of it was replaced
@@ -492,7 +531,7 @@ TEST_F(FilesTest, ACommitListIsNeverReplayedOverFilesThatChangedAfterIt)
 TEST_F(FilesTest, ACommittedListWhoseTemporaryIsGoneIsNeverHalfApplied)
 {
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
-    enum class Harm { Remove, Link, NoLine, Nothing };
+    enum class Harm { Remove, Link, Nothing };
     struct Row {
         const char* what;
         int stopAt;         // the step the save stopped before: 5, nothing replaced; 6, the data file replaced
@@ -505,10 +544,8 @@ TEST_F(FilesTest, ACommittedListWhoseTemporaryIsGoneIsNeverHalfApplied)
         {"the data file's temporary gone", 5, 0, Harm::Remove, false},
         {"the settings file's temporary gone", 5, 1, Harm::Remove, false},
         {"the data file's temporary a link", 5, 0, Harm::Link, false},
-        {"the list without the settings file's line", 5, 1, Harm::NoLine, false},
         {"the settings file's temporary gone after the data file was replaced", 6, 1, Harm::Remove, true},
         {"the settings file's temporary a link after the data file was replaced", 6, 1, Harm::Link, true},
-        {"the list without the settings file's line after the data file was replaced", 6, 1, Harm::NoLine, true},
         {"both replaced, the settings file's new bytes its old ones", 7, 1, Harm::Nothing, false, "old settings"},
     };
     const std::vector<std::string> paths{data, settings};
@@ -552,15 +589,6 @@ TEST_F(FilesTest, ACommittedListWhoseTemporaryIsGoneIsNeverHalfApplied)
             fs::remove(temp);
             fs::create_symlink("horario.CFG", temp);
             break;
-        case Harm::NoLine: {
-            std::string text = ReadWholeFile(list).value();
-            const size_t line = text.find(fs::path(temp).filename().string());
-            ASSERT_NE(line, std::string::npos);
-            text.erase(line, text.find('\n', line) + 1 - line);
-            std::ofstream(list, std::ios::trunc) << text;
-            temp.clear();
-            break;
-        }
         case Harm::Nothing:
             break;
         }
@@ -628,6 +656,329 @@ TEST_F(FilesTest, ACommittedListWhoseTemporaryIsGoneIsNeverHalfApplied)
         EXPECT_EQ(NotesText(notes), "undone:" + list + "\n");
         // A link is nothing of the program's: it stays.
         EXPECT_EQ(fs::is_symlink(fs::symlink_status(temp)), row.harm == Harm::Link);
+    }
+}
+
+// A file of a set removed after a save's commit (by a user, a cleaner) is
+// no later save: the save is finished, the file put back from its
+// temporary and the user told; a reader that may not change the folder
+// reads it from there, told alike, and changes nothing. Where its
+// temporary is gone too, or another temporary of the save is, nothing can
+// make the set whole: the list and what is left of the save are kept, the
+// list and the file named, and no reader takes the set; a save makes it
+// whole, and the list is then taken back. A settle that fails at any of
+// its steps, or stops before one, leaves what the next one finishes.
+TEST_F(FilesTest, AFileRemovedAfterTheCommitIsPutBackNeverTakenForALaterSave)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    const auto newPair = std::make_pair(std::string("new data"), std::string("new settings"));
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    auto nothingLeft = [&] { return ProgramTempsOf(data).empty() && ProgramTempsOf(settings).empty(); };
+    auto stopped = [&](int at, size_t removed, bool tempToo, bool otherTempToo) {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(at, data, settings);
+        ASSERT_FALSE(ListBeside(data).empty());
+        const std::string temp = TempBeside(paths[removed]), other = TempBeside(paths[1 - removed]);
+        fs::remove(paths[removed]);
+        if (tempToo)
+            fs::remove(temp);
+        if (otherTempToo)
+            fs::remove(other);
+    };
+    struct Row {
+        const char* what;
+        int stopAt;       // 5: nothing replaced yet; 6: the data file replaced
+        size_t removed;   // the file removed: 0 the data file, 1 the settings file
+        bool tempToo;     // its temporary removed as well
+        bool otherTempToo;
+        bool putBack;
+    };
+    const Row rows[] = {
+        {"the data file removed, nothing replaced yet", 5, 0, false, false, true},
+        {"the settings file removed, nothing replaced yet", 5, 1, false, false, true},
+        {"the settings file removed after the data file was replaced", 6, 1, false, false, true},
+        {"the data file removed after it was replaced", 6, 0, false, false, false},
+        {"the data file and its temporary removed", 5, 0, true, false, false},
+        {"the settings file removed, the data file's temporary gone", 5, 1, false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        stopped(row.stopAt, row.removed, row.tempToo, row.otherTempToo);
+        const std::string list = ListBeside(data);
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+
+        FileError error;
+        std::vector<std::string> midway;
+        std::vector<FileSetNote> notes;
+        const auto committed = CommittedFilesOf(paths, &midway, &error, &notes);
+        ReadOnlyFolderOps readOnly;
+        FileError readOnlyError;
+        const bool readOnlySettled = SettleFileSet(paths, readOnly, &readOnlyError);
+        EXPECT_FALSE(readOnlySettled);
+        EXPECT_EQ(FolderState(dir.string()), before);
+        if (row.putBack) {
+            ASSERT_TRUE(committed);
+            EXPECT_EQ(std::make_pair(ReadWholeFile((*committed)[0]).value_or(""),
+                                     ReadWholeFile((*committed)[1]).value_or("")),
+                      newPair);
+            EXPECT_EQ(NotesText(notes), "read from:" + list + "\n");
+            notes.clear();
+            EXPECT_TRUE(SettleFileSet(paths, FileOps::System(), &error, &notes));
+            EXPECT_EQ(pair(), newPair);
+            EXPECT_EQ(NotesText(notes), "put back:" + list + "\n");
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].target, paths[row.removed]);
+            EXPECT_TRUE(nothingLeft());
+            continue;
+        }
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(error.kind, FileError::Kind::Removed);
+        EXPECT_EQ(error.file, list);
+        EXPECT_EQ(error.other, paths[row.removed]);
+        EXPECT_EQ(midway, paths);
+        EXPECT_EQ(readOnlyError.kind, FileError::Kind::Removed);
+        EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &error));
+        EXPECT_EQ(error.kind, FileError::Kind::Removed);
+        EXPECT_EQ(error.other, paths[row.removed]);
+        EXPECT_EQ(FolderState(dir.string()), before);
+        // A save makes the set whole; the list is then taken back.
+        EXPECT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
+        EXPECT_EQ(pair(), std::make_pair(std::string("data 2"), std::string("settings 2")));
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_TRUE(nothingLeft());
+    }
+
+    // The settle that puts a removed file back, failing at each of its
+    // steps, then stopped before each: the next settle finishes it.
+    stopped(5, 0, false, false);
+    StepOps counting(StepOps::Mode::Count, 0);
+    ASSERT_TRUE(SettleFileSet(paths, counting));
+    const int steps = counting.calls;
+    EXPECT_GE(steps, 3);   // two renames, the list removed
+    for (const StepOps::Mode mode : {StepOps::Mode::Fail, StepOps::Mode::Stop}) {
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE((mode == StepOps::Mode::Fail ? "failing step " : "stopped before step ") + std::to_string(at));
+            stopped(5, 0, false, false);
+            if (mode == StepOps::Mode::Fail) {
+                StepOps failing(mode, at);
+                EXPECT_FALSE(SettleFileSet(paths, failing));
+            } else {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    StepOps stopping(mode, at);
+                    SettleFileSet(paths, stopping);
+                    ::_exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+            }
+            const auto readable = CommittedFilesOf(paths);
+            ASSERT_TRUE(readable);
+            EXPECT_EQ(std::make_pair(ReadWholeFile((*readable)[0]).value_or(""),
+                                     ReadWholeFile((*readable)[1]).value_or("")),
+                      newPair);
+            EXPECT_TRUE(SettleFileSet(paths));
+            EXPECT_EQ(pair(), newPair);
+            EXPECT_TRUE(nothingLeft());
+        }
+    }
+}
+
+// A list that leaves out a file of the set is damaged (a save names every
+// file it replaces): refused and named as a list that cannot be read is,
+// by a settle, a reader and a save, whatever of it was done, and nothing
+// changes. Another user's such list is never applied: the files are taken
+// as they stand and the user told, unless they may be half replaced (a
+// file it names put in place and the one it leaves out unchanged since the
+// list was made, or that one changed since and a file it names not put in
+// place), when no reader takes them and a save makes them whole.
+TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    enum class Then { Refused, Told, Mixed };
+    struct Row {
+        const char* what;
+        int stopAt;       // 5: nothing replaced yet; 6: the data file replaced
+        size_t leftOut;   // the file whose line is taken out
+        bool anothers;
+        Then then;
+    };
+    const Row rows[] = {
+        {"the settings file's line out, nothing replaced", 5, 1, false, Then::Refused},
+        {"the settings file's line out after the data file was replaced", 6, 1, false, Then::Refused},
+        {"the data file's line out after it was replaced", 6, 0, false, Then::Refused},
+        {"another user's, the settings file's line out, nothing replaced", 5, 1, true, Then::Told},
+        {"another user's, the settings file's line out after the data file was replaced", 6, 1, true, Then::Mixed},
+        {"another user's, the data file's line out after it was replaced", 6, 0, true, Then::Mixed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.anothers && !zw::testing::CanActAsOtherUsers())
+            continue;   // only root may give a file to another user
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        const std::string dataTemp = TempBeside(data), settingsTemp = TempBeside(settings);
+        TakeLineOut(list, paths[row.leftOut]);
+        if (row.anothers) {
+            for (const std::string& f : {list, dataTemp, settingsTemp}) {
+                if (!f.empty()) {
+                    ASSERT_EQ(::chown(f.c_str(), 4242, 4242), 0);
+                }
+            }
+        }
+        const auto stoppedPair = pair();
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+
+        FileError settleError, readError, saveError;
+        std::vector<FileSetNote> notes;
+        const bool settled = SettleFileSet(paths, FileOps::System(), &settleError, &notes);
+        const auto committed = CommittedFilesOf(paths, nullptr, &readError, &notes);
+        switch (row.then) {
+        case Then::Refused:
+            for (const FileError* e : {&settleError, &readError}) {
+                EXPECT_EQ(e->kind, FileError::Kind::Unfinished);
+                EXPECT_EQ(e->file, list);
+                EXPECT_EQ(e->other, paths[row.leftOut]);
+                EXPECT_TRUE(e->leftOut);
+            }
+            EXPECT_FALSE(settled);
+            EXPECT_FALSE(committed);
+            EXPECT_FALSE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, saveError));
+            EXPECT_EQ(saveError.file, list);
+            EXPECT_TRUE(notes.empty());
+            EXPECT_EQ(FolderState(dir.string()), before);
+            break;
+        case Then::Told:
+            EXPECT_TRUE(settled);
+            EXPECT_EQ(committed, paths);
+            EXPECT_EQ(NotesText(notes), "refused:" + list + " of 4242\nrefused:" + list + " of 4242\n");
+            ASSERT_FALSE(notes.empty());
+            EXPECT_TRUE(notes[0].why.leftOut);
+            EXPECT_EQ(notes[0].why.other, paths[row.leftOut]);
+            EXPECT_EQ(pair(), stoppedPair);
+            EXPECT_EQ(ReadWholeFile(list).value_or(""), before.at(fs::path(list).filename().string()));
+            break;
+        case Then::Mixed:
+            for (const FileError* e : {&settleError, &readError}) {
+                EXPECT_EQ(e->kind, FileError::Kind::Mixed);
+                EXPECT_EQ(e->file, list);
+                EXPECT_EQ(e->other, paths[row.leftOut]);
+                EXPECT_TRUE(e->leftOut);
+            }
+            EXPECT_FALSE(settled);
+            EXPECT_FALSE(committed);
+            EXPECT_EQ(FolderState(dir.string()), before);
+            EXPECT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, saveError));
+            EXPECT_EQ(pair(), std::make_pair(std::string("data 2"), std::string("settings 2")));
+            break;
+        }
+    }
+}
+
+// After a save stopped with its data file in place, another member of the
+// group puts a link to a copy in the place of a file of the set. The
+// save's list beside the school is found by the school's own name in its
+// folder all the same. Where the link names a file that holds what the
+// save put there, the save is finished beside it and the link stays.
+// Where a link stands where the save has yet to put a file, the set
+// cannot be made whole without replacing what the program did not write:
+// the list is kept and named, nothing changes, and no reader takes the
+// set, be the list the reader's or another user's; a save makes the set
+// whole through the link, and the list is then taken back.
+TEST_F(FilesTest, TheListOfASetIsFoundByItsNameWhateverStandsInAFilesPlace)
+{
+    fs::create_directories(At("escuela"));
+    fs::create_directories(At("copia"));
+    const std::string data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    const auto newPair = std::make_pair(std::string("new data"), std::string("new settings"));
+    struct Row {
+        const char* what;
+        int stopAt;       // 5: nothing replaced yet; 6: the data file replaced
+        size_t linked;    // the file a link took the place of
+        std::string copy; // what the file the link names holds
+        bool anothers;
+        bool finished;
+    };
+    const Row rows[] = {
+        {"the data file a link to a copy of what the save put there", 6, 0, "new data", false, true},
+        {"the settings file a link to a copy of it", 6, 1, "old settings", false, false},
+        {"the data file a link to a copy of it before the save put it there", 5, 0, "old data", false, false},
+        {"another user's save, the data file a link to a copy", 6, 0, "new data", true, true},
+        {"another user's save, the settings file a link to a copy of it", 6, 1, "old settings", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.anothers && !zw::testing::CanActAsOtherUsers())
+            continue;   // only root may give a file to another user
+        for (const char* folder : {"escuela", "copia"}) {
+            for (const auto& e : fs::directory_iterator(At(folder)))
+                fs::remove(e.path());
+        }
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        if (row.anothers) {
+            for (const std::string& f : {list, TempBeside(data), TempBeside(settings)}) {
+                if (!f.empty()) {
+                    ASSERT_EQ(::chown(f.c_str(), 4242, 4242), 0);
+                }
+            }
+        }
+        const std::string place = paths[row.linked];
+        const std::string copy = At("copia/" + fs::path(place).filename().string());
+        std::ofstream(copy) << row.copy;
+        fs::remove(place);
+        fs::create_symlink(copy, place);
+        EXPECT_EQ(ListBeside(data), list);
+        const std::map<std::string, std::string> school = FolderState(At("escuela")), copied = FolderState(At("copia"));
+
+        FileError error;
+        const auto committed = CommittedFilesOf(paths, nullptr, &error);
+        if (row.finished) {
+            ASSERT_TRUE(committed);
+            EXPECT_EQ(std::make_pair(ReadWholeFile((*committed)[0]).value_or(""),
+                                     ReadWholeFile((*committed)[1]).value_or("")),
+                      newPair);
+            EXPECT_TRUE(SettleFileSet(paths, FileOps::System(), &error));
+            EXPECT_EQ(pair(), newPair);
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(place)));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
+            continue;
+        }
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(error.kind, FileError::Kind::Linked);
+        EXPECT_EQ(error.file, list);
+        EXPECT_EQ(error.other, place);
+        error = {};
+        EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &error));
+        EXPECT_EQ(error.kind, FileError::Kind::Linked);
+        EXPECT_EQ(error.other, place);
+        EXPECT_EQ(FolderState(At("escuela")), school);
+        EXPECT_EQ(FolderState(At("copia")), copied);
+        // A save makes the set whole, through the link.
+        EXPECT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
+        EXPECT_EQ(pair(), std::make_pair(std::string("data 2"), std::string("settings 2")));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(place)));
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
     }
 }
 
@@ -1257,6 +1608,108 @@ TEST_F(FilesTest, AnotherUsersListThatIsNeverAppliedKeepsNobodyFromTheSchool)
         EXPECT_EQ(ReadWholeFile(data).value_or(""), "luis");
         EXPECT_EQ(ReadWholeFile(settings).value_or(""), "luis");
         EXPECT_EQ(ProgramTempsOf(data), std::vector<std::string>{list});
+    }
+}
+
+// In a folder of their group (2775), Ana's save stopped after its commit;
+// then a file of it is removed, or a link to a copy put in a file's place
+// by another member, or the line of her list for the data file it put in
+// place is lost. Luis, who may write the folder, settles and reads it as
+// she would: a removed file is put back and a data file that is a link to
+// what her save put there is kept, her save finished; a link where her
+// save has yet to put a file, and her list without the line of the file it
+// put in place (never read with the old settings), are refused and change
+// nothing.
+TEST_F(FilesTest, AMemberOfTheGroupSettlesAnotherMembersStoppedSaveAsSheWould)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4361, 4361, {4360}}, luis{4362, 4362, {4360}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela"), copies = At("copia");
+    const std::string data = school + "/horario.DAT", settings = school + "/horario.CFG";
+    const std::vector<std::string> paths{data, settings};
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    enum class Harm { DataRemoved, DataLinkedToWhatWasPut, SettingsLinked, DataLineOut };
+    struct Row {
+        const char* what;
+        int stopAt;
+        Harm harm;
+        std::string luisFinds;   // what Luis's read, then his settle, make of it
+        bool finished;
+    };
+    const Row rows[] = {
+        {"the data file removed", 5, Harm::DataRemoved, "read from temporaries; settled", true},
+        {"the data file a link to what her save put there", 6, Harm::DataLinkedToWhatWasPut, "read from temporaries; settled",
+         true},
+        {"the settings file a link to a copy of it", 6, Harm::SettingsLinked, "refused: link; refused: link", false},
+        {"her list without the data file's line, put in place", 6, Harm::DataLineOut, "refused: mixed; refused: mixed", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(school);
+        fs::remove_all(copies);
+        fs::create_directories(school);
+        fs::create_directories(copies);
+        ASSERT_EQ(::chown(school.c_str(), 0, 4360), 0);
+        ASSERT_EQ(::chmod(school.c_str(), 02775), 0);
+        ASSERT_EQ(::chmod(copies.c_str(), 0755), 0);
+        for (const std::string& file : paths) {
+            ASSERT_TRUE(AtomicWriteFile(file, file == data ? "old data" : "old settings"));
+            ASSERT_EQ(::chown(file.c_str(), ana.uid, 4360), 0);
+            ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+        }
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        // All of her save Ana's, the data file it put in place too.
+        for (const std::string& file : paths) {
+            for (const std::string& f : ProgramTempsOf(file))
+                ASSERT_EQ(::chown(f.c_str(), ana.uid, 4360), 0);
+        }
+        if (row.stopAt > 5) {
+            ASSERT_EQ(::chown(data.c_str(), ana.uid, 4360), 0);
+        }
+        switch (row.harm) {
+        case Harm::DataRemoved:
+            fs::remove(data);
+            break;
+        case Harm::DataLinkedToWhatWasPut:
+        case Harm::SettingsLinked: {
+            const std::string place = row.harm == Harm::SettingsLinked ? settings : data;
+            const std::string copy = copies + "/" + fs::path(place).filename().string();
+            fs::copy_file(place, copy);
+            fs::remove(place);
+            fs::create_symlink(copy, place);
+            break;
+        }
+        case Harm::DataLineOut:
+            TakeLineOut(list, data);
+            break;
+        }
+        const std::map<std::string, std::string> before = FolderState(school);
+        const std::string found = AsUser(luis, [&] {
+            const auto said = [](const FileError& e) {
+                return e.kind == FileError::Kind::Linked  ? std::string("refused: link")
+                       : e.kind == FileError::Kind::Mixed ? std::string("refused: mixed")
+                                                          : "refused: " + std::to_string(static_cast<int>(e.kind));
+            };
+            FileError error;
+            std::string text;
+            if (const auto committed = CommittedFilesOf(paths, nullptr, &error))
+                text = *committed == paths ? "read" : "read from temporaries";
+            else
+                text = said(error);
+            return text + "; " + (SettleFileSet(paths, FileOps::System(), &error) ? "settled" : said(error));
+        });
+        EXPECT_EQ(found, row.luisFinds);
+        if (row.finished) {
+            EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        } else {
+            EXPECT_EQ(FolderState(school), before);
+        }
     }
 }
 

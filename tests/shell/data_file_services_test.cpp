@@ -801,6 +801,15 @@ struct SharedSchoolTest : DataSetSaveTest {
         EXPECT_TRUE(ProgramTempsOf(where + "/Centro.CFG").empty());
     }
 
+    // Nothing of the program's left beside the school by a test's round.
+    void ClearProgramFiles()
+    {
+        for (const std::string& file : {data, settings}) {
+            for (const std::string& f : ProgramTempsOf(file))
+                fs::remove(f);
+        }
+    }
+
     std::set<std::string> Entries(const std::string& where)
     {
         std::set<std::string> names;
@@ -1181,6 +1190,326 @@ TEST_F(SharedSchoolTest, AStoppedSaveWhoseTemporaryIsGoneIsNeverReadHalfReplaced
     EXPECT_TRUE(p.host.messages.empty());
     EXPECT_EQ(PairIn(folder), std::make_pair(newData, newSettings));
     ReadFindsOneSave(data, folder, true);
+}
+
+// A save stopped after its commit, then a file of the school removed (a
+// user, a cleaner): on every road that settles the school the stopped save
+// is finished, the file put back, and the user told which file and which
+// list; nothing of it is thrown away, and no read takes the data without
+// its settings (also the first read, which makes the lock file, is told
+// once and only what it did). A reader that may not change the folder
+// reads what the save committed, told alike, and changes nothing. A saved
+// state whose file was removed so is put back when the states are listed.
+TEST_F(SharedSchoolTest, AFileRemovedAfterAStoppedSaveCommittedIsPutBackOnEveryRoad)
+{
+    enum class Road { Read, FirstRead, ReadOnly, Save, SettingsOnly, Merge, States };
+    struct Row {
+        const char* what;
+        Road road;
+    };
+    const Row roads[] = {
+        {"read", Road::Read},
+        {"read where no lock file was made yet", Road::FirstRead},
+        {"read where the folder may not be changed", Road::ReadOnly},
+        {"saved by a program that read the school before", Road::Save},
+        {"its settings written alone", Road::SettingsOnly},
+        {"read by the merge", Road::Merge},
+        {"the states listed", Road::States},
+    };
+    const auto told = [](const Program& p, const std::vector<std::string>& named) {
+        return std::any_of(p.host.messages.begin(), p.host.messages.end(), [&](const std::string& message) {
+            return std::all_of(named.begin(), named.end(),
+                               [&](const std::string& n) { return message.find(n) != std::string::npos; });
+        });
+    };
+    const std::string state = SavedStatePath(data, 1), stateSettings = SavedStateSettingsPath(state);
+    for (const bool settingsRemoved : {false, true}) {
+        for (const Row& road : roads) {
+            SCOPED_TRACE(std::string(road.what) + (settingsRemoved ? ", the settings file removed" : ", the data file removed"));
+            ClearProgramFiles();
+            Program& q = Reused(2);
+            if (road.road == Road::Save) {
+                ReadAndChange(q);
+                CopyText(q.m->SubjectNames[0].NOMBRE, "Tercera");
+            }
+            std::string saved = data;
+            if (road.road == Road::States) {
+                ASSERT_TRUE(AtomicWriteFile(state, oldData));
+                ASSERT_TRUE(AtomicWriteFile(stateSettings, oldSettings));
+                saved = state;
+            }
+            const std::string savedSettings = road.road == Road::States ? stateSettings : settings;
+            StoppedSave(5, saved);
+            const std::string removed = settingsRemoved ? savedSettings : saved;
+            const auto [list, temp] = StoppedSaveFiles(saved, removed);
+            ASSERT_FALSE(list.empty());
+            ASSERT_FALSE(temp.empty());
+            ASSERT_TRUE(fs::remove(removed));
+            const std::set<std::string> stopped = Entries(folder);
+            Program& r = Reader();
+            switch (road.road) {
+            case Road::Read:
+            case Road::FirstRead:
+            case Road::ReadOnly: {
+                if (road.road == Road::FirstRead) {
+                    ASSERT_TRUE(fs::remove(DataSetLockPath(data)));
+                }
+                ReadOnlyFolderOps readOnly;
+                if (road.road == Road::ReadOnly)
+                    r.services.SetFileOps(&readOnly);
+                ASSERT_EQ(Leer(*r.m, data), 1);
+                EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
+                EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
+                ASSERT_EQ(r.host.messages.size(), 1u);
+                EXPECT_TRUE(told(r, {removed, list})) << r.host.messages[0];
+                if (road.road == Road::ReadOnly) {
+                    EXPECT_TRUE(told(r, {temp})) << r.host.messages[0];
+                    EXPECT_EQ(Entries(folder), stopped);
+                    continue;
+                }
+                break;
+            }
+            case Road::Save:
+                // The stopped save, put back whole, is another program's
+                // save since this one read the school: asked about.
+                q.host.answer = IDNO;
+                EXPECT_EQ(SaveDataFile(*q.m, data), 0);
+                ASSERT_EQ(q.host.messages.size(), 2u);
+                EXPECT_TRUE(told(q, {removed, list})) << q.host.messages[0];
+                EXPECT_NE(q.host.messages[1].find("Otro programa ha guardado"), std::string::npos);
+                q.host.answer = IDOK;
+                break;
+            case Road::SettingsOnly:
+                q.services.SetCurrentDataFile(data);
+                q.s->BackupMinutes = 42;
+                EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*q.m, *q.s, q.app, q.host));
+                EXPECT_TRUE(told(q, {removed, list})) << ::testing::PrintToString(q.host.messages);
+                ASSERT_EQ(Leer(*r.m, data), 1);
+                EXPECT_EQ(r.s->BackupMinutes, 42);
+                EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
+                EXPECT_TRUE(ProgramTempsOf(data).empty());
+                EXPECT_TRUE(ProgramTempsOf(settings).empty());
+                continue;
+            case Road::Merge: {
+                FileError error;
+                EXPECT_EQ(ReadSettledDataFile(r.services, data, MaxDataFileSize(), error, r.host).value_or(""), newData);
+                EXPECT_TRUE(told(r, {removed, list})) << ::testing::PrintToString(r.host.messages);
+                break;
+            }
+            case Road::States:
+                ClearStateLeftovers(data);
+                EXPECT_EQ(ReadWholeFile(state).value_or(""), newData);
+                EXPECT_EQ(ReadWholeFile(stateSettings).value_or(""), newSettings);
+                EXPECT_TRUE(ProgramTempsOf(state).empty());
+                EXPECT_TRUE(ProgramTempsOf(stateSettings).empty());
+                fs::remove(state);
+                fs::remove(stateSettings);
+                continue;
+            }
+            EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, newSettings));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        }
+    }
+
+    ClearProgramFiles();
+    // The data file removed after the save had put it in place: what the
+    // save committed of it is gone, and the rest cannot make the school
+    // whole. Nothing of the save is thrown away, no read takes the
+    // settings without their data, read after read, nor is the settings
+    // file written alone; a save makes the school whole again.
+    StoppedSave(6, data);
+    const auto [list, temp] = StoppedSaveFiles(data, settings);
+    ASSERT_FALSE(temp.empty());
+    ASSERT_TRUE(fs::remove(data));
+    const std::set<std::string> stopped = Entries(folder);
+    for (int read = 1; read <= 2; ++read) {
+        SCOPED_TRACE("read " + std::to_string(read));
+        Program& r = Reader();
+        r.m->DataLoaded = 0;
+        EXPECT_EQ(Leer(*r.m, data), 0);
+        ASSERT_EQ(r.host.messages.size(), 1u);
+        for (const std::string& named : {data, list})
+            EXPECT_NE(r.host.messages[0].find(named), std::string::npos) << named << "\n" << r.host.messages[0];
+        EXPECT_EQ(r.m->DataLoaded, 0);
+        EXPECT_EQ(Entries(folder), stopped);
+    }
+    Program& p = Writer();   // the changed data set, as the stopped save had it
+    p.s->BackupMinutes = 43;
+    EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+    ASSERT_EQ(p.host.messages.size(), 1u);
+    EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
+    EXPECT_EQ(Entries(folder), stopped);
+    p.host.messages.clear();
+    EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+    EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0];
+    EXPECT_TRUE(ReadWholeFile(data).value_or("") == DataFileImage(*p.m));
+    Program& r = Reader();
+    ASSERT_EQ(Leer(*r.m, data), 1);
+    EXPECT_TRUE(r.host.messages.empty()) << r.host.messages[0];
+    EXPECT_EQ(r.s->BackupMinutes, 43);
+    EXPECT_TRUE(ProgramTempsOf(data).empty());
+    EXPECT_TRUE(ProgramTempsOf(settings).empty());
+}
+
+// A commit list that leaves out a file of the school (damage: a save names
+// every file it replaces) is refused and named. This user's own keeps the
+// school from a read, a save and a change of the settings alone, whatever
+// of it was done, and nothing changes. Another user's is never applied: a
+// read takes the files as they stand, told which list and what it leaves
+// out, where nothing of it was done; where the files may be half replaced
+// (the data file put in place, whether the list names it or has lost its
+// line, and the settings file not), no read takes them, read after read,
+// and a save makes them whole.
+TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplaced)
+{
+    struct Row {
+        const char* what;
+        int stopAt;      // 5: nothing replaced yet; 6: the data file replaced
+        bool dataLine;   // the data file's line taken out, else the settings file's
+        bool anothers;
+        bool read;       // the read takes the files as they stand
+    };
+    const Row rows[] = {
+        {"this user's list without the settings line, nothing replaced", 5, false, false, false},
+        {"this user's list without the data line, the data file replaced", 6, true, false, false},
+        {"another user's list without the settings line, nothing replaced", 5, false, true, true},
+        {"another user's list without the settings line, the data file replaced", 6, false, true, false},
+        {"another user's list without the data line, the data file replaced", 6, true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.anothers && !zw::testing::CanActAsOtherUsers())
+            continue;   // only root may give a file to another user
+        ClearProgramFiles();
+        StoppedSave(row.stopAt, data);
+        const auto [list, temp] = StoppedSaveFiles(data, settings);
+        ASSERT_FALSE(temp.empty());
+        const std::string leftOut = row.dataLine ? data : settings;
+        std::string text = ReadWholeFile(list).value();
+        const size_t line = text.find(fs::path(leftOut).filename().string() + ".tmp~");
+        ASSERT_NE(line, std::string::npos);
+        text.erase(line, text.find('\n', line) + 1 - line);
+        std::ofstream(list, std::ios::trunc) << text;
+        if (row.anothers) {
+            for (const std::string& f : ProgramTempsOf(data))
+                ASSERT_EQ(::chown(f.c_str(), 4351, 4351), 0);
+            ASSERT_EQ(::chown(temp.c_str(), 4351, 4351), 0);
+        }
+        const auto pair = PairIn(folder);
+        const std::set<std::string> stopped = Entries(folder);
+        for (int read = 1; read <= 2; ++read) {
+            SCOPED_TRACE("read " + std::to_string(read));
+            Program& r = Reader();
+            r.m->DataLoaded = 0;
+            EXPECT_EQ(Leer(*r.m, data), row.read ? 1 : 0);
+            if (row.read) {
+                EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
+                EXPECT_STRNE(r.m->SubjectNames[0].NOMBRE, "Nueva");
+            } else {
+                EXPECT_EQ(r.m->DataLoaded, 0);
+            }
+            // Told once while the program runs, where it does not keep the read.
+            ASSERT_EQ(r.host.messages.size(), row.read && read > 1 ? 0u : 1u);
+            if (!r.host.messages.empty()) {
+                EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
+                EXPECT_NE(r.host.messages[0].find("no nombra " + std::string(row.anothers && !row.read ? "" : "el archivo ")
+                                                  + leftOut),
+                          std::string::npos)
+                    << r.host.messages[0];
+            }
+            EXPECT_TRUE(PairIn(folder) == pair);
+        }
+        Program& p = Writer();   // the changed data set, as the stopped save had it
+        if (!row.anothers) {
+            EXPECT_EQ(SaveDataFile(*p.m, data), 0);
+            p.s->BackupMinutes = 43;
+            EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+            ASSERT_EQ(p.host.messages.size(), 2u);
+            for (const std::string& message : p.host.messages)
+                EXPECT_NE(message.find(list), std::string::npos) << message;
+            EXPECT_EQ(Entries(folder), stopped);
+            EXPECT_TRUE(PairIn(folder) == pair);
+            continue;
+        }
+        EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+        EXPECT_TRUE(ReadWholeFile(data).value_or("") == DataFileImage(*p.m));
+        EXPECT_EQ(ReadWholeFile(settings).value_or(""), SettingsImage(*p.m, *p.s, p.app, DataSettings));
+    }
+}
+
+// After a save stopped with its data file in place, another member of the
+// group puts a link to a copy in the place of a file of the school. The
+// list beside the school is found by the school's name all the same, by
+// whoever reads it, the list's user or another: with the data file a
+// link to a copy of what the save put there, the read finishes the save
+// and takes the new school whole; with the settings file a link to a copy
+// of it, the save cannot be finished without replacing that link, and no
+// read takes the new data with the old settings: the read is refused,
+// naming the settings file and the list, and changes nothing; a save then
+// makes the school whole through the link.
+TEST_F(SharedSchoolTest, AFileOfTheSchoolReplacedByALinkIsNeverReadMixed)
+{
+    struct Row {
+        const char* what;
+        bool settingsLinked;
+        bool anothers;
+    };
+    const Row rows[] = {
+        {"the data file a link, this user's save", false, false},
+        {"the settings file a link, this user's save", true, false},
+        {"the data file a link, another user's save", false, true},
+        {"the settings file a link, another user's save", true, true},
+    };
+    fs::create_directories(dir.File("copia"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.anothers && !zw::testing::CanActAsOtherUsers())
+            continue;   // only root may give a file to another user
+        ClearProgramFiles();
+        StoppedSave(6, data);
+        const auto [list, temp] = StoppedSaveFiles(data, settings);
+        ASSERT_FALSE(temp.empty());
+        if (row.anothers) {
+            for (const std::string& f : ProgramTempsOf(data))
+                ASSERT_EQ(::chown(f.c_str(), 4351, 4351), 0);
+            ASSERT_EQ(::chown(temp.c_str(), 4351, 4351), 0);
+        }
+        const std::string place = row.settingsLinked ? settings : data;
+        const std::string copy = dir.File("copia/" + fs::path(place).filename().string());
+        fs::remove(copy);
+        fs::copy_file(place, copy);
+        fs::remove(place);
+        fs::create_symlink(copy, place);
+        const std::set<std::string> stopped = Entries(folder);
+
+        Program& r = Reader();
+        r.m->DataLoaded = 0;
+        if (!row.settingsLinked) {
+            ASSERT_EQ(Leer(*r.m, data), 1);
+            EXPECT_TRUE(r.host.messages.empty()) << r.host.messages[0];
+            EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
+            EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
+            EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, newSettings));
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(place)));
+        } else {
+            EXPECT_EQ(Leer(*r.m, data), 0);
+            ASSERT_EQ(r.host.messages.size(), 1u);
+            for (const std::string& named : {settings, list})
+                EXPECT_NE(r.host.messages[0].find(named), std::string::npos) << named << "\n" << r.host.messages[0];
+            EXPECT_NE(r.host.messages[0].find("enlace"), std::string::npos) << r.host.messages[0];
+            EXPECT_EQ(r.m->DataLoaded, 0);
+            EXPECT_EQ(Entries(folder), stopped);
+            Program& p = Writer();   // the changed data set, as the stopped save had it
+            EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+            EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0];
+            EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, newSettings));
+            ReadFindsOneSave(data, folder, true);
+        }
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        fs::remove(place);
+    }
 }
 
 // In a folder with the sticky bit, another user left a file of a commit
