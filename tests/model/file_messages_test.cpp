@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,6 +373,96 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              TellFileSetNotes(host, data, {note});
              return {{Shown(), {school, list, UserNameOf(kNobody)},
                       "Esa lista solo la puede quitar su usuario o quien administre la carpeta."}};
+         }},
+        // ---- A file of a stopped save's set removed or linked after its commit --------------------
+        {"SAvisoGuardadoTerminado",
+         [&]() -> std::vector<NamedMessage> {
+             // Stopped after its commit, before any file was replaced; then
+             // the data file is removed: the read finishes the save.
+             StoppedSave(5);
+             const std::string stoppedList = Marked(school + ".lista~")[0];
+             fs::remove(data);
+             EXPECT_EQ(Leer(m, data), 1);
+             return {{Shown(), {name, stoppedList, data},
+                      "Se ha terminado ese guardado, que vuelve a poner ese archivo en su sitio."}};
+         }},
+        {"SAvisoArchivoQuitado",
+         [&]() -> std::vector<NamedMessage> {
+             // The same where this user may only read the folder: what the
+             // save left is read where it stands.
+             StoppedSave(5);
+             const std::string stoppedList = Marked(school + ".lista~")[0];
+             const std::vector<std::string> temps = Marked(school + ".tmp~");
+             EXPECT_EQ(temps.size(), 1u);
+             if (temps.size() != 1)
+                 return {};
+             fs::remove(data);
+             zw::testing::ReadOnlyFolderOps readOnly;
+             services.ops = &readOnly;
+             EXPECT_EQ(Leer(m, data), 1);
+             services.ops = nullptr;
+             const std::string shown = Shown();
+             EXPECT_TRUE(SettleFileSet({data, settings}));
+             return {{shown, {name, stoppedList, data, temps[0]}, "hasta que lo termine quien pueda cambiarla."}};
+         }},
+        {"SCausaArchivoQuitado",
+         [&]() -> std::vector<NamedMessage> {
+             // The data file and its temporary both taken away: the list is
+             // kept and the read refused.
+             StoppedSave(5);
+             const std::string stoppedList = Marked(school + ".lista~")[0];
+             const std::vector<std::string> temps = Marked(school + ".tmp~");
+             EXPECT_EQ(temps.size(), 1u);
+             if (temps.size() != 1)
+                 return {};
+             fs::remove(data);
+             fs::remove(temps[0]);
+             EXPECT_EQ(Leer(m, data), 0);
+             const std::string shown = Shown();
+             // A save makes the school whole; the next read clears the list.
+             EXPECT_EQ(SaveDataFile(m, data), 1);
+             EXPECT_EQ(Leer(m, data), 1);
+             EXPECT_TRUE(Marked(school + ".lista~").empty());
+             return {{shown, {data, stoppedList}, "o guarde el horario para rehacer sus archivos."}};
+         }},
+        {"SCausaArchivoEnlazado",
+         [&]() -> std::vector<NamedMessage> {
+             // Stopped with the data file replaced; then a link to a copy
+             // stands in the settings file's place.
+             StoppedSave(6);
+             const std::string stoppedList = Marked(school + ".lista~")[0];
+             const std::string copy = In(name + " copia.CFG");
+             fs::rename(settings, copy);
+             fs::create_symlink(copy, settings);
+             EXPECT_EQ(Leer(m, data), 0);
+             const std::string shown = Shown();
+             fs::remove(settings);
+             fs::rename(copy, settings);
+             return {{shown, {settings, stoppedList}, "o guarde el horario para rehacer sus archivos."}};
+         }},
+        {"SCausaListaSinArchivo",
+         [&]() -> std::vector<NamedMessage> {
+             // This user's list that no longer names the settings file.
+             StoppedSave(5);
+             const std::string stoppedList = Marked(school + ".lista~")[0];
+             std::string text;
+             {
+                 std::ifstream in(stoppedList);
+                 text.assign(std::istreambuf_iterator<char>(in), {});
+             }
+             const size_t line = text.find(name + ".CFG.tmp~");
+             EXPECT_NE(line, std::string::npos);
+             if (line == std::string::npos)
+                 return {};
+             text.erase(line, text.find('\n', line) + 1 - line);
+             std::ofstream(stoppedList, std::ios::trunc) << text;
+             EXPECT_EQ(Leer(m, data), 0);
+             const std::string shown = Shown();
+             // Nothing was replaced: the school stands as before the save.
+             for (const std::string& stem : {school + ".lista~", school + ".tmp~", name + ".CFG.tmp~"})
+                 for (const std::string& f : Marked(stem))
+                     fs::remove(f);
+             return {{shown, {data, stoppedList, settings}, "; quite ese archivo para seguir."}};
          }},
         // ---- The lock ---------------------------------------------------------------------------
         {"SSinBloqueo",
