@@ -135,10 +135,23 @@ struct FileMessagesTest : ::testing::TestWithParam<size_t> {
                 found.push_back(e.path().string());
         return found;
     }
+    // The one entry of the school's folder that carries the mark of `stem`;
+    // empty, and the test failed, where there is none or more than one.
+    std::string OneMarked(const std::string& stem) const
+    {
+        const std::vector<std::string> found = Marked(stem);
+        EXPECT_EQ(found.size(), 1u) << stem;
+        return found.size() == 1 ? found[0] : std::string();
+    }
     // A save of a changed school stopped, as a kill would stop it, before
     // its file step `at` (1: the first temporary written; the list renamed
     // into place is its commit; then the files replaced one by one).
-    void StoppedSave(int at)
+    // What the stopped save left: its list (empty, and the test failed,
+    // where it left none) and the temporaries not yet put in place.
+    struct Stopped {
+        std::string list, dataTemp, settingsTemp;
+    };
+    Stopped StoppedSave(int at)
     {
         // Other bytes than any save wrote before.
         const std::string changed = "Cambiada " + std::to_string(++stoppedSaves);
@@ -150,8 +163,14 @@ struct FileMessagesTest : ::testing::TestWithParam<size_t> {
             SaveDataFile(m, Data());
             return std::string("not stopped");
         });
-        ASSERT_EQ(child, "");
-        ASSERT_EQ(Marked(DataName() + ".lista~").size(), 1u);
+        EXPECT_EQ(child, "");
+        if (!child.empty())
+            return {};
+        const auto temp = [&](const std::string& stem) {
+            const std::vector<std::string> found = Marked(stem);
+            return found.size() == 1 ? found[0] : std::string();
+        };
+        return {OneMarked(DataName() + ".lista~"), temp(DataName() + ".tmp~"), temp(name + ".CFG.tmp~")};
     }
 };
 
@@ -247,16 +266,13 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
          [&]() -> std::vector<NamedMessage> {
              // Stopped with the data file replaced and the settings file not;
              // then its temporary is taken away.
-             StoppedSave(6);
-             const std::vector<std::string> temps = Marked(name + ".CFG.tmp~");
-             EXPECT_EQ(temps.size(), 1u);
-             if (temps.size() != 1)
+             const Stopped stopped = StoppedSave(6);
+             if (stopped.settingsTemp.empty())
                  return {};
-             fs::remove(temps[0]);
-             const std::string stoppedList = Marked(school + ".lista~")[0];
+             fs::remove(stopped.settingsTemp);
              EXPECT_EQ(Leer(m, data), 0);
-             return {{Shown(), {data, settings, stoppedList, temps[0]},
-                      "y falta su archivo temporal " + temps[0] + "."}};
+             return {{Shown(), {data, settings, stopped.list, stopped.settingsTemp},
+                      "y falta su archivo temporal " + stopped.settingsTemp + "."}};
          }},
         {"SArchivAMediasLista SCausaListaIlegible",
          [&]() -> std::vector<NamedMessage> {
@@ -324,35 +340,29 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
          [&]() -> std::vector<NamedMessage> {
              // Stopped after its commit, before any file was replaced; then
              // the data file's temporary is taken away.
-             StoppedSave(5);
-             const std::vector<std::string> temps = Marked(school + ".tmp~");
-             EXPECT_EQ(temps.size(), 1u);
-             if (temps.size() != 1)
+             const Stopped stopped = StoppedSave(5);
+             if (stopped.dataTemp.empty())
                  return {};
-             fs::remove(temps[0]);
-             const std::string stoppedList = Marked(school + ".lista~")[0];
+             fs::remove(stopped.dataTemp);
              EXPECT_EQ(Leer(m, data), 1);
-             return {{Shown(), {name, temps[0], stoppedList},
-                      "(su lista era " + stoppedList + "), y el horario queda como estaba antes."}};
+             return {{Shown(), {name, stopped.dataTemp, stopped.list},
+                      "(su lista era " + stopped.list + "), y el horario queda como estaba antes."}};
          }},
         {"SAvisoGuardadoIncompleto",
          [&]() -> std::vector<NamedMessage> {
              // The same where this user may only read the folder.
-             StoppedSave(5);
-             const std::vector<std::string> temps = Marked(school + ".tmp~");
-             EXPECT_EQ(temps.size(), 1u);
-             if (temps.size() != 1)
+             const Stopped stopped = StoppedSave(5);
+             if (stopped.dataTemp.empty())
                  return {};
-             fs::remove(temps[0]);
-             const std::string stoppedList = Marked(school + ".lista~")[0];
+             fs::remove(stopped.dataTemp);
              zw::testing::ReadOnlyFolderOps readOnly;
              services.ops = &readOnly;
              EXPECT_EQ(Leer(m, data), 1);
              services.ops = nullptr;
              const std::string shown = Shown();
              EXPECT_TRUE(SettleFileSet({data, settings}));
-             return {{shown, {name, temps[0], stoppedList},
-                      "su lista " + stoppedList + " queda en la carpeta, pues no se puede quitar."}};
+             return {{shown, {name, stopped.dataTemp, stopped.list},
+                      "su lista " + stopped.list + " queda en la carpeta, pues no se puede quitar."}};
          }},
         {"SFaltaEnLista",
          [&]() -> std::vector<NamedMessage> {
@@ -379,22 +389,18 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
          [&]() -> std::vector<NamedMessage> {
              // Stopped after its commit, before any file was replaced; then
              // the data file is removed: the read finishes the save.
-             StoppedSave(5);
-             const std::string stoppedList = Marked(school + ".lista~")[0];
+             const Stopped stopped = StoppedSave(5);
              fs::remove(data);
              EXPECT_EQ(Leer(m, data), 1);
-             return {{Shown(), {name, stoppedList, data},
+             return {{Shown(), {name, stopped.list, data},
                       "Se ha terminado ese guardado, que vuelve a poner ese archivo en su sitio."}};
          }},
         {"SAvisoArchivoQuitado",
          [&]() -> std::vector<NamedMessage> {
              // The same where this user may only read the folder: what the
              // save left is read where it stands.
-             StoppedSave(5);
-             const std::string stoppedList = Marked(school + ".lista~")[0];
-             const std::vector<std::string> temps = Marked(school + ".tmp~");
-             EXPECT_EQ(temps.size(), 1u);
-             if (temps.size() != 1)
+             const Stopped stopped = StoppedSave(5);
+             if (stopped.dataTemp.empty())
                  return {};
              fs::remove(data);
              zw::testing::ReadOnlyFolderOps readOnly;
@@ -403,34 +409,30 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              services.ops = nullptr;
              const std::string shown = Shown();
              EXPECT_TRUE(SettleFileSet({data, settings}));
-             return {{shown, {name, stoppedList, data, temps[0]}, "hasta que lo termine quien pueda cambiarla."}};
+             return {{shown, {name, stopped.list, data, stopped.dataTemp}, "hasta que lo termine quien pueda cambiarla."}};
          }},
         {"SCausaArchivoQuitado",
          [&]() -> std::vector<NamedMessage> {
              // The data file and its temporary both taken away: the list is
              // kept and the read refused.
-             StoppedSave(5);
-             const std::string stoppedList = Marked(school + ".lista~")[0];
-             const std::vector<std::string> temps = Marked(school + ".tmp~");
-             EXPECT_EQ(temps.size(), 1u);
-             if (temps.size() != 1)
+             const Stopped stopped = StoppedSave(5);
+             if (stopped.dataTemp.empty())
                  return {};
              fs::remove(data);
-             fs::remove(temps[0]);
+             fs::remove(stopped.dataTemp);
              EXPECT_EQ(Leer(m, data), 0);
              const std::string shown = Shown();
              // A save makes the school whole; the next read clears the list.
              EXPECT_EQ(SaveDataFile(m, data), 1);
              EXPECT_EQ(Leer(m, data), 1);
              EXPECT_TRUE(Marked(school + ".lista~").empty());
-             return {{shown, {data, stoppedList}, "o guarde el horario para rehacer sus archivos."}};
+             return {{shown, {data, stopped.list}, "o guarde el horario para rehacer sus archivos."}};
          }},
         {"SCausaArchivoEnlazado",
          [&]() -> std::vector<NamedMessage> {
              // Stopped with the data file replaced; then a link to a copy
              // stands in the settings file's place.
-             StoppedSave(6);
-             const std::string stoppedList = Marked(school + ".lista~")[0];
+             const Stopped stopped = StoppedSave(6);
              const std::string copy = In(name + " copia.CFG");
              fs::rename(settings, copy);
              fs::create_symlink(copy, settings);
@@ -438,16 +440,15 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              const std::string shown = Shown();
              fs::remove(settings);
              fs::rename(copy, settings);
-             return {{shown, {settings, stoppedList}, "o guarde el horario para rehacer sus archivos."}};
+             return {{shown, {settings, stopped.list}, "o guarde el horario para rehacer sus archivos."}};
          }},
         {"SCausaListaSinArchivo",
          [&]() -> std::vector<NamedMessage> {
              // This user's list that no longer names the settings file.
-             StoppedSave(5);
-             const std::string stoppedList = Marked(school + ".lista~")[0];
+             const Stopped stopped = StoppedSave(5);
              std::string text;
              {
-                 std::ifstream in(stoppedList);
+                 std::ifstream in(stopped.list);
                  text.assign(std::istreambuf_iterator<char>(in), {});
              }
              const size_t line = text.find(name + ".CFG.tmp~");
@@ -455,14 +456,14 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              if (line == std::string::npos)
                  return {};
              text.erase(line, text.find('\n', line) + 1 - line);
-             std::ofstream(stoppedList, std::ios::trunc) << text;
+             std::ofstream(stopped.list, std::ios::trunc) << text;
              EXPECT_EQ(Leer(m, data), 0);
              const std::string shown = Shown();
              // Nothing was replaced: the school stands as before the save.
              for (const std::string& stem : {school + ".lista~", school + ".tmp~", name + ".CFG.tmp~"})
                  for (const std::string& f : Marked(stem))
                      fs::remove(f);
-             return {{shown, {data, stoppedList, settings}, "; quite ese archivo para seguir."}};
+             return {{shown, {data, stopped.list, settings}, "; quite ese archivo para seguir."}};
          }},
         // ---- The lock ---------------------------------------------------------------------------
         {"SSinBloqueo",
