@@ -167,17 +167,13 @@ uint64_t UnsignedValue(int64_t v, const std::string& length)
 // deepest folder comes out entire, whatever room a message's text has.
 void AppendFormatted(std::string& out, const char* conversion, auto value)
 {
-    char small[MessageBufferSize];
-    const int n = std::snprintf(small, sizeof small, conversion, value);
+    const int n = std::snprintf(nullptr, 0, conversion, value);
     if (n <= 0)
         return;
-    if (static_cast<size_t>(n) < sizeof small) {
-        out.append(small, static_cast<size_t>(n));
-        return;
-    }
-    std::vector<char> large(static_cast<size_t>(n) + 1);
-    if (std::snprintf(large.data(), large.size(), conversion, value) == n)
-        out.append(large.data(), static_cast<size_t>(n));
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    const int written = std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, conversion, value);
+    out.resize(written == n ? at + static_cast<size_t>(n) : at);
 }
 
 } // namespace
