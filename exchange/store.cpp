@@ -140,11 +140,13 @@ bool WriteLocalCopy(Host& host, const std::string& dataPath, std::string_view da
         error = BusyError(lock);
         return false;
     }
-    // A set that cannot be settled holds no save whole to ask about: it is
-    // not written (ReplaceFileSet says why), or, left mixed, a replacement
-    // makes it whole.
-    if (hooks.mayReplace && SettleFileSet({dataPath, settingsPath})) {
-        if (!hooks.mayReplace()) {
+    // A stopped save that cannot be finished is asked about as well; one
+    // that keeps the set from any write is not written (ReplaceFileSet
+    // says why).
+    if (hooks.mayReplace) {
+        std::vector<FileError> kept;
+        SettleFileSet({dataPath, settingsPath}, FileOps::System(), nullptr, nullptr, &kept);
+        if (!hooks.mayReplace(kept)) {
             error = {FileError::Kind::ChangedSince, 0};
             return false;
         }

@@ -152,10 +152,12 @@ std::string StoreKeptCopiesText(Host& host, const std::string& name, const Store
 // opened from the store is read from them, and saved there): what the save
 // asks before it replaces them and tells once it did, holding their lock.
 struct LocalCopyHooks {
-    // Called once what an interrupted write of the copies left is settled:
-    // false writes nothing, and the save fails at LocalFiles
+    // Called once what an interrupted write of the copies left is settled,
+    // with the lists of stopped saves the settle kept (a save committed
+    // them: asked about as saves whose files are not in place): false
+    // writes nothing, and the save fails at LocalFiles
     // (FileError::Kind::ChangedSince).
-    std::function<bool()> mayReplace;
+    std::function<bool(const std::vector<FileError>& kept)> mayReplace;
     // Called after the copies were written (true) or their write failed,
     // maybe after its commit (false).
     std::function<void(bool written)> written;

@@ -63,6 +63,16 @@ std::string ListRefusalText(Host& host, const FileError& error)
     if (error.kind == FileError::Kind::ForeignSave)
         return MessageText(host, "SCausaListaStickyAjena",
                            "su usuario no puede reemplazar estos archivos en esta carpeta, que tiene el bit sticky");
+    switch (error.damage) {
+    case FileError::ListDamage::Cut:
+        return MessageText(host, "SCausaListaCortada", "está cortada o dañada");
+    case FileError::ListDamage::Empty:
+        return MessageText(host, "SCausaListaVacia", "está vacía");
+    case FileError::ListDamage::Outside:
+        return MessageText(host, "SCausaListaAjena", "nombra archivos que no son de este horario");
+    default:
+        break;
+    }
     if (error.code != 0)
         return FileCauseText(host, FileError{FileError::Kind::System, error.code, {}}, false);
     if (error.leftOut)
@@ -72,6 +82,106 @@ std::string ListRefusalText(Host& host, const FileError& error)
         return FormattedMessage(host, "SCausaListaDosVeces", "nombra dos veces el archivo %s",
                                 Utf8ToCp1252(error.other));
     return MessageText(host, "SCausaListaAjena", "nombra archivos que no son de este horario");
+}
+
+std::string NamesText(const std::vector<std::string>& files)
+{
+    std::string names;
+    for (const std::string& f : files)
+        names += (names.empty() ? "" : ", ") + Utf8ToCp1252(f);
+    return names;
+}
+
+std::string StandsText(Host& host, FileError::Stands stands)
+{
+    switch (stands) {
+    case FileError::Stands::Link:
+        return MessageText(host, "SHayEnlace", "un enlace simbólico");
+    case FileError::Stands::DanglingLink:
+        return MessageText(host, "SHayEnlaceRoto", "un enlace simbólico que no lleva a ningún archivo");
+    case FileError::Stands::Folder:
+        return MessageText(host, "SHayCarpeta", "una carpeta");
+    case FileError::Stands::Fifo:
+        return MessageText(host, "SHayTuberia", "una tubería (FIFO)");
+    case FileError::Stands::Device:
+        return MessageText(host, "SHayDispositivo", "un dispositivo");
+    case FileError::Stands::Socket:
+        return MessageText(host, "SHaySocket", "un socket");
+    }
+    return {};
+}
+
+std::string WithAdvice(Host& host, const std::string& cause, const FileError& error, bool writing)
+{
+    const std::string advice = StoppedSaveAdvice(host, error, writing);
+    return advice.empty() ? cause : cause + ": " + advice;
+}
+
+std::string StoppedSaveQuestion(Host& host, const std::string& path, const FileError& error,
+                                const std::vector<std::string>& files)
+{
+    FileError cause = error;
+    cause.remedy = FileError::Remedy::None;
+    const std::string shown = Utf8ToCp1252(path);
+    const std::string why = FileCauseText(host, cause, false);
+    if (error.remedy == FileError::Remedy::Finish) {
+        return FormattedMessage(host, "SPreguntaTerminarGuardado",
+                                "%s quedó a medio guardar: %s.\\n\\nLo que ese guardado iba a poner en los demás "
+                                "archivos del horario está en %s. ¿Ponerlo en su sitio y terminar ese guardado?\\n\\nSi "
+                                "responde No, no se lee nada y todo queda como está.",
+                                shown, why, NamesText(error.kept));
+    }
+    const std::string how =
+        error.kind == FileError::Kind::Mixed
+            ? FormattedMessage(host, "SLeerDosGuardados", "con sus archivos (%s) como están, que son de dos guardados",
+                               NamesText(files))
+        : error.kind == FileError::Kind::Removed
+            ? FormattedMessage(host, "SLeerSinQuitado", "con los archivos que quedan (%s), sin el que se quitó",
+                               NamesText(files))
+            : FormattedMessage(host, "SLeerComoEsta",
+                               "con sus archivos (%s) como están, que pueden ser de dos guardados", NamesText(files));
+    std::vector<std::string> named{error.file};
+    named.insert(named.end(), error.kept.begin(), error.kept.end());
+    return FormattedMessage(host, "SPreguntaApartarGuardado",
+                            "%s quedó a medio guardar: %s.\\n\\n¿Apartar ese guardado y leer el horario %s? Su lista y "
+                            "sus archivos temporales (%s) quedan en la carpeta con otro nombre, que el programa ya no "
+                            "usa ni quita.\\n\\nSi responde No, no se lee nada y todo queda como está.",
+                            shown, why, how, NamesText(named));
+}
+
+std::string StoppedSaveAdvice(Host& host, const FileError& error, bool writing)
+{
+    const std::string owner = Utf8ToCp1252(UserNameOf(error.owner.value_or(0)));
+    switch (error.remedy) {
+    case FileError::Remedy::MoveAside:
+        return FormattedMessage(host, "SConsejoMoverAparte",
+                                "mueva lo que hay en lugar de %s a otro sitio y vuelva a intentarlo",
+                                Utf8ToCp1252(error.other));
+    case FileError::Remedy::ReturnFile:
+        if (writing)
+            break;
+        return FormattedMessage(host, "SConsejoDevolver",
+                                "devuelva una copia de %s a su sitio, o abra el horario desde el programa que lo "
+                                "tenga abierto y guárdelo, para rehacer sus archivos",
+                                Utf8ToCp1252(error.other));
+    case FileError::Remedy::Finish:
+    case FileError::Remedy::PutAside:
+        if (writing)
+            break;
+        return MessageText(host, "SConsejoAbrirDeNuevo",
+                           "ábralo de nuevo desde aquí para decidir qué hacer con ese guardado");
+    case FileError::Remedy::AskWhoMayChange:
+        return FormattedMessage(host, "SConsejoPedir",
+                                "solo puede resolverlo quien pueda cambiar la carpeta (el usuario %s, dueño de la "
+                                "lista, o quien la administre): pídale que abra el horario",
+                                owner);
+    case FileError::Remedy::None:
+        return {};
+    }
+    // A save writes every file of the set: it makes them whole, once asked.
+    return MessageText(host, "SConsejoGuardar",
+                       "guarde el horario desde el programa que lo tenga abierto para rehacer sus archivos (se le "
+                       "preguntará antes de reemplazar ese guardado)");
 }
 
 std::string MissingText(Host& host, const FileError& mixed)
@@ -115,14 +225,6 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
     case FileError::Kind::Vanished:
         return MessageText(host, "SCausaTemporalQuitado", "otro programa ha quitado el archivo temporal de este guardado");
     case FileError::Kind::Unfinished:
-        if (!error.file.empty()) {
-            // Its list cannot be read, or names what it may not: whoever
-            // may remove it must, before the files can be used again.
-            return FormattedMessage(host, "SCausaListaIlegible",
-                                    "un guardado anterior de este horario quedó a medias y su lista %s no se puede "
-                                    "aplicar (%s); quite ese archivo para seguir",
-                                    Utf8ToCp1252(error.file), ListRefusalText(host, error));
-        }
         return FormattedMessage(host, "SCausaGuardadoAMedias",
                                 "un guardado anterior de este horario quedó a medias y no se puede terminar (%s)",
                                 error.owner ? FileCauseText(host, KeptFileError(error), true)
@@ -134,23 +236,48 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
                                 "cambiar o quitar sus propios archivos: puede hacerlo él, o quien administre la carpeta",
                                 Utf8ToCp1252(error.other), Utf8ToCp1252(UserNameOf(error.owner.value_or(0))));
     case FileError::Kind::Mixed:
-        // The list to remove first: what the user must do, then why.
-        return FormattedMessage(host, "SCausaMezcla",
-                                "quite la lista %s para usar los archivos de este horario como están: son de dos "
-                                "guardados, pues el de esa lista quedó a medias tras reemplazar parte de ellos, y %s",
-                                Utf8ToCp1252(error.file), MissingText(host, error));
+        return WithAdvice(host,
+                          FormattedMessage(host, "SCausaMezcla",
+                                           "los archivos de este horario son de dos guardados, pues el de la lista %s "
+                                           "quedó a medias tras reemplazar parte de ellos, y %s",
+                                           Utf8ToCp1252(error.file), MissingText(host, error)),
+                          error, writing);
     case FileError::Kind::Removed:
-        return FormattedMessage(host, "SCausaArchivoQuitado",
-                                "un guardado anterior de este horario quedó a medias (su lista %s) y después se quitó "
-                                "el archivo %s, que ese guardado ya no puede devolver: devuelva ese archivo a su "
-                                "sitio, o guarde el horario para rehacer sus archivos",
-                                Utf8ToCp1252(error.file), Utf8ToCp1252(error.other));
+        return WithAdvice(host,
+                          FormattedMessage(host, "SCausaArchivoQuitado",
+                                           "un guardado anterior de este horario quedó a medias (su lista %s) y "
+                                           "después se quitó el archivo %s, que ese guardado ya no puede devolver",
+                                           Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
+                          error, writing);
     case FileError::Kind::Linked:
-        return FormattedMessage(host, "SCausaArchivoEnlazado",
-                                "un guardado anterior de este horario quedó a medias (su lista %s) y donde estaba el "
-                                "archivo %s hay ahora un enlace simbólico, que ese guardado no reemplaza: quite ese "
-                                "enlace, o guarde el horario para rehacer sus archivos",
-                                Utf8ToCp1252(error.file), Utf8ToCp1252(error.other));
+        return WithAdvice(host,
+                          FormattedMessage(host, "SCausaArchivoEnlazado",
+                                           "un guardado anterior de este horario quedó a medias (su lista %s) y en "
+                                           "lugar del archivo %s hay ahora %s, que ese guardado no reemplaza",
+                                           Utf8ToCp1252(error.file), Utf8ToCp1252(error.other),
+                                           StandsText(host, error.stands)),
+                          error, writing);
+    case FileError::Kind::Damaged:
+        if (error.changed.empty())
+            return WithAdvice(host,
+                              FormattedMessage(host, "SCausaListaDanadaSinCambios",
+                                               "un guardado anterior de este horario quedó a medias y su lista %s no "
+                                               "se aplica (%s)",
+                                               Utf8ToCp1252(error.file), ListRefusalText(host, error)),
+                              error, writing);
+        return WithAdvice(host,
+                          FormattedMessage(host, "SCausaListaDanada",
+                                           "un guardado anterior de este horario quedó a medias y su lista %s no se "
+                                           "aplica (%s); después de escribirla cambió %s, que puede tener parte de "
+                                           "ese guardado",
+                                           Utf8ToCp1252(error.file), ListRefusalText(host, error),
+                                           NamesText(error.changed)),
+                          error, writing);
+    case FileError::Kind::Crossed:
+        return FormattedMessage(host, "SCausaCruzado",
+                                "el archivo %s lleva al archivo %s, del mismo horario, y uno solo no puede guardar "
+                                "los dos: mueva %s a otro sitio y vuelva a intentarlo",
+                                Utf8ToCp1252(error.file), Utf8ToCp1252(error.other), Utf8ToCp1252(error.file));
     case FileError::Kind::Raced:
         return MessageText(host, "SCausaCambiadoSinBloqueo",
                            "otro programa ha guardado este horario mientras se leía, y sin bloqueo no se puede leer "
@@ -158,8 +285,8 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
     case FileError::Kind::ForeignSave:
         return FormattedMessage(host, "SCausaGuardadoAjeno",
                                 "un guardado a medias de otro usuario (su lista %s) no se aplica: en esta carpeta "
-                                "(con el bit sticky) ese usuario no puede reemplazar estos archivos; quite ese "
-                                "archivo para seguir",
+                                "(con el bit sticky) ese usuario no puede reemplazar estos archivos; solo él o quien "
+                                "administre la carpeta puede resolverlo",
                                 Utf8ToCp1252(error.file));
     case FileError::Kind::ChangedSince:
         return MessageText(host, "SCausaGuardadoDespues",
@@ -509,17 +636,13 @@ std::string DataFileRefusalText(Host& host, const std::string& utf8Path, const D
         std::string files;
         for (const std::string& f : p.midway)
             files += (files.empty() ? "" : ", ") + Utf8ToCp1252(f);
-        // A list that blocks is named first: the file to remove, then
-        // why.
+        // What keeps the files (a stopped save's list, each of its files
+        // named), and what unblocks them.
         const std::string cause =
             p.file.file.empty() ? FileCauseText(host, FileError{FileError::Kind::System, p.code, {}}, false)
                                 : FileCauseText(host, p.file, false);
-        if (p.file.kind == FileError::Kind::Mixed)
-            detail = FormattedMessage(host, "SArchivMezcla",
-                                      "%s no se lee, para no mezclar dos guardados: quite la lista %s para leer sus "
-                                      "archivos (%s) como están. El guardado de esa lista quedó a medias tras "
-                                      "reemplazar parte de ellos, y %s.",
-                                      path, Utf8ToCp1252(p.file.file), files, MissingText(host, p.file));
+        if (p.file.kind == FileError::Kind::Crossed)
+            detail = FormattedMessage(host, "SArchivCruzado", "%s no se lee: %s.", path, cause);
         else if (!p.file.file.empty())
             detail = FormattedMessage(host, "SArchivAMediasLista",
                                       "%s quedó a medio guardar y no se lee nada, para no mezclar dos versiones: %s.",

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/data_file.h"
 #include "model/host.h"
@@ -17,12 +18,33 @@ namespace zw::data_file_internal {
 // Why a commit list (`error.file`) is never applied.
 std::string ListRefusalText(Host& host, const FileError& error);
 
+// Files named one after another, each whole.
+std::string NamesText(const std::vector<std::string>& files);
+// What stands in a file's place that no save puts there.
+std::string StandsText(Host& host, FileError::Stands stands);
+// What unblocks the files a stopped save's list keeps (error.remedy), for a
+// road that reads them or one that writes them (a save, which makes them
+// whole once asked).
+std::string StoppedSaveAdvice(Host& host, const FileError& error, bool writing);
+// `cause`, and that advice after it where there is one.
+std::string WithAdvice(Host& host, const std::string& cause, const FileError& error, bool writing);
+// The question that offers, for a read of the files `files` refused because
+// of a stopped save (`error`), the remedy the program can do with the user's answer
+// (FileError::Remedy::Finish or PutAside): nothing is read on No.
+std::string StoppedSaveQuestion(Host& host, const std::string& path, const FileError& error,
+                                const std::vector<std::string>& files);
+
 // What a stopped save lacks to be finished: its temporary `temp` of
 // `target`, or (no temporary named) a line of its list for `target`.
 std::string MissingText(Host& host, const std::string& temp, const std::string& target);
 // The same for a mixed set (FileError::Kind::Mixed): its temporary that is
 // gone, or the file its list does not name.
 std::string MissingText(Host& host, const FileError& mixed);
+
+// SaveDataFile with the data file's bytes given (`image`, as DataFileImage
+// makes them): the whole save, its questions and messages, but for the
+// question about a file named "anonimo.dat".
+int SaveDataSetImage(Model& m, const std::string& path, const std::string& image);
 
 // A save of `path` failed: shown with its cause.
 void ShowSaveFailed(Model& m, const std::string& path, const FileError& error);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/data_file_internal.h"
 #include "model/host.h"
@@ -48,10 +49,10 @@ enum class SetWrite { Written, Failed, NewerSave };
 // `newer` says what it is. What was written, or tried, is noted
 // (NoteDataSetFilesWritten); `notes` (when given) gets what settling what
 // an earlier save left met (TellFileSetNotes).
-SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const NewerSave& agreed, NewerSave& newer,
-                               FileError& error, std::string& failedPath, std::vector<FileSetNote>* notes)
+SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::string& image, const NewerSave& agreed,
+                               NewerSave& newer, FileError& error, std::string& failedPath,
+                               std::vector<FileSetNote>* notes)
 {
-    const std::string image = DataFileImage(m);
     const std::string settingsPath = m.dataFile->SettingsFileOf(target);
     std::string settings;
     std::vector<FileToWrite> files{{target, image, {}}};
@@ -66,15 +67,22 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const NewerS
     }
     if (m.FilesSeen && SameFile(m.FilesSeen->dataFile, target)) {
         // A save that another program committed and did not finish is its
-        // save as well: finished first, it is looked at with the rest. A
-        // set that cannot be settled holds no save whole to ask about: it
-        // is not written (ReplaceFileSet says why), or, left mixed (which
-        // no read takes), a replacement makes it whole.
-        if (SettleFileSet({target, settingsPath}, m.dataFile->Files(), nullptr, notes)) {
-            newer = NewerSaveOf(m, target, SeenFiles::DataSet, agreed);
-            if (newer)
-                return SetWrite::NewerSave;
-        }
+        // save as well: finished first, it is looked at with the rest; one
+        // that cannot be finished (its list kept) is asked about too, as a
+        // save whose files are not in place. A set that a stopped save
+        // keeps from any write (something no save puts there in a file's
+        // place, a file that reaches the other) is not written:
+        // ReplaceFileSet says why.
+        std::vector<FileError> kept;
+        FileError settle;
+        SettleFileSet({target, settingsPath}, m.dataFile->Files(), &settle, notes, &kept);
+        const bool writable = settle.kind != FileError::Kind::Crossed
+                              && std::none_of(kept.begin(), kept.end(), [](const FileError& e) {
+                                     return e.kind == FileError::Kind::Linked;
+                                 });
+        newer = writable ? NewerSaveOf(m, target, SeenFiles::DataSet, agreed, kept) : NewerSave{};
+        if (newer)
+            return SetWrite::NewerSave;
     }
     size_t failed = 0;
     const bool written = ReplaceFileSet(files, error, &failed, m.dataFile->Files(), notes);
@@ -100,6 +108,13 @@ int SaveDataFile(Model& m, const std::string& path)
             == IDNO)
             return 0;
     }
+    return data_file_internal::SaveDataSetImage(m, path, DataFileImage(m));
+}
+
+namespace data_file_internal {
+
+int SaveDataSetImage(Model& m, const std::string& path, const std::string& image)
+{
     const std::string target = ResolvePathForWriting(path);
     SetWrite written = SetWrite::Failed;
     FileError error{FileError::Kind::Missing, ENOENT};
@@ -117,7 +132,7 @@ int SaveDataFile(Model& m, const std::string& path)
             } else {
                 BusyIndication working(*m.host, ": " + Utf8ToCp1252(path));
                 if (!target.empty())
-                    written = WriteDataSetUnderLock(m, target, agreed, newer, error, failedPath, &notes);
+                    written = WriteDataSetUnderLock(m, target, image, agreed, newer, error, failedPath, &notes);
             }
         }
         if (written != SetWrite::NewerSave)
@@ -147,6 +162,8 @@ int SaveDataFile(Model& m, const std::string& path)
     m.dataFile->UpdateRecentFiles();
     return 1;
 }
+
+} // namespace data_file_internal
 
 DataSetLock::State LockDataSet(Host& host, const std::string& dataFile, DataSetLock::Mode mode,
                                std::chrono::milliseconds wait, DataSetLock& lock)
@@ -219,18 +236,41 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
     static std::set<std::string> told;
     const std::string school = Utf8ToCp1252(ExtractFileName(dataFile));
     for (const FileSetNote& note : notes) {
-        if (!note.undone && !note.finished) {
+        const bool leftInPlace = note.kind == FileSetNote::Kind::Refused
+                                 || (note.kind == FileSetNote::Kind::Restored && !note.finished)
+                                 || (note.kind == FileSetNote::Kind::Incomplete && !note.undone);
+        if (leftInPlace) {
+            // A list said to stay that is gone since (moved aside by the
+            // same save) is no longer there to tell of.
             struct stat st {};
-            std::string key = note.list;
-            if (::lstat(note.list.c_str(), &st) == 0)
-                key += "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":"
-                       + std::to_string(st.st_mtime);
+            if (::lstat(note.list.c_str(), &st) != 0)
+                continue;
+            const std::string key = note.list + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+                                    + ":" + std::to_string(st.st_mtim.tv_sec) + "."
+                                    + std::to_string(st.st_mtim.tv_nsec);
             std::lock_guard<std::mutex> guard(mutex);
             if (!told.insert(key).second)
                 continue;
         }
         std::string text;
-        if (note.kind == FileSetNote::Kind::Refused)
+        if (note.kind == FileSetNote::Kind::Refused && note.why.kind == FileError::Kind::Damaged)
+            text = FormattedMessage(host, "SAvisoListaDanada",
+                                    "Junto al horario %s hay una lista de un guardado a medias (%s), de %s, que no "
+                                    "se aplica: %s. Como ningún archivo del horario ha cambiado desde que se "
+                                    "escribió, se usan como están. %s",
+                                    school, Utf8ToCp1252(note.list),
+                                    note.owner == ::geteuid()
+                                        ? MessageText(host, "SEsteUsuario", "este usuario")
+                                        : FormattedMessage(host, "SElUsuario", "el usuario %s",
+                                                           Utf8ToCp1252(UserNameOf(note.owner))),
+                                    ListRefusalText(host, note.why),
+                                    note.why.kept.empty()
+                                        ? MessageText(host, "SListaQueda", "La lista queda en la carpeta.")
+                                        : FormattedMessage(host, "SListaYTemporalesQuedan",
+                                                           "La lista y sus archivos temporales (%s) quedan en la "
+                                                           "carpeta.",
+                                                           NamesText(note.why.kept)));
+        else if (note.kind == FileSetNote::Kind::Refused)
             text = FormattedMessage(host, "SAvisoListaAjena",
                                     "Junto al horario %s hay una lista de un guardado a medias de otro usuario (%s), "
                                     "%s, que no se aplica: %s. Se usan los archivos del horario como están. Esa lista "
@@ -250,7 +290,24 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                     "carpeta hasta que lo termine quien pueda cambiarla.",
                                     school, Utf8ToCp1252(note.list), Utf8ToCp1252(note.target),
                                     Utf8ToCp1252(note.file));
-        else if (note.undone)
+        else if (note.kind == FileSetNote::Kind::Superseded)
+            text = FormattedMessage(host, "SAvisoGuardadoReemplazado",
+                                    "Un guardado anterior del horario %s quedó a medias (su lista era %s) y después "
+                                    "se guardó el horario de nuevo: ese guardado se ha deshecho, y sus archivos "
+                                    "temporales se han quitado.",
+                                    school, Utf8ToCp1252(note.list));
+        else if (note.kind == FileSetNote::Kind::Aside) {
+            std::string moved;
+            for (const auto& [from, to] : note.moved)
+                moved += (moved.empty() ? "" : "; ")
+                         + FormattedMessage(host, "SArchivoApartado", "%s es ahora %s", Utf8ToCp1252(from),
+                                            Utf8ToCp1252(to));
+            text = FormattedMessage(host, "SAvisoGuardadoApartado",
+                                    "Un guardado anterior del horario %s quedó a medias y no se podía terminar: se "
+                                    "ha apartado, y sus archivos quedan en la carpeta con otro nombre (%s). El "
+                                    "programa ya no los usa ni los quita.",
+                                    school, moved);
+        } else if (note.undone)
             text = FormattedMessage(host, "SAvisoGuardadoDeshecho",
                                     "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
                                     "ha deshecho (su lista era %s), y el horario queda como estaba antes.",
@@ -285,7 +342,7 @@ bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std:
         return false;
     }
     NewerSave newer;
-    switch (WriteDataSetUnderLock(m, target, {}, newer, error, failedPath, notes)) {
+    switch (WriteDataSetUnderLock(m, target, DataFileImage(m), {}, newer, error, failedPath, notes)) {
     case SetWrite::Written: return true;
     case SetWrite::Failed: return false;
     case SetWrite::NewerSave: break;
@@ -296,7 +353,8 @@ bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std:
     return false;
 }
 
-NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles which, const NewerSave& agreed)
+NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles which, const NewerSave& agreed,
+                      const std::vector<FileError>& kept)
 {
     NewerSave newer;
     if (!m.FilesSeen || dataFile.empty() || !SameFile(m.FilesSeen->dataFile, dataFile))
@@ -319,8 +377,19 @@ NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles whi
         look(seen.dataFile, seen.data, seen.pendingData, MaxDataFileSize());
     if (!seen.settingsFile.empty() && seen.settings)
         look(seen.settingsFile, *seen.settings, seen.pendingSettings, kSettingsFileLimit);
-    if (agreedAll)
+    // A stopped save kept beside them: its files are not in place, but a
+    // save committed them after this program read the school (or before,
+    // and this program read around it): asked about by its list.
+    for (const FileError& list : kept) {
+        if (list.file.empty() || list.kind == FileError::Kind::Linked || list.kind == FileError::Kind::Crossed)
+            continue;
+        agreedAll = agreedAll && std::find(agreed.lists.begin(), agreed.lists.end(), list.file) != agreed.lists.end();
+        newer.lists.push_back(list.file);
+    }
+    if (agreedAll) {
         newer.files.clear();
+        newer.lists.clear();
+    }
     return newer;
 }
 
@@ -341,6 +410,11 @@ bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSav
             said = FormattedMessage(host, "SArchivoGuardadoEl", "%s el %s", name, when);
         files += (files.empty() ? "" : "; ") + said;
     }
+    for (const std::string& list : newer.lists)
+        files += (files.empty() ? "" : "; ")
+                 + FormattedMessage(host, "SGuardadoAMediasLista",
+                                    "un guardado a medias que no se ha podido terminar (su lista %s)",
+                                    Utf8ToCp1252(list));
     const std::string school = Utf8ToCp1252(SplitPath(ExtractFileName(dataFile)).name);
     const std::string question =
         which == SeenFiles::DataSet
@@ -411,10 +485,9 @@ bool SettleForReading(DataSetLock& lock, DataSetLock::State state, const std::ve
                       FileOps& ops, Host& host, std::chrono::milliseconds wait, std::vector<FileSetNote>& notes)
 {
     if (state == DataSetLock::State::None && lock.absent()) {
-        // What to tell comes from the settle, or from the reader's own look
-        // where it does not settle.
-        std::vector<FileSetNote> looked;
-        const std::optional<std::vector<std::string>> committed = CommittedFilesOf(paths, nullptr, nullptr, &looked);
+        // Only a look: what is to be told comes from the settle below, or
+        // from the read of what was committed where there is none.
+        const std::optional<std::vector<std::string>> committed = CommittedFilesOf(paths);
         if ((committed && *committed == paths)
             || LockDataSet(host, paths.front(), DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy)
             return false;
@@ -501,6 +574,50 @@ FilesToRead SettledElseCommitted(DataSetLock& lock, DataSetLock::State state, co
     return read;
 }
 
+// How a read refused because of a stopped save came out of the question
+// that offers its remedy.
+enum class Answered { NotAsked, Declined, Done, Failed };
+
+// For a read of the data set of `dataFile` (its files `paths`) refused
+// because of a stopped save (`why`) whose remedy the program can do with
+// the user's answer (FileError::Remedy::Finish, PutAside): asks, holding
+// no lock, and, answered Yes, does it holding the data set's lock for
+// writing (`failure` says why not, where it could not). What the settle
+// met before is told first, so that the question comes after it.
+Answered ResolveWithAnswer(Host& host, const std::string& dataFile, const std::string& shown,
+                           const std::vector<std::string>& paths, const FileError& why, FileOps& ops,
+                           std::chrono::milliseconds wait, std::vector<FileSetNote>& notes, FileError& failure)
+{
+    if (why.remedy != FileError::Remedy::Finish && why.remedy != FileError::Remedy::PutAside)
+        return Answered::NotAsked;
+    TellFileSetNotes(host, dataFile, notes);
+    notes.clear();
+    std::vector<std::string> files;
+    for (const std::string& f : paths) {
+        if (!f.empty() && ::access(f.c_str(), F_OK) == 0)
+            files.push_back(f);
+    }
+    if (host.ShowMessage(StoppedSaveQuestion(host, shown, why, files), CaptionAdvertencia(host), MessageButtons::YesNo,
+                         MessageIcon::Question)
+        == IDNO)
+        return Answered::Declined;
+    DataSetLock lock;
+    if (LockDataSet(host, dataFile, DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy) {
+        failure = BusyError(lock);
+        return Answered::Failed;
+    }
+    if (!ResolveStoppedSave(paths, why.file, why.remedy, failure, &notes, ops)) {
+        if (failure.kind == FileError::Kind::None)
+            failure = {FileError::Kind::Unfinished, EIO, {}};
+        return Answered::Failed;
+    }
+    return Answered::Done;
+}
+
+// How many times a read asks about a stopped save and reads again: a
+// second list beside the first is asked about as well.
+constexpr int kResolvedRounds = 3;
+
 } // namespace
 
 std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const std::string& path,
@@ -530,13 +647,27 @@ std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const
             error = {FileError::Kind::Raced, EWOULDBLOCK};
         }
     };
-    const DataSetLock::State held = ReadUnderLock(host, file, services.LockWait(), lock, read);
-    lock.Unlock();
-    TellFileSetNotes(host, file, notes);
-    if (held == DataSetLock::State::Busy) {
-        error = BusyError(lock);
-        return std::nullopt;
+    for (int round = 0;; ++round) {
+        const DataSetLock::State held = ReadUnderLock(host, file, services.LockWait(), lock, read);
+        lock.Unlock();
+        if (held == DataSetLock::State::Busy) {
+            TellFileSetNotes(host, file, notes);
+            error = BusyError(lock);
+            return std::nullopt;
+        }
+        if (bytes || round == kResolvedRounds)
+            break;
+        FileError failure;
+        const Answered answered = ResolveWithAnswer(host, file, file, {file, settings}, error, services.Files(),
+                                                    services.LockWait(), notes, failure);
+        if (answered == Answered::NotAsked || answered == Answered::Declined)
+            break;
+        if (answered == Answered::Failed) {
+            error = failure;
+            break;
+        }
     }
+    TellFileSetNotes(host, file, notes);
     return bytes;
 }
 
@@ -577,6 +708,33 @@ bool DataSetModified(Model& m)
 
 namespace data_file_internal {
 
+namespace {
+
+// The settings file beside the data file `dataFile` could not be read
+// (`error`) though something stands in its place: the data set was read
+// without its settings.
+void TellSettingsUnread(Host& host, const std::string& dataFile, const std::string& settingsFile,
+                        const FileError& error)
+{
+    struct stat place {};
+    std::string what;
+    if (::lstat(settingsFile.c_str(), &place) == 0 && S_ISLNK(place.st_mode)) {
+        struct stat end {};
+        what = ::stat(settingsFile.c_str(), &end) == 0
+                   ? FileCauseText(host, {FileError::Kind::NotRegular, 0}, false)
+                   : MessageText(host, "SCausaEnlaceRoto", "es un enlace simbólico que no lleva a ningún archivo");
+    } else {
+        what = FileCauseText(host, error, false);
+    }
+    host.ShowMessage(FormattedMessage(host, "SAvisoSinConfig",
+                                      "El archivo de configuración %s del horario %s no se puede leer (%s): se lee el "
+                                      "horario sin su configuración.",
+                                      Utf8ToCp1252(settingsFile), Utf8ToCp1252(ExtractFileName(dataFile)), what),
+                     CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+}
+
+} // namespace
+
 std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, bool withSettings)
 {
     const std::string resolved = ResolvePathForWriting(path);
@@ -586,9 +744,11 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
     std::optional<DataSetImages> images;
     std::vector<FileSetNote> notes;
     FileOps& ops = m.dataFile->Files();
+    std::optional<FileError> unreadSettings;
     const auto readOnce = [&](DataSetLock::State state, DataSetLock& lock) {
         problem = {};
         images.reset();
+        unreadSettings.reset();
         std::string dataRead = found.empty() ? path : found;
         std::string settingsRead = settingsPath;
         if (!resolved.empty()) {
@@ -651,6 +811,13 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
                 unreadableCommit(error);
                 return;
             }
+            // Something in the settings file's place that cannot be read
+            // (a folder, a pipe, a link to nothing, a file this user may
+            // not read): the data set is read without its settings, and
+            // the user told.
+            struct stat place {};
+            if (!images->settings && ::lstat(settingsRead.c_str(), &place) == 0)
+                unreadSettings = error;
             images->seen.settings = StampOfRead(settingsRead, images->settings);
         }
     };
@@ -664,22 +831,48 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
             problem.code = EWOULDBLOCK;
         }
     };
-    {
-        DataSetLock lock;
-        if (ReadUnderLock(*m.host, resolved, m.dataFile->LockWait(), lock,
-                          [&](DataSetLock::State state) { read(state, lock); })
-            == DataSetLock::State::Busy) {
-            images.reset();
+    const std::string school = resolved.empty() ? path : resolved;
+    for (int round = 0;; ++round) {
+        {
+            DataSetLock lock;
+            if (ReadUnderLock(*m.host, resolved, m.dataFile->LockWait(), lock,
+                              [&](DataSetLock::State state) { read(state, lock); })
+                == DataSetLock::State::Busy) {
+                images.reset();
+                problem = {};
+                problem.kind = DataFileProblem::Kind::CannotOpen;
+                problem.file = BusyError(lock);
+                problem.code = EWOULDBLOCK;
+            }
+        }
+        if (images || problem.kind != DataFileProblem::Kind::MidSave || round == kResolvedRounds)
+            break;
+        // A stopped save that the program can finish, or move aside, with
+        // the user's answer: asked once the lock is let go (another program
+        // waits for no question), then read again.
+        FileError failure;
+        const Answered answered = ResolveWithAnswer(*m.host, school, path, {resolved, settingsPath}, problem.file,
+                                                    ops, m.dataFile->LockWait(), notes, failure);
+        if (answered == Answered::NotAsked)
+            break;
+        if (answered == Answered::Declined) {
+            TellFileSetNotes(*m.host, school, notes);
+            return std::nullopt;
+        }
+        if (answered == Answered::Failed) {
             problem = {};
             problem.kind = DataFileProblem::Kind::CannotOpen;
-            problem.file = BusyError(lock);
-            problem.code = EWOULDBLOCK;
+            problem.file = failure;
+            problem.code = failure.code;
+            break;
         }
     }
     // Told once the lock is let go: another program waits for no message box.
     if (!images)
         ShowRefusal(m, path, problem);
-    TellFileSetNotes(*m.host, resolved.empty() ? path : resolved, notes);
+    else if (unreadSettings)
+        TellSettingsUnread(*m.host, school, settingsPath, *unreadSettings);
+    TellFileSetNotes(*m.host, school, notes);
     return images;
 }
 

@@ -106,14 +106,16 @@ bool WriteDataSetFiles(Model& m, const std::string& path, FileError& error, std:
 // of the files compared, record what was read or written.
 
 // What changed of a data set's files since this program read or wrote
-// them.
+// them, and the stopped saves beside them that could not be finished (a
+// save committed them: they are saves too, whose files are not in place).
 struct NewerSave {
     struct File {
         std::string path;
         FileStamp now;   // as the file stands (exists false: removed)
     };
-    std::vector<File> files;   // empty: nothing changed
-    explicit operator bool() const { return !files.empty(); }
+    std::vector<File> files;          // empty: nothing changed
+    std::vector<std::string> lists;   // the lists of stopped saves kept beside them
+    explicit operator bool() const { return !files.empty() || !lists.empty(); }
 };
 
 // The files a write replaces: the data file and its settings file, or the
@@ -121,11 +123,14 @@ struct NewerSave {
 enum class SeenFiles { DataSet, SettingsOnly };
 
 // The files of the data set of `dataFile` (`which`) that changed since this
-// program last read or wrote them (m.FilesSeen); nothing when each stands as
-// `agreed` found it (another program's save the user agreed to replace),
-// or when m.FilesSeen is not about `dataFile`. The caller holds the data
-// set's lock for writing, what an interrupted save left settled.
-NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles which, const NewerSave& agreed = {});
+// program last read or wrote them (m.FilesSeen), and the lists `kept` of
+// stopped saves that a settle kept beside them (platform/file_sets.h
+// SettleFileSet); nothing when each stands as `agreed` found it (another
+// program's save the user agreed to replace), or when m.FilesSeen is not
+// about `dataFile`. The caller holds the data set's lock for writing, what
+// an interrupted save left settled.
+NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles which, const NewerSave& agreed = {},
+                      const std::vector<FileError>& kept = {});
 
 // Asks whether to replace `newer`, another program's save of the school of
 // `dataFile`, with this program's (the data set, or `which` its settings

@@ -128,6 +128,10 @@ StatesInFolder ReadStatesInFolder(std::string_view dataFile, const fs::path& fol
     StatesInFolder f;
     std::map<std::string, std::vector<std::string>> ownFiles;   // by stem: the temporaries and the commit list
     for (const FolderEntry& e : entries) {
+        // A stopped save moved aside is the user's to keep: no file of a
+        // state's.
+        if (IsAsideName(e.name))
+            continue;
         const StateStem s = StemOf(dataFile, e.name);
         if (s.number == 0)
             continue;

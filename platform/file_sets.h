@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -31,11 +32,18 @@ struct FileSetNote {
         // where the set may not be changed now, is read in its place and
         // left with its list.
         Restored,
-        // Another user's (`owner`) list that the program refuses (`why`:
-        // Unfinished or ForeignSave): it is never applied, and the files
-        // are taken as they stand; only that user, or whoever owns the
-        // folder, may remove it.
+        // A list (of `owner`) that is never applied (`why`: Damaged, its
+        // damage, where no file of the set changed since it was written;
+        // ForeignSave): the files are taken as they stand, and the list and
+        // its temporaries (`why.kept`) stay.
         Refused,
+        // A stopped replacement (its list `list`, of `owner`) whose files
+        // another save replaced after its commit: undone, its temporaries
+        // and its list removed.
+        Superseded,
+        // A stopped replacement (its list `list`) moved aside with the
+        // user's answer: each file moved (`moved`, from and to).
+        Aside,
     };
     Kind kind = Kind::Incomplete;
     std::string list;
@@ -45,6 +53,7 @@ struct FileSetNote {
     bool finished = false;
     unsigned owner = 0;
     FileError why;
+    std::vector<std::pair<std::string, std::string>> moved;
 };
 
 struct FileToWrite {
@@ -80,21 +89,19 @@ struct FileToWrite {
 // The temporaries and lists of any user count: a save that another user's
 // program stopped is finished by whoever may write the folder.
 //
-// A list is applied whole or not at all. Beside what each file held at the
-// commit it records what the temporary holds, so that a temporary gone
-// tells whether it was put in place: one that is gone, or is not a regular
-// file, before its file was replaced undoes the lines not yet done (the
-// files stay as the list found them; a FileSetNote says so); where a file
-// of the list is already replaced the set cannot be made whole, and the
-// list is left as it is (FileError::Kind::Mixed). A file of the set that
-// is gone after the commit is no later save (no save removes one): its
-// temporary is put back in its place (a FileSetNote says so), or, where
-// that temporary is gone too, the list is kept whole
-// (FileError::Kind::Removed). A symbolic link put where the list replaces
-// a file is never replaced: the list is kept (FileError::Kind::Linked)
-// while the file the link names holds what the commit found there. A
-// replacement goes on over such lists (it makes the set whole), and over
-// another user's list that is never applied (a FileSetNote).
+// A list is applied whole or not at all, by one decision for every road
+// (platform/stopped_saves.h): beside what each file held at the commit it
+// records what the temporary holds, so that a temporary gone tells whether
+// it was put in place; a file of the set gone after the commit is no later
+// save (no save removes one), and its temporary is put back in its place; a
+// list that cannot be finished is kept whole with its temporaries
+// (FileError::Kind::Mixed, Removed, Linked, Damaged), each carrying what
+// unblocks the set (FileError::Remedy). A replacement goes on over a kept
+// list (it makes the set whole), but not where something no save puts
+// there (a link put after the commit, a folder, a pipe, a device) stands in
+// a file's place (FileError::Kind::Linked: it would write through it or
+// over it), nor where a file of the set reaches another of it
+// (FileError::Kind::Crossed).
 //
 // The lists of a set are looked for beside its first file, links followed,
 // and, where a link stands in the place the set names it by, beside that
@@ -108,68 +115,54 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& error, siz
                     FileOps& ops = FileOps::System(), std::vector<FileSetNote>* notes = nullptr);
 
 // Settles what an interrupted ReplaceFileSet of the files `paths` (the
-// first one as there; empty paths ignored) left: a committed replacement is
-// finished, and then the program's temporary files of each are removed. A
-// list is applied whole or not at all, and removed only once every file it
-// names is finished or undone:
-// - a list of this user's may name, beside files of `paths`, a file of its
-//   own folder; one of another user's only files of `paths` (a list that
-//   names anything else is left as it is, and so is a line naming a file in
-//   another folder that `paths` does not hold);
-// - a list whose files changed after its commit (another save came
-//   between) is undone: its temporaries left are removed, the later save's
-//   files kept;
-// - a list whose temporary is gone (or is not a regular file) before its
-//   file was replaced is undone, the files kept as they were (a
-//   FileSetNote). Where a file of it was replaced already, the set cannot
-//   be made whole: it is left as it is and nothing more is changed
-//   (FileError::Kind::Mixed);
-// - a file of the list removed after its commit is put back from its
-//   temporary (a FileSetNote); where that cannot be (its temporary gone
-//   too) the list is kept, nothing of it changed (FileError::Kind::Removed),
-//   and so it is where a symbolic link stands in a file's place
-//   (FileError::Kind::Linked);
-// - a list that cannot be read, names what it may not, names a file twice
-//   or does not name a file of `paths` that is there (a save names every
-//   file it replaces: FileError::leftOut) is never applied; nor is, in a
-//   folder with the sticky bit, a list
-//   of another user's that would move that user's file over a file he does
-//   not own (which he could not do himself). One of this user's blocks the
-//   set, to be removed by him; one of another user's is left as it is, and
-//   so are the temporaries it names, and the files are taken as they stand
-//   (a FileSetNote), unless part of it was done (Mixed; a file it leaves
-//   out counts as put in place where it changed since the save wrote its
-//   temporaries, else as not).
-// A list left by an earlier version of the program ("<first
-// file>.tmp-commit", whole paths of temporaries "<name>.tmp" and six
-// letters or digits) is finished too when it is one and this user's; a
-// file of that name that is not is left alone. Each file of the set is
-// read and digested at most once. False when a committed replacement could
-// not be finished (its files are then left as they are, for a later try:
-// see CommittedFilesOf; `error`, when given, says why and names the list to
-// remove where that is what blocks); `notes` (when given) gets what the
-// user is to be told. The caller holds the set's lock.
+// first one as there; empty paths ignored) left, list by list, as the
+// decision says (platform/stopped_saves.h): finished, undone, kept (nothing
+// of it changed), or left while the files are read as they stand; then the
+// program's temporaries of each file that no list left in place holds are
+// removed. Nothing outside the files of `paths`, their temporaries and
+// their lists is ever changed. False when a list is kept, a committed
+// replacement could not be finished (its files are then left as they are,
+// for a later try: see CommittedFilesOf), or a file of the set reaches
+// another (Crossed); `error`, when given, says why (the first list kept,
+// with its remedy); `kept` (when given) gets every list kept, and every
+// damaged list beside which the files are read as they stand (no write of
+// part of the set may come beside one: a save asks about it, and moves it
+// aside once the set is whole); `notes`
+// (when given) gets what the user is to be told. The caller holds the set's
+// lock.
 bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops = FileOps::System(),
-                   FileError* error = nullptr, std::vector<FileSetNote>* notes = nullptr);
+                   FileError* error = nullptr, std::vector<FileSetNote>* notes = nullptr,
+                   std::vector<FileError>* kept = nullptr);
 
-// For a set whose committed replacement cannot be finished now (a folder
-// this user may only read): the file that holds what each of `paths` is
+// For a reader who changes nothing (a folder this user may only read, or
+// another program reads too): the file that holds what each of `paths` is
 // committed to, the temporary its list names where that is still there,
-// else the file itself, so that a read sees the files of one replacement
-// (a list whose files changed since its commit: the files themselves).
-// Nothing when a list is there but cannot be read or would not be applied
-// (SettleFileSet); `midway` (when given) then names the files of the set
-// and `error` why.
-// A list whose temporary is gone before anything of it was done gives the
-// files themselves (a FileSetNote), one of another user's that is never
-// applied too; one whose temporary is gone after part of it was done gives
-// nothing (Mixed), and so does one that SettleFileSet keeps whole (Removed,
-// Linked). A file of the set removed after the commit is read from its
-// temporary (a FileSetNote).
+// else the file itself, so that a read sees the files of one replacement,
+// by the same decision as SettleFileSet. Nothing when a list keeps the set
+// (or a file of it reaches another); `midway` (when given) then names the
+// files of the set and `error` why, with its remedy.
 std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::string>& paths,
                                                          std::vector<std::string>* midway = nullptr,
                                                          FileError* error = nullptr,
                                                          std::vector<FileSetNote>* notes = nullptr);
+
+// Does, with the user's answer, the remedy (Finish or PutAside) of the list
+// `list` that keeps the set `paths` (as SettleFileSet's `kept` says): the
+// temporaries that finish its save put in place and the list removed, or
+// the list and its temporaries moved aside under names the program never
+// clears (a FileSetNote names them). Finish is done only while the decision
+// still says so. True when done, or when the list is gone meanwhile;
+// `error` says why not. The caller holds the set's lock for writing.
+bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string& list, FileError::Remedy remedy,
+                        FileError& error, std::vector<FileSetNote>* notes = nullptr,
+                        FileOps& ops = FileOps::System());
+
+// Why the set `paths` cannot be read nor written: a file of it reaches
+// another of it (FileError::Kind::Crossed). Nothing when none does.
+std::optional<FileError> CrossedFiles(const std::vector<std::string>& paths);
+
+// True for the name of a stopped save's temporary or list moved aside.
+bool IsAsideName(std::string_view entry);
 
 // How the files `paths` stand: each one's identity and times, and the
 // program's temporaries and commit lists beside them. Two stamps equal

@@ -41,19 +41,53 @@ struct FileError {
         Removed,       // a file of a set (`other`) was removed after the list `file` committed its
                        // replacement, and the list cannot put it back (its temporary is gone too, or
                        // another of its temporaries is): the list and its temporaries are kept
-        Linked,        // a symbolic link now stands where the list `file` replaces the file `other`
-                       // of a set: the list does not replace what it did not write, and is kept
+        Linked,        // a symbolic link (or, `stands`, a folder, a pipe, a device, a socket: nothing
+                       // a save puts there) now stands where the list `file` replaces the file
+                       // `other` of a set: the list does not replace what it did not write, and is
+                       // kept
         Raced,         // another program replaced the files of a set while this one read them, and
                        // no lock keeps it out (DataSetLock)
         ChangedSince,  // another program saved the files after this one read or wrote them: not
                        // replaced unasked
+        Damaged,       // the list `file` of a stopped save is damaged (why: `code`, `other` named
+                       // twice, `leftOut`, or a line outside the set) and the files of the set
+                       // `changed` changed after it was written: they may hold part of its save
+        Crossed,       // the file of a set `file` reaches its other file `other` (a link): one
+                       // file cannot hold both
+    };
+    // What stands where a file of a set is named (Linked: in the place of `other`).
+    enum class Stands { Link, DanglingLink, Folder, Fifo, Device, Socket };
+    // Why a commit list is damaged (Damaged; Unfinished with a list `file`).
+    enum class ListDamage {
+        None,
+        Unreadable,   // it cannot be read (`code`), or is larger than any list
+        Cut,          // its last line does not end, or a line cannot be read
+        Empty,        // it names nothing
+        Twice,        // it names the file `other` twice
+        LeftOut,      // it does not name the file of the set `other` (`leftOut`)
+        Outside,      // a line names a file outside the set
+    };
+    // What unblocks a set that the list of a stopped save keeps (Mixed, Removed, Linked,
+    // Damaged), so that the advice, followed, loses nothing:
+    enum class Remedy {
+        None,
+        MoveAside,        // the user moves what stands in the place of `other` elsewhere: the
+                          // next read finishes the save (its file put back)
+        ReturnFile,       // the file `other` is gone with what the save committed of it: only a
+                          // copy put back in its place brings it back
+        Finish,           // the program puts the temporaries `kept` in place, with the user's
+                          // answer: the save is finished
+        PutAside,         // the program moves the list and `kept` aside (named), with the
+                          // user's answer: the files are then read as they stand
+        AskWhoMayChange,  // only someone who may change the folder (the list's owner, whoever
+                          // administers it) can do one of those
     };
     FileError() = default;
     FileError(Kind k, int c, std::string f = {}) : kind(k), code(c), file(std::move(f)) {}
     Kind kind = Kind::None;
     int code = 0;      // the errno of the step that failed (System; also set for the others when known)
-    std::string file;  // the file to remove for the files to be saved and read again (Unfinished, ForeignSave,
-                       // Mixed; Removed, Linked: the list kept)
+    std::string file;  // the list of a stopped save that keeps the files (Unfinished, ForeignSave, Mixed,
+                       // Removed, Linked, Damaged); Crossed: the file that reaches the other
     // OthersFile, and Unfinished where such a file stopped it: that file (its owner in `owner`).
     // Unfinished with a list (`file`): a file it names twice, or (`leftOut`) a file of the set
     // it does not name. Mixed: the temporary that is gone, or (`leftOut`) the file the list
@@ -61,6 +95,11 @@ struct FileError {
     std::string other;
     std::optional<unsigned> owner;
     bool leftOut = false;
+    Stands stands = Stands::Link;
+    ListDamage damage = ListDamage::None;
+    Remedy remedy = Remedy::None;
+    std::vector<std::string> changed;   // Damaged: the files of the set changed since its list
+    std::vector<std::string> kept;      // the temporaries kept with the list `file`
 };
 
 // Reads a whole regular file as bytes; nothing when it cannot be opened or

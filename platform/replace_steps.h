@@ -23,6 +23,11 @@ namespace zw::replace_steps {
 // several files commits.
 inline constexpr std::string_view kTempStem = ".tmp~";
 inline constexpr std::string_view kListStem = ".lista~";
+// A stopped save's temporaries and list moved aside with the user's answer:
+// "<name>.apartado~" and "<name>.lista-apartada~" with a marked name, which
+// are never taken for a temporary nor a list, and never cleared.
+inline constexpr std::string_view kAsideStem = ".apartado~";
+inline constexpr std::string_view kAsideListStem = ".lista-apartada~";
 // What earlier versions named them: "<name>.tmp" and six letters or digits,
 // and "<name>.tmp-commit" holding the whole paths of the temporaries. Names
 // a person may choose as well: only a list that reads as one is taken for

@@ -541,12 +541,18 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSe
         error = BusyError(lock);
         return false;
     }
-    if (FileError settle;
-        !dataFile.empty() && !SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle, &notes)) {
-        error = settle;
-        if (error.kind != FileError::Kind::ForeignSave && error.kind != FileError::Kind::Mixed
-            && error.kind != FileError::Kind::Removed && error.kind != FileError::Kind::Linked)
-            error.kind = FileError::Kind::Unfinished;
+    // Refused as the settle says, its cause and remedy as they are: a list
+    // kept beside the school is named with what unblocks it.
+    // A damaged list the files are read beside keeps this write off too:
+    // the settings file alone would then seem to hold part of its save.
+    if (dataFile.empty())
+        return true;
+    FileError settle;
+    std::vector<FileError> kept;
+    if (!SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle, &notes, &kept) || !kept.empty()) {
+        error = settle.kind != FileError::Kind::None ? settle : kept.front();
+        if (error.kind == FileError::Kind::None)
+            error = {FileError::Kind::Unfinished, EIO, {}};
         return false;
     }
     return true;
@@ -592,8 +598,11 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
 {
     const std::string path = DataSettingsPath(app);
     // A data file named "*.cfg", or like the program-wide settings file in
-    // the start folder, goes without a settings file.
-    if (!path.empty() && (SameFile(path, app.CurrentDataFile) || SameFile(path, ProgramSettingsPath(app))))
+    // the start folder, goes without a settings file. A settings file that
+    // is the data file under another name (a link to it) is refused below.
+    if (!path.empty()
+        && ((SameFile(path, app.CurrentDataFile) && !CrossedFiles({app.CurrentDataFile, path}))
+            || SameFile(path, ProgramSettingsPath(app))))
         return true;
     const std::string dataFile = ResolvePathForWriting(app.CurrentDataFile);
     std::string tried;

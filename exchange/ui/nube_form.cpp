@@ -289,8 +289,8 @@ void TFormNube::Save()
     const std::string local = ResolvePathForWriting(store_->DataPath(name));
     NewerSave agreed, newer;
     LocalCopyHooks hooks;
-    hooks.mayReplace = [&] {
-        newer = NewerSaveOf(p.model, local, SeenFiles::DataSet, agreed);
+    hooks.mayReplace = [&](const std::vector<FileError>& kept) {
+        newer = NewerSaveOf(p.model, local, SeenFiles::DataSet, agreed, kept);
         return !newer;
     };
     hooks.written = [&](bool written) { NoteDataSetFilesWritten(p.model, local, data, settings, !written); };

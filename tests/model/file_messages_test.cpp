@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,40 +263,75 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
                       " es mayor que el mayor archivo de datos (" + std::to_string(MaxDataFileSize()) + " bytes)."}};
          }},
         // ---- A stopped save that cannot be finished or read -------------------------------------
-        {"SArchivMezcla",
+        {"SPreguntaApartarGuardado SCausaMezcla SLeerDosGuardados SAvisoGuardadoApartado SArchivoApartado",
          [&]() -> std::vector<NamedMessage> {
              // Stopped with the data file replaced and the settings file not;
-             // then its temporary is taken away.
+             // then its temporary is taken away: the read offers to move the
+             // save aside (the host says Yes) and names where each file went.
              const Stopped stopped = StoppedSave(6);
              if (stopped.settingsTemp.empty())
                  return {};
              fs::remove(stopped.settingsTemp);
-             EXPECT_EQ(Leer(m, data), 0);
-             return {{Shown(), {data, settings, stopped.list, stopped.settingsTemp},
-                      "y falta su archivo temporal " + stopped.settingsTemp + "."}};
+             EXPECT_EQ(Leer(m, data), 1);
+             EXPECT_EQ(host.messages.size(), 2u) << ::testing::PrintToString(host.messages);
+             if (host.messages.size() != 2)
+                 return {};
+             const std::string aside = OneMarked(school + ".lista-apartada~");
+             return {{host.messages[0], {data, stopped.list, "falta su archivo temporal " + stopped.settingsTemp + "."},
+                      "Si responde No, no se lee nada y todo queda como está."},
+                     {host.messages[1], {name, stopped.list + " es ahora " + aside},
+                      "El programa ya no los usa ni los quita."}};
          }},
-        {"SArchivAMediasLista SCausaListaIlegible",
+        {"SAvisoListaDanada SEsteUsuario",
          [&]() -> std::vector<NamedMessage> {
-             // A list of this user's that no save could have written.
+             // A list of this user's that no save could have written, beside
+             // files that did not change since (it was written an hour after
+             // them): read as they stand, told.
              std::ofstream(list) << std::string(70000, 'x');
-             EXPECT_EQ(Leer(m, data), 0);
+             const struct timespec later[2] = {{::time(nullptr) + 3600, 0}, {::time(nullptr) + 3600, 0}};
+             EXPECT_EQ(::utimensat(AT_FDCWD, list.c_str(), later, 0), 0);
+             EXPECT_EQ(Leer(m, data), 1);
              const std::string shown = Shown();
              fs::remove(list);
-             return {{shown, {data, list}, "; quite ese archivo para seguir."}};
+             return {{shown, {name, list + "), de este usuario"}, "La lista queda en la carpeta."}};
          }},
-        {"SCausaListaDosVeces",
+        {"SArchivAMediasLista SCausaListaDanada SCausaListaDosVeces SConsejoPedir",
          [&]() -> std::vector<NamedMessage> {
              DataFileProblem p = problem(Kind::MidSave);
-             p.file = FileError{FileError::Kind::Unfinished, 0, list};
+             p.file = FileError{FileError::Kind::Damaged, 0, list};
+             p.file.damage = FileError::ListDamage::Twice;
              p.file.other = settings;
-             return {{refusal(p), {data, list, settings},
-                      "(nombra dos veces el archivo " + settings + "); quite ese archivo para seguir."}};
+             p.file.changed = {data};
+             p.file.owner = kNobody;
+             p.file.remedy = FileError::Remedy::AskWhoMayChange;
+             return {{refusal(p), {data + " quedó", list, "el archivo " + settings + ")", "cambió " + data + ",",
+                                   UserNameOf(kNobody)},
+                      "pídale que abra el horario."}};
+         }},
+        {"SCausaListaDanadaSinCambios SCausaListaVacia SConsejoGuardar",
+         [&]() -> std::vector<NamedMessage> {
+             // The settings alone are not written beside such a list: a
+             // save writes both files, once asked.
+             FileError e{FileError::Kind::Damaged, 0, list};
+             e.damage = FileError::ListDamage::Empty;
+             e.remedy = FileError::Remedy::PutAside;
+             return {{Utf8(FileCauseText(host, e, true)), {list + " no se aplica (está vacía)"},
+                      "(se le preguntará antes de reemplazar ese guardado)"}};
+         }},
+        {"SArchivAMediasLista SCausaArchivoQuitado SConsejoAbrirDeNuevo",
+         [&]() -> std::vector<NamedMessage> {
+             DataFileProblem p = problem(Kind::MidSave);
+             p.file = FileError{FileError::Kind::Removed, ENOENT, list};
+             p.file.other = settings;
+             p.file.remedy = FileError::Remedy::PutAside;
+             return {{refusal(p), {data, list, "el archivo " + settings + ","},
+                      "ábralo de nuevo desde aquí para decidir qué hacer con ese guardado."}};
          }},
         {"SCausaGuardadoAjeno",
          [&]() -> std::vector<NamedMessage> {
              DataFileProblem p = problem(Kind::MidSave);
              p.file = FileError{FileError::Kind::ForeignSave, EPERM, list};
-             return {{refusal(p), {data, list}, "; quite ese archivo para seguir."}};
+             return {{refusal(p), {data, list}, "solo él o quien administre la carpeta puede resolverlo."}};
          }},
         {"SArchivAMedias",
          [&]() -> std::vector<NamedMessage> {
@@ -317,7 +353,7 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              FileError mixed{FileError::Kind::Mixed, 0, list};
              mixed.other = temp;
              data_file_internal::ShowSaveFailed(m, data, mixed);
-             return {{Shown(), {data, list, temp}, "y falta su archivo temporal " + temp + "."}};
+             return {{Shown(), {data, list}, "y falta su archivo temporal " + temp + "."}};
          }},
         {"SCausaDeOtroUsuario",
          [&]() -> std::vector<NamedMessage> {
@@ -380,7 +416,9 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              note.list = list;
              note.owner = kNobody;
              note.why = FileError{FileError::Kind::Unfinished, EFBIG, list};
+             std::ofstream(list) << "x";
              TellFileSetNotes(host, data, {note});
+             fs::remove(list);
              return {{Shown(), {school, list, UserNameOf(kNobody)},
                       "Esa lista solo la puede quitar su usuario o quien administre la carpeta."}};
          }},
@@ -392,7 +430,7 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              const Stopped stopped = StoppedSave(5);
              fs::remove(data);
              EXPECT_EQ(Leer(m, data), 1);
-             return {{Shown(), {name, stopped.list, data},
+             return {{Shown(), {name, stopped.list, "se quitó su archivo " + data + ". Se ha terminado"},
                       "Se ha terminado ese guardado, que vuelve a poner ese archivo en su sitio."}};
          }},
         {"SAvisoArchivoQuitado",
@@ -411,10 +449,12 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              EXPECT_TRUE(SettleFileSet({data, settings}));
              return {{shown, {name, stopped.list, data, stopped.dataTemp}, "hasta que lo termine quien pueda cambiarla."}};
          }},
-        {"SCausaArchivoQuitado",
+        {"SCausaArchivoQuitado SConsejoDevolver SOtroGuardado SGuardadoAMediasLista",
          [&]() -> std::vector<NamedMessage> {
-             // The data file and its temporary both taken away: the list is
-             // kept and the read refused.
+             // This program has the school open; another's save of it
+             // stops; then the data file and its temporary are both taken
+             // away: the list is kept and the read refused.
+             EXPECT_EQ(Leer(m, data), 1);
              const Stopped stopped = StoppedSave(5);
              if (stopped.dataTemp.empty())
                  return {};
@@ -422,13 +462,21 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              fs::remove(stopped.dataTemp);
              EXPECT_EQ(Leer(m, data), 0);
              const std::string shown = Shown();
-             // A save makes the school whole; the next read clears the list.
+             // A save of the school held here makes it whole, once asked
+             // about the stopped save; the list goes aside.
+             host.messages.clear();
              EXPECT_EQ(SaveDataFile(m, data), 1);
+             const std::string asked = host.messages.empty() ? std::string() : host.messages.front();
+             EXPECT_EQ(host.messages.size(), 2u) << ::testing::PrintToString(host.messages);
              EXPECT_EQ(Leer(m, data), 1);
              EXPECT_TRUE(Marked(school + ".lista~").empty());
-             return {{shown, {data, stopped.list}, "o guarde el horario para rehacer sus archivos."}};
+             return {{shown, {data + " quedó", stopped.list, "el archivo " + data + ","},
+                      "o abra el horario desde el programa que lo tenga abierto y guárdelo, para rehacer sus "
+                      "archivos."},
+                     {asked, {name, "(su lista " + stopped.list + ")"},
+                      "puede guardarlos con otro nombre con 'Salvar horario como...'."}};
          }},
-        {"SCausaArchivoEnlazado",
+        {"SCausaArchivoEnlazado SHayEnlace SConsejoMoverAparte",
          [&]() -> std::vector<NamedMessage> {
              // Stopped with the data file replaced; then a link to a copy
              // stands in the settings file's place.
@@ -440,12 +488,15 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              const std::string shown = Shown();
              fs::remove(settings);
              fs::rename(copy, settings);
-             return {{shown, {settings, stopped.list}, "o guarde el horario para rehacer sus archivos."}};
+             return {{shown, {"el archivo " + settings + " hay ahora un enlace simbólico", stopped.list},
+                      "mueva lo que hay en lugar de " + settings + " a otro sitio y vuelva a intentarlo."}};
          }},
-        {"SCausaListaSinArchivo",
+        {"SPreguntaTerminarGuardado SCausaListaDanada SCausaListaSinArchivo",
          [&]() -> std::vector<NamedMessage> {
-             // This user's list that no longer names the settings file.
-             const Stopped stopped = StoppedSave(5);
+             // This user's list that no longer names the settings file, its
+             // data file put in place: the read offers to finish the save
+             // with the settings file's temporary (the host says Yes).
+             const Stopped stopped = StoppedSave(6);
              std::string text;
              {
                  std::ifstream in(stopped.list);
@@ -457,13 +508,46 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
                  return {};
              text.erase(line, text.find('\n', line) + 1 - line);
              std::ofstream(stopped.list, std::ios::trunc) << text;
+             EXPECT_EQ(Leer(m, data), 1);
+             const std::string shown = Shown();
+             EXPECT_TRUE(Marked(school + ".lista~").empty());
+             return {{shown, {data + " quedó", stopped.list, "no nombra el archivo " + settings + ",",
+                              "cambió " + data + ",", "está en " + stopped.settingsTemp + ". ¿Ponerlo"},
+                      "Si responde No, no se lee nada y todo queda como está."}};
+         }},
+        {"SArchivCruzado SCausaCruzado",
+         [&]() -> std::vector<NamedMessage> {
+             // The settings file replaced by a link to the data file.
+             const std::string kept = In(name + " ajustes.CFG");
+             fs::rename(settings, kept);
+             fs::create_symlink(data, settings);
              EXPECT_EQ(Leer(m, data), 0);
              const std::string shown = Shown();
-             // Nothing was replaced: the school stands as before the save.
-             for (const std::string& stem : {school + ".lista~", school + ".tmp~", name + ".CFG.tmp~"})
-                 for (const std::string& f : Marked(stem))
-                     fs::remove(f);
-             return {{shown, {data, stopped.list, settings}, "; quite ese archivo para seguir."}};
+             fs::remove(settings);
+             fs::rename(kept, settings);
+             return {{shown, {data + " no se lee", "el archivo " + settings + " lleva al archivo " + data + ","},
+                      "mueva " + settings + " a otro sitio y vuelva a intentarlo."}};
+         }},
+        {"SAvisoSinConfig",
+         [&]() -> std::vector<NamedMessage> {
+             // A folder in the settings file's place: the school is read
+             // without its settings, and told.
+             const std::string kept = In(name + " ajustes.CFG");
+             fs::rename(settings, kept);
+             fs::create_directory(settings);
+             EXPECT_EQ(Leer(m, data), 1);
+             const std::string shown = Shown();
+             fs::remove(settings);
+             fs::rename(kept, settings);
+             return {{shown, {settings + " del horario " + school}, "se lee el horario sin su configuración."}};
+         }},
+        {"SAvisoGuardadoReemplazado",
+         [&]() -> std::vector<NamedMessage> {
+             FileSetNote note;
+             note.kind = FileSetNote::Kind::Superseded;
+             note.list = list;
+             TellFileSetNotes(host, data, {note});
+             return {{Shown(), {school, list}, "y sus archivos temporales se han quitado."}};
          }},
         // ---- The lock ---------------------------------------------------------------------------
         {"SSinBloqueo",

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,10 +200,12 @@ std::string NotesText(const std::vector<FileSetNote>& notes)
 {
     std::string text;
     for (const FileSetNote& n : notes) {
-        text += n.kind == FileSetNote::Kind::Refused    ? "refused:"
-                : n.kind == FileSetNote::Kind::Restored ? (n.finished ? "put back:" : "read from:")
-                : n.undone                              ? "undone:"
-                                                        : "left:";
+        text += n.kind == FileSetNote::Kind::Refused      ? "refused:"
+                : n.kind == FileSetNote::Kind::Restored   ? (n.finished ? "put back:" : "read from:")
+                : n.kind == FileSetNote::Kind::Superseded ? "superseded:"
+                : n.kind == FileSetNote::Kind::Aside      ? "aside:"
+                : n.undone                                ? "undone:"
+                                                          : "left:";
         text += n.list + (n.kind == FileSetNote::Kind::Refused ? " of " + std::to_string(n.owner) : "") + "\n";
     }
     return text;
@@ -452,12 +455,19 @@ TEST_F(FilesTest, AReplacementOfAFileLinkedIntoAnotherFolderIsSettledAlike)
             if (f.find(".lista~") != std::string::npos)
                 list = f;
         }
+        // Settled as a set of the data file alone, the list names a file
+        // outside it, still to be put in place: damaged, never applied. The
+        // set of one file is one save's whether or not it was replaced
+        // since: read as it stands, told.
         FileError error;
-        EXPECT_EQ(SettleFileSet({At("enlace/horario.DAT")}, FileOps::System(), &error), at <= 4 || at >= 7);
+        std::vector<FileSetNote> notes;
+        EXPECT_TRUE(SettleFileSet({At("enlace/horario.DAT")}, FileOps::System(), &error, &notes));
         EXPECT_EQ(pair(), stopped);
         if (at == 5 || at == 6) {
-            EXPECT_EQ(error.kind, FileError::Kind::Unfinished);
-            EXPECT_TRUE(SameFile(error.file, list)) << error.file;   // named as reached
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].why.kind, FileError::Kind::Damaged);
+            EXPECT_EQ(notes[0].why.damage, FileError::ListDamage::Outside);
+            EXPECT_TRUE(SameFile(notes[0].list, list)) << notes[0].list;   // named as reached
         }
         EXPECT_TRUE(SettleFileSet({At("enlace/horario.DAT"), At("enlace/horario.CFG")}));
         EXPECT_EQ(pair(), at > 4 ? newPair : oldPair);
@@ -790,19 +800,19 @@ TEST_F(FilesTest, AFileRemovedAfterTheCommitIsPutBackNeverTakenForALaterSave)
 }
 
 // A list that leaves out a file of the set is damaged (a save names every
-// file it replaces): refused and named as a list that cannot be read is,
-// by a settle, a reader and a save, whatever of it was done, and nothing
-// changes. Another user's such list is never applied: the files are taken
-// as they stand and the user told, unless they may be half replaced (a
-// file it names put in place and the one it leaves out unchanged since the
-// list was made, or that one changed since and a file it names not put in
-// place), when no reader takes them and a save makes them whole.
+// file it replaces): never applied, by anyone, whatever of it was done.
+// Where no file of the set changed since it was written, the files are
+// read as they stand, the user told, and the list kept. Where part of the
+// set changed (a file it names put in place), no reader takes the set and
+// nothing changes; the temporary of the file that did not change finishes
+// the save, with the user's answer; a save makes the set whole and moves
+// the list aside.
 TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
 {
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
     const std::vector<std::string> paths{data, settings};
     auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
-    enum class Then { Refused, Told, Mixed };
+    enum class Then { Told, Kept };
     struct Row {
         const char* what;
         int stopAt;       // 5: nothing replaced yet; 6: the data file replaced
@@ -811,12 +821,12 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
         Then then;
     };
     const Row rows[] = {
-        {"the settings file's line out, nothing replaced", 5, 1, false, Then::Refused},
-        {"the settings file's line out after the data file was replaced", 6, 1, false, Then::Refused},
-        {"the data file's line out after it was replaced", 6, 0, false, Then::Refused},
+        {"the settings file's line out, nothing replaced", 5, 1, false, Then::Told},
+        {"the settings file's line out after the data file was replaced", 6, 1, false, Then::Kept},
+        {"the data file's line out after it was replaced", 6, 0, false, Then::Kept},
         {"another user's, the settings file's line out, nothing replaced", 5, 1, true, Then::Told},
-        {"another user's, the settings file's line out after the data file was replaced", 6, 1, true, Then::Mixed},
-        {"another user's, the data file's line out after it was replaced", 6, 0, true, Then::Mixed},
+        {"another user's, the settings file's line out after the data file was replaced", 6, 1, true, Then::Kept},
+        {"another user's, the data file's line out after it was replaced", 6, 0, true, Then::Kept},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -831,6 +841,7 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
         ASSERT_FALSE(list.empty());
         const std::string dataTemp = TempBeside(data), settingsTemp = TempBeside(settings);
         TakeLineOut(list, paths[row.leftOut]);
+        const unsigned owner = row.anothers ? 4242u : static_cast<unsigned>(::geteuid());
         if (row.anothers) {
             for (const std::string& f : {list, dataTemp, settingsTemp}) {
                 if (!f.empty()) {
@@ -845,45 +856,179 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
         std::vector<FileSetNote> notes;
         const bool settled = SettleFileSet(paths, FileOps::System(), &settleError, &notes);
         const auto committed = CommittedFilesOf(paths, nullptr, &readError, &notes);
-        switch (row.then) {
-        case Then::Refused:
-            for (const FileError* e : {&settleError, &readError}) {
-                EXPECT_EQ(e->kind, FileError::Kind::Unfinished);
-                EXPECT_EQ(e->file, list);
-                EXPECT_EQ(e->other, paths[row.leftOut]);
-                EXPECT_TRUE(e->leftOut);
-            }
-            EXPECT_FALSE(settled);
-            EXPECT_FALSE(committed);
-            EXPECT_FALSE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, saveError));
-            EXPECT_EQ(saveError.file, list);
-            EXPECT_TRUE(notes.empty());
-            EXPECT_EQ(FolderState(dir.string()), before);
-            break;
-        case Then::Told:
+        if (row.then == Then::Told) {
             EXPECT_TRUE(settled);
             EXPECT_EQ(committed, paths);
-            EXPECT_EQ(NotesText(notes), "refused:" + list + " of 4242\nrefused:" + list + " of 4242\n");
+            const std::string told = "refused:" + list + " of " + std::to_string(owner) + "\n";
+            EXPECT_EQ(NotesText(notes), told + told);
             ASSERT_FALSE(notes.empty());
             EXPECT_TRUE(notes[0].why.leftOut);
             EXPECT_EQ(notes[0].why.other, paths[row.leftOut]);
             EXPECT_EQ(pair(), stoppedPair);
-            EXPECT_EQ(ReadWholeFile(list).value_or(""), before.at(fs::path(list).filename().string()));
-            break;
-        case Then::Mixed:
-            for (const FileError* e : {&settleError, &readError}) {
-                EXPECT_EQ(e->kind, FileError::Kind::Mixed);
-                EXPECT_EQ(e->file, list);
-                EXPECT_EQ(e->other, paths[row.leftOut]);
-                EXPECT_TRUE(e->leftOut);
-            }
-            EXPECT_FALSE(settled);
-            EXPECT_FALSE(committed);
             EXPECT_EQ(FolderState(dir.string()), before);
-            EXPECT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, saveError));
+            // A save moves the list and its temporaries aside.
+            notes.clear();
+            EXPECT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, saveError, nullptr,
+                                       FileOps::System(), &notes));
             EXPECT_EQ(pair(), std::make_pair(std::string("data 2"), std::string("settings 2")));
-            break;
+            EXPECT_TRUE(ListBeside(data).empty());
+            EXPECT_EQ(NotesText(notes), told + "aside:" + list + "\n");
+            continue;
         }
+        for (const FileError* e : {&settleError, &readError}) {
+            EXPECT_EQ(e->kind, FileError::Kind::Damaged);
+            EXPECT_EQ(e->file, list);
+            EXPECT_EQ(e->other, paths[row.leftOut]);
+            EXPECT_TRUE(e->leftOut);
+            EXPECT_EQ(e->changed, std::vector<std::string>{data});
+            EXPECT_EQ(e->remedy, FileError::Remedy::Finish);
+            EXPECT_EQ(e->kept, std::vector<std::string>{settingsTemp});
+        }
+        EXPECT_FALSE(settled);
+        EXPECT_FALSE(committed);
+        EXPECT_TRUE(notes.empty());
+        EXPECT_EQ(FolderState(dir.string()), before);
+        // Finished with the user's answer: the new pair whole.
+        FileError error;
+        ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::Finish, error));
+        EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+    }
+}
+
+// A save over a damaged list whose files did not change since it was
+// written makes the set whole, then moves the list and its temporaries
+// aside. Whichever of its steps fails, and wherever it stops, nothing of
+// the stopped save is lost (its bytes stand in its temporaries or aside),
+// no read takes a pair of two saves, and a save after it finishes the set
+// and the move aside.
+TEST_F(FilesTest, ASaveThatMovesADamagedListAsideLosesNothingWhicheverStepFailsOrStops)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    const auto stopped = [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(5, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        const std::string lines = ReadWholeFile(list).value();
+        std::ofstream(list, std::ios::trunc) << lines + lines.substr(0, lines.find('\n') + 1);   // a file twice
+    };
+    const auto save = [&](FileOps& ops) {
+        FileError error;
+        return ReplaceFileSet({{data, "mine data", {}}, {settings, "mine settings", {}}}, error, nullptr, ops);
+    };
+    const auto bytesInFolder = [&] {
+        std::set<std::string> bytes;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.is_regular_file())
+                bytes.insert(ReadWholeFile(e.path().string()).value_or(""));
+        return bytes;
+    };
+    const auto whole = [&](const std::optional<std::vector<std::string>>& read) {
+        if (!read)
+            return true;
+        const auto pair = std::make_pair(ReadWholeFile((*read)[0]).value_or(""), ReadWholeFile((*read)[1]).value_or(""));
+        return pair == std::make_pair(std::string("old data"), std::string("old settings"))
+               || pair == std::make_pair(std::string("mine data"), std::string("mine settings"));
+    };
+    stopped();
+    StepOps counting(StepOps::Mode::Count, 0);
+    ASSERT_TRUE(save(counting));
+    const int steps = counting.calls;
+    EXPECT_GE(steps, 10);   // three writes, a rename, three renames, a removal, three moves aside
+    for (const StepOps::Mode mode : {StepOps::Mode::Fail, StepOps::Mode::Stop}) {
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE((mode == StepOps::Mode::Fail ? "failing step " : "stopped before step ") + std::to_string(at));
+            stopped();
+            if (mode == StepOps::Mode::Fail) {
+                StepOps failing(mode, at);
+                save(failing);
+            } else {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    StepOps stopping(mode, at);
+                    save(stopping);
+                    ::_exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+            }
+            const std::set<std::string> left = bytesInFolder();
+            EXPECT_TRUE(left.contains("new data") && left.contains("new settings"));
+            EXPECT_TRUE(whole(CommittedFilesOf(paths)));
+            // The next save finishes all of it.
+            ASSERT_TRUE(save(FileOps::System()));
+            EXPECT_EQ(ReadWholeFile(data).value_or(""), "mine data");
+            EXPECT_EQ(ReadWholeFile(settings).value_or(""), "mine settings");
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
+            const std::set<std::string> after = bytesInFolder();
+            EXPECT_TRUE(after.contains("new data") && after.contains("new settings"));
+        }
+    }
+}
+
+// A damaged list tells what its save put in place by the files' change
+// times: a file changed at the time the list's save wrote it, or after,
+// counts as put in place (a rename into a file's place changes it, and a
+// rename in the same clock tick leaves the same time), one changed before
+// as not. The save stopped with its data file in place, its list without
+// the settings file's line: the data file changed exactly when the settings
+// file's temporary was written is put in place (the set half replaced: kept,
+// its save to be finished); one changed a nanosecond before is not, and the
+// pair is read as it stands.
+TEST_F(FilesTest, AFileChangedInTheClockTickItsListWasWrittenCountsAsPutInPlace)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    for (const long after : {0L, 1L}) {
+        SCOPED_TRACE(after == 0 ? "the temporary written in the tick the data file changed"
+                                : "the temporary written a nanosecond after it");
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(6, data, settings);
+        const std::string list = ListBeside(data), temp = TempBeside(settings);
+        ASSERT_FALSE(list.empty());
+        ASSERT_FALSE(temp.empty());
+        TakeLineOut(list, settings);
+        struct stat changed {};
+        ASSERT_EQ(::stat(data.c_str(), &changed), 0);
+        struct timespec written = changed.st_ctim;
+        written.tv_nsec += after;
+        if (written.tv_nsec >= 1000000000L) {
+            written.tv_nsec -= 1000000000L;
+            ++written.tv_sec;
+        }
+        const struct timespec tempTimes[2] = {written, written};
+        ASSERT_EQ(::utimensat(AT_FDCWD, temp.c_str(), tempTimes, 0), 0);
+        const struct timespec listTimes[2] = {{changed.st_ctim.tv_sec + 3600, 0}, {changed.st_ctim.tv_sec + 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, list.c_str(), listTimes, 0), 0);
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+
+        FileError error;
+        std::vector<FileSetNote> notes;
+        const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes);
+        if (after == 0) {
+            EXPECT_FALSE(settled);
+            EXPECT_EQ(error.kind, FileError::Kind::Damaged);
+            EXPECT_EQ(error.changed, std::vector<std::string>{data});
+            EXPECT_EQ(error.remedy, FileError::Remedy::Finish);
+            EXPECT_FALSE(CommittedFilesOf(paths));
+        } else {
+            EXPECT_TRUE(settled);
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].kind, FileSetNote::Kind::Refused);
+        }
+        EXPECT_EQ(FolderState(dir.string()), before);
     }
 }
 
@@ -894,9 +1039,9 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
 // save put there, the save is finished beside it and the link stays.
 // Where a link stands where the save has yet to put a file, the set
 // cannot be made whole without replacing what the program did not write:
-// the list is kept and named, nothing changes, and no reader takes the
-// set, be the list the reader's or another user's; a save makes the set
-// whole through the link, and the list is then taken back.
+// the list is kept and named, nothing changes, and no reader nor save takes
+// the set, be the list the reader's or another user's; once the link is
+// moved aside, as the refusal advises, the save is finished.
 TEST_F(FilesTest, TheListOfASetIsFoundByItsNameWhateverStandsInAFilesPlace)
 {
     fs::create_directories(At("escuela"));
@@ -970,22 +1115,34 @@ TEST_F(FilesTest, TheListOfASetIsFoundByItsNameWhateverStandsInAFilesPlace)
         EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &error));
         EXPECT_EQ(error.kind, FileError::Kind::Linked);
         EXPECT_EQ(error.other, place);
+        EXPECT_EQ(error.remedy, FileError::Remedy::MoveAside);
         EXPECT_EQ(FolderState(At("escuela")), school);
         EXPECT_EQ(FolderState(At("copia")), copied);
-        // A save makes the set whole, through the link.
-        EXPECT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
-        EXPECT_EQ(pair(), std::make_pair(std::string("data 2"), std::string("settings 2")));
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(place)));
-        EXPECT_TRUE(SettleFileSet(paths));
+        // Nor does a save write through the link, over the copy.
+        EXPECT_FALSE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
+        EXPECT_EQ(error.kind, FileError::Kind::Linked);
+        EXPECT_EQ(error.other, place);
+        EXPECT_EQ(FolderState(At("escuela")), school);
+        EXPECT_EQ(FolderState(At("copia")), copied);
+        // The link moved aside, as the refusal advises: the save is
+        // finished, its file put back where the link stood.
+        fs::rename(place, At("copia/el enlace"));
+        std::vector<FileSetNote> notes;
+        EXPECT_TRUE(SettleFileSet(paths, FileOps::System(), &error, &notes));
+        EXPECT_EQ(pair(), newPair);
+        EXPECT_EQ(NotesText(notes), "put back:" + list + "\n");
         EXPECT_TRUE(ProgramTempsOf(data).empty());
         EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        EXPECT_EQ(ReadWholeFile(copy).value_or(""), row.copy);
     }
 }
 
-// A list that names a file twice is damaged: refused and named, as a list
-// that cannot be read is, before any file of it is read. However many
-// lists stand beside a set, a settle (and the save that follows it) reads
-// and digests each file of the set at most once.
+// A list that names a file twice is damaged: never applied, and named,
+// before any file of it is read. Where no file of the set changed since it
+// was written, the files are read as they stand and the user told; a save
+// then moves the list and its temporaries aside. However many lists stand
+// beside a set, a settle (and the save that follows it) reads and digests
+// each file of the set at most once.
 TEST_F(FilesTest, AListThatNamesAFileTwiceIsRefusedAndEachFileIsReadOnce)
 {
     struct CountingReads : FileOps {
@@ -999,20 +1156,26 @@ TEST_F(FilesTest, AListThatNamesAFileTwiceIsRefusedAndEachFileIsReadOnce)
     };
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
     const std::vector<std::string> paths{data, settings};
-    ASSERT_TRUE(AtomicWriteFile(data, std::string(300000, 'o')));
-    ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
-    StoppedReplacement(5, data, settings);
-    const std::string list = ListBeside(data);
-    ASSERT_FALSE(list.empty());
-    const std::string lines = ReadWholeFile(list).value();
-    const std::string dataLine = lines.substr(0, lines.find('\n') + 1);
 
     struct Row {
         const char* what;
         int repeats;
     };
+    // A save of a large data file stopped after its commit: its list.
+    const auto stopped = [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove(e.path());
+        EXPECT_TRUE(AtomicWriteFile(data, std::string(300000, 'o')));
+        EXPECT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(5, data, settings);
+        return ListBeside(data);
+    };
     for (const Row& row : {Row{"named twice", 2}, Row{"named five hundred times", 500}}) {
         SCOPED_TRACE(row.what);
+        const std::string list = stopped();
+        ASSERT_FALSE(list.empty());
+        const std::string lines = ReadWholeFile(list).value();
+        const std::string dataLine = lines.substr(0, lines.find('\n') + 1);
         std::string text = lines;
         for (int i = 1; i < row.repeats; ++i)
             text += dataLine;
@@ -1020,19 +1183,36 @@ TEST_F(FilesTest, AListThatNamesAFileTwiceIsRefusedAndEachFileIsReadOnce)
         const auto before = ProgramTempsOf(data);
         CountingReads counting;
         FileError error;
-        EXPECT_FALSE(SettleFileSet(paths, counting, &error));
-        EXPECT_EQ(error.kind, FileError::Kind::Unfinished);
-        EXPECT_EQ(error.file, list);
-        EXPECT_EQ(error.other, data);
+        std::vector<FileSetNote> notes;
+        EXPECT_TRUE(SettleFileSet(paths, counting, &error, &notes));
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].kind, FileSetNote::Kind::Refused);
+        EXPECT_EQ(notes[0].list, list);
+        EXPECT_EQ(notes[0].why.damage, FileError::ListDamage::Twice);
+        EXPECT_EQ(notes[0].why.other, data);
         EXPECT_TRUE(counting.reads.empty());
-        EXPECT_FALSE(CommittedFilesOf(paths, nullptr, &error));
-        EXPECT_EQ(error.other, data);
-        EXPECT_FALSE(ReplaceFileSet({{data, "mine", {}}, {settings, "mine", {}}}, error));
-        EXPECT_EQ(error.file, list);
+        EXPECT_EQ(CommittedFilesOf(paths, nullptr, &error), paths);
         EXPECT_EQ(ProgramTempsOf(data), before);
         EXPECT_EQ(ReadWholeFile(settings).value_or(""), "old settings");
+        // A save makes the set whole and moves the list and its
+        // temporaries aside, each named.
+        notes.clear();
+        EXPECT_TRUE(ReplaceFileSet({{data, "mine", {}}, {settings, "mine", {}}}, error, nullptr, FileOps::System(),
+                                   &notes));
+        EXPECT_EQ(ReadWholeFile(data).value_or(""), "mine");
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        ASSERT_EQ(NotesText(notes), "refused:" + list + " of " + std::to_string(::geteuid()) + "\naside:" + list + "\n");
+        EXPECT_EQ(notes[1].moved.size(), 3u);   // the two temporaries and the list
+        for (const auto& [from, to] : notes[1].moved) {
+            EXPECT_FALSE(fs::exists(from));
+            EXPECT_TRUE(IsAsideName(fs::path(to).filename().string())) << to;
+        }
+        EXPECT_EQ(ReadWholeFile(notes[1].moved.back().second).value_or(""), text);
     }
 
+    const std::string list = stopped();
+    const std::string lines = ReadWholeFile(list).value();
     // Five lists of one stopped save: finished once, each file read once.
     std::ofstream(list, std::ios::trunc) << lines;
     for (int i = 0; i < 4; ++i)
@@ -1643,7 +1823,8 @@ TEST_F(FilesTest, AMemberOfTheGroupSettlesAnotherMembersStoppedSaveAsSheWould)
         {"the data file a link to what her save put there", 6, Harm::DataLinkedToWhatWasPut, "read from temporaries; settled",
          true},
         {"the settings file a link to a copy of it", 6, Harm::SettingsLinked, "refused: link; refused: link", false},
-        {"her list without the data file's line, put in place", 6, Harm::DataLineOut, "refused: mixed; refused: mixed", false},
+        {"her list without the data file's line, put in place", 6, Harm::DataLineOut, "refused: damaged; refused: damaged",
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1690,9 +1871,10 @@ TEST_F(FilesTest, AMemberOfTheGroupSettlesAnotherMembersStoppedSaveAsSheWould)
         const std::map<std::string, std::string> before = FolderState(school);
         const std::string found = AsUser(luis, [&] {
             const auto said = [](const FileError& e) {
-                return e.kind == FileError::Kind::Linked  ? std::string("refused: link")
-                       : e.kind == FileError::Kind::Mixed ? std::string("refused: mixed")
-                                                          : "refused: " + std::to_string(static_cast<int>(e.kind));
+                return e.kind == FileError::Kind::Linked    ? std::string("refused: link")
+                       : e.kind == FileError::Kind::Mixed   ? std::string("refused: mixed")
+                       : e.kind == FileError::Kind::Damaged ? std::string("refused: damaged")
+                                                            : "refused: " + std::to_string(static_cast<int>(e.kind));
             };
             FileError error;
             std::string text;

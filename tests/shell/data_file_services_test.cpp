@@ -1052,24 +1052,32 @@ TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
     ASSERT_FALSE(list.empty());
     std::ofstream(list, std::ios::app) << std::string(70000, 'x');   // no longer a list that can be read
     const std::set<std::string> stopped = Entries(folder);
+    // Nothing of the school was replaced since the list was written: it is
+    // read as it stands, the list named, and nothing changes.
     Program& r = Reader();
-    r.m->DataLoaded = 0;
-    EXPECT_EQ(Leer(*r.m, data), 0);
+    EXPECT_EQ(Leer(*r.m, data), 1);
     ASSERT_EQ(r.host.messages.size(), 1u);
     EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
-    EXPECT_EQ(r.m->DataLoaded, 0);
-    EXPECT_EQ(SaveDataFile(*p.m, data), 0);
-    ASSERT_EQ(p.host.messages.size(), 1u);
-    EXPECT_NE(p.host.messages[0].find("a medias"), std::string::npos) << p.host.messages[0];
-    EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
+    EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
     EXPECT_EQ(Entries(folder), stopped);
-    // Nor is a change of the settings alone written.
+    // A change of the settings alone is not written beside it: the settings
+    // file alone would then seem to hold part of its save.
     p.s->BackupMinutes = 42;
     EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
-    ASSERT_EQ(p.host.messages.size(), 2u);
-    EXPECT_NE(p.host.messages[1].find(list), std::string::npos) << p.host.messages[1];
+    ASSERT_EQ(p.host.messages.size(), 1u);
+    EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
     EXPECT_EQ(Entries(folder), stopped);
     EXPECT_TRUE(PairIn(folder) == std::make_pair(oldData, oldSettings)) << "the school's files changed";
+    // A save asks about the stopped save, writes both files and moves the
+    // list and its temporaries aside, each named.
+    p.host.messages.clear();
+    EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+    ASSERT_FALSE(p.host.messages.empty());
+    EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
+    EXPECT_NE(p.host.messages.back().find(list + " es ahora "), std::string::npos) << p.host.messages.back();
+    EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, SettingsImage(*p.m, *p.s, p.app, DataSettings)));
+    EXPECT_TRUE(ProgramTempsOf(data).empty());
+    EXPECT_TRUE(ProgramTempsOf(settings).empty());
 }
 
 // Another user's save stopped after its commit, whose list names, beside
@@ -1171,23 +1179,31 @@ TEST_F(SharedSchoolTest, AStoppedSaveWhoseTemporaryIsGoneIsNeverReadHalfReplaced
     fs::remove(temp);
     const std::set<std::string> stopped = Entries(folder);
     const auto mixed = PairIn(folder);
+    // The read asks whether to move the stopped save aside and read the
+    // files of two saves; answered No, read after read, nothing is read
+    // and nothing changes.
     for (int read = 1; read <= 2; ++read) {
         SCOPED_TRACE("read " + std::to_string(read));
         Program& r = Reader();
+        r.host.answer = IDNO;
         r.m->DataLoaded = 0;
         EXPECT_EQ(Leer(*r.m, data), 0);
         ASSERT_EQ(r.host.messages.size(), 1u);
         for (const std::string& named : {data, settings, temp, list})
             EXPECT_NE(r.host.messages[0].find(named), std::string::npos) << named << "\n" << r.host.messages[0];
-        // The files the stopped save left midway, named together.
+        // The files of the two saves, named together.
         EXPECT_NE(r.host.messages[0].find(data + ", " + settings), std::string::npos) << r.host.messages[0];
         EXPECT_EQ(r.m->DataLoaded, 0);
         EXPECT_EQ(Entries(folder), stopped);
         EXPECT_EQ(PairIn(folder), mixed);
+        r.host.answer = IDOK;
     }
+    // A save of the school asks about the stopped save, makes the school
+    // whole and moves the list aside.
     Program& p = Writer();   // the changed data set, as the stopped save had it
     EXPECT_EQ(SaveDataFile(*p.m, data), 1);
-    EXPECT_TRUE(p.host.messages.empty());
+    ASSERT_EQ(p.host.messages.size(), 2u);
+    EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
     EXPECT_EQ(PairIn(folder), std::make_pair(newData, newSettings));
     ReadFindsOneSave(data, folder, true);
 }
@@ -1202,7 +1218,7 @@ TEST_F(SharedSchoolTest, AStoppedSaveWhoseTemporaryIsGoneIsNeverReadHalfReplaced
 // state whose file was removed so is put back when the states are listed.
 TEST_F(SharedSchoolTest, AFileRemovedAfterAStoppedSaveCommittedIsPutBackOnEveryRoad)
 {
-    enum class Road { Read, FirstRead, ReadOnly, Save, SettingsOnly, Merge, States };
+    enum class Road { Read, FirstRead, ReadOnly, Save, SaveAs, SettingsOnly, Merge, States };
     struct Row {
         const char* what;
         Road road;
@@ -1212,6 +1228,7 @@ TEST_F(SharedSchoolTest, AFileRemovedAfterAStoppedSaveCommittedIsPutBackOnEveryR
         {"read where no lock file was made yet", Road::FirstRead},
         {"read where the folder may not be changed", Road::ReadOnly},
         {"saved by a program that read the school before", Road::Save},
+        {"another school saved with its name (Salvar como)", Road::SaveAs},
         {"its settings written alone", Road::SettingsOnly},
         {"read by the merge", Road::Merge},
         {"the states listed", Road::States},
@@ -1231,6 +1248,13 @@ TEST_F(SharedSchoolTest, AFileRemovedAfterAStoppedSaveCommittedIsPutBackOnEveryR
             if (road.road == Road::Save) {
                 ReadAndChange(q);
                 CopyText(q.m->SubjectNames[0].NOMBRE, "Tercera");
+            }
+            if (road.road == Road::SaveAs) {
+                // Another school, open in a program of its own.
+                fs::create_directories(dir.File("otra"));
+                ASSERT_TRUE(AtomicWriteFile(dir.File("otra/Otra.dat"), oldData));
+                ASSERT_EQ(Leer(*q.m, dir.File("otra/Otra.dat")), 1);
+                CopyText(q.m->SubjectNames[0].NOMBRE, "Cuarta");
             }
             std::string saved = data;
             if (road.road == Road::States) {
@@ -1279,6 +1303,15 @@ TEST_F(SharedSchoolTest, AFileRemovedAfterAStoppedSaveCommittedIsPutBackOnEveryR
                 EXPECT_NE(q.host.messages[1].find("Otro programa ha guardado"), std::string::npos);
                 q.host.answer = IDOK;
                 break;
+            case Road::SaveAs:
+                // The file dialog asked before replacing the school: the
+                // stopped save is finished (told), then replaced whole.
+                EXPECT_EQ(SaveDataFile(*q.m, data), 1);
+                EXPECT_TRUE(told(q, {removed, list})) << ::testing::PrintToString(q.host.messages);
+                EXPECT_TRUE(PairIn(folder) == std::make_pair(DataFileImage(*q.m), SettingsImage(*q.m, *q.s, q.app, DataSettings)));
+                EXPECT_TRUE(ProgramTempsOf(data).empty());
+                EXPECT_TRUE(ProgramTempsOf(settings).empty());
+                continue;
             case Road::SettingsOnly:
                 q.services.SetCurrentDataFile(data);
                 q.s->BackupMinutes = 42;
@@ -1339,10 +1372,20 @@ TEST_F(SharedSchoolTest, AFileRemovedAfterAStoppedSaveCommittedIsPutBackOnEveryR
     EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
     ASSERT_EQ(p.host.messages.size(), 1u);
     EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
+    // Refused for what it is, a file removed after the commit, with the
+    // advice that keeps the save (never as a damaged list to remove).
+    EXPECT_NE(Cp1252ToUtf8(p.host.messages[0]).find("después se quitó el archivo " + data), std::string::npos)
+        << p.host.messages[0];
+    EXPECT_NE(p.host.messages[0].find("guarde el horario"), std::string::npos) << p.host.messages[0];
+    EXPECT_EQ(p.host.messages[0].find("no se aplica"), std::string::npos) << p.host.messages[0];
     EXPECT_EQ(Entries(folder), stopped);
+    // A save of the school asks about the stopped save (whose data file
+    // is gone), makes the school whole and moves the list aside.
     p.host.messages.clear();
     EXPECT_EQ(SaveDataFile(*p.m, data), 1);
-    EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0];
+    ASSERT_EQ(p.host.messages.size(), 2u);
+    EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
+    EXPECT_NE(p.host.messages[1].find(list + " es ahora "), std::string::npos) << p.host.messages[1];
     EXPECT_TRUE(ReadWholeFile(data).value_or("") == DataFileImage(*p.m));
     Program& r = Reader();
     ASSERT_EQ(Leer(*r.m, data), 1);
@@ -1352,15 +1395,14 @@ TEST_F(SharedSchoolTest, AFileRemovedAfterAStoppedSaveCommittedIsPutBackOnEveryR
     EXPECT_TRUE(ProgramTempsOf(settings).empty());
 }
 
-// A commit list that leaves out a file of the school (damage: a save names
-// every file it replaces) is refused and named. This user's own keeps the
-// school from a read, a save and a change of the settings alone, whatever
-// of it was done, and nothing changes. Another user's is never applied: a
-// read takes the files as they stand, told which list and what it leaves
-// out, where nothing of it was done; where the files may be half replaced
-// (the data file put in place, whether the list names it or has lost its
-// line, and the settings file not), no read takes them, read after read,
-// and a save makes them whole.
+// A list that leaves out a file of the school, this user's or another's,
+// is never applied. Where nothing of the school was replaced since it was
+// written, the school is read as it stands and the list named, once while
+// the program runs. Where its data file was put in place, no read takes
+// the new data with the old settings: the read asks whether to finish the
+// save with the settings file's temporary, and on No reads nothing and
+// changes nothing, read after read; on Yes the new pair is read whole. A
+// save then asks before it replaces what stands, and makes it whole.
 TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplaced)
 {
     struct Row {
@@ -1371,7 +1413,7 @@ TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplac
         bool read;       // the read takes the files as they stand
     };
     const Row rows[] = {
-        {"this user's list without the settings line, nothing replaced", 5, false, false, false},
+        {"this user's list without the settings line, nothing replaced", 5, false, false, true},
         {"this user's list without the data line, the data file replaced", 6, true, false, false},
         {"another user's list without the settings line, nothing replaced", 5, false, true, true},
         {"another user's list without the settings line, the data file replaced", 6, false, true, false},
@@ -1401,6 +1443,7 @@ TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplac
         for (int read = 1; read <= 2; ++read) {
             SCOPED_TRACE("read " + std::to_string(read));
             Program& r = Reader();
+            r.host.answer = IDNO;
             r.m->DataLoaded = 0;
             EXPECT_EQ(Leer(*r.m, data), row.read ? 1 : 0);
             if (row.read) {
@@ -1409,32 +1452,36 @@ TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplac
             } else {
                 EXPECT_EQ(r.m->DataLoaded, 0);
             }
-            // Told once while the program runs, where it does not keep the read.
+            // Told once while the program runs where it reads; asked each
+            // time where it does not.
             ASSERT_EQ(r.host.messages.size(), row.read && read > 1 ? 0u : 1u);
             if (!r.host.messages.empty()) {
                 EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
-                EXPECT_NE(r.host.messages[0].find("no nombra " + std::string(row.anothers && !row.read ? "" : "el archivo ")
-                                                  + leftOut),
-                          std::string::npos)
+                EXPECT_NE(r.host.messages[0].find("no nombra el archivo " + leftOut), std::string::npos)
                     << r.host.messages[0];
             }
             EXPECT_TRUE(PairIn(folder) == pair);
+            EXPECT_EQ(Entries(folder), stopped);
+            r.host.answer = IDOK;
+        }
+        if (!row.read) {
+            // Answered Yes: the save finished with the settings file's
+            // temporary, and the new pair read whole.
+            Program& r = Reader();
+            ASSERT_EQ(Leer(*r.m, data), 1);
+            EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
+            EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
+            EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, newSettings));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
         }
         Program& p = Writer();   // the changed data set, as the stopped save had it
-        if (!row.anothers) {
-            EXPECT_EQ(SaveDataFile(*p.m, data), 0);
-            p.s->BackupMinutes = 43;
-            EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
-            ASSERT_EQ(p.host.messages.size(), 2u);
-            for (const std::string& message : p.host.messages)
-                EXPECT_NE(message.find(list), std::string::npos) << message;
-            EXPECT_EQ(Entries(folder), stopped);
-            EXPECT_TRUE(PairIn(folder) == pair);
-            continue;
-        }
+        p.host.messages.clear();
         EXPECT_EQ(SaveDataFile(*p.m, data), 1);
         EXPECT_TRUE(ReadWholeFile(data).value_or("") == DataFileImage(*p.m));
         EXPECT_EQ(ReadWholeFile(settings).value_or(""), SettingsImage(*p.m, *p.s, p.app, DataSettings));
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
     }
 }
 
@@ -1446,8 +1493,9 @@ TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplac
 // and takes the new school whole; with the settings file a link to a copy
 // of it, the save cannot be finished without replacing that link, and no
 // read takes the new data with the old settings: the read is refused,
-// naming the settings file and the list, and changes nothing; a save then
-// makes the school whole through the link.
+// naming the settings file, what stands there and the list, and changes
+// nothing; nor does a save write through the link. Once the link is moved
+// aside, as the refusal advises, the read finishes the save.
 TEST_F(SharedSchoolTest, AFileOfTheSchoolReplacedByALinkIsNeverReadMixed)
 {
     struct Row {
@@ -1498,13 +1546,36 @@ TEST_F(SharedSchoolTest, AFileOfTheSchoolReplacedByALinkIsNeverReadMixed)
             for (const std::string& named : {settings, list})
                 EXPECT_NE(r.host.messages[0].find(named), std::string::npos) << named << "\n" << r.host.messages[0];
             EXPECT_NE(r.host.messages[0].find("enlace"), std::string::npos) << r.host.messages[0];
+            EXPECT_NE(r.host.messages[0].find("mueva lo que hay en lugar de " + settings + " a otro sitio"),
+                      std::string::npos)
+                << r.host.messages[0];
             EXPECT_EQ(r.m->DataLoaded, 0);
             EXPECT_EQ(Entries(folder), stopped);
             Program& p = Writer();   // the changed data set, as the stopped save had it
-            EXPECT_EQ(SaveDataFile(*p.m, data), 1);
-            EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0];
+            EXPECT_EQ(SaveDataFile(*p.m, data), 0);
+            ASSERT_EQ(p.host.messages.size(), 1u);
+            EXPECT_NE(p.host.messages[0].find("enlace"), std::string::npos) << p.host.messages[0];
+            // Nor are the settings written alone, refused for what stands
+            // there (never as a damaged list to remove).
+            p.s->BackupMinutes = 44;
+            EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+            ASSERT_EQ(p.host.messages.size(), 2u);
+            EXPECT_NE(Cp1252ToUtf8(p.host.messages[1])
+                          .find("en lugar del archivo " + settings + " hay ahora un enlace simbólico"),
+                      std::string::npos)
+                << p.host.messages[1];
+            EXPECT_EQ(p.host.messages[1].find("no se aplica"), std::string::npos) << p.host.messages[1];
+            EXPECT_EQ(Entries(folder), stopped);
+            EXPECT_EQ(ReadWholeFile(copy).value_or(""), oldSettings);
+            fs::rename(place, dir.File("copia/el enlace"));
+            Program& next = Reader();
+            ASSERT_EQ(Leer(*next.m, data), 1);
+            ASSERT_EQ(next.host.messages.size(), 1u);
+            EXPECT_NE(next.host.messages[0].find("su archivo " + settings + ". Se ha terminado"), std::string::npos)
+                << next.host.messages[0];
+            EXPECT_STREQ(next.m->PeriodTexts[0][0].start, "07:15");
             EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, newSettings));
-            ReadFindsOneSave(data, folder, true);
+            EXPECT_EQ(ReadWholeFile(copy).value_or(""), oldSettings);
         }
         EXPECT_TRUE(ProgramTempsOf(data).empty());
         EXPECT_TRUE(ProgramTempsOf(settings).empty());
@@ -1512,57 +1583,68 @@ TEST_F(SharedSchoolTest, AFileOfTheSchoolReplacedByALinkIsNeverReadMixed)
     }
 }
 
-// In a folder with the sticky bit, another user left a file of a commit
-// list's name beside the school that is never applied (too large to be a
-// list). The school's user writes its settings alone, reads it and saves
-// it as the files stand, told once (by whichever comes first) which list
-// it is, whose, and who may remove it; the list stays as it was. A list of his own like it keeps
-// the school refused until he removes it, the read naming it as the save
-// does.
+// A file of a commit list's name beside the school that no save could have
+// written (too large to be one), another user's in a folder every user may
+// write (with the sticky bit), or this user's own: never applied, and it
+// keeps nobody from the school. The school is read as it stands, the list
+// named once while the program runs; the settings are not written alone
+// beside it (the settings file alone would seem part of its save) but with
+// the school; a save asks about it, then makes the school whole and moves
+// the list aside whole.
 TEST_F(SharedSchoolTest, AnotherUsersListThatIsNeverAppliedIsToldOnceAndKeepsNobodyFromTheSchool)
 {
     if (!zw::testing::CanActAsOtherUsers())
         GTEST_SKIP() << "only root may give a file to another user";
     ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
-    // The school open in a program, changed.
-    Program& p = Writer();
-    ReadAndChange(p);
-    const std::string list = folder + "/" + NewStagingName("Centro.dat.lista~");
-    const std::string bytes(70000, 'x');
-    std::ofstream(list) << bytes;
-    ASSERT_EQ(::chown(list.c_str(), 4351, 4351), 0);
+    for (const bool anothers : {true, false}) {
+        SCOPED_TRACE(anothers ? "another user's" : "his own");
+        ClearProgramFiles();
+        // The school open in a program, changed.
+        Program& p = Writer();
+        ReadAndChange(p);
+        const std::string list = folder + "/" + NewStagingName("Centro.dat.lista~");
+        const std::string bytes(70000, 'x');
+        std::ofstream(list) << bytes;
+        // Written by hand an hour after the school's files.
+        const struct timespec later[2] = {{::time(nullptr) + 3600, 0}, {::time(nullptr) + 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, list.c_str(), later, 0), 0);
+        if (anothers) {
+            ASSERT_EQ(::chown(list.c_str(), 4351, 4351), 0);
+        }
+        const std::set<std::string> before = Entries(folder);
 
-    // Its settings written alone, then the school read by another program
-    // of the same run, then saved.
-    p.s->BackupMinutes = 42;
-    EXPECT_TRUE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
-    ASSERT_EQ(p.host.messages.size(), 1u);
-    for (const std::string& named : {list, std::string("4351"), std::string("quien administre la carpeta")})
-        EXPECT_NE(p.host.messages[0].find(named), std::string::npos) << named << "\n" << p.host.messages[0];
-    Program& r = Reader();
-    ASSERT_EQ(Leer(*r.m, data), 1);
-    EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
-    EXPECT_EQ(r.s->BackupMinutes, 42);
-    EXPECT_TRUE(r.host.messages.empty());
-    EXPECT_EQ(SaveDataFile(*p.m, data), 1);
-    EXPECT_EQ(ReadWholeFile(data).value_or(""), newData);
-    EXPECT_EQ(p.host.messages.size(), 1u);
-    EXPECT_EQ(ReadWholeFile(list).value_or(""), bytes);
-    p.host.messages.clear();
+        Program& r = Reader();
+        ASSERT_EQ(Leer(*r.m, data), 1);
+        EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
+        ASSERT_EQ(r.host.messages.size(), 1u);
+        EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
+        EXPECT_NE(r.host.messages[0].find(anothers ? "el usuario 4351" : "de este usuario"), std::string::npos)
+            << r.host.messages[0];
+        ASSERT_EQ(Leer(*r.m, data), 1);
+        EXPECT_EQ(r.host.messages.size(), 1u);   // told once
 
-    // His own.
-    ASSERT_EQ(::chown(list.c_str(), ::geteuid(), ::getegid()), 0);
-    const std::set<std::string> before = Entries(folder);
-    Program& own = Reused(2);
-    EXPECT_EQ(Leer(*own.m, data), 0);
-    EXPECT_EQ(SaveDataFile(*p.m, data), 0);
-    p.s->BackupMinutes = 43;
-    EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
-    for (const std::string& message : {own.host.messages.at(0), p.host.messages.at(0), p.host.messages.at(1)}) {
-        EXPECT_NE(message.find(list), std::string::npos) << message;
-        EXPECT_NE(message.find("quite ese archivo"), std::string::npos) << message;
+        p.s->BackupMinutes = 42;
+        EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+        ASSERT_EQ(p.host.messages.size(), 1u);
+        for (const std::string& named : {list, std::string("guarde el horario")})
+            EXPECT_NE(p.host.messages[0].find(named), std::string::npos) << named << "\n" << p.host.messages[0];
+        EXPECT_EQ(Entries(folder), before);
+
+        p.host.messages.clear();
+        EXPECT_EQ(SaveDataFile(*p.m, data), 1);
+        ASSERT_EQ(p.host.messages.size(), 2u) << ::testing::PrintToString(p.host.messages);
+        EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
+        EXPECT_NE(p.host.messages[0].find("Otro programa ha guardado"), std::string::npos) << p.host.messages[0];
+        EXPECT_NE(p.host.messages[1].find(list + " es ahora "), std::string::npos) << p.host.messages[1];
+        EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, SettingsImage(*p.m, *p.s, p.app, DataSettings)));
+        EXPECT_FALSE(fs::exists(list));
+        const size_t at = p.host.messages[1].find(list + " es ahora ") + list.size() + 10;
+        const std::string aside = p.host.messages[1].substr(at, p.host.messages[1].find_first_of(")", at) - at);
+        EXPECT_EQ(ReadWholeFile(aside).value_or(""), bytes) << aside;
+        fs::remove(aside);
+        ASSERT_EQ(Leer(*r.m, data), 1);
+        EXPECT_EQ(r.s->BackupMinutes, 42);
     }
-    EXPECT_EQ(Entries(folder), before);
 }
 
 // Where no lock can be had (here a folder took the lock file's name), a
@@ -1992,42 +2074,36 @@ TEST_F(SharedSchoolTest, ASaveAsksBeforeItReplacesWhatAnotherProgramSavedSinceIt
     EXPECT_EQ(ReadWholeFile(data).value(), aData);
 }
 
-// Another program saved the school, and a list beside it keeps it from
-// being replaced: this user's own list that can never be applied is the
-// save's cause, told alone (no question about a save that cannot go on),
-// and nothing is written. Another user's list that is never applied keeps
-// nobody from the school: it is told once, before the question.
+// Another program saved the school after this one read it, and a list
+// that no save could have written stands beside it: the question before
+// replacing that save names the list too. On No nothing is written; on Yes
+// the school is written and the list moved aside.
 TEST_F(SharedSchoolTest, AListBesideTheSchoolIsToldBeforeOrInsteadOfTheQuestion)
 {
     Program a(*dm), b(*dm);
     ASSERT_NO_FATAL_FAILURE(BothReadThenTheOtherSaves(a, b));
     CopyText(a.m->SubjectNames[0].NOMBRE, "Cambio de A");
-    a.host.answer = IDYES;
     const std::string list = folder + "/" + NewStagingName("Centro.dat.lista~");
     std::ofstream(list) << std::string(70000, 'x');
     const SavedSide before = SideOf(a, data, settings);
-    EXPECT_EQ(SaveDataFile(*a.m, data), 0);
-    ASSERT_EQ(a.host.messages.size(), 1u);
-    EXPECT_EQ(Said(a, 0).find("Otro programa ha guardado"), std::string::npos) << Said(a, 0);
-    EXPECT_NE(a.host.messages[0].find(list), std::string::npos) << Said(a, 0);
-    EXPECT_EQ(SideOf(a, data, settings), before);
-
-    if (!zw::testing::CanActAsOtherUsers())
-        GTEST_SKIP() << "only root may give a file to another user";
-    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
-    ASSERT_EQ(::chown(list.c_str(), 4351, 4351), 0);
-    a.host.messages.clear();
     a.host.answer = IDNO;
     EXPECT_EQ(SaveDataFile(*a.m, data), 0);
+    // The list told first (never applied, the school taken as it stands),
+    // then named in the question.
     ASSERT_EQ(a.host.messages.size(), 2u);
     EXPECT_NE(a.host.messages[0].find(list), std::string::npos) << Said(a, 0);
     EXPECT_NE(Said(a, 1).find("Otro programa ha guardado"), std::string::npos) << Said(a, 1);
+    EXPECT_NE(a.host.messages[1].find(list), std::string::npos) << Said(a, 1);
     EXPECT_EQ(SideOf(a, data, settings), before);
+    EXPECT_TRUE(fs::exists(list));
     a.host.answer = IDYES;
+    a.host.messages.clear();
     EXPECT_EQ(SaveDataFile(*a.m, data), 1);
-    ASSERT_EQ(a.host.messages.size(), 3u);
-    EXPECT_NE(Said(a, 2).find("Otro programa ha guardado"), std::string::npos) << Said(a, 2);
+    ASSERT_EQ(a.host.messages.size(), 2u);
+    EXPECT_NE(Said(a, 0).find("Otro programa ha guardado"), std::string::npos) << Said(a, 0);
+    EXPECT_NE(a.host.messages[1].find(list + " es ahora "), std::string::npos) << Said(a, 1);
     EXPECT_EQ(ReadWholeFile(data).value(), DataFileImage(*a.m));
+    EXPECT_FALSE(fs::exists(list));
 }
 
 // Only a change of the files' bytes since the read is another program's

@@ -1,0 +1,791 @@
+#include "platform/stopped_saves.h"
+
+#include "platform/replace_steps.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zw::stopped_saves {
+
+using namespace replace_steps;
+
+// ---- Records -------------------------------------------------------------------------
+
+ReplacedFile RecordOf(std::string_view bytes)
+{
+    uint64_t digest = 14695981039346656037ull;   // 64-bit FNV-1a
+    for (const char c : bytes) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 1099511628211ull;
+    }
+    return ReplacedFile{true, bytes.size(), digest};
+}
+
+std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::optional<ReplacedFile>(ReplacedFile{}) : std::nullopt;
+    const std::optional<std::string> bytes = ops.Read(path, std::numeric_limits<size_t>::max(), nullptr);
+    if (!bytes)
+        return std::nullopt;
+    return RecordOf(*bytes);
+}
+
+std::optional<ReplacedFile> Records::Of(const std::string& path)
+{
+    if (const auto found = known_.find(path); found != known_.end())
+        return found->second;
+    return known_.emplace(path, ReplacedFileOf(path, ops_)).first->second;
+}
+
+void Records::Replaced(const std::string& path, const std::optional<ReplacedFile>& now)
+{
+    if (now)
+        known_[path] = now;
+    else
+        known_.erase(path);
+}
+
+std::string RecordText(const ReplacedFile& r)
+{
+    if (!r.exists)
+        return "-";
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu:%016llx", static_cast<unsigned long long>(r.size),
+                  static_cast<unsigned long long>(r.digest));
+    return text;
+}
+
+namespace {
+
+std::optional<ReplacedFile> ParseRecord(std::string_view text)
+{
+    if (text == "-")
+        return ReplacedFile{};
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || text.size() - colon - 1 != 16)
+        return std::nullopt;
+    ReplacedFile r{true, 0, 0};
+    for (const char c : text.substr(0, colon)) {
+        if (c < '0' || c > '9' || r.size > (std::numeric_limits<uint64_t>::max() - 9) / 10)
+            return std::nullopt;
+        r.size = r.size * 10 + static_cast<uint64_t>(c - '0');
+    }
+    for (const char c : text.substr(colon + 1)) {
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0)
+            return std::nullopt;
+        r.digest = (r.digest << 4) | static_cast<uint64_t>(v);
+    }
+    return r;
+}
+
+// The record after the last tab of `line` ("?": not known), taken off it.
+// False, `line` as it was, when there is none or it cannot be read.
+bool TakeRecord(std::string& line, std::optional<ReplacedFile>& record)
+{
+    const size_t tab = line.rfind('\t');
+    if (tab == std::string::npos)
+        return false;
+    const std::string_view text = std::string_view(line).substr(tab + 1);
+    record.reset();
+    if (text != "?" && !(record = ParseRecord(text)))
+        return false;
+    line.resize(tab);
+    return true;
+}
+
+} // namespace
+
+// ---- The set and its lists -----------------------------------------------------------
+
+Target NamedTarget(const std::string& path)
+{
+    Target t;
+    t.path = path;
+    t.place = path;
+    FollowLinks(t.path);
+    t.folder = FolderOfPath(t.path);
+    t.name = NameOfPath(t.path);
+    return t;
+}
+
+std::vector<Target> SetTargets(const std::vector<std::string>& paths)
+{
+    std::vector<Target> targets;
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        Target t;
+        FileError ignored;
+        // A file that may not be written now still has its temporaries:
+        // named as it stands.
+        targets.push_back(PrepareTarget(path, nullptr, t, ignored) ? std::move(t) : NamedTarget(path));
+    }
+    return targets;
+}
+
+std::vector<std::pair<std::string, std::string>> PlacesOf(const Target& t)
+{
+    std::vector<std::pair<std::string, std::string>> places{{t.folder, t.name}};
+    if (!t.place.empty() && t.place != t.path) {
+        std::string folder = FolderOfPath(t.place), name = NameOfPath(t.place);
+        if (!name.empty() && (name != t.name || !SameFolder(folder, t.folder)))
+            places.emplace_back(std::move(folder), std::move(name));
+    }
+    return places;
+}
+
+std::vector<ListFile> CommitLists(const Target& first)
+{
+    std::vector<ListFile> lists;
+    for (const auto& [folder, name] : PlacesOf(first)) {
+        const size_t from = lists.size();
+        if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                if (IsListOf(e->d_name, name) && RegularFile(Join(folder, e->d_name)))
+                    lists.push_back({Join(folder, e->d_name), false});
+            }
+            closedir(dir);
+        }
+        std::sort(lists.begin() + static_cast<std::ptrdiff_t>(from), lists.end(),
+                  [](const ListFile& a, const ListFile& b) { return a.path < b.path; });
+        const std::string old = Join(folder, name + std::string(kOldListSuffix));
+        if (OwnRegularFile(old))
+            lists.push_back({old, true});
+    }
+    return lists;
+}
+
+namespace {
+
+// The file of `targets` that lies in `folder` under `name`: by where it
+// really is, else by the place the set names it by (a link stands there
+// now). Its index, and the folder and path a temporary of it there
+// replaces.
+struct TargetAt {
+    size_t file = 0;
+    std::string folder;
+    std::string path;
+};
+
+std::optional<TargetAt> TargetIn(const std::vector<Target>& targets, const std::string& folder, const std::string& name)
+{
+    for (size_t k = 0; k < targets.size(); ++k) {
+        if (targets[k].name == name && SameFolder(targets[k].folder, folder))
+            return TargetAt{k, targets[k].folder, targets[k].path};
+    }
+    for (size_t k = 0; k < targets.size(); ++k) {
+        const std::vector<std::pair<std::string, std::string>> places = PlacesOf(targets[k]);
+        if (places.size() > 1 && places[1].second == name && SameFolder(places[1].first, folder))
+            return TargetAt{k, places[1].first, targets[k].place};
+    }
+    return std::nullopt;
+}
+
+// A commit list as read: its lines, and why it is damaged (None: whole,
+// as far as its lines go).
+struct ListRead {
+    std::vector<Committed> entries;
+    // False for a file with an earlier version's list name that is no such
+    // list (a person's own file): it is left alone.
+    bool mine = true;
+    FileError::ListDamage damage = FileError::ListDamage::None;
+    std::string twice;   // a file two lines name
+};
+
+// Reads the commit list `list` of the set whose files are `targets` (the
+// list lies beside the first) through `ops`. False (errno set) when it
+// cannot be read.
+//
+// A line names a temporary, then (after a tab each) what its file held at
+// the commit and what the temporary holds; an earlier version wrote the
+// first record alone, or none. Each line ends with a new line: a list whose
+// last line does not end was cut.
+//
+// A temporary named by its name alone lies in the list's folder, whatever
+// path reached that folder, and replaces the file of its name there. One
+// named by a whole path lies in another folder: it is taken only for a
+// file of the set in that folder. A line that names anything else (a file
+// outside the set, or nothing of the program's) damages the list, whoever
+// wrote it. An earlier version named every temporary by its whole path:
+// one of that name in the list's folder is taken first (the folder reached
+// by another path, or copied), else the path as written when it is the
+// folder of a file of the set.
+bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, FileOps& ops, ListRead& out)
+{
+    out = {};
+    FileError error;
+    const std::optional<std::string> text = ops.Read(list.path, kListLimit, &error);
+    if (!text) {
+        errno = error.code != 0 ? error.code : EIO;
+        return false;
+    }
+    const std::string folder = FolderOfPath(list.path);
+    const Target& first = targets.front();
+    auto damage = [&](FileError::ListDamage why) {
+        if (out.damage == FileError::ListDamage::None)
+            out.damage = why;
+    };
+    if (!list.old && !text->empty() && text->back() != '\n')
+        damage(FileError::ListDamage::Cut);
+    std::set<std::string> named;
+    size_t at = 0;
+    bool firstLine = true;
+    while (at < text->size()) {
+        size_t end = text->find('\n', at);
+        if (end == std::string::npos)
+            end = text->size();
+        std::string line = text->substr(at, end - at);
+        at = end + 1;
+        if (line.empty())
+            continue;
+        std::optional<ReplacedFile> replaced, becomes;
+        if (!list.old) {
+            std::optional<ReplacedFile> last;
+            if (TakeRecord(line, last)) {
+                if (TakeRecord(line, replaced))
+                    becomes = last;
+                else
+                    replaced = last;
+            }
+            if (line.find('\t') != std::string::npos) {
+                // A record that cannot be read: cut or damaged inside.
+                damage(FileError::ListDamage::Cut);
+                continue;
+            }
+        }
+        const std::string name = NameOfPath(line);
+        const std::string targetName = TempTarget(name, list.old);
+        const size_t before = out.entries.size();
+        if (list.old) {
+            // An earlier version wrote the paths of its temporaries, the
+            // first file's first.
+            if (targetName.empty() || (firstLine && targetName != first.name)) {
+                out.mine = false;
+                out.entries.clear();
+                return true;
+            }
+            firstLine = false;
+            const std::string here = Join(folder, name);
+            if (OwnRegularFile(here)) {
+                const std::optional<TargetAt> t = TargetIn(targets, folder, targetName);
+                out.entries.push_back({here, t ? t->path : Join(folder, targetName), std::nullopt, std::nullopt,
+                                       t ? t->file : std::string::npos});
+                if (!t)
+                    damage(FileError::ListDamage::Outside);
+            } else if (const std::optional<TargetAt> t = TargetIn(targets, FolderOfPath(line), targetName)) {
+                out.entries.push_back({Join(t->folder, name), t->path, std::nullopt, std::nullopt, t->file});
+            }
+        } else if (targetName.empty()) {
+            // Names nothing of the program's.
+            damage(FileError::ListDamage::Cut);
+        } else {
+            const bool here = line.find('/') == std::string::npos;
+            if (const std::optional<TargetAt> t = TargetIn(targets, here ? folder : FolderOfPath(line), targetName))
+                out.entries.push_back({Join(t->folder, name), t->path, replaced, becomes, t->file});
+            else if (RegularFile(here ? Join(folder, name) : line))
+                damage(FileError::ListDamage::Outside);   // a file outside the set, still to be put in place
+        }
+        // A file named twice: the list is damaged, and each of its lines
+        // would cost a read of the file.
+        if (out.entries.size() > before && !named.insert(out.entries.back().target).second && out.twice.empty()) {
+            out.twice = out.entries.back().target;
+            damage(FileError::ListDamage::Twice);
+        }
+    }
+    if (list.old && firstLine)
+        out.mine = false;   // an empty file of that name
+    if (!list.old && out.entries.empty() && out.damage == FileError::ListDamage::None)
+        damage(FileError::ListDamage::Empty);
+    return true;
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+Stands StandingOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return Stands::File;
+    if (S_ISLNK(mode))
+        return Stands::Link;
+    if (S_ISDIR(mode))
+        return Stands::Folder;
+    if (S_ISFIFO(mode))
+        return Stands::Fifo;
+    if (S_ISSOCK(mode))
+        return Stands::Socket;
+    return Stands::Device;
+}
+
+} // namespace
+
+Stands StandingAt(const std::string& place)
+{
+    struct stat st {};
+    if (lstat(place.c_str(), &st) != 0)
+        return Stands::Nothing;
+    return StandingOfMode(st.st_mode);
+}
+
+Stands StandingThrough(const std::string& place)
+{
+    struct stat st {};
+    if (stat(place.c_str(), &st) != 0)
+        return Stands::Nothing;
+    return StandingOfMode(st.st_mode);
+}
+
+FileError::Stands AsErrorStands(Stands s)
+{
+    switch (s) {
+    case Stands::Folder: return FileError::Stands::Folder;
+    case Stands::Fifo: return FileError::Stands::Fifo;
+    case Stands::Device: return FileError::Stands::Device;
+    case Stands::Socket: return FileError::Stands::Socket;
+    case Stands::Nothing: return FileError::Stands::DanglingLink;
+    case Stands::File:
+    case Stands::Link: break;
+    }
+    return FileError::Stands::Link;
+}
+
+namespace {
+
+// What stands in a file's place that no save puts there: a folder, a pipe,
+// a device, a socket, or a link to one of those or to nothing. File for a
+// regular file, a link to one, or nothing at all.
+Stands ForeignStanding(const std::string& place)
+{
+    const Stands here = StandingAt(place);
+    if (here == Stands::File || here == Stands::Nothing)
+        return Stands::File;
+    if (here != Stands::Link)
+        return here;
+    const Stands through = StandingThrough(place);
+    if (through == Stands::File)
+        return Stands::File;
+    return through == Stands::Nothing ? Stands::Nothing : through;
+}
+
+Line ContentStateOf(const Committed& c, bool old, Records& records)
+{
+    if (old ? OwnRegularFile(c.temp) : RegularFile(c.temp)) {
+        if (!c.replaced)
+            return Line::Todo;
+        const std::optional<ReplacedFile> now = records.Of(c.target);
+        if (now && !now->exists && c.replaced->exists)
+            return Line::Removed;
+        return now && *now != *c.replaced ? Line::Changed : Line::Todo;
+    }
+    // A list of an earlier version records not what its temporaries hold:
+    // one gone was put in place.
+    if (!c.becomes)
+        return Line::Done;
+    const std::optional<ReplacedFile> now = records.Of(c.target);
+    if (!now || *now == *c.becomes)
+        return Line::Done;
+    if (!now->exists && c.replaced && c.replaced->exists)
+        return Line::Lost;
+    if (!c.replaced || *now == *c.replaced)
+        return Line::Gone;
+    return Line::Changed;
+}
+
+// A line as it stands, what stands in its file's place included: a folder,
+// a pipe, a device, a socket, a link to one of them or to nothing is never
+// a file of a save; a link put where the list has yet to put its file, or
+// that reaches other bytes than the list's, is none either (the list
+// writes through a link only when it was there at the commit, when the
+// line names the file the link reaches).
+Line StateOf(const Committed& c, bool old, Records& records, Stands& foreign)
+{
+    foreign = ForeignStanding(c.target);
+    if (foreign != Stands::File)
+        return Line::Foreign;
+    const Line state = ContentStateOf(c, old, records);
+    if (IsLink(c.target) && state != Line::Done) {
+        foreign = Stands::Link;
+        return Line::Foreign;
+    }
+    return state;
+}
+
+// True when renaming another user's temporary over its file would do what
+// the folder's sticky bit keeps that user from doing: moving it over a file
+// that is neither his nor in a folder of his.
+bool ForeignUnderSticky(const Committed& c)
+{
+    struct stat folder {}, temp {}, target {};
+    if (stat(FolderOfPath(c.temp).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0)
+        return false;
+    if (lstat(c.temp.c_str(), &temp) != 0 || temp.st_uid == geteuid() || temp.st_uid == folder.st_uid)
+        return false;
+    return stat(c.target.c_str(), &target) == 0 && target.st_uid != temp.st_uid;
+}
+
+// Why this user cannot put the temporaries of `state` still to be put in
+// place: one of them, or the file it replaces, is another user's in a
+// folder with the sticky bit. Nothing when he can.
+std::optional<FileError> KeptFromThisUser(const ListState& state)
+{
+    for (size_t i = 0; i < state.lines.size(); ++i) {
+        if (state.lines[i] != Line::Todo && state.lines[i] != Line::Removed)
+            continue;
+        for (const std::string& file : {state.entries[i].temp, state.entries[i].target}) {
+            if (const std::optional<unsigned> owner = KeptByOther(file)) {
+                FileError e{FileError::Kind::Unfinished, EPERM, {}};
+                e.other = file;
+                e.owner = owner;
+                return e;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool NotBefore(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// When the save of a list wrote it, no later than the first of its files
+// was put in place: the earliest of when its bytes were last written (a
+// list changed afterwards is later) and when each of its temporaries still
+// there was written (before the commit). A list changed by hand after all
+// its temporaries were put in place is then later than every file: its
+// save is whole in them.
+struct timespec WrittenAt(const struct stat& st, const std::vector<std::string>& temps)
+{
+    struct timespec at = st.st_mtim;
+    for (const std::string& temp : temps) {
+        struct stat t {};
+        if (lstat(temp.c_str(), &t) == 0 && S_ISREG(t.st_mode) && !NotBefore(t.st_mtim, at))
+            at = t.st_mtim;
+    }
+    return at;
+}
+
+// True when the file `t` (or what stands in its place) changed at `at` or
+// after: a rename into its place changes it.
+bool ChangedSince(const Target& t, const struct timespec& at)
+{
+    struct stat file {}, place {};
+    return (stat(t.path.c_str(), &file) == 0 && NotBefore(file.st_ctim, at))
+           || (!t.place.empty() && lstat(t.place.c_str(), &place) == 0 && NotBefore(place.st_ctim, at));
+}
+
+bool FolderWritable(const std::string& path)
+{
+    const std::string folder = FolderOfPath(path);
+    return access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
+bool MayMove(const std::string& path)
+{
+    return FolderWritable(path) && !KeptByOther(path);
+}
+
+// The program's temporaries beside the files of the set (any user's), each
+// once.
+std::vector<std::string> SetTemps(const std::vector<Target>& targets)
+{
+    std::vector<std::string> temps;
+    for (const Target& t : targets) {
+        for (const auto& [folder, name] : PlacesOf(t)) {
+            for (std::string& temp : LeftoverTemps(folder, name, Whose::Anyones)) {
+                if (std::find(temps.begin(), temps.end(), temp) == temps.end())
+                    temps.push_back(std::move(temp));
+            }
+        }
+    }
+    return temps;
+}
+
+// A damaged list: which files of the set changed since it was written,
+// what stands in their places, and, where part of the set changed, the
+// temporary that would finish each file that did not.
+void ExamineDamaged(const std::vector<Target>& targets, const struct stat& st, Records& records, ListState& state)
+{
+    state.temps = SetTemps(targets);
+    const struct timespec written = WrittenAt(st, state.temps);
+    for (size_t k = 0; k < targets.size(); ++k) {
+        const Target& t = targets[k];
+        if (!ChangedSince(t, written)) {
+            state.unchanged.push_back(k);
+            continue;
+        }
+        state.changed.push_back(k);
+        const std::string place = t.place.empty() ? t.path : t.place;
+        state.changedFiles.push_back(place);
+        // Put in the file's place since the list was written, and nothing
+        // a save puts there (a link that was there before, which the save
+        // wrote through, is none of these).
+        struct stat at {};
+        if (!state.foreignPlace.empty() || lstat(place.c_str(), &at) != 0 || S_ISREG(at.st_mode)
+            || !NotBefore(at.st_ctim, written))
+            continue;
+        const Stands foreign = ForeignStanding(place);
+        state.foreignPlace = place;
+        state.foreignStands = foreign == Stands::File ? Stands::Link : foreign;
+    }
+    if (state.changed.empty() || state.unchanged.empty())
+        return;
+    // A file that changed was put in place by a rename of its temporary,
+    // which is then gone (a file only touched since, its mode or owner
+    // changed, keeps it), and holds what a line of the list says that
+    // temporary held, where one says it.
+    for (const size_t k : state.changed) {
+        if (!LeftoverTemps(targets[k].folder, targets[k].name, Whose::Anyones).empty())
+            return;
+        for (const Committed& c : state.entries) {
+            if (c.file == k && c.becomes && records.Of(targets[k].path) != c.becomes)
+                return;
+        }
+    }
+    for (const size_t k : state.unchanged) {
+        const Target& t = targets[k];
+        const std::vector<std::string> temps = LeftoverTemps(t.folder, t.name, Whose::Anyones);
+        if (temps.size() != 1)
+            return;
+        struct stat temp {};
+        if (lstat(temps[0].c_str(), &temp) != 0 || !S_ISREG(temp.st_mode))
+            return;
+        for (const Committed& c : state.entries) {
+            if (c.file != k)
+                continue;
+            if (c.temp != temps[0] || (c.becomes && records.Of(temps[0]) != c.becomes))
+                return;
+        }
+        state.finishing.emplace_back(temps[0], t.path);
+    }
+}
+
+} // namespace
+
+bool ListState::Any(Line state) const
+{
+    return std::find(lines.begin(), lines.end(), state) != lines.end();
+}
+
+const Committed* ListState::First(Line state) const
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == state)
+            return &entries[i];
+    }
+    return nullptr;
+}
+
+void Examine(const ListFile& list, const std::vector<Target>& targets, Records& records, ListState& state)
+{
+    state = {};
+    state.list = list;
+    struct stat st {};
+    if (lstat(list.path.c_str(), &st) != 0) {
+        state.skip = true;
+        return;
+    }
+    state.owner = static_cast<unsigned>(st.st_uid);
+    state.foreign = st.st_uid != geteuid();
+    state.folderWritable = FolderWritable(list.path);
+    state.mayMove = MayMove(list.path);
+    ListRead read;
+    FileError damage{FileError::Kind::Damaged, 0, list.path};
+    if (!ReadCommitList(list, targets, records.ops(), read)) {
+        const int e = errno != 0 ? errno : EIO;
+        // Finished or undone by another program meanwhile.
+        if (e == ENOENT) {
+            state.skip = true;
+            return;
+        }
+        damage.code = e;
+        damage.damage = FileError::ListDamage::Unreadable;
+    } else {
+        state.skip = !read.mine;
+        if (state.skip)
+            return;
+        state.entries = std::move(read.entries);
+        damage.damage = read.damage;
+        damage.other = read.twice;
+    }
+    // A save names every file of the set it replaces, one it makes as well:
+    // a list that leaves out a file of the set is damaged.
+    if (!list.old && damage.damage == FileError::ListDamage::None) {
+        for (size_t k = 0; k < targets.size(); ++k) {
+            const bool named = std::any_of(state.entries.begin(), state.entries.end(),
+                                           [&](const Committed& c) { return c.file == k; });
+            if (!named) {
+                damage.damage = FileError::ListDamage::LeftOut;
+                damage.leftOut = true;
+                damage.other = targets[k].place.empty() ? targets[k].path : targets[k].place;
+                break;
+            }
+        }
+    }
+    if (damage.damage != FileError::ListDamage::None) {
+        state.damage = std::move(damage);
+        ExamineDamaged(targets, st, records, state);
+        for (const std::string& temp : state.temps)
+            state.mayMove = state.mayMove && MayMove(temp);
+        return;
+    }
+    for (const Committed& c : state.entries) {
+        Stands foreign = Stands::File;
+        state.lines.push_back(StateOf(c, list.old, records, foreign));
+        if (state.lines.back() == Line::Foreign && state.foreignPlace.empty()) {
+            state.foreignPlace = c.target;
+            state.foreignStands = foreign;
+        }
+        if (RegularFile(c.temp)) {
+            state.temps.push_back(c.temp);
+            state.mayMove = state.mayMove && MayMove(c.temp);
+        }
+    }
+    if (state.foreign && !state.Any(Line::Changed)) {
+        for (size_t i = 0; i < state.lines.size(); ++i) {
+            if (state.lines[i] == Line::Todo && ForeignUnderSticky(state.entries[i])) {
+                state.ownerCouldNot = true;
+                break;
+            }
+        }
+    }
+    state.keptFromThisUser = KeptFromThisUser(state);
+}
+
+// ---- The decision ----------------------------------------------------------------------
+
+namespace {
+
+FileError KeptFor(const ListState& state, FileError::Kind kind, const std::string& other, int code)
+{
+    FileError e{kind, code, state.list.path};
+    e.other = other;
+    e.owner = state.owner;
+    e.kept = state.temps;
+    return e;
+}
+
+// What unblocks a kept list: what the user does in the folder where he
+// may change it, what the program does with the list and its temporaries
+// where he may move them; else what someone who may does.
+FileError::Remedy RemedyFor(const ListState& state, FileError::Remedy wanted)
+{
+    if (wanted == FileError::Remedy::MoveAside)
+        return MayMove(state.foreignPlace) ? wanted : FileError::Remedy::AskWhoMayChange;
+    if (wanted == FileError::Remedy::ReturnFile)
+        return state.folderWritable ? wanted : FileError::Remedy::AskWhoMayChange;
+    return state.mayMove ? wanted : FileError::Remedy::AskWhoMayChange;
+}
+
+Decision Keep(const ListState& state, FileError why, FileError::Remedy remedy)
+{
+    why.remedy = RemedyFor(state, remedy);
+    return Decision{Action::Keep, Told::Nothing, std::move(why)};
+}
+
+// Something no save puts in a file's place stands where the list has its
+// file: kept, and named.
+Decision KeepForeign(const ListState& state)
+{
+    FileError why = KeptFor(state, FileError::Kind::Linked, state.foreignPlace, EEXIST);
+    why.stands = AsErrorStands(state.foreignStands);
+    return Keep(state, std::move(why), FileError::Remedy::MoveAside);
+}
+
+Decision DecideDamaged(const ListState& state)
+{
+    FileError why = *state.damage;
+    why.owner = state.owner;
+    why.kept = state.temps;
+    why.changed = state.changedFiles;
+    if (!state.foreignPlace.empty())
+        return KeepForeign(state);
+    // Nothing of the set replaced since the list was written (its save put
+    // nothing in place), or every file of it (its save put all in place, or
+    // a later save replaced them all, no write of part of the set coming
+    // beside a damaged list): the files are one save's.
+    if (state.changed.empty() || state.unchanged.empty()) {
+        // Unblocked by a save, which makes the set whole and moves the list
+        // aside (where this user may; else it stays, never applied).
+        why.remedy = FileError::Remedy::PutAside;
+        return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
+    }
+    FileError::Remedy remedy = FileError::Remedy::PutAside;
+    if (!state.unchanged.empty() && state.finishing.size() == state.unchanged.size()) {
+        remedy = FileError::Remedy::Finish;
+        why.kept.clear();
+        for (const auto& [temp, file] : state.finishing)
+            why.kept.push_back(temp);
+    }
+    return Keep(state, std::move(why), remedy);
+}
+
+} // namespace
+
+Decision Decide(const ListState& state, Reader reader)
+{
+    if (state.damage)
+        return DecideDamaged(state);
+    if (state.Any(Line::Foreign))
+        return KeepForeign(state);
+    // Another save came after the commit: that save is kept.
+    if (state.Any(Line::Changed)) {
+        if (reader == Reader::ReadOnly)
+            return Decision{Action::ReadAsItStands, Told::Nothing, {}};
+        return Decision{Action::Undo, Told::Superseded, {}};
+    }
+    // A file removed after the commit and its temporary with it: what the
+    // list committed of it is gone.
+    if (const Committed* lost = state.First(Line::Lost)) {
+        return Keep(state, KeptFor(state, FileError::Kind::Removed, lost->target, ENOENT),
+                    lost->file == 0 ? FileError::Remedy::ReturnFile : FileError::Remedy::PutAside);
+    }
+    if (const Committed* gone = state.First(Line::Gone)) {
+        // Part of it done, the rest lost: two saves in the files.
+        if (state.Any(Line::Done)) {
+            return Keep(state, KeptFor(state, FileError::Kind::Mixed, gone->temp, ENOENT),
+                        FileError::Remedy::PutAside);
+        }
+        // A file removed whose temporary is there, beside another gone:
+        // putting it back would mix two saves, undoing would lose it.
+        if (const Committed* removed = state.First(Line::Removed)) {
+            return Keep(state, KeptFor(state, FileError::Kind::Removed, removed->target, ENOENT),
+                        FileError::Remedy::PutAside);
+        }
+        // Nothing of it done: the files as they were before it.
+        if (reader == Reader::ReadOnly)
+            return Decision{Action::ReadAsItStands, Told::Incomplete, {}};
+        return Decision{Action::Undo, Told::Incomplete, {}};
+    }
+    // Never applied where its owner could not have applied it himself.
+    if (state.ownerCouldNot) {
+        FileError why = KeptFor(state, FileError::Kind::ForeignSave, {}, EPERM);
+        if (state.Any(Line::Done)) {
+            why.kind = FileError::Kind::Mixed;
+            why.other = state.First(Line::Todo) ? state.First(Line::Todo)->temp : std::string();
+            why.remedy = FileError::Remedy::AskWhoMayChange;
+            return Decision{Action::Keep, Told::Nothing, std::move(why)};
+        }
+        return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
+    }
+    const Told told = state.Any(Line::Removed) ? Told::Restored : Told::Nothing;
+    if (reader == Reader::ReadOnly)
+        return Decision{Action::ReadCommitted, told, {}};
+    if (state.keptFromThisUser)
+        return Decision{Action::ReadCommitted, Told::Nothing, *state.keptFromThisUser};
+    return Decision{Action::Finish, told, {}};
+}
+
+} // namespace zw::stopped_saves

@@ -1,0 +1,237 @@
+#pragma once
+
+// A save of a set of files (a data file and its settings file) that stopped
+// midway leaves its commit list and temporaries beside the files. This is
+// how such a list is read, how it and each file of the set stand, and the
+// one decision of what to do with it, which every road that meets one (a
+// read, a save, a change of the settings alone, a saved state, the backup,
+// the store's copy, the merge) takes through platform/file_sets.h. For
+// file_sets.cpp alone.
+//
+// The decision, from the list (whole or damaged), what stands in each
+// file's place and who reads:
+// - A damaged list (it cannot be read, is cut, names a file twice, leaves
+//   one out or names one outside the set) is never applied, nor undone line
+//   by line. Where no file of the set changed since it was written, or every
+//   one did (no write of part of a set comes beside a damaged list: a
+//   settle reports it, and the change of the settings alone is refused), the
+//   files are one save's: read as they stand and the user told; else it is
+//   kept with its temporaries, each named: the files may hold part of its
+//   save, and its save is finished with the user's answer where a temporary
+//   of each file that did not change tells what to put there.
+// - Nothing a program never puts in a file's place (a symbolic link the
+//   list did not write through, a folder, a pipe, a device, a socket) is
+//   taken for a later save: the list is kept and what stands there named.
+// - A whole list whose files changed after its commit (a later save) is
+//   undone; one whose temporary is gone before anything of it was done is
+//   undone; one that put part of its files in place and lost the rest, or
+//   lost a file after its commit, is kept.
+// - A whole list otherwise is finished (a removed file put back from its
+//   temporary), or, for a reader who may not change the folder, read in
+//   place of the files.
+// - Another user's list that its owner could not apply himself (a folder
+//   with the sticky bit) is never applied: the files are read as they
+//   stand, unless part of it was done.
+// Every kept list carries what unblocks the set (FileError::Remedy), so
+// that a refusal's advice, followed, loses nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "platform/replace_steps.h"
+
+namespace zw::stopped_saves {
+
+using replace_steps::Target;
+
+// ---- What a list records of a file -------------------------------------------------
+
+// What a commit list records of the file a temporary replaces (its size and
+// a digest of its bytes, or that there was none) and of the temporary
+// itself. A copy of the folder keeps both; another save of the file changes
+// them.
+struct ReplacedFile {
+    bool exists = false;
+    uint64_t size = 0;
+    uint64_t digest = 0;
+    bool operator==(const ReplacedFile&) const = default;
+};
+
+ReplacedFile RecordOf(std::string_view bytes);
+// "-" for no file, else "<size>:<digest in 16 hex digits>".
+std::string RecordText(const ReplacedFile& r);
+// What `path` holds now; nothing when that cannot be told (a file this user
+// may not read, or that is no regular file).
+std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops);
+
+// What the files a settle looks at hold, each read and digested once while
+// the settle does not replace it.
+class Records {
+public:
+    explicit Records(FileOps& ops) : ops_(ops) {}
+    FileOps& ops() { return ops_; }
+    std::optional<ReplacedFile> Of(const std::string& path);
+    // `path` now holds `now` (nothing: to be read again when asked).
+    void Replaced(const std::string& path, const std::optional<ReplacedFile>& now);
+
+private:
+    FileOps& ops_;
+    std::map<std::string, std::optional<ReplacedFile>> known_;
+};
+
+// ---- The set and its lists -----------------------------------------------------------
+
+// The file `path` names, by where it is (links followed) and by its place.
+Target NamedTarget(const std::string& path);
+// The files of a set as they are on disk (links followed); empty paths are
+// left out.
+std::vector<Target> SetTargets(const std::vector<std::string>& paths);
+// Where a file of a set has its temporaries and commit lists, as folder and
+// name: beside the file itself, and, where a link stands in the place the
+// set names it by, beside that place too.
+std::vector<std::pair<std::string, std::string>> PlacesOf(const Target& t);
+
+// One file of a committed replacement: the temporary that holds its new
+// bytes (gone once renamed), the file it replaces, what that file held at
+// the commit and what the temporary holds (nothing: not recorded, by an
+// earlier version), and which file of the set it is (npos: none).
+struct Committed {
+    std::string temp;
+    std::string target;
+    std::optional<ReplacedFile> replaced;
+    std::optional<ReplacedFile> becomes;
+    size_t file = std::string::npos;
+};
+
+// A commit list beside the first file of a set.
+struct ListFile {
+    std::string path;
+    bool old = false;   // an earlier version's
+};
+
+// The commit lists of the set whose first file is `first`: the program's,
+// of any user, in name order, then one an earlier version left (this
+// user's); beside the file itself first.
+std::vector<ListFile> CommitLists(const Target& first);
+
+// ---- What stands in a file's place ------------------------------------------------
+
+// What stands where a file of the set is named (a link not followed).
+enum class Stands { File, Nothing, Link, Folder, Fifo, Device, Socket };
+Stands StandingAt(const std::string& place);
+// What a link at `place` reaches at its end (File for a regular file,
+// Nothing for none: a dangling link).
+Stands StandingThrough(const std::string& place);
+FileError::Stands AsErrorStands(Stands s);
+
+// Where a line of a committed list stands:
+//   Todo     its temporary is there, its file as the commit found it;
+//   Done     its temporary is gone and its file holds what the temporary
+//            held (put in place);
+//   Gone     its temporary is gone (or is not a regular file), its file as
+//            the commit found it: it can no longer be put in place;
+//   Changed  its file, a regular file, changed after the commit (another
+//            save came between);
+//   Removed  its temporary is there and its file, there at the commit, is
+//            gone: no save removes a file of a set, so this is no later
+//            save, and the temporary is to be put in its place;
+//   Lost     its temporary and its file are both gone, the file there at
+//            the commit: what the list committed of it is gone;
+//   Foreign  what stands where it puts its file is nothing a save puts
+//            there: a symbolic link that the list did not write through,
+//            where its temporary is still to be put or which holds other
+//            bytes than the list's; a folder, a pipe, a device, a socket,
+//            or a link to one or to nothing.
+enum class Line { Todo, Done, Gone, Changed, Removed, Lost, Foreign };
+
+// ---- A list as it stands ------------------------------------------------------------
+
+struct ListState {
+    ListFile list;
+    std::vector<Committed> entries;   // the lines read (of a damaged list: those that could be)
+    std::vector<Line> lines;          // one for each entry, for a whole list
+    bool skip = false;                // none of the program's (a person's file), or gone meanwhile
+    bool foreign = false;             // another user's
+    unsigned owner = 0;
+    // Why it is damaged (FileError::Kind::Damaged, its cause): nothing for
+    // a whole list.
+    std::optional<FileError> damage;
+    // A damaged list: the files of the set (indexes) that changed at or
+    // after it was written (a rename into a file's place changes it), and
+    // those that did not.
+    std::vector<size_t> changed, unchanged;
+    std::vector<std::string> changedFiles;   // the changed ones by the place the set names them by
+    // A damaged list: for each file that did not change, the temporary that
+    // holds what its save meant to put there, where one can be told (the
+    // only temporary of that file beside it, older than the list, that no
+    // line of it contradicts): the save can then be finished with the
+    // user's answer.
+    std::vector<std::pair<std::string, std::string>> finishing;   // temporary, file
+    // The place of a file of the set where something stands that no save
+    // puts there, and what.
+    std::string foreignPlace;
+    Stands foreignStands = Stands::File;
+    // Another user's list that the folder's sticky bit would keep its owner
+    // from applying (he could not move his temporary over a file not his).
+    bool ownerCouldNot = false;
+    // This user cannot put a temporary of it in place (a file of another
+    // user in a folder with the sticky bit): the file and its owner.
+    std::optional<FileError> keptFromThisUser;
+    // This user may change the list's folder, and may move the list and
+    // its temporaries.
+    bool folderWritable = true;
+    bool mayMove = true;
+    // Every temporary it left (named by it, or, for a damaged list, any of
+    // the program's beside the files of the set), as they stand.
+    std::vector<std::string> temps;
+
+    bool Any(Line state) const;
+    const Committed* First(Line state) const;
+};
+
+// Reads the list `list` beside the set `targets` and looks at how it and
+// each file of the set stand.
+void Examine(const ListFile& list, const std::vector<Target>& targets, Records& records, ListState& state);
+
+// ---- The decision ----------------------------------------------------------------------
+
+// Who reads: one who may change the folder, or one who may only read it
+// (or reads where another program reads too, and must change nothing).
+enum class Reader { MayChange, ReadOnly };
+
+enum class Action {
+    Finish,          // its temporaries put in place (a removed file put back), the list removed
+    Undo,            // its temporaries left and the list removed: the files stand as they are
+    ReadAsItStands,  // nothing changed: the files are read as they stand
+    ReadCommitted,   // nothing changed: its temporaries are read in place of the files
+    Keep,            // nothing changed and nothing read: the list keeps the set (`why`)
+};
+
+// What the user is told of a list that was not kept.
+enum class Told {
+    Nothing,
+    Restored,     // a removed file put back (or read from its temporary)
+    Incomplete,   // a temporary gone before anything was done: undone, or left
+    Superseded,   // a later save came: undone
+    Refused,      // never applied (damaged, or its owner could not): the files as they stand
+};
+
+struct Decision {
+    Action action = Action::Finish;
+    Told told = Told::Nothing;
+    FileError why;   // Keep: why, with its remedy; Refused: why it is never applied
+};
+
+Decision Decide(const ListState& state, Reader reader);
+
+} // namespace zw::stopped_saves
