@@ -157,7 +157,8 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
     double roomNow = pageRoom + given;
     if (total > roomNow) {
         // While a cell needs more to print every session: the band's own
-        // space under the grid.
+        // space under the grid, then the rows whose cells need less than
+        // their height.
         if (totalNeed > roomNow) {
             const int f0 = rows.laid[0] ? 0 : 1;
             int gridBottom = rows.top[f0][rows.firstRow];
@@ -167,6 +168,12 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
                         gridBottom = std::max(gridBottom, rows.top[f][r] + rows.height[f][r]);
             const double underGrid = std::max(0.0, room.toBandBottom - (gridBottom - rows.top[f0][rows.firstRow]));
             roomNow += std::min(underGrid, totalNeed - roomNow);
+        }
+        if (totalNeed > roomNow && oneFrame) {
+            const int lacking = static_cast<int>(std::ceil(totalNeed - roomNow - 1e-9));
+            const int slack = GiveInProportion(spareOf(true), lacking, gives);
+            given += slack;
+            roomNow += slack;
         }
         // What every cell needs to leave no session out first, then the
         // rest of the asks in proportion. Where not every cell can have

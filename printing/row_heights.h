@@ -14,8 +14,10 @@
 //   height comes, in this order, from the page below the band; from the
 //   rows that no cell of the timetable takes, down to a line of the
 //   smallest readable size with its border; then, only while a cell still
-//   needs height, from the band's own space under the grid. Rows give way
-//   only with one time frame laid out.
+//   needs height, from the band's own space under the grid, and last from
+//   the rows whose cells need less than their height, down to what their
+//   own cells need to print every line at the layout's size (never below a
+//   free row's height). Rows give way only with one time frame laid out.
 //   Needs are served before the rest: where not every cell can have what
 //   it needs, the smallest needs are met whole first (of equal ones, the
 //   higher on the page), and the needs left share what remains in

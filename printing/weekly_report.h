@@ -10,10 +10,11 @@
 // is longer than the page holds at the layout's size. A cell prints every
 // session it holds, identical lines once: its rows grow as far as the page
 // allows, taking the height of the rows that no cell of the timetable uses
-// when the page has no more, and the page's height left under the grid
-// before any session is left out (printing/row_heights.h); then its lines
-// share it in smaller fonts, and past the readable size "+n" says how many
-// are left out (beside the one session a cell has room for). A sub-band below
+// when the page has no more, and, before any session is left out, the
+// page's height left under the grid and the height of the rows whose cells
+// need less than it (printing/row_heights.h); then its lines share it in
+// smaller fonts, and past the readable size "+n" says how many are left out
+// (beside the one session a cell has room for). A sub-band below
 // a timetable prints the note of the resource and the list of its
 // subjects.
 //
