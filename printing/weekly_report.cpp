@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <set>
 
 #include "model/lookup.h"
@@ -894,253 +893,58 @@ WeeklyReport::CellPlan WeeklyReport::PlanCell(int d, int r, int f, const DaySess
     return plan;
 }
 
+WeekRows WeeklyReport::Rows() const
+{
+    WeekRows rows;
+    std::copy(&rowTop_[0][0], &rowTop_[0][0] + TimeFrames * PeriodRowsPerFrame, &rows.top[0][0]);
+    std::copy(&rowHeight_[0][0], &rowHeight_[0][0] + TimeFrames * PeriodRowsPerFrame, &rows.height[0][0]);
+    rows.laid = laid_;
+    rows.firstRow = firstRow_;
+    rows.lastRow = lastRow_;
+    rows.step = step_;
+    return rows;
+}
+
+void WeeklyReport::SetRows(const WeekRows& rows)
+{
+    std::copy(&rows.top[0][0], &rows.top[0][0] + TimeFrames * PeriodRowsPerFrame, &rowTop_[0][0]);
+    std::copy(&rows.height[0][0], &rows.height[0][0] + TimeFrames * PeriodRowsPerFrame, &rowHeight_[0][0]);
+}
+
 void WeeklyReport::GrowRows()
 {
-    // A cell whose lines need more height than its rows give asks for the
-    // difference below its last row; rows ending at one height share the
-    // largest ask, and every row below moves down by what was given above it.
-    // Of its ask, the part without which the cell would leave sessions out
-    // (its lines closed up at the smallest readable size) comes first.
-    const int lineHeight = std::max(1, layout_.LineHeight);
-    std::map<int, int> asks, needs;
+    // The rows fitted to what this timetable's cells print; the band grows
+    // down the page by what the grid took of it.
+    std::vector<CellRows> cells;
     for (int f = 0; f < TimeFrames; ++f) {
         if (!laid_[f])
             continue;
         for (int d = 0; d < std::clamp(m_.Days, 1, MaxDays); ++d)
             for (int r = firstRow_; r <= lastRow_; r += step_) {
                 const CellPlan& plan = PlanAt(f, d, r);
-                if (!plan.box)
-                    continue;
-                const int top = rowTop_[f][r], bottom = rowTop_[f][plan.lastRow] + rowHeight_[f][plan.lastRow];
-                const int want = plan.Lines() * lineHeight + 4 - (bottom - top);
-                if (want <= 0)
-                    continue;
-                asks[bottom] = std::max(asks[bottom], want);
-                const double least = LeastInnerForSessions(static_cast<int>(plan.sessions.size()),
-                                                           static_cast<int>(plan.texts.size()), lineShape_);
-                const int need = std::min(want, static_cast<int>(std::ceil(least - 1e-9)) + 4 - (bottom - top));
-                if (need > 0)
-                    needs[bottom] = std::max(needs[bottom], need);
+                if (plan.box)
+                    cells.push_back({f, r, plan.lastRow, static_cast<int>(plan.sessions.size()),
+                                     static_cast<int>(plan.texts.size())});
             }
     }
-    int total = 0, totalNeed = 0;
-    for (const auto& a : asks)
-        total += a.second;
-    for (const auto& n : needs)
-        totalNeed += n.second;
-    if (total == 0)
-        return;
-    // As far as the page goes. Past it, the rows that no cell of this
-    // timetable takes give up their height, down to a line at the smallest
-    // readable size, to the crowded ones (with one time frame laid out).
-    // Where that is not enough for a cell to print every session, the rows
-    // also take the band's own space under the grid; past that the cells
-    // share their lines.
-    const double pageRoom = std::max(0.0, static_cast<double>(UsablePageHeight(layout_)) - bandHeight_);
-    std::map<int, int> gives;
-    int given = 0;
-    if (total > pageRoom && laid_[0] != laid_[1]) {
-        const int f = laid_[0] ? 0 : 1;
-        std::array<bool, PeriodRowsPerFrame> taken{};
-        for (int d = 0; d < std::clamp(m_.Days, 1, MaxDays); ++d)
-            for (int r = firstRow_; r <= lastRow_; r += step_) {
-                const CellPlan& plan = PlanAt(f, d, r);
-                for (int x = r; plan.box && x <= plan.lastRow && x < PeriodRowsPerFrame; x += step_)
-                    taken[static_cast<size_t>(x)] = true;
-            }
-        const int least =
-            std::max(leastRow_, static_cast<int>(std::ceil(lineHeight * FloorScale(lineShape_.largestFont))) + 4);
-        std::map<int, int> spare;
-        int spareTotal = 0;
-        for (int r = firstRow_; r <= lastRow_; r += step_)
-            if (!taken[static_cast<size_t>(r)] && rowHeight_[f][r] > least) {
-                spare[rowTop_[f][r] + rowHeight_[f][r]] += rowHeight_[f][r] - least;
-                spareTotal += rowHeight_[f][r] - least;
-            }
-        // Shared in proportion to what each row can give, the pixels the
-        // shares leave over one by one.
-        const int need = std::min(spareTotal, static_cast<int>(std::ceil(total - pageRoom)));
-        for (const auto& [at, pixels] : spare) {
-            gives[at] = static_cast<int>(static_cast<double>(pixels) * need / spareTotal);
-            given += gives[at];
-        }
-        for (auto it = spare.begin(); given < need && it != spare.end(); ++it)
-            if (gives[it->first] < it->second) {
-                ++gives[it->first];
-                ++given;
-            }
-    }
-    double room = pageRoom + given;
-    if (total > room) {
-        if (totalNeed > room) {
-            const int f0 = laid_[0] ? 0 : 1;
-            int gridBottom = rowTop_[f0][firstRow_];
-            for (int f = 0; f < TimeFrames; ++f)
-                for (int r = firstRow_; r <= lastRow_ && laid_[f]; r += step_)
-                    if (rowTop_[f][r] >= 0 && rowHeight_[f][r] >= 0)
-                        gridBottom = std::max(gridBottom, rowTop_[f][r] + rowHeight_[f][r]);
-            // Down to the band's bottom, as far as it is on the page, as
-            // the cell boxes stand in whole pixels.
-            const double bottom = std::floor(std::min<double>(bandHeight_, UsablePageHeight(layout_)));
-            const double underGrid =
-                std::max(0.0, bottom - (Trunc(gridTop_) + gridBottom - rowTop_[f0][firstRow_]));
-            room += std::min(underGrid, totalNeed - room);
-        }
-        // What every cell needs to leave no session out first, then the
-        // rest of the asks in proportion. Where not every cell can have
-        // what it needs, the smallest needs are met whole first (of equal
-        // ones, the higher on the page), so that as many cells as can
-        // leave nothing out; the needs left share what remains in
-        // proportion.
-        int granted = 0;
-        if (totalNeed >= room) {
-            std::vector<std::pair<int, int>> order;   // need, bottom
-            for (const auto& [at, need] : needs)
-                order.emplace_back(need, at);
-            std::sort(order.begin(), order.end());
-            int left = static_cast<int>(std::floor(room));
-            for (auto& [at, pixels] : asks)
-                pixels = 0;
-            size_t met = 0;
-            for (; met < order.size() && order[met].first <= left; ++met) {
-                asks[order[met].second] = order[met].first;
-                left -= order[met].first;
-            }
-            int unmet = 0;
-            for (size_t i = met; i < order.size(); ++i)
-                unmet += order[i].first;
-            for (size_t i = met; i < order.size() && unmet > 0; ++i)
-                asks[order[i].second] = static_cast<int>(static_cast<double>(order[i].first) * left / unmet);
-            for (const auto& a : asks)
-                granted += a.second;
-        } else {
-            for (auto& [at, pixels] : asks) {
-                const int need = needs.count(at) ? needs[at] : 0;
-                pixels = need + static_cast<int>((pixels - need) * (room - totalNeed) / (total - totalNeed));
-                granted += pixels;
-            }
-        }
-        total = granted;
-    }
-    auto below = [&](int y) {
-        int shift = 0;
-        for (const auto& [at, pixels] : asks) {
-            if (at > y)
-                break;
-            shift += pixels;
-        }
-        for (const auto& [at, pixels] : gives) {
-            if (at > y)
-                break;
-            shift -= pixels;
-        }
-        return shift;
-    };
-    for (int f = 0; f < TimeFrames; ++f)
-        for (int r = 0; r < PeriodRowsPerFrame; ++r) {
-            if (rowTop_[f][r] < 0 || rowHeight_[f][r] < 0)
-                continue;
-            const int top = rowTop_[f][r], bottom = top + rowHeight_[f][r];
-            rowTop_[f][r] = top + below(top);
-            rowHeight_[f][r] = bottom + below(bottom) - rowTop_[f][r];
-        }
-    // The band grows down the page; what the rows took past it was the
-    // band's own space under the grid.
-    bandHeight_ += std::clamp<double>(total - given, 0.0, pageRoom);
+    const int page = UsablePageHeight(layout_);
+    GridRoom room;
+    room.belowBand = std::max(0.0, page - bandHeight_);
+    room.toBandBottom = std::floor(std::min<double>(bandHeight_, page)) - Trunc(gridTop_);
+    WeekRows rows = Rows();
+    const int grown = GrowRowsForCells(rows, cells, lineShape_, leastRow_, room);
+    SetRows(rows);
+    bandHeight_ += std::clamp<double>(grown, 0.0, room.belowBand);
     if (hoursBackground_ >= 0)
-        labels_[static_cast<size_t>(hoursBackground_)].height += total - given;
+        labels_[static_cast<size_t>(hoursBackground_)].height += grown;
 }
 
 bool WeeklyReport::FitRowsToPage()
 {
-    // A grid taller than the page shares the page's height: every row, and
-    // the breaks between rows, shrink by one factor, so that the last
-    // period is on the page as the first is; the cells then fit their lines
-    // in smaller fonts as a crowded cell does. No row gets lower than the
-    // least row height: the factor is the largest with which the rows, so
-    // held, fit the page (with none at all, the rows stand at that height
-    // one below the other, past the page).
-    const int page = UsablePageHeight(layout_);
-    if (bandHeight_ <= page)
+    WeekRows rows = Rows();
+    if (!ShareThePageHeight(rows, leastRow_, UsablePageHeight(layout_), gridTop_, bandHeight_))
         return false;
-    const int f0 = laid_[0] ? 0 : 1;
-    const int top = rowTop_[f0][firstRow_];
-    int bottom = top;
-    for (int f = 0; f < TimeFrames; ++f)
-        for (int r = firstRow_; r <= lastRow_ && laid_[f]; r += step_)
-            if (rowTop_[f][r] >= 0 && rowHeight_[f][r] >= 0)
-                bottom = std::max(bottom, rowTop_[f][r] + rowHeight_[f][r]);
-    const double grid = bottom - top;
-    // What the band keeps below its last row.
-    const double below = std::max(0.0, bandHeight_ - gridTop_ - grid);
-    if (grid <= 0)
-        return false;
-    const double room = std::max(0.0, page - gridTop_ - below);
-
-    int laidTop[TimeFrames][PeriodRowsPerFrame], laidHeight[TimeFrames][PeriodRowsPerFrame];
-    std::copy(&rowTop_[0][0], &rowTop_[0][0] + TimeFrames * PeriodRowsPerFrame, &laidTop[0][0]);
-    std::copy(&rowHeight_[0][0], &rowHeight_[0][0] + TimeFrames * PeriodRowsPerFrame, &laidHeight[0][0]);
-    struct Row {
-        int f, r;
-    };
-    std::vector<Row> shown;
-    for (int f = 0; f < TimeFrames; ++f)
-        for (int r = firstRow_; r <= lastRow_ && laid_[f]; r += step_)
-            if (laidTop[f][r] >= 0 && laidHeight[f][r] >= 0)
-                shown.push_back({f, r});
-    std::stable_sort(shown.begin(), shown.end(),
-                     [&](const Row& a, const Row& b) { return laidTop[a.f][a.r] < laidTop[b.f][b.r]; });
-    // The rows at factor `k`; the bottom of the lowest shown row.
-    auto lay = [&](double k) {
-        auto scaled = [&](int y) { return top + static_cast<int>(std::floor((y - top) * k + 1e-9)); };
-        // A row lower than the least height pushes what lies below its
-        // bottom down by what it lacks.
-        std::vector<std::pair<int, int>> pushes;
-        auto pushed = [&](int y) {
-            int add = 0;
-            for (const auto& [at, by] : pushes)
-                if (at <= y)
-                    add += by;
-            return y + add;
-        };
-        bool done[TimeFrames][PeriodRowsPerFrame] = {};
-        int lowest = top;
-        for (const Row& row : shown) {
-            const int t = laidTop[row.f][row.r], b = t + laidHeight[row.f][row.r];
-            const int st = pushed(scaled(t));
-            int sb = pushed(scaled(b));
-            if (sb - st < leastRow_) {
-                pushes.emplace_back(scaled(b), leastRow_ - (sb - st));
-                sb = st + leastRow_;
-            }
-            rowTop_[row.f][row.r] = st;
-            rowHeight_[row.f][row.r] = sb - st;
-            done[row.f][row.r] = true;
-            lowest = std::max(lowest, sb);
-        }
-        for (int f = 0; f < TimeFrames; ++f)
-            for (int r = 0; r < PeriodRowsPerFrame; ++r) {
-                if (done[f][r] || laidTop[f][r] < 0 || laidHeight[f][r] < 0)
-                    continue;
-                const int t = laidTop[f][r], b = t + laidHeight[f][r];
-                rowTop_[f][r] = pushed(scaled(t));
-                rowHeight_[f][r] = std::max(1, pushed(scaled(b)) - rowTop_[f][r]);
-            }
-        return lowest;
-    };
-    double k = room / grid;
-    if (lay(k) - top > room) {
-        double fitting = 0, over = k;
-        for (int i = 0; i < 40; ++i) {
-            const double mid = (fitting + over) / 2;
-            (lay(mid) - top <= room ? fitting : over) = mid;
-        }
-        k = fitting;
-    }
-    const int fitted = lay(k);
-    bandHeight_ = Trunc(gridTop_ + (fitted - top) + below);
-    if (fitted - top <= room)
-        bandHeight_ = std::min<double>(page, bandHeight_);
+    SetRows(rows);
     return true;
 }
 

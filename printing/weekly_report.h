@@ -10,10 +10,11 @@
 // is longer than the page holds at the layout's size. A cell prints every
 // session it holds, identical lines once: its rows grow as far as the page
 // allows, taking the height of the rows that no cell of the timetable uses
-// when the page has no more, and the page's height left under the grid
-// before any session is left out; then its lines share it in smaller fonts,
-// and past the readable size "+n" says how many are left out (beside the
-// one session a cell has room for). A sub-band below
+// when the page has no more, and, before any session is left out, the
+// page's height left under the grid and the height of the rows whose cells
+// need less than it (printing/row_heights.h); then its lines share it in
+// smaller fonts, and past the readable size "+n" says how many are left out
+// (beside the one session a cell has room for). A sub-band below
 // a timetable prints the note of the resource and the list of its
 // subjects.
 //
@@ -35,6 +36,7 @@
 #include "printing/cell_text.h"
 #include "printing/print_selection.h"
 #include "printing/report_rows.h"
+#include "printing/row_heights.h"
 #include "printing/text_fit.h"
 
 namespace zw {
@@ -238,8 +240,12 @@ private:
     bool FrameLaid(int f) const { return laid_[f]; }
     const ResourceTable& Table() const;
     CellPlan PlanCell(int d, int r, int f, const DaySessionTable& dt);
+    // The rows fitted to the current timetable's cells, and to the page
+    // (row_heights.h).
     void GrowRows();
     bool FitRowsToPage();
+    WeekRows Rows() const;
+    void SetRows(const WeekRows& rows);
     void PlaceGrid();
     void PlaceLine(int f, int d, int r, int l, double top, double pitch, const CellLineFit& fit);
     int LineBox(int f, int d, int r, int l);

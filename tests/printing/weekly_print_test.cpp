@@ -602,6 +602,120 @@ TEST_P(WeeklyPrintExample, NoTwoBoxesAndNoTwoWordsOverOneAnother)
 INSTANTIATE_TEST_SUITE_P(CellLayouts, WeeklyPrintExample, ::testing::Combine(::testing::Range(0, 5), ::testing::Bool()),
                          NumberAndSettingsName("Layout"));
 
+// The mark "+n" that ends a printed text (a line of its own, or after a
+// session's or a text's line): the sessions it counts; 0 for none.
+int MarkedSessions(const std::string& text)
+{
+    size_t digits = text.size();
+    while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9')
+        --digits;
+    if (digits == text.size() || digits == 0 || text[digits - 1] != '+' || (digits >= 2 && text[digits - 2] != ' '))
+        return 0;
+    return std::stoi(text.substr(digits));
+}
+
+// The example school in two text rows a session ("Modelo 4"), with and
+// without its settings file, upright and on its side, measured with the
+// report's fonts and with fixed ones. Some of its groups have seven
+// sessions at once in a period, more than its row holds, while the rows of
+// one session a cell stand twice as high as their lines: those rows give
+// their height (down to their lines at the layout's size) before a session
+// is left out. Every session of the groups' and teachers' timetables prints;
+// where a page cannot hold them all, its rows keep under their lines no
+// more height than one more session would need, and the grid reaches the
+// page's bottom.
+struct WeeklyPrintExampleCrowded : ::testing::TestWithParam<bool> {};
+
+TEST_P(WeeklyPrintExampleCrowded, RowsWhoseCellsNeedLessGiveItBeforeASessionIsLeftOut)
+{
+    testing::QtApp();
+    dbf::testing::TempDir dir;
+    std::unique_ptr<Program> program = OpenExampleSchool(dir, GetParam());
+    ASSERT_FALSE(HasFailure());
+    Model& m = program->model;
+    QtTextMeasure fonts;
+    test::FixedMeasure fixed;
+    int timetables = 0, hiding = 0;
+    for (TextMeasure* measure : {static_cast<TextMeasure*>(&fonts), static_cast<TextMeasure*>(&fixed)})
+        for (const int kind : {ViewTeacher, ViewGroup})
+            for (const int orientation : {0, 1}) {
+                SCOPED_TRACE(::testing::Message() << (measure == &fonts ? "the report's fonts" : "fixed fonts")
+                                                  << ", kind " << kind << (orientation ? ", on its side" : ", upright"));
+                CellLayout layout = *LayoutAt(program->settings.CellLayouts, kind, 3);
+                layout.Orientation = orientation;
+                PrintState state;
+                WeeklyReportSetup setup;
+                setup.kind = kind;
+                WeeklyReport w(m, layout, state, setup, *measure);
+                w.BuildTimetableGrid();
+                const CellLineShape shape = CellLineShapeOf(layout, *measure);
+                const double oneMore = LeastInnerForSessions(1, 0, shape);
+                const int least = LeastGivingRow(shape, w.LeastRowHeight());
+                const int page = UsablePageHeight(layout);
+                const int periods = m.Periods;
+                const ResourceKind resources = kind == ViewTeacher ? ResourceKind::Teacher : ResourceKind::Group;
+                w.BeginRun();
+                for (const ReportRow& row : ReportRowsFromModel(m, resources)) {
+                    TimetableBreak brk;
+                    if (!w.DetailBeforePrint(row, brk))
+                        continue;
+                    ++timetables;
+                    // Per row, the lines its cells print; rows under a
+                    // box of several rows are left out of the count.
+                    int hidden = 0;
+                    double lowest = 0;
+                    std::vector<int> lines(static_cast<size_t>(periods * 2), 0);
+                    std::vector<bool> tall(static_cast<size_t>(periods * 2), false);
+                    for (int d = 0; d < m.Days; ++d)
+                        for (int r = 0; r < periods * 2; ++r) {
+                            const int box = w.CellBox(0, d, r);
+                            if (box < 0 || !w.Shapes()[static_cast<size_t>(box)].on)
+                                continue;
+                            const ReportShape& cellBox = w.Shapes()[static_cast<size_t>(box)];
+                            lowest = std::max(lowest, cellBox.top + cellBox.height);
+                            int drawn = 0;
+                            for (int l = 0; w.CellLabel(0, d, r, l, 10) >= 0; ++l) {
+                                bool on = false;
+                                for (int e = 0; e <= 10; ++e) {
+                                    const int i = w.CellLabel(0, d, r, l, e);
+                                    if (i < 0 || !w.Labels()[static_cast<size_t>(i)].on ||
+                                        w.Labels()[static_cast<size_t>(i)].text.empty())
+                                        continue;
+                                    on = true;
+                                    hidden += MarkedSessions(w.Labels()[static_cast<size_t>(i)].text);
+                                }
+                                drawn += on;
+                            }
+                            lines[static_cast<size_t>(r)] = std::max(lines[static_cast<size_t>(r)], drawn);
+                            const int bottom = w.RowTop(0, r) + static_cast<int>(cellBox.height) + 1;
+                            if (bottom > w.RowTop(0, r) + w.RowHeight(0, r))
+                                for (int x = r; x < periods * 2 && w.RowTop(0, x) < bottom; ++x)
+                                    tall[static_cast<size_t>(x)] = true;
+                        }
+                    if (hidden == 0)
+                        continue;
+                    ++hiding;
+                    int kept = 0;
+                    for (int r = 0; r < periods * 2; ++r) {
+                        if (tall[static_cast<size_t>(r)] || w.RowHeight(0, r) < 0)
+                            continue;
+                        const int needs = std::max(least, lines[static_cast<size_t>(r)] * layout.LineHeight + 4);
+                        kept += std::max(0, w.RowHeight(0, r) - needs);
+                    }
+                    EXPECT_LT(kept, oneMore) << row.ABREV << ": " << hidden << " sessions left out";
+                    EXPECT_GE(lowest, std::min<double>(w.BandHeight(), page) - 1) << row.ABREV;
+                }
+            }
+    EXPECT_GT(timetables, 40);
+    // Most timetables print every session.
+    EXPECT_LT(hiding * 20, timetables);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExampleSchool, WeeklyPrintExampleCrowded, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "WithSettings" : "WithoutSettings";
+                         });
+
 // Two crowded teachers' week of five days of six periods, written as a
 // data file at `path`, each lesson's subject "Hora" and its period. ANA
 // teaches a hundred groups at once on Monday's first period and on

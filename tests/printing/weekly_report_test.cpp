@@ -903,6 +903,54 @@ TEST(WeeklyReportCells, ACrowdedCellTakesThePagesFreeHeightBeforeItLeavesASessio
             }
 }
 
+// A group's Monday holds at every period a connection of two sessions (REL
+// in room R1, VAL in R2), in a layout of one line of 24 pixels a session
+// whose subject and room stand one above the other in boxes that end at the
+// same right edge. The page ends where the band does, and no row is free or
+// holds less than its height: what the band keeps under its grid holds what
+// some of the cells need to print both sessions, not all. Of those equal
+// needs the higher cells are served first and print both sessions; each
+// cell below them has room for one session, and prints it with "+1" after
+// its subject, the upper of its two lines.
+TEST(WeeklyReportCells, OnAPageWithoutRoomTheHigherCellsAreServedFirstAndTheMarkFollowsTheUpperLine)
+{
+    WeeklyFixture f;
+    const int32_t group = f.s.Group("1A", "A");
+    for (int p = 0; p < f.s.m.Periods; ++p) {
+        std::vector<test::SchoolBuilder::Member> ring;
+        for (const std::string subject : {"REL", "VAL"})
+            ring.push_back({f.s.b.Assignment(subject.c_str(), group, f.s.b.Teacher((subject + std::to_string(p)).c_str()),
+                                             f.s.b.Room(subject == "REL" ? "R1" : "R2"))});
+        ASSERT_EQ(PlaceRing(f.s.m, f.s.b.Ring(ring), p * 2), 1);
+    }
+    CellLayout& layout = f.s.Layout(ViewGroup, {"As4", "Au4"});
+    layout.LineCount = 1;
+    layout.LineHeight = 24;
+    layout.CellRects[0] = {4, 2, 88, 12};
+    layout.CellRects[1] = {4, 13, 88, 23};
+    WeeklyReport w = f.Make(2, layout);
+    w.BuildTimetableGrid();
+    layout.PaperHeight =
+        static_cast<float>((w.BandHeight() + 1) * 25.4 / 96 + layout.MarginTop + layout.MarginBottom);
+    w.BeginRun();
+    TimetableBreak brk;
+    ASSERT_TRUE(w.DetailBeforePrint(ReportRowsFromModel(f.s.m, ResourceKind::Group)[static_cast<size_t>(group)], brk));
+    const std::vector<std::string> both = {"REL", "R1", "VAL", "R2"}, marked = {"REL +1", "R1"};
+    int lastWhole = -1, firstMarked = f.s.m.Periods;
+    for (int p = 0; p < f.s.m.Periods; ++p) {
+        const std::vector<std::string> lines = CellLines(w, 0, p * 2);
+        if (lines == both) {
+            lastWhole = p;
+        } else {
+            EXPECT_EQ(lines, marked) << "period " << p;
+            firstMarked = std::min(firstMarked, p);
+        }
+    }
+    EXPECT_GE(lastWhole, 0);
+    EXPECT_LT(firstMarked, f.s.m.Periods);
+    EXPECT_LT(lastWhole, firstMarked);
+}
+
 // A page without room to grow, and no row free to give way: the lines
 // share the cell in smaller fonts, down to the readable size; past it, "+n"
 // takes the last line's place.
@@ -1083,6 +1131,46 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
         }
     }
     EXPECT_EQ(HiddenLinesMark(12), "+12");
+}
+
+// The mark of the sessions a cell leaves out is printed once: on a line of
+// its own, after the last line of the cell's text, or beside the one
+// session the cell has room for, never in two of these places; a cell that
+// leaves nothing out has none. Every count of sessions and lines of text
+// up to five and three in heights from nothing to five lines, and a cell
+// whose mark follows its text's only line below a session's line.
+TEST(WeeklyReportCells, TheMarkOfTheSessionsLeftOutIsPrintedOnce)
+{
+    CellLineShape shape;
+    shape.lineHeight = 24;
+    shape.largestFont = 10;
+    shape.elementsTop = 0;
+    shape.elementsBottom = 24;
+    shape.floorTextHeight = 9;
+    shape.textLineHeight = 9;
+    auto marks = [](const CellLineFit& fit) {
+        int n = MarkLine(fit).empty() ? 0 : 1;
+        for (int l = 0; l < fit.sessions; ++l)
+            n += SessionLineEnding(fit, l).empty() ? 0 : 1;
+        for (int t = 0; t < fit.texts; ++t)
+            n += TextLineEnding(fit, t).find('+') == std::string::npos ? 0 : 1;
+        return n;
+    };
+    for (int sessions = 0; sessions <= 5; ++sessions)
+        for (int texts = 0; texts <= 3; ++texts)
+            for (int tenths = 0; tenths <= 1200; tenths += 3) {
+                const CellLineFit fit = FitCellLines(sessions, texts, tenths / 10.0, shape);
+                ASSERT_EQ(marks(fit), fit.hidden > 0 ? 1 : 0)
+                    << sessions << " sessions and " << texts << " lines of text in " << tenths / 10.0;
+            }
+    CellLineFit beside;
+    beside.sessions = 1;
+    beside.texts = 1;
+    beside.hidden = 2;
+    beside.markOwnLine = false;
+    EXPECT_EQ(SessionLineEnding(beside, 0), "");
+    EXPECT_EQ(TextLineEnding(beside, 0), " +2");
+    EXPECT_EQ(marks(beside), 1);
 }
 
 } // namespace
