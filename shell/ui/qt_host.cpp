@@ -11,12 +11,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "platform/qt/window_fit.h"
 
 namespace zw {
 
@@ -62,6 +65,25 @@ protected:
         QMessageBox::showEvent(event);   // sized to its whole text
         FitOnScreen();
     }
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        // The box sizes itself again to its text whenever its layout, font
+        // or style changes (its layout does as soon as the text has moved
+        // into the scroll area), with the text on one line, as if it were
+        // not scrolled: it keeps the size it was fitted to.
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+            KeepFitted();
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
 
 private:
     // A text taller than the screen (the names of files deep in folders)
@@ -70,6 +92,8 @@ private:
     // screen.
     void FitOnScreen()
     {
+        if (area_)
+            return KeepFitted();
         const QScreen* screen = this->screen();
         if (!screen)
             return;
@@ -87,17 +111,41 @@ private:
         int row = 0, column = 0, rows = 1, columns = 1;
         grid->getItemPosition(index, &row, &column, &rows, &columns);
         grid->removeWidget(label);
-        auto* area = new QScrollArea(this);
-        area->setObjectName(QStringLiteral("TextoMensaje"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setWidgetResizable(true);
-        label->setWordWrap(true);
-        area->setWidget(label);
-        grid->addWidget(area, row, column, rows, columns);
-        setFixedSize(std::min(width() + area->verticalScrollBar()->sizeHint().width(), room.width()), most);
+        area_ = new QScrollArea(this);
+        area_->setObjectName(QStringLiteral("TextoMensaje"));
+        area_->setFrameShape(QFrame::NoFrame);
+        area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area_->setWidgetResizable(true);
+        area_->setWidget(label);
+        grid->addWidget(area_, row, column, rows, columns);
+        fitted_ = QSize(std::min(width() + area_->verticalScrollBar()->sizeHint().width(), room.width()), most);
+        KeepFitted();
     }
 
+    // The text wrapped to the scroll area's width (anywhere in a name too
+    // long for a line) and the box at the size it was fitted to.
+    void KeepFitted()
+    {
+        if (!area_ || fitting_)
+            return;
+        fitting_ = true;
+        if (auto* label = qobject_cast<QLabel*>(area_->widget())) {
+            label->setWordWrap(true);
+            auto* text = label->findChild<QTextDocument*>();
+            if (QTextOption option = text ? text->defaultTextOption() : QTextOption();
+                text && option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                text->setDefaultTextOption(option);
+            }
+        }
+        if (size() != fitted_ || minimumSize() != fitted_ || maximumSize() != fitted_)
+            setFixedSize(fitted_);
+        fitting_ = false;
+    }
+
+    QPointer<QScrollArea> area_;
+    QSize fitted_;
+    bool fitting_ = false;
     const AnswerTexts& answers_;
 };
 
@@ -197,6 +245,10 @@ int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view capt
         break;
     }
     box.NameAnswers();
+    // Within the screen with the frame the window manager gives it, where
+    // the window manager would place it partly past an edge (centred on a
+    // window near the screen's top).
+    KeepWithinScreen(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {
