@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,9 +16,14 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
+#include <QThread>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/qt/window_fit.h"
@@ -206,6 +213,82 @@ protected:
 // timer of no interval) keeps it busy.
 constexpr int kPaintTurns = 50;
 
+// How long a paint waits for the X server's answer that everything it
+// sent before has been taken: the answer of a server that is alive comes
+// at once; this only ends a wait on a server that no longer answers.
+constexpr int kServerAnswerMs = 10000;
+
+// On an X server: a mark put behind everything the server has sent the
+// program so far (a property of a window of the program's own, changed on
+// the program's connection, whose notice the server sends behind it all).
+// Once the program has taken the mark, it has taken all that came before:
+// what the server holds for it, what it had read but not yet taken, and
+// the user's input an earlier turn of the event loop kept out
+// (QEventLoop::ExcludeUserInputEvents), which the window system hands on
+// only as it takes something new from the server.
+class ServerMark : public QAbstractNativeEventFilter {
+public:
+    ServerMark()
+    {
+        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        connection_ = x11 ? x11->connection() : nullptr;
+        if (!connection_)
+            return;
+        static QWindow* own = [] {
+            auto* w = new QWindow;
+            w->create();
+            return w;
+        }();
+        static const xcb_atom_t atom = [c = connection_] {
+            const char name[] = "_ZENTAWIN_MARCA";
+            xcb_intern_atom_reply_t* reply =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+            const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            return a;
+        }();
+        if (atom == XCB_ATOM_NONE || !own->handle()) {
+            connection_ = nullptr;
+            return;
+        }
+        window_ = static_cast<xcb_window_t>(own->winId());
+        atom_ = atom;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        const uint32_t value = 0;
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom_, XCB_ATOM_INTEGER, 32, 1, &value);
+        xcb_flush(connection_);
+    }
+    ~ServerMark() override
+    {
+        if (connection_)
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    ServerMark(const ServerMark&) = delete;
+    ServerMark& operator=(const ServerMark&) = delete;
+
+    // Taken, or there is no X server to wait for.
+    bool Taken() const { return !connection_ || taken_; }
+
+private:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
+        if (notice->window == window_ && notice->atom == atom_)
+            taken_ = true;
+        return false;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_ = 0;
+    xcb_atom_t atom_ = 0;
+    bool taken_ = false;
+};
+
 // How often an action kept for after a wait looks whether the wait is over.
 constexpr int kAfterWaitMs = 50;
 
@@ -315,13 +398,23 @@ void PaintDroppingInput()
     // (QEventLoop::ExcludeUserInputEvents), the window system would keep it
     // and hand it on at the next turn that lets it in, after the wait.
     // Until nothing is pending: what the window system reads in one turn
-    // (a click from its connection) is delivered in the next. Woken first:
-    // input an earlier turn kept out (QEventLoop::ExcludeUserInputEvents)
-    // is looked at again only when the window system is told to look.
+    // (a click from its connection) is delivered in the next. And on an X
+    // server, until the mark put behind what the server has sent so far is
+    // taken: input an earlier turn kept out (QEventLoop::ExcludeUserInputEvents)
+    // is handed on only as something new comes from the server, and what the
+    // server has sent may not have been read yet.
     DropInput drop;
     app->installEventFilter(&drop);
     dispatcher->wakeUp();
-    for (int turn = 0; turn < kPaintTurns && dispatcher->processEvents(QEventLoop::ExcludeSocketNotifiers); ++turn) {
+    const ServerMark mark;
+    const QDeadlineTimer answer(kServerAnswerMs);
+    for (int turn = 0; turn < kPaintTurns;) {
+        if (dispatcher->processEvents(QEventLoop::ExcludeSocketNotifiers))
+            ++turn;
+        else if (mark.Taken() || answer.hasExpired())
+            break;
+        else
+            QThread::yieldCurrentThread();
     }
     app->removeEventFilter(&drop);
 }
