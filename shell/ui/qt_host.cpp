@@ -226,67 +226,82 @@ constexpr int kServerAnswerMs = 10000;
 // the user's input an earlier turn of the event loop kept out
 // (QEventLoop::ExcludeUserInputEvents), which the window system hands on
 // only as it takes something new from the server.
-class ServerMark : public QAbstractNativeEventFilter {
+class ServerMark {
 public:
     ServerMark()
     {
-        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        connection_ = x11 ? x11->connection() : nullptr;
-        if (!connection_)
+        Marks* marks = Marks::Get();
+        if (!marks)
             return;
-        static QWindow* own = [] {
-            auto* w = new QWindow;
-            w->create();
-            return w;
-        }();
-        static const xcb_atom_t atom = [c = connection_] {
-            const char name[] = "_ZENTAWIN_MARCA";
-            xcb_intern_atom_reply_t* reply =
-                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-            const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-            std::free(reply);
-            return a;
-        }();
-        if (atom == XCB_ATOM_NONE || !own->handle()) {
-            connection_ = nullptr;
-            return;
-        }
-        window_ = static_cast<xcb_window_t>(own->winId());
-        atom_ = atom;
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        const uint32_t value = 0;
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom_, XCB_ATOM_INTEGER, 32, 1, &value);
-        xcb_flush(connection_);
-    }
-    ~ServerMark() override
-    {
-        if (connection_)
-            QCoreApplication::instance()->removeNativeEventFilter(this);
+        number_ = marks->Send();
     }
     ServerMark(const ServerMark&) = delete;
     ServerMark& operator=(const ServerMark&) = delete;
 
     // Taken, or there is no X server to wait for.
-    bool Taken() const { return !connection_ || taken_; }
+    bool Taken() const { return number_ == 0 || Marks::Get()->Taken(number_); }
 
 private:
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto* e = static_cast<const xcb_generic_event_t*>(message);
-        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
-        if (notice->window == window_ && notice->atom == atom_)
-            taken_ = true;
-        return false;
-    }
+    // The marks of the program's connection: each sent is numbered, and
+    // their notices come back in the order they were sent (a mark whose
+    // paint ended before it came back is counted when it does).
+    class Marks : private QAbstractNativeEventFilter {
+    public:
+        // Null where the program is on no X server.
+        static Marks* Get()
+        {
+            static Marks* marks = [] () -> Marks* {
+                auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+                xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+                if (!c)
+                    return nullptr;
+                const char name[] = "_ZENTAWIN_MARCA";
+                xcb_intern_atom_reply_t* reply =
+                    xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+                const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+                std::free(reply);
+                auto* own = new QWindow;   // never shown: its properties serve the marks
+                own->create();
+                if (atom == XCB_ATOM_NONE || !own->handle())
+                    return nullptr;
+                return new Marks(c, static_cast<xcb_window_t>(own->winId()), atom);
+            }();
+            return marks;
+        }
+        uint64_t Send()
+        {
+            const uint32_t value = 0;
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom_, XCB_ATOM_INTEGER, 32, 1, &value);
+            xcb_flush(connection_);
+            return ++sent_;
+        }
+        bool Taken(uint64_t number) const { return seen_ >= number; }
 
-    xcb_connection_t* connection_ = nullptr;
-    xcb_window_t window_ = 0;
-    xcb_atom_t atom_ = 0;
-    bool taken_ = false;
+    private:
+        Marks(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) : connection_(c), window_(window), atom_(atom)
+        {
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        }
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            if (type != "xcb_generic_event_t")
+                return false;
+            const auto* e = static_cast<const xcb_generic_event_t*>(message);
+            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
+            if (notice->window == window_ && notice->atom == atom_ && seen_ < sent_)
+                ++seen_;
+            return false;
+        }
+
+        xcb_connection_t* connection_;
+        xcb_window_t window_;
+        xcb_atom_t atom_;
+        uint64_t sent_ = 0, seen_ = 0;
+    };
+
+    uint64_t number_ = 0;
 };
 
 // How often an action kept for after a wait looks whether the wait is over.
@@ -408,13 +423,15 @@ void PaintDroppingInput()
     dispatcher->wakeUp();
     const ServerMark mark;
     const QDeadlineTimer answer(kServerAnswerMs);
-    for (int turn = 0; turn < kPaintTurns;) {
-        if (dispatcher->processEvents(QEventLoop::ExcludeSocketNotifiers))
-            ++turn;
-        else if (mark.Taken() || answer.hasExpired())
+    for (int turn = 0;;) {
+        const bool handled = dispatcher->processEvents(QEventLoop::ExcludeSocketNotifiers);
+        if (!mark.Taken() && !answer.hasExpired()) {
+            if (!handled)
+                QThread::yieldCurrentThread();
+            continue;
+        }
+        if (!handled || ++turn >= kPaintTurns)
             break;
-        else
-            QThread::yieldCurrentThread();
     }
     app->removeEventFilter(&drop);
 }

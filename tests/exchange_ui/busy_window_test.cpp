@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -19,8 +18,8 @@
 namespace zw {
 namespace {
 
-// While a window is busy its work takes no input: a click the user makes
-// then waits in the window system's queue. Once the work is done and the
+// While a window is busy its work takes nothing from the window system: a
+// click the user makes then waits in the program's queue. Once the work is done and the
 // window given back, that click is dropped, never acted on; a click made
 // after it is. The click falls on the window's OK button, disabled while
 // the whole window is busy, or on the Cancel button that a window busy with
@@ -63,15 +62,11 @@ TEST(BusyWindow, AClickMadeWhileTheWindowWasBusyIsNotActedOnOnceItIsGivenBack)
             EXPECT_TRUE(busy);
             EXPECT_FALSE(ok->isEnabled());
             EXPECT_EQ(cancel->isEnabled(), kind == Busy::AllButCancel);
-            // The work goes on, doing what the window system asks but
-            // taking no input, until the window system has handed on the
-            // click.
+            // The work goes on, taking nothing from the window system,
+            // while the user clicks: the click waits in the program's queue
+            // once the server has sent it.
             input.Click(kind == Busy::WholeWindow ? *ok : *cancel);
-            const int mark = input.Mark(window);
-            const QDeadlineTimer limit(zw::testing::kWindowWait);
-            while (!input.Seen(mark) && !limit.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-            ASSERT_TRUE(input.Seen(mark));
+            input.Sync();
         }
         EXPECT_FALSE(busy);
         EXPECT_TRUE(ok->isEnabled());

@@ -130,6 +130,14 @@ public:
         xcb_flush(connection_);
     }
 
+    // Returns once the server has done everything sent so far: what was
+    // sent to the program is in its queue, ahead of whatever the program
+    // asks of the server from now on.
+    void Sync()
+    {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
     // A mark behind everything sent so far: its number, which Seen() tells
     // once the program has handled it.
     int Mark(QWidget& top)
