@@ -17,6 +17,7 @@ packages=(
   python3-pyftpdlib python3-aiosmtpd python3-openssl openssl   # the loopback FTP (with AUTH TLS), SMTP and HTTPS servers of the network tests
   xvfb openbox x11-utils   # the window tests' own X server, window manager and xprop (scripts/xserver_run.sh)
   libxcb1-dev         # the window tests send clicks and keys through the X server
+  libxcb-xtest0-dev   # ... and turn the wheel with its XTEST extension
   poppler-utils       # pdftotext and pdfinfo: the tests read the PDFs the reports write
   acl                 # setfacl and getfacl: the department exchange test of a shared folder
 )

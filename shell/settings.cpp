@@ -533,11 +533,13 @@ namespace {
 // program kept the data set for the whole wait, or the interrupted save
 // cannot be finished now (it would be finished over the write later).
 // `notes` gets what the settle met that is to be told (TellFileSetNotes).
+// The wait lasts at most `wait`.
 bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSetLock& lock, FileError& error,
-                          Host& host, std::vector<FileSetNote>& notes)
+                          Host& host, std::vector<FileSetNote>& notes,
+                          std::chrono::milliseconds wait = kFileSetLockWait)
 {
     const std::string dataFile = ResolvePathForWriting(app.CurrentDataFile);
-    if (LockDataSet(host, dataFile, DataSetLock::Mode::Write, kFileSetLockWait, lock) == DataSetLock::State::Busy) {
+    if (LockDataSet(host, dataFile, DataSetLock::Mode::Write, wait, lock) == DataSetLock::State::Busy) {
         error = BusyError(lock);
         return false;
     }
@@ -559,9 +561,11 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSe
 }
 
 // Writes `image` as the file of `mode`; shows nothing. `path`: the file
-// tried ("" when there is none to write).
+// tried ("" when there is none to write). A wait for the data set's lock
+// lasts at most `wait`.
 bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::string& path, FileError& error,
-                        Host& host, std::vector<FileSetNote>& notes)
+                        Host& host, std::vector<FileSetNote>& notes,
+                        std::chrono::milliseconds wait = kFileSetLockWait)
 {
     path.clear();
     error = {FileError::Kind::Missing, ENOENT};
@@ -577,7 +581,7 @@ bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::
     if (mode == ProgramSettings)
         return AtomicWriteFile(path, image, 0600, error);
     DataSetLock lock;
-    return LockForSettingsWrite(app, path, lock, error, host, notes) && AtomicWriteFile(path, image, error);
+    return LockForSettingsWrite(app, path, lock, error, host, notes, wait) && AtomicWriteFile(path, image, error);
 }
 
 void ShowSettingsWriteFailed(Host& host, const std::string& path, int mode, const FileError& error)
@@ -610,6 +614,8 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
     bool ok = false;
     NewerSave agreed;
     std::vector<FileSetNote> notes;
+    // As long as a save of the data set waits for another program's.
+    const std::chrono::milliseconds wait = m.dataFile->LockWait();
     for (;;) {
         NewerSave newer;
         {
@@ -617,7 +623,7 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
             // of the data set is finished: no other program's save comes
             // between (the write takes the lock again within this one).
             DataSetLock lock;
-            if (!path.empty() && !LockForSettingsWrite(app, path, lock, error, host, notes)) {
+            if (!path.empty() && !LockForSettingsWrite(app, path, lock, error, host, notes, wait)) {
                 tried = path;
             } else if (!(newer = NewerSaveOf(m, dataFile, SeenFiles::SettingsOnly, agreed))) {
                 std::string image = SettingsImage(m, s, app, DataSettings);
@@ -639,7 +645,7 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
                     image.replace(kWeekAt, weekSize, kept, 0, weekSize);
                     image.replace(kPeriodsAt, periodsSize, kept, weekSize, periodsSize);
                 }
-                ok = WriteSettingsImage(image, app, DataSettings, tried, error, host, notes);
+                ok = WriteSettingsImage(image, app, DataSettings, tried, error, host, notes, wait);
                 if (ok)
                     NoteDataSetFilesWritten(m, dataFile, std::nullopt, image);
             }

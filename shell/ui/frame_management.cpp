@@ -342,6 +342,18 @@ void TMainForm::UpdatePrintCommand()
 
 void TMainForm::FocusChanged(QWidget* old, QWidget* now)
 {
+    // A move of the focus while a wait for another program's lock paints
+    // the windows (a dialog closed just before a write of the settings, the
+    // window system giving the focus back) is followed once the wait is
+    // over: entering a frame checks the data, reads the tables and may
+    // rebuild the sessions, work that never runs inside a wait (and would
+    // put its own line on the status line over the wait's).
+    if (InLockWait()) {
+        RunOutsideLockWait(this, [this, old = QPointer<QWidget>(old), now = QPointer<QWidget>(now)] {
+            FocusChanged(old, now);
+        });
+        return;
+    }
     // The focus event of `now` came before this move is told: its reason
     // says whether the user put the focus there or a window gave it back.
     focusGivenBack_ = now && now == lastFocused_ &&

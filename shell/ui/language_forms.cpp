@@ -250,6 +250,9 @@ void TFormCambioIdioma2::BSalirClick()
         host.SetBusy(false);
         return;   // the edits stay on show; the close box gives them up
     }
+    // The dialog goes first: it covers the main window, on whose status
+    // line a wait for another program's lock on the data set shows.
+    hide();
     SaveSettings(p.model, p.settings, p.app, ProgramSettings, host);
     if (p.model.DataLoaded)
         SaveSettingsKeepingTheDataSet(p.model, p.settings, p.app, host);

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -11,12 +13,20 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
+#include <QThread>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/qt/window_fit.h"
 
 namespace zw {
 
@@ -62,6 +72,25 @@ protected:
         QMessageBox::showEvent(event);   // sized to its whole text
         FitOnScreen();
     }
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        // The box sizes itself again to its text whenever its layout, font
+        // or style changes (its layout does as soon as the text has moved
+        // into the scroll area), with the text on one line, as if it were
+        // not scrolled: it keeps the size it was fitted to.
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+            KeepFitted();
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
 
 private:
     // A text taller than the screen (the names of files deep in folders)
@@ -70,6 +99,8 @@ private:
     // screen.
     void FitOnScreen()
     {
+        if (area_)
+            return KeepFitted();
         const QScreen* screen = this->screen();
         if (!screen)
             return;
@@ -87,17 +118,41 @@ private:
         int row = 0, column = 0, rows = 1, columns = 1;
         grid->getItemPosition(index, &row, &column, &rows, &columns);
         grid->removeWidget(label);
-        auto* area = new QScrollArea(this);
-        area->setObjectName(QStringLiteral("TextoMensaje"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setWidgetResizable(true);
-        label->setWordWrap(true);
-        area->setWidget(label);
-        grid->addWidget(area, row, column, rows, columns);
-        setFixedSize(std::min(width() + area->verticalScrollBar()->sizeHint().width(), room.width()), most);
+        area_ = new QScrollArea(this);
+        area_->setObjectName(QStringLiteral("TextoMensaje"));
+        area_->setFrameShape(QFrame::NoFrame);
+        area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area_->setWidgetResizable(true);
+        area_->setWidget(label);
+        grid->addWidget(area_, row, column, rows, columns);
+        fitted_ = QSize(std::min(width() + area_->verticalScrollBar()->sizeHint().width(), room.width()), most);
+        KeepFitted();
     }
 
+    // The text wrapped to the scroll area's width (anywhere in a name too
+    // long for a line) and the box at the size it was fitted to.
+    void KeepFitted()
+    {
+        if (!area_ || fitting_)
+            return;
+        fitting_ = true;
+        if (auto* label = qobject_cast<QLabel*>(area_->widget())) {
+            label->setWordWrap(true);
+            auto* text = label->findChild<QTextDocument*>();
+            if (QTextOption option = text ? text->defaultTextOption() : QTextOption();
+                text && option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                text->setDefaultTextOption(option);
+            }
+        }
+        if (size() != fitted_ || minimumSize() != fitted_ || maximumSize() != fitted_)
+            setFixedSize(fitted_);
+        fitting_ = false;
+    }
+
+    QPointer<QScrollArea> area_;
+    QSize fitted_;
+    bool fitting_ = false;
     const AnswerTexts& answers_;
 };
 
@@ -158,6 +213,97 @@ protected:
 // timer of no interval) keeps it busy.
 constexpr int kPaintTurns = 50;
 
+// How long a paint waits for the X server's answer that everything it
+// sent before has been taken: the answer of a server that is alive comes
+// at once; this only ends a wait on a server that no longer answers.
+constexpr int kServerAnswerMs = 10000;
+
+// On an X server: a mark put behind everything the server has sent the
+// program so far (a property of a window of the program's own, changed on
+// the program's connection, whose notice the server sends behind it all).
+// Once the program has taken the mark, it has taken all that came before:
+// what the server holds for it, what it had read but not yet taken, and
+// the user's input an earlier turn of the event loop kept out
+// (QEventLoop::ExcludeUserInputEvents), which the window system hands on
+// only as it takes something new from the server.
+class ServerMark {
+public:
+    ServerMark()
+    {
+        Marks* marks = Marks::Get();
+        if (!marks)
+            return;
+        number_ = marks->Send();
+    }
+    ServerMark(const ServerMark&) = delete;
+    ServerMark& operator=(const ServerMark&) = delete;
+
+    // Taken, or there is no X server to wait for.
+    bool Taken() const { return number_ == 0 || Marks::Get()->Taken(number_); }
+
+private:
+    // The marks of the program's connection: each sent is numbered, and
+    // their notices come back in the order they were sent (a mark whose
+    // paint ended before it came back is counted when it does).
+    class Marks : private QAbstractNativeEventFilter {
+    public:
+        // Null where the program is on no X server.
+        static Marks* Get()
+        {
+            static Marks* marks = [] () -> Marks* {
+                auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+                xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+                if (!c)
+                    return nullptr;
+                const char name[] = "_ZENTAWIN_MARCA";
+                xcb_intern_atom_reply_t* reply =
+                    xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+                const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+                std::free(reply);
+                auto* own = new QWindow;   // never shown: its properties serve the marks
+                own->create();
+                if (atom == XCB_ATOM_NONE || !own->handle())
+                    return nullptr;
+                return new Marks(c, static_cast<xcb_window_t>(own->winId()), atom);
+            }();
+            return marks;
+        }
+        uint64_t Send()
+        {
+            const uint32_t value = 0;
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom_, XCB_ATOM_INTEGER, 32, 1, &value);
+            xcb_flush(connection_);
+            return ++sent_;
+        }
+        bool Taken(uint64_t number) const { return seen_ >= number; }
+
+    private:
+        Marks(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) : connection_(c), window_(window), atom_(atom)
+        {
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        }
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            if (type != "xcb_generic_event_t")
+                return false;
+            const auto* e = static_cast<const xcb_generic_event_t*>(message);
+            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
+            if (notice->window == window_ && notice->atom == atom_ && seen_ < sent_)
+                ++seen_;
+            return false;
+        }
+
+        xcb_connection_t* connection_;
+        xcb_window_t window_;
+        xcb_atom_t atom_;
+        uint64_t sent_ = 0, seen_ = 0;
+    };
+
+    uint64_t number_ = 0;
+};
+
 // How often an action kept for after a wait looks whether the wait is over.
 constexpr int kAfterWaitMs = 50;
 
@@ -197,6 +343,10 @@ int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view capt
         break;
     }
     box.NameAnswers();
+    // Within the screen with the frame the window manager gives it, where
+    // the window manager would place it partly past an edge (centred on a
+    // window near the screen's top).
+    KeepWithinScreen(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {
@@ -263,13 +413,25 @@ void PaintDroppingInput()
     // (QEventLoop::ExcludeUserInputEvents), the window system would keep it
     // and hand it on at the next turn that lets it in, after the wait.
     // Until nothing is pending: what the window system reads in one turn
-    // (a click from its connection) is delivered in the next. Woken first:
-    // input an earlier turn kept out (QEventLoop::ExcludeUserInputEvents)
-    // is looked at again only when the window system is told to look.
+    // (a click from its connection) is delivered in the next. And on an X
+    // server, until the mark put behind what the server has sent so far is
+    // taken: input an earlier turn kept out (QEventLoop::ExcludeUserInputEvents)
+    // is handed on only as something new comes from the server, and what the
+    // server has sent may not have been read yet.
     DropInput drop;
     app->installEventFilter(&drop);
     dispatcher->wakeUp();
-    for (int turn = 0; turn < kPaintTurns && dispatcher->processEvents(QEventLoop::ExcludeSocketNotifiers); ++turn) {
+    const ServerMark mark;
+    const QDeadlineTimer answer(kServerAnswerMs);
+    for (int turn = 0;;) {
+        const bool handled = dispatcher->processEvents(QEventLoop::ExcludeSocketNotifiers);
+        if (!mark.Taken() && !answer.hasExpired()) {
+            if (!handled)
+                QThread::yieldCurrentThread();
+            continue;
+        }
+        if (!handled || ++turn >= kPaintTurns)
+            break;
     }
     app->removeEventFilter(&drop);
 }

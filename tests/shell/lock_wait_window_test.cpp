@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QWindow>
 
 #include <chrono>
@@ -68,6 +69,16 @@ protected:
 
 private:
     QColor colour_;
+};
+
+// A place that opens its editor on a double click, as a grid's cell does.
+class EditorPlace : public QWidget {
+public:
+    using QWidget::QWidget;
+    int opened = 0;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override { ++opened; }
 };
 
 // Runs `react` when `watched` gets an event of `type` (before it is handled).
@@ -130,11 +141,13 @@ struct LockWaitWindow : test::WindowFixture {
 // meanwhile is not made inside the wait but at the idle handler's first
 // tick after it; a close asked of the window meanwhile (as its title bar's
 // button asks) closes nothing and asks nothing; an action queued for later
-// runs after the wait. On a desktop, a click on a command's button and the
-// keys of another button and of a shortcut, made during the wait as a user
-// makes them (through the window system), are dropped: none of the three
-// commands runs, during the wait or after it, while the same keys and a
-// click made after the wait are acted on.
+// runs after the wait. On a desktop, what a user does during the wait
+// through the window system is dropped: a click on a command's button, the
+// release of the space bar held down on another button as the wait began
+// (a button acts on the release), the key of a shortcut, a turn of the
+// wheel over a number box and a double click on a place that opens an
+// editor. None of them acts, during the wait or after it, while the same
+// click, keys, wheel and double click made after the wait are acted on.
 TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
 {
     ASSERT_TRUE(zw::testing::ShowActive(*main));
@@ -148,7 +161,8 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
     const std::string backup = dir.File("RESPALDO.DAT");
 
     // The commands a user may give meanwhile: a button clicked ("Abrir"),
-    // a button that has the focus pressed with the space bar, a shortcut;
+    // a button that has the focus pressed with the space bar, a shortcut, a
+    // number changed with the wheel, an editor opened with a double click;
     // and a button clicked once the wait is over.
     int clicked = 0, keyed = 0, shortcut = 0, clickedAfter = 0;
     const auto button = [&](const char* text, QPoint at, int& count) {
@@ -166,10 +180,28 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
     later->setFocusPolicy(Qt::NoFocus);
     auto* key = new QShortcut(QKeySequence(Qt::Key_F12), main.get());
     QObject::connect(key, &QShortcut::activated, [&] { ++shortcut; });
+    auto* number = new QSpinBox(main.get());
+    number->setRange(0, 100);
+    number->setValue(50);
+    number->setGeometry(QRect(QPoint(560, 200), QSize(100, 30)));
+    number->setFocusPolicy(Qt::NoFocus);   // the wheel alone changes it
+    number->show();
+    auto* editor = new EditorPlace(main.get());
+    editor->setGeometry(QRect(QPoint(560, 260), QSize(120, 60)));
+    editor->show();
     ASSERT_TRUE(zw::testing::ShowActive(*main));
     keyTarget->setFocus();
     ASSERT_TRUE(keyTarget->hasFocus());
     zw::testing::ServerInput input;
+    const bool desktop = input.Ready("the clicks, keys and wheel made during a wait");
+    // The space bar held down on the focused button as the wait begins:
+    // the button is down, and acts when the key is let go.
+    if (desktop) {
+        input.KeyDown(*main, zw::testing::ServerInput::kSpace);
+        const int pressed = input.Mark(*main);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return input.Seen(pressed); }, zw::testing::kWindowWait));
+        ASSERT_TRUE(keyTarget->isDown());
+    }
 
     zw::testing::LockHeldElsewhere saving(school);
     ASSERT_TRUE(saving.Held());
@@ -200,7 +232,7 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
     // program lets go once the window system has handed on everything sent
     // before the mark (what the wait does with it is done by then).
     probe->onPaintInWait = [&] {
-        if (!input.Ready()) {
+        if (!desktop) {
             release();
             return;
         }
@@ -208,8 +240,10 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
             return;
         sent = true;
         input.Click(*open);
-        input.Key(*main, zw::testing::ServerInput::kSpace);
+        input.KeyUp(*main, zw::testing::ServerInput::kSpace);
         input.Key(*main, zw::testing::ServerInput::kF12);
+        input.Wheel(*number, true);
+        input.DoubleClick(*editor, editor->rect().center());
         input.Mark(*main);
     };
     input.onMark = [&] {
@@ -227,6 +261,8 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
     EXPECT_TRUE(main->isVisible()) << "a close asked during the wait closed the window";
     EXPECT_TRUE(boxes.texts.empty()) << ::testing::PrintToString(boxes.texts);
     EXPECT_EQ(std::make_tuple(clicked, keyed, shortcut), std::make_tuple(0, 0, 0)) << "a command ran inside the wait";
+    EXPECT_EQ(number->value(), 50) << "the wheel changed the number inside the wait";
+    EXPECT_EQ(editor->opened, 0) << "a double click opened the editor inside the wait";
 
     // After the wait: the queued action, and the copy at the next tick.
     EXPECT_TRUE(QTest::qWaitFor([&] { return queuedRan; }, zw::testing::kWindowWait));
@@ -234,18 +270,25 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
     main->AppIdle();   // unless its timer has made it already
     EXPECT_TRUE(fs::exists(backup));
 
-    if (input.Ready()) {
+    if (desktop) {
         // A click made now is acted on, after whatever the window system
         // still held from before it: nothing of the wait's.
         input.Click(*later);
         ASSERT_TRUE(QTest::qWaitFor([&] { return clickedAfter > 0; }, zw::testing::kWindowWait));
         EXPECT_EQ(std::make_tuple(clicked, keyed, shortcut), std::make_tuple(0, 0, 0))
             << "the click or the keys made during the wait were acted on after it";
-        // So are the same keys.
+        EXPECT_EQ(number->value(), 50);
+        EXPECT_EQ(editor->opened, 0);
+        // So are the same keys, wheel and double click.
         input.Key(*main, zw::testing::ServerInput::kSpace);
         input.Key(*main, zw::testing::ServerInput::kF12);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return keyed > 0 && shortcut > 0; }, zw::testing::kWindowWait));
+        input.Wheel(*number, true);
+        input.DoubleClick(*editor, editor->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyed > 0 && shortcut > 0 && number->value() != 50 && editor->opened > 0; },
+                                    zw::testing::kWindowWait));
         EXPECT_EQ(std::make_tuple(clicked, keyed, shortcut, clickedAfter), std::make_tuple(0, 1, 1, 1));
+        EXPECT_GT(number->value(), 50);
+        EXPECT_EQ(editor->opened, 1);
     }
 }
 
@@ -264,7 +307,7 @@ QColor ScreenColour(QPoint point)
 // the picture of the window that went.
 TEST_F(LockWaitWindow, AWindowThatGoesAwayDuringAWaitLeavesNoPictureBehind)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!zw::testing::OnDesktop("the picture a window leaves on the screen"))
         GTEST_SKIP() << "only a window system's screen keeps a picture behind";
     const QColor green(0, 160, 0), red(200, 0, 0);
     auto* probe = new Probe(main.get(), green);

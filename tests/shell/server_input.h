@@ -5,10 +5,14 @@
 // events behind whatever is already there, and is acted on whenever the
 // program next takes input from that queue, not when it is sent. A mark
 // sent after them tells when the program has taken everything before it
-// from the queue. Only where the program runs on an X server (Ready()).
+// from the queue. A turn of the wheel is made by the server's own pointer
+// (its XTEST extension): the program reads the wheel through XInput 2,
+// which an event sent to a window never reaches. Only where the program
+// runs on an X server (Ready()).
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -26,8 +30,9 @@ namespace zw::testing {
 
 class ServerInput : private QAbstractNativeEventFilter {
 public:
-    // X's symbols of the keys the tests press.
-    static constexpr uint32_t kSpace = 0x0020, kF12 = 0xffc9;
+    // X's symbols of the keys the tests press, and the state of Alt held.
+    static constexpr uint32_t kSpace = 0x0020, kF12 = 0xffc9, kReturn = 0xff0d, kA = 0x0061, kI = 0x0069;
+    static constexpr uint16_t kAlt = XCB_MOD_MASK_1;
 
     ServerInput()
     {
@@ -70,41 +75,67 @@ public:
     ServerInput& operator=(const ServerInput&) = delete;
 
     bool Ready() const { return connection_ != nullptr; }
-
-    // A press and a release of the left button at the middle of `w`.
-    void Click(QWidget& w)
+    // Ready(); where it is not, under CI (CI=true), where the window tests
+    // always run on an X server, the test that wanted to send `what` fails
+    // rather than pass without having sent it.
+    bool Ready(const char* what) const
     {
-        QWidget* top = w.window();
-        const QPoint local = w.mapTo(top, w.rect().center());
-        const QPoint global = w.mapToGlobal(w.rect().center());
+        if (Ready())
+            return true;
+        const char* ci = std::getenv("CI");
+        if (ci && std::strcmp(ci, "true") == 0)
+            ADD_FAILURE() << "no connection to the X server to send " << what << " through";
+        return false;
+    }
+
+    // A press and a release of the left button at the middle of `w`, or at
+    // `at` in it.
+    void Click(QWidget& w) { Click(w, w.rect().center()); }
+    void Click(QWidget& w, QPoint at) { Clicks(w, at, 1); }
+    // Two clicks at `at` in `w`, at one time: a double click.
+    void DoubleClick(QWidget& w, QPoint at) { Clicks(w, at, 2); }
+
+    // A press and a release of the key of `keysym`, with the modifiers of
+    // `state` (kAlt) held, to the window that has the keyboard's focus
+    // (`top`, the active one). KeyDown and KeyUp send one each: a key held.
+    void Key(QWidget& top, uint32_t keysym, uint16_t state = 0)
+    {
         const xcb_timestamp_t time = ServerTime();
-        SendButton(*top, XCB_BUTTON_PRESS, local, global, time, 0);
-        SendButton(*top, XCB_BUTTON_RELEASE, local, global, time, XCB_BUTTON_MASK_1);
+        SendKey(top, XCB_KEY_PRESS, keysym, state, time);
+        SendKey(top, XCB_KEY_RELEASE, keysym, state, time);
+        xcb_flush(connection_);
+    }
+    void KeyDown(QWidget& top, uint32_t keysym)
+    {
+        SendKey(top, XCB_KEY_PRESS, keysym, 0, ServerTime());
+        xcb_flush(connection_);
+    }
+    void KeyUp(QWidget& top, uint32_t keysym)
+    {
+        SendKey(top, XCB_KEY_RELEASE, keysym, 0, ServerTime());
         xcb_flush(connection_);
     }
 
-    // A press and a release of the key of `keysym`, with no modifier, to
-    // the window that has the keyboard's focus (`top`, the active one).
-    void Key(QWidget& top, uint32_t keysym)
+    // One notch of the wheel, away from the user (`up`) or towards, with
+    // the server's pointer moved to the middle of `w` first, as a user's
+    // hand would: the server makes the events of a real mouse's.
+    void Wheel(QWidget& w, bool up)
     {
-        const xcb_keycode_t code = Keycode(keysym);
-        if (code == 0) {
-            ADD_FAILURE() << "no key of the server's keyboard gives the symbol " << keysym;
-            return;
-        }
-        const xcb_timestamp_t time = ServerTime();
-        for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
-            xcb_key_press_event_t e;
-            std::memset(&e, 0, sizeof e);
-            e.response_type = type;
-            e.detail = code;
-            e.time = time;
-            e.root = root_;
-            e.event = Window(top);
-            e.same_screen = 1;
-            Send(e.event, &e);
-        }
+        const QPoint global = w.mapToGlobal(w.rect().center());
+        const uint8_t button = up ? 4 : 5;
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                            static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()), 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(connection_);
+    }
+
+    // Returns once the server has done everything sent so far: what was
+    // sent to the program is in its queue, ahead of whatever the program
+    // asks of the server from now on.
+    void Sync()
+    {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
     // A mark behind everything sent so far: its number, which Seen() tells
@@ -151,6 +182,38 @@ private:
                 break;
         }
         return time;
+    }
+
+    void Clicks(QWidget& w, QPoint at, int count)
+    {
+        QWidget* top = w.window();
+        const QPoint local = w.mapTo(top, at);
+        const QPoint global = w.mapToGlobal(at);
+        const xcb_timestamp_t time = ServerTime();
+        for (int i = 0; i < count; ++i) {
+            SendButton(*top, XCB_BUTTON_PRESS, local, global, time, 0);
+            SendButton(*top, XCB_BUTTON_RELEASE, local, global, time, XCB_BUTTON_MASK_1);
+        }
+        xcb_flush(connection_);
+    }
+
+    void SendKey(QWidget& top, uint8_t type, uint32_t keysym, uint16_t state, xcb_timestamp_t time)
+    {
+        const xcb_keycode_t code = Keycode(keysym);
+        if (code == 0) {
+            ADD_FAILURE() << "no key of the server's keyboard gives the symbol " << keysym;
+            return;
+        }
+        xcb_key_press_event_t e;
+        std::memset(&e, 0, sizeof e);
+        e.response_type = type;
+        e.detail = code;
+        e.time = time;
+        e.root = root_;
+        e.event = Window(top);
+        e.state = state;
+        e.same_screen = 1;
+        Send(e.event, &e);
     }
 
     xcb_keycode_t Keycode(uint32_t keysym)

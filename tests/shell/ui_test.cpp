@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@
 #include "shell/ui/qt_host.h"
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
+#include "window_waits.h"
 
 using namespace zw;
 namespace fs = std::filesystem;
@@ -365,50 +368,105 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
     }
 }
 
-// A message that names files deep in folders, taller than the screen (a
-// path near the deepest the system allows, named four times): the box fits
-// the screen with its buttons, and holds the whole text, scrolled within
-// it. A message that fits is shown as it is.
-TEST(MessageBoxes, AMessageTallerThanTheScreenIsShownWholeWithinIt)
+// A refusal that names files deep in folders (a folder of 3,800
+// characters, named four times), taller than the screen, shown over the
+// main window as the program shows it: on the desktop, the box with the
+// window manager's frame and title bar lies within the screen's free area,
+// its button on the screen, and the whole text can be read in it, each
+// line its whole width, scrolled within a reading area of the screen's
+// size; after whatever the box did once shown (its layout done again).
+// Messages that fit, at 193 and 986 characters, are shown as they are.
+TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
 {
     zw::testing::QtApp();
-    std::string path;
-    while (path.size() < 3800)
-        path += "/Centro-Pe\xF1" "alara-horarios";
-    const std::string tall = "Imposible abrir archivo.\n" + path + "/A.DAT, " + path + "/A.CFG, " + path
-                             + "/A.DAT.lista~, " + path + "/A.CFG.tmp~ no se leen.";
-    for (const std::string& text : {tall, std::string("Archivo incompatible.\n/centro/A.DAT no se lee.")}) {
+    const auto folder = [](size_t length) {
+        std::string path;
+        while (path.size() < length)
+            path += "/Centro-Pe\xF1" "alara-horarios";
+        return path;
+    };
+    const auto refusal = [](const std::string& path) {
+        return "Imposible abrir archivo.\n" + path + "/A.DAT, " + path + "/A.CFG, " + path + "/A.DAT.lista~, "
+               + path + "/A.CFG.tmp~ no se leen.";
+    };
+    QWidget owner;
+    zw::testing::FitOnScreen(owner, {900, 600});
+    ASSERT_TRUE(zw::testing::ShowActive(owner));
+    const bool desktop = zw::testing::OnDesktop("the frame the window manager gives a message box");
+    Language none;
+    QtHost host(none, &owner);
+    struct Case {
+        size_t folder;
+        std::optional<bool> scrolled;   // either, where the screen's height decides
+    };
+    for (const Case c : {Case{3800, true}, Case{193, false}, Case{986, std::nullopt}}) {
+        const std::string text = refusal(folder(c.folder));
         SCOPED_TRACE(text.size());
         QString shown, label;
-        bool scrolled = false, wholeInside = false;
+        bool scrolled = false;
+        QRect area, frame, button, view, inner;
+        int needed = 0, inside = 0;
+        qreal widest = 0;
         QTimer::singleShot(0, [&] {
             QMessageBox* box = nullptr;
             ASSERT_TRUE(QTest::qWaitFor([&] {
                 box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 return box && box->isVisible();
-            }, 10000));
-            QApplication::processEvents();
-            shown = box->text();
-            const QRect screen = box->screen()->availableGeometry();
-            const auto* text = box->findChild<QLabel*>("qt_msgbox_label");
-            ASSERT_NE(text, nullptr);
-            label = text->text();
-            scrolled = box->findChild<QScrollArea*>() != nullptr;
+            }, zw::testing::kWindowWait));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box, zw::testing::kWindowWait));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box, zw::testing::kWindowWait));
+            // The window manager's frame around it, and what the box does
+            // once shown.
+            if (desktop) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return box->frameGeometry().height() > box->height(); },
+                                            zw::testing::kWindowWait));
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            area = box->screen()->availableGeometry();
             QAbstractButton* ok = box->button(QMessageBox::Ok);
+            auto* text = box->findChild<QLabel*>("qt_msgbox_label");
             ASSERT_NE(ok, nullptr);
-            // The box within the screen, its button within the box, and the
-            // text given all the height its width needs.
-            wholeInside = box->height() <= screen.height() && box->width() <= screen.width()
-                          && box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size()))
-                          && text->height() >= text->heightForWidth(text->width());
+            ASSERT_NE(text, nullptr);
+            // Where the window manager has put it, once it has.
+            (void)QTest::qWaitFor([&] { return area.contains(box->frameGeometry()); }, zw::testing::kWindowWait);
+            frame = box->frameGeometry();
+            button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            shown = box->text();
+            label = text->text();
+            const auto* scroll = box->findChild<QScrollArea*>();
+            scrolled = scroll != nullptr;
+            // What shows the text: the scroll area's view, else the label.
+            const QWidget* shows = scroll ? scroll->viewport() : static_cast<const QWidget*>(text);
+            view = QRect(shows->mapToGlobal(QPoint(0, 0)), shows->size());
+            inner = QRect(text->mapToGlobal(QPoint(0, 0)), text->size());
+            needed = text->heightForWidth(text->width());
+            // A name longer than a line broken where it must be, not cut
+            // at the label's edge.
+            if (const auto* lines = text->findChild<QTextDocument*>())
+                widest = lines->idealWidth();
+            inside = text->contentsRect().width();
             ok->click();
         });
-        EXPECT_EQ(ShowMessageBox(nullptr, text, "Atenci\xF3n", MessageButtons::Ok, MessageIcon::Error), IDOK);
+        EXPECT_EQ(host.ShowMessage(text, "Atenci\xF3n", MessageButtons::Ok, MessageIcon::Error), IDOK);
         const QString whole = QString::fromStdString(Cp1252ToUtf8(text));
         EXPECT_EQ(shown, whole);
         EXPECT_EQ(label, whole);
-        EXPECT_TRUE(wholeInside);
-        EXPECT_EQ(scrolled, text == tall);
+        if (c.scrolled) {
+            EXPECT_EQ(scrolled, *c.scrolled);
+        }
+        EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << " on " << area.width() << "x" << area.height();
+        EXPECT_TRUE(area.contains(button) && frame.contains(button));
+        // Every line its whole width, every line there to scroll to.
+        EXPECT_GE(inner.height(), needed);
+        EXPECT_LE(inner.width(), view.width());
+        EXPECT_LE(widest, inside);
+        EXPECT_TRUE(frame.contains(view));
+        if (scrolled) {
+            EXPECT_GE(view.height(), area.height() / 2) << view.width() << "x" << view.height();
+            EXPECT_GE(view.width(), area.width() / 4) << view.width() << "x" << view.height();
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 // handled. Each wait ends as soon as it happens; its limit only catches a
 // hang, far above what a busy machine takes.
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,7 +17,26 @@
 #include <QtGui/qtestsupport_gui.h>
 #include <QtWidgets/qtestsupport_widgets.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace zw::testing {
+
+// Whether the windows are on the X server with its window manager, as on a
+// user's desktop (the test command's; offscreen otherwise). Under CI
+// (CI=true) the window tests always are: there a test that drives what only
+// a desktop shows fails where it is not, naming `what`, rather than pass
+// without having tried it.
+inline bool OnDesktop(const char* what)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return true;
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0)
+        ADD_FAILURE() << what << " needs the X server of the test command, and the windows are on \""
+                      << QGuiApplication::platformName().toStdString() << "\"";
+    return false;
+}
 
 // How long a test waits for the window system, in milliseconds.
 constexpr int kWindowWait = 60000;

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -39,6 +40,7 @@
 #include "shell/message_boxes.h"
 #include "shell/pdf_text.h"
 #include "shell/qt_app.h"
+#include "shell/server_input.h"
 #include "shell/window_waits.h"
 #include "solution/cell_texts.h"
 #include "solution/ui/timetable_view.h"
@@ -272,6 +274,7 @@ void PrintTo(PrintRoad r, std::ostream* out) { *out << NameOf(r); }
 // neither), opens a floating solution frame ("Nuevo marco de Soluciones")
 // and works in it, then gives the print command on the main window, which
 // making it active gives its focus back to the frame worked in before.
+// Every click and key goes through the X server, as a user's own.
 struct FloatingFramePrintTest : test::MainWindowTest,
                                 ::testing::WithParamInterface<std::tuple<WorkedBefore, PrintRoad>> {
     void SetUp() override
@@ -301,6 +304,12 @@ struct FloatingFramePrintTest : test::MainWindowTest,
         ASSERT_NE(entry, nullptr);
         ASSERT_NE(button, nullptr);
         group = Cp1252ToUtf8(TextOf(program->model.Groups[0].ABREV));
+        input = std::make_unique<zw::testing::ServerInput>();
+        ASSERT_TRUE(input->Ready("the clicks and keys of the print command"));
+        // The frames laid out in the window before the first click.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return data->isVisible() && docked->isVisible(); }, zw::testing::kWindowWait));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
     void TearDown() override
     {
@@ -335,15 +344,13 @@ struct FloatingFramePrintTest : test::MainWindowTest,
     void ClickData()
     {
         DataGridView* names = data->DBGridNomAsg;
-        QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
-                          names->visualRect(names->model()->index(0, 0)).center());
+        input->Click(*names->viewport(), names->visualRect(names->model()->index(0, 0)).center());
     }
     // A click on the headings' corner of a frame's timetable of `kind`
     // (1 teacher, 2 group): the grid takes the focus, no cell is chosen.
-    static void ClickTimetable(TMarcoSoluc& frame, int kind)
+    void ClickTimetable(TMarcoSoluc& frame, int kind)
     {
-        QTest::mouseClick(frame.DrawGrids[static_cast<size_t>(kind - 1)]->viewport(), Qt::LeftButton, {},
-                          QPoint(3, 3));
+        input->Click(*frame.DrawGrids[static_cast<size_t>(kind - 1)]->viewport(), QPoint(3, 3));
     }
 
     // The main window made active, as a click on its title bar, its tool
@@ -373,25 +380,29 @@ struct FloatingFramePrintTest : test::MainWindowTest,
             QCoreApplication::processEvents();
             return shown;
         };
+        using zw::testing::ServerInput;
         switch (road) {
         case PrintRoad::ToolBar:
-            QTest::mouseClick(button, Qt::LeftButton);
+            input->Click(*button);
             break;
         case PrintRoad::Menu: {
             QMenuBar* bar = main->CurrentMenu();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+            input->Click(*bar, bar->actionGeometry(file->menuAction()).center());
             ASSERT_TRUE(fileShown());
-            QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(entry).center());
+            input->Click(*file, file->actionGeometry(entry).center());
             break;
         }
         case PrintRoad::Keyboard:
             // Alt+A opens "Archivo"; I chooses "Imprimir" among the entries
-            // of that letter ("Salir" has it too), Return gives it.
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+            // of that letter ("Salir" has it too), Return gives it. The keys
+            // go to the active window, the menu takes them from it.
+            input->Key(*main, ServerInput::kA, ServerInput::kAlt);
             ASSERT_TRUE(fileShown());
-            QTest::keyClick(file, Qt::Key_I);
+            input->Key(*main, ServerInput::kI);
+            const int chosen = input->Mark(*main);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return input->Seen(chosen); }, kWindowWait));
             ASSERT_EQ(file->activeAction(), entry) << "\"Imprimir\" is not chosen: it is greyed";
-            QTest::keyClick(file, Qt::Key_Return);
+            input->Key(*main, ServerInput::kReturn);
             break;
         }
     }
@@ -434,7 +445,14 @@ struct FloatingFramePrintTest : test::MainWindowTest,
         });
         answer->start();
         Give(road);
+        // Until the command has shown its windows and they are gone (the
+        // click or key is acted on as the window system hands it on).
+        const int given = input->Mark(*main);
+        const bool done = QTest::qWaitFor(
+            [&] { return input->Seen(given) && !out.windows.empty() && !QApplication::activeModalWidget(); },
+            zw::testing::kWindowWait);
         delete answer;
+        EXPECT_TRUE(done) << "the command showed no window";
         // A menu left open (its entry greyed) is closed.
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
@@ -464,9 +482,11 @@ struct FloatingFramePrintTest : test::MainWindowTest,
         ASSERT_TRUE(floating->isWindow());
         ASSERT_TRUE(zw::testing::ShowActive(*floating));
         QTabBar* tabs = floating->PageControl->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {},
-                          tabs->tabRect(floating->PageControl->indexOf(floating->TabGrupo)).center());
-        ASSERT_EQ(floating->PageControl->currentWidget(), floating->TabGrupo);
+        input->Click(*tabs, tabs->tabRect(floating->PageControl->indexOf(floating->TabGrupo)).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return floating->PageControl->currentWidget() == floating->TabGrupo; },
+                                    zw::testing::kWindowWait));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         ClickTimetable(*floating, 2);
         ASSERT_TRUE(BecomesWorkingFrame(floating)) << WorkedName();
         ASSERT_TRUE(floating->isAncestorOf(QApplication::focusWidget()));
@@ -480,6 +500,7 @@ struct FloatingFramePrintTest : test::MainWindowTest,
     QAction* entry = nullptr;
     QAbstractButton* button = nullptr;
     std::string group;
+    std::unique_ptr<zw::testing::ServerInput> input;
 };
 
 TEST_P(FloatingFramePrintTest, TheMainWindowPrintsTheFrameWorkedInLast)
