@@ -544,9 +544,9 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSe
         return false;
     }
     // Refused as the settle says, its cause and remedy as they are: a list
-    // kept beside the school is named with what unblocks it.
-    // A damaged list the files are read beside keeps this write off too:
-    // the settings file alone would then seem to hold part of its save.
+    // kept beside the school is named with what unblocks it. A damaged list
+    // the files are read beside keeps this write off too: the settings file
+    // alone would then seem to hold part of its save.
     if (dataFile.empty())
         return true;
     FileError settle;
