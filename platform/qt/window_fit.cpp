@@ -1,5 +1,7 @@
 #include "platform/qt/window_fit.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QEvent>
@@ -7,8 +9,11 @@
 #include <QScreen>
 #include <QTreeView>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+
+#include <xcb/xcb.h>
 
 namespace zw {
 
@@ -41,15 +46,25 @@ QRect PlacedWithin(QRect frame, const QRect& area)
     return frame;
 }
 
+QRect FramedGeometry(const QWidget& window)
+{
+    // The window system's own window knows the frame as soon as the window
+    // manager tells it.
+    const QWindow* handle = window.windowHandle();
+    if (window.isVisible() && window.isWindow() && handle && handle->handle())
+        return window.geometry().marginsAdded(handle->frameMargins());
+    return window.frameGeometry();
+}
+
 QSize FrameExtent(const QWidget& window)
 {
     // The frame (title bar and borders) of a window not yet shown is not
     // known: the window manager gives it the same as its parent's.
     if (window.isVisible())
-        return window.frameGeometry().size() - window.size();
+        return FramedGeometry(window).size() - window.size();
     const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
     if (parent && parent->isVisible())
-        return parent->frameGeometry().size() - parent->size();
+        return FramedGeometry(*parent).size() - parent->size();
     return {0, 0};
 }
 
@@ -64,7 +79,7 @@ void CentreOnParent(QWidget& window)
 {
     const QRect area = AvailableArea(window);
     const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
-    const QRect over = parent && parent->isVisible() ? parent->frameGeometry() : area;
+    const QRect over = parent && parent->isVisible() ? FramedGeometry(*parent) : area;
     if (over.isEmpty())
         return;
     QRect frame(QPoint(0, 0), window.size() + FrameExtent(window));
@@ -75,10 +90,23 @@ void CentreOnParent(QWidget& window)
 namespace {
 
 // Brings its window back within the free area of its screen whenever the
-// window manager has shown, framed, moved or activated it past it.
-class ScreenKeeper : public QObject {
+// window manager has shown, framed, moved or activated it past it. The
+// frame can come last: a window manager that is slow to frame the window
+// tells it in a property of the window (on X, _NET_FRAME_EXTENTS) after the
+// window's last move, and no move or resize follows.
+class ScreenKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
-    using QObject::QObject;
+    explicit ScreenKeeper(QWidget& window) : QObject(&window), window_(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ScreenKeeper() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+    ScreenKeeper(const ScreenKeeper&) = delete;
+    ScreenKeeper& operator=(const ScreenKeeper&) = delete;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -88,11 +116,8 @@ protected:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
-            if (!fitting_) {
-                fitting_ = true;
-                FitWithinScreen(*static_cast<QWidget*>(watched));
-                fitting_ = false;
-            }
+            if (watched == &window_)
+                Fit();
             break;
         default:
             break;
@@ -100,7 +125,32 @@ protected:
         return false;
     }
 
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
+        if (!window_.isVisible() || window_.internalWinId() == 0 || notice->window != window_.internalWinId())
+            return false;
+        // Once Qt has taken the new property in.
+        QMetaObject::invokeMethod(this, [this] { Fit(); }, Qt::QueuedConnection);
+        return false;
+    }
+
 private:
+    void Fit()
+    {
+        if (fitting_)
+            return;
+        fitting_ = true;
+        FitWithinScreen(window_);
+        fitting_ = false;
+    }
+
+    QWidget& window_;
     bool fitting_ = false;
 };
 
@@ -111,16 +161,17 @@ void FitWithinScreen(QWidget& window)
     if (!window.isVisible() || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QRect area = AvailableArea(window);
-    const QRect frame = window.frameGeometry();
+    const QRect frame = FramedGeometry(window);
     if (area.isEmpty() || area.contains(frame))
         return;
     const QSize extent = frame.size() - window.size();
     const QSize size = SizeWithin(frame.size(), area) - extent;
-    if (size != window.size())
-        window.resize(size);
     const QPoint at = PlacedWithin(QRect(frame.topLeft(), size + extent), area).topLeft();
-    if (at != frame.topLeft())
-        window.move(at);
+    // The window itself goes where that frame puts it: a move of the frame
+    // would be made with the frame the widget last knew, which may be older.
+    const QRect placed(at + (window.geometry().topLeft() - frame.topLeft()), size);
+    if (placed != window.geometry())
+        window.setGeometry(placed);
 }
 
 void KeepWithinScreen(QWidget& window)
@@ -128,7 +179,7 @@ void KeepWithinScreen(QWidget& window)
     const QString name = QStringLiteral("zwScreenKeeper");
     if (window.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return;
-    auto* keeper = new ScreenKeeper(&window);
+    auto* keeper = new ScreenKeeper(window);
     keeper->setObjectName(name);
     window.installEventFilter(keeper);
 }

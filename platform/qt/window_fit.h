@@ -24,6 +24,12 @@ QSize SizeWithin(QSize wanted, const QRect& area);
 // `area`, its top-left corner always inside.
 QRect PlacedWithin(QRect frame, const QRect& area);
 
+// Where `window` lies on the screen with the frame (title bar and borders)
+// the window manager gives it now. A widget's own frameGeometry() keeps the
+// frame it knew at its last move or resize: a frame a busy window manager
+// put on after those is missing from it until the window next moves.
+QRect FramedGeometry(const QWidget& window);
+
 // What the window manager's frame (title bar and borders) adds to the size
 // of `window`: its own once shown, its parent window's before (the same
 // window manager frames both alike), nothing without either.

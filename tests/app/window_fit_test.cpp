@@ -153,12 +153,12 @@ TEST_F(WindowFitTest, SolutionOnlyGivesTheSolutionFrameAllTheHeight)
 
 // The middle of `w` and the middle of `over`, on the screen, within a few
 // pixels and a window manager's frame. The frames are left out: Qt learns
-// them late on X, or not at all, and it allows up to 40 pixels for one it
-// does not know when it places a dialog over its parent; offscreen there
-// are none.
+// them late on X, or not at all, and it allows up to 10 pixels across and
+// 40 down for one it does not know when it places a dialog over its parent;
+// offscreen there are none.
 void ExpectCentredOn(const QWidget& w, const QWidget& over, const char* what)
 {
-    const int frame = QGuiApplication::platformName() == QLatin1String("xcb") ? 40 : 0;
+    const int frame = QGuiApplication::platformName() == QLatin1String("xcb") ? 10 + 40 : 0;
     const QPoint a = w.geometry().center();
     const QPoint b = over.geometry().center();
     EXPECT_LE((a - b).manhattanLength(), 8 + frame)

@@ -39,6 +39,7 @@
 #include "program_window.h"
 #include "shell/ui/main_form.h"
 #include "shell/message_boxes.h"
+#include "shell/qt_app.h"
 #include "tables/copy_common.h"
 #include "tables/data_module.h"
 #include "shell/window_waits.h"
@@ -72,10 +73,12 @@ struct EditToolsUiTest : ProgramWindowTest {
     {
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            seen = true;
-            answer(*d);
+            zw::testing::ActOnModal([&] {
+                auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                seen = true;
+                answer(*d);
+            });
         });
         open();
         EXPECT_TRUE(seen);

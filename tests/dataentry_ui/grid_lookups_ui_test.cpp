@@ -27,6 +27,7 @@
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "shell/message_boxes.h"
+#include "shell/qt_app.h"
 #include "shell/window_waits.h"
 
 namespace zw::test {
@@ -122,22 +123,24 @@ TEST_P(GridLookupTest, TheValueChosenReachesTheRow)
         QString chosen;
         bool answered = false;
         QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            // The list takes the focus (on a desktop, once the window
-            // manager makes it the active window).
-            EXPECT_TRUE(QTest::qWaitForWindowActive(d, zw::testing::kWindowWait));
-            QApplication::processEvents();
-            // A row whose value is not the cell's, the last one.
-            for (int r = d->Lista->rowCount() - 1; r >= 0 && chosen.isEmpty(); --r) {
-                d->Lista->selectRow(r);
-                if (d->Chosen() != before)
-                    chosen = d->Chosen();
-            }
-            answered = true;
-            if (editorDropped)
-                grid->CommitEditor();
-            d->accept();
+            zw::testing::ActOnModal([&] {
+                auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                // The list takes the focus (on a desktop, once the window
+                // manager makes it the active window).
+                EXPECT_TRUE(QTest::qWaitForWindowActive(d, zw::testing::kWindowWait));
+                QApplication::processEvents();
+                // A row whose value is not the cell's, the last one.
+                for (int r = d->Lista->rowCount() - 1; r >= 0 && chosen.isEmpty(); --r) {
+                    d->Lista->selectRow(r);
+                    if (d->Chosen() != before)
+                        chosen = d->Chosen();
+                }
+                answered = true;
+                if (editorDropped)
+                    grid->CommitEditor();
+                d->accept();
+            });
         });
         if (trigger == Trigger::F4) {
             QTest::keyClick(editor, Qt::Key_F4);
@@ -217,31 +220,33 @@ TEST_F(LookupListTest, AValueChosenWhileTheRowsWereRebuiltReachesItsLineOrIsTold
         const QString teacher = RecordText(grid, rec, "PROF");
         QString chosen, otherTeacher;
         QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(d, 5000));
-            for (int r = d->Lista->rowCount() - 1; r >= 0 && chosen.isEmpty(); --r) {
-                d->Lista->selectRow(r);
-                if (d->Chosen() != before)
-                    chosen = d->Chosen();
-            }
-            grid->CommitEditor();
-            if (lineLeaves) {
-                // Given to another teacher, the line is no longer one of
-                // this teacher's rows.
-                for (int32_t t = 0; t < program->model.Teachers.Count && otherTeacher.isEmpty(); ++t) {
-                    const QString abbreviation = QString::fromStdString(
-                        Cp1252ToUtf8(TextOf(program->model.Teachers[static_cast<size_t>(t)].ABREV)));
-                    if (!abbreviation.isEmpty() && abbreviation != teacher)
-                        otherTeacher = abbreviation;
+            zw::testing::ActOnModal([&] {
+                auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(d, 5000));
+                for (int r = d->Lista->rowCount() - 1; r >= 0 && chosen.isEmpty(); --r) {
+                    d->Lista->selectRow(r);
+                    if (d->Chosen() != before)
+                        chosen = d->Chosen();
                 }
-                const QModelIndex prof = grid->Model().index(1, grid->Model().ColumnOfField("PROF"));
-                ASSERT_EQ(grid->Model().RecNoOfRow(1), rec);
-                ASSERT_TRUE(grid->Model().setData(prof, otherTeacher));
-            } else {
-                grid->Cursor().Refresh();
-            }
-            d->accept();
+                grid->CommitEditor();
+                if (lineLeaves) {
+                    // Given to another teacher, the line is no longer one of
+                    // this teacher's rows.
+                    for (int32_t t = 0; t < program->model.Teachers.Count && otherTeacher.isEmpty(); ++t) {
+                        const QString abbreviation = QString::fromStdString(
+                            Cp1252ToUtf8(TextOf(program->model.Teachers[static_cast<size_t>(t)].ABREV)));
+                        if (!abbreviation.isEmpty() && abbreviation != teacher)
+                            otherTeacher = abbreviation;
+                    }
+                    const QModelIndex prof = grid->Model().index(1, grid->Model().ColumnOfField("PROF"));
+                    ASSERT_EQ(grid->Model().RecNoOfRow(1), rec);
+                    ASSERT_TRUE(grid->Model().setData(prof, otherTeacher));
+                } else {
+                    grid->Cursor().Refresh();
+                }
+                d->accept();
+            });
         });
         QTest::keyClick(editor, Qt::Key_F4);
         ASSERT_FALSE(chosen.isEmpty());
@@ -275,54 +280,56 @@ TEST_F(LookupListTest, LettersTypedIntoAListOnlyCellReachTheSearchBox)
     std::vector<int> narrowed;
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        // Letters that still reach the cell while the list opens.
-        if (editor)
-            QTest::keyClicks(editor, "SO");
-        EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d->EditBuscar->hasFocus(); }, 5000));
-        search = d->EditBuscar->text();
-        d->EditBuscar->clear();
-        firstRow = d->Lista->currentRow();
-        QTest::keyClick(d->EditBuscar, Qt::Key_Down);
-        afterDown = d->Lista->currentRow();
-        QTest::keyClick(d->EditBuscar, Qt::Key_Up);
-        afterUp = d->Lista->currentRow();
-
-        // A search that hides a row between the first two it shows: Down
-        // and Up step over it.
-        const auto shownRows = [&] {
-            std::vector<int> shown;
-            for (int r = 0; r < d->Lista->rowCount(); ++r)
-                if (!d->Lista->isRowHidden(r))
-                    shown.push_back(r);
-            return shown;
-        };
-        std::vector<QString> candidates;
-        for (int r = 0; r < d->Lista->rowCount(); ++r)
-            for (int c = 0; c < d->Lista->columnCount(); ++c)
-                if (const QTableWidgetItem* item = d->Lista->item(r, c))
-                    for (const QChar ch : item->text().trimmed())
-                        if (std::find(candidates.begin(), candidates.end(), QString(ch)) == candidates.end())
-                            candidates.push_back(QString(ch));
-        for (const QString& text : candidates) {
-            d->EditBuscar->setText(text);
-            const std::vector<int> shown = shownRows();
-            if (shown.size() >= 2 && shown[1] > shown[0] + 1) {
-                narrowed = shown;
-                break;
-            }
-        }
-        if (narrowed.size() >= 2) {
-            d->Lista->selectRow(narrowed[0]);
+        zw::testing::ActOnModal([&] {
+            auto* d = qobject_cast<TLookupDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            // Letters that still reach the cell while the list opens.
+            if (editor)
+                QTest::keyClicks(editor, "SO");
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->EditBuscar->hasFocus(); }, 5000));
+            search = d->EditBuscar->text();
+            d->EditBuscar->clear();
+            firstRow = d->Lista->currentRow();
             QTest::keyClick(d->EditBuscar, Qt::Key_Down);
-            narrowedDown = d->Lista->currentRow();
+            afterDown = d->Lista->currentRow();
             QTest::keyClick(d->EditBuscar, Qt::Key_Up);
-            narrowedUp = d->Lista->currentRow();
-        }
-        ran = true;
-        d->reject();
+            afterUp = d->Lista->currentRow();
+
+            // A search that hides a row between the first two it shows: Down
+            // and Up step over it.
+            const auto shownRows = [&] {
+                std::vector<int> shown;
+                for (int r = 0; r < d->Lista->rowCount(); ++r)
+                    if (!d->Lista->isRowHidden(r))
+                        shown.push_back(r);
+                return shown;
+            };
+            std::vector<QString> candidates;
+            for (int r = 0; r < d->Lista->rowCount(); ++r)
+                for (int c = 0; c < d->Lista->columnCount(); ++c)
+                    if (const QTableWidgetItem* item = d->Lista->item(r, c))
+                        for (const QChar ch : item->text().trimmed())
+                            if (std::find(candidates.begin(), candidates.end(), QString(ch)) == candidates.end())
+                                candidates.push_back(QString(ch));
+            for (const QString& text : candidates) {
+                d->EditBuscar->setText(text);
+                const std::vector<int> shown = shownRows();
+                if (shown.size() >= 2 && shown[1] > shown[0] + 1) {
+                    narrowed = shown;
+                    break;
+                }
+            }
+            if (narrowed.size() >= 2) {
+                d->Lista->selectRow(narrowed[0]);
+                QTest::keyClick(d->EditBuscar, Qt::Key_Down);
+                narrowedDown = d->Lista->currentRow();
+                QTest::keyClick(d->EditBuscar, Qt::Key_Up);
+                narrowedUp = d->Lista->currentRow();
+            }
+            ran = true;
+            d->reject();
+        });
     });
     QTest::keyClick(editor, 'E');
     ASSERT_TRUE(ran);

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -15,6 +19,8 @@
 #include "platform/qt/window_fit.h"
 #include "shell/qt_app.h"
 #include "shell/window_waits.h"
+
+#include <xcb/xcb.h>
 
 namespace zw {
 namespace {
@@ -84,7 +90,8 @@ TEST_F(ScreenTest, AWindowIsSizedForItsScreen)
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, zw::testing::kWindowWait));
     if (Framed()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return main.frameGeometry().height() > main.height(); }, zw::testing::kWindowWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return zw::testing::FrameOf(main).height() > main.height(); },
+                                    zw::testing::kWindowWait));
     }
     QWidget dialog(&main, Qt::Dialog);
     const QSize frame = FrameExtent(dialog);
@@ -96,10 +103,11 @@ TEST_F(ScreenTest, AWindowIsSizedForItsScreen)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, zw::testing::kWindowWait));
     if (Framed()) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().size() != dialog.size(); }, zw::testing::kWindowWait));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zw::testing::FrameOf(dialog).size() != dialog.size(); },
+                                    zw::testing::kWindowWait));
     }
-    EXPECT_LE(dialog.frameGeometry().width(), area.width());
-    EXPECT_LE(dialog.frameGeometry().height(), area.height());
+    EXPECT_LE(zw::testing::FrameOf(dialog).width(), area.width());
+    EXPECT_LE(zw::testing::FrameOf(dialog).height(), area.height());
 }
 
 TEST_F(ScreenTest, AShownWindowPastTheScreenComesBackWhole)
@@ -113,11 +121,61 @@ TEST_F(ScreenTest, AShownWindowPastTheScreenComesBackWhole)
     // Past the bottom right corner, then larger than the screen: brought
     // back once the window manager has moved or resized it.
     window.move(area.right() - 10, area.bottom() - 10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, zw::testing::kWindowWait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(zw::testing::FrameOf(window)); }, zw::testing::kWindowWait));
     EXPECT_EQ(window.size(), QSize(area.width() / 2, area.height() / 2));
     window.resize(area.width() + 50, area.height() + 50);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().size() == area.size(); }, zw::testing::kWindowWait));
-    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zw::testing::FrameOf(window).size() == area.size(); },
+                                zw::testing::kWindowWait));
+    EXPECT_TRUE(area.contains(zw::testing::FrameOf(window)));
+}
+
+// A window manager that frames a window only after its last move (a busy
+// one does) tells the frame in a property of the window, and nothing moves
+// afterwards: the window kept within the screen still comes back within it
+// with that frame. Here the frame told grows 40 pixels taller than the room
+// above the window, as the window manager tells frames.
+TEST_F(ScreenTest, AFrameToldAfterTheLastMoveBringsTheWindowBackWithin)
+{
+    if (!zw::testing::OnDesktop("the frame a window manager tells"))
+        return;
+    const QRect area = Area();
+    QWidget window;
+    KeepWithinScreen(window);
+    window.resize(area.width() / 2, area.height() / 2);
+    ASSERT_TRUE(zw::testing::ShowActive(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect frame = zw::testing::FrameOf(window);
+        return frame.height() > window.height() && area.contains(frame);
+    }, zw::testing::kWindowWait));
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* c = x11->connection();
+    static constexpr char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(reply, nullptr);
+    const xcb_atom_t extents = reply->atom;
+    std::free(reply);
+    const QMargins before = window.windowHandle()->frameMargins();
+    const int top = window.geometry().top() - area.top() + 40;
+    // Left, right, top, bottom.
+    const uint32_t told[] = {uint32_t(before.left()), uint32_t(before.right()), uint32_t(top),
+                             uint32_t(before.bottom())};
+    const auto tell = [&] {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), extents,
+                            XCB_ATOM_CARDINAL, 32, 4, told);
+        xcb_flush(c);
+    };
+    tell();
+    // The window manager, still at its own work on the window, may tell its
+    // frame again after this one: told again until the window has come.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (window.geometry().top() >= area.top() + top)
+            return true;
+        if (window.windowHandle()->frameMargins().top() != top)
+            tell();
+        return false;
+    }, zw::testing::kWindowWait)) << window.geometry().top() << " below " << area.top() + top;
+    EXPECT_EQ(window.size(), QSize(area.width() / 2, area.height() / 2));
 }
 
 } // namespace

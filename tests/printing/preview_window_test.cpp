@@ -25,7 +25,7 @@ namespace {
 // offscreen, has none to wait for).
 bool Framed(const QWidget& w)
 {
-    return QGuiApplication::platformName() != QLatin1String("xcb") || w.frameGeometry() != w.geometry();
+    return QGuiApplication::platformName() != QLatin1String("xcb") || zw::testing::FrameOf(w) != w.geometry();
 }
 
 TEST(ReportPreviewWindow, FitsTheScreenWithItsFrame)
@@ -41,8 +41,9 @@ TEST(ReportPreviewWindow, FitsTheScreenWithItsFrame)
     zw::testing::OnNextModalOf<report::ReportPreview>([&](report::ReportPreview* preview) {
         seen = true;
         const QRect area = preview->screen()->availableGeometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(*preview) && area.contains(preview->frameGeometry()); }, zw::testing::kWindowWait));
-        const QRect frame = preview->frameGeometry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(*preview) && area.contains(zw::testing::FrameOf(*preview)); },
+                                    zw::testing::kWindowWait));
+        const QRect frame = zw::testing::FrameOf(*preview);
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                           << frame.height() << " in " << area.width() << "x" << area.height();
         const QRect status(preview->LEstado->mapToGlobal(QPoint(0, 0)), preview->LEstado->size());

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -69,6 +70,25 @@ inline QTimer* ModalWaitTimer()
     return timer;
 }
 
+// Runs `act`, which answers the modal window `w` (the one up when `act`
+// ends, where `w` is null). Where `act` failed fatally (an ASSERT returned
+// from it before it answered), that window is closed, so that the failing
+// test ends as a failure rather than waiting for an answer forever.
+inline void ActOnModal(const std::function<void()>& act, QWidget* w = nullptr)
+{
+    const QPointer<QWidget> given(w);
+    act();
+    if (!::testing::Test::HasFatalFailure())
+        return;
+    QWidget* open = w ? given.data() : QApplication::activeModalWidget();
+    if (!open || !open->isVisible())
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(open))
+        dialog->reject();
+    else
+        open->close();
+}
+
 // Runs `act` on the next modal window that opens, from the event loop.
 inline void OnNextModal(std::function<void(QWidget*)> act)
 {
@@ -78,7 +98,7 @@ inline void OnNextModal(std::function<void(QWidget*)> act)
         if (QWidget* w = QApplication::activeModalWidget()) {
             timer->stop();
             timer->deleteLater();
-            act(w);
+            ActOnModal([&] { act(w); }, w);
         }
     });
     timer->start();
@@ -94,7 +114,7 @@ void OnNextModalOf(std::function<void(T*)> act)
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
             timer->stop();
             timer->deleteLater();
-            act(w);
+            ActOnModal([&] { act(w); }, w);
         }
     });
     timer->start();

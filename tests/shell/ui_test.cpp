@@ -287,14 +287,16 @@ TEST(MessageBoxes, AnswerWithTheirCodes)
     for (const Case& c : cases) {
         QString caption, text;
         QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            caption = box->windowTitle();
-            text = box->text();
-            if (c.press == QMessageBox::NoButton)
-                box->reject();
-            else
-                box->button(c.press)->click();
+            zw::testing::ActOnModal([&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                caption = box->windowTitle();
+                text = box->text();
+                if (c.press == QMessageBox::NoButton)
+                    box->reject();
+                else
+                    box->button(c.press)->click();
+            });
         });
         Language none;
         QtHost host(none, nullptr);
@@ -335,21 +337,23 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.buttons) << " key " << c.key);
         QString yes, no;
         QTimer::singleShot(0, [&] {
-            QMessageBox* box = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                return box && box->isActiveWindow() && QApplication::focusWidget();
-            }, 10000));
-            if (QAbstractButton* b = box->button(QMessageBox::Yes))
-                yes = b->text();
-            if (QAbstractButton* b = box->button(QMessageBox::No))
-                no = b->text();
-            QTest::keyClick(QApplication::focusWidget(), c.key);
-            // A box the key left open is closed, so that the cases go on.
-            if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 10000)) {
-                ADD_FAILURE() << "the key answered nothing";
-                box->done(QMessageBox::Cancel);
-            }
+            zw::testing::ActOnModal([&] {
+                QMessageBox* box = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return box && box->isActiveWindow() && QApplication::focusWidget();
+                }, 10000));
+                if (QAbstractButton* b = box->button(QMessageBox::Yes))
+                    yes = b->text();
+                if (QAbstractButton* b = box->button(QMessageBox::No))
+                    no = b->text();
+                QTest::keyClick(QApplication::focusWidget(), c.key);
+                // A box the key left open is closed, so that the cases go on.
+                if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 10000)) {
+                    ADD_FAILURE() << "the key answered nothing";
+                    box->done(QMessageBox::Cancel);
+                }
+            });
         });
         Language none;
         QtHost host(none, &owner);
@@ -408,45 +412,48 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
         int needed = 0, inside = 0;
         qreal widest = 0;
         QTimer::singleShot(0, [&] {
-            QMessageBox* box = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                return box && box->isVisible();
-            }, zw::testing::kWindowWait));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(box, zw::testing::kWindowWait));
-            ASSERT_TRUE(QTest::qWaitForWindowActive(box, zw::testing::kWindowWait));
-            // The window manager's frame around it, and what the box does
-            // once shown.
-            if (desktop) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return box->frameGeometry().height() > box->height(); },
-                                            zw::testing::kWindowWait));
-            }
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            area = box->screen()->availableGeometry();
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            auto* text = box->findChild<QLabel*>("qt_msgbox_label");
-            ASSERT_NE(ok, nullptr);
-            ASSERT_NE(text, nullptr);
-            // Where the window manager has put it, once it has.
-            (void)QTest::qWaitFor([&] { return area.contains(box->frameGeometry()); }, zw::testing::kWindowWait);
-            frame = box->frameGeometry();
-            button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
-            shown = box->text();
-            label = text->text();
-            const auto* scroll = box->findChild<QScrollArea*>();
-            scrolled = scroll != nullptr;
-            // What shows the text: the scroll area's view, else the label.
-            const QWidget* shows = scroll ? scroll->viewport() : static_cast<const QWidget*>(text);
-            view = QRect(shows->mapToGlobal(QPoint(0, 0)), shows->size());
-            inner = QRect(text->mapToGlobal(QPoint(0, 0)), text->size());
-            needed = text->heightForWidth(text->width());
-            // A name longer than a line broken where it must be, not cut
-            // at the label's edge.
-            if (const auto* lines = text->findChild<QTextDocument*>())
-                widest = lines->idealWidth();
-            inside = text->contentsRect().width();
-            ok->click();
+            zw::testing::ActOnModal([&] {
+                QMessageBox* box = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return box && box->isVisible();
+                }, zw::testing::kWindowWait));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(box, zw::testing::kWindowWait));
+                ASSERT_TRUE(QTest::qWaitForWindowActive(box, zw::testing::kWindowWait));
+                // The window manager's frame around it, and what the box does
+                // once shown.
+                if (desktop) {
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return zw::testing::FrameOf(*box).height() > box->height(); },
+                                                zw::testing::kWindowWait));
+                }
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                area = box->screen()->availableGeometry();
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+                ASSERT_NE(ok, nullptr);
+                ASSERT_NE(text, nullptr);
+                // Where the window manager has put it, once it has.
+                (void)QTest::qWaitFor([&] { return area.contains(zw::testing::FrameOf(*box)); },
+                                      zw::testing::kWindowWait);
+                frame = zw::testing::FrameOf(*box);
+                button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                shown = box->text();
+                label = text->text();
+                const auto* scroll = box->findChild<QScrollArea*>();
+                scrolled = scroll != nullptr;
+                // What shows the text: the scroll area's view, else the label.
+                const QWidget* shows = scroll ? scroll->viewport() : static_cast<const QWidget*>(text);
+                view = QRect(shows->mapToGlobal(QPoint(0, 0)), shows->size());
+                inner = QRect(text->mapToGlobal(QPoint(0, 0)), text->size());
+                needed = text->heightForWidth(text->width());
+                // A name longer than a line broken where it must be, not cut
+                // at the label's edge.
+                if (const auto* lines = text->findChild<QTextDocument*>())
+                    widest = lines->idealWidth();
+                inside = text->contentsRect().width();
+                ok->click();
+            });
         });
         EXPECT_EQ(host.ShowMessage(text, "Atenci\xF3n", MessageButtons::Ok, MessageIcon::Error), IDOK);
         const QString whole = QString::fromStdString(Cp1252ToUtf8(text));

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSize>
 #include <QWidget>
+#include <QWindow>
 #include <QtCore/qtestsupport_core.h>
 #include <QtGui/qtestsupport_gui.h>
 #include <QtWidgets/qtestsupport_widgets.h>
@@ -36,6 +37,16 @@ inline bool OnDesktop(const char* what)
         ADD_FAILURE() << what << " needs the X server of the test command, and the windows are on \""
                       << QGuiApplication::platformName().toStdString() << "\"";
     return false;
+}
+
+// Where `w` lies on the screen with the frame the window manager gives it,
+// as the window system knows it now. A widget's own frameGeometry() keeps
+// the frame it knew at its last move or resize, which on a busy machine can
+// come before the window manager framed it.
+inline QRect FrameOf(const QWidget& w)
+{
+    const QWindow* handle = w.windowHandle();
+    return handle && w.isVisible() ? handle->frameGeometry() : w.frameGeometry();
 }
 
 // How long a test waits for the window system, in milliseconds.

@@ -237,11 +237,13 @@ struct EditorFromFrameTest : test::MainWindowTest {
     void Inspect(std::function<void(TFormEditarSesion1&)> look)
     {
         QTimer::singleShot(0, [this, look] {
-            auto* f = qobject_cast<TFormEditarSesion1*>(QApplication::activeModalWidget());
-            ASSERT_NE(f, nullptr);
-            seen = true;
-            look(*f);
-            f->reject();
+            zw::testing::ActOnModal([&] {
+                auto* f = qobject_cast<TFormEditarSesion1*>(QApplication::activeModalWidget());
+                ASSERT_NE(f, nullptr);
+                seen = true;
+                look(*f);
+                f->reject();
+            });
         });
     }
 };
@@ -287,11 +289,13 @@ TEST_F(EditorFromFrameTest, TheWizardEntriesOpenTheWizardOnTheCurrentSession)
         ASSERT_NE(entry, nullptr) << c.entry;
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            auto* w = qobject_cast<TFormAsistenteGenerar*>(QApplication::activeModalWidget());
-            ASSERT_NE(w, nullptr);
-            opened = true;
-            EXPECT_TRUE(w->Option(c.preset)->isChecked()) << c.entry;
-            w->reject();
+            zw::testing::ActOnModal([&] {
+                auto* w = qobject_cast<TFormAsistenteGenerar*>(QApplication::activeModalWidget());
+                ASSERT_NE(w, nullptr);
+                opened = true;
+                EXPECT_TRUE(w->Option(c.preset)->isChecked()) << c.entry;
+                w->reject();
+            });
         });
         entry->trigger();
         EXPECT_TRUE(opened) << c.entry;

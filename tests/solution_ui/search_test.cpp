@@ -65,11 +65,13 @@ struct SearchWindowTest : zw::test::EditingTest {
     void Answer(std::function<void(TFormBuscarSesion&)> fill, bool ok = true)
     {
         QTimer::singleShot(0, [this, fill, ok] {
-            auto* d = qobject_cast<TFormBuscarSesion*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            answered = true;
-            fill(*d);
-            QTest::mouseClick(ok ? d->BOK : d->BCancelar, Qt::LeftButton);
+            zw::testing::ActOnModal([&] {
+                auto* d = qobject_cast<TFormBuscarSesion*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                answered = true;
+                fill(*d);
+                QTest::mouseClick(ok ? d->BOK : d->BCancelar, Qt::LeftButton);
+            });
         });
     }
 };

@@ -17,6 +17,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generation/run.h"
@@ -49,7 +50,7 @@ bool Covered(const QWidget& w)
     const QRect at(w.mapToGlobal(QPoint(0, 0)), w.size());
     for (const QWidget* top : QApplication::topLevelWidgets()) {
         if (top != w.window() && top->isVisible() && top->windowType() != Qt::ToolTip
-            && top->frameGeometry().intersects(at))
+            && zw::testing::FrameOf(*top).intersects(at))
             return true;
     }
     return false;
@@ -104,8 +105,9 @@ struct SettingsWaitTest : test::MainWindowTest, ::testing::WithParamInterface<Se
         zw::testing::OnNextModalOf<TFormCambioIdioma2>([this](TFormCambioIdioma2* d) {
             // Once the window manager has made it as large as the screen.
             const QRect area = d->screen()->availableGeometry();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return d->isActiveWindow() && d->frameGeometry().size() == area.size(); },
-                                        zw::testing::kWindowWait));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return d->isActiveWindow() && zw::testing::FrameOf(*d).size() == area.size(); },
+                zw::testing::kWindowWait));
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             input->Click(*d->BSalir);
@@ -143,8 +145,13 @@ TEST_P(SettingsWaitTest, TheWaitShowsOnTheStatusLineForAsLongAsItLasts)
     });
     // Inside the wait, once the window system has given the main window
     // back (or at once, where a window covers the status line): what the
-    // status line shows; then the other program lets go.
-    bool released = false, covered = true;
+    // status line shows; then the other program lets go. On a busy machine
+    // the window system can give it back before the write begins to wait:
+    // then a small window of the test's own, away from the status line,
+    // takes the focus and closes within the wait, and the window system
+    // gives it back there.
+    bool released = false, covered = true, firstLook = true;
+    QWidget other;
     QString shown;
     QTimer look;
     look.setInterval(10);
@@ -152,6 +159,19 @@ TEST_P(SettingsWaitTest, TheWaitShowsOnTheStatusLineForAsLongAsItLasts)
         if (released || !InLockWait())
             return;
         covered = Covered(*main->StatusLine);
+        if (std::exchange(firstLook, false) && !covered && main->isActiveWindow() && movesInWait == 0
+            && main->isAncestorOf(QApplication::focusWidget())) {
+            const QRect area = main->screen()->availableGeometry();
+            other.setGeometry(area.left() + 40, area.top() + 40, 60, 60);
+            other.show();
+            other.activateWindow();
+            return;
+        }
+        if (other.isVisible()) {
+            if (other.isActiveWindow())
+                other.hide();
+            return;
+        }
         if (!covered && (!main->isActiveWindow() || movesInWait == 0))
             return;
         released = true;
