@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include <xcb/xcb.h>
+#include "platform/qt/x_events.h"
 
 namespace zw {
 
@@ -127,13 +127,9 @@ protected:
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
-        if (!window_.isVisible() || window_.internalWinId() == 0 || notice->window != window_.internalWinId())
+        const xcb_property_notify_event_t* notice = PropertyChangeOf(type, message);
+        if (!notice || !window_.isVisible() || window_.internalWinId() == 0
+            || notice->window != window_.internalWinId())
             return false;
         // Once Qt has taken the new property in.
         QMetaObject::invokeMethod(this, [this] { Fit(); }, Qt::QueuedConnection);

@@ -27,6 +27,7 @@
 
 #include "platform/codepage.h"
 #include "platform/qt/window_fit.h"
+#include "platform/qt/x_events.h"
 
 namespace zw {
 
@@ -284,13 +285,8 @@ private:
         }
         bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
         {
-            if (type != "xcb_generic_event_t")
-                return false;
-            const auto* e = static_cast<const xcb_generic_event_t*>(message);
-            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                return false;
-            const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
-            if (notice->window == window_ && notice->atom == atom_ && seen_ < sent_)
+            const xcb_property_notify_event_t* notice = PropertyChangeOf(type, message);
+            if (notice && notice->window == window_ && notice->atom == atom_ && seen_ < sent_)
                 ++seen_;
             return false;
         }
