@@ -14,14 +14,8 @@ namespace {
 // closes up to 20.4 pixels, a line of text to 9.
 CellLineShape TwoTextRowsALine()
 {
-    CellLineShape shape;
-    shape.lineHeight = 40;
-    shape.largestFont = 10;
-    shape.elementsTop = 4;
-    shape.elementsBottom = 38;
-    shape.floorTextHeight = 9;
-    shape.textLineHeight = 9;
-    return shape;
+    return {.lineHeight = 40, .largestFont = 10, .elementsTop = 4, .elementsBottom = 38, .floorTextHeight = 9,
+            .textLineHeight = 9};
 }
 
 // Six period rows (0, 2, ... 10) of one time frame, one below the other,

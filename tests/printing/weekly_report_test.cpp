@@ -1141,13 +1141,9 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
 // whose mark follows its text's only line below a session's line.
 TEST(WeeklyReportCells, TheMarkOfTheSessionsLeftOutIsPrintedOnce)
 {
-    CellLineShape shape;
-    shape.lineHeight = 24;
-    shape.largestFont = 10;
-    shape.elementsTop = 0;
-    shape.elementsBottom = 24;
-    shape.floorTextHeight = 9;
-    shape.textLineHeight = 9;
+    const CellLineShape shape{
+        .lineHeight = 24, .largestFont = 10, .elementsTop = 0, .elementsBottom = 24, .floorTextHeight = 9,
+        .textLineHeight = 9};
     auto marks = [](const CellLineFit& fit) {
         int n = MarkLine(fit).empty() ? 0 : 1;
         for (int l = 0; l < fit.sessions; ++l)
