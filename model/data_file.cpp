@@ -107,6 +107,8 @@ std::string StandsText(Host& host, FileError::Stands stands)
         return MessageText(host, "SHayDispositivo", "un dispositivo");
     case FileError::Stands::Socket:
         return MessageText(host, "SHaySocket", "un socket");
+    case FileError::Stands::OtherName:
+        return MessageText(host, "SHayOtroNombre", "otro nombre (un enlace duro) de un archivo del horario");
     }
     return {};
 }
@@ -131,13 +133,20 @@ std::string StoppedSaveQuestion(Host& host, const std::string& path, const FileE
                                 "responde No, no se lee nada y todo queda como está.",
                                 shown, why, NamesText(error.kept));
     }
+    // What the files read as they stand are: of two saves, of one (the
+    // stopped save put nothing in place), or what cannot be told.
+    const bool twoSaves = error.kind == FileError::Kind::Mixed
+                          || ((error.kind == FileError::Kind::Damaged || error.kind == FileError::Kind::Spoiled)
+                              && !error.changed.empty() && error.unclear.empty());
     const std::string how =
-        error.kind == FileError::Kind::Mixed
-            ? FormattedMessage(host, "SLeerDosGuardados", "con sus archivos (%s) como están, que son de dos guardados",
-                               NamesText(files))
+        twoSaves ? FormattedMessage(host, "SLeerDosGuardados", "con sus archivos (%s) como están, que son de dos guardados",
+                                    NamesText(files))
         : error.kind == FileError::Kind::Removed
             ? FormattedMessage(host, "SLeerSinQuitado", "con los archivos que quedan (%s), sin el que se quitó",
                                NamesText(files))
+        : error.kind == FileError::Kind::Spoiled
+            ? FormattedMessage(host, "SLeerComoEstaban",
+                               "con sus archivos (%s) como estaban antes de ese guardado", NamesText(files))
             : FormattedMessage(host, "SLeerComoEsta",
                                "con sus archivos (%s) como están, que pueden ser de dos guardados", NamesText(files));
     std::vector<std::string> named{error.file};
@@ -154,6 +163,9 @@ std::string StoppedSaveAdvice(Host& host, const FileError& error, bool writing)
     const std::string owner = Utf8ToCp1252(UserNameOf(error.owner.value_or(0)));
     switch (error.remedy) {
     case FileError::Remedy::MoveAside:
+        if (error.kind == FileError::Kind::Crossed)
+            return FormattedMessage(host, "SConsejoMoverCruzado", "mueva %s a otro sitio y vuelva a intentarlo",
+                                    Utf8ToCp1252(error.file));
         return FormattedMessage(host, "SConsejoMoverAparte",
                                 "mueva lo que hay en lugar de %s a otro sitio y vuelva a intentarlo",
                                 Utf8ToCp1252(error.other));
@@ -171,6 +183,11 @@ std::string StoppedSaveAdvice(Host& host, const FileError& error, bool writing)
         return MessageText(host, "SConsejoAbrirDeNuevo",
                            "ábralo de nuevo desde aquí para decidir qué hacer con ese guardado");
     case FileError::Remedy::AskWhoMayChange:
+        if (!error.ownerOf.empty())
+            return FormattedMessage(host, "SConsejoPedirDueno",
+                                    "solo puede resolverlo quien pueda cambiar la carpeta (el usuario %s, dueño de %s, "
+                                    "o quien la administre): pídale que lo resuelva",
+                                    owner, Utf8ToCp1252(error.ownerOf));
         return FormattedMessage(host, "SConsejoPedir",
                                 "solo puede resolverlo quien pueda cambiar la carpeta (el usuario %s, dueño de la "
                                 "lista, o quien la administre): pídale que abra el horario",
@@ -258,6 +275,15 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
                                            StandsText(host, error.stands)),
                           error, writing);
     case FileError::Kind::Damaged:
+        if (!error.unclear.empty())
+            return WithAdvice(host,
+                              FormattedMessage(host, "SCausaListaDanadaIncierta",
+                                               "un guardado anterior de este horario quedó a medias y su lista %s no "
+                                               "se aplica (%s); por lo que queda de ella no se puede saber qué hay de "
+                                               "ese guardado en %s",
+                                               Utf8ToCp1252(error.file), ListRefusalText(host, error),
+                                               NamesText(error.unclear)),
+                              error, writing);
         if (error.changed.empty())
             return WithAdvice(host,
                               FormattedMessage(host, "SCausaListaDanadaSinCambios",
@@ -268,16 +294,31 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
         return WithAdvice(host,
                           FormattedMessage(host, "SCausaListaDanada",
                                            "un guardado anterior de este horario quedó a medias y su lista %s no se "
-                                           "aplica (%s); después de escribirla cambió %s, que puede tener parte de "
-                                           "ese guardado",
+                                           "aplica (%s); %s tiene ya lo que ese guardado iba a poner, y los demás "
+                                           "archivos del horario no",
                                            Utf8ToCp1252(error.file), ListRefusalText(host, error),
                                            NamesText(error.changed)),
                           error, writing);
+    case FileError::Kind::Spoiled:
+        return WithAdvice(host,
+                          FormattedMessage(host, "SCausaTemporalDanado",
+                                           "un guardado anterior de este horario quedó a medias (su lista %s) y su "
+                                           "archivo temporal %s ya no tiene lo que la lista dice (está cortado o ha "
+                                           "cambiado), así que ese guardado no se puede terminar",
+                                           Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
+                          error, writing);
     case FileError::Kind::Crossed:
-        return FormattedMessage(host, "SCausaCruzado",
-                                "el archivo %s lleva al archivo %s, del mismo horario, y uno solo no puede guardar "
-                                "los dos: mueva %s a otro sitio y vuelva a intentarlo",
-                                Utf8ToCp1252(error.file), Utf8ToCp1252(error.other), Utf8ToCp1252(error.file));
+        return WithAdvice(host,
+                          error.stands == FileError::Stands::OtherName
+                              ? FormattedMessage(host, "SCausaCruzadoNombre",
+                                                 "el archivo %s es otro nombre del archivo %s, del mismo horario, y uno "
+                                                 "solo no puede guardar los dos",
+                                                 Utf8ToCp1252(error.file), Utf8ToCp1252(error.other))
+                              : FormattedMessage(host, "SCausaCruzado",
+                                                 "el archivo %s lleva al archivo %s, del mismo horario, y uno solo no "
+                                                 "puede guardar los dos",
+                                                 Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
+                          error, writing);
     case FileError::Kind::Raced:
         return MessageText(host, "SCausaCambiadoSinBloqueo",
                            "otro programa ha guardado este horario mientras se leía, y sin bloqueo no se puede leer "

@@ -236,7 +236,7 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
     static std::set<std::string> told;
     const std::string school = Utf8ToCp1252(ExtractFileName(dataFile));
     for (const FileSetNote& note : notes) {
-        const bool leftInPlace = note.kind == FileSetNote::Kind::Refused
+        const bool leftInPlace = note.kind == FileSetNote::Kind::Refused || note.kind == FileSetNote::Kind::TwoSaves
                                  || (note.kind == FileSetNote::Kind::Restored && !note.finished)
                                  || (note.kind == FileSetNote::Kind::Incomplete && !note.undone);
         if (leftInPlace) {
@@ -253,23 +253,32 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                 continue;
         }
         std::string text;
-        if (note.kind == FileSetNote::Kind::Refused && note.why.kind == FileError::Kind::Damaged)
-            text = FormattedMessage(host, "SAvisoListaDanada",
-                                    "Junto al horario %s hay una lista de un guardado a medias (%s), de %s, que no "
-                                    "se aplica: %s. Como ningún archivo del horario ha cambiado desde que se "
-                                    "escribió, se usan como están. %s",
-                                    school, Utf8ToCp1252(note.list),
-                                    note.owner == ::geteuid()
-                                        ? MessageText(host, "SEsteUsuario", "este usuario")
-                                        : FormattedMessage(host, "SElUsuario", "el usuario %s",
-                                                           Utf8ToCp1252(UserNameOf(note.owner))),
-                                    ListRefusalText(host, note.why),
-                                    note.why.kept.empty()
-                                        ? MessageText(host, "SListaQueda", "La lista queda en la carpeta.")
-                                        : FormattedMessage(host, "SListaYTemporalesQuedan",
-                                                           "La lista y sus archivos temporales (%s) quedan en la "
-                                                           "carpeta.",
-                                                           NamesText(note.why.kept)));
+        if (note.kind == FileSetNote::Kind::Refused && note.why.kind == FileError::Kind::Damaged) {
+            const std::string whose = note.owner == ::geteuid()
+                                          ? MessageText(host, "SDeEsteUsuario", "de este usuario")
+                                          : FormattedMessage(host, "SDelUsuario", "del usuario %s",
+                                                             Utf8ToCp1252(UserNameOf(note.owner)));
+            const std::string kept = note.why.kept.empty()
+                                         ? MessageText(host, "SListaQueda", "La lista queda en la carpeta.")
+                                         : FormattedMessage(host, "SListaYTemporalesQuedan",
+                                                            "La lista y sus archivos temporales (%s) quedan en la "
+                                                            "carpeta.",
+                                                            NamesText(note.why.kept));
+            // What the files hold, as the list tells: none of what only its
+            // save put there, or all it put.
+            text = note.why.changed.empty()
+                       ? FormattedMessage(host, "SAvisoListaDanada",
+                                          "Junto al horario %s hay una lista de un guardado a medias (%s), %s, que no "
+                                          "se aplica: %s. Como ningún archivo del horario tiene lo que ese guardado "
+                                          "iba a poner en él (no llegó a ponerlo, o se guardó de nuevo después), se "
+                                          "usan como están. %s",
+                                          school, Utf8ToCp1252(note.list), whose, ListRefusalText(host, note.why), kept)
+                       : FormattedMessage(host, "SAvisoListaDanadaPuesta",
+                                          "Junto al horario %s hay una lista de un guardado a medias (%s), %s, que no "
+                                          "se aplica: %s. Como todos los archivos del horario tienen ya lo que ese "
+                                          "guardado iba a poner, se usan como están. %s",
+                                          school, Utf8ToCp1252(note.list), whose, ListRefusalText(host, note.why), kept);
+        }
         else if (note.kind == FileSetNote::Kind::Refused)
             text = FormattedMessage(host, "SAvisoListaAjena",
                                     "Junto al horario %s hay una lista de un guardado a medias de otro usuario (%s), "
@@ -295,6 +304,13 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                     "Un guardado anterior del horario %s quedó a medias (su lista era %s) y después "
                                     "se guardó el horario de nuevo: ese guardado se ha deshecho, y sus archivos "
                                     "temporales se han quitado.",
+                                    school, Utf8ToCp1252(note.list));
+        else if (note.kind == FileSetNote::Kind::TwoSaves)
+            text = FormattedMessage(host, "SAvisoDosGuardados",
+                                    "Los archivos del horario %s pueden ser de dos guardados: uno anterior quedó a "
+                                    "medias, y con la respuesta de un usuario se apartó (su lista es ahora %s) y se "
+                                    "usan los archivos como están. Así se siguen usando hasta que se guarde el "
+                                    "horario de nuevo.",
                                     school, Utf8ToCp1252(note.list));
         else if (note.kind == FileSetNote::Kind::Aside) {
             std::string moved;
@@ -568,9 +584,15 @@ FilesToRead SettledElseCommitted(DataSetLock& lock, DataSetLock::State state, co
         read.files = CommittedFilesOf(paths, &read.midway, &read.error, &notes);
         // Where no list names a temporary, the files themselves.
         read.committed = read.files && *read.files != paths;
-        return read;
+    } else {
+        read.files = paths;
     }
-    read.files = paths;
+    // Files a user answered to read as they stand, of two saves: every
+    // reader is told, until a whole save.
+    if (read.files && !read.committed) {
+        for (FileSetNote& note : TwoSavesNotes(paths))
+            notes.push_back(std::move(note));
+    }
     return read;
 }
 

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,13 +244,15 @@ bool IsLinkPlace(const Target& t)
 
 // Why the set `targets` cannot be used at all: a file of it that reaches
 // another of it (a link to it, or another name of it), so that one file
-// would hold both.
+// would hold both. Named by the file to move aside: the one that is a
+// link, where one is, else never the first file of the set (the data
+// file stays); with what unblocks the set, as this user may do it.
 std::optional<FileError> CrossedIn(const std::vector<Target>& targets)
 {
     for (size_t i = 0; i < targets.size(); ++i) {
-        for (size_t j = 0; j < targets.size(); ++j) {
+        for (size_t j = i + 1; j < targets.size(); ++j) {
             // One name given twice is the caller's one file.
-            if (i == j || targets[i].place == targets[j].place)
+            if (targets[i].place == targets[j].place)
                 continue;
             struct stat a {}, b {};
             const bool same = targets[i].path == targets[j].path
@@ -257,12 +260,22 @@ std::optional<FileError> CrossedIn(const std::vector<Target>& targets)
                                   && a.st_dev == b.st_dev && a.st_ino == b.st_ino);
             if (!same)
                 continue;
-            // Named by the one that is a link, where one is.
-            const size_t link = IsLinkPlace(targets[j]) && !IsLinkPlace(targets[i]) ? j : i;
-            const size_t other = link == i ? j : i;
-            FileError e{FileError::Kind::Crossed, ELOOP, targets[link].place.empty() ? targets[link].path
-                                                                                     : targets[link].place};
-            e.other = targets[other].place.empty() ? targets[other].path : targets[other].place;
+            const bool linkI = IsLinkPlace(targets[i]), linkJ = IsLinkPlace(targets[j]);
+            const size_t move = linkI && !linkJ ? i : j;
+            const size_t other = move == i ? j : i;
+            const auto placeOf = [&](size_t k) { return targets[k].place.empty() ? targets[k].path : targets[k].place; };
+            FileError e{FileError::Kind::Crossed, ELOOP, placeOf(move)};
+            e.other = placeOf(other);
+            e.stands = linkI || linkJ ? FileError::Stands::Link : FileError::Stands::OtherName;
+            e.remedy = FileError::Remedy::MoveAside;
+            const std::string folder = FolderOfPath(e.file);
+            if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0 || KeptByOther(e.file)) {
+                e.remedy = FileError::Remedy::AskWhoMayChange;
+                struct stat owner {};
+                if (lstat(e.file.c_str(), &owner) == 0)
+                    e.owner = static_cast<unsigned>(owner.st_uid);
+                e.ownerOf = e.file;
+            }
             return e;
         }
     }
@@ -285,11 +298,119 @@ std::string AsideName(const std::string& path)
     return Join(folder, NewStagingName(name + std::string(kAsideStem)));
 }
 
+// The marks beside the first file of a set that its files may be of two
+// saves (any user's).
+std::vector<std::string> TwoSavesMarks(const Target& first)
+{
+    std::vector<std::string> marks;
+    for (const auto& [folder, name] : PlacesOf(first)) {
+        if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                if (IsStagingName(e->d_name, name + std::string(kTwoSavesStem)) && RegularFile(Join(folder, e->d_name)))
+                    marks.push_back(Join(folder, e->d_name));
+            }
+            closedir(dir);
+        }
+    }
+    std::sort(marks.begin(), marks.end());
+    return marks;
+}
+
+// The lines of a text sealed as a list is (its last line the seal of the
+// rest): false when it is not so sealed.
+bool SealedLines(std::string_view text, std::vector<std::string>& lines)
+{
+    lines.clear();
+    if (text.empty() || text.back() != '\n')
+        return false;
+    const size_t before = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string_view::npos;
+    const size_t seal = before == std::string_view::npos ? 0 : before + 1;
+    if (text.substr(seal) != ListSeal(text.substr(0, seal)))
+        return false;
+    for (size_t at = 0; at < seal;) {
+        const size_t end = text.find('\n', at);
+        lines.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return true;
+}
+
+// Whether the files a stopped save that keeps the set (`why`) leaves, read
+// as they stand, may be of two saves: part of them replaced by it, or
+// what they hold not told.
+bool MayBeTwoSaves(const FileError& why)
+{
+    switch (why.kind) {
+    case FileError::Kind::Mixed: return true;
+    case FileError::Kind::Damaged: return !why.changed.empty() || !why.unclear.empty();
+    case FileError::Kind::Spoiled: return !why.changed.empty();
+    default: return false;
+    }
+}
+
+// Writes beside the list `list` (the first of `targets` under the name it
+// has there) the mark that the files of the set, as they stand, may be of
+// two saves, the stopped save moved aside as the list `asideList` (a name
+// in that folder). False (`error`) when it could not be written whole.
+bool MarkTwoSaves(const std::vector<Target>& targets, Records& records, const std::string& list,
+                  const std::string& asideList, FileOps& ops, FileError& error)
+{
+    Target at = targets.front();
+    at.folder = FolderOfPath(list);
+    const std::string listName = NameOfPath(list);
+    const size_t stem = listName.ends_with(kOldListSuffix) ? listName.size() - kOldListSuffix.size()
+                                                           : listName.rfind(kListStem);
+    if (stem != std::string::npos && stem > 0)
+        at.name = listName.substr(0, stem);
+    std::string text = asideList + "\n";
+    for (const Target& t : targets) {
+        const std::optional<ReplacedFile> now = records.Of(t.path);
+        text += (now ? RecordText(*now) : std::string("?")) + "\n";
+    }
+    text += ListSeal(text);
+    std::string temp;
+    if (!WriteTemp(at, text, ops, temp, error))
+        return false;
+    const std::string mark = Join(at.folder, NewStagingName(at.name + std::string(kTwoSavesStem)));
+    if (!ops.Rename(temp, mark)) {
+        const int e = errno;
+        FailedRename(error, temp, e);
+        ops.Remove(temp);
+        errno = e;
+        return false;
+    }
+    return true;
+}
+
+// Why no write of the set `paths` may come now, whatever it writes: a file
+// of it reaches another (Crossed), or a stopped save is kept because
+// something no save puts there stands in a file's place (Linked). Nothing
+// changed.
+std::optional<FileError> KeptFromAnyWrite(const std::vector<std::string>& paths)
+{
+    const std::vector<Target> targets = SetTargets(paths);
+    if (targets.empty())
+        return std::nullopt;
+    if (std::optional<FileError> crossed = CrossedIn(targets))
+        return crossed;
+    Records records(FileOps::System());
+    for (const ListFile& list : CommitLists(targets.front())) {
+        ListState state;
+        Examine(list, targets, records, state);
+        if (state.skip)
+            continue;
+        Decision decision = Decide(state, Reader::MayChange);
+        if (decision.action == Action::Keep && decision.why.kind == FileError::Kind::Linked)
+            return std::move(decision.why);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool IsAsideName(std::string_view entry)
 {
-    for (const std::string_view stem : {kAsideStem, kAsideListStem}) {
+    for (const std::string_view stem : {kAsideStem, kAsideListStem, kTwoSavesStem}) {
         const size_t at = entry.rfind(stem);
         if (at != std::string_view::npos && at > 0
             && IsStagingName(entry, std::string(entry.substr(0, at)) + std::string(stem)))
@@ -433,21 +554,28 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
             }
             return true;
         }
-        // Aside: the temporaries first, the list last, so that a stop
-        // between leaves the list beside what it still names (never
-        // temporaries without their list, which a settle would clear).
+        // Aside: the mark that the files left may be of two saves first,
+        // then the temporaries, the list last, so that a stop between
+        // leaves the list beside what it still names (never temporaries
+        // without their list, which a settle would clear), and no reader
+        // meets the pair of two saves untold.
         FileSetNote note = NoteOf(FileSetNote::Kind::Aside, state);
         std::vector<std::string> moving = state.temps;
         moving.push_back(list);
-        for (const std::string& from : moving) {
-            const std::string to = AsideName(from);
-            if (!ops.Rename(from, to)) {
+        std::vector<std::string> names;
+        for (const std::string& from : moving)
+            names.push_back(AsideName(from));
+        if (decision.action == Action::Keep && MayBeTwoSaves(decision.why)
+            && !MarkTwoSaves(targets, records, list, NameOfPath(names.back()), ops, error))
+            return false;
+        for (size_t i = 0; i < moving.size(); ++i) {
+            if (!ops.Rename(moving[i], names[i])) {
                 error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
                 if (notes && !note.moved.empty())
                     notes->push_back(note);
                 return false;
             }
-            note.moved.emplace_back(from, to);
+            note.moved.emplace_back(moving[i], names[i]);
         }
         SyncFolder(FolderOfPath(list));
         if (notes)
@@ -455,6 +583,41 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
         return true;
     }
     return true;   // gone meanwhile
+}
+
+std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
+{
+    std::vector<FileSetNote> notes;
+    const std::vector<Target> targets = SetTargets(paths);
+    if (targets.empty())
+        return notes;
+    Records records(FileOps::System());
+    for (const std::string& mark : TwoSavesMarks(targets.front())) {
+        const std::optional<std::string> text = ReadRegularFile(mark, kListLimit);
+        if (!text)
+            continue;
+        std::vector<std::string> lines;
+        if (!SealedLines(*text, lines) || lines.size() != targets.size() + 1)
+            continue;
+        // Told while the list it names stands aside and the files hold
+        // what they held then.
+        const std::string aside = Join(FolderOfPath(mark), lines[0]);
+        if (lines[0].find('/') != std::string::npos || !IsAsideName(lines[0]) || !RegularFile(aside))
+            continue;
+        bool same = true;
+        for (size_t k = 0; k < targets.size() && same; ++k) {
+            const std::optional<ReplacedFile> now = records.Of(targets[k].path);
+            same = now && RecordText(*now) == lines[k + 1];
+        }
+        if (!same)
+            continue;
+        FileSetNote note;
+        note.kind = FileSetNote::Kind::TwoSaves;
+        note.list = aside;
+        note.file = mark;
+        notes.push_back(std::move(note));
+    }
+    return notes;
 }
 
 std::string FileSetStamp(const std::vector<std::string>& paths)
@@ -514,8 +677,20 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         return true;
     std::vector<Target> targets(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!PrepareTarget(files[i].path, files[i].permissions ? &*files[i].permissions : nullptr, targets[i], why))
+        if (!PrepareTarget(files[i].path, files[i].permissions ? &*files[i].permissions : nullptr, targets[i], why)) {
+            // A file that cannot be written beside a stopped save that
+            // something no save puts there keeps (a folder, a pipe, a link
+            // in a file's place), or a file that reaches the other: that is
+            // told, with what unblocks the set.
+            std::vector<std::string> paths;
+            for (const FileToWrite& f : files)
+                paths.push_back(f.path);
+            if (std::optional<FileError> kept = KeptFromAnyWrite(paths)) {
+                why = std::move(*kept);
+                errno = why.code != 0 ? why.code : EIO;
+            }
             return failAt(i);
+        }
     }
     // One file that would hold two of the set: refused before anything is
     // written, named by the file that reaches the other.
@@ -594,6 +769,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
             list += '\t' + RecordText(RecordOf(files[i].bytes));
             list += '\n';
         }
+        list += ListSeal(list);
         std::string listTemp;
         if (!WriteTemp(first, list, ops, listTemp, why)) {
             removeTemps();
@@ -643,6 +819,11 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
             FileError ignored;
             ResolveStoppedSave(paths, kept.file, FileError::Remedy::PutAside, ignored, notes, ops);
         }
+    }
+    // The set is of one save now: the marks that it was of two go.
+    if (files.size() > 1) {
+        for (const std::string& mark : TwoSavesMarks(first))
+            ops.Remove(mark);
     }
     for (const Target& t : targets)
         RemoveLeftoverTemps(t.folder, t.name, ops, Whose::Anyones, &settled.kept);

@@ -44,6 +44,11 @@ struct FileSetNote {
         // A stopped replacement (its list `list`) moved aside with the
         // user's answer: each file moved (`moved`, from and to).
         Aside,
+        // The files of the set are read as they stand though they may be of
+        // two saves: a stopped replacement was moved aside with a user's
+        // answer (its list now `list`; `file`: the mark that says so), and
+        // no whole save of the set came since.
+        TwoSaves,
     };
     Kind kind = Kind::Incomplete;
     std::string list;
@@ -150,18 +155,30 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
 // `list` that keeps the set `paths` (as SettleFileSet's `kept` says): the
 // temporaries that finish its save put in place and the list removed, or
 // the list and its temporaries moved aside under names the program never
-// clears (a FileSetNote names them). Finish is done only while the decision
-// still says so. True when done, or when the list is gone meanwhile;
+// clears (a FileSetNote names them); where the files it leaves may be of
+// two saves, a mark beside them first says so to every later reader
+// (TwoSavesNotes) until a whole save of the set. Finish is done only while
+// the decision still says so. True when done, or when the list is gone meanwhile;
 // `error` says why not. The caller holds the set's lock for writing.
 bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string& list, FileError::Remedy remedy,
                         FileError& error, std::vector<FileSetNote>* notes = nullptr,
                         FileOps& ops = FileOps::System());
 
+// What every reader of the set `paths` is told while its files stand as a
+// stopped replacement moved aside with a user's answer left them, of two
+// saves (FileSetNote::Kind::TwoSaves): nothing once a whole save of the set
+// came, or the files changed since.
+std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths);
+
 // Why the set `paths` cannot be read nor written: a file of it reaches
-// another of it (FileError::Kind::Crossed). Nothing when none does.
+// another of it (FileError::Kind::Crossed): named by the file to move
+// aside (a symbolic link, where one is; else never the first file), with
+// what unblocks the set (FileError::Remedy::MoveAside, or AskWhoMayChange
+// where this user may not move it). Nothing when none does.
 std::optional<FileError> CrossedFiles(const std::vector<std::string>& paths);
 
-// True for the name of a stopped save's temporary or list moved aside.
+// True for the name of a stopped save's temporary or list moved aside, and
+// of the mark that the files of a set are of two saves.
 bool IsAsideName(std::string_view entry);
 
 // How the files `paths` stand: each one's identity and times, and the

@@ -52,11 +52,16 @@ struct FileError {
         Damaged,       // the list `file` of a stopped save is damaged (why: `code`, `other` named
                        // twice, `leftOut`, or a line outside the set) and the files of the set
                        // `changed` changed after it was written: they may hold part of its save
-        Crossed,       // the file of a set `file` reaches its other file `other` (a link): one
-                       // file cannot hold both
+        Crossed,       // the file of a set `file` reaches its other file `other` (a link, or
+                       // another name of it, `stands`): one file cannot hold both
+        Spoiled,       // the temporary `other` of the list `file` of a stopped save no longer holds
+                       // what the list records of it (cut short, or other bytes): it is never put in
+                       // place nor read, and the list is kept; `changed`: the files of the set that
+                       // the list already put in place
     };
-    // What stands where a file of a set is named (Linked: in the place of `other`).
-    enum class Stands { Link, DanglingLink, Folder, Fifo, Device, Socket };
+    // What stands where a file of a set is named (Linked: in the place of `other`;
+    // Crossed: `file`, a symbolic link or another name of `other`).
+    enum class Stands { Link, DanglingLink, Folder, Fifo, Device, Socket, OtherName };
     // Why a commit list is damaged (Damaged; Unfinished with a list `file`).
     enum class ListDamage {
         None,
@@ -79,8 +84,9 @@ struct FileError {
                           // answer: the save is finished
         PutAside,         // the program moves the list and `kept` aside (named), with the
                           // user's answer: the files are then read as they stand
-        AskWhoMayChange,  // only someone who may change the folder (the list's owner, whoever
-                          // administers it) can do one of those
+        AskWhoMayChange,  // only someone who may change the folder (`owner`, the owner of the
+                          // list, or of `ownerOf` where given, or whoever administers it) can do
+                          // one of those
     };
     FileError() = default;
     FileError(Kind k, int c, std::string f = {}) : kind(k), code(c), file(std::move(f)) {}
@@ -98,8 +104,13 @@ struct FileError {
     Stands stands = Stands::Link;
     ListDamage damage = ListDamage::None;
     Remedy remedy = Remedy::None;
-    std::vector<std::string> changed;   // Damaged: the files of the set changed since its list
+    // Damaged: the files of the set that hold what only its save put there (every file of
+    // the set, beside a list that is never applied: each holds what its save put there);
+    // Spoiled: those it already put in place.
+    std::vector<std::string> changed;
+    std::vector<std::string> unclear;   // Damaged: the files its lines that can be read tell nothing of
     std::vector<std::string> kept;      // the temporaries kept with the list `file`
+    std::string ownerOf;                // AskWhoMayChange: the file `owner` owns (none: the list)
 };
 
 // Reads a whole regular file as bytes; nothing when it cannot be opened or

@@ -28,6 +28,13 @@ inline constexpr std::string_view kListStem = ".lista~";
 // are never taken for a temporary nor a list, and never cleared.
 inline constexpr std::string_view kAsideStem = ".apartado~";
 inline constexpr std::string_view kAsideListStem = ".lista-apartada~";
+// Beside the first file of a set whose files are read as they stand though
+// they may be of two saves, the stopped one moved aside with the user's
+// answer: "<name>.dos-guardados~" with a marked name, holding the name of
+// the list moved aside and what each file of the set held then, sealed as
+// a list is (stopped_saves.h ListSeal). Every reader is told while the
+// files hold that; a whole save of the set removes it.
+inline constexpr std::string_view kTwoSavesStem = ".dos-guardados~";
 // What earlier versions named them: "<name>.tmp" and six letters or digits,
 // and "<name>.tmp-commit" holding the whole paths of the temporaries. Names
 // a person may choose as well: only a list that reads as one is taken for

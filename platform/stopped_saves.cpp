@@ -63,6 +63,11 @@ std::string RecordText(const ReplacedFile& r)
     return text;
 }
 
+std::string ListSeal(std::string_view body)
+{
+    return "\t" + RecordText(RecordOf(body)) + "\n";
+}
+
 namespace {
 
 std::optional<ReplacedFile> ParseRecord(std::string_view text)
@@ -199,6 +204,13 @@ struct ListRead {
     bool mine = true;
     FileError::ListDamage damage = FileError::ListDamage::None;
     std::string twice;   // a file two lines name
+    // Without its seal, or with one that is not of its bytes: cut, altered
+    // or added to (damaged, where nothing more telling is).
+    bool unsealed = false;
+    // Its last line a seal that is not of the bytes before it: a byte of it
+    // was altered, so that no record of it is to be trusted (a list cut
+    // short, or added to after its seal, keeps its whole lines as written).
+    bool altered = false;
 };
 
 // Reads the commit list `list` of the set whose files are `targets` (the
@@ -206,9 +218,12 @@ struct ListRead {
 // cannot be read.
 //
 // A line names a temporary, then (after a tab each) what its file held at
-// the commit and what the temporary holds; an earlier version wrote the
-// first record alone, or none. Each line ends with a new line: a list whose
-// last line does not end was cut.
+// the commit and what the temporary holds; each line ends with a new line,
+// and the last one is the list's seal (ListSeal): a list without it, or
+// whose seal is not that of the bytes before it, was cut, altered or
+// added to, or written by an earlier version (which wrote the first record
+// alone, or none, and no seal): it is damaged, its lines read as far as
+// they can be.
 //
 // A temporary named by its name alone lies in the list's folder, whatever
 // path reached that folder, and replaces the file of its name there. One
@@ -223,8 +238,8 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Fi
 {
     out = {};
     FileError error;
-    const std::optional<std::string> text = ops.Read(list.path, kListLimit, &error);
-    if (!text) {
+    const std::optional<std::string> read = ops.Read(list.path, kListLimit, &error);
+    if (!read) {
         errno = error.code != 0 ? error.code : EIO;
         return false;
     }
@@ -234,16 +249,32 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Fi
         if (out.damage == FileError::ListDamage::None)
             out.damage = why;
     };
-    if (!list.old && !text->empty() && text->back() != '\n')
-        damage(FileError::ListDamage::Cut);
+    std::string_view text = *read;
+    bool sealed = false;
+    if (!list.old) {
+        if (!text.empty() && text.back() != '\n')
+            damage(FileError::ListDamage::Cut);
+        else if (!text.empty()) {
+            const size_t before = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string_view::npos;
+            const size_t seal = before == std::string_view::npos ? 0 : before + 1;
+            if (text.substr(seal) == ListSeal(text.substr(0, seal))) {
+                sealed = true;
+                text = text.substr(0, seal);
+            } else if (text[seal] == '\t') {
+                // A seal that is not of the bytes before it: some byte was
+                // altered, and which one cannot be told.
+                out.altered = true;
+            }
+        }
+    }
     std::set<std::string> named;
     size_t at = 0;
     bool firstLine = true;
-    while (at < text->size()) {
-        size_t end = text->find('\n', at);
-        if (end == std::string::npos)
-            end = text->size();
-        std::string line = text->substr(at, end - at);
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string line(text.substr(at, end - at));
         at = end + 1;
         if (line.empty())
             continue;
@@ -256,8 +287,16 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Fi
                 else
                     replaced = last;
             }
+            // A seal that is not the last line: the list is not sealed.
+            if (line.empty())
+                continue;
+            // A record that cannot be read (cut or damaged inside).
             if (line.find('\t') != std::string::npos) {
-                // A record that cannot be read: cut or damaged inside.
+                damage(FileError::ListDamage::Cut);
+                continue;
+            }
+            // A sealed list records what each temporary holds.
+            if (sealed && !becomes) {
                 damage(FileError::ListDamage::Cut);
                 continue;
             }
@@ -305,6 +344,7 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Fi
         out.mine = false;   // an empty file of that name
     if (!list.old && out.entries.empty() && out.damage == FileError::ListDamage::None)
         damage(FileError::ListDamage::Empty);
+    out.unsealed = !list.old && !sealed;
     return true;
 }
 
@@ -385,9 +425,16 @@ Line ContentStateOf(const Committed& c, bool old, Records& records)
         if (!c.replaced)
             return Line::Todo;
         const std::optional<ReplacedFile> now = records.Of(c.target);
+        Line state = Line::Todo;
         if (now && !now->exists && c.replaced->exists)
-            return Line::Removed;
-        return now && *now != *c.replaced ? Line::Changed : Line::Todo;
+            state = Line::Removed;
+        else if (now && *now != *c.replaced)
+            return Line::Changed;
+        // A temporary is put in place, or read, only where it holds what
+        // the list records (one this user may not read tells nothing).
+        if (c.becomes && records.Of(c.temp) != c.becomes)
+            return Line::Spoiled;
+        return state;
     }
     // A list of an earlier version records not what its temporaries hold:
     // one gone was put in place.
@@ -455,37 +502,6 @@ std::optional<FileError> KeptFromThisUser(const ListState& state)
     return std::nullopt;
 }
 
-bool NotBefore(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
-}
-
-// When the save of a list wrote it, no later than the first of its files
-// was put in place: the earliest of when its bytes were last written (a
-// list changed afterwards is later) and when each of its temporaries still
-// there was written (before the commit). A list changed by hand after all
-// its temporaries were put in place is then later than every file: its
-// save is whole in them.
-struct timespec WrittenAt(const struct stat& st, const std::vector<std::string>& temps)
-{
-    struct timespec at = st.st_mtim;
-    for (const std::string& temp : temps) {
-        struct stat t {};
-        if (lstat(temp.c_str(), &t) == 0 && S_ISREG(t.st_mode) && !NotBefore(t.st_mtim, at))
-            at = t.st_mtim;
-    }
-    return at;
-}
-
-// True when the file `t` (or what stands in its place) changed at `at` or
-// after: a rename into its place changes it.
-bool ChangedSince(const Target& t, const struct timespec& at)
-{
-    struct stat file {}, place {};
-    return (stat(t.path.c_str(), &file) == 0 && NotBefore(file.st_ctim, at))
-           || (!t.place.empty() && lstat(t.place.c_str(), &place) == 0 && NotBefore(place.st_ctim, at));
-}
-
 bool FolderWritable(const std::string& path)
 {
     const std::string folder = FolderOfPath(path);
@@ -497,79 +513,121 @@ bool MayMove(const std::string& path)
     return FolderWritable(path) && !KeptByOther(path);
 }
 
-// The program's temporaries beside the files of the set (any user's), each
-// once.
-std::vector<std::string> SetTemps(const std::vector<Target>& targets)
+// Whether this user may move what stands at `place` to another folder: as
+// MayMove, and a folder only where he may change it (its entry for the
+// folder above changes with it).
+bool MayMoveAway(const std::string& place)
 {
-    std::vector<std::string> temps;
-    for (const Target& t : targets) {
-        for (const auto& [folder, name] : PlacesOf(t)) {
-            for (std::string& temp : LeftoverTemps(folder, name, Whose::Anyones)) {
-                if (std::find(temps.begin(), temps.end(), temp) == temps.end())
-                    temps.push_back(std::move(temp));
-            }
-        }
-    }
-    return temps;
+    struct stat st {};
+    return MayMove(place)
+           && (lstat(place.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(place.c_str(), W_OK) == 0);
 }
 
-// A damaged list: which files of the set changed since it was written,
-// what stands in their places, and, where part of the set changed, the
-// temporary that would finish each file that did not.
-void ExamineDamaged(const std::vector<Target>& targets, const struct stat& st, Records& records, ListState& state)
+void AddOnce(std::vector<std::string>& to, const std::string& path)
 {
-    state.temps = SetTemps(targets);
-    const struct timespec written = WrittenAt(st, state.temps);
+    if (std::find(to.begin(), to.end(), path) == to.end())
+        to.push_back(path);
+}
+
+// A damaged list: what each file of the set holds, as the lines of it that
+// can be read tell; what stands in their places; the temporaries it left;
+// and, where part of the set holds what its save put there, the temporary
+// that would finish each file that does not.
+void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListState& state)
+{
+    // Another user's list beside files that the folder's sticky bit kept
+    // him from replacing: nothing of its save can be in place.
+    struct stat folder {};
+    const std::string listFolder = FolderOfPath(state.list.path);
+    if (state.foreign && state.owner != 0 && stat(listFolder.empty() ? "." : listFolder.c_str(), &folder) == 0
+        && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != state.owner) {
+        state.ownerCouldNot = std::all_of(targets.begin(), targets.end(), [&](const Target& t) {
+            struct stat file {};
+            return stat(t.path.c_str(), &file) == 0 && file.st_uid != state.owner;
+        });
+    }
     for (size_t k = 0; k < targets.size(); ++k) {
         const Target& t = targets[k];
-        if (!ChangedSince(t, written)) {
-            state.unchanged.push_back(k);
-            continue;
-        }
-        state.changed.push_back(k);
         const std::string place = t.place.empty() ? t.path : t.place;
-        state.changedFiles.push_back(place);
-        // Put in the file's place since the list was written, and nothing
-        // a save puts there (a link that was there before, which the save
-        // wrote through, is none of these).
-        struct stat at {};
-        if (!state.foreignPlace.empty() || lstat(place.c_str(), &at) != 0 || S_ISREG(at.st_mode)
-            || !NotBefore(at.st_ctim, written))
-            continue;
-        const Stands foreign = ForeignStanding(place);
-        state.foreignPlace = place;
-        state.foreignStands = foreign == Stands::File ? Stands::Link : foreign;
-    }
-    if (state.changed.empty() || state.unchanged.empty())
-        return;
-    // A file that changed was put in place by a rename of its temporary,
-    // which is then gone (a file only touched since, its mode or owner
-    // changed, keeps it), and holds what a line of the list says that
-    // temporary held, where one says it.
-    for (const size_t k : state.changed) {
-        if (!LeftoverTemps(targets[k].folder, targets[k].name, Whose::Anyones).empty())
-            return;
-        for (const Committed& c : state.entries) {
-            if (c.file == k && c.becomes && records.Of(targets[k].path) != c.becomes)
-                return;
-        }
-    }
-    for (const size_t k : state.unchanged) {
-        const Target& t = targets[k];
-        const std::vector<std::string> temps = LeftoverTemps(t.folder, t.name, Whose::Anyones);
-        if (temps.size() != 1)
-            return;
-        struct stat temp {};
-        if (lstat(temps[0].c_str(), &temp) != 0 || !S_ISREG(temp.st_mode))
-            return;
+        std::vector<const Committed*> lines;
         for (const Committed& c : state.entries) {
             if (c.file != k)
                 continue;
-            if (c.temp != temps[0] || (c.becomes && records.Of(temps[0]) != c.becomes))
-                return;
+            lines.push_back(&c);
+            if (RegularFile(c.temp))
+                AddOnce(state.temps, c.temp);
         }
-        state.finishing.emplace_back(temps[0], t.path);
+        // Which temporary of a file no line names is its own cannot be
+        // told: each of the program's stays with the list.
+        if (lines.empty()) {
+            for (const auto& [folder, name] : PlacesOf(t)) {
+                for (const std::string& temp : LeftoverTemps(folder, name, Whose::Anyones))
+                    AddOnce(state.temps, temp);
+            }
+        }
+        // Nothing a save puts in a file's place: a folder, a pipe, a
+        // device, a socket, a link to one of those or to nothing; nor a
+        // link where a line has the save put its file by the place (it did
+        // not write through it), unless it reaches what that line records.
+        Stands foreign = ForeignStanding(place);
+        if (foreign == Stands::File && IsLink(place)) {
+            for (const Committed* c : lines) {
+                if (c->target == place && c->target != t.path && records.Of(place) != c->becomes)
+                    foreign = Stands::Link;
+            }
+        }
+        if (foreign != Stands::File) {
+            if (state.foreignPlace.empty()) {
+                state.foreignPlace = place;
+                state.foreignStands = foreign;
+            }
+            continue;
+        }
+        const std::optional<ReplacedFile> now = records.Of(t.path);
+        bool told = false, put = true, old = !lines.empty() && state.recordsTold;
+        for (const Committed* c : lines) {
+            if (c->becomes && state.recordsTold) {
+                told = true;
+                put = put && now && *now == *c->becomes;
+            }
+            old = old && now && c->replaced && *now == *c->replaced;
+        }
+        // A link whose lines do not tell what its save put there: nothing
+        // tells that the save wrote through it.
+        if (!told && IsLink(place)) {
+            if (state.foreignPlace.empty()) {
+                state.foreignPlace = place;
+                state.foreignStands = Stands::Link;
+            }
+            continue;
+        }
+        if (!told || !now) {
+            state.unclearFiles.push_back(place);
+            continue;
+        }
+        if (put) {
+            if (!old)
+                state.changedFiles.push_back(place);
+            continue;
+        }
+        state.unputFiles.push_back(place);
+        if (!now->exists) {
+            state.missing.push_back(k);
+            state.missingFiles.push_back(place);
+        }
+        // What would finish it: the one temporary its lines name, holding
+        // what they record, over the file they say it replaces (or in the
+        // place of one removed).
+        if (!old && now->exists)
+            continue;
+        const Committed* first = lines.front();
+        const bool one = std::all_of(lines.begin(), lines.end(), [&](const Committed* c) {
+            return c->temp == first->temp && c->becomes && c->becomes == first->becomes;
+        });
+        if (one && RegularFile(first->temp) && records.Of(first->temp) == first->becomes)
+            state.finishing.emplace_back(first->temp, t.path);
     }
+    state.allPut = state.foreignPlace.empty() && state.unputFiles.empty() && state.unclearFiles.empty();
 }
 
 } // namespace
@@ -617,6 +675,7 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
         if (state.skip)
             return;
         state.entries = std::move(read.entries);
+        state.recordsTold = !read.altered;
         damage.damage = read.damage;
         damage.other = read.twice;
     }
@@ -633,10 +692,12 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
                 break;
             }
         }
+        if (damage.damage == FileError::ListDamage::None && read.unsealed)
+            damage.damage = FileError::ListDamage::Cut;
     }
     if (damage.damage != FileError::ListDamage::None) {
         state.damage = std::move(damage);
-        ExamineDamaged(targets, st, records, state);
+        ExamineDamaged(targets, records, state);
         for (const std::string& temp : state.temps)
             state.mayMove = state.mayMove && MayMove(temp);
         return;
@@ -683,7 +744,7 @@ FileError KeptFor(const ListState& state, FileError::Kind kind, const std::strin
 FileError::Remedy RemedyFor(const ListState& state, FileError::Remedy wanted)
 {
     if (wanted == FileError::Remedy::MoveAside)
-        return MayMove(state.foreignPlace) ? wanted : FileError::Remedy::AskWhoMayChange;
+        return MayMoveAway(state.foreignPlace) ? wanted : FileError::Remedy::AskWhoMayChange;
     if (wanted == FileError::Remedy::ReturnFile)
         return state.folderWritable ? wanted : FileError::Remedy::AskWhoMayChange;
     return state.mayMove ? wanted : FileError::Remedy::AskWhoMayChange;
@@ -692,6 +753,15 @@ FileError::Remedy RemedyFor(const ListState& state, FileError::Remedy wanted)
 Decision Keep(const ListState& state, FileError why, FileError::Remedy remedy)
 {
     why.remedy = RemedyFor(state, remedy);
+    // What stands in a file's place that this user may not move: its owner
+    // is the one to move it (or whoever administers the folder).
+    if (remedy == FileError::Remedy::MoveAside && why.remedy == FileError::Remedy::AskWhoMayChange) {
+        struct stat st {};
+        if (lstat(state.foreignPlace.c_str(), &st) == 0) {
+            why.owner = static_cast<unsigned>(st.st_uid);
+            why.ownerOf = state.foreignPlace;
+        }
+    }
     return Decision{Action::Keep, Told::Nothing, std::move(why)};
 }
 
@@ -709,25 +779,42 @@ Decision DecideDamaged(const ListState& state)
     FileError why = *state.damage;
     why.owner = state.owner;
     why.kept = state.temps;
-    why.changed = state.changedFiles;
     if (!state.foreignPlace.empty())
         return KeepForeign(state);
-    // Nothing of the set replaced since the list was written (its save put
-    // nothing in place), or every file of it (its save put all in place, or
-    // a later save replaced them all, no write of part of the set coming
-    // beside a damaged list): the files are one save's.
-    if (state.changed.empty() || state.unchanged.empty()) {
-        // Unblocked by a save, which makes the set whole and moves the list
-        // aside (where this user may; else it stays, never applied).
+    why.changed = state.changedFiles;
+    why.unclear = state.unclearFiles;
+    if (state.ownerCouldNot) {
+        why.changed.clear();
+        why.unclear.clear();
         why.remedy = FileError::Remedy::PutAside;
         return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
     }
+    // No file holds what only its save put there (it put nothing in place,
+    // or later saves replaced what it put), or every file holds what it
+    // put: the files are one save's, told by `changed` (none of it, or the
+    // files it changed). Unblocked by a save, which makes the set whole
+    // and moves the list aside (where this user may; else it stays, never
+    // applied). A file removed since is no later save: the files are then
+    // not read as they stand.
+    if (state.unclearFiles.empty() && state.missing.empty() && (state.changedFiles.empty() || state.allPut)) {
+        why.remedy = FileError::Remedy::PutAside;
+        return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
+    }
+    // Part of the set holds what its save put there, or what a file holds
+    // cannot be told: kept, and the user asked.
     FileError::Remedy remedy = FileError::Remedy::PutAside;
-    if (!state.unchanged.empty() && state.finishing.size() == state.unchanged.size()) {
+    if (state.unclearFiles.empty() && !state.unputFiles.empty()
+        && state.finishing.size() == state.unputFiles.size()) {
         remedy = FileError::Remedy::Finish;
         why.kept.clear();
         for (const auto& [temp, file] : state.finishing)
             why.kept.push_back(temp);
+    } else if (!state.missing.empty()) {
+        // A file removed that nothing of it can put back: only a copy of
+        // the data file brings the school back; without its settings file
+        // it is read with the user's answer.
+        return Keep(state, KeptFor(state, FileError::Kind::Removed, state.missingFiles.front(), ENOENT),
+                    state.missing.front() == 0 ? FileError::Remedy::ReturnFile : FileError::Remedy::PutAside);
     }
     return Keep(state, std::move(why), remedy);
 }
@@ -768,6 +855,16 @@ Decision Decide(const ListState& state, Reader reader)
         if (reader == Reader::ReadOnly)
             return Decision{Action::ReadAsItStands, Told::Incomplete, {}};
         return Decision{Action::Undo, Told::Incomplete, {}};
+    }
+    // A temporary that no longer holds what the list records: never put
+    // in place nor read; the files as they stand, of one save or of two.
+    if (const Committed* spoiled = state.First(Line::Spoiled)) {
+        FileError why = KeptFor(state, FileError::Kind::Spoiled, spoiled->temp, EIO);
+        for (size_t i = 0; i < state.lines.size(); ++i) {
+            if (state.lines[i] == Line::Done)
+                why.changed.push_back(state.entries[i].target);
+        }
+        return Keep(state, std::move(why), FileError::Remedy::PutAside);
     }
     // Never applied where its owner could not have applied it himself.
     if (state.ownerCouldNot) {

@@ -9,16 +9,23 @@
 // file_sets.cpp alone.
 //
 // The decision, from the list (whole or damaged), what stands in each
-// file's place and who reads:
-// - A damaged list (it cannot be read, is cut, names a file twice, leaves
-//   one out or names one outside the set) is never applied, nor undone line
-//   by line. Where no file of the set changed since it was written, or every
-//   one did (no write of part of a set comes beside a damaged list: a
-//   settle reports it, and the change of the settings alone is refused), the
-//   files are one save's: read as they stand and the user told; else it is
-//   kept with its temporaries, each named: the files may hold part of its
-//   save, and its save is finished with the user's answer where a temporary
-//   of each file that did not change tells what to put there.
+// file's place and who reads. What a file holds is told by its bytes
+// against the sizes and digests the list records, never by a change time
+// (chmod, chown, touch, a new hard link or a copy of the folder move it
+// and change no byte):
+// - A list carries a digest of its own bytes (its seal, the last line): a
+//   list with any byte altered, cut or added, or none (an earlier
+//   version's), is damaged, and so is one that cannot be read, names a
+//   file twice, leaves one out or names one outside the set. A damaged
+//   list is never applied, nor undone line by line. Its lines that can be
+//   read tell what each file holds: what the save put there, what it
+//   replaced, or something else. Where no file holds what only that save
+//   put there, or every file holds what it put, the files are one save's:
+//   read as they stand and the user told; where some file holds what it
+//   put and another does not, or a file's lines cannot tell, it is kept
+//   with its temporaries, each named, and the user asked: its save is
+//   finished with his answer where a temporary named by a line, holding
+//   what that line records, tells what to put in each file that lacks it.
 // - Nothing a program never puts in a file's place (a symbolic link the
 //   list did not write through, a folder, a pipe, a device, a socket) is
 //   taken for a later save: the list is kept and what stands there named.
@@ -26,14 +33,17 @@
 //   undone; one whose temporary is gone before anything of it was done is
 //   undone; one that put part of its files in place and lost the rest, or
 //   lost a file after its commit, is kept.
+// - A temporary is put in place, or read in place of its file, only where
+//   its bytes are what the list records: one cut or changed keeps the list.
 // - A whole list otherwise is finished (a removed file put back from its
 //   temporary), or, for a reader who may not change the folder, read in
 //   place of the files.
 // - Another user's list that its owner could not apply himself (a folder
 //   with the sticky bit) is never applied: the files are read as they
 //   stand, unless part of it was done.
-// Every kept list carries what unblocks the set (FileError::Remedy), so
-// that a refusal's advice, followed, loses nothing.
+// Every kept list carries what unblocks the set (FileError::Remedy), which
+// the reader it is given to can do, so that a refusal's advice, followed,
+// loses nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +80,10 @@ struct ReplacedFile {
 ReplacedFile RecordOf(std::string_view bytes);
 // "-" for no file, else "<size>:<digest in 16 hex digits>".
 std::string RecordText(const ReplacedFile& r);
+// The seal of a commit list whose lines are `body`: its last line, a tab
+// and the record of every byte before it, so that a list with any byte
+// altered, cut or added reads as damaged.
+std::string ListSeal(std::string_view body);
 // What `path` holds now; nothing when that cannot be told (a file this user
 // may not read, or that is no regular file).
 std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops);
@@ -151,8 +165,11 @@ FileError::Stands AsErrorStands(Stands s);
 //            there: a symbolic link that the list did not write through,
 //            where its temporary is still to be put or which holds other
 //            bytes than the list's; a folder, a pipe, a device, a socket,
-//            or a link to one or to nothing.
-enum class Line { Todo, Done, Gone, Changed, Removed, Lost, Foreign };
+//            or a link to one or to nothing;
+//   Spoiled  its temporary is there (its file as the commit found it, or
+//            removed) but no longer holds what the list records of it (cut
+//            short, or other bytes): it is never put in place nor read.
+enum class Line { Todo, Done, Gone, Changed, Removed, Lost, Foreign, Spoiled };
 
 // ---- A list as it stands ------------------------------------------------------------
 
@@ -166,23 +183,37 @@ struct ListState {
     // Why it is damaged (FileError::Kind::Damaged, its cause): nothing for
     // a whole list.
     std::optional<FileError> damage;
-    // A damaged list: the files of the set (indexes) that changed at or
-    // after it was written (a rename into a file's place changes it), and
-    // those that did not.
-    std::vector<size_t> changed, unchanged;
-    std::vector<std::string> changedFiles;   // the changed ones by the place the set names them by
-    // A damaged list: for each file that did not change, the temporary that
-    // holds what its save meant to put there, where one can be told (the
-    // only temporary of that file beside it, older than the list, that no
-    // line of it contradicts): the save can then be finished with the
-    // user's answer.
+    // A damaged list, as its lines that can be read tell of each file of
+    // the set (by the place the set names it by): those that hold what
+    // only its save put there (`changedFiles`), those that hold something
+    // else than what it put (`unputFiles`), and those its lines cannot
+    // tell of (`unclearFiles`: no line that can be read names the file
+    // with what its save put there, or the file cannot be read).
+    std::vector<std::string> changedFiles, unputFiles, unclearFiles;
+    // A damaged list: the files of the set that are gone (their places
+    // empty), by index and place; no save removes one, so they are no
+    // later save.
+    std::vector<size_t> missing;
+    std::vector<std::string> missingFiles;
+    // A damaged list whose every file holds what its save put there.
+    bool allPut = false;
+    // A damaged list whose records tell what its files held and hold: not
+    // one with a byte altered (its seal not of its bytes), which could make
+    // a file put in place look replaced since.
+    bool recordsTold = true;
+    // A damaged list: for each file that lacks what its save put there, the
+    // temporary that holds it, where one can be told (named by every line
+    // of the list that names the file and can be read, holding what they
+    // record, the file holding what they say it replaced, or gone): the
+    // save can then be finished with the user's answer.
     std::vector<std::pair<std::string, std::string>> finishing;   // temporary, file
     // The place of a file of the set where something stands that no save
     // puts there, and what.
     std::string foreignPlace;
     Stands foreignStands = Stands::File;
     // Another user's list that the folder's sticky bit would keep its owner
-    // from applying (he could not move his temporary over a file not his).
+    // from applying (he could not move his temporary over a file not his);
+    // a damaged one: from replacing any file of the set.
     bool ownerCouldNot = false;
     // This user cannot put a temporary of it in place (a file of another
     // user in a folder with the sticky bit): the file and its owner.
@@ -191,8 +222,9 @@ struct ListState {
     // its temporaries.
     bool folderWritable = true;
     bool mayMove = true;
-    // Every temporary it left (named by it, or, for a damaged list, any of
-    // the program's beside the files of the set), as they stand.
+    // Every temporary it left, as they stand: named by its lines, and, for
+    // a damaged list, every temporary of the program's of a file that no
+    // line of it that can be read names (it cannot tell which is its own).
     std::vector<std::string> temps;
 
     bool Any(Line state) const;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -317,6 +318,68 @@ TEST_F(StoreCycle, ASaveAndAnOpenTakeTurnsWithAnotherProgramOnTheLocalCopy)
     EXPECT_EQ(ReadAll(local), data);
     EXPECT_EQ(ReadAll(localSettings), "ajustes");
     EXPECT_TRUE(ProgramTempsOf(local).empty());
+}
+
+// A save for the store whose local copy holds a stopped save of its own
+// that cannot be finished (its settings file's temporary cut short): the
+// save is asked about it (the hook gets its list) before anything is
+// written, and a No writes nothing there nor on the server.
+TEST_F(StoreCycle, ASaveAsksAboutAStoppedSaveKeptBesideTheLocalCopy)
+{
+    const std::string data = test::SmallSchool().Bytes();
+    CloudStore store(settings, start);
+    ASSERT_TRUE(store.Save("h", data, "ajustes", 0).ok());
+    const std::string local = start + "/nube/h.dat", localSettings = start + "/nube/h.CFG";
+    WriteAll(local, "old data");
+    WriteAll(localSettings, "old settings");
+    const std::string uploaded = ReadAll(Server("h.zip"));
+    // A save of the copy stopped with its data file in place.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct Stopping : FileOps {
+            int renames = 0;
+            bool Rename(const std::string& from, const std::string& to) override
+            {
+                if (++renames == 3)
+                    ::_exit(0);
+                return FileOps::Rename(from, to);
+            }
+        } stopping;
+        FileError e;
+        ReplaceFileSet({{local, "new data", {}}, {localSettings, "new settings", {}}}, e, nullptr, stopping);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string list, temp;
+    for (const std::string& f : ProgramTempsOf(local))
+        if (f.find(".lista~") != std::string::npos)
+            list = f;
+    for (const std::string& f : ProgramTempsOf(localSettings))
+        temp = f;
+    ASSERT_FALSE(list.empty());
+    ASSERT_FALSE(temp.empty());
+    WriteAll(temp, "cut");
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(start + "/nube"))
+        before[e.path().filename().string()] = ReadAll(e.path().string());
+
+    std::vector<std::string> asked;
+    LocalCopyHooks hooks;
+    hooks.mayReplace = [&](const std::vector<FileError>& kept) {
+        for (const FileError& k : kept)
+            asked.push_back(k.file);
+        return kept.empty();
+    };
+    const StoreOutcome saved = store.Save("h", data, "nuevos ajustes", 1, hooks);
+    EXPECT_EQ(saved.step, StoreOutcome::Step::LocalFiles);
+    EXPECT_EQ(asked, std::vector<std::string>{list});
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(start + "/nube"))
+        after[e.path().filename().string()] = ReadAll(e.path().string());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ReadAll(Server("h.zip")), uploaded);
 }
 
 // What a wait for another program's lock shows: the status line's texts

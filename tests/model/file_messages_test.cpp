@@ -43,14 +43,15 @@ using std::chrono::milliseconds;
 using zw::testing::NamedMessage;
 
 // Records the messages and the status lines (UTF-8) and answers every
-// question with its first button.
+// question with `answer` (its first button unless told).
 class MessagesHost : public Host {
 public:
     std::vector<std::string> messages, status;
+    int answer = IDOK;
     int ShowMessage(std::string_view text, std::string_view, MessageButtons, MessageIcon) override
     {
         messages.push_back(Cp1252ToUtf8(text));
-        return IDOK;
+        return answer;
     }
     void ShowStatus(std::string_view text) override { status.push_back(Cp1252ToUtf8(text)); }
     // Called as a wait for another program's lock paints the windows.
@@ -263,37 +264,80 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
                       " es mayor que el mayor archivo de datos (" + std::to_string(MaxDataFileSize()) + " bytes)."}};
          }},
         // ---- A stopped save that cannot be finished or read -------------------------------------
-        {"SPreguntaApartarGuardado SCausaMezcla SLeerDosGuardados SAvisoGuardadoApartado SArchivoApartado",
+        {"SPreguntaApartarGuardado SCausaMezcla SLeerDosGuardados SAvisoGuardadoApartado SArchivoApartado "
+         "SAvisoDosGuardados",
          [&]() -> std::vector<NamedMessage> {
              // Stopped with the data file replaced and the settings file not;
              // then its temporary is taken away: the read offers to move the
-             // save aside (the host says Yes) and names where each file went.
+             // save aside (the host says Yes), names where each file went,
+             // and tells that the files it reads are of two saves.
              const Stopped stopped = StoppedSave(6);
              if (stopped.settingsTemp.empty())
                  return {};
              fs::remove(stopped.settingsTemp);
              EXPECT_EQ(Leer(m, data), 1);
-             EXPECT_EQ(host.messages.size(), 2u) << ::testing::PrintToString(host.messages);
-             if (host.messages.size() != 2)
+             EXPECT_EQ(host.messages.size(), 3u) << ::testing::PrintToString(host.messages);
+             if (host.messages.size() != 3)
                  return {};
              const std::string aside = OneMarked(school + ".lista-apartada~");
              return {{host.messages[0], {data, stopped.list, "falta su archivo temporal " + stopped.settingsTemp + "."},
                       "Si responde No, no se lee nada y todo queda como está."},
                      {host.messages[1], {name, stopped.list + " es ahora " + aside},
-                      "El programa ya no los usa ni los quita."}};
+                      "El programa ya no los usa ni los quita."},
+                     {host.messages[2], {school, "(su lista es ahora " + aside + ")"},
+                      "Así se siguen usando hasta que se guarde el horario de nuevo."}};
          }},
-        {"SAvisoListaDanada SEsteUsuario",
+        {"SAvisoListaDanada SDeEsteUsuario",
          [&]() -> std::vector<NamedMessage> {
-             // A list of this user's that no save could have written, beside
-             // files that did not change since (it was written an hour after
-             // them): read as they stand, told.
-             std::ofstream(list) << std::string(70000, 'x');
-             const struct timespec later[2] = {{::time(nullptr) + 3600, 0}, {::time(nullptr) + 3600, 0}};
-             EXPECT_EQ(::utimensat(AT_FDCWD, list.c_str(), later, 0), 0);
+             // A save stopped before it put anything in place, its list's
+             // seal cut off: read as it stands, told.
+             const Stopped stopped = StoppedSave(5);
+             std::string text;
+             {
+                 std::ifstream in(stopped.list);
+                 text.assign(std::istreambuf_iterator<char>(in), {});
+             }
+             std::ofstream(stopped.list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
              EXPECT_EQ(Leer(m, data), 1);
              const std::string shown = Shown();
+             return {{shown, {name, stopped.list + "), de este usuario", stopped.settingsTemp},
+                      "quedan en la carpeta."}};
+         }},
+        {"SAvisoListaDanadaPuesta SDelUsuario",
+         [&]() -> std::vector<NamedMessage> {
+             FileSetNote note;
+             note.kind = FileSetNote::Kind::Refused;
+             note.list = list;
+             note.owner = kNobody;
+             note.why = FileError{FileError::Kind::Damaged, 0, list};
+             note.why.damage = FileError::ListDamage::Cut;
+             note.why.changed = {data, settings};
+             std::ofstream(list) << "una lista";
+             TellFileSetNotes(host, data, {note});
              fs::remove(list);
-             return {{shown, {name, list + "), de este usuario"}, "La lista queda en la carpeta."}};
+             return {{Shown(), {school, list + "), del usuario " + UserNameOf(kNobody) + ","},
+                      "se usan como están. La lista queda en la carpeta."}};
+         }},
+        {"SPreguntaApartarGuardado SCausaListaDanadaIncierta SCausaListaSinArchivo SLeerComoEsta",
+         [&]() -> std::vector<NamedMessage> {
+             // A list cut after its first line, the data file in place: what
+             // the settings file holds of that save cannot be told.
+             const Stopped stopped = StoppedSave(6);
+             std::string text;
+             {
+                 std::ifstream in(stopped.list);
+                 text.assign(std::istreambuf_iterator<char>(in), {});
+             }
+             std::ofstream(stopped.list, std::ios::trunc) << text.substr(0, text.find('\n') + 1);
+             host.answer = IDNO;
+             EXPECT_EQ(Leer(m, data), 0);
+             host.answer = IDOK;
+             const std::string asked = host.messages.empty() ? std::string() : host.messages.front();
+             fs::remove(stopped.list);
+             fs::remove(stopped.settingsTemp);
+             return {{asked, {data + " quedó", stopped.list, "no nombra el archivo " + settings + ", que es",
+                              "qué hay de ese guardado en " + settings + ".", "como están, que pueden ser de dos"},
+                      "Si responde No, no se lee nada y todo queda como está."}};
          }},
         {"SArchivAMediasLista SCausaListaDanada SCausaListaDosVeces SConsejoPedir",
          [&]() -> std::vector<NamedMessage> {
@@ -304,8 +348,8 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              p.file.changed = {data};
              p.file.owner = kNobody;
              p.file.remedy = FileError::Remedy::AskWhoMayChange;
-             return {{refusal(p), {data + " quedó", list, "el archivo " + settings + ")", "cambió " + data + ",",
-                                   UserNameOf(kNobody)},
+             return {{refusal(p), {data + " quedó", list, "el archivo " + settings + ")",
+                                   data + " tiene ya lo que ese guardado", UserNameOf(kNobody)},
                       "pídale que abra el horario."}};
          }},
         {"SCausaListaDanadaSinCambios SCausaListaVacia SConsejoGuardar",
@@ -491,31 +535,57 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              return {{shown, {"el archivo " + settings + " hay ahora un enlace simbólico", stopped.list},
                       "mueva lo que hay en lugar de " + settings + " a otro sitio y vuelva a intentarlo."}};
          }},
-        {"SPreguntaTerminarGuardado SCausaListaDanada SCausaListaSinArchivo",
+        {"SPreguntaTerminarGuardado SCausaListaDanada SCausaListaCortada",
          [&]() -> std::vector<NamedMessage> {
-             // This user's list that no longer names the settings file, its
-             // data file put in place: the read offers to finish the save
-             // with the settings file's temporary (the host says Yes).
+             // This user's list without its seal, its data file put in place:
+             // the read offers to finish the save with the settings file's
+             // temporary, which its line names (the host says Yes).
              const Stopped stopped = StoppedSave(6);
              std::string text;
              {
                  std::ifstream in(stopped.list);
                  text.assign(std::istreambuf_iterator<char>(in), {});
              }
-             const size_t line = text.find(name + ".CFG.tmp~");
-             EXPECT_NE(line, std::string::npos);
-             if (line == std::string::npos)
-                 return {};
-             text.erase(line, text.find('\n', line) + 1 - line);
-             std::ofstream(stopped.list, std::ios::trunc) << text;
+             std::ofstream(stopped.list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
              EXPECT_EQ(Leer(m, data), 1);
              const std::string shown = Shown();
              EXPECT_TRUE(Marked(school + ".lista~").empty());
-             return {{shown, {data + " quedó", stopped.list, "no nombra el archivo " + settings + ",",
-                              "cambió " + data + ",", "está en " + stopped.settingsTemp + ". ¿Ponerlo"},
+             return {{shown, {data + " quedó", stopped.list + " no se aplica (está cortada o dañada)",
+                              data + " tiene ya lo que", "está en " + stopped.settingsTemp + ". ¿Ponerlo"},
                       "Si responde No, no se lee nada y todo queda como está."}};
          }},
-        {"SArchivCruzado SCausaCruzado",
+        {"SPreguntaApartarGuardado SCausaTemporalDanado SLeerComoEstaban",
+         [&]() -> std::vector<NamedMessage> {
+             // A save stopped before it put anything in place, its settings
+             // file's temporary then cut short: never put in place; the
+             // read offers to move the save aside (No: nothing changes).
+             const Stopped stopped = StoppedSave(5);
+             std::ofstream(stopped.settingsTemp, std::ios::trunc) << "cortado";
+             host.answer = IDNO;
+             EXPECT_EQ(Leer(m, data), 0);
+             host.answer = IDOK;
+             const std::string asked = host.messages.empty() ? std::string() : host.messages.front();
+             for (const std::string& f : {stopped.list, stopped.dataTemp, stopped.settingsTemp})
+                 fs::remove(f);
+             return {{asked, {data + " quedó", "(su lista " + stopped.list + ")",
+                              "archivo temporal " + stopped.settingsTemp + " ya no tiene",
+                              "como estaban antes de ese guardado"},
+                      "Si responde No, no se lee nada y todo queda como está."}};
+         }},
+        {"SCausaArchivoEnlazado SConsejoPedirDueno",
+         [&]() -> std::vector<NamedMessage> {
+             FileError e{FileError::Kind::Linked, EEXIST, list};
+             e.other = settings;
+             e.stands = FileError::Stands::Folder;
+             e.owner = kNobody;
+             e.ownerOf = settings;
+             e.remedy = FileError::Remedy::AskWhoMayChange;
+             return {{Utf8(FileCauseText(host, e, false)),
+                      {list, "el archivo " + settings + " hay ahora una carpeta",
+                       "(el usuario " + UserNameOf(kNobody) + ", dueño de " + settings + ","},
+                      "pídale que lo resuelva"}};
+         }},
+        {"SArchivCruzado SCausaCruzado SConsejoMoverCruzado",
          [&]() -> std::vector<NamedMessage> {
              // The settings file replaced by a link to the data file.
              const std::string kept = In(name + " ajustes.CFG");
@@ -526,6 +596,20 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              fs::remove(settings);
              fs::rename(kept, settings);
              return {{shown, {data + " no se lee", "el archivo " + settings + " lleva al archivo " + data + ","},
+                      "mueva " + settings + " a otro sitio y vuelva a intentarlo."}};
+         }},
+        {"SArchivCruzado SCausaCruzadoNombre",
+         [&]() -> std::vector<NamedMessage> {
+             // The data file another name of the settings file: the advice
+             // moves the settings file's name, never the data file's.
+             const std::string kept = In(name + " datos.DAT");
+             fs::rename(data, kept);
+             fs::create_hard_link(settings, data);
+             EXPECT_EQ(Leer(m, data), 0);
+             const std::string shown = Shown();
+             fs::remove(data);
+             fs::rename(kept, data);
+             return {{shown, {data + " no se lee", "el archivo " + settings + " es otro nombre del archivo " + data + ","},
                       "mueva " + settings + " a otro sitio y vuelva a intentarlo."}};
          }},
         {"SAvisoSinConfig",

@@ -801,39 +801,37 @@ TEST_F(FilesTest, AFileRemovedAfterTheCommitIsPutBackNeverTakenForALaterSave)
 
 // A list that leaves out a file of the set is damaged (a save names every
 // file it replaces): never applied, by anyone, whatever of it was done.
-// Where no file of the set changed since it was written, the files are
-// read as they stand, the user told, and the list kept. Where part of the
-// set changed (a file it names put in place), no reader takes the set and
-// nothing changes; the temporary of the file that did not change finishes
-// the save, with the user's answer; a save makes the set whole and moves
-// the list aside.
+// Its seal no longer of its bytes, no record of it tells whether a file
+// holds part of the save: no reader takes the set and nothing changes; the user is asked, and with his answer the list and its
+// temporaries are moved aside and the files read as they stand, every
+// later reader told they may be of two saves until a save makes the set
+// whole. A temporary that no line of the list names is never put in place.
 TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
 {
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
     const std::vector<std::string> paths{data, settings};
     auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
-    enum class Then { Told, Kept };
     struct Row {
         const char* what;
         int stopAt;       // 5: nothing replaced yet; 6: the data file replaced
         size_t leftOut;   // the file whose line is taken out
         bool anothers;
-        Then then;
     };
     const Row rows[] = {
-        {"the settings file's line out, nothing replaced", 5, 1, false, Then::Told},
-        {"the settings file's line out after the data file was replaced", 6, 1, false, Then::Kept},
-        {"the data file's line out after it was replaced", 6, 0, false, Then::Kept},
-        {"another user's, the settings file's line out, nothing replaced", 5, 1, true, Then::Told},
-        {"another user's, the settings file's line out after the data file was replaced", 6, 1, true, Then::Kept},
-        {"another user's, the data file's line out after it was replaced", 6, 0, true, Then::Kept},
+        {"the settings file's line out, nothing replaced", 5, 1, false},
+        {"the settings file's line out after the data file was replaced", 6, 1, false},
+        {"the data file's line out after it was replaced", 6, 0, false},
+        {"the data file's line out, nothing replaced", 5, 0, false},
+        {"another user's, the settings file's line out, nothing replaced", 5, 1, true},
+        {"another user's, the settings file's line out after the data file was replaced", 6, 1, true},
+        {"another user's, the data file's line out after it was replaced", 6, 0, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         if (row.anothers && !zw::testing::CanActAsOtherUsers())
             continue;   // only root may give a file to another user
         for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
+            fs::remove_all(e.path());
         ASSERT_TRUE(AtomicWriteFile(data, "old data"));
         ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
         StoppedReplacement(row.stopAt, data, settings);
@@ -841,7 +839,6 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
         ASSERT_FALSE(list.empty());
         const std::string dataTemp = TempBeside(data), settingsTemp = TempBeside(settings);
         TakeLineOut(list, paths[row.leftOut]);
-        const unsigned owner = row.anothers ? 4242u : static_cast<unsigned>(::geteuid());
         if (row.anothers) {
             for (const std::string& f : {list, dataTemp, settingsTemp}) {
                 if (!f.empty()) {
@@ -852,49 +849,48 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
         const auto stoppedPair = pair();
         const std::map<std::string, std::string> before = FolderState(dir.string());
 
-        FileError settleError, readError, saveError;
+        FileError settleError, readError;
         std::vector<FileSetNote> notes;
         const bool settled = SettleFileSet(paths, FileOps::System(), &settleError, &notes);
         const auto committed = CommittedFilesOf(paths, nullptr, &readError, &notes);
-        if (row.then == Then::Told) {
-            EXPECT_TRUE(settled);
-            EXPECT_EQ(committed, paths);
-            const std::string told = "refused:" + list + " of " + std::to_string(owner) + "\n";
-            EXPECT_EQ(NotesText(notes), told + told);
-            ASSERT_FALSE(notes.empty());
-            EXPECT_TRUE(notes[0].why.leftOut);
-            EXPECT_EQ(notes[0].why.other, paths[row.leftOut]);
-            EXPECT_EQ(pair(), stoppedPair);
-            EXPECT_EQ(FolderState(dir.string()), before);
-            // A save moves the list and its temporaries aside.
-            notes.clear();
-            EXPECT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, saveError, nullptr,
-                                       FileOps::System(), &notes));
-            EXPECT_EQ(pair(), std::make_pair(std::string("data 2"), std::string("settings 2")));
-            EXPECT_TRUE(ListBeside(data).empty());
-            EXPECT_EQ(NotesText(notes), told + "aside:" + list + "\n");
-            continue;
-        }
         for (const FileError* e : {&settleError, &readError}) {
             EXPECT_EQ(e->kind, FileError::Kind::Damaged);
             EXPECT_EQ(e->file, list);
             EXPECT_EQ(e->other, paths[row.leftOut]);
             EXPECT_TRUE(e->leftOut);
-            EXPECT_EQ(e->changed, std::vector<std::string>{data});
-            EXPECT_EQ(e->remedy, FileError::Remedy::Finish);
-            EXPECT_EQ(e->kept, std::vector<std::string>{settingsTemp});
+            // A line taken out of a sealed list: its seal is not of its
+            // bytes, so no record of it tells anything.
+            EXPECT_EQ(e->unclear, paths);
+            EXPECT_TRUE(e->changed.empty());
+            // Never finished: what the file left out is to hold is not told.
+            EXPECT_EQ(e->remedy, FileError::Remedy::PutAside);
         }
         EXPECT_FALSE(settled);
         EXPECT_FALSE(committed);
         EXPECT_TRUE(notes.empty());
         EXPECT_EQ(FolderState(dir.string()), before);
-        // Finished with the user's answer: the new pair whole.
+        EXPECT_EQ(pair(), stoppedPair);
         FileError error;
-        ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::Finish, error));
-        EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
+        EXPECT_FALSE(ResolveStoppedSave(paths, list, FileError::Remedy::Finish, error));
+        EXPECT_EQ(FolderState(dir.string()), before);
+
+        // Moved aside with the user's answer: the files read as they stand,
+        // and told to every later reader.
+        notes.clear();
+        ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error, &notes));
+        EXPECT_EQ(NotesText(notes), "aside:" + list + "\n");
+        EXPECT_EQ(pair(), stoppedPair);
         EXPECT_TRUE(SettleFileSet(paths));
-        EXPECT_TRUE(ProgramTempsOf(data).empty());
-        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        EXPECT_EQ(CommittedFilesOf(paths), paths);
+        const std::vector<FileSetNote> told = TwoSavesNotes(paths);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].kind, FileSetNote::Kind::TwoSaves);
+        EXPECT_EQ(told[0].list, notes[0].moved.back().second);
+        // A whole save: nothing more to tell.
+        ASSERT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
+        EXPECT_TRUE(TwoSavesNotes(paths).empty());
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".dos-guardados~"), std::string::npos) << e.path();
     }
 }
 
@@ -975,60 +971,87 @@ TEST_F(FilesTest, ASaveThatMovesADamagedListAsideLosesNothingWhicheverStepFailsO
     }
 }
 
-// A damaged list tells what its save put in place by the files' change
-// times: a file changed at the time the list's save wrote it, or after,
-// counts as put in place (a rename into a file's place changes it, and a
-// rename in the same clock tick leaves the same time), one changed before
-// as not. The save stopped with its data file in place, its list without
-// the settings file's line: the data file changed exactly when the settings
-// file's temporary was written is put in place (the set half replaced: kept,
-// its save to be finished); one changed a nanosecond before is not, and the
-// pair is read as it stands.
-TEST_F(FilesTest, AFileChangedInTheClockTickItsListWasWrittenCountsAsPutInPlace)
+// A damaged list tells what its save put in place by the bytes of the
+// files against what its lines record, never by their times: a change
+// that replaces no byte (chmod, chown, touch, a new hard link, the folder
+// copied whole) leaves the decision as it was. The save stopped with its
+// data file in place beside a damaged list: the set is half replaced, kept,
+// and its save finished with the user's answer from the settings file's
+// temporary; and where its data file was not replaced, the pair is one
+// save's, read as it stands and told so.
+TEST_F(FilesTest, WhatAFileHoldsIsToldByItsBytesNeverByItsTimes)
 {
-    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
-    const std::vector<std::string> paths{data, settings};
-    for (const long after : {0L, 1L}) {
-        SCOPED_TRACE(after == 0 ? "the temporary written in the tick the data file changed"
-                                : "the temporary written a nanosecond after it");
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
-        StoppedReplacement(6, data, settings);
-        const std::string list = ListBeside(data), temp = TempBeside(settings);
-        ASSERT_FALSE(list.empty());
-        ASSERT_FALSE(temp.empty());
-        TakeLineOut(list, settings);
-        struct stat changed {};
-        ASSERT_EQ(::stat(data.c_str(), &changed), 0);
-        struct timespec written = changed.st_ctim;
-        written.tv_nsec += after;
-        if (written.tv_nsec >= 1000000000L) {
-            written.tv_nsec -= 1000000000L;
-            ++written.tv_sec;
+    enum class Change { None, Chmod, Chown, Touch, HardLink, Copy };
+    const std::pair<Change, const char*> changes[] = {
+        {Change::None, "nothing"},     {Change::Chmod, "chmod g+rw"},       {Change::Chown, "chown"},
+        {Change::Touch, "touch"},      {Change::HardLink, "a new hard link"}, {Change::Copy, "the folder copied"}};
+    for (const int stopAt : {5, 6}) {
+        for (const auto& [change, what] : changes) {
+            SCOPED_TRACE(std::string(what) + (stopAt == 6 ? ", the data file replaced" : ", nothing replaced"));
+            for (const char* f : {"escuela", "copia", "enlaces"})
+                fs::remove_all(At(f));
+            fs::create_directories(At("escuela"));
+            fs::create_directories(At("enlaces"));
+            std::string folder = At("escuela");
+            std::string data = folder + "/horario.DAT", settings = folder + "/horario.CFG";
+            ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+            ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+            StoppedReplacement(stopAt, data, settings);
+            const std::string list = ListBeside(data);
+            ASSERT_FALSE(list.empty());
+            // The seal cut off: damaged, every line readable.
+            const std::string text = ReadWholeFile(list).value();
+            std::ofstream(list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+            switch (change) {
+            case Change::None: break;
+            case Change::Chmod:
+                for (const auto& e : fs::directory_iterator(folder))
+                    ::chmod(e.path().c_str(), 0664);
+                break;
+            case Change::Chown:
+                for (const auto& e : fs::directory_iterator(folder))
+                    ASSERT_EQ(::lchown(e.path().c_str(), ::geteuid(), ::getegid()), 0);
+                break;
+            case Change::Touch:
+                for (const auto& e : fs::directory_iterator(folder))
+                    ASSERT_EQ(::utimensat(AT_FDCWD, e.path().c_str(), nullptr, 0), 0);
+                break;
+            case Change::HardLink:
+                fs::create_hard_link(data, At("enlaces/otro-nombre"));
+                fs::create_hard_link(settings, At("enlaces/otro-nombre-cfg"));
+                break;
+            case Change::Copy:
+                ASSERT_EQ(std::system(("cp -a '" + folder + "' '" + At("copia") + "'").c_str()), 0);
+                folder = At("copia");
+                data = folder + "/horario.DAT";
+                settings = folder + "/horario.CFG";
+                break;
+            }
+            const std::vector<std::string> paths{data, settings};
+            const std::map<std::string, std::string> before = FolderState(folder);
+            FileError error;
+            std::vector<FileSetNote> notes;
+            const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes);
+            EXPECT_EQ(FolderState(folder), before);
+            if (stopAt == 6) {
+                EXPECT_FALSE(settled);
+                EXPECT_EQ(error.kind, FileError::Kind::Damaged);
+                EXPECT_EQ(error.changed, std::vector<std::string>{data});
+                EXPECT_EQ(error.remedy, FileError::Remedy::Finish);
+                EXPECT_FALSE(CommittedFilesOf(paths));
+                const std::string kept = error.file;
+                ASSERT_TRUE(ResolveStoppedSave(paths, kept, FileError::Remedy::Finish, error));
+                EXPECT_EQ(ReadWholeFile(data).value_or(""), "new data");
+                EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+            } else {
+                EXPECT_TRUE(settled);
+                ASSERT_EQ(notes.size(), 1u);
+                EXPECT_EQ(notes[0].kind, FileSetNote::Kind::Refused);
+                EXPECT_TRUE(notes[0].why.changed.empty());
+                EXPECT_EQ(CommittedFilesOf(paths), paths);
+                EXPECT_EQ(ReadWholeFile(data).value_or(""), "old data");
+            }
         }
-        const struct timespec tempTimes[2] = {written, written};
-        ASSERT_EQ(::utimensat(AT_FDCWD, temp.c_str(), tempTimes, 0), 0);
-        const struct timespec listTimes[2] = {{changed.st_ctim.tv_sec + 3600, 0}, {changed.st_ctim.tv_sec + 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, list.c_str(), listTimes, 0), 0);
-        const std::map<std::string, std::string> before = FolderState(dir.string());
-
-        FileError error;
-        std::vector<FileSetNote> notes;
-        const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes);
-        if (after == 0) {
-            EXPECT_FALSE(settled);
-            EXPECT_EQ(error.kind, FileError::Kind::Damaged);
-            EXPECT_EQ(error.changed, std::vector<std::string>{data});
-            EXPECT_EQ(error.remedy, FileError::Remedy::Finish);
-            EXPECT_FALSE(CommittedFilesOf(paths));
-        } else {
-            EXPECT_TRUE(settled);
-            ASSERT_EQ(notes.size(), 1u);
-            EXPECT_EQ(notes[0].kind, FileSetNote::Kind::Refused);
-        }
-        EXPECT_EQ(FolderState(dir.string()), before);
     }
 }
 
@@ -1190,7 +1213,9 @@ TEST_F(FilesTest, AListThatNamesAFileTwiceIsRefusedAndEachFileIsReadOnce)
         EXPECT_EQ(notes[0].list, list);
         EXPECT_EQ(notes[0].why.damage, FileError::ListDamage::Twice);
         EXPECT_EQ(notes[0].why.other, data);
-        EXPECT_TRUE(counting.reads.empty());
+        // Each file, and each temporary, read once.
+        for (const auto& [path, reads] : counting.reads)
+            EXPECT_EQ(reads, 1) << path;
         EXPECT_EQ(CommittedFilesOf(paths, nullptr, &error), paths);
         EXPECT_EQ(ProgramTempsOf(data), before);
         EXPECT_EQ(ReadWholeFile(settings).value_or(""), "old settings");
@@ -1217,10 +1242,11 @@ TEST_F(FilesTest, AListThatNamesAFileTwiceIsRefusedAndEachFileIsReadOnce)
     std::ofstream(list, std::ios::trunc) << lines;
     for (int i = 0; i < 4; ++i)
         std::ofstream(At(NewStagingName("horario.DAT.lista~"))) << lines;
+    const std::vector<std::string> temps{TempBeside(data), TempBeside(settings)};
     CountingReads counting;
     FileError error;
     ASSERT_TRUE(ReplaceFileSet({{data, "mine", {}}, {settings, "mine", {}}}, error, nullptr, counting));
-    EXPECT_EQ(counting.reads, (std::map<std::string, int>{{data, 1}, {settings, 1}}));
+    EXPECT_EQ(counting.reads, (std::map<std::string, int>{{data, 1}, {settings, 1}, {temps[0], 1}, {temps[1], 1}}));
     EXPECT_EQ(ReadWholeFile(data).value_or(""), "mine");
     EXPECT_TRUE(ProgramTempsOf(data).empty());
 }
@@ -1892,6 +1918,467 @@ TEST_F(FilesTest, AMemberOfTheGroupSettlesAnotherMembersStoppedSaveAsSheWould)
         } else {
             EXPECT_EQ(FolderState(school), before);
         }
+    }
+}
+
+namespace {
+
+// Every file of `folder` by name, with its bytes.
+std::map<std::string, std::string> FilesIn(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        files[e.path().filename().string()] = ReadWholeFile(e.path().string()).value_or("?");
+    return files;
+}
+
+// `folder` holding exactly `files` again.
+void Restore(const std::string& folder, const std::map<std::string, std::string>& files)
+{
+    for (const auto& e : fs::directory_iterator(folder))
+        fs::remove_all(e.path());
+    for (const auto& [name, bytes] : files)
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+}
+
+// `text` with its byte `at` changed as a slip of a disk or a hand would:
+// a digit or a hex letter into another, anything else one bit off.
+std::string Altered(std::string text, size_t at)
+{
+    char& c = text[at];
+    if (c >= '0' && c <= '8')
+        ++c;
+    else if (c == '9')
+        c = '0';
+    else if (c >= 'a' && c <= 'e')
+        ++c;
+    else if (c == 'f')
+        c = 'a';
+    else
+        c = static_cast<char>(c ^ 1);
+    return text;
+}
+
+} // namespace
+
+// A list is sealed whole: cut at any byte, with any byte altered (a digit
+// of a record among them), or with bytes added, it is damaged and never
+// applied nor undone; what each file holds is then told by its bytes. The
+// save stopped before it put anything in place: no temporary goes and the
+// pair read is the old one. The save stopped with its data file in place:
+// nothing changes and no reader takes the pair, half replaced.
+TEST_F(FilesTest, AListWithAnyByteCutAlteredOrAddedIsNeverTakenForWhole)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    for (const int stopAt : {5, 6}) {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        const std::string whole = ReadWholeFile(list).value();
+        const std::map<std::string, std::string> stopped = FilesIn(dir.string());
+        std::vector<std::pair<std::string, std::string>> variants;
+        for (size_t n = 0; n < whole.size(); ++n)
+            variants.emplace_back("cut to " + std::to_string(n) + " bytes", whole.substr(0, n));
+        for (size_t at = 0; at < whole.size(); ++at)
+            variants.emplace_back("byte " + std::to_string(at) + " altered", Altered(whole, at));
+        variants.emplace_back("a line added", whole + whole.substr(0, whole.find('\n') + 1));
+        variants.emplace_back("an empty line added", whole + "\n");
+        variants.emplace_back("written twice", whole + whole);
+        for (const auto& [what, text] : variants) {
+            SCOPED_TRACE(what + (stopAt == 6 ? ", the data file in place" : ", nothing in place"));
+            Restore(dir.string(), stopped);
+            std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
+            std::map<std::string, std::string> before = FilesIn(dir.string());
+            FileError error, readError;
+            const bool settled = SettleFileSet(paths, FileOps::System(), &error);
+            const auto read = CommittedFilesOf(paths, nullptr, &readError);
+            EXPECT_EQ(FilesIn(dir.string()), before);
+            if (stopAt == 6) {
+                EXPECT_FALSE(settled);
+                EXPECT_FALSE(read.has_value());
+                EXPECT_EQ(readError.kind, FileError::Kind::Damaged);
+            } else if (read) {
+                EXPECT_EQ(ReadWholeFile((*read)[0]).value_or(""), "old data");
+                EXPECT_EQ(ReadWholeFile((*read)[1]).value_or(""), "old settings");
+            }
+        }
+    }
+}
+
+// A committed save whose temporary no longer holds what its list records
+// (cut short, or other bytes) is never finished, undone nor read from that
+// temporary, by any reader: its list is kept, naming the temporary, and
+// the user asked. A save goes over it, asked first, and moves it aside;
+// with his answer the user moves it aside and reads the files as they
+// stand, told, where they are of two saves, on every later read.
+TEST_F(FilesTest, ATemporaryThatNoLongerHoldsWhatItsListRecordsIsNeverPutInPlaceNorRead)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    struct Row {
+        const char* what;
+        int stopAt;
+        size_t spoiled;          // the file whose temporary changed
+        bool cut;                // cut short, else other bytes
+        bool settingsRemoved;    // and the settings file removed after the commit
+    };
+    const Row rows[] = {
+        {"nothing in place, the data file's temporary cut", 5, 0, true, false},
+        {"nothing in place, the settings file's temporary with other bytes", 5, 1, false, false},
+        {"the data file in place, the settings file's temporary cut", 6, 1, true, false},
+        {"the data file in place, the settings file's temporary with other bytes", 6, 1, false, false},
+        {"the settings file removed, its temporary cut", 5, 1, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data), temp = TempBeside(paths[row.spoiled]);
+        ASSERT_FALSE(list.empty());
+        ASSERT_FALSE(temp.empty());
+        const std::string bytes = ReadWholeFile(temp).value();
+        std::ofstream(temp, std::ios::binary | std::ios::trunc)
+            << (row.cut ? bytes.substr(0, bytes.size() / 2) : std::string("other bytes"));
+        if (row.settingsRemoved)
+            fs::remove(settings);
+        const std::map<std::string, std::string> before = FilesIn(dir.string());
+
+        FileError settle, read;
+        std::vector<FileSetNote> notes;
+        EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &settle, &notes));
+        EXPECT_FALSE(CommittedFilesOf(paths, nullptr, &read, &notes));
+        EXPECT_TRUE(notes.empty());
+        EXPECT_EQ(FilesIn(dir.string()), before);
+        for (const FileError* e : {&settle, &read}) {
+            EXPECT_EQ(e->kind, FileError::Kind::Spoiled);
+            EXPECT_EQ(e->file, list);
+            EXPECT_EQ(e->other, temp);
+            EXPECT_EQ(e->remedy, FileError::Remedy::PutAside);
+            EXPECT_EQ(e->changed, row.stopAt == 6 ? std::vector<std::string>{data} : std::vector<std::string>{});
+        }
+        // A save goes over it and moves it aside, every file of it kept.
+        std::vector<FileError> kept;
+        SettleFileSet(paths, FileOps::System(), nullptr, nullptr, &kept);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].file, list);
+        FileError error;
+        notes.clear();
+        ASSERT_TRUE(ReplaceFileSet({{data, "mine", {}}, {settings, "mine", {}}}, error, nullptr, FileOps::System(),
+                                   &notes));
+        EXPECT_EQ(NotesText(notes), "aside:" + list + "\n");
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        std::set<std::string> left;
+        for (const auto& [name, held] : FilesIn(dir.string()))
+            left.insert(held);
+        for (const auto& [name, held] : before) {
+            if (name != "horario.DAT" && name != "horario.CFG") {
+                EXPECT_TRUE(left.contains(held)) << name;
+            }
+        }
+
+        // With the user's answer, aside, the files read as they stand.
+        Restore(dir.string(), before);
+        notes.clear();
+        ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error, &notes));
+        EXPECT_EQ(NotesText(notes), "aside:" + list + "\n");
+        EXPECT_EQ(CommittedFilesOf(paths), paths);
+        EXPECT_EQ(TwoSavesNotes(paths).size(), row.stopAt == 6 ? 1u : 0u);
+    }
+}
+
+// What stands in a file's place through a link that is no regular file (a
+// folder, a pipe, a device) is never taken for a file a save put there,
+// nor written through: the list is kept and what stands there named.
+TEST_F(FilesTest, ALinkToAFolderAPipeOrADeviceInAFilesPlaceIsNeverTakenForAFile)
+{
+    const std::string data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    struct Row {
+        const char* what;
+        std::string target;
+        FileError::Stands stands;
+    };
+    const Row rows[] = {
+        {"a link to a folder", At("fuera/carpeta"), FileError::Stands::Folder},
+        {"a link to a pipe", At("fuera/tuberia"), FileError::Stands::Fifo},
+        {"a link to a device", "/dev/null", FileError::Stands::Device},
+    };
+    for (const int stopAt : {6, 7}) {
+        for (const bool damaged : {false, true}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(row.what) + (stopAt == 7 ? ", both files in place" : ", the data file in place")
+                             + (damaged ? ", the list unsealed" : ""));
+                for (const char* f : {"escuela", "fuera"})
+                    fs::remove_all(At(f));
+                fs::create_directories(At("escuela"));
+                fs::create_directories(At("fuera/carpeta"));
+                ASSERT_EQ(::mkfifo(At("fuera/tuberia").c_str(), 0600), 0);
+                ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+                ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+                StoppedReplacement(stopAt, data, settings);
+                const std::string list = ListBeside(data);
+                ASSERT_FALSE(list.empty());
+                if (damaged) {
+                    const std::string text = ReadWholeFile(list).value();
+                    std::ofstream(list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+                }
+                fs::remove(settings);
+                fs::create_symlink(row.target, settings);
+                const std::map<std::string, std::string> before = FolderState(At("escuela"));
+                FileError settle, read;
+                EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &settle));
+                EXPECT_FALSE(CommittedFilesOf(paths, nullptr, &read));
+                for (const FileError* e : {&settle, &read}) {
+                    EXPECT_EQ(e->kind, FileError::Kind::Linked);
+                    EXPECT_EQ(e->other, settings);
+                    EXPECT_EQ(e->stands, row.stands);
+                    EXPECT_EQ(e->remedy, FileError::Remedy::MoveAside);
+                }
+                EXPECT_EQ(FolderState(At("escuela")), before);
+                FileError error;
+                EXPECT_FALSE(ReplaceFileSet({{data, "mine", {}}, {settings, "mine", {}}}, error));
+                EXPECT_EQ(error.kind, FileError::Kind::Linked);
+                EXPECT_EQ(FolderState(At("escuela")), before);
+            }
+        }
+    }
+}
+
+// A file of the set that reaches the other (a symbolic link to it, or
+// another name of it) is named with what unblocks the set, as the user
+// who reads can do it: the link moved aside, or, for two names of one
+// file, the settings file's, never the data file's (the school would lose
+// it); a user who may not change the folder is told whom to ask.
+TEST_F(FilesTest, AFileThatReachesTheOtherIsNamedWithAdviceItsReaderCanFollow)
+{
+    const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    struct Row {
+        const char* what;
+        bool hard;
+        size_t linked;    // the file made a link to (or another name of) the other
+        std::string moved;
+        FileError::Stands stands;
+    };
+    const Row rows[] = {
+        {"the data file a link to the settings file", false, 0, data, FileError::Stands::Link},
+        {"the settings file a link to the data file", false, 1, settings, FileError::Stands::Link},
+        {"the data file another name of the settings file", true, 0, settings, FileError::Stands::OtherName},
+        {"the settings file another name of the data file", true, 1, settings, FileError::Stands::OtherName},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(school);
+        fs::create_directories(school);
+        ::chmod(school.c_str(), 0755);
+        ASSERT_TRUE(AtomicWriteFile(data, "data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "settings"));
+        const std::string& place = paths[row.linked];
+        const std::string& other = paths[1 - row.linked];
+        fs::remove(place);
+        if (row.hard)
+            fs::create_hard_link(other, place);
+        else
+            fs::create_symlink(fs::path(other).filename(), place);
+        const std::optional<FileError> crossed = CrossedFiles(paths);
+        ASSERT_TRUE(crossed.has_value());
+        EXPECT_EQ(crossed->kind, FileError::Kind::Crossed);
+        EXPECT_EQ(crossed->file, row.moved);
+        EXPECT_EQ(crossed->stands, row.stands);
+        EXPECT_EQ(crossed->remedy, FileError::Remedy::MoveAside);
+        FileError error;
+        EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &error));
+        EXPECT_EQ(error.kind, FileError::Kind::Crossed);
+        // The advice, followed, leaves the data file of the school where
+        // the school had one.
+        if (row.hard) {
+            EXPECT_NE(crossed->file, data);
+        }
+        if (!zw::testing::CanActAsOtherUsers())
+            continue;
+        // A user who may not change the folder is told whom to ask.
+        OpenToOthers(dir);
+        const TestUser reader{4351, 4351, {}};
+        EXPECT_EQ(AsUser(reader,
+                         [&] {
+                             const std::optional<FileError> e = CrossedFiles(paths);
+                             if (!e)
+                                 return std::string("none");
+                             return std::to_string(static_cast<int>(e->remedy)) + " " + e->ownerOf + " of "
+                                    + std::to_string(e->owner.value_or(9999));
+                         }),
+                  std::to_string(static_cast<int>(FileError::Remedy::AskWhoMayChange)) + " " + row.moved + " of "
+                      + std::to_string(::geteuid()));
+    }
+}
+
+// In a folder with the sticky bit, Ana's save of her own files stopped
+// after it put her data file in place. Luis may not move her temporaries:
+// where her settings file was removed since, he does not try to put its
+// temporary back (he reads what she committed, and she finishes it); where
+// her settings file became his since, her save could never put it in
+// place: the pair, half hers, is kept from every reader, never read from
+// her temporaries.
+TEST_F(FilesTest, AStickyFolderKeepsAnotherUsersStoppedSaveFromThisUserOnEveryLine)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4361, 4361, {}}, luis{4362, 4362, {}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "her settings file removed" : "her settings file given to Luis");
+        SchoolInSharedStickyFolder(school, paths, ana);
+        AsUser(ana, [&] {
+            StepOps stopping(StepOps::Mode::Stop, 6);
+            FileError e;
+            ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+            return std::string();
+        });
+        const std::string list = ListBeside(data), temp = TempBeside(settings);
+        ASSERT_FALSE(list.empty());
+        ASSERT_FALSE(temp.empty());
+        if (removed)
+            fs::remove(settings);
+        else
+            ASSERT_EQ(::chown(settings.c_str(), luis.uid, luis.gid), 0);
+        const std::map<std::string, std::string> before = FolderState(school);
+        const std::string seen = AsUser(luis, [&] {
+            StepOps counting(StepOps::Mode::Count, 0);
+            FileError settle;
+            const bool settled = SettleFileSet(paths, counting, &settle);
+            const auto read = CommittedFilesOf(paths);
+            std::string text = std::string(settled ? "settled" : "kept") + " after " + std::to_string(counting.calls)
+                               + " steps, ";
+            if (!read)
+                return text + "nothing read";
+            return text + ReadWholeFile((*read)[0]).value_or("?") + "+" + ReadWholeFile((*read)[1]).value_or("?");
+        });
+        EXPECT_EQ(FolderState(school), before);
+        if (removed) {
+            EXPECT_EQ(seen, "kept after 0 steps, new data+new settings");
+            EXPECT_EQ(AsUser(ana, [&] { return SettleFileSet(paths) ? std::string("settled") : std::string(); }),
+                      "settled");
+            EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+        } else {
+            EXPECT_EQ(seen, "kept after 0 steps, nothing read");
+        }
+    }
+}
+
+// A finish of a damaged list with the user's answer, stopped after it put
+// the last file in place and before its list went, leaves the pair whole:
+// every reader, one who may not change the folder too, reads it as it
+// stands, told that every file holds what that save put there.
+TEST_F(FilesTest, AFinishStoppedBeforeItsListWentIsReadWholeByEveryReader)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+    ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+    StoppedReplacement(6, data, settings);
+    const std::string list = ListBeside(data);
+    ASSERT_FALSE(list.empty());
+    const std::string text = ReadWholeFile(list).value();
+    std::ofstream(list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StepOps stopping(StepOps::Mode::Stop, 2);   // the rename done, the list's removal not
+        FileError e;
+        ResolveStoppedSave(paths, list, FileError::Remedy::Finish, e, nullptr, stopping);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(ListBeside(data).empty());
+    const std::map<std::string, std::string> before = FolderState(dir.string());
+    std::vector<FileSetNote> notes;
+    FileError error;
+    EXPECT_EQ(CommittedFilesOf(paths, nullptr, &error, &notes), paths);
+    EXPECT_EQ(FolderState(dir.string()), before);
+    EXPECT_TRUE(SettleFileSet(paths, FileOps::System(), &error, &notes));
+    EXPECT_EQ(ReadWholeFile(data).value_or(""), "new data");
+    EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+    ASSERT_EQ(notes.size(), 2u);
+    for (const FileSetNote& note : notes) {
+        EXPECT_EQ(note.kind, FileSetNote::Kind::Refused);
+        EXPECT_EQ(note.why.changed, paths);
+    }
+}
+
+// A damaged list keeps the temporaries its lines name, and of a file no
+// line of it names, every one of the program's (which is its own cannot be
+// told); never those of a later save that stopped before its commit beside
+// a file its lines name, which go as any leftover.
+TEST_F(FilesTest, ADamagedListKeepsOnlyTheTemporariesItNames)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    for (const bool settingsLineOut : {false, true}) {
+        SCOPED_TRACE(settingsLineOut ? "the settings file's line out" : "every line there, the seal cut");
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(6, data, settings);
+        const std::string list = ListBeside(data), itsTemp = TempBeside(settings);
+        ASSERT_FALSE(itsTemp.empty());
+        if (settingsLineOut) {
+            TakeLineOut(list, settings);
+        } else {
+            const std::string text = ReadWholeFile(list).value();
+            std::ofstream(list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+        }
+        // A later save, stopped before its commit: its temporaries (another
+        // program's, whose marked names are its own), the list's half written.
+        const std::vector<std::string> earlier = ProgramTempsOf(settings);
+        NewStagingName("another program");
+        StoppedReplacement(3, data, settings);
+        std::vector<std::string> laterOfData, laterOfSettings;
+        for (const std::string& t : ProgramTempsOf(data)) {
+            if (t.find(".tmp~") != std::string::npos)
+                laterOfData.push_back(t);
+        }
+        for (const std::string& t : ProgramTempsOf(settings)) {
+            if (t.find(".tmp~") != std::string::npos && t != itsTemp)
+                laterOfSettings.push_back(t);
+        }
+        ASSERT_EQ(laterOfData.size(), 2u);
+        ASSERT_EQ(laterOfSettings.size(), 1u);
+        FileError error;
+        EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &error));
+        EXPECT_EQ(error.kind, FileError::Kind::Damaged);
+        const auto keeps = [&](const std::string& t) {
+            return std::find(error.kept.begin(), error.kept.end(), t) != error.kept.end();
+        };
+        EXPECT_TRUE(keeps(itsTemp));
+        EXPECT_EQ(keeps(laterOfSettings[0]), settingsLineOut);
+        for (const std::string& t : laterOfData)
+            EXPECT_FALSE(keeps(t)) << t;
+        // Moved aside with the user's answer, its own temporaries go aside;
+        // the later save's then go as leftovers.
+        std::vector<FileSetNote> notes;
+        ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error, &notes));
+        ASSERT_EQ(notes.size(), 1u);
+        std::vector<std::string> moved;
+        for (const auto& [from, to] : notes[0].moved)
+            moved.push_back(from);
+        EXPECT_NE(std::find(moved.begin(), moved.end(), itsTemp), moved.end());
+        for (const std::string& t : laterOfData)
+            EXPECT_EQ(std::find(moved.begin(), moved.end(), t), moved.end()) << t;
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
     }
 }
 

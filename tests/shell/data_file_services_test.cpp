@@ -1052,13 +1052,17 @@ TEST_F(SharedSchoolTest, AReadThatCannotFinishAStoppedSaveReadsWhatItCommitted)
     ASSERT_FALSE(list.empty());
     std::ofstream(list, std::ios::app) << std::string(70000, 'x');   // no longer a list that can be read
     const std::set<std::string> stopped = Entries(folder);
-    // Nothing of the school was replaced since the list was written: it is
-    // read as it stands, the list named, and nothing changes.
+    // Nothing of the list can be read, so what the school's files hold of
+    // its save cannot be told: the read names the list and asks, and on No
+    // reads nothing and changes nothing.
     Program& r = Reader();
-    EXPECT_EQ(Leer(*r.m, data), 1);
+    r.host.answer = IDNO;
+    r.m->DataLoaded = 0;
+    EXPECT_EQ(Leer(*r.m, data), 0);
+    r.host.answer = IDOK;
     ASSERT_EQ(r.host.messages.size(), 1u);
     EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
-    EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
+    EXPECT_EQ(r.m->DataLoaded, 0);
     EXPECT_EQ(Entries(folder), stopped);
     // A change of the settings alone is not written beside it: the settings
     // file alone would then seem to hold part of its save.
@@ -1395,14 +1399,150 @@ TEST_F(SharedSchoolTest, AFileRemovedAfterAStoppedSaveCommittedIsPutBackOnEveryR
     EXPECT_TRUE(ProgramTempsOf(settings).empty());
 }
 
+// A save stopped with its data file in place, and then (a) its settings
+// file's temporary cut short, or (b) its list damaged (unsealed) and every
+// file of the folder given g+rw, which changes no byte. No road puts the
+// cut temporary in place nor reads it, none reads the new data with the
+// old settings, and none takes the change of mode for a later save: the
+// read asks (and on No changes nothing), a reader who may not change the
+// folder is refused, a save asks, the settings are not written alone, the
+// merge reads nothing, a saved state and the backup are left whole.
+TEST_F(SharedSchoolTest, ASpoiledTemporaryOrAChangeOfModeIsTakenForNothingOnEveryRoad)
+{
+    enum class Road { Read, ReadOnly, Save, SettingsOnly, Merge, States, Backup };
+    const std::pair<Road, const char*> roads[] = {
+        {Road::Read, "read, answered No"},
+        {Road::ReadOnly, "read where the folder may not be changed"},
+        {Road::Save, "saved by a program that read the school before, answered No"},
+        {Road::SettingsOnly, "its settings written alone"},
+        {Road::Merge, "read by the merge"},
+        {Road::States, "the states listed"},
+        {Road::Backup, "written as the backup copy"},
+    };
+    const std::string state = SavedStatePath(data, 1), stateSettings = SavedStateSettingsPath(state);
+    const std::string backup = folder + "/RESPALDO.DAT", backupSettings = folder + "/RESPALDO.CFG";
+    for (const bool spoiled : {true, false}) {
+        for (const auto& [road, what] : roads) {
+            SCOPED_TRACE(std::string(what) + (spoiled ? ", the settings file's temporary cut"
+                                                      : ", the list unsealed and the folder given g+rw"));
+            ClearProgramFiles();
+            Program& q = Reused(2);
+            if (road == Road::Save || road == Road::Backup)
+                ReadAndChange(q);
+            std::string saved = data, savedSettings = settings;
+            if (road == Road::States) {
+                ASSERT_TRUE(AtomicWriteFile(state, oldData));
+                ASSERT_TRUE(AtomicWriteFile(stateSettings, oldSettings));
+                saved = state;
+                savedSettings = stateSettings;
+            }
+            if (road == Road::Backup) {
+                ASSERT_TRUE(AtomicWriteFile(backup, oldData));
+                ASSERT_TRUE(AtomicWriteFile(backupSettings, oldSettings));
+                saved = backup;
+                savedSettings = backupSettings;
+            }
+            StoppedSave(6, saved);
+            const auto [list, temp] = StoppedSaveFiles(saved, savedSettings);
+            ASSERT_FALSE(list.empty());
+            ASSERT_FALSE(temp.empty());
+            std::string spoiledBytes;
+            if (spoiled) {
+                const std::string bytes = ReadWholeFile(temp).value();
+                spoiledBytes = bytes.substr(0, bytes.size() / 2);
+                std::ofstream(temp, std::ios::binary | std::ios::trunc) << spoiledBytes;
+            } else {
+                const std::string text = ReadWholeFile(list).value();
+                std::ofstream(list, std::ios::binary | std::ios::trunc) << text.substr(0, text.rfind('\t'));
+                for (const auto& e : fs::directory_iterator(folder))
+                    fs::permissions(e.path(), fs::perms::group_read | fs::perms::group_write, fs::perm_options::add);
+            }
+            const std::set<std::string> stopped = Entries(folder);
+            const auto neverSpoiled = [&] {
+                for (const std::string& f : {saved, savedSettings}) {
+                    if (spoiled) {
+                        EXPECT_NE(ReadWholeFile(f).value_or(""), spoiledBytes) << f;
+                    }
+                }
+            };
+            const auto namesIt = [&](const std::vector<std::string>& messages) {
+                return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+                    return m.find(list) != std::string::npos
+                           && (!spoiled || m.find(temp) != std::string::npos);
+                });
+            };
+            Program& r = Reader();
+            switch (road) {
+            case Road::Read:
+            case Road::ReadOnly: {
+                ReadOnlyFolderOps readOnly;
+                if (road == Road::ReadOnly)
+                    r.services.SetFileOps(&readOnly);
+                r.host.answer = IDNO;
+                r.m->DataLoaded = 0;
+                EXPECT_EQ(Leer(*r.m, data), 0);
+                EXPECT_EQ(r.m->DataLoaded, 0);
+                EXPECT_TRUE(namesIt(r.host.messages)) << ::testing::PrintToString(r.host.messages);
+                r.host.answer = IDOK;
+                EXPECT_EQ(Entries(folder), stopped);
+                break;
+            }
+            case Road::Save:
+                // Asked about as a save whose files are not in place.
+                q.host.answer = IDNO;
+                EXPECT_EQ(SaveDataFile(*q.m, data), 0);
+                ASSERT_EQ(q.host.messages.size(), 1u);
+                EXPECT_NE(q.host.messages[0].find(list), std::string::npos) << q.host.messages[0];
+                q.host.answer = IDOK;
+                EXPECT_EQ(Entries(folder), stopped);
+                break;
+            case Road::SettingsOnly:
+                q.services.SetCurrentDataFile(data);
+                q.s->BackupMinutes = 42;
+                EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*q.m, *q.s, q.app, q.host));
+                EXPECT_TRUE(namesIt(q.host.messages)) << ::testing::PrintToString(q.host.messages);
+                EXPECT_EQ(Entries(folder), stopped);
+                break;
+            case Road::Merge: {
+                FileError error;
+                r.host.answer = IDNO;
+                EXPECT_FALSE(ReadSettledDataFile(r.services, data, MaxDataFileSize(), error, r.host).has_value());
+                r.host.answer = IDOK;
+                EXPECT_EQ(Entries(folder), stopped);
+                break;
+            }
+            case Road::States:
+                ClearStateLeftovers(data);
+                EXPECT_EQ(Entries(folder), stopped);
+                fs::remove(state);
+                fs::remove(stateSettings);
+                break;
+            case Road::Backup:
+                // Its own copy, written whole over it: the stopped save
+                // moved aside, never put in place.
+                EXPECT_TRUE(WriteBackupCopy(*q.m, backup));
+                EXPECT_EQ(ReadWholeFile(backup).value_or(""), DataFileImage(*q.m));
+                EXPECT_TRUE(ProgramTempsOf(backup).empty());
+                fs::remove(backup);
+                fs::remove(backupSettings);
+                break;
+            }
+            neverSpoiled();
+            // The school's own pair is never half replaced by any road.
+            const auto pair = PairIn(folder);
+            EXPECT_TRUE(pair == std::make_pair(newData, oldSettings) || pair == std::make_pair(oldData, oldSettings)
+                        || pair == std::make_pair(newData, newSettings));
+        }
+    }
+}
+
 // A list that leaves out a file of the school, this user's or another's,
-// is never applied. Where nothing of the school was replaced since it was
-// written, the school is read as it stands and the list named, once while
-// the program runs. Where its data file was put in place, no read takes
-// the new data with the old settings: the read asks whether to finish the
-// save with the settings file's temporary, and on No reads nothing and
-// changes nothing, read after read; on Yes the new pair is read whole. A
-// save then asks before it replaces what stands, and makes it whole.
+// is never applied; its seal no longer of its bytes, no record of it tells
+// what the school's files hold of its save. No read takes the files as
+// they stand untold: the read asks whether to move the save aside, and on
+// No reads nothing and changes nothing, read after read; on Yes the files
+// are read as they stand, told that they may be of two saves. A save then
+// makes the school whole.
 TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplaced)
 {
     struct Row {
@@ -1410,14 +1550,13 @@ TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplac
         int stopAt;      // 5: nothing replaced yet; 6: the data file replaced
         bool dataLine;   // the data file's line taken out, else the settings file's
         bool anothers;
-        bool read;       // the read takes the files as they stand
     };
     const Row rows[] = {
-        {"this user's list without the settings line, nothing replaced", 5, false, false, true},
-        {"this user's list without the data line, the data file replaced", 6, true, false, false},
-        {"another user's list without the settings line, nothing replaced", 5, false, true, true},
-        {"another user's list without the settings line, the data file replaced", 6, false, true, false},
-        {"another user's list without the data line, the data file replaced", 6, true, true, false},
+        {"this user's list without the settings line, nothing replaced", 5, false, false},
+        {"this user's list without the data line, the data file replaced", 6, true, false},
+        {"another user's list without the settings line, nothing replaced", 5, false, true},
+        {"another user's list without the settings line, the data file replaced", 6, false, true},
+        {"another user's list without the data line, the data file replaced", 6, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1445,36 +1584,25 @@ TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplac
             Program& r = Reader();
             r.host.answer = IDNO;
             r.m->DataLoaded = 0;
-            EXPECT_EQ(Leer(*r.m, data), row.read ? 1 : 0);
-            if (row.read) {
-                EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
-                EXPECT_STRNE(r.m->SubjectNames[0].NOMBRE, "Nueva");
-            } else {
-                EXPECT_EQ(r.m->DataLoaded, 0);
-            }
-            // Told once while the program runs where it reads; asked each
-            // time where it does not.
-            ASSERT_EQ(r.host.messages.size(), row.read && read > 1 ? 0u : 1u);
-            if (!r.host.messages.empty()) {
-                EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
-                EXPECT_NE(r.host.messages[0].find("no nombra el archivo " + leftOut), std::string::npos)
-                    << r.host.messages[0];
-            }
+            EXPECT_EQ(Leer(*r.m, data), 0);
+            EXPECT_EQ(r.m->DataLoaded, 0);
+            ASSERT_EQ(r.host.messages.size(), 1u);
+            EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
+            EXPECT_NE(r.host.messages[0].find("no nombra el archivo " + leftOut), std::string::npos)
+                << r.host.messages[0];
             EXPECT_TRUE(PairIn(folder) == pair);
             EXPECT_EQ(Entries(folder), stopped);
             r.host.answer = IDOK;
         }
-        if (!row.read) {
-            // Answered Yes: the save finished with the settings file's
-            // temporary, and the new pair read whole.
-            Program& r = Reader();
-            ASSERT_EQ(Leer(*r.m, data), 1);
-            EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "07:15");
-            EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
-            EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, newSettings));
-            EXPECT_TRUE(ProgramTempsOf(data).empty());
-            EXPECT_TRUE(ProgramTempsOf(settings).empty());
-        }
+        // Answered Yes: moved aside, the files read as they stand, told.
+        Program& r = Reader();
+        ASSERT_EQ(Leer(*r.m, data), 1);
+        EXPECT_TRUE(PairIn(folder) == pair);
+        EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
+        EXPECT_EQ(std::string(r.m->SubjectNames[0].NOMBRE) == "Nueva", row.stopAt == 6);
+        EXPECT_TRUE(std::any_of(r.host.messages.begin(), r.host.messages.end(), [](const std::string& m) {
+            return Cp1252ToUtf8(m).find("pueden ser de dos guardados") != std::string::npos;
+        })) << ::testing::PrintToString(r.host.messages);
         Program& p = Writer();   // the changed data set, as the stopped save had it
         p.host.messages.clear();
         EXPECT_EQ(SaveDataFile(*p.m, data), 1);
@@ -1482,6 +1610,10 @@ TEST_F(SharedSchoolTest, AListThatLeavesOutAFileOfTheSchoolIsNeverReadHalfReplac
         EXPECT_EQ(ReadWholeFile(settings).value_or(""), SettingsImage(*p.m, *p.s, p.app, DataSettings));
         EXPECT_TRUE(ProgramTempsOf(data).empty());
         EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        // Of one save now: nothing more to tell.
+        Program& next = Reader();
+        ASSERT_EQ(Leer(*next.m, data), 1);
+        EXPECT_TRUE(next.host.messages.empty()) << ::testing::PrintToString(next.host.messages);
     }
 }
 
@@ -1614,14 +1746,27 @@ TEST_F(SharedSchoolTest, AnotherUsersListThatIsNeverAppliedIsToldOnceAndKeepsNob
         const std::set<std::string> before = Entries(folder);
 
         Program& r = Reader();
-        ASSERT_EQ(Leer(*r.m, data), 1);
-        EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
-        ASSERT_EQ(r.host.messages.size(), 1u);
-        EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
-        EXPECT_NE(r.host.messages[0].find(anothers ? "el usuario 4351" : "de este usuario"), std::string::npos)
-            << r.host.messages[0];
-        ASSERT_EQ(Leer(*r.m, data), 1);
-        EXPECT_EQ(r.host.messages.size(), 1u);   // told once
+        if (anothers) {
+            // The sticky bit kept its user from replacing the school's
+            // files: nothing of a save of his can be in them.
+            ASSERT_EQ(Leer(*r.m, data), 1);
+            EXPECT_STREQ(r.m->PeriodTexts[0][0].start, "08:30");
+            ASSERT_EQ(r.host.messages.size(), 1u);
+            EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
+            EXPECT_NE(r.host.messages[0].find("del usuario 4351"), std::string::npos) << r.host.messages[0];
+            ASSERT_EQ(Leer(*r.m, data), 1);
+            EXPECT_EQ(r.host.messages.size(), 1u);   // told once
+        } else {
+            // His own, which tells nothing of what the files hold: asked,
+            // and on No nothing read.
+            r.host.answer = IDNO;
+            r.m->DataLoaded = 0;
+            EXPECT_EQ(Leer(*r.m, data), 0);
+            ASSERT_EQ(r.host.messages.size(), 1u);
+            EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
+            r.host.answer = IDOK;
+        }
+        EXPECT_EQ(Entries(folder), before);
 
         p.s->BackupMinutes = 42;
         EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
@@ -2088,12 +2233,11 @@ TEST_F(SharedSchoolTest, AListBesideTheSchoolIsToldBeforeOrInsteadOfTheQuestion)
     const SavedSide before = SideOf(a, data, settings);
     a.host.answer = IDNO;
     EXPECT_EQ(SaveDataFile(*a.m, data), 0);
-    // The list told first (never applied, the school taken as it stands),
-    // then named in the question.
-    ASSERT_EQ(a.host.messages.size(), 2u);
+    // The list, which tells nothing of what the files hold, named in the
+    // question beside the other program's save.
+    ASSERT_EQ(a.host.messages.size(), 1u);
+    EXPECT_NE(Said(a, 0).find("Otro programa ha guardado"), std::string::npos) << Said(a, 0);
     EXPECT_NE(a.host.messages[0].find(list), std::string::npos) << Said(a, 0);
-    EXPECT_NE(Said(a, 1).find("Otro programa ha guardado"), std::string::npos) << Said(a, 1);
-    EXPECT_NE(a.host.messages[1].find(list), std::string::npos) << Said(a, 1);
     EXPECT_EQ(SideOf(a, data, settings), before);
     EXPECT_TRUE(fs::exists(list));
     a.host.answer = IDYES;
