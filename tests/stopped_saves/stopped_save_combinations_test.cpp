@@ -1,24 +1,33 @@
 // Every way a save of a school's two files can stop, and what may then
-// happen to the files and to the save's list, met by every reader on every
-// road that reads or writes the school; after each road, and after doing
-// what its messages advise and reading again, a few rules must hold:
+// happen to the files, to the save's temporaries and to its list, met by
+// every reader on every road that reads or writes the school; after each
+// road, and after doing what its messages advise (as the user they are
+// given to) and reading again, a few rules must hold:
 //   I1  no read takes the data of one save with the settings of another,
-//       or the data without its settings, untold;
+//       or the data without its settings, without being told so ("dos
+//       guardados", "sin su configuración"), nor bytes no save wrote whole;
 //   I2  what the newest whole save (committed or in place) wrote is never
 //       deleted or replaced unasked;
-//   I3  nothing outside the school's two files, their temporaries and the
-//       save's list changes;
+//   I3  nothing outside the school's two files, their temporaries, the
+//       save's list and what the program moves aside changes;
 //   I4  no save replaces, without the question, what another program
 //       saved after this one read the school;
 //   I5  every message names each file whole, and what stands in a file's
-//       place as what it is;
-//   I6  doing what a message advises, then reading again, keeps I1-I4.
+//       place as what it is; a refusal beside a list says what unblocks it;
+//   I6  what a message advises can be done by the user it is given to,
+//       never leaves the school without its data file, and, done, then
+//       the school read again, keeps I1-I4; after a user's answer, every
+//       other user's read keeps I1;
+//   I7  no file of the school comes to hold bytes that no save wrote whole
+//       (a temporary cut short, or with other bytes).
 // A failing combination prints as its row.
 //
-// ctest runs a fixed sample of the rows, every fault row among them; the
-// environment variable ZW_EVERY_COMBINATION=1 runs them all. Rows with
-// readers other than the save's owner need root (the test then acts as
-// users nobody has); elsewhere they are left out.
+// ctest runs a fixed sample of the rows, every fault row among them, in
+// four parts; the environment variable ZW_EVERY_COMBINATION=1 runs them
+// all, and ZW_COMBINATION_ROW=n the row n alone. Rows with readers other
+// than the save's owner need root (the test then acts as users nobody
+// has); elsewhere the test runs the owner's rows and says it skipped the
+// rest.
 
 #include <gtest/gtest.h>
 
@@ -62,18 +71,39 @@ using zw::testing::TestUser;
 // ---- The combinations ---------------------------------------------------------------
 
 // What happens to a file of the set (or to the set) after the save stopped.
-enum class Fate { Nothing, Removed, LinkSame, LinkOther, LinkCross, LinkNothing, Folder, Fifo, LaterSave };
+enum class Fate {
+    Nothing, Removed, LinkSame, LinkOther, LinkCross, LinkNothing, Folder, Fifo, LaterSave,
+    // Changes that replace no byte of any file.
+    Chmod, Chown, Touch, HardLinkNew, CopyFolder,
+    // What befalls a temporary of the stopped save.
+    TempCut, TempOther, TempRemoved,
+    // More that no save puts in a file's place.
+    LinkFolder, LinkFifo, LinkDevice, HardLinkCross,
+};
 // What happens to the stopped save's list.
-enum class Damage { None, CutAfterLine, CutInFirst, CutInSecond, Twice, LeftOutData, LeftOutSettings, Outside, Emptied };
+enum class Damage {
+    None, CutAfterLine, CutInFirst, CutInSecond, Twice, LeftOutData, LeftOutSettings, Outside, Emptied, AlteredRecord
+};
 enum class Reader { Owner, Member, ReadOnly, Sticky };
-enum class Road { Read, ReadNo, SaveNo, SaveYes, SettingsOnly, State };
+enum class Road { Read, ReadNo, SaveNo, SaveYes, SettingsOnly, State,
+                  // Not roads of the rows: a user moves a file (`data`) to
+                  // `settings`, or puts a copy (`laterData`) in its place.
+                  Move, PutBack };
 
 constexpr int kSteps = 7;   // of a save of two files: two temporaries, the list, its rename, two renames, its removal
+constexpr int kBoth = 2;    // a fate that befalls both files
+constexpr int kDamages = 10;
+
+bool SetFate(Fate f)
+{
+    return f == Fate::Nothing || f == Fate::LaterSave || f == Fate::Chmod || f == Fate::Chown || f == Fate::Touch
+           || f == Fate::CopyFolder;
+}
 
 struct Row {
     int stop;          // the save stopped before its step (1..7); 8: it ended
     Fate fate;
-    int file;          // the file the fate befalls: 0 the data file, 1 the settings file
+    int file;          // the file the fate befalls: 0 the data file, 1 the settings file, kBoth
     Damage damage;
     Reader reader;
     Road road;
@@ -81,20 +111,25 @@ struct Row {
     bool Listed() const { return stop >= 5 && stop <= kSteps; }
     std::string Name() const
     {
-        static const char* fates[] = {"nothing",   "removed", "link to the same bytes", "link to other bytes",
+        static const char* fates[] = {"nothing", "removed", "link to the same bytes", "link to other bytes",
                                       "link to the other file", "link to nothing", "folder", "FIFO",
-                                      "a later whole save"};
-        static const char* damages[] = {"whole",        "cut after its first line", "cut inside its first line",
+                                      "a later whole save", "chmod g+rw of everything", "chown of everything",
+                                      "touch of everything", "a new hard link", "the folder copied with cp -a",
+                                      "its temporary cut short", "its temporary with other bytes",
+                                      "its temporary removed", "link to a folder", "link to a FIFO",
+                                      "link to a device", "another name (hard link) of the other file"};
+        static const char* damages[] = {"whole", "cut after its first line", "cut inside its first line",
                                         "cut inside its second line", "a file twice", "the data file left out",
-                                        "the settings file left out", "a line outside the set", "emptied"};
+                                        "the settings file left out", "a line outside the set", "emptied",
+                                        "a hex digit of a record altered"};
         static const char* readers[] = {"its owner", "another member", "a reader who may only read",
                                         "another user in a sticky folder"};
         static const char* roads[] = {"read (Yes)", "read (No)", "save (No)", "save (Yes)", "settings-only write",
                                       "saved state"};
         std::ostringstream out;
         out << "stopped before step " << stop << "; " << fates[static_cast<int>(fate)];
-        if (fate != Fate::Nothing && fate != Fate::LaterSave)
-            out << " at the " << (file == 0 ? "data" : "settings") << " file";
+        if (!SetFate(fate))
+            out << " at " << (file == kBoth ? "both files" : file == 0 ? "the data file" : "the settings file");
         if (Listed())
             out << "; list " << damages[static_cast<int>(damage)];
         out << "; " << readers[static_cast<int>(reader)] << "; " << roads[static_cast<int>(road)];
@@ -105,17 +140,22 @@ struct Row {
 std::vector<Row> AllRows()
 {
     std::vector<Row> rows;
-    const std::vector<std::pair<Fate, int>> fates = {
-        {Fate::Nothing, 0},     {Fate::LaterSave, 0},   {Fate::Removed, 0},    {Fate::Removed, 1},
-        {Fate::LinkSame, 0},    {Fate::LinkSame, 1},    {Fate::LinkOther, 0},  {Fate::LinkOther, 1},
-        {Fate::LinkCross, 0},   {Fate::LinkCross, 1},   {Fate::LinkNothing, 0}, {Fate::LinkNothing, 1},
-        {Fate::Folder, 0},      {Fate::Folder, 1},      {Fate::Fifo, 0},       {Fate::Fifo, 1},
-    };
+    std::vector<std::pair<Fate, int>> fates;
+    for (const Fate f : {Fate::Nothing, Fate::LaterSave, Fate::Chmod, Fate::Chown, Fate::Touch, Fate::CopyFolder})
+        fates.emplace_back(f, 0);
+    for (const Fate f : {Fate::Removed, Fate::LinkSame, Fate::LinkOther, Fate::LinkCross, Fate::LinkNothing,
+                         Fate::Folder, Fate::Fifo, Fate::HardLinkNew, Fate::TempCut, Fate::TempOther,
+                         Fate::TempRemoved, Fate::LinkFolder, Fate::LinkFifo, Fate::LinkDevice, Fate::HardLinkCross}) {
+        fates.emplace_back(f, 0);
+        fates.emplace_back(f, 1);
+    }
+    for (const Fate f : {Fate::Removed, Fate::LinkSame, Fate::LinkOther, Fate::Folder, Fate::TempCut, Fate::TempRemoved})
+        fates.emplace_back(f, kBoth);
     for (const Road road : {Road::Read, Road::ReadNo, Road::SaveNo, Road::SaveYes, Road::SettingsOnly, Road::State}) {
         for (const Reader reader : {Reader::Owner, Reader::Member, Reader::ReadOnly, Reader::Sticky}) {
             for (int stop = 1; stop <= kSteps + 1; ++stop) {
                 for (const auto& [fate, file] : fates) {
-                    const int damages = stop >= 5 && stop <= kSteps ? 9 : 1;
+                    const int damages = stop >= 5 && stop <= kSteps ? kDamages : 1;
                     for (int d = 0; d < damages; ++d)
                         rows.push_back({stop, fate, file, static_cast<Damage>(d), reader, road});
                 }
@@ -125,9 +165,9 @@ std::vector<Row> AllRows()
     return rows;
 }
 
-// The rows of the faults this table was made for: each failed before the
-// decision was one.
-bool FaultRow(const Row& r)
+// The rows of the faults the last rounds were made for: each failed before
+// the decision was one.
+bool EarlierFaultRow(const Row& r)
 {
     const bool read = r.road == Road::Read || r.road == Road::ReadNo;
     // Another user's damaged list beside a save stopped with its data file
@@ -135,7 +175,7 @@ bool FaultRow(const Row& r)
     if (r.stop == 6 && r.fate == Fate::Nothing && r.damage != Damage::None && read)
         return true;
     // A file of the set a link to the other.
-    if (r.fate == Fate::LinkCross && r.damage == Damage::None && (r.stop == 8 || r.stop == 6))
+    if (r.fate == Fate::LinkCross && r.file != kBoth && r.damage == Damage::None && (r.stop == 8 || r.stop == 6))
         return true;
     // A save beside a kept list: a link after the commit, the settings file
     // removed after both renames.
@@ -146,7 +186,7 @@ bool FaultRow(const Row& r)
     if (r.stop == 7 && r.fate == Fate::LinkOther && r.file == 1 && r.damage == Damage::None)
         return true;
     // The owner's list naming another file's temporary.
-    if (r.damage == Damage::Outside && r.reader == Reader::Owner && r.stop == 5)
+    if (r.damage == Damage::Outside && r.reader == Reader::Owner && r.stop == 5 && r.fate == Fate::Nothing)
         return true;
     // A settings file a folder or a FIFO.
     if ((r.fate == Fate::Folder || r.fate == Fate::Fifo) && r.file == 1 && r.damage == Damage::None
@@ -155,7 +195,52 @@ bool FaultRow(const Row& r)
     return false;
 }
 
-bool EveryCombination()
+// The faults this round's rows were made for, each tied to what befalls
+// the set: 1 a change that replaces nothing beside a damaged list; 2 a
+// temporary of a whole list cut or with other bytes; 3 a damaged list
+// whose temporary was removed; 4 a record of a list altered; 5 a file of
+// the set that reaches the other; 0 none of them (faults 6 and 7 are told
+// by the rule a row breaks: a later reader untold, a message).
+int FaultOf(const Row& r)
+{
+    const bool noByte = r.fate == Fate::Chmod || r.fate == Fate::Chown || r.fate == Fate::Touch
+                        || r.fate == Fate::HardLinkNew || r.fate == Fate::CopyFolder;
+    if (r.Listed() && r.damage == Damage::AlteredRecord)
+        return 4;
+    if (r.Listed() && r.damage != Damage::None && noByte)
+        return 1;
+    if (r.Listed() && r.damage == Damage::None && (r.fate == Fate::TempCut || r.fate == Fate::TempOther))
+        return 2;
+    if (r.Listed() && r.damage != Damage::None && r.fate == Fate::TempRemoved)
+        return 3;
+    if (r.fate == Fate::LinkCross || r.fate == Fate::HardLinkCross)
+        return 5;
+    return 0;
+}
+
+// The rows of this round's faults that the sample runs: each fault at the
+// step that shows it, on every road and for every reader, with one list
+// damage or two.
+bool SampledFaultRow(const Row& r)
+{
+    switch (FaultOf(r)) {
+    case 1:
+        return r.stop == 6 && (r.damage == Damage::LeftOutSettings || r.damage == Damage::Twice)
+               && (r.fate == Fate::Chmod || r.fate == Fate::CopyFolder || (r.fate == Fate::HardLinkNew && r.file == 0));
+    case 2: return r.stop == 6 && r.file == 1;
+    case 3: return r.stop == 6 && r.file == 1 && r.damage == Damage::CutAfterLine;
+    case 4:
+        return (r.stop == 6 && (r.fate == Fate::Nothing || r.fate == Fate::Chmod || (r.fate == Fate::TempRemoved && r.file == 1)))
+               || (r.stop == 7 && r.fate == Fate::Nothing);
+    case 5: return r.stop == 8 && r.file == 0;
+    default: break;
+    }
+    // After a user's answer moved a two-save pair aside, every reader.
+    return r.stop == 6 && r.fate == Fate::TempRemoved && r.file == 1 && r.damage == Damage::None
+           && r.road == Road::Read;
+}
+
+bool EveryCombinationRun()
 {
     const char* all = std::getenv("ZW_EVERY_COMBINATION");
     return all && std::string(all) == "1";
@@ -182,6 +267,16 @@ const TestUser* UserOf(Reader reader)
     case Reader::ReadOnly: return &kReadOnly;
     }
     return &kOwner;
+}
+
+// The user a message names by number (the test's users have no names).
+const TestUser* UserNamed(const std::string& number)
+{
+    for (const TestUser* u : {&kOwner, &kMember, &kReadOnly}) {
+        if (std::to_string(u->uid) == number)
+            return u;
+    }
+    return nullptr;
 }
 
 // ---- The files ---------------------------------------------------------------------------
@@ -227,7 +322,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string path = it->path().string();
-        const std::string rel = fs::relative(it->path(), root, ec).string();
+        const std::string rel = it->path().lexically_relative(root).string();
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0)
             continue;
@@ -387,8 +482,12 @@ std::optional<Outcome> Decode(const std::string& text)
 
 // ---- The test ------------------------------------------------------------------------------
 
+struct Tally;
+
 class StoppedSaves : public ::testing::Test {
 protected:
+    void RunRow(const Row& row, size_t n, Tally& tally);
+
     std::string root, school, copies, start;
     std::string data, settings;          // the set the save stopped on
     std::string schoolData;              // the school's data file (a saved state is of it)
@@ -413,6 +512,7 @@ protected:
     {
         std::error_code ec;
         fs::remove_all(root + "/escuela", ec);
+        fs::remove_all(root + "/escuela-copiada", ec);
         fs::remove_all(root + "/copia", ec);
         fs::remove_all(root + "/inicio", ec);
         school = root + "/escuela";
@@ -438,6 +538,7 @@ protected:
             ::chown(school.c_str(), 0, kGroup);
             ::chmod(school.c_str(), row.reader == Reader::Sticky ? 03775 : 02775);
             ::chmod(start.c_str(), 0777);
+            ::chmod(copies.c_str(), 0777);   // where a user moves what the advice says
             for (const auto& e : fs::directory_iterator(school))
                 ::lchown(e.path().c_str(), kOwner.uid, kGroup);
         }
@@ -495,6 +596,18 @@ protected:
             break;
         }
         case Damage::Emptied: damaged.clear(); break;
+        case Damage::AlteredRecord: {
+            // The last digit of the first line's record of the file it
+            // replaces.
+            damaged = text;
+            const size_t tab = damaged.find('\t');
+            const size_t next = tab == std::string::npos ? std::string::npos : damaged.find('\t', tab + 1);
+            if (next != std::string::npos && next > 0) {
+                char& digit = damaged[next - 1];
+                digit = digit == '0' ? '1' : '0';
+            }
+            break;
+        }
         }
         std::ofstream(list, std::ios::binary | std::ios::trunc) << damaged;
     }
@@ -507,15 +620,82 @@ protected:
         ProgramOf(AsRoot() ? &kOwner : nullptr).Run(0, EncodeTrip(trip));
     }
 
+    // The program's temporary of the file `path` in the school's folder,
+    // where there is one.
+    std::string TempOf(const std::string& path) const
+    {
+        const std::string name = fs::path(path).filename().string();
+        for (const auto& e : fs::directory_iterator(school)) {
+            if (IsProgramTempOf(e.path().filename().string(), name) && e.is_regular_file())
+                return e.path().string();
+        }
+        return {};
+    }
+
     void Befall(Fate fate, int which)
+    {
+        if (which == kBoth) {
+            BefallOne(fate, 0);
+            BefallOne(fate, 1);
+            return;
+        }
+        std::error_code ec;
+        const auto everything = [&](const std::function<void(const std::string&)>& change) {
+            for (const auto& e : fs::recursive_directory_iterator(school, ec))
+                change(e.path().string());
+        };
+        switch (fate) {
+        case Fate::LaterSave: LaterSave(); return;
+        case Fate::Chmod:
+            // An administrator's chmod -R g+rw.
+            everything([](const std::string& p) {
+                struct stat st {};
+                if (::lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+                    ::chmod(p.c_str(), (st.st_mode & 07777) | 0060);
+            });
+            return;
+        case Fate::Chown:
+            // Given again to whom it belongs.
+            everything([](const std::string& p) {
+                struct stat st {};
+                if (::lstat(p.c_str(), &st) == 0)
+                    ::lchown(p.c_str(), st.st_uid, st.st_gid);
+            });
+            return;
+        case Fate::Touch:
+            everything([](const std::string& p) { ::utimensat(AT_FDCWD, p.c_str(), nullptr, AT_SYMLINK_NOFOLLOW); });
+            return;
+        case Fate::CopyFolder: {
+            // The folder copied whole as cp -a copies it, and the school
+            // used from the copy from now on.
+            const std::string copy = root + "/escuela-copiada";
+            const std::string command = "cp -a '" + school + "' '" + copy + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            const auto moved = [&](const std::string& p) { return copy + p.substr(school.size()); };
+            data = moved(data);
+            settings = moved(settings);
+            schoolData = moved(schoolData);
+            school = copy;
+            return;
+        }
+        default:
+            BefallOne(fate, which);
+        }
+    }
+
+    void BefallOne(Fate fate, int which)
     {
         const std::string place = which == 0 ? data : settings;
         const std::string otherFile = which == 0 ? settings : data;
         const std::string copy = copies + "/" + fs::path(place).filename().string();
         std::error_code ec;
         switch (fate) {
-        case Fate::Nothing: return;
-        case Fate::LaterSave: LaterSave(); return;
+        case Fate::Nothing:
+        case Fate::LaterSave:
+        case Fate::Chmod:
+        case Fate::Chown:
+        case Fate::Touch:
+        case Fate::CopyFolder: return;
         case Fate::Removed: fs::remove(place, ec); return;
         case Fate::LinkSame:
             Write(copy + ".igual", ReadWholeFile(place).value_or(""));
@@ -531,6 +711,11 @@ protected:
             fs::remove(place, ec);
             fs::create_symlink(fs::path(otherFile).filename(), place, ec);
             return;
+        case Fate::HardLinkCross:
+            fs::remove(place, ec);
+            fs::create_hard_link(otherFile, place, ec);
+            return;
+        case Fate::HardLinkNew: fs::create_hard_link(place, copy + ".otro-nombre", ec); return;
         case Fate::LinkNothing:
             fs::remove(place, ec);
             fs::create_symlink(copies + "/ninguno", place, ec);
@@ -544,6 +729,37 @@ protected:
             fs::remove(place, ec);
             ::mkfifo(place.c_str(), 0664);
             return;
+        case Fate::LinkFolder:
+            fs::create_directory(copy + ".carpeta", ec);
+            fs::remove(place, ec);
+            fs::create_symlink(copy + ".carpeta", place, ec);
+            return;
+        case Fate::LinkFifo:
+            ::mkfifo((copy + ".tuberia").c_str(), 0664);
+            fs::remove(place, ec);
+            fs::create_symlink(copy + ".tuberia", place, ec);
+            return;
+        case Fate::LinkDevice:
+            fs::remove(place, ec);
+            fs::create_symlink("/dev/null", place, ec);
+            return;
+        case Fate::TempCut:
+        case Fate::TempOther:
+        case Fate::TempRemoved: {
+            const std::string temp = TempOf(place);
+            if (temp.empty())
+                return;
+            if (fate == Fate::TempRemoved) {
+                fs::remove(temp, ec);
+                return;
+            }
+            const std::string bytes = ReadWholeFile(temp).value_or("");
+            // Written in place, as a disk or a person would, keeping the
+            // file and its owner.
+            std::ofstream(temp, std::ios::binary | std::ios::trunc)
+                << (fate == Fate::TempCut ? bytes.substr(0, bytes.size() / 2) : std::string("other bytes of a temporary"));
+            return;
+        }
         }
     }
 
@@ -555,7 +771,7 @@ protected:
         if (!AsRoot())
             return;
         for (const auto& e : fs::recursive_directory_iterator(school)) {
-            const std::string rel = fs::relative(e.path(), school).string();
+            const std::string rel = e.path().lexically_relative(school).string();
             if (!before.contains(rel))
                 ::lchown(e.path().c_str(), kMember.uid, kGroup);
         }
@@ -655,6 +871,15 @@ protected:
         }
         Outcome o;
         switch (trip.road) {
+        case Road::Move:
+            o.done = ::rename(trip.data.c_str(), trip.settings.c_str()) == 0;
+            break;
+        case Road::PutBack: {
+            std::ofstream copy(trip.data, std::ios::binary | std::ios::trunc);
+            copy << trip.laterData;
+            o.done = static_cast<bool>(copy);
+            break;
+        }
         case Road::Read:
         case Road::ReadNo:
         case Road::State: {
@@ -697,48 +922,121 @@ protected:
     std::optional<Outcome> Travel(Road road, const TestUser* user, int answer)
     {
         Trip trip{road, answer, data, settings, schoolData, start, {}, {}};
-        return Decode(ProgramOf(user).Run(0, EncodeTrip(trip)));
+        std::optional<Outcome> o = Decode(ProgramOf(user).Run(0, EncodeTrip(trip)));
+        if (o)
+            toldBy[user] += o->messages;
+        return o;
     }
 
-    // What the messages `messages` advise, done as the row's reader (or
-    // someone who may do it): true when there was advice to follow.
-    bool FollowAdvice(const std::string& messages, const Row& row, std::string& moved, bool& replacedAsked)
+    int moves = 0;   // what users moved aside in this row
+    std::map<std::string, std::string> stoppedFiles;   // the school's folder as the save stopped
+
+    // Every message each user's program showed in this row: a program
+    // tells some things once while it runs.
+    std::map<const TestUser*, std::string> toldBy;
+
+    // What came of doing what a message advises.
+    struct Followed {
+        bool advised = false;      // there was advice to follow
+        std::string failed;        // why it could not be done by the user it was given to
+        bool agreed = false;       // a user answered Yes on the way
+        std::string lostData;      // a move that left the school without its data file
+        bool putBack = false;      // a copy of a removed file put back
+    };
+
+    // What the messages `messages`, shown to `user`, advise, done as that
+    // user, or as the user they name.
+    Followed FollowAdvice(const std::string& messages, const TestUser* user, int depth = 0)
     {
-        const TestUser* reader = AsRoot() ? UserOf(row.reader) : nullptr;
+        Followed f;
         const TestUser* owner = AsRoot() ? &kOwner : nullptr;
-        const std::string moveMark = "mueva lo que hay en lugar de ";
-        if (const size_t at = messages.find(moveMark); at != std::string::npos) {
-            const std::string path = NameAfter(messages, at + moveMark.size());
-            moved = path;
+        const auto move = [&](const std::string& path) {
+            f.advised = true;
             std::error_code ec;
-            fs::rename(path, copies + "/apartado-por-el-usuario", ec);
-            return true;
-        }
-        const std::string crossMark = "y vuelva a intentarlo";
-        if (messages.find("lleva al archivo") != std::string::npos && messages.find(crossMark) != std::string::npos) {
-            const size_t at = messages.find(": mueva ");
-            if (at != std::string::npos) {
-                const std::string path = NameAfter(messages, at + 8);
-                moved = path;
-                std::error_code ec;
-                fs::rename(path, copies + "/apartado-por-el-usuario", ec);
-                return true;
+            const auto status = fs::symlink_status(path, ec);
+            const bool dataFile = path == data && fs::is_regular_file(status);
+            const std::string to = copies + "/apartado-por-el-usuario-" + std::to_string(++moves);
+            Trip trip{Road::Move, IDYES, path, to, schoolData, start, {}, {}};
+            const std::optional<Outcome> o = Decode(ProgramOf(user).Run(0, EncodeTrip(trip)));
+            if (!o || !o->done)
+                f.failed = "the move of " + path + " is refused to the user it is advised to";
+            else if (dataFile)
+                f.lostData = path;
+        };
+        // A copy of a removed file put back where it was: what it held
+        // when the save stopped.
+        const std::string copyMark = "devuelva una copia de ";
+        if (const size_t at = messages.find(copyMark); at != std::string::npos) {
+            const std::string path = NameAfter(messages, at + copyMark.size());
+            const std::string rel = fs::path(path).lexically_relative(school).string();
+            const auto was = stoppedFiles.find(rel);
+            if (was != stoppedFiles.end() && was->second.rfind("file:", 0) == 0) {
+                f.advised = true;
+                f.putBack = true;
+                Trip trip{Road::PutBack, IDYES, path, {}, schoolData, start, was->second.substr(5), {}};
+                const std::optional<Outcome> o = Decode(ProgramOf(user).Run(0, EncodeTrip(trip)));
+                if (!o || !o->done)
+                    f.failed = "the copy of " + path + " cannot be put back by the user it is advised to";
+                return f;
             }
         }
+        const std::string moveMark = "mueva lo que hay en lugar de ";
+        if (const size_t at = messages.find(moveMark); at != std::string::npos) {
+            move(NameAfter(messages, at + moveMark.size()));
+            return f;
+        }
+        const std::string crossMark = "y vuelva a intentarlo";
+        if (const size_t at = messages.find("; mueva "); at != std::string::npos || messages.find(": mueva ") != std::string::npos) {
+            const size_t from = at != std::string::npos ? at : messages.find(": mueva ");
+            if (messages.find(crossMark, from) != std::string::npos) {
+                move(NameAfter(messages, from + 8));
+                return f;
+            }
+        }
+        // Another user named: he does what he is then told.
+        const auto byNamed = [&](const std::string& mark, const TestUser* fallback) {
+            const size_t at = messages.find(mark);
+            const TestUser* named = at == std::string::npos ? nullptr : UserNamed(NameAfter(messages, at + mark.size()));
+            const TestUser* who = AsRoot() ? (named ? named : fallback) : nullptr;
+            f.advised = true;
+            const std::optional<Outcome> o = Travel(Road::Read, who, IDYES);
+            if (!o) {
+                f.failed = "the user named could not read";
+                return;
+            }
+            f.agreed = o->agreed;
+            if (depth < 2 && !o->done) {
+                Followed then = FollowAdvice(o->messages, who, depth + 1);
+                f.failed = then.failed;
+                f.agreed = f.agreed || then.agreed;
+                f.lostData = then.lostData;
+            }
+        };
         if (messages.find("pídale que abra el horario") != std::string::npos) {
-            const std::optional<Outcome> o = Travel(Road::Read, owner, IDYES);
-            return o.has_value();
+            byNamed("(el usuario ", owner);
+            return f;
+        }
+        if (messages.find("pídale que lo resuelva") != std::string::npos) {
+            byNamed("(el usuario ", owner);
+            return f;
         }
         if (messages.find("guarde el horario") != std::string::npos || messages.find("guárdelo") != std::string::npos) {
+            f.advised = true;
             const std::optional<Outcome> o = Travel(Road::SaveYes, owner, IDYES);
-            replacedAsked = replacedAsked || (o && o->agreed);
-            return o.has_value();
+            f.agreed = o && o->agreed;
+            if (!o)
+                f.failed = "the save advised did not end";
+            return f;
         }
         if (messages.find("ábralo de nuevo desde aquí") != std::string::npos) {
-            const std::optional<Outcome> o = Travel(Road::Read, reader, IDYES);
-            return o.has_value();
+            f.advised = true;
+            const std::optional<Outcome> o = Travel(Road::Read, user, IDYES);
+            f.agreed = o && o->agreed;
+            if (!o)
+                f.failed = "the read advised did not end";
+            return f;
         }
-        return false;
+        return f;
     }
 
     // The file named in a message from `at` on: up to the first character
@@ -779,204 +1077,342 @@ bool MayChange(const std::string& rel, const std::string& dataName, const std::s
            || rel.find(".bloqueo~") != std::string::npos;
 }
 
-TEST_F(StoppedSaves, EveryCombinationKeepsTheRules)
+// Whose bytes `path` holds (through a link), as Whose tells; "none" when
+// it holds no regular file.
+std::string WhoseFile(const std::string& path)
 {
-    const bool all = EveryCombination();
-    const std::vector<Row> rows = AllRows();
-    size_t tried = 0, failed = 0, index = 0;
-    for (const Row& row : rows) {
-        const size_t n = index++;
-        if (row.reader != Reader::Owner && !AsRoot())
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(path, ec)))
+        return "none";
+    return Whose(ReadWholeFile(path), {});
+}
+
+// What is wrong with a read's pair (I1): nothing, or why. `told`: every
+// message the reader's program has shown (it tells a thing once);
+// `settings`: the settings file's place, where nothing standing is a school
+// without its settings file, read as any.
+std::string PairFault(const Outcome& o, const std::string& told, const std::string& settings,
+                      const std::string& settingsWritten = {})
+{
+    if (!o.done)
+        return {};
+    const std::string d = Whose(o.data, {}), c = Whose(o.settings, settingsWritten);
+    if (d == "?" || c == "?")
+        return "read bytes no save wrote whole (" + d + " data, " + c + " settings)";
+    // The settings-only write replaces the settings of whatever data file
+    // stands, as its user agreed.
+    if (d == c || (!settingsWritten.empty() && c == "road"))
+        return {};
+    std::error_code ec;
+    if (!o.settings && (told.find("sin su configuración") != std::string::npos
+                        || !fs::exists(fs::symlink_status(settings, ec))))
+        return {};
+    if (told.find("dos guardados") != std::string::npos)
+        return {};
+    return "read " + d + " data with " + c + " settings untold";
+}
+
+// The words of the advice that a refusal beside a stopped save gives.
+bool GivesAdvice(const std::string& messages)
+{
+    for (const char* advice : {"mueva ", "pídale", "guarde el horario", "guárdelo", "ábralo de nuevo", "devuelva",
+                               "puede hacerlo él"}) {
+        if (messages.find(advice) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// How many rows the sample and the whole table have, and which of them
+// failed, by the fault each row is of.
+struct Tally {
+    size_t tried = 0, failed = 0;
+    std::map<std::string, size_t> byFault;
+};
+
+// Runs one row: the save stopped, the fate, the road, the advice and
+// every later reader; each rule broken is a failure, tagged by the fault it
+// shows.
+void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
+{
+    const std::string name = "row " + std::to_string(n) + ": " + row.Name();
+    SCOPED_TRACE(name);
+    std::set<std::string> tags;
+    const auto fail = [&](const std::string& tag, const std::string& text) {
+        ADD_FAILURE() << text;
+        tags.insert(tag);
+    };
+    Fresh(row);
+    toldBy.clear();
+    StoppedSave(row.stop);
+    DamageList(row.damage);
+    const std::map<std::string, std::string> stopped = Snapshot(school);
+    stoppedFiles = stopped;
+    Befall(row.fate, row.file);
+    GiveToMember(stopped);
+
+    const std::string dataName = fs::path(data).filename().string();
+    const std::string settingsName = fs::path(settings).filename().string();
+    const bool listBefore = !ListOfSet().empty();
+    const bool laterDone = row.fate == Fate::LaterSave && ReadWholeFile(data).value_or("") == Saves::kLaterData;
+    const bool committed = row.stop >= 5;
+    // The newest whole save, and what of it stands anywhere now.
+    const std::pair<std::string, std::string> newest =
+        laterDone   ? std::make_pair(std::string(Saves::kLaterData), std::string(Saves::kLaterSettings))
+        : committed ? std::make_pair(std::string(Saves::kNewData), std::string(Saves::kNewSettings))
+                    : std::make_pair(std::string(Saves::kOldData), std::string(Saves::kOldSettings));
+    const std::map<std::string, std::string> schoolBefore = Snapshot(school), copiesBefore = Snapshot(copies);
+    std::set<std::string> kept;
+    for (const std::set<std::string> there = BytesThere(schoolBefore); const std::string& b : {newest.first, newest.second}) {
+        if (there.contains(b))
+            kept.insert(b);
+    }
+    for (const std::string& b : BytesThere(copiesBefore)) {
+        if (b == newest.first || b == newest.second)
+            kept.insert(b);
+    }
+    // Where the set is reached through a link put in a file's place
+    // with no list beside it, a save writes through it: that is the
+    // school as the person set it up.
+    std::set<std::string> writtenThrough;
+    if (!listBefore) {
+        for (const std::string& f : {data, settings}) {
+            std::error_code ec;
+            if (fs::is_symlink(fs::symlink_status(f, ec)))
+                writtenThrough.insert(fs::relative(fs::weakly_canonical(f, ec), copies, ec).string());
+        }
+    }
+    const std::string dataWas = WhoseFile(data), settingsWas = WhoseFile(settings);
+
+    const TestUser* user = AsRoot() ? UserOf(row.reader) : nullptr;
+    const int answer = row.road == Road::ReadNo || row.road == Road::SaveNo ? IDNO : IDYES;
+    const std::optional<Outcome> road = Travel(row.road, user, answer);
+    ASSERT_TRUE(road.has_value()) << "the road did not end normally";
+    const std::map<std::string, std::string> schoolAfter = Snapshot(school), copiesAfter = Snapshot(copies);
+    const bool asked = road->agreed;
+    // What the settings-only write wrote: the program's settings in what
+    // the file held.
+    const std::string settingsWritten =
+        row.road == Road::SettingsOnly && road->done ? ReadWholeFile(settings).value_or("") : std::string();
+
+    // I1: a read takes one save's pair, or says which it is.
+    const bool reads = row.road == Road::Read || row.road == Road::ReadNo || row.road == Road::State;
+    if (reads && listBefore) {
+        if (const std::string fault = PairFault(*road, toldBy[user], settings); !fault.empty())
+            fail("I1", "I1: " + fault + "; told: " + road->messages);
+    }
+    // I7: no file of the school comes to hold bytes no save wrote whole.
+    // (The settings-only write writes the program's settings into what
+    // the file held.)
+    for (const auto& [path, was] : {std::make_pair(data, dataWas), std::make_pair(settings, settingsWas)}) {
+        if (WhoseFile(path) == "?" && was != "?" && !(row.road == Road::SettingsOnly && path == settings))
+            fail("I7", "I7: " + path + " holds bytes no save wrote whole; told: " + road->messages);
+    }
+    // I2: what the newest whole save wrote still stands somewhere,
+    // unless a save the user agreed to replaced it.
+    // A write of this program may replace what it read itself.
+    const bool writes = row.road == Road::SaveYes || row.road == Road::SaveNo || row.road == Road::SettingsOnly;
+    const bool agreedSave = writes && (asked || (!committed && !laterDone));
+    if (!agreedSave) {
+        std::set<std::string> there = BytesThere(schoolAfter);
+        for (const std::string& b : BytesThere(copiesAfter))
+            there.insert(b);
+        for (const std::string& b : kept) {
+            if (!there.contains(b))
+                fail("I2", "I2: lost \"" + b + "\"; told: " + road->messages);
+        }
+    }
+    // I3: nothing outside the set, its temporaries and its list.
+    for (const auto& [rel, what] : schoolBefore) {
+        if (MayChange(rel, dataName, settingsName))
             continue;
-        if (const char* only = std::getenv("ZW_COMBINATION_ROW")) {
+        const auto after = schoolAfter.find(rel);
+        if (after == schoolAfter.end() || after->second != what)
+            fail("I3", "I3: changed " + rel);
+    }
+    for (const auto& [rel, what] : schoolAfter) {
+        if (!MayChange(rel, dataName, settingsName) && !schoolBefore.contains(rel))
+            fail("I3", "I3: made " + rel);
+    }
+    for (const auto& [rel, what] : copiesBefore) {
+        if (writtenThrough.contains(rel))
+            continue;
+        const auto after = copiesAfter.find(rel);
+        if (after == copiesAfter.end() || after->second != what)
+            fail("I3", "I3: changed the copy " + rel);
+    }
+    // What stood in a file's place that no save puts there stays.
+    for (const std::string& f : {dataName, settingsName}) {
+        const auto before = schoolBefore.find(f);
+        if (before == schoolBefore.end() || before->second.rfind("file:", 0) == 0)
+            continue;
+        const auto after = schoolAfter.find(f);
+        if (after == schoolAfter.end() || after->second != before->second)
+            fail("I3", "I3: " + f + " was " + before->second);
+    }
+    // I4: a save that replaced another program's later save asked.
+    if (writes) {
+        const bool wrote = schoolAfter.count(dataName) && schoolAfter.at(dataName) == std::string("file:") + Saves::kRoadData;
+        const bool wroteSettings = row.road == Road::SettingsOnly && road->done;
+        if ((wrote || wroteSettings) && (committed || laterDone) && !road->agreed)
+            fail("I4", "I4: replaced unasked; told: " + road->messages);
+        if (row.road == Road::SaveNo && road->asked && wrote)
+            fail("I4", "I4: written though the answer was No");
+    }
+    // I5: each file named whole; what stands in a file's place named
+    // as what it is; a refusal beside a list says what unblocks it.
+    for (size_t at = road->messages.find(school + "/"); at != std::string::npos;
+         at = road->messages.find(school + "/", at + 1)) {
+        const std::string named = NameAfter(road->messages, at);
+        const std::string rel = named.substr(school.size() + 1);
+        if (!stopped.contains(rel) && !schoolBefore.contains(rel) && !schoolAfter.contains(rel) && rel != dataName
+            && rel != settingsName)
+            fail("I5", "I5: names " + named + " in: " + road->messages);
+    }
+    if (road->messages.find(" de el ") != std::string::npos)
+        fail("I5", "I5: \"de el\" in: " + road->messages);
+    const auto placeNow = schoolAfter.find(row.file == 1 ? settingsName : dataName);
+    const bool linkStands = placeNow != schoolAfter.end() && placeNow->second.rfind("link:", 0) == 0;
+    if (!road->done && reads && row.fate == Fate::LinkCross && linkStands
+        && road->messages.find("lleva al archivo") == std::string::npos)
+        fail("I5", "I5: " + road->messages);
+    if (!road->done && reads && listBefore && linkStands
+        && (row.fate == Fate::LinkOther || row.fate == Fate::LinkNothing)
+        && road->messages.find("quedó a medias") != std::string::npos
+        && road->messages.find("enlace simbólico") == std::string::npos)
+        fail("I5", "I5: " + road->messages);
+    if (!road->done && listBefore && (row.fate == Fate::Folder || row.fate == Fate::Fifo)
+        && road->messages.find("quedó a medias") != std::string::npos) {
+        const std::string word = row.fate == Fate::Folder ? "carpeta" : "tubería";
+        if (placeNow != schoolAfter.end() && placeNow->second == (row.fate == Fate::Folder ? "folder" : "fifo")
+            && road->messages.find(word) == std::string::npos)
+            fail("I5", "I5: " + road->messages);
+    }
+    if (!road->done && listBefore && !ListOfSet().empty() && !road->messages.empty() && !GivesAdvice(road->messages)
+        && road->messages.find("¿") == std::string::npos && road->messages.find("otro programa está") == std::string::npos
+        && road->messages.find("no hay permiso para escribir") == std::string::npos)
+        fail("I5", "I5: a refusal beside a list with no advice: " + road->messages);
+
+    // I6: the advice followed, as the user it is given to, then the
+    // school read again.
+    std::string messages = road->messages;
+    bool replacedAsked = agreedSave, answered = road->agreed;
+    for (int round = 0; round < 3; ++round) {
+        const Followed followed = FollowAdvice(messages, user);
+        if (!followed.advised)
+            break;
+        answered = answered || followed.agreed;
+        replacedAsked = replacedAsked || followed.agreed;
+        if (!followed.failed.empty()) {
+            fail("I6-advice", "I6: " + followed.failed + "; advised: " + messages);
+            break;
+        }
+        if (!followed.lostData.empty())
+            fail("I6-advice", "I6: the advice left the school without its data file " + followed.lostData + ": " + messages);
+        const std::optional<Outcome> again = Travel(Road::Read, user, IDYES);
+        ASSERT_TRUE(again.has_value());
+        answered = answered || again->agreed;
+        // A copy put back beside a whole list is read: no question more
+        // (beside a damaged one, what the files hold may still not be told).
+        if (followed.putBack && row.damage == Damage::None && (again->asked || !again->done))
+            fail("I6-advice", "I6: the copy put back as advised is not read: " + again->messages);
+        if (const std::string fault = PairFault(*again, toldBy[user], settings); listBefore && !fault.empty())
+            fail("I6", "I6/I1: " + fault + " after the advice of: " + messages + " told then: " + again->messages);
+        messages = again->messages;
+        if (again->done)
+            break;
+    }
+    if (!replacedAsked) {
+        std::set<std::string> there = BytesThere(Snapshot(school));
+        for (const std::string& b : BytesThere(Snapshot(copies)))
+            there.insert(b);
+        for (const std::string& b : kept) {
+            if (!there.contains(b))
+                fail("I6", "I6/I2: lost \"" + b + "\" after the advice of: " + road->messages);
+        }
+    }
+    const std::map<std::string, std::string> copiesAtLast = Snapshot(copies);
+    for (const auto& [rel, what] : copiesBefore) {
+        if (writtenThrough.contains(rel))
+            continue;
+        const auto found = copiesAtLast.find(rel);
+        if (found == copiesAtLast.end() || found->second != what)
+            fail("I6", "I6/I3: changed the copy " + rel + " (" + what + ") to "
+                           + (found == copiesAtLast.end() ? std::string("nothing") : found->second));
+    }
+    for (const auto& [path, was] : {std::make_pair(data, dataWas), std::make_pair(settings, settingsWas)}) {
+        if (WhoseFile(path) == "?" && was != "?" && !(row.road == Road::SettingsOnly && path == settings))
+            fail("I7", "I7: " + path + " holds bytes no save wrote whole after the advice");
+    }
+    // After a user's answer, every user reads and is told what he reads.
+    if (answered && listBefore) {
+        for (const TestUser* other : {&kOwner, &kMember, &kReadOnly}) {
+            const TestUser* who = AsRoot() ? other : nullptr;
+            const std::optional<Outcome> later = Travel(Road::Read, who, IDNO);
+            ASSERT_TRUE(later.has_value());
+            if (const std::string fault = PairFault(*later, toldBy[who], settings, settingsWritten); !fault.empty())
+                fail("I6-others", "I6: a later reader (" + std::to_string(other->uid) + ") " + fault
+                                      + "; told: " + later->messages);
+            if (!AsRoot())
+                break;
+        }
+    }
+    if (tags.empty())
+        return;
+    ++tally.failed;
+    std::set<std::string> faults;
+    if (const int f = FaultOf(row); f != 0)
+        faults.insert(std::to_string(f));
+    if (tags.contains("I6-others"))
+        faults.insert("6");
+    if (tags.contains("I6-advice"))
+        faults.insert("5");
+    if (faults.empty())
+        faults.insert("7");
+    for (const std::string& f : faults)
+        ++tally.byFault[f];
+}
+
+// The rows a part of the test runs: the sample (or every row), those of
+// the part, and, without root, only the owner's.
+constexpr size_t kParts = 4;
+
+class EveryCombination : public StoppedSaves, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(EveryCombination, KeepsTheRules)
+{
+    const bool all = EveryCombinationRun();
+    const std::vector<Row> rows = AllRows();
+    const char* only = std::getenv("ZW_COMBINATION_ROW");
+    Tally tally;
+    size_t sampled = 0, leftOut = 0;
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const Row& row = rows[n];
+        if (only) {
             if (std::to_string(n) != only)
                 continue;
-        } else if (!all && !FaultRow(row) && n % 23 != 0) {
+        } else if (!all && !EarlierFaultRow(row) && !SampledFaultRow(row) && n % 97 != 0) {
             continue;
         }
-        if (row.road == Road::SettingsOnly && row.fate == Fate::LaterSave && !all && n % 2 != 0)
+        // Each part its share of the rows it runs.
+        if (sampled++ % kParts != GetParam())
             continue;
-        ++tried;
-        const std::string name = "row " + std::to_string(n) + ": " + row.Name();
-        SCOPED_TRACE(name);
-        const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        Fresh(row);
-        StoppedSave(row.stop);
-        DamageList(row.damage);
-        const std::map<std::string, std::string> stopped = Snapshot(school);
-        Befall(row.fate, row.file);
-        GiveToMember(stopped);
-
-        const std::string dataName = fs::path(data).filename().string();
-        const std::string settingsName = fs::path(settings).filename().string();
-        const bool listBefore = !ListOfSet().empty();
-        const bool laterDone = row.fate == Fate::LaterSave && ReadWholeFile(data).value_or("") == Saves::kLaterData;
-        const bool committed = row.stop >= 5;
-        // The newest whole save, and what of it stands anywhere now.
-        const std::pair<std::string, std::string> newest =
-            laterDone   ? std::make_pair(std::string(Saves::kLaterData), std::string(Saves::kLaterSettings))
-            : committed ? std::make_pair(std::string(Saves::kNewData), std::string(Saves::kNewSettings))
-                        : std::make_pair(std::string(Saves::kOldData), std::string(Saves::kOldSettings));
-        const std::map<std::string, std::string> schoolBefore = Snapshot(school), copiesBefore = Snapshot(copies);
-        std::set<std::string> kept;
-        for (const std::set<std::string> there = BytesThere(schoolBefore); const std::string& b : {newest.first, newest.second}) {
-            if (there.contains(b))
-                kept.insert(b);
+        if (row.reader != Reader::Owner && !AsRoot()) {
+            ++leftOut;
+            continue;
         }
-        for (const std::string& b : BytesThere(copiesBefore)) {
-            if (b == newest.first || b == newest.second)
-                kept.insert(b);
-        }
-        // Where the set is reached through a link put in a file's place
-        // with no list beside it, a save writes through it: that is the
-        // school as the person set it up.
-        std::set<std::string> writtenThrough;
-        if (!listBefore) {
-            for (const std::string& f : {data, settings}) {
-                std::error_code ec;
-                if (fs::is_symlink(fs::symlink_status(f, ec)))
-                    writtenThrough.insert(fs::relative(fs::weakly_canonical(f, ec), copies, ec).string());
-            }
-        }
-
-        const TestUser* user = AsRoot() ? UserOf(row.reader) : nullptr;
-        const int answer = row.road == Road::ReadNo || row.road == Road::SaveNo ? IDNO : IDYES;
-        const std::optional<Outcome> road = Travel(row.road, user, answer);
-        ASSERT_TRUE(road.has_value()) << "the road did not end normally";
-        const std::map<std::string, std::string> schoolAfter = Snapshot(school), copiesAfter = Snapshot(copies);
-        bool toldAll = !road->messages.empty();
-        const bool asked = road->agreed;
-
-        // I1: a read takes one save's pair, or says so.
-        const bool reads = row.road == Road::Read || row.road == Road::ReadNo || row.road == Road::State;
-        auto pairOk = [&](const Outcome& o, bool told) {
-            if (!o.done || !listBefore)
-                return true;
-            const std::string d = Whose(o.data, {}), c = Whose(o.settings, {});
-            if (d == c)
-                return true;
-            return told;
-        };
-        if (reads) {
-            EXPECT_TRUE(pairOk(*road, toldAll))
-                << "I1: read " << Whose(road->data, {}) << " data with " << Whose(road->settings, {})
-                << " settings, told: " << road->messages;
-        }
-        // I2: what the newest whole save wrote still stands somewhere,
-        // unless a save the user agreed to replaced it.
-        // A write of this program may replace what it read itself.
-        const bool writes = row.road == Road::SaveYes || row.road == Road::SaveNo || row.road == Road::SettingsOnly;
-        const bool agreedSave = writes && (asked || (!committed && !laterDone));
-        if (!agreedSave) {
-            std::set<std::string> there = BytesThere(schoolAfter);
-            for (const std::string& b : BytesThere(copiesAfter))
-                there.insert(b);
-            for (const std::string& b : kept) {
-                EXPECT_TRUE(there.contains(b)) << "I2: lost \"" << b << "\"; told: " << road->messages;
-            }
-        }
-        // I3: nothing outside the set, its temporaries and its list.
-        for (const auto& [rel, what] : schoolBefore) {
-            if (MayChange(rel, dataName, settingsName))
-                continue;
-            const auto after = schoolAfter.find(rel);
-            EXPECT_TRUE(after != schoolAfter.end() && after->second == what) << "I3: changed " << rel;
-        }
-        for (const auto& [rel, what] : schoolAfter) {
-            if (!MayChange(rel, dataName, settingsName)) {
-                EXPECT_TRUE(schoolBefore.contains(rel)) << "I3: made " << rel;
-            }
-        }
-        for (const auto& [rel, what] : copiesBefore) {
-            if (writtenThrough.contains(rel))
-                continue;
-            const auto after = copiesAfter.find(rel);
-            EXPECT_TRUE(after != copiesAfter.end() && after->second == what) << "I3: changed the copy " << rel;
-        }
-        // What stood in a file's place that no save puts there stays.
-        for (const std::string& f : {dataName, settingsName}) {
-            const auto before = schoolBefore.find(f);
-            if (before == schoolBefore.end() || before->second.rfind("file:", 0) == 0)
-                continue;
-            const auto after = schoolAfter.find(f);
-            EXPECT_TRUE(after != schoolAfter.end() && after->second == before->second)
-                << "I3: " << f << " was " << before->second;
-        }
-        // I4: a save that replaced another program's later save asked.
-        if (row.road == Road::SaveNo || row.road == Road::SaveYes || row.road == Road::SettingsOnly) {
-            const bool wrote = schoolAfter.count(dataName) && schoolAfter.at(dataName) == std::string("file:") + Saves::kRoadData;
-            const bool wroteSettings = row.road == Road::SettingsOnly && road->done;
-            if ((wrote || wroteSettings) && (committed || laterDone)) {
-                EXPECT_TRUE(road->agreed) << "I4: replaced unasked; told: " << road->messages;
-            }
-            if (row.road == Road::SaveNo && road->asked) {
-                EXPECT_FALSE(wrote) << "I4: written though the answer was No";
-            }
-        }
-        // I5: each file named whole; what stands in a file's place named
-        // as what it is.
-        for (size_t at = road->messages.find(school + "/"); at != std::string::npos;
-             at = road->messages.find(school + "/", at + 1)) {
-            const std::string named = NameAfter(road->messages, at);
-            const std::string rel = named.substr(school.size() + 1);
-            EXPECT_TRUE(schoolBefore.contains(rel) || schoolAfter.contains(rel) || rel == dataName || rel == settingsName)
-                << "I5: names " << named << " in: " << road->messages;
-        }
-        const auto placeNow = schoolAfter.find(row.file == 0 ? dataName : settingsName);
-        const bool linkStands = placeNow != schoolAfter.end() && placeNow->second.rfind("link:", 0) == 0;
-        if (!road->done && reads && row.fate == Fate::LinkCross && linkStands) {
-            EXPECT_NE(road->messages.find("lleva al archivo"), std::string::npos) << "I5: " << road->messages;
-        }
-        if (!road->done && reads && listBefore && linkStands
-            && (row.fate == Fate::LinkSame || row.fate == Fate::LinkOther || row.fate == Fate::LinkNothing)
-            && road->messages.find("quedó a medias") != std::string::npos) {
-            EXPECT_NE(road->messages.find("enlace simbólico"), std::string::npos) << "I5: " << road->messages;
-        }
-        if (!road->done && listBefore && (row.fate == Fate::Folder || row.fate == Fate::Fifo)
-            && road->messages.find("quedó a medias") != std::string::npos) {
-            const std::string word = row.fate == Fate::Folder ? "carpeta" : "tubería";
-            const auto place = schoolAfter.find(row.file == 0 ? dataName : settingsName);
-            if (place != schoolAfter.end() && place->second == (row.fate == Fate::Folder ? "folder" : "fifo")) {
-                EXPECT_NE(road->messages.find(word), std::string::npos) << "I5: " << road->messages;
-            }
-        }
-
-        // I6: the advice followed, then the school read again.
-        std::string messages = road->messages, moved;
-        bool replacedAsked = agreedSave;
-        for (int round = 0; round < 3; ++round) {
-            if (!FollowAdvice(messages, row, moved, replacedAsked))
-                break;
-            const std::optional<Outcome> again = Travel(Road::Read, user, IDYES);
-            ASSERT_TRUE(again.has_value());
-            toldAll = toldAll || !again->messages.empty();
-            EXPECT_TRUE(pairOk(*again, toldAll)) << "I6/I1: read " << Whose(again->data, {}) << " data with "
-                                                 << Whose(again->settings, {}) << " settings after the advice of: "
-                                                 << messages << " told then: " << again->messages;
-            messages = again->messages;
-            if (again->done)
-                break;
-        }
-        if (!replacedAsked) {
-            std::set<std::string> there = BytesThere(Snapshot(school));
-            for (const std::string& b : BytesThere(Snapshot(copies)))
-                there.insert(b);
-            for (const std::string& b : kept) {
-                EXPECT_TRUE(there.contains(b)) << "I6/I2: lost \"" << b << "\" after the advice of: " << road->messages;
-            }
-        }
-        for (const auto& [rel, what] : copiesBefore) {
-            if (writtenThrough.contains(rel))
-                continue;
-            const auto after = Snapshot(copies);
-            const auto found = after.find(rel);
-            EXPECT_TRUE(found != after.end() && found->second == what) << "I6/I3: changed the copy " << rel;
-        }
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
-            ++failed;
+        ++tally.tried;
+        RunRow(row, n, tally);
     }
-    std::cout << "combinations tried: " << tried << " of " << rows.size() << ", failing: " << failed << "\n";
+    std::cout << "combinations tried: " << tally.tried << " of " << rows.size() << ", failing: " << tally.failed;
+    for (const auto& [fault, count] : tally.byFault)
+        std::cout << "; fault " << fault << ": " << count;
+    std::cout << "\n";
+    if (leftOut > 0)
+        GTEST_SKIP() << leftOut << " rows of other users than the save's owner left out: they need root";
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, EveryCombination, ::testing::Range<size_t>(0, kParts));
 
 } // namespace
 } // namespace zw
