@@ -139,6 +139,79 @@ TEST(RowHeights, ACellOverSeveralRowsKeepsItsLinesFromItsLowestRowsFirst)
     EXPECT_EQ(LeastGivingRow(shape, 31), 31);
 }
 
+// Three rows, a break of 30 pixels after the first: a cell of five
+// sessions in a row of 100 (closed up at the smallest readable size its
+// lines need 106); a cell of three sessions, already printing below the
+// layout's size, in a row that holds more than its lines closed up (66, or
+// 54 for two sessions and a line of text); and a session at the layout's
+// size (44). The page (but for half a pixel), the band and the free rows
+// have nothing to give, and no row holds more than its lines at the
+// layout's size: the loose lines close up, their row giving what the
+// crowded cell lacks, in place of the crowded cell leaving a session out.
+// At exactly enough every session prints; a pixel short, one is left out
+// and no cell prints its lines further apart than closed up (within the
+// pixel its row is rounded up to). A cell of one line keeps it at the
+// layout's size, and gives first what it holds over it.
+TEST(RowHeights, CrowdedCellsCloseUpTheirLinesBeforeACellLeavesASessionOut)
+{
+    const CellLineShape shape = TwoTextRowsALine();
+    struct Lines {
+        int sessions, texts;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> heights;
+        std::vector<Lines> lines;
+        bool twoFrames;
+        double belowBand;               // the page below the band
+        std::vector<int> expected;
+        int hidden;                     // by the cell of five sessions
+    };
+    const Lines five{5, 0}, three{3, 0}, one{1, 0};
+    const Case cases[] = {
+        {"the loose lines give 6 of their 9", {75, 100, 44}, {three, five, one}, false, 0, {69, 106, 44}, 0},
+        {"the loose lines give exactly what is needed", {72, 100, 44}, {three, five, one}, false, 0, {66, 106, 44}, 0},
+        {"exactly what is needed, half a pixel below the band", {72, 100, 44}, {three, five, one}, false, 0.5, {66, 106, 44},
+         0},
+        {"the loose lines can give a pixel less", {71, 100, 44}, {three, five, one}, false, 0, {66, 105, 44}, 1},
+        {"the loose lines below the crowded cell", {100, 75, 44}, {five, three, one}, false, 0, {106, 69, 44}, 0},
+        {"below, a pixel less", {100, 71, 44}, {five, three, one}, false, 0, {105, 66, 44}, 1},
+        {"two sessions and a line of text", {63, 100, 44}, {{2, 1}, five, one}, false, 0, {57, 106, 44}, 0},
+        {"the session over its line at the layout's size gives first", {75, 100, 84}, {three, five, one}, false, 0,
+         {75, 106, 78}, 0},
+        {"the session gives first, half a pixel below the band", {75, 100, 84}, {three, five, one}, false, 0.5, {75, 106, 78},
+         0},
+        {"two time frames: no row gives", {75, 100, 44}, {three, five, one}, true, 0, {75, 100, 44}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WeekRows rows = LaidRows(c.heights, c.twoFrames, 0);
+        std::vector<CellRows> cells;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            const int row = static_cast<int>(i) * 2;
+            cells.push_back({0, row, row, c.lines[i].sessions, c.lines[i].texts});
+        }
+        const int bottom = rows.top[0][4] + rows.height[0][4];
+        GridRoom room;
+        room.belowBand = c.belowBand;
+        room.toBandBottom = bottom;
+        EXPECT_EQ(GrowRowsForCells(rows, cells, shape, 20, room), 0);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(rows.height[0][i * 2], c.expected[i]) << "row " << i * 2;
+        ExpectRowsInOrder(rows, 0, bottom);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const CellRows& cell = cells[i];
+            const CellLineFit fit = FitCellLines(cell.sessions, cell.texts, rows.height[0][i * 2] - 4, shape);
+            EXPECT_EQ(fit.hidden, cell.sessions == 5 ? c.hidden : 0) << "row " << i * 2;
+            if (c.hidden > 0 && !c.twoFrames && cell.sessions + cell.texts > 1 && fit.hidden == 0) {
+                EXPECT_LT(fit.pitch * fit.sessions + fit.textPitch * fit.texts,
+                          LeastInnerForLines(cell.sessions, cell.texts, shape) + 1)
+                    << "row " << i * 2;
+            }
+        }
+    }
+}
+
 // The page has a fraction of a pixel below the band: what the crowded cell
 // asks past it (40 pixels for its three sessions at the layout's size) is
 // asked of the free row rounded up, so that the cell has all of it and the
