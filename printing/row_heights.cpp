@@ -20,6 +20,16 @@ int LayoutHeightOf(const CellRows& cell, const CellLineShape& shape)
     return (std::max(0, cell.sessions) + std::max(0, cell.texts)) * std::max(1, shape.lineHeight) + 4;
 }
 
+// The pixels a cell's lines take closed up at the smallest readable size,
+// its border included; a cell of one line keeps it at the layout's size.
+int ClosedUpHeightOf(const CellRows& cell, const CellLineShape& shape)
+{
+    if (std::max(0, cell.sessions) + std::max(0, cell.texts) <= 1)
+        return LayoutHeightOf(cell, shape);
+    const int closed = static_cast<int>(std::ceil(LeastInnerForLines(cell.sessions, cell.texts, shape) - 1e-9)) + 4;
+    return std::min(closed, LayoutHeightOf(cell, shape));
+}
+
 // Up to `need` pixels taken from rows that can give `spare` each (by the
 // row's bottom): in proportion to what each can give, the pixels the shares
 // leave over one by one from the top. Added to `gives`; the pixels given.
@@ -56,7 +66,7 @@ int LeastGivingRow(const CellLineShape& shape, int leastRow)
 }
 
 std::array<int, PeriodRowsPerFrame> RowsKeep(const WeekRows& rows, int frame, const std::vector<CellRows>& cells,
-                                             const CellLineShape& shape, int least)
+                                             const CellLineShape& shape, int least, CellsKeep keeps)
 {
     std::array<int, PeriodRowsPerFrame> keep{};
     keep.fill(0);
@@ -76,7 +86,7 @@ std::array<int, PeriodRowsPerFrame> RowsKeep(const WeekRows& rows, int frame, co
         return a->lastRow != b->lastRow ? a->lastRow < b->lastRow : a->row > b->row;
     });
     for (const CellRows* c : order) {
-        int lacking = LayoutHeightOf(*c, shape);
+        int lacking = keeps == CellsKeep::ClosedUp ? ClosedUpHeightOf(*c, shape) : LayoutHeightOf(*c, shape);
         for (int x = c->row; x <= c->lastRow; x += step)
             if (RowLaid(rows, frame, x))
                 lacking -= keep[static_cast<size_t>(x)];
@@ -174,6 +184,29 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
             const int slack = GiveInProportion(spareOf(true), lacking, gives);
             given += slack;
             roomNow += slack;
+        }
+        if (totalNeed > roomNow && oneFrame) {
+            // Every row a cell takes has given all it had over its lines at
+            // the layout's size, and a cell still needs more: the cells of
+            // several lines close their lines up, down to the smallest
+            // readable size, their rows giving what that frees in
+            // proportion.
+            WeekRows atLayout = rows;
+            std::map<int, int> spare;
+            for (int r = std::max(0, rows.firstRow); r <= rows.lastRow && r < PeriodRowsPerFrame; r += step)
+                if (taken[static_cast<size_t>(r)] && RowLaid(rows, shownFrame, r))
+                    atLayout.height[shownFrame][r] = keep[static_cast<size_t>(r)];
+            const std::array<int, PeriodRowsPerFrame> closed =
+                RowsKeep(atLayout, shownFrame, cells, shape, LeastGivingRow(shape, leastRow), CellsKeep::ClosedUp);
+            for (int r = std::max(0, rows.firstRow); r <= rows.lastRow && r < PeriodRowsPerFrame; r += step)
+                if (taken[static_cast<size_t>(r)] && RowLaid(rows, shownFrame, r) &&
+                    keep[static_cast<size_t>(r)] > closed[static_cast<size_t>(r)])
+                    spare[rows.top[shownFrame][r] + rows.height[shownFrame][r]] +=
+                        keep[static_cast<size_t>(r)] - closed[static_cast<size_t>(r)];
+            const int lacking = static_cast<int>(std::ceil(totalNeed - roomNow - 1e-9));
+            const int closing = GiveInProportion(spare, lacking, gives);
+            given += closing;
+            roomNow += closing;
         }
         // What every cell needs to leave no session out first, then the
         // rest of the asks in proportion. Where not every cell can have

@@ -14,10 +14,15 @@
 //   height comes, in this order, from the page below the band; from the
 //   rows that no cell of the timetable takes, down to a line of the
 //   smallest readable size with its border; then, only while a cell still
-//   needs height, from the band's own space under the grid, and last from
-//   the rows whose cells need less than their height, down to what their
-//   own cells need to print every line at the layout's size (never below a
-//   free row's height). Rows give way only with one time frame laid out.
+//   needs height, from the band's own space under the grid; from the rows
+//   whose cells need less than their height, down to what their own cells
+//   need to print every line at the layout's size (never below a free
+//   row's height); and last from the rows of cells of several lines, down
+//   to those lines closed up at the smallest readable size (a cell of one
+//   line keeping it at the layout's size): a cell leaves sessions out only
+//   once no row holds more than its cells' lines closed up, so that no cell
+//   prints its lines further apart than the cell that leaves them out.
+//   Rows give way only with one time frame laid out.
 //   Needs are served before the rest: where not every cell can have what
 //   it needs, the smallest needs are met whole first (of equal ones, the
 //   higher on the page), and the needs left share what remains in
@@ -70,13 +75,20 @@ struct GridRoom {
 // `leastRow` (the least row height of the page).
 int LeastGivingRow(const CellLineShape& shape, int leastRow);
 
+// What the cells of a row that gives height away keep of it: every line at
+// the layout's size; or, for a cell of several lines, those lines closed up
+// at the smallest readable size (a cell of one line keeps it at the
+// layout's size).
+enum class CellsKeep { LayoutSize, ClosedUp };
+
 // The height a row keeps when it gives height away, per shown row of
 // `frame`: `least` for a row that no cell takes; else what the cells that
-// take it need to print every line at the layout's size (a cell over
-// several rows needs its height from them together, its lowest rows
-// keeping it first), never more than the row has nor less than `least`.
+// take it need to print their lines as `keeps` says (a cell over several
+// rows needs its height from them together, its lowest rows keeping it
+// first), never more than the row has nor less than `least`.
 std::array<int, PeriodRowsPerFrame> RowsKeep(const WeekRows& rows, int frame, const std::vector<CellRows>& cells,
-                                             const CellLineShape& shape, int least);
+                                             const CellLineShape& shape, int least,
+                                             CellsKeep keeps = CellsKeep::LayoutSize);
 
 // The rows grown for `cells` as the opening comment says. The result is
 // what the rows grew in all, less what rows gave: the grid's growth, of

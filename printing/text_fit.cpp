@@ -103,6 +103,12 @@ double LeastInnerForSessions(int sessions, int texts, const CellLineShape& shape
     return sessions * tight.session + (texts > 0 ? tight.text : 0);
 }
 
+double LeastInnerForLines(int sessions, int texts, const CellLineShape& shape)
+{
+    const TightLines tight = TightLinesOf(shape);
+    return std::max(0, sessions) * tight.session + std::max(0, texts) * tight.text;
+}
+
 double CellLineFit::Top(int line) const
 {
     return line <= sessions ? line * pitch : sessions * pitch + (line - sessions) * textPitch;

@@ -105,6 +105,9 @@ CellLineFit FitCellLines(int sessions, int texts, double inner, const CellLineSh
 // `texts` lines of it): any lower and sessions are left out. 0 for a cell
 // without sessions, which leaves none out.
 double LeastInnerForSessions(int sessions, int texts, const CellLineShape& shape);
+// The least `inner` in which FitCellLines prints every line, the sessions'
+// and the cell text's, closed up at the smallest readable size.
+double LeastInnerForLines(int sessions, int texts, const CellLineShape& shape);
 // What follows line `t` of the cell text as `fit` prints it (FitText's
 // ending): the ellipsis on its last line when lines are left out, and the
 // mark beside it when the mark has no line of its own.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -620,10 +621,15 @@ int MarkedSessions(const std::string& text)
 // sessions at once in a period, more than its row holds, while the rows of
 // one session a cell stand twice as high as their lines: those rows give
 // their height (down to their lines at the layout's size) before a session
-// is left out. Every session of the groups' and teachers' timetables prints;
-// where a page cannot hold them all, its rows keep under their lines no
-// more height than one more session would need, and the grid reaches the
-// page's bottom.
+// is left out, and so do rows of several sessions a cell whose lines stand
+// further apart than closed up (teacher FIL1 with the settings file: two of
+// Tuesday's eight sessions at 10:00 were left out while two rows of three
+// sessions held about 20 pixels each over their closed-up lines). Every
+// session of the groups' and teachers' timetables prints; where a page
+// cannot hold them all, its rows keep under their lines no more height than
+// one more session would need (a row of one line at the layout's size, of
+// several closed up at the smallest readable size), and the grid reaches
+// the page's bottom.
 struct WeeklyPrintExampleCrowded : ::testing::TestWithParam<bool> {};
 
 TEST_P(WeeklyPrintExampleCrowded, RowsWhoseCellsNeedLessGiveItBeforeASessionIsLeftOut)
@@ -699,7 +705,10 @@ TEST_P(WeeklyPrintExampleCrowded, RowsWhoseCellsNeedLessGiveItBeforeASessionIsLe
                     for (int r = 0; r < periods * 2; ++r) {
                         if (tall[static_cast<size_t>(r)] || w.RowHeight(0, r) < 0)
                             continue;
-                        const int needs = std::max(least, lines[static_cast<size_t>(r)] * layout.LineHeight + 4);
+                        const int drawn = lines[static_cast<size_t>(r)];
+                        const int needs = std::max(
+                            least, drawn <= 1 ? drawn * layout.LineHeight + 4
+                                              : static_cast<int>(std::ceil(LeastInnerForLines(drawn, 0, shape))) + 4);
                         kept += std::max(0, w.RowHeight(0, r) - needs);
                     }
                     EXPECT_LT(kept, oneMore) << row.ABREV << ": " << hidden << " sessions left out";
