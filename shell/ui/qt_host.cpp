@@ -210,10 +210,6 @@ protected:
     }
 };
 
-// The most turns of the event loop one paint takes, when something (a
-// timer of no interval) keeps it busy.
-constexpr int kPaintTurns = 50;
-
 // How long a paint waits for the X server's answer that everything it
 // sent before has been taken: the answer of a server that is alive comes
 // at once; this only ends a wait on a server that no longer answers.
