@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "platform/qt/window_fit.h"
+#include "shell/frame_told.h"
 #include "shell/qt_app.h"
 #include "shell/window_waits.h"
 
@@ -176,6 +177,42 @@ TEST_F(ScreenTest, AFrameToldAfterTheLastMoveBringsTheWindowBackWithin)
         return false;
     }, zw::testing::kWindowWait)) << window.geometry().top() << " below " << area.top() + top;
     EXPECT_EQ(window.size(), QSize(area.width() / 2, area.height() / 2));
+}
+
+// A window centred on its parent window (the find window on the main
+// window) is centred on the parent's frame as the window system knows it,
+// also where that frame was told after the parent's last move and the
+// widget still holds the one of before; the frame it will have itself is
+// taken to be its parent's (it is not shown yet).
+TEST_F(ScreenTest, AWindowIsCentredOnTheFrameItsParentHasNow)
+{
+    if (!zw::testing::OnDesktop("the frame a window manager tells"))
+        return;
+    const QRect area = Area();
+    QWidget parent;
+    const QRect asked(area.center() - QPoint(300, 100), QSize(600, 300));
+    parent.setGeometry(asked);
+    ASSERT_TRUE(zw::testing::ShowActive(parent));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return zw::testing::FrameOf(parent).height() > parent.height() && parent.geometry() == asked;
+    }, zw::testing::kWindowWait)) << "not placed where asked";
+    const QRect before = parent.frameGeometry();   // as the widget knows it
+    // A title bar 150 pixels taller and a bottom border 30 thicker, told
+    // with no move.
+    const QMargins told = parent.windowHandle()->frameMargins() + QMargins(0, 150, 0, 30);
+    ASSERT_TRUE(zw::testing::TellFrame(parent, told));
+    const QRect now = parent.geometry().marginsAdded(told);
+    ASSERT_EQ(parent.frameGeometry(), before) << "the widget took the new frame in: nothing here is stale";
+    ASSERT_TRUE(area.contains(now));
+
+    QWidget child(&parent, Qt::Tool);
+    child.resize(200, 100);
+    CentreOnParent(child);
+    const QRect framed(child.pos(), child.size() + QSize(told.left() + told.right(), told.top() + told.bottom()));
+    EXPECT_LE((framed.center() - now.center()).manhattanLength(), 1)
+        << framed.center().x() << "," << framed.center().y() << " over " << now.center().x() << ","
+        << now.center().y();
+    EXPECT_TRUE(area.contains(framed));
 }
 
 } // namespace
