@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextOption>
 #include <QTimer>
 #include <QThread>
@@ -23,7 +23,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 
 #include "platform/codepage.h"
 #include "platform/qt/window_fit.h"
@@ -46,8 +48,146 @@ QString AnswerCaption(std::string_view text)
     return caption.contains(u'&') ? caption : u'&' + caption;
 }
 
+// The text of a message box: read like a label's (and selected with the
+// mouse), its lines broken between words or, in a word longer than a line
+// (the name of a file deep in folders, with no space or hyphen in it),
+// anywhere; a text taller than the box may be (Scrolled) is scrolled within
+// it. A label breaks its lines between words only, whatever its document is
+// told: a long name would run past the box's edge.
+class MessageText : public QTextEdit {
+public:
+    MessageText(const QString& text, QWidget* parent) : QTextEdit(parent)
+    {
+        setObjectName(QStringLiteral("TextoMensaje"));
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFocusPolicy(Qt::NoFocus);   // the keys answer the box
+        setFrameShape(QFrame::NoFrame);
+        // As tall as its lines (a scroll bar that came while the box was
+        // still being laid out would stay, and take the room of a line).
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        viewport()->setAutoFillBackground(false);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+        colours.setColor(QPalette::Text, colours.color(QPalette::WindowText));
+        setPalette(colours);
+        document()->setDocumentMargin(0);
+        setPlainText(text);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // Scrolled within whatever height the box gives it, not as tall as its
+    // lines.
+    void SetScrolled()
+    {
+        scrolled_ = true;
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(false);
+        setSizePolicy(policy);
+        updateGeometry();
+    }
+
+    bool hasHeightForWidth() const override { return !scrolled_; }
+    int heightForWidth(int width) const override { return LinesHeight(width); }
+    // Its lines as they are, no wider than half the screen.
+    QSize sizeHint() const override
+    {
+        const int width = std::min(Natural(), WidestLine());
+        return {width, LinesHeight(width)};
+    }
+    // As a label's: its widest line, or, where that is wider, its longest
+    // word but at least a comfortable line; no wider than half the screen.
+    // Scrolled, any width and a few lines.
+    QSize minimumSizeHint() const override
+    {
+        if (scrolled_)
+            return {fontMetrics().averageCharWidth() * 10, fontMetrics().lineSpacing() * 3};
+        const int comfortable = fontMetrics().averageCharWidth() * 70;
+        const int width = std::min({Natural(), std::max(LongestWord(), comfortable), WidestLine()});
+        return {width, LinesHeight(width)};
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QTextEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+            measures_ = {};
+            updateGeometry();
+        }
+    }
+
+private:
+    // The width of its widest line as it is.
+    int Natural() const
+    {
+        if (measures_.natural < 0)
+            measures_.natural = Measured(QTextOption::NoWrap, -1);
+        return measures_.natural;
+    }
+    // The width of its longest word.
+    int LongestWord() const
+    {
+        if (measures_.longestWord < 0)
+            measures_.longestWord = Measured(QTextOption::WordWrap, 0);
+        return measures_.longestWord;
+    }
+    // The width of the widest line of the text laid out with `wrap` at
+    // `width` (-1: no width, the lines as they are).
+    int Measured(QTextOption::WrapMode wrap, int width) const
+    {
+        QTextDocument lines;
+        Prepare(lines, wrap);
+        lines.setTextWidth(width);
+        return static_cast<int>(std::ceil(lines.idealWidth()));
+    }
+    // How tall the text is laid out `width` wide.
+    int LinesHeight(int width) const
+    {
+        if (const auto known = measures_.heights.find(width); known != measures_.heights.end())
+            return known->second;
+        QTextDocument lines;
+        Prepare(lines, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const int frame = 2 * frameWidth();
+        lines.setTextWidth(std::max(1, width - frame));
+        const int height = static_cast<int>(std::ceil(lines.size().height())) + frame;
+        measures_.heights.emplace(width, height);
+        return height;
+    }
+    void Prepare(QTextDocument& lines, QTextOption::WrapMode wrap) const
+    {
+        lines.setDefaultFont(font());
+        lines.setDocumentMargin(document()->documentMargin());
+        QTextOption option = document()->defaultTextOption();
+        option.setWrapMode(wrap);
+        lines.setDefaultTextOption(option);
+        lines.setPlainText(toPlainText());
+    }
+    // Half the width of the screen the box shows on.
+    int WidestLine() const
+    {
+        const QScreen* screen = window()->screen();
+        return screen ? screen->availableGeometry().width() / 2 : 683;
+    }
+
+    // What was measured of the text in the widget's font.
+    struct Measures {
+        int natural = -1, longestWord = -1;
+        std::map<int, int> heights;   // by width
+    };
+    mutable Measures measures_;
+    bool scrolled_ = false;
+};
+
 // A message box whose Yes and No keep the program's words when Qt's texts
-// are translated again while it shows.
+// are translated again while it shows, and whose text is read whole within
+// the screen (MessageText).
 class AnswerBox : public QMessageBox {
 public:
     AnswerBox(QWidget* parent, const AnswerTexts& answers) : QMessageBox(parent), answers_(answers) {}
@@ -57,6 +197,14 @@ public:
             yes->setText(AnswerCaption(answers_.yes));
         if (QAbstractButton* no = button(QMessageBox::No); no && !answers_.no.empty())
             no->setText(AnswerCaption(answers_.no));
+    }
+    // The box's text, shown by a MessageText in its label's place.
+    void SetMessage(const QString& text)
+    {
+        setText(text);
+        delete text_;
+        text_ = new MessageText(text, this);
+        text_->hide();
     }
 
 protected:
@@ -70,6 +218,7 @@ protected:
     }
     void showEvent(QShowEvent* event) override
     {
+        PlaceText();
         QMessageBox::showEvent(event);   // sized to its whole text
         FitOnScreen();
     }
@@ -77,9 +226,8 @@ protected:
     {
         const bool handled = QMessageBox::event(event);
         // The box sizes itself again to its text whenever its layout, font
-        // or style changes (its layout does as soon as the text has moved
-        // into the scroll area), with the text on one line, as if it were
-        // not scrolled: it keeps the size it was fitted to.
+        // or style changes, as if it were not scrolled: a scrolled box
+        // keeps the size it was fitted to.
         switch (event->type()) {
         case QEvent::LayoutRequest:
         case QEvent::StyleChange:
@@ -94,16 +242,33 @@ protected:
     }
 
 private:
+    // The text in the label's place in the box's layout, which the box
+    // makes again as its icon, buttons or texts are set.
+    void PlaceText()
+    {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const int index = grid && label ? grid->indexOf(label) : -1;
+        if (!text_ || index < 0)
+            return;
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        grid->removeWidget(label);
+        label->hide();
+        grid->addWidget(text_, row, column, rows, columns);
+        text_->show();
+    }
+
     // A text taller than the screen (the names of files deep in folders)
     // is shown whole in a box of the screen's height, the text scrolled
     // within it, so that neither its end nor the buttons fall off the
     // screen.
     void FitOnScreen()
     {
-        if (area_)
+        if (fitted_.isValid())
             return KeepFitted();
         const QScreen* screen = this->screen();
-        if (!screen)
+        if (!screen || !text_)
             return;
         // Room for the window's frame and title bar, whatever the window
         // manager draws.
@@ -111,47 +276,23 @@ private:
         const int most = room.height() * 17 / 20;
         if (height() <= most)
             return;
-        auto* grid = qobject_cast<QGridLayout*>(layout());
-        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        const int index = grid && label ? grid->indexOf(label) : -1;
-        if (index < 0)
-            return;
-        int row = 0, column = 0, rows = 1, columns = 1;
-        grid->getItemPosition(index, &row, &column, &rows, &columns);
-        grid->removeWidget(label);
-        area_ = new QScrollArea(this);
-        area_->setObjectName(QStringLiteral("TextoMensaje"));
-        area_->setFrameShape(QFrame::NoFrame);
-        area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area_->setWidgetResizable(true);
-        area_->setWidget(label);
-        grid->addWidget(area_, row, column, rows, columns);
-        fitted_ = QSize(std::min(width() + area_->verticalScrollBar()->sizeHint().width(), room.width()), most);
+        text_->SetScrolled();
+        fitted_ = QSize(std::min(width() + text_->verticalScrollBar()->sizeHint().width(), room.width()), most);
         KeepFitted();
     }
 
-    // The text wrapped to the scroll area's width (anywhere in a name too
-    // long for a line) and the box at the size it was fitted to.
+    // A scrolled box at the size it was fitted to.
     void KeepFitted()
     {
-        if (!area_ || fitting_)
+        if (!fitted_.isValid() || fitting_)
             return;
         fitting_ = true;
-        if (auto* label = qobject_cast<QLabel*>(area_->widget())) {
-            label->setWordWrap(true);
-            auto* text = label->findChild<QTextDocument*>();
-            if (QTextOption option = text ? text->defaultTextOption() : QTextOption();
-                text && option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
-                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                text->setDefaultTextOption(option);
-            }
-        }
         if (size() != fitted_ || minimumSize() != fitted_ || maximumSize() != fitted_)
             setFixedSize(fitted_);
         fitting_ = false;
     }
 
-    QPointer<QScrollArea> area_;
+    QPointer<MessageText> text_;
     QSize fitted_;
     bool fitting_ = false;
     const AnswerTexts& answers_;
@@ -209,10 +350,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-// The most turns of the event loop one paint takes, when something (a
-// timer of no interval) keeps it busy.
-constexpr int kPaintTurns = 50;
 
 // How long a paint waits for the X server's answer that everything it
 // sent before has been taken: the answer of a server that is alive comes
@@ -310,7 +447,7 @@ int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view capt
 {
     AnswerBox box(parent, answers);
     box.setWindowTitle(FromCp1252(caption));
-    box.setText(FromCp1252(text));
+    box.SetMessage(FromCp1252(text));
     switch (icon) {
     case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
     case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;

@@ -52,6 +52,10 @@ private:
 // later. A window's close that the window system asks meanwhile is refused.
 // For a wait (Host::PaintWhileWaiting) and a window busy with its work.
 void PaintDroppingInput();
+// The most turns of the event loop PaintDroppingInput takes once it has
+// taken what the X server sent before it, when something (a timer of no
+// interval) keeps it busy.
+constexpr int kPaintTurns = 50;
 
 // Runs `action` now or, while a wait for another program's lock paints the
 // windows (InLockWait), once it is over: what a timer or a call queued for

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include "platform/qt/window_fit.h"
+#include "shell/frame_told.h"
 #include "shell/qt_app.h"
 #include "shell/window_waits.h"
 
@@ -132,8 +134,11 @@ TEST_F(ScreenTest, AShownWindowPastTheScreenComesBackWhole)
 // A window manager that frames a window only after its last move (a busy
 // one does) tells the frame in a property of the window, and nothing moves
 // afterwards: the window kept within the screen still comes back within it
-// with that frame. Here the frame told grows 40 pixels taller than the room
-// above the window, as the window manager tells frames.
+// with that frame, placed there at once: no move puts it, even for a moment,
+// where the frame the widget knew before would (a move of the frame is made
+// with that older frame; the window manager's next move would then mend
+// it). Here the frame told grows 40 pixels taller than the room above the
+// window, as the window manager tells frames.
 TEST_F(ScreenTest, AFrameToldAfterTheLastMoveBringsTheWindowBackWithin)
 {
     if (!zw::testing::OnDesktop("the frame a window manager tells"))
@@ -141,12 +146,16 @@ TEST_F(ScreenTest, AFrameToldAfterTheLastMoveBringsTheWindowBackWithin)
     const QRect area = Area();
     QWidget window;
     KeepWithinScreen(window);
-    window.resize(area.width() / 2, area.height() / 2);
+    // In the middle of the screen, well below its top, wherever the window
+    // manager would have put it.
+    const QSize half(area.width() / 2, area.height() / 2);
+    window.setGeometry(QRect(area.center() - QPoint(half.width() / 2, half.height() / 2), half));
+    const QPoint asked = window.geometry().topLeft();
     ASSERT_TRUE(zw::testing::ShowActive(window));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QRect frame = zw::testing::FrameOf(window);
-        return frame.height() > window.height() && area.contains(frame);
-    }, zw::testing::kWindowWait));
+        return frame.height() > window.height() && area.contains(frame) && window.geometry().topLeft() == asked;
+    }, zw::testing::kWindowWait)) << "not placed where asked";
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_NE(x11, nullptr);
     xcb_connection_t* c = x11->connection();
@@ -165,6 +174,22 @@ TEST_F(ScreenTest, AFrameToldAfterTheLastMoveBringsTheWindowBackWithin)
                             XCB_ATOM_CARDINAL, 32, 4, told);
         xcb_flush(c);
     };
+    // Where each move puts the window: never where the frame it had before
+    // would have put it, even for a moment.
+    (void)window.frameGeometry();   // the widget knows the frame of before
+    std::vector<int> moves;
+    struct Moves : QObject {
+        QWidget& window;
+        std::vector<int>& tops;
+        Moves(QWidget& w, std::vector<int>& t) : window(w), tops(t) { window.installEventFilter(this); }
+        ~Moves() override { window.removeEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Move)
+                tops.push_back(window.geometry().top());
+            return false;
+        }
+    } recorder(window, moves);
     tell();
     // The window manager, still at its own work on the window, may tell its
     // frame again after this one: told again until the window has come.
@@ -176,6 +201,45 @@ TEST_F(ScreenTest, AFrameToldAfterTheLastMoveBringsTheWindowBackWithin)
         return false;
     }, zw::testing::kWindowWait)) << window.geometry().top() << " below " << area.top() + top;
     EXPECT_EQ(window.size(), QSize(area.width() / 2, area.height() / 2));
+    ASSERT_FALSE(moves.empty());
+    for (const int moved : moves)
+        EXPECT_GE(moved, area.top() + top) << "a move put the window where an older frame puts it";
+}
+
+// A window centred on its parent window (the find window on the main
+// window) is centred on the parent's frame as the window system knows it,
+// also where that frame was told after the parent's last move and the
+// widget still holds the one of before; the frame it will have itself is
+// taken to be its parent's (it is not shown yet).
+TEST_F(ScreenTest, AWindowIsCentredOnTheFrameItsParentHasNow)
+{
+    if (!zw::testing::OnDesktop("the frame a window manager tells"))
+        return;
+    const QRect area = Area();
+    QWidget parent;
+    const QRect asked(area.center() - QPoint(300, 100), QSize(600, 300));
+    parent.setGeometry(asked);
+    ASSERT_TRUE(zw::testing::ShowActive(parent));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return zw::testing::FrameOf(parent).height() > parent.height() && parent.geometry() == asked;
+    }, zw::testing::kWindowWait)) << "not placed where asked";
+    const QRect before = parent.frameGeometry();   // as the widget knows it
+    // A title bar 150 pixels taller and a bottom border 30 thicker, told
+    // with no move.
+    const QMargins told = parent.windowHandle()->frameMargins() + QMargins(0, 150, 0, 30);
+    ASSERT_TRUE(zw::testing::TellFrame(parent, told));
+    const QRect now = parent.geometry().marginsAdded(told);
+    ASSERT_EQ(parent.frameGeometry(), before) << "the widget took the new frame in: nothing here is stale";
+    ASSERT_TRUE(area.contains(now));
+
+    QWidget child(&parent, Qt::Tool);
+    child.resize(200, 100);
+    CentreOnParent(child);
+    const QRect framed(child.pos(), child.size() + QSize(told.left() + told.right(), told.top() + told.bottom()));
+    EXPECT_LE((framed.center() - now.center()).manhattanLength(), 1)
+        << framed.center().x() << "," << framed.center().y() << " over " << now.center().x() << ","
+        << now.center().y();
+    EXPECT_TRUE(area.contains(framed));
 }
 
 } // namespace

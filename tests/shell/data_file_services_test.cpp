@@ -940,9 +940,10 @@ TEST_F(SharedSchoolTest, TwoProgramsSavingOneSchoolAndOneReadingItNeverMixItsFil
 // While another program holds the school (its save or read not ended), a
 // save waits and then says so, writing nothing and leaving the data set to
 // be saved; a read says so too, leaving the data set in memory as it was,
-// and so does a change of the settings alone (after the whole wait of the
-// settings' write, kFileSetLockWait). Once the other has let go, the save
-// goes through.
+// and so does a change of the settings alone, which waits as long as a save
+// does: here not at all, so that it says so at once, with no wait shown and
+// no paint (had it waited, the other program would have let go at its
+// first paint). Once the other has let go, the save goes through.
 TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndChangesNothing)
 {
     Program p(*dm);
@@ -966,17 +967,32 @@ TEST_F(SharedSchoolTest, WhileAnotherProgramHoldsTheSchoolASaveOrAReadSaysSoAndC
     EXPECT_TRUE(DataSetModified(*p.m));
 
     // A change of the settings alone (the cell-layout button, the language
-    // dialog) waits as well, says so and writes nothing.
+    // dialog) waits as a save does, says so and writes nothing.
     const int minutes = p.s->BackupMinutes;
     p.s->BackupMinutes = minutes + 1;
+    p.host.status.clear();
+    p.host.paints.clear();
+    bool letGo = false;
+    p.host.onPaint = [&] {
+        if (!letGo) {
+            letGo = true;
+            EXPECT_TRUE(other.Release());
+        }
+    };
     EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+    p.host.onPaint = nullptr;
+    EXPECT_FALSE(letGo) << "the settings' write waited longer than a save";
+    EXPECT_TRUE(p.host.paints.empty());
+    EXPECT_TRUE(p.host.status.empty()) << ::testing::PrintToString(p.host.status);
     ASSERT_EQ(p.host.messages.size(), 3u);
     EXPECT_NE(p.host.messages[2].find("otro programa est"), std::string::npos) << p.host.messages[2];
     EXPECT_NE(p.host.messages[2].find("Centro.CFG"), std::string::npos) << p.host.messages[2];
     EXPECT_EQ(PairIn(folder), std::make_pair(oldData, oldSettings));
     p.s->BackupMinutes = minutes;
 
-    ASSERT_TRUE(other.Release());
+    if (!letGo) {
+        ASSERT_TRUE(other.Release());
+    }
     EXPECT_EQ(SaveDataFile(*p.m, data), 1);
     EXPECT_EQ(PairIn(folder), std::make_pair(newData, newSettings));
 }

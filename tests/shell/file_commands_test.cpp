@@ -9,13 +9,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <chrono>
 #include <filesystem>
@@ -37,6 +41,7 @@
 #include "platform/ini.h"
 #include "platform/lock_elsewhere.h"
 #include "platform/qt/window_fit.h"
+#include "frame_told.h"
 #include "message_boxes.h"
 #include "qt_app.h"
 #include "shell/file_commands.h"
@@ -50,6 +55,7 @@
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
 #include "tables/rebuild.h"
+#include "window_waits.h"
 
 namespace zw {
 namespace {
@@ -322,6 +328,55 @@ TEST_F(FileCommands, ARefusedOrCancelledOpenLeavesTheDataSetAndItsWindows)
     EXPECT_TRUE(Bytes(shortFile) == truncated);
     EXPECT_EQ(Bytes(damaged), "ZENTAS-VS.00S 1 2 3\r\n garbage");
     EXPECT_TRUE(fs::exists(current));
+}
+
+// "Abrir" and "Salvar como" open Qt's file dialog over the main window at
+// a size that fits the screen with the frame the window manager gives it,
+// the frame its main window has now: here told after the main window's
+// last move (a title bar 280 pixels taller than it was), while the main
+// window's widget still holds the frame of before.
+TEST_F(FileCommands, TheFileDialogsFitTheScreenWithTheFrameTheMainWindowHasNow)
+{
+    if (!zw::testing::OnDesktop("the frame a window manager tells"))
+        return;
+    ASSERT_TRUE(Open(School("Centro.DAT")));
+    FileDialogs() = {};   // Qt's own
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect asked(area.topLeft() + QPoint(120, 90), QSize(900, 600).boundedTo(zw::testing::ScreenRoom()));
+    main->setGeometry(asked);
+    ASSERT_TRUE(zw::testing::ShowActive(*main));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return zw::testing::FrameOf(*main).height() > main->height() && main->geometry() == asked;
+    }, zw::testing::kWindowWait)) << "not placed where asked";
+    const QRect before = main->frameGeometry();   // as the widget knows it
+    const QMargins told = main->windowHandle()->frameMargins() + QMargins(0, 280, 0, 0);
+    ASSERT_TRUE(zw::testing::TellFrame(*main, told));
+    ASSERT_EQ(main->frameGeometry(), before) << "the widget took the new frame in: nothing here is stale";
+    const QSize frame(told.left() + told.right(), told.top() + told.bottom());
+
+    struct Road {
+        const char* what;
+        std::function<bool()> run;
+    };
+    const Road roads[] = {
+        {"Abrir", [&] { return FileOpen(*main); }},
+        {"Salvar como", [&] { return SaveDataAs(*main); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        ASSERT_EQ(main->windowHandle()->frameMargins(), told);
+        std::optional<QSize> shown;
+        zw::testing::OnNextModalOf<QFileDialog>([&](QFileDialog* d) {
+            shown = d->size();
+            d->reject();
+        });
+        Boxes boxes;
+        EXPECT_FALSE(road.run());
+        ASSERT_TRUE(shown.has_value()) << "no file dialog";
+        EXPECT_LE(shown->height() + frame.height(), area.height()) << shown->height() << " + " << frame.height();
+        EXPECT_LE(shown->width() + frame.width(), area.width());
+        EXPECT_TRUE(boxes.texts.empty()) << ::testing::PrintToString(boxes.texts);
+    }
 }
 
 // "Salvar horario" and "Salvar horario como" say on the status line which

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QColor>
 #include <QCoreApplication>
@@ -20,11 +21,14 @@
 #include <QWindow>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "message_boxes.h"
@@ -290,6 +294,97 @@ TEST_F(LockWaitWindow, AWaitPaintsWhatIsPendingAndStartsNothing)
         EXPECT_GT(number->value(), 50);
         EXPECT_EQ(editor->opened, 1);
     }
+}
+
+// A wait's paint takes everything the X server sent the program before the
+// paint began, however late it reaches the program. The server is held here
+// (as a busy one is slow to answer) from before the paint until well after
+// it has begun: while it is held, a property of the window changes (a
+// notice like the paint's own mark, but not its own), and once the paint
+// has gone on for more turns of the event loop than it takes after its
+// mark, a click on a button is sent; then the server is let go, and does
+// what the paint asked of it only then, behind the click. The paint ends
+// only once that is done, the click dropped, never acted on after it; the
+// same click made after the paint is acted on.
+TEST(WaitPaint, TakesWhatTheServerSentBeforeItsOwnMarkCameBack)
+{
+    zw::testing::QtApp();
+    QWidget window;
+    zw::testing::FitOnScreen(window, {400, 300});
+    auto* button = new QPushButton(QStringLiteral("Abrir"), &window);
+    button->setGeometry(QRect(40, 40, 120, 30));
+    button->setFocusPolicy(Qt::NoFocus);
+    int clicked = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+    ASSERT_TRUE(zw::testing::ShowActive(window));
+    zw::testing::ServerInput input;
+    if (!input.Ready("a click made while a wait's paint waits for the server"))
+        GTEST_SKIP() << "only an X server sends what the program has yet to read";
+    // Nothing pending from before, and the paint's own marks ready.
+    PaintDroppingInput();
+    const int before = input.Mark(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.Seen(before); }, zw::testing::kWindowWait));
+
+    // Should the program ask the server something and wait for its answer
+    // while it is held, the server is let go after a while, so that the
+    // test ends as a failure.
+    std::mutex mutex;
+    std::condition_variable over;
+    bool released = false, watchdogReleased = false;
+    const auto release = [&] {
+        const std::lock_guard<std::mutex> hold(mutex);
+        if (!released)
+            input.Release();
+        released = true;
+        over.notify_all();
+    };
+    int turns = 0, turnsAtChange = -1, change = 0;
+    bool painted = false, sent = false, sentInPaint = false;
+    const auto send = [&] {
+        if (sent)
+            return;
+        sent = true;
+        sentInPaint = !painted;
+        input.Click(*button);
+        release();
+    };
+    input.onMark = [&] {
+        if (turnsAtChange < 0 && change > 0 && input.Seen(change))
+            turnsAtChange = turns;
+    };
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    const auto counting = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        ++turns;
+        if (turnsAtChange >= 0 && turns - turnsAtChange > 2 * kPaintTurns)
+            send();
+    });
+
+    input.Hold();
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(mutex);
+        if (!over.wait_for(hold, std::chrono::milliseconds(zw::testing::kWindowWait), [&] { return released; })) {
+            input.Release();
+            released = watchdogReleased = true;
+        }
+    });
+    change = input.Mark(window);
+    PaintDroppingInput();
+    painted = true;
+    send();   // where the paint ended first
+    watchdog.join();
+    QObject::disconnect(counting);
+    ASSERT_FALSE(watchdogReleased) << "the program waited for the held server";
+
+    const int after = input.Mark(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.Seen(after); }, zw::testing::kWindowWait));
+    input.onMark = nullptr;
+    EXPECT_TRUE(sentInPaint) << "the paint ended before the server had done what it asked";
+    EXPECT_EQ(clicked, 0) << "a click the server sent before the paint's mark was acted on after the paint";
+    input.Click(*button);
+    const int later = input.Mark(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.Seen(later); }, zw::testing::kWindowWait));
+    EXPECT_EQ(clicked, sentInPaint ? 1 : 2) << "a click made after the paint was not acted on";
 }
 
 // The colour the screen shows at `point` (global coordinates).

@@ -138,6 +138,22 @@ public:
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
+    // Holds the server for this connection alone, as a busy server keeps a
+    // program waiting: what the program asks of it from now on (a change of
+    // a property, and its notice) is done only after Release(), behind
+    // whatever this connection sends meanwhile (clicks, keys, marks). Hold()
+    // returns once the server holds; Release() may come from another thread.
+    void Hold()
+    {
+        xcb_grab_server(connection_);
+        Sync();
+    }
+    void Release()
+    {
+        xcb_ungrab_server(connection_);
+        xcb_flush(connection_);
+    }
+
     // A mark behind everything sent so far: its number, which Seen() tells
     // once the program has handled it.
     int Mark(QWidget& top)

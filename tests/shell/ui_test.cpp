@@ -15,15 +15,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -379,14 +381,25 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
 // its button on the screen, and the whole text can be read in it, each
 // line its whole width, scrolled within a reading area of the screen's
 // size; after whatever the box did once shown (its layout done again).
-// Messages that fit, at 193 and 986 characters, are shown as they are.
+// Messages that fit, at 193 and 986 characters, are shown as they are. The
+// folders' names break at their hyphens, or (each longer than a line, with
+// no space or hyphen in it) anywhere.
 TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
 {
     zw::testing::QtApp();
-    const auto folder = [](size_t length) {
+    const auto folder = [](size_t length, bool hyphens) {
         std::string path;
-        while (path.size() < length)
-            path += "/Centro-Pe\xF1" "alara-horarios";
+        while (path.size() < length) {
+            if (hyphens) {
+                path += "/Centro-Pe\xF1" "alara-horarios";
+                continue;
+            }
+            // One name of 250 characters (a folder's name has at most 255).
+            std::string name;
+            while (name.size() < 250)
+                name += "CentroPe\xF1" "alaraHorarios";
+            path += "/" + name.substr(0, 250);
+        }
         return path;
     };
     const auto refusal = [](const std::string& path) {
@@ -401,15 +414,17 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
     QtHost host(none, &owner);
     struct Case {
         size_t folder;
+        bool hyphens;
         std::optional<bool> scrolled;   // either, where the screen's height decides
     };
-    for (const Case c : {Case{3800, true}, Case{193, false}, Case{986, std::nullopt}}) {
-        const std::string text = refusal(folder(c.folder));
-        SCOPED_TRACE(text.size());
-        QString shown, label;
-        bool scrolled = false;
-        QRect area, frame, button, view, inner;
-        int needed = 0, inside = 0;
+    for (const Case c : {Case{3800, true, true}, Case{193, true, false}, Case{986, true, std::nullopt},
+                         Case{3800, false, true}, Case{240, false, false}, Case{986, false, std::nullopt}}) {
+        const std::string text = refusal(folder(c.folder, c.hyphens));
+        SCOPED_TRACE(::testing::Message() << text.size() << (c.hyphens ? " hyphens" : " no hyphen"));
+        QString shown, read;
+        bool scrolled = false, scrollable = false;
+        QRect area, frame, button, view;
+        int needed = 0, reach = 0;
         qreal widest = 0;
         QTimer::singleShot(0, [&] {
             zw::testing::ActOnModal([&] {
@@ -430,47 +445,49 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
                 QCoreApplication::processEvents();
                 area = box->screen()->availableGeometry();
                 QAbstractButton* ok = box->button(QMessageBox::Ok);
-                auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+                auto* text = box->findChild<QTextEdit*>("TextoMensaje");
                 ASSERT_NE(ok, nullptr);
                 ASSERT_NE(text, nullptr);
+                ASSERT_TRUE(text->isVisible());
                 // Where the window manager has put it, once it has.
                 (void)QTest::qWaitFor([&] { return area.contains(zw::testing::FrameOf(*box)); },
                                       zw::testing::kWindowWait);
                 frame = zw::testing::FrameOf(*box);
                 button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
                 shown = box->text();
-                label = text->text();
-                const auto* scroll = box->findChild<QScrollArea*>();
-                scrolled = scroll != nullptr;
-                // What shows the text: the scroll area's view, else the label.
-                const QWidget* shows = scroll ? scroll->viewport() : static_cast<const QWidget*>(text);
+                read = text->toPlainText();
+                // What shows the lines, as they are laid out there.
+                const QWidget* shows = text->viewport();
                 view = QRect(shows->mapToGlobal(QPoint(0, 0)), shows->size());
-                inner = QRect(text->mapToGlobal(QPoint(0, 0)), text->size());
-                needed = text->heightForWidth(text->width());
+                // The whole text laid out (a long one is laid out a part at a
+                // time), then how far it scrolls.
+                needed = static_cast<int>(std::ceil(text->document()->size().height()));
+                const QScrollBar* bar = text->verticalScrollBar();
+                scrolled = bar->maximum() > 0;
+                scrollable = bar->isVisible() && bar->isEnabled();
+                reach = view.height() + bar->maximum();
                 // A name longer than a line broken where it must be, not cut
-                // at the label's edge.
-                if (const auto* lines = text->findChild<QTextDocument*>())
-                    widest = lines->idealWidth();
-                inside = text->contentsRect().width();
+                // at the edge.
+                widest = text->document()->idealWidth();
                 ok->click();
             });
         });
         EXPECT_EQ(host.ShowMessage(text, "Atenci\xF3n", MessageButtons::Ok, MessageIcon::Error), IDOK);
         const QString whole = QString::fromStdString(Cp1252ToUtf8(text));
         EXPECT_EQ(shown, whole);
-        EXPECT_EQ(label, whole);
+        EXPECT_EQ(read, whole);
         if (c.scrolled) {
             EXPECT_EQ(scrolled, *c.scrolled);
         }
         EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                           << frame.height() << " on " << area.width() << "x" << area.height();
         EXPECT_TRUE(area.contains(button) && frame.contains(button));
-        // Every line its whole width, every line there to scroll to.
-        EXPECT_GE(inner.height(), needed);
-        EXPECT_LE(inner.width(), view.width());
-        EXPECT_LE(widest, inside);
+        // Every line its whole width, every line shown or there to scroll to.
+        EXPECT_LE(widest, view.width());
         EXPECT_TRUE(frame.contains(view));
+        EXPECT_GE(reach, needed);
         if (scrolled) {
+            EXPECT_TRUE(scrollable);
             EXPECT_GE(view.height(), area.height() / 2) << view.width() << "x" << view.height();
             EXPECT_GE(view.width(), area.width() / 4) << view.width() << "x" << view.height();
         }
