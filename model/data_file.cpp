@@ -300,6 +300,14 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
                                            NamesText(error.changed)),
                           error, writing);
     case FileError::Kind::Spoiled:
+        if (error.code == ENOENT)
+            return WithAdvice(host,
+                              FormattedMessage(host, "SCausaTemporalFalta",
+                                               "un guardado anterior de este horario quedó a medias (su lista %s) y "
+                                               "falta su archivo temporal %s, así que ese guardado no se puede "
+                                               "terminar",
+                                               Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
+                              error, writing);
         return WithAdvice(host,
                           FormattedMessage(host, "SCausaTemporalDanado",
                                            "un guardado anterior de este horario quedó a medias (su lista %s) y su "

@@ -331,8 +331,8 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
         else
             text = FormattedMessage(host, "SAvisoGuardadoIncompleto",
                                     "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
-                                    "usa el horario como estaba antes; su lista %s queda en la carpeta, pues no se "
-                                    "puede quitar.",
+                                    "usa el horario como estaba antes; su lista %s y lo que queda de ese guardado "
+                                    "siguen en la carpeta hasta que se guarde el horario.",
                                     school, MissingText(host, note.file, note.target), Utf8ToCp1252(note.list));
         host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
     }

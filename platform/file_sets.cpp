@@ -242,11 +242,36 @@ bool IsLinkPlace(const Target& t)
     return !t.place.empty() && t.place != t.path;
 }
 
+// Whether a list of a stopped save beside the set `targets` tells that the
+// file of `targets[k]` holds what that file held or is to hold, and no
+// other file of the set's: its bytes are then that file's, whatever other
+// name it has.
+bool ListTellsItIs(const std::vector<Target>& targets, size_t k)
+{
+    Records records(FileOps::System());
+    const std::optional<ReplacedFile> holds = records.Of(targets[k].path);
+    if (!holds || !holds->exists)
+        return false;
+    bool its = false, another = false;
+    for (const ListFile& list : CommitLists(targets.front())) {
+        ListState state;
+        Examine(list, targets, records, state);
+        for (const Committed& c : state.entries) {
+            if (c.replaced != holds && c.becomes != holds)
+                continue;
+            (c.file == k ? its : another) = true;
+        }
+    }
+    return its && !another;
+}
+
 // Why the set `targets` cannot be used at all: a file of it that reaches
 // another of it (a link to it, or another name of it), so that one file
 // would hold both. Named by the file to move aside: the one that is a
-// link, where one is, else never the first file of the set (the data
-// file stays); with what unblocks the set, as this user may do it.
+// link, where one is; of two names of one file, the later file's (never
+// the data file's, which the school would lose), unless a stopped save's
+// list tells that the bytes are the later file's: the save then puts the
+// first back once its name is moved.
 std::optional<FileError> CrossedIn(const std::vector<Target>& targets)
 {
     for (size_t i = 0; i < targets.size(); ++i) {
@@ -261,7 +286,9 @@ std::optional<FileError> CrossedIn(const std::vector<Target>& targets)
             if (!same)
                 continue;
             const bool linkI = IsLinkPlace(targets[i]), linkJ = IsLinkPlace(targets[j]);
-            const size_t move = linkI && !linkJ ? i : j;
+            size_t move = linkI && !linkJ ? i : j;
+            if (!linkI && !linkJ && ListTellsItIs(targets, j))
+                move = i;
             const size_t other = move == i ? j : i;
             const auto placeOf = [&](size_t k) { return targets[k].place.empty() ? targets[k].path : targets[k].place; };
             FileError e{FileError::Kind::Crossed, ELOOP, placeOf(move)};

@@ -55,9 +55,9 @@ struct FileError {
         Crossed,       // the file of a set `file` reaches its other file `other` (a link, or
                        // another name of it, `stands`): one file cannot hold both
         Spoiled,       // the temporary `other` of the list `file` of a stopped save no longer holds
-                       // what the list records of it (cut short, or other bytes): it is never put in
-                       // place nor read, and the list is kept; `changed`: the files of the set that
-                       // the list already put in place
+                       // what the list records of it (cut short, or other bytes; `code` ENOENT: it is
+                       // gone): it is never put in place nor read, and the list is kept; `changed`:
+                       // the files of the set that the list already put in place
     };
     // What stands where a file of a set is named (Linked: in the place of `other`;
     // Crossed: `file`, a symbolic link or another name of `other`).

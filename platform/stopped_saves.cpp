@@ -851,10 +851,13 @@ Decision Decide(const ListState& state, Reader reader)
             return Keep(state, KeptFor(state, FileError::Kind::Removed, removed->target, ENOENT),
                         FileError::Remedy::PutAside);
         }
-        // Nothing of it done: the files as they were before it.
+        // Nothing of it done: the files as they were before it, whole. A
+        // reader who changes nothing reads them so, told; one who may
+        // change the folder is asked, since undoing the save would delete
+        // what its other temporaries committed.
         if (reader == Reader::ReadOnly)
             return Decision{Action::ReadAsItStands, Told::Incomplete, {}};
-        return Decision{Action::Undo, Told::Incomplete, {}};
+        return Keep(state, KeptFor(state, FileError::Kind::Spoiled, gone->temp, ENOENT), FileError::Remedy::PutAside);
     }
     // A temporary that no longer holds what the list records: never put
     // in place nor read; the files as they stand, of one save or of two.

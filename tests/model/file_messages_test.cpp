@@ -418,31 +418,34 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
         // ---- What settling a stopped save met ---------------------------------------------------
         {"SAvisoGuardadoDeshecho SFaltaTemporal",
          [&]() -> std::vector<NamedMessage> {
-             // Stopped after its commit, before any file was replaced; then
-             // the data file's temporary is taken away.
-             const Stopped stopped = StoppedSave(5);
-             if (stopped.dataTemp.empty())
-                 return {};
-             fs::remove(stopped.dataTemp);
-             EXPECT_EQ(Leer(m, data), 1);
-             return {{Shown(), {name, stopped.dataTemp, stopped.list},
-                      "(su lista era " + stopped.list + "), y el horario queda como estaba antes."}};
+             // Where no lock keeps programs apart: another took a temporary
+             // away while this one finished the save, before anything of it
+             // was in place.
+             FileSetNote note;
+             note.kind = FileSetNote::Kind::Incomplete;
+             note.list = list;
+             note.file = temp;
+             note.target = settings;
+             note.undone = true;
+             TellFileSetNotes(host, data, {note});
+             return {{Shown(), {name, temp, list}, "(su lista era " + list + "), y el horario queda como estaba antes."}};
          }},
         {"SAvisoGuardadoIncompleto",
          [&]() -> std::vector<NamedMessage> {
-             // The same where this user may only read the folder.
+             // Stopped after its commit, before any file was replaced; then
+             // the data file's temporary is taken away: the school is read
+             // as it was, nothing of the save deleted.
              const Stopped stopped = StoppedSave(5);
              if (stopped.dataTemp.empty())
                  return {};
              fs::remove(stopped.dataTemp);
-             zw::testing::ReadOnlyFolderOps readOnly;
-             services.ops = &readOnly;
              EXPECT_EQ(Leer(m, data), 1);
-             services.ops = nullptr;
              const std::string shown = Shown();
-             EXPECT_TRUE(SettleFileSet({data, settings}));
+             for (const std::string& f : {stopped.list, stopped.settingsTemp})
+                 fs::remove(f);
              return {{shown, {name, stopped.dataTemp, stopped.list},
-                      "su lista " + stopped.list + " queda en la carpeta, pues no se puede quitar."}};
+                      "su lista " + stopped.list + " y lo que queda de ese guardado siguen en la carpeta hasta que se "
+                      "guarde el horario."}};
          }},
         {"SFaltaEnLista",
          [&]() -> std::vector<NamedMessage> {

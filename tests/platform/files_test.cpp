@@ -628,14 +628,16 @@ TEST_F(FilesTest, ACommittedListWhoseTemporaryIsGoneIsNeverHalfApplied)
             EXPECT_EQ(committed, paths);
             EXPECT_TRUE(notes.empty());
         } else {
+            // Read as it stands, whole, by one who changes nothing, told.
             EXPECT_EQ(committed, paths);
             EXPECT_EQ(stopped, oldPair);
             ASSERT_EQ(notes.size(), 1u);
             EXPECT_EQ(NotesText(notes), "left:" + list + "\n");
             EXPECT_EQ(notes[0].file, temp);
             EXPECT_EQ(notes[0].target, paths[row.which]);
-            EXPECT_TRUE(readOnlySettled);
-            EXPECT_EQ(NotesText(readOnlyNotes), "left:" + list + "\n");
+            EXPECT_FALSE(readOnlySettled);
+            EXPECT_EQ(readOnlyError.kind, FileError::Kind::Spoiled);
+            EXPECT_TRUE(readOnlyNotes.empty());
         }
 
         // A settle where the folder may be changed.
@@ -654,16 +656,38 @@ TEST_F(FilesTest, ACommittedListWhoseTemporaryIsGoneIsNeverHalfApplied)
             EXPECT_TRUE(ProgramTempsOf(data).empty());
             continue;
         }
-        EXPECT_TRUE(settled);
-        EXPECT_TRUE(ProgramTempsOf(data).empty());
-        EXPECT_TRUE(ProgramTempsOf(settings).empty());
         if (row.harm == Harm::Nothing) {
+            EXPECT_TRUE(settled);
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
             EXPECT_EQ(pair(), std::make_pair(std::string("new data"), row.newSettings));
             EXPECT_TRUE(notes.empty());
             continue;
         }
+        // Never undone: that would delete what its other temporary holds.
+        // Kept, naming the temporary that is gone, and the user asked.
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(error.kind, FileError::Kind::Spoiled);
+        EXPECT_EQ(error.other, temp);
+        EXPECT_EQ(error.remedy, FileError::Remedy::PutAside);
+        EXPECT_TRUE(notes.empty());
+        EXPECT_EQ(entries(), before);
+        // Moved aside with his answer: the old pair read, whole, every byte
+        // of the save kept aside.
+        const std::string kept = TempBeside(paths[1 - row.which]);
+        ASSERT_FALSE(kept.empty());
+        const std::string bytes = ReadWholeFile(kept).value();
+        const std::string listName = error.file;
+        ASSERT_TRUE(ResolveStoppedSave(paths, listName, FileError::Remedy::PutAside, error, &notes));
         EXPECT_EQ(pair(), oldPair);
-        EXPECT_EQ(NotesText(notes), "undone:" + list + "\n");
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_EQ(CommittedFilesOf(paths), paths);
+        EXPECT_TRUE(TwoSavesNotes(paths).empty());
+        ASSERT_EQ(notes.size(), 1u);
+        bool keptAside = false;
+        for (const auto& [from, to] : notes[0].moved)
+            keptAside = keptAside || (from == kept && ReadWholeFile(to) == bytes);
+        EXPECT_TRUE(keptAside);
         // A link is nothing of the program's: it stays.
         EXPECT_EQ(fs::is_symlink(fs::symlink_status(temp)), row.harm == Harm::Link);
     }
@@ -2094,9 +2118,10 @@ TEST_F(FilesTest, ATemporaryThatNoLongerHoldsWhatItsListRecordsIsNeverPutInPlace
     }
 }
 
-// What stands in a file's place through a link that is no regular file (a
-// folder, a pipe, a device) is never taken for a file a save put there,
-// nor written through: the list is kept and what stands there named.
+// What stands in a file's place, or there through a link, that is no
+// regular file (a folder, a pipe, a device) is never taken for a file a
+// save put there, nor written through or over: the list is kept, and every
+// road, a save too, names what stands there with the advice to move it.
 TEST_F(FilesTest, ALinkToAFolderAPipeOrADeviceInAFilesPlaceIsNeverTakenForAFile)
 {
     const std::string data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
@@ -2110,6 +2135,7 @@ TEST_F(FilesTest, ALinkToAFolderAPipeOrADeviceInAFilesPlaceIsNeverTakenForAFile)
         {"a link to a folder", At("fuera/carpeta"), FileError::Stands::Folder},
         {"a link to a pipe", At("fuera/tuberia"), FileError::Stands::Fifo},
         {"a link to a device", "/dev/null", FileError::Stands::Device},
+        {"a folder", "", FileError::Stands::Folder},
     };
     for (const int stopAt : {6, 7}) {
         for (const bool damaged : {false, true}) {
@@ -2131,7 +2157,10 @@ TEST_F(FilesTest, ALinkToAFolderAPipeOrADeviceInAFilesPlaceIsNeverTakenForAFile)
                     std::ofstream(list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
                 }
                 fs::remove(settings);
-                fs::create_symlink(row.target, settings);
+                if (row.target.empty())
+                    fs::create_directory(settings);
+                else
+                    fs::create_symlink(row.target, settings);
                 const std::map<std::string, std::string> before = FolderState(At("escuela"));
                 FileError settle, read;
                 EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &settle));

@@ -1184,13 +1184,10 @@ TEST_F(SharedSchoolTest, AStoppedSaveWhoseTemporaryIsGoneIsNeverReadHalfReplaced
         EXPECT_NE(r.host.messages[0].find(list), std::string::npos) << r.host.messages[0];
         EXPECT_NE(r.host.messages[0].find(temp), std::string::npos) << r.host.messages[0];
         EXPECT_EQ(PairIn(folder), std::make_pair(oldData, oldSettings));
-        if (readOnly) {
-            EXPECT_EQ(Entries(folder), stopped);
-            EXPECT_TRUE(SettleFileSet({data, settings}));
-        } else {
-            EXPECT_TRUE(ProgramTempsOf(data).empty());
-            EXPECT_TRUE(ProgramTempsOf(settings).empty());
-        }
+        // Nothing of the save is deleted: what its other temporary holds
+        // stays until a save of the school moves it aside.
+        EXPECT_EQ(Entries(folder), stopped);
+        ClearProgramFiles();
     }
 
     StoppedSave(6, data);

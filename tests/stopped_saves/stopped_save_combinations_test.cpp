@@ -954,7 +954,11 @@ protected:
             f.advised = true;
             std::error_code ec;
             const auto status = fs::symlink_status(path, ec);
-            const bool dataFile = path == data && fs::is_regular_file(status);
+            // The school's data, not what another file of it held.
+            const std::string held = fs::is_regular_file(status) ? ReadWholeFile(path).value_or("") : std::string();
+            const bool dataFile = path == data
+                                  && (held == Saves::kOldData || held == Saves::kNewData || held == Saves::kLaterData
+                                      || held == Saves::kRoadData || held == Saves::kOtherData);
             const std::string to = copies + "/apartado-por-el-usuario-" + std::to_string(++moves);
             Trip trip{Road::Move, IDYES, path, to, schoolData, start, {}, {}};
             const std::optional<Outcome> o = Decode(ProgramOf(user).Run(0, EncodeTrip(trip)));
@@ -1288,7 +1292,9 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
             && road->messages.find(word) == std::string::npos)
             fail("I5", "I5: " + road->messages);
     }
+    // (A reader who may not write the school is refused a write for that.)
     if (!road->done && listBefore && !ListOfSet().empty() && !road->messages.empty() && !GivesAdvice(road->messages)
+        && !(row.reader == Reader::ReadOnly && writes)
         && road->messages.find("¿") == std::string::npos && road->messages.find("otro programa está") == std::string::npos
         && road->messages.find("no hay permiso para escribir") == std::string::npos)
         fail("I5", "I5: a refusal beside a list with no advice: " + road->messages);
@@ -1312,9 +1318,12 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         const std::optional<Outcome> again = Travel(Road::Read, user, IDYES);
         ASSERT_TRUE(again.has_value());
         answered = answered || again->agreed;
-        // A copy put back beside a whole list is read: no question more
-        // (beside a damaged one, what the files hold may still not be told).
-        if (followed.putBack && row.damage == Damage::None && (again->asked || !again->done))
+        // A copy put back beside a whole list, the school's files all there
+        // again, is read: no question more (beside a damaged one, what the
+        // files hold may still not be told).
+        std::error_code ec;
+        if (followed.putBack && row.damage == Damage::None && fs::exists(data, ec) && fs::exists(settings, ec)
+            && (again->asked || !again->done))
             fail("I6-advice", "I6: the copy put back as advised is not read: " + again->messages);
         if (const std::string fault = PairFault(*again, toldBy[user], settings); listBefore && !fault.empty())
             fail("I6", "I6/I1: " + fault + " after the advice of: " + messages + " told then: " + again->messages);
