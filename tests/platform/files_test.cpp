@@ -2026,6 +2026,16 @@ TEST_F(FilesTest, AListWithAnyByteCutAlteredOrAddedIsNeverTakenForWhole)
                 EXPECT_FALSE(settled);
                 EXPECT_FALSE(read.has_value());
                 EXPECT_EQ(readError.kind, FileError::Kind::Damaged);
+                // Finished with the user's answer only from a temporary its
+                // line names, every record of both lines as written.
+                const bool bothLines = text.starts_with(whole.substr(0, whole.rfind('\t') - 1));
+                if (error.remedy == FileError::Remedy::Finish) {
+                    EXPECT_TRUE(bothLines);
+                } else {
+                    FileError refused;
+                    EXPECT_FALSE(ResolveStoppedSave(paths, list, FileError::Remedy::Finish, refused));
+                    EXPECT_EQ(FilesIn(dir.string()), before);
+                }
             } else if (read) {
                 EXPECT_EQ(ReadWholeFile((*read)[0]).value_or(""), "old data");
                 EXPECT_EQ(ReadWholeFile((*read)[1]).value_or(""), "old settings");
