@@ -274,31 +274,27 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
                                            Utf8ToCp1252(error.file), Utf8ToCp1252(error.other),
                                            StandsText(host, error.stands)),
                           error, writing);
-    case FileError::Kind::Damaged:
-        if (!error.unclear.empty())
-            return WithAdvice(host,
-                              FormattedMessage(host, "SCausaListaDanadaIncierta",
-                                               "un guardado anterior de este horario quedó a medias y su lista %s no "
-                                               "se aplica (%s); por lo que queda de ella no se puede saber qué hay de "
-                                               "ese guardado en %s",
-                                               Utf8ToCp1252(error.file), ListRefusalText(host, error),
-                                               NamesText(error.unclear)),
-                              error, writing);
-        if (error.changed.empty())
-            return WithAdvice(host,
-                              FormattedMessage(host, "SCausaListaDanadaSinCambios",
-                                               "un guardado anterior de este horario quedó a medias y su lista %s no "
-                                               "se aplica (%s)",
-                                               Utf8ToCp1252(error.file), ListRefusalText(host, error)),
-                              error, writing);
-        return WithAdvice(host,
-                          FormattedMessage(host, "SCausaListaDanada",
-                                           "un guardado anterior de este horario quedó a medias y su lista %s no se "
-                                           "aplica (%s); %s tiene ya lo que ese guardado iba a poner, y los demás "
-                                           "archivos del horario no",
-                                           Utf8ToCp1252(error.file), ListRefusalText(host, error),
-                                           NamesText(error.changed)),
-                          error, writing);
+    case FileError::Kind::Damaged: {
+        // What the files hold of its save, as far as the list tells.
+        const std::string list = Utf8ToCp1252(error.file), why = ListRefusalText(host, error);
+        const std::string cause =
+            !error.unclear.empty()
+                ? FormattedMessage(host, "SCausaListaDanadaIncierta",
+                                   "un guardado anterior de este horario quedó a medias y su lista %s no se aplica "
+                                   "(%s); por lo que queda de ella no se puede saber qué hay de ese guardado en %s",
+                                   list, why, NamesText(error.unclear))
+            : error.changed.empty()
+                ? FormattedMessage(host, "SCausaListaDanadaSinCambios",
+                                   "un guardado anterior de este horario quedó a medias y su lista %s no se aplica "
+                                   "(%s)",
+                                   list, why)
+                : FormattedMessage(host, "SCausaListaDanada",
+                                   "un guardado anterior de este horario quedó a medias y su lista %s no se aplica "
+                                   "(%s); %s tiene ya lo que ese guardado iba a poner, y los demás archivos del "
+                                   "horario no",
+                                   list, why, NamesText(error.changed));
+        return WithAdvice(host, cause, error, writing);
+    }
     case FileError::Kind::Spoiled:
         if (error.code == ENOENT)
             return WithAdvice(host,

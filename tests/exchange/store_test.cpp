@@ -214,6 +214,18 @@ struct StoreCycle : ::testing::Test {
     LoopbackServers servers;
     NetworkSettings settings;
     std::string start;
+    // A timetable "h" saved, then its local copy (`local`, `localSettings`)
+    // holding the old pair; `uploaded`: what the server holds of it.
+    std::string local, localSettings, uploaded;
+    void SavedWithAnOldLocalCopy(CloudStore& store, const std::string& data)
+    {
+        ASSERT_TRUE(store.Save("h", data, "ajustes", 0).ok());
+        local = start + "/nube/h.dat";
+        localSettings = start + "/nube/h.CFG";
+        WriteAll(local, "old data");
+        WriteAll(localSettings, "old settings");
+        uploaded = ReadAll(Server("h.zip"));
+    }
 
     void SetUp() override
     {
@@ -291,11 +303,7 @@ TEST_F(StoreCycle, ASaveAndAnOpenTakeTurnsWithAnotherProgramOnTheLocalCopy)
 {
     const std::string data = test::SmallSchool().Bytes();
     CloudStore store(settings, start);
-    ASSERT_TRUE(store.Save("h", data, "ajustes", 0).ok());
-    const std::string local = start + "/nube/h.dat", localSettings = start + "/nube/h.CFG";
-    WriteAll(local, "old data");
-    WriteAll(localSettings, "old settings");
-    const std::string uploaded = ReadAll(Server("h.zip"));
+    ASSERT_NO_FATAL_FAILURE(SavedWithAnOldLocalCopy(store, data));
 
     zw::testing::LockHeldElsewhere other({local});
     ASSERT_TRUE(other.Held());
@@ -328,11 +336,7 @@ TEST_F(StoreCycle, ASaveAsksAboutAStoppedSaveKeptBesideTheLocalCopy)
 {
     const std::string data = test::SmallSchool().Bytes();
     CloudStore store(settings, start);
-    ASSERT_TRUE(store.Save("h", data, "ajustes", 0).ok());
-    const std::string local = start + "/nube/h.dat", localSettings = start + "/nube/h.CFG";
-    WriteAll(local, "old data");
-    WriteAll(localSettings, "old settings");
-    const std::string uploaded = ReadAll(Server("h.zip"));
+    ASSERT_NO_FATAL_FAILURE(SavedWithAnOldLocalCopy(store, data));
     // A save of the copy stopped with its data file in place.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

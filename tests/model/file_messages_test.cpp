@@ -128,6 +128,24 @@ struct FileMessagesTest : ::testing::TestWithParam<size_t> {
     }
     static std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
+    // The one message of a read refused because the file `place` of the
+    // school reaches its other file `other` (a symbolic link, or `hard`:
+    // another name of it); the school as it was afterwards.
+    std::string ReadCrossed(const std::string& place, const std::string& other, bool hard)
+    {
+        const std::string kept = place + " guardado";
+        fs::rename(place, kept);
+        if (hard)
+            fs::create_hard_link(other, place);
+        else
+            fs::create_symlink(other, place);
+        EXPECT_EQ(Leer(m, Data()), 0);
+        const std::string shown = Shown();
+        fs::remove(place);
+        fs::rename(kept, place);
+        return shown;
+    }
+
     // The entries of the school's folder that carry the mark of `stem`.
     std::vector<std::string> Marked(const std::string& stem) const
     {
@@ -591,28 +609,16 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
         {"SArchivCruzado SCausaCruzado SConsejoMoverCruzado",
          [&]() -> std::vector<NamedMessage> {
              // The settings file replaced by a link to the data file.
-             const std::string kept = In(name + " ajustes.CFG");
-             fs::rename(settings, kept);
-             fs::create_symlink(data, settings);
-             EXPECT_EQ(Leer(m, data), 0);
-             const std::string shown = Shown();
-             fs::remove(settings);
-             fs::rename(kept, settings);
-             return {{shown, {data + " no se lee", "el archivo " + settings + " lleva al archivo " + data + ","},
+             return {{ReadCrossed(settings, data, false),
+                      {data + " no se lee", "el archivo " + settings + " lleva al archivo " + data + ","},
                       "mueva " + settings + " a otro sitio y vuelva a intentarlo."}};
          }},
         {"SArchivCruzado SCausaCruzadoNombre",
          [&]() -> std::vector<NamedMessage> {
              // The data file another name of the settings file: the advice
              // moves the settings file's name, never the data file's.
-             const std::string kept = In(name + " datos.DAT");
-             fs::rename(data, kept);
-             fs::create_hard_link(settings, data);
-             EXPECT_EQ(Leer(m, data), 0);
-             const std::string shown = Shown();
-             fs::remove(data);
-             fs::rename(kept, data);
-             return {{shown, {data + " no se lee", "el archivo " + settings + " es otro nombre del archivo " + data + ","},
+             return {{ReadCrossed(data, settings, true),
+                      {data + " no se lee", "el archivo " + settings + " es otro nombre del archivo " + data + ","},
                       "mueva " + settings + " a otro sitio y vuelva a intentarlo."}};
          }},
         {"SAvisoSinConfig",

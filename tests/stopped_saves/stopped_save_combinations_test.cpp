@@ -1024,22 +1024,19 @@ protected:
             byNamed("(el usuario ", owner);
             return f;
         }
-        if (messages.find("guarde el horario") != std::string::npos || messages.find("guárdelo") != std::string::npos) {
+        // A save by the school's owner, or a read by this user, answered Yes.
+        const auto travelled = [&](Road road, const TestUser* who) {
             f.advised = true;
-            const std::optional<Outcome> o = Travel(Road::SaveYes, owner, IDYES);
+            const std::optional<Outcome> o = Travel(road, who, IDYES);
             f.agreed = o && o->agreed;
             if (!o)
-                f.failed = "the save advised did not end";
+                f.failed = "the road advised did not end";
             return f;
-        }
-        if (messages.find("ábralo de nuevo desde aquí") != std::string::npos) {
-            f.advised = true;
-            const std::optional<Outcome> o = Travel(Road::Read, user, IDYES);
-            f.agreed = o && o->agreed;
-            if (!o)
-                f.failed = "the read advised did not end";
-            return f;
-        }
+        };
+        if (messages.find("guarde el horario") != std::string::npos || messages.find("guárdelo") != std::string::npos)
+            return travelled(Road::SaveYes, owner);
+        if (messages.find("ábralo de nuevo desde aquí") != std::string::npos)
+            return travelled(Road::Read, user);
         return f;
     }
 
