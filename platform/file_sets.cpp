@@ -16,7 +16,6 @@
 #include <system_error>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,15 +293,7 @@ std::optional<FileError> CrossedIn(const std::vector<Target>& targets)
             FileError e{FileError::Kind::Crossed, ELOOP, placeOf(move)};
             e.other = placeOf(other);
             e.stands = linkI || linkJ ? FileError::Stands::Link : FileError::Stands::OtherName;
-            e.remedy = FileError::Remedy::MoveAside;
-            const std::string folder = FolderOfPath(e.file);
-            if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0 || KeptByOther(e.file)) {
-                e.remedy = FileError::Remedy::AskWhoMayChange;
-                struct stat owner {};
-                if (lstat(e.file.c_str(), &owner) == 0)
-                    e.owner = static_cast<unsigned>(owner.st_uid);
-                e.ownerOf = e.file;
-            }
+            MoveAsideOrAsk(e, e.file);
             return e;
         }
     }
@@ -331,15 +322,12 @@ std::vector<std::string> TwoSavesMarks(const Target& first)
 {
     std::vector<std::string> marks;
     for (const auto& [folder, name] : PlacesOf(first)) {
-        if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
-            while (const dirent* e = readdir(dir)) {
-                if (IsStagingName(e->d_name, name + std::string(kTwoSavesStem)) && RegularFile(Join(folder, e->d_name)))
-                    marks.push_back(Join(folder, e->d_name));
-            }
-            closedir(dir);
-        }
+        const std::string stem = name + std::string(kTwoSavesStem);
+        for (std::string& mark : EntriesIn(folder, [&](std::string_view entry, const std::string& path) {
+                 return IsStagingName(entry, stem) && RegularFile(path);
+             }))
+            marks.push_back(std::move(mark));
     }
-    std::sort(marks.begin(), marks.end());
     return marks;
 }
 
@@ -348,15 +336,12 @@ std::vector<std::string> TwoSavesMarks(const Target& first)
 bool SealedLines(std::string_view text, std::vector<std::string>& lines)
 {
     lines.clear();
-    if (text.empty() || text.back() != '\n')
+    const std::optional<std::string_view> body = SealedBody(text);
+    if (!body)
         return false;
-    const size_t before = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string_view::npos;
-    const size_t seal = before == std::string_view::npos ? 0 : before + 1;
-    if (text.substr(seal) != ListSeal(text.substr(0, seal)))
-        return false;
-    for (size_t at = 0; at < seal;) {
-        const size_t end = text.find('\n', at);
-        lines.emplace_back(text.substr(at, end - at));
+    for (size_t at = 0; at < body->size();) {
+        const size_t end = body->find('\n', at);
+        lines.emplace_back(body->substr(at, end - at));
         at = end + 1;
     }
     return true;
@@ -702,6 +687,9 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     };
     if (files.empty())
         return true;
+    std::vector<std::string> paths;
+    for (const FileToWrite& f : files)
+        paths.push_back(f.path);
     std::vector<Target> targets(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         if (!PrepareTarget(files[i].path, files[i].permissions ? &*files[i].permissions : nullptr, targets[i], why)) {
@@ -709,9 +697,6 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
             // something no save puts there keeps (a folder, a pipe, a link
             // in a file's place), or a file that reaches the other: that is
             // told, with what unblocks the set.
-            std::vector<std::string> paths;
-            for (const FileToWrite& f : files)
-                paths.push_back(f.path);
             if (std::optional<FileError> kept = KeptFromAnyWrite(paths)) {
                 why = std::move(*kept);
                 errno = why.code != 0 ? why.code : EIO;
@@ -838,14 +823,9 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     // replaced (the roads that may not replace another's save asked
     // first): moved aside whole, never deleted, and named.
     settled.keptLists.insert(settled.keptLists.end(), settled.unapplied.begin(), settled.unapplied.end());
-    if (!settled.keptLists.empty()) {
-        std::vector<std::string> paths;
-        for (const FileToWrite& f : files)
-            paths.push_back(f.path);
-        for (const FileError& kept : settled.keptLists) {
-            FileError ignored;
-            ResolveStoppedSave(paths, kept.file, FileError::Remedy::PutAside, ignored, notes, ops);
-        }
+    for (const FileError& kept : settled.keptLists) {
+        FileError ignored;
+        ResolveStoppedSave(paths, kept.file, FileError::Remedy::PutAside, ignored, notes, ops);
     }
     // The set is of one save now: the marks that it was of two go.
     if (files.size() > 1) {

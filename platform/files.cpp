@@ -272,20 +272,28 @@ std::string NameOfPath(const std::string& path)
 }
 
 
-std::vector<std::string> LeftoverTemps(const std::string& folder, const std::string& name, Whose whose)
+std::vector<std::string> EntriesIn(const std::string& folder,
+                                   const std::function<bool(std::string_view entry, const std::string& path)>& takes)
 {
-    std::vector<std::string> leftovers;
+    std::vector<std::string> entries;
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
-        return leftovers;
+        return entries;
     while (const dirent* e = readdir(dir)) {
-        const std::string path = Join(folder, e->d_name);
-        if (IsProgramTempOf(e->d_name, name) && (whose == Whose::Mine ? OwnRegularFile(path) : RegularFile(path)))
-            leftovers.push_back(path);
+        std::string path = Join(folder, e->d_name);
+        if (takes(e->d_name, path))
+            entries.push_back(std::move(path));
     }
     closedir(dir);
-    std::sort(leftovers.begin(), leftovers.end());
-    return leftovers;
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::vector<std::string> LeftoverTemps(const std::string& folder, const std::string& name, Whose whose)
+{
+    return EntriesIn(folder, [&](std::string_view entry, const std::string& path) {
+        return IsProgramTempOf(entry, name) && (whose == Whose::Mine ? OwnRegularFile(path) : RegularFile(path));
+    });
 }
 
 // Best effort: another user's temporary stays where this user may not

@@ -7,6 +7,7 @@
 // last. For those two files alone.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +69,11 @@ bool RegularFile(const std::string& path);
 bool SameFolder(const std::string& a, const std::string& b);
 std::string FolderOfPath(const std::string& path);
 std::string NameOfPath(const std::string& path);
+
+// The entries of `folder` ("" for the current one) that `takes` takes,
+// by name and path, in name order; none when it cannot be read.
+std::vector<std::string> EntriesIn(const std::string& folder,
+                                   const std::function<bool(std::string_view entry, const std::string& path)>& takes);
 
 // The program's temporaries and lists beside a file.
 bool IsListOf(std::string_view entry, std::string_view name);

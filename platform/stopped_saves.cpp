@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <limits>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +65,27 @@ std::string RecordText(const ReplacedFile& r)
 std::string ListSeal(std::string_view body)
 {
     return "\t" + RecordText(RecordOf(body)) + "\n";
+}
+
+namespace {
+
+// Where the last line of `text`, which ends with a new line, begins.
+size_t LastLineAt(std::string_view text)
+{
+    const size_t before = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string_view::npos;
+    return before == std::string_view::npos ? 0 : before + 1;
+}
+
+} // namespace
+
+std::optional<std::string_view> SealedBody(std::string_view text)
+{
+    if (text.empty() || text.back() != '\n')
+        return std::nullopt;
+    const size_t seal = LastLineAt(text);
+    if (text.substr(seal) != ListSeal(text.substr(0, seal)))
+        return std::nullopt;
+    return text.substr(0, seal);
 }
 
 namespace {
@@ -152,16 +172,10 @@ std::vector<ListFile> CommitLists(const Target& first)
 {
     std::vector<ListFile> lists;
     for (const auto& [folder, name] : PlacesOf(first)) {
-        const size_t from = lists.size();
-        if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
-            while (const dirent* e = readdir(dir)) {
-                if (IsListOf(e->d_name, name) && RegularFile(Join(folder, e->d_name)))
-                    lists.push_back({Join(folder, e->d_name), false});
-            }
-            closedir(dir);
-        }
-        std::sort(lists.begin() + static_cast<std::ptrdiff_t>(from), lists.end(),
-                  [](const ListFile& a, const ListFile& b) { return a.path < b.path; });
+        for (std::string& path : EntriesIn(folder, [&](std::string_view entry, const std::string& at) {
+                 return IsListOf(entry, name) && RegularFile(at);
+             }))
+            lists.push_back({std::move(path), false});
         const std::string old = Join(folder, name + std::string(kOldListSuffix));
         if (OwnRegularFile(old))
             lists.push_back({old, true});
@@ -252,19 +266,15 @@ bool ReadCommitList(const ListFile& list, const std::vector<Target>& targets, Fi
     std::string_view text = *read;
     bool sealed = false;
     if (!list.old) {
-        if (!text.empty() && text.back() != '\n')
+        if (!text.empty() && text.back() != '\n') {
             damage(FileError::ListDamage::Cut);
-        else if (!text.empty()) {
-            const size_t before = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string_view::npos;
-            const size_t seal = before == std::string_view::npos ? 0 : before + 1;
-            if (text.substr(seal) == ListSeal(text.substr(0, seal))) {
-                sealed = true;
-                text = text.substr(0, seal);
-            } else if (text[seal] == '\t') {
-                // A seal that is not of the bytes before it: some byte was
-                // altered, and which one cannot be told.
-                out.altered = true;
-            }
+        } else if (const std::optional<std::string_view> body = SealedBody(text)) {
+            sealed = true;
+            text = *body;
+        } else if (!text.empty() && text[LastLineAt(text)] == '\t') {
+            // A seal that is not of the bytes before it: some byte was
+            // altered, and which one cannot be told.
+            out.altered = true;
         }
     }
     std::set<std::string> named;
@@ -513,16 +523,6 @@ bool MayMove(const std::string& path)
     return FolderWritable(path) && !KeptByOther(path);
 }
 
-// Whether this user may move what stands at `place` to another folder: as
-// MayMove, and a folder only where he may change it (its entry for the
-// folder above changes with it).
-bool MayMoveAway(const std::string& place)
-{
-    struct stat st {};
-    return MayMove(place)
-           && (lstat(place.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(place.c_str(), W_OK) == 0);
-}
-
 void AddOnce(std::vector<std::string>& to, const std::string& path)
 {
     if (std::find(to.begin(), to.end(), path) == to.end())
@@ -611,10 +611,8 @@ void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListSt
             continue;
         }
         state.unputFiles.push_back(place);
-        if (!now->exists) {
-            state.missing.push_back(k);
-            state.missingFiles.push_back(place);
-        }
+        if (!now->exists)
+            state.missing.emplace_back(k, place);
         // What would finish it: the one temporary its lines name, holding
         // what they record, over the file they say it replaces (or in the
         // place of one removed).
@@ -627,10 +625,27 @@ void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListSt
         if (one && RegularFile(first->temp) && records.Of(first->temp) == first->becomes)
             state.finishing.emplace_back(first->temp, t.path);
     }
-    state.allPut = state.foreignPlace.empty() && state.unputFiles.empty() && state.unclearFiles.empty();
 }
 
 } // namespace
+
+void MoveAsideOrAsk(FileError& why, const std::string& place)
+{
+    // A folder moves with its entry for the folder above: only where this
+    // user may change it.
+    struct stat st {};
+    why.remedy = MayMove(place)
+                         && (lstat(place.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+                             || access(place.c_str(), W_OK) == 0)
+                     ? FileError::Remedy::MoveAside
+                     : FileError::Remedy::AskWhoMayChange;
+    // What this user may not move: its owner is the one to move it (or
+    // whoever administers the folder).
+    if (why.remedy == FileError::Remedy::AskWhoMayChange && lstat(place.c_str(), &st) == 0) {
+        why.owner = static_cast<unsigned>(st.st_uid);
+        why.ownerOf = place;
+    }
+}
 
 bool ListState::Any(Line state) const
 {
@@ -743,8 +758,6 @@ FileError KeptFor(const ListState& state, FileError::Kind kind, const std::strin
 // where he may move them; else what someone who may does.
 FileError::Remedy RemedyFor(const ListState& state, FileError::Remedy wanted)
 {
-    if (wanted == FileError::Remedy::MoveAside)
-        return MayMoveAway(state.foreignPlace) ? wanted : FileError::Remedy::AskWhoMayChange;
     if (wanted == FileError::Remedy::ReturnFile)
         return state.folderWritable ? wanted : FileError::Remedy::AskWhoMayChange;
     return state.mayMove ? wanted : FileError::Remedy::AskWhoMayChange;
@@ -752,16 +765,10 @@ FileError::Remedy RemedyFor(const ListState& state, FileError::Remedy wanted)
 
 Decision Keep(const ListState& state, FileError why, FileError::Remedy remedy)
 {
-    why.remedy = RemedyFor(state, remedy);
-    // What stands in a file's place that this user may not move: its owner
-    // is the one to move it (or whoever administers the folder).
-    if (remedy == FileError::Remedy::MoveAside && why.remedy == FileError::Remedy::AskWhoMayChange) {
-        struct stat st {};
-        if (lstat(state.foreignPlace.c_str(), &st) == 0) {
-            why.owner = static_cast<unsigned>(st.st_uid);
-            why.ownerOf = state.foreignPlace;
-        }
-    }
+    if (remedy == FileError::Remedy::MoveAside)
+        MoveAsideOrAsk(why, state.foreignPlace);
+    else
+        why.remedy = RemedyFor(state, remedy);
     return Decision{Action::Keep, Told::Nothing, std::move(why)};
 }
 
@@ -781,14 +788,12 @@ Decision DecideDamaged(const ListState& state)
     why.kept = state.temps;
     if (!state.foreignPlace.empty())
         return KeepForeign(state);
-    why.changed = state.changedFiles;
-    why.unclear = state.unclearFiles;
     if (state.ownerCouldNot) {
-        why.changed.clear();
-        why.unclear.clear();
         why.remedy = FileError::Remedy::PutAside;
         return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
     }
+    why.changed = state.changedFiles;
+    why.unclear = state.unclearFiles;
     // No file holds what only its save put there (it put nothing in place,
     // or later saves replaced what it put), or every file holds what it
     // put: the files are one save's, told by `changed` (none of it, or the
@@ -796,7 +801,8 @@ Decision DecideDamaged(const ListState& state)
     // and moves the list aside (where this user may; else it stays, never
     // applied). A file removed since is no later save: the files are then
     // not read as they stand.
-    if (state.unclearFiles.empty() && state.missing.empty() && (state.changedFiles.empty() || state.allPut)) {
+    if (state.unclearFiles.empty() && state.missing.empty()
+        && (state.changedFiles.empty() || state.unputFiles.empty())) {
         why.remedy = FileError::Remedy::PutAside;
         return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
     }
@@ -813,8 +819,9 @@ Decision DecideDamaged(const ListState& state)
         // A file removed that nothing of it can put back: only a copy of
         // the data file brings the school back; without its settings file
         // it is read with the user's answer.
-        return Keep(state, KeptFor(state, FileError::Kind::Removed, state.missingFiles.front(), ENOENT),
-                    state.missing.front() == 0 ? FileError::Remedy::ReturnFile : FileError::Remedy::PutAside);
+        const auto& [index, place] = state.missing.front();
+        return Keep(state, KeptFor(state, FileError::Kind::Removed, place, ENOENT),
+                    index == 0 ? FileError::Remedy::ReturnFile : FileError::Remedy::PutAside);
     }
     return Keep(state, std::move(why), remedy);
 }

@@ -31,8 +31,10 @@
 //   taken for a later save: the list is kept and what stands there named.
 // - A whole list whose files changed after its commit (a later save) is
 //   undone; one whose temporary is gone before anything of it was done is
-//   undone; one that put part of its files in place and lost the rest, or
-//   lost a file after its commit, is kept.
+//   kept (undoing it would delete what its other temporaries hold), the
+//   files read as they were by a reader who changes nothing; one that put
+//   part of its files in place and lost the rest, or lost a file after its
+//   commit, is kept.
 // - A temporary is put in place, or read in place of its file, only where
 //   its bytes are what the list records: one cut or changed keeps the list.
 // - A whole list otherwise is finished (a removed file put back from its
@@ -84,6 +86,9 @@ std::string RecordText(const ReplacedFile& r);
 // and the record of every byte before it, so that a list with any byte
 // altered, cut or added reads as damaged.
 std::string ListSeal(std::string_view body);
+// The bytes of a sealed text before its seal; nothing where its last line
+// is not the seal of them.
+std::optional<std::string_view> SealedBody(std::string_view text);
 // What `path` holds now; nothing when that cannot be told (a file this user
 // may not read, or that is no regular file).
 std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops);
@@ -171,6 +176,12 @@ FileError::Stands AsErrorStands(Stands s);
 //            short, or other bytes): it is never put in place nor read.
 enum class Line { Todo, Done, Gone, Changed, Removed, Lost, Foreign, Spoiled };
 
+// What unblocks a set kept by what stands at `place` (a link, a folder, a
+// pipe, another name of its other file): moving it to another folder where
+// this user may (FileError::Remedy::MoveAside), else asking its owner
+// (AskWhoMayChange, `owner` and `ownerOf`).
+void MoveAsideOrAsk(FileError& why, const std::string& place);
+
 // ---- A list as it stands ------------------------------------------------------------
 
 struct ListState {
@@ -193,10 +204,7 @@ struct ListState {
     // A damaged list: the files of the set that are gone (their places
     // empty), by index and place; no save removes one, so they are no
     // later save.
-    std::vector<size_t> missing;
-    std::vector<std::string> missingFiles;
-    // A damaged list whose every file holds what its save put there.
-    bool allPut = false;
+    std::vector<std::pair<size_t, std::string>> missing;
     // A damaged list whose records tell what its files held and hold: not
     // one with a byte altered (its seal not of its bytes), which could make
     // a file put in place look replaced since.

@@ -145,15 +145,19 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
             for (int x = c.row; c.frame == shownFrame && x >= 0 && x <= c.lastRow && x < PeriodRowsPerFrame; x += step)
                 taken[static_cast<size_t>(x)] = true;
     }
-    // What the rows, taken or free, can give, by their bottoms.
-    auto spareOf = [&](bool takenRows) {
+    // What the rows, taken or free, can give down to `down` (from their
+    // heights, or from `from`), by their bottoms.
+    using Heights = std::array<int, PeriodRowsPerFrame>;
+    auto spareOf = [&](bool takenRows, const Heights& down, const Heights* from = nullptr) {
         std::map<int, int> spare;
         for (int r = std::max(0, rows.firstRow); r <= rows.lastRow && r < PeriodRowsPerFrame; r += step) {
-            if (taken[static_cast<size_t>(r)] != takenRows || !RowLaid(rows, shownFrame, r))
+            const auto x = static_cast<size_t>(r);
+            if (taken[x] != takenRows || !RowLaid(rows, shownFrame, r))
                 continue;
             const int height = rows.height[shownFrame][r];
-            if (height > keep[static_cast<size_t>(r)])
-                spare[rows.top[shownFrame][r] + height] += height - keep[static_cast<size_t>(r)];
+            const int has = from ? (*from)[x] : height;
+            if (has > down[x])
+                spare[rows.top[shownFrame][r] + height] += has - down[x];
         }
         return spare;
     };
@@ -163,7 +167,7 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
     std::map<int, int> gives;
     int given = 0;
     if (total > pageRoom && oneFrame)
-        given = GiveInProportion(spareOf(false), static_cast<int>(std::ceil(total - pageRoom)), gives);
+        given = GiveInProportion(spareOf(false, keep), static_cast<int>(std::ceil(total - pageRoom)), gives);
     double roomNow = pageRoom + given;
     if (total > roomNow) {
         // While a cell needs more to print every session: the band's own
@@ -181,7 +185,7 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
         }
         if (totalNeed > roomNow && oneFrame) {
             const int lacking = static_cast<int>(std::ceil(totalNeed - roomNow - 1e-9));
-            const int slack = GiveInProportion(spareOf(true), lacking, gives);
+            const int slack = GiveInProportion(spareOf(true, keep), lacking, gives);
             given += slack;
             roomNow += slack;
         }
@@ -192,19 +196,13 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
             // readable size, their rows giving what that frees in
             // proportion.
             WeekRows atLayout = rows;
-            std::map<int, int> spare;
             for (int r = std::max(0, rows.firstRow); r <= rows.lastRow && r < PeriodRowsPerFrame; r += step)
                 if (taken[static_cast<size_t>(r)] && RowLaid(rows, shownFrame, r))
                     atLayout.height[shownFrame][r] = keep[static_cast<size_t>(r)];
-            const std::array<int, PeriodRowsPerFrame> closed =
+            const Heights closed =
                 RowsKeep(atLayout, shownFrame, cells, shape, LeastGivingRow(shape, leastRow), CellsKeep::ClosedUp);
-            for (int r = std::max(0, rows.firstRow); r <= rows.lastRow && r < PeriodRowsPerFrame; r += step)
-                if (taken[static_cast<size_t>(r)] && RowLaid(rows, shownFrame, r) &&
-                    keep[static_cast<size_t>(r)] > closed[static_cast<size_t>(r)])
-                    spare[rows.top[shownFrame][r] + rows.height[shownFrame][r]] +=
-                        keep[static_cast<size_t>(r)] - closed[static_cast<size_t>(r)];
             const int lacking = static_cast<int>(std::ceil(totalNeed - roomNow - 1e-9));
-            const int closing = GiveInProportion(spare, lacking, gives);
+            const int closing = GiveInProportion(spareOf(true, closed, &keep), lacking, gives);
             given += closing;
             roomNow += closing;
         }

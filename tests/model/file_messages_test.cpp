@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,12 +309,7 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              // A save stopped before it put anything in place, its list's
              // seal cut off: read as it stands, told.
              const Stopped stopped = StoppedSave(5);
-             std::string text;
-             {
-                 std::ifstream in(stopped.list);
-                 text.assign(std::istreambuf_iterator<char>(in), {});
-             }
-             std::ofstream(stopped.list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+             zw::testing::CutSealOf(stopped.list);
              EXPECT_EQ(Leer(m, data), 1);
              const std::string shown = Shown();
              return {{shown, {name, stopped.list + "), de este usuario", stopped.settingsTemp},
@@ -341,11 +335,7 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              // A list cut after its first line, the data file in place: what
              // the settings file holds of that save cannot be told.
              const Stopped stopped = StoppedSave(6);
-             std::string text;
-             {
-                 std::ifstream in(stopped.list);
-                 text.assign(std::istreambuf_iterator<char>(in), {});
-             }
+             const std::string text = ReadRegularFile(stopped.list, 1 << 20).value_or("");
              std::ofstream(stopped.list, std::ios::trunc) << text.substr(0, text.find('\n') + 1);
              host.answer = IDNO;
              EXPECT_EQ(Leer(m, data), 0);
@@ -562,12 +552,7 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              // the read offers to finish the save with the settings file's
              // temporary, which its line names (the host says Yes).
              const Stopped stopped = StoppedSave(6);
-             std::string text;
-             {
-                 std::ifstream in(stopped.list);
-                 text.assign(std::istreambuf_iterator<char>(in), {});
-             }
-             std::ofstream(stopped.list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+             zw::testing::CutSealOf(stopped.list);
              EXPECT_EQ(Leer(m, data), 1);
              const std::string shown = Shown();
              EXPECT_TRUE(Marked(school + ".lista~").empty());

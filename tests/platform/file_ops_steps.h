@@ -4,6 +4,7 @@
 // a test can try every step of a replacement in turn.
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,14 @@
 #include "platform/files.h"
 
 namespace zw::testing {
+
+// The commit list `list` of a stopped replacement with its seal (its last
+// line) cut off: damaged, every line of it still readable.
+inline void CutSealOf(const std::string& list)
+{
+    const std::string text = ReadRegularFile(list, 1 << 20).value_or("");
+    std::ofstream(list, std::ios::binary | std::ios::trunc) << text.substr(0, text.rfind('\t'));
+}
 
 // Counts the calls of WriteNew, Rename and Remove alike, from 1; with Fail
 // the call `at` fails (errno EIO), with Stop the process ends before it (a

@@ -1024,8 +1024,7 @@ TEST_F(FilesTest, WhatAFileHoldsIsToldByItsBytesNeverByItsTimes)
             const std::string list = ListBeside(data);
             ASSERT_FALSE(list.empty());
             // The seal cut off: damaged, every line readable.
-            const std::string text = ReadWholeFile(list).value();
-            std::ofstream(list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+            zw::testing::CutSealOf(list);
             switch (change) {
             case Change::None: break;
             case Change::Chmod:
@@ -1947,16 +1946,8 @@ TEST_F(FilesTest, AMemberOfTheGroupSettlesAnotherMembersStoppedSaveAsSheWould)
 
 namespace {
 
-// Every file of `folder` by name, with its bytes.
-std::map<std::string, std::string> FilesIn(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(folder))
-        files[e.path().filename().string()] = ReadWholeFile(e.path().string()).value_or("?");
-    return files;
-}
-
-// `folder` holding exactly `files` again.
+// `folder` holding exactly `files` again (FolderState of a folder of
+// regular files).
 void Restore(const std::string& folder, const std::map<std::string, std::string>& files)
 {
     for (const auto& e : fs::directory_iterator(folder))
@@ -2004,7 +1995,7 @@ TEST_F(FilesTest, AListWithAnyByteCutAlteredOrAddedIsNeverTakenForWhole)
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
         const std::string whole = ReadWholeFile(list).value();
-        const std::map<std::string, std::string> stopped = FilesIn(dir.string());
+        const std::map<std::string, std::string> stopped = FolderState(dir.string());
         std::vector<std::pair<std::string, std::string>> variants;
         for (size_t n = 0; n < whole.size(); ++n)
             variants.emplace_back("cut to " + std::to_string(n) + " bytes", whole.substr(0, n));
@@ -2017,11 +2008,11 @@ TEST_F(FilesTest, AListWithAnyByteCutAlteredOrAddedIsNeverTakenForWhole)
             SCOPED_TRACE(what + (stopAt == 6 ? ", the data file in place" : ", nothing in place"));
             Restore(dir.string(), stopped);
             std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
-            std::map<std::string, std::string> before = FilesIn(dir.string());
+            std::map<std::string, std::string> before = FolderState(dir.string());
             FileError error, readError;
             const bool settled = SettleFileSet(paths, FileOps::System(), &error);
             const auto read = CommittedFilesOf(paths, nullptr, &readError);
-            EXPECT_EQ(FilesIn(dir.string()), before);
+            EXPECT_EQ(FolderState(dir.string()), before);
             if (stopAt == 6) {
                 EXPECT_FALSE(settled);
                 EXPECT_FALSE(read.has_value());
@@ -2034,7 +2025,7 @@ TEST_F(FilesTest, AListWithAnyByteCutAlteredOrAddedIsNeverTakenForWhole)
                 } else {
                     FileError refused;
                     EXPECT_FALSE(ResolveStoppedSave(paths, list, FileError::Remedy::Finish, refused));
-                    EXPECT_EQ(FilesIn(dir.string()), before);
+                    EXPECT_EQ(FolderState(dir.string()), before);
                 }
             } else if (read) {
                 EXPECT_EQ(ReadWholeFile((*read)[0]).value_or(""), "old data");
@@ -2083,14 +2074,14 @@ TEST_F(FilesTest, ATemporaryThatNoLongerHoldsWhatItsListRecordsIsNeverPutInPlace
             << (row.cut ? bytes.substr(0, bytes.size() / 2) : std::string("other bytes"));
         if (row.settingsRemoved)
             fs::remove(settings);
-        const std::map<std::string, std::string> before = FilesIn(dir.string());
+        const std::map<std::string, std::string> before = FolderState(dir.string());
 
         FileError settle, read;
         std::vector<FileSetNote> notes;
         EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &settle, &notes));
         EXPECT_FALSE(CommittedFilesOf(paths, nullptr, &read, &notes));
         EXPECT_TRUE(notes.empty());
-        EXPECT_EQ(FilesIn(dir.string()), before);
+        EXPECT_EQ(FolderState(dir.string()), before);
         for (const FileError* e : {&settle, &read}) {
             EXPECT_EQ(e->kind, FileError::Kind::Spoiled);
             EXPECT_EQ(e->file, list);
@@ -2110,7 +2101,7 @@ TEST_F(FilesTest, ATemporaryThatNoLongerHoldsWhatItsListRecordsIsNeverPutInPlace
         EXPECT_EQ(NotesText(notes), "aside:" + list + "\n");
         EXPECT_TRUE(ProgramTempsOf(data).empty());
         std::set<std::string> left;
-        for (const auto& [name, held] : FilesIn(dir.string()))
+        for (const auto& [name, held] : FolderState(dir.string()))
             left.insert(held);
         for (const auto& [name, held] : before) {
             if (name != "horario.DAT" && name != "horario.CFG") {
@@ -2163,8 +2154,7 @@ TEST_F(FilesTest, ALinkToAFolderAPipeOrADeviceInAFilesPlaceIsNeverTakenForAFile)
                 const std::string list = ListBeside(data);
                 ASSERT_FALSE(list.empty());
                 if (damaged) {
-                    const std::string text = ReadWholeFile(list).value();
-                    std::ofstream(list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+                    zw::testing::CutSealOf(list);
                 }
                 fs::remove(settings);
                 if (row.target.empty())
@@ -2327,8 +2317,7 @@ TEST_F(FilesTest, AFinishStoppedBeforeItsListWentIsReadWholeByEveryReader)
     StoppedReplacement(6, data, settings);
     const std::string list = ListBeside(data);
     ASSERT_FALSE(list.empty());
-    const std::string text = ReadWholeFile(list).value();
-    std::ofstream(list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+    zw::testing::CutSealOf(list);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -2375,8 +2364,7 @@ TEST_F(FilesTest, ADamagedListKeepsOnlyTheTemporariesItNames)
         if (settingsLineOut) {
             TakeLineOut(list, settings);
         } else {
-            const std::string text = ReadWholeFile(list).value();
-            std::ofstream(list, std::ios::trunc) << text.substr(0, text.rfind('\t'));
+            zw::testing::CutSealOf(list);
         }
         // A later save, stopped before its commit: its temporaries (another
         // program's, whose marked names are its own), the list's half written.

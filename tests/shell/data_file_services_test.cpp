@@ -1465,8 +1465,7 @@ TEST_F(SharedSchoolTest, ASpoiledTemporaryOrAChangeOfModeIsTakenForNothingOnEver
                 spoiledBytes = bytes.substr(0, bytes.size() / 2);
                 std::ofstream(temp, std::ios::binary | std::ios::trunc) << spoiledBytes;
             } else {
-                const std::string text = ReadWholeFile(list).value();
-                std::ofstream(list, std::ios::binary | std::ios::trunc) << text.substr(0, text.rfind('\t'));
+                zw::testing::CutSealOf(list);
                 for (const auto& e : fs::directory_iterator(folder))
                     fs::permissions(e.path(), fs::perms::group_read | fs::perms::group_write, fs::perm_options::add);
             }
