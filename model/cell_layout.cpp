@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "model/byte_image.h"
 
@@ -61,6 +62,38 @@ FontRecord ReadSavedFont(const char* bytes)
     r.Int(f.size);
     r.Int(f.style);
     return f;
+}
+
+bool BoundFont(FontRecord& f)
+{
+    const FontRecord fallback = DefaultFont();
+    bool changed = false;
+    if (f.size < MinFontPoints || f.size > MaxFontPoints) {
+        f.size = fallback.size;
+        changed = true;
+    }
+    if ((f.style & ~(FontBold | FontItalic | FontUnderline | FontStrikeOut)) != 0) {
+        f.style = fallback.style;
+        changed = true;
+    }
+    constexpr uint32_t kLastSystemColour = 30;
+    const bool rgb = (f.colour & 0xFF000000u) == 0;
+    const bool system = (f.colour & 0xFFFFFF00u) == 0x80000000u && (f.colour & 0xFFu) <= kLastSystemColour;
+    if (!rgb && !system) {
+        f.colour = fallback.colour;
+        changed = true;
+    }
+    const std::string_view face = FaceName(f);
+    const bool printable = std::all_of(face.begin(), face.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u != 0x7F;
+    });
+    if (face.empty() || !printable) {
+        std::memset(f.face, 0, sizeof f.face);
+        std::memcpy(f.face, fallback.face, sizeof fallback.face);
+        changed = true;
+    }
+    return changed;
 }
 
 // ---- Codes and access --------------------------------------------------------------
@@ -413,8 +446,9 @@ void WriteCellLayout(std::string& out, const CellLayout& r)
     ForEachFont(r, [&](const FontRecord& f) { WriteSavedFont(out, f); });
 }
 
-void ClampCellLayout(CellLayout& rec)
+bool ClampCellLayout(CellLayout& rec)
 {
+    const CellLayout before = rec;
     rec.LineCount = std::clamp(rec.LineCount, 1, MaxCellLines);
     rec.FirstPeriod = std::clamp(rec.FirstPeriod, 1, MaxPeriods);
     rec.LastPeriod = std::clamp(rec.LastPeriod, rec.FirstPeriod, MaxPeriods);
@@ -449,11 +483,35 @@ void ClampCellLayout(CellLayout& rec)
     margin(rec.MarginRight, rec.PaperWidth);
     margin(rec.MarginTop, rec.PaperHeight);
     margin(rec.MarginBottom, rec.PaperHeight);
+
+    // Values that only name a choice: out of range, the default's.
+    auto choice = [](auto& value, int32_t lo, int32_t hi, int32_t fallback) {
+        if (value < lo || value > hi)
+            value = static_cast<std::remove_reference_t<decltype(value)>>(fallback);
+    };
+    choice(rec.Orientation, 0, 1, 0);
+    for (uint8_t* flag : {&rec.DrawLines, &rec.Draft, &rec.AddList, &rec.AddComments, &rec.OnePerSheet,
+                          &rec.FitCellHeight, &rec.AccumulateGroups, &rec.RepeatInEveryCell, &rec.HideHoursColumn})
+        choice(*flag, 0, 1, flag == &rec.DrawLines ? 1 : 0);
+    choice(rec.ColourFlags, 0, 3, 1);
+    choice(rec.SelectedLayer, 0, TimeFrames - 1, 0);
+    choice(rec.SelectedDay, 0, MaxDays - 1, 0);
+    choice(rec.SelectedSlot, 0, PeriodRowsPerFrame - 1, 0);
+    const int32_t resources = rec.BoundTable == ResourceKind::Group  ? MaxGroups
+                              : rec.BoundTable == ResourceKind::Room ? MaxRooms
+                                                                     : MaxTeachers;
+    choice(rec.SelectedResource, -1, resources - 1, 0);
+    constexpr int32_t kNoSessionYet = -11;
+    if (rec.SelectedSession != kNoSessionYet)
+        choice(rec.SelectedSession, -1, MaxSessions - 1, kNoSessionYet);
+    return !(rec == before);
 }
 
-size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind)
+size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind, bool* outOfRange)
 {
     ByteImageReader r(bytes);
+    bool bounded = false;
+    rec.BoundTable = ViewResourceKind(viewKind);
     if (r.Has(CellLayoutImageSize)) {
         r.Int(rec.LineCount);
         r.Int(rec.LineHeight);
@@ -493,7 +551,7 @@ size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind)
         r.Int(rec.SelectedSlot);
         r.Int(rec.SelectedSession);
         r.Skip(CellLayoutImageSize - 812);
-        ClampCellLayout(rec);
+        bounded = ClampCellLayout(rec);
 
         // Every font is made anew; a stored font applies unless its colour is
         // 0, which marks a record not to apply. A font past the end of a cut
@@ -502,15 +560,19 @@ size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind)
             f = DefaultFont();
             char saved[SavedFontSize];
             if (r.Bytes(saved, sizeof saved)) {
-                const FontRecord stored = ReadSavedFont(saved);
-                if (stored.colour != 0)
+                FontRecord stored = ReadSavedFont(saved);
+                if (stored.colour != 0) {
+                    bounded = BoundFont(stored) || bounded;
                     f = stored;
+                }
             }
         });
     } else {
         r.Skip(r.Remaining());
     }
     rec.BoundTable = ViewResourceKind(viewKind);
+    if (outOfRange && bounded)
+        *outOfRange = true;
     return r.Position();
 }
 

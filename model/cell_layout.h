@@ -63,6 +63,17 @@ FontRecord MakeFont(std::string_view face, int32_t size, uint32_t colour = kWind
 // The face name of a font record (Windows-1252).
 std::string_view FaceName(const FontRecord& font);
 
+// The sizes a font may have, in points.
+inline constexpr int32_t MinFontPoints = 1, MaxFontPoints = 400;
+
+// A font as a file may hold it, each attribute brought to the default
+// font's where it is out of range: a size outside MinFontPoints to
+// MaxFontPoints, style bits past strike-out, a colour that is neither a
+// colour value (0x00BBGGRR) nor one of the system colours (0x80000000 to
+// 0x8000001E), a face name that is empty or holds a control character.
+// True when something was out of range.
+bool BoundFont(FontRecord& font);
+
 inline constexpr int SavedFontSize = 64;
 void WriteSavedFont(std::string& out, const FontRecord& font);
 // Reads a 64-byte saved font from `bytes` (which must hold 64 bytes).
@@ -181,8 +192,13 @@ inline constexpr int32_t MaxPageColumns = 20;
 // not before its left and top, the line height, cell width and header band
 // to 0..MaxLayoutCoordinate, the columns to 1..20, a paper side that is no
 // number or outside 10..5000 mm to A4's, and the margins to 0..less than
-// half the paper. A record in range is left as it is.
-void ClampCellLayout(CellLayout& record);
+// half the paper; then, each to its default: an orientation other than
+// portrait or landscape, an option byte other than 0 or 1 (the colour
+// flags: other than 0 to 3), a selected time frame, day or half-slot
+// outside the week, a selected resource outside its table's limit (-1
+// allowed), a selected session that is neither an index nor -1 or -11. A
+// record in range is left as it is. True when something was out of range.
+bool ClampCellLayout(CellLayout& record);
 
 // ---- Storage --------------------------------------------------------------------------
 // Appends the 956-byte image of the record and its 34 saved fonts (other
@@ -193,8 +209,9 @@ void WriteCellLayout(std::string& out, const CellLayout& record);
 // fewer for a cut file). The image is taken as stored when it is whole
 // (element codes are kept NUL-terminated) and then clamped (ClampCellLayout);
 // every font becomes the default font and takes a stored font whose colour
-// is not 0. The bound table is rebound from `viewKind`. Returns the bytes
-// used.
-size_t ReadCellLayout(std::string_view bytes, CellLayout& record, int viewKind);
+// is not 0, bounded by BoundFont. The bound table is rebound from
+// `viewKind`. Returns the bytes used; `outOfRange` (when given) is set when
+// a value read was out of its range and replaced.
+size_t ReadCellLayout(std::string_view bytes, CellLayout& record, int viewKind, bool* outOfRange = nullptr);
 
 } // namespace zw

@@ -7,6 +7,8 @@
 //
 // No Qt here: the user interface measures text through `TextMeasure`.
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +17,18 @@
 
 namespace zw {
 
+// Report pixels of a place or a size reckoned from what a file holds (a
+// period's minutes come from texts of up to nine digits) are held inside
+// this before they become an int; every real page lies far inside it, and
+// sums of a few of them still fit.
+inline constexpr double kReportPixelLimit = 1 << 24;
+
 // A report position cut to whole pixels, toward zero.
 inline int Trunc(double v)
 {
-    return static_cast<int>(v);
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -kReportPixelLimit, kReportPixelLimit));
 }
 
 // Text measurement of the report's fonts at 96 dots per inch.

@@ -30,7 +30,7 @@ int ClockMinutes(std::string_view t)
 // binary fraction holds) is that pixel.
 int WholePixels(double v)
 {
-    return static_cast<int>(std::floor(v + 1e-6));
+    return Trunc(std::floor(v + 1e-6));
 }
 
 } // namespace
@@ -699,7 +699,9 @@ int WeeklyReport::DurationMinutes(int32_t session, int d, int row, const DaySess
     const int periods = std::clamp(m_.Periods, 1, MaxPeriods);
     int r = dt.at[static_cast<size_t>(layer)][static_cast<size_t>(row)] == session ? row : row + 1;
     const int stepRows = m_.MediasHoras ? 1 : 2;
-    int minutes = 0;
+    // A period's minutes come from its texts (up to nine digits): summed in
+    // 64 bits, the session's length is held to the int's range.
+    int64_t minutes = 0;
     for (; r < periods * 2; r += stepRows) {
         int32_t there = -1;
         for (int l = 0; l < RoomLayers && there < 0; ++l) {
@@ -713,7 +715,7 @@ int WeeklyReport::DurationMinutes(int32_t session, int d, int row, const DaySess
             break;
         minutes += m_.PeriodTexts[frame][r].durationMinutes;
     }
-    return minutes;
+    return static_cast<int>(std::min<int64_t>(minutes, std::numeric_limits<int>::max()));
 }
 
 void WeeklyReport::CutLineBox(ReportShape& lineBox, const ReportShape& cellBox) const

@@ -53,16 +53,24 @@ void ShellDataFileServices::LoadDataFileSettings(const std::optional<std::string
     // A saved state written before states kept settings of their own takes
     // those of the data file it came from. The rest of the settings
     // (layouts, panels, words) stays, but for the periods the layouts show.
+    // Values of the settings file out of their ranges take their defaults;
+    // the rest of the file, and the data file, are read as they are. The
+    // user is told once, with the file named.
     SettingsLoad loaded = SettingsLoad::Missing;
+    bool outOfRange = false;
+    std::string read;
     if (HasOwnSettingsFile()) {
         SplitCurrentDataFile(app_);
-        loaded = LoadDataSettingsImage(image, m_, s_, app_);
+        read = SettingsFileOf(app_.CurrentDataFile);
+        loaded = LoadDataSettingsImage(image, m_, s_, app_, &outOfRange);
         const std::string& current = app_.CurrentDataFile;
         if (loaded == SettingsLoad::Missing && SavedStateNumber(current, ExtractFileName(current)) != 0) {
-            const std::string school = SettingsFileOf(ChangeFileExt(current, ".DAT"));
-            loaded = LoadDataSettingsFrom(school, m_, s_, app_);
+            read = SettingsFileOf(ChangeFileExt(current, ".DAT"));
+            loaded = LoadDataSettingsFrom(read, m_, s_, app_, &outOfRange);
         }
     }
+    if (outOfRange)
+        TellUnusableSettings(*m_.host, read);
     if (loaded == SettingsLoad::Missing)
         PeriodTextDefaults(m_);
     // Only a settings file of the data set says which periods its layouts

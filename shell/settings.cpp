@@ -94,11 +94,18 @@ void WritePeriodRow(ByteImageWriter& w, const PeriodRow& p)
     w.I32(p.durationMinutes);
 }
 
-void ReadPeriodRow(ByteImageReader& r, PeriodRow& p)
+// The minutes a period row's texts can give: a start of "hh:mm" of two
+// digits each, a duration of at most nine digits.
+constexpr int32_t kMostStartMinutes = 99 * 60 + 99;
+constexpr int32_t kMostDurationMinutes = 999999999;
+
+// True when the row's minutes were out of range (they are then taken from
+// the defaults' 0 and 60, until the texts give them again).
+bool ReadPeriodRow(ByteImageReader& r, PeriodRow& p)
 {
     if (!r.Has(kPeriodRowImageSize)) {
         r.Skip(kPeriodRowImageSize);
-        return;
+        return false;
     }
     r.Text(p.label, sizeof p.label);
     r.Text(p.secondLabel, sizeof p.secondLabel);
@@ -108,6 +115,16 @@ void ReadPeriodRow(ByteImageReader& r, PeriodRow& p)
     r.Text(p.duration, sizeof p.duration);
     r.Int(p.startMinutes);
     r.Int(p.durationMinutes);
+    bool bounded = false;
+    if (p.startMinutes < 0 || p.startMinutes > kMostStartMinutes) {
+        p.startMinutes = 0;
+        bounded = true;
+    }
+    if (p.durationMinutes < 0 || p.durationMinutes > kMostDurationMinutes) {
+        p.durationMinutes = 60;
+        bounded = true;
+    }
+    return bounded;
 }
 
 // A path field: the path when it fits whole, else nothing (a cut path
@@ -344,29 +361,43 @@ std::string SettingsImage(const Model& m, const Settings& s, const AppState& app
     return out;
 }
 
-SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, AppState& app, int mode)
+SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, AppState& app, int mode,
+                               bool* outOfRange)
 {
     if (!HasHeader(bytes))
         return SettingsLoad::ForeignHeader;
     ByteImageReader r(bytes);
     r.Skip(SettingsHeaderSize);
+    // Whatever is out of its range takes its default (or its nearest value
+    // in range, for the week and the backup interval) and is told once.
+    bool bounded = false;
+    auto bound = [&](int32_t v, int32_t lo, int32_t hi) {
+        if (v < lo || v > hi)
+            bounded = true;
+        return ClampInt(v, lo, hi);
+    };
 
     // Layouts. A block cut short keeps what it could not read.
     for (int model = 0; model < CellLayoutModels; ++model) {
         for (int view : kStoredViewOrder) {
             const size_t used = ReadCellLayout(bytes.substr(r.Position(), std::min<size_t>(CellLayoutBlockSize,
                                                                                             r.Remaining())),
-                                               *LayoutAt(s.CellLayouts, view, model), view);
+                                               *LayoutAt(s.CellLayouts, view, model), view, &bounded);
             r.Skip(used);
         }
     }
 
     // Backup settings.
     char backupName[sizeof s.BackupName];
-    if (r.Text(backupName, sizeof backupName))
-        CopyText(s.BackupName, PlainFileName(TextOf(backupName)) ? TextOf(backupName) : DefaultBackupName);
+    if (r.Text(backupName, sizeof backupName)) {
+        const bool plain = PlainFileName(TextOf(backupName));
+        bounded = bounded || (!plain && !TextOf(backupName).empty());
+        CopyText(s.BackupName, plain ? TextOf(backupName) : DefaultBackupName);
+    }
     double minutes = 0;
     if (r.F64(minutes)) {
+        if (std::isnan(minutes) || minutes < kMinBackupMinutes || minutes > kMaxBackupMinutes)
+            bounded = true;
         if (std::isnan(minutes) || minutes < kMinBackupMinutes)
             minutes = kMinBackupMinutes;
         s.BackupMinutes = std::min(minutes, kMaxBackupMinutes);
@@ -376,20 +407,23 @@ SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, Ap
     // parameters and the layout arrays allow.
     uint16_t v = 0;
     if (r.Int(v))
-        m.Days = ClampInt(v, 1, MaxDays);
+        m.Days = bound(v, 1, MaxDays);
     if (r.Int(v))
-        m.Periods = ClampInt(v, 1, MaxPeriods);
+        m.Periods = bound(v, 1, MaxPeriods);
     for (int32_t& c : m.Cortes)
         if (r.Int(v))
-            c = ClampInt(v, 0, kMaxBreak);
+            c = bound(v, 0, kMaxBreak);
     if (r.Int(v))
-        m.MaxHorasDia = ClampInt(v, 0, kMaxHoursLimit);
+        m.MaxHorasDia = bound(v, 0, kMaxHoursLimit);
     if (r.Int(v))
-        m.MinHorasDia = ClampInt(v, 0, kMaxHoursLimit);
+        m.MinHorasDia = bound(v, 0, kMaxHoursLimit);
     RecomputeBlocks(m);
-    for (int i : kStoredModelOrder)
-        if (r.Int(v))
+    for (int i : kStoredModelOrder) {
+        if (r.Int(v)) {
+            bounded = bounded || v >= CellLayoutModels;
             s.CellLayoutModel[static_cast<size_t>(i)] = v < CellLayoutModels ? v : 0;
+        }
+    }
 
     std::string folder;
     if (mode == ProgramSettings) {
@@ -410,30 +444,43 @@ SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, Ap
     // The template name becomes the name of a folder: one that is not a
     // plain name (a separator, "." or "..") reads as no template.
     char templateName[sizeof s.CurrentTemplateName];
-    if (r.Text(templateName, sizeof templateName))
-        CopyText(s.CurrentTemplateName, PlainFileName(TextOf(templateName)) ? TextOf(templateName) : "");
+    if (r.Text(templateName, sizeof templateName)) {
+        const bool plain = PlainFileName(TextOf(templateName));
+        bounded = bounded || (!plain && !TextOf(templateName).empty());
+        CopyText(s.CurrentTemplateName, plain ? TextOf(templateName) : "");
+    }
     for (auto& day : m.DayNames)
         r.Text(day, sizeof day);
     for (int f = 0; f < TimeFrames; ++f)
         for (PeriodRow& row : m.PeriodTexts[f])
-            ReadPeriodRow(r, row);
+            bounded = ReadPeriodRow(r, row) || bounded;
     for (auto& frame : m.FrameDayPeriodTexts)
         for (auto& day : frame)
             for (auto& text : day)
                 r.Text(text, sizeof text);
     char font[SavedFontSize];
-    if (r.Bytes(font, sizeof font))
+    if (r.Bytes(font, sizeof font)) {
         s.ScreenFont = ReadSavedFont(font);     // whatever its colour
-    for (int32_t* field : {&s.AutoReorganize, &s.InfoPanelWidth, &s.SolutionPanelHeight, &s.Reserved,
-                           &s.SplitNomAsgPlPos, &s.SplitCursosPlPos})
+        bounded = BoundFont(s.ScreenFont) || bounded;
+    }
+    // The switches are 0 or 1; the sizes and positions, 16-bit values, are
+    // fitted to the window where they are used.
+    auto oneOrZero = [&](int32_t& field) {
+        if (!r.Int(v))
+            return;
+        bounded = bounded || v > 1;
+        field = v <= 1 ? v : 1;
+    };
+    oneOrZero(s.AutoReorganize);
+    for (int32_t* field : {&s.InfoPanelWidth, &s.SolutionPanelHeight, &s.Reserved, &s.SplitNomAsgPlPos,
+                           &s.SplitCursosPlPos})
         if (r.Int(v))
             *field = v;
     s.LastSolutionPanelHeight = s.SolutionPanelHeight;
     for (int32_t& weight : s.GenerationWeights)
         if (r.Int(v))
             weight = v;
-    if (r.Int(v))
-        s.SyncEnabled = v;
+    oneOrZero(s.SyncEnabled);
 
     if (mode == ProgramSettings) {
         // Slots 0 to 4 as stored; of two equal ones only the first keeps
@@ -456,10 +503,12 @@ SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, Ap
                            m.SMTPEmailCentro, m.UsuarioEmailCentro, m.PasswordEmailCentro})
             r.Text(text, 100);
     }
+    if (outOfRange && bounded)
+        *outOfRange = true;
     return SettingsLoad::Read;
 }
 
-SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode)
+SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode, bool* outOfRange)
 {
     if (mode == SettingsDefaults) {
         SharedSettingsDefaults(m, s);
@@ -471,27 +520,37 @@ SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode)
         const auto bytes = ReadWholeFile(ProgramSettingsPath(app));
         if (!bytes)
             return SettingsLoad::Missing;
-        return ReadSettingsImage(*bytes, m, s, app, ProgramSettings);
+        return ReadSettingsImage(*bytes, m, s, app, ProgramSettings, outOfRange);
     }
     if (mode != DataSettings)
         return SettingsLoad::Missing;
 
-    return LoadDataSettingsFrom(DataSettingsPath(app), m, s, app);
+    return LoadDataSettingsFrom(DataSettingsPath(app), m, s, app, outOfRange);
 }
 
-SettingsLoad LoadDataSettingsFrom(const std::string& path, Model& m, Settings& s, AppState& app)
+SettingsLoad LoadDataSettingsFrom(const std::string& path, Model& m, Settings& s, AppState& app, bool* outOfRange)
 {
-    return LoadDataSettingsImage(path.empty() ? std::nullopt : ReadWholeFile(path), m, s, app);
+    return LoadDataSettingsImage(path.empty() ? std::nullopt : ReadWholeFile(path), m, s, app, outOfRange);
 }
 
-SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Model& m, Settings& s, AppState& app)
+SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Model& m, Settings& s, AppState& app,
+                                   bool* outOfRange)
 {
     if (!bytes)
         return SettingsLoad::Missing;
     // Defaults first, so that a file cut short leaves defaults past its end
     // and one with another header leaves only defaults.
     SharedSettingsDefaults(m, s);
-    return ReadSettingsImage(*bytes, m, s, app, DataSettings);
+    return ReadSettingsImage(*bytes, m, s, app, DataSettings, outOfRange);
+}
+
+void TellUnusableSettings(Host& host, const std::string& path)
+{
+    host.ShowMessage(FormattedMessage(host, "SConfigFueraDeRango",
+                                      "Algunos valores del archivo de configuración %s no se pueden usar: se "
+                                      "usan en su lugar los valores por defecto.",
+                                      Utf8ToCp1252(path)),
+                     CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
 }
 
 namespace {

@@ -118,19 +118,31 @@ enum class SettingsLoad {
 // Mode 1: the defaults of the program-wide file, then the file over them.
 // Mode 2: the data file's settings file over the shared settings; nothing
 // changes when the file is missing; a file with another header gives the
-// shared defaults. Mode 0: the shared defaults. Stored values are clamped to
-// their ranges (days, periods, breaks, hour limits, backup interval, current
-// models). The panel sizes are fitted to the window by FitPanelSizes.
-SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode);
+// shared defaults. Mode 0: the shared defaults. Every number read is bounded
+// before use: the week (days, periods, breaks, hour limits) and the backup
+// interval are clamped to their ranges; a current model, a cell layout's
+// value (ClampCellLayout, BoundFont), the screen font, a period row's
+// minutes and the two switches out of range take their defaults; a backup
+// or template name that is not a plain name is not taken. `outOfRange`
+// (when given) is set when any of that happened (TellUnusableSettings).
+// The panel sizes are fitted to the window by FitPanelSizes.
+SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode, bool* outOfRange = nullptr);
 
 // Mode 2 from the settings file `path`.
-SettingsLoad LoadDataSettingsFrom(const std::string& path, Model& m, Settings& s, AppState& app);
+SettingsLoad LoadDataSettingsFrom(const std::string& path, Model& m, Settings& s, AppState& app,
+                                  bool* outOfRange = nullptr);
 // Mode 2 from the bytes of a settings file read already (nothing: no file).
-SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Model& m, Settings& s, AppState& app);
+SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Model& m, Settings& s, AppState& app,
+                                   bool* outOfRange = nullptr);
 
 // Reads a whole settings file image of `mode` (1 or 2) over the current
 // values, as LoadSettings does after its defaults.
-SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, AppState& app, int mode);
+SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, AppState& app, int mode,
+                               bool* outOfRange = nullptr);
+
+// Tells the user that some settings of the settings file `path` (named
+// whole) were out of range and that their defaults are used in their place.
+void TellUnusableSettings(Host& host, const std::string& path);
 // The file image of `mode` (1 or 2).
 std::string SettingsImage(const Model& m, const Settings& s, const AppState& app, int mode);
 

@@ -42,6 +42,16 @@ int IndexAt(const std::vector<int>& sizes, int p)
 
 int Periods(const Model& m) { return DayLength(m) / 2; }
 
+// A place or length on the axis, from minutes times pixels per minute:
+// a period's minutes come from its texts (up to nine digits), so the
+// product is held to a span whose sums over every column of the grid still
+// fit in an int before it becomes one.
+constexpr float kAxisPixelLimit = 1 << 21;
+int AxisPixels(float pixels)
+{
+    return static_cast<int>(std::clamp(pixels, -kAxisPixelLimit, kAxisPixelLimit));
+}
+
 // Breaks keep their length modulo whole hours (`hour` pixels): each gap of
 // an hour or more pulls every later start of every laid-out frame back.
 void CompressBreaks(GridGeometry& g, int end, int hour)
@@ -175,7 +185,11 @@ void LayoutSolutionGrid(const Model& m, TimetableViewState& state, GridGeometry&
     const int cellHeight = std::max(1, layout.LineHeight);
 
     const FontRecord& font = layout.OtherFont;
-    state.TextHeight = std::abs(font.size) * measure.PixelsPerInch() / 72;
+    // The size in points times the pixels per inch, in 64 bits and on the
+    // sizes a font may have.
+    const int64_t points = std::clamp<int64_t>(std::abs(static_cast<int64_t>(font.size)), 0, MaxFontPoints);
+    const int64_t ppi = std::clamp<int64_t>(measure.PixelsPerInch(), 1, 4800);
+    state.TextHeight = static_cast<int>(points * ppi / 72);
     state.TextHeight2 = state.TextHeight;
 
     g.RowPixelsPerMinute = static_cast<float>((1 + half) * lines * cellHeight) / 60.0f;
@@ -207,8 +221,8 @@ void LayoutSolutionGrid(const Model& m, TimetableViewState& state, GridGeometry&
             for (int h = 0; h < 2 * periods; h += step) {
                 const PeriodRow& row = m.PeriodTexts[f][h];
                 g.SlotStart[static_cast<size_t>(f)][static_cast<size_t>(h)] =
-                    static_cast<int>(static_cast<float>(row.startMinutes) * g.RowPixelsPerMinute + surplus);
-                int len = static_cast<int>(static_cast<float>(row.durationMinutes) * g.RowPixelsPerMinute);
+                    AxisPixels(static_cast<float>(row.startMinutes) * g.RowPixelsPerMinute + surplus);
+                int len = AxisPixels(static_cast<float>(row.durationMinutes) * g.RowPixelsPerMinute);
                 if (len < cellHeight) {
                     surplus += static_cast<float>(cellHeight - len);
                     len = cellHeight;
@@ -219,7 +233,7 @@ void LayoutSolutionGrid(const Model& m, TimetableViewState& state, GridGeometry&
         CompressBreaks(g, 2 * periods, static_cast<int>(g.RowPixelsPerMinute * 60));
     } else {
         const int from = 2 * (first - 1);
-        const int base = static_cast<int>(static_cast<float>(m.PeriodTexts[0][from].startMinutes) * g.ColumnPixelsPerMinute);
+        const int base = AxisPixels(static_cast<float>(m.PeriodTexts[0][from].startMinutes) * g.ColumnPixelsPerMinute);
         int offset = 0;
         for (int d = 0; d < days; ++d) {
             int dayEnd = 0;
@@ -229,11 +243,11 @@ void LayoutSolutionGrid(const Model& m, TimetableViewState& state, GridGeometry&
                     if (!g.FrameLaidOut[static_cast<size_t>(f)])
                         continue;
                     const PeriodRow& row = m.PeriodTexts[f][h];
-                    int start = static_cast<int>(static_cast<float>(row.startMinutes) * g.ColumnPixelsPerMinute +
-                                                 static_cast<float>(offset)) - base;
+                    int start = AxisPixels(static_cast<float>(row.startMinutes) * g.ColumnPixelsPerMinute +
+                                           static_cast<float>(offset)) - base;
                     if (d > 0)   // ten minutes between days
-                        start = static_cast<int>(static_cast<float>(start) + 10 * g.ColumnPixelsPerMinute);
-                    const int len = static_cast<int>(static_cast<float>(row.durationMinutes) * g.ColumnPixelsPerMinute);
+                        start = AxisPixels(static_cast<float>(start) + 10 * g.ColumnPixelsPerMinute);
+                    const int len = AxisPixels(static_cast<float>(row.durationMinutes) * g.ColumnPixelsPerMinute);
                     g.SlotStart[static_cast<size_t>(f)][static_cast<size_t>(i)] = start;
                     g.SlotLength[static_cast<size_t>(f)][static_cast<size_t>(i)] = len;
                     dayEnd = std::max(dayEnd, start + len);

@@ -204,10 +204,13 @@ void TMainForm::FormCreate()
     allocated_ = true;
 
     // The settings, then the language they name.
-    LoadSettings(m, s, app, ProgramSettings);
+    bool outOfRange = false;
+    LoadSettings(m, s, app, ProgramSettings, &outOfRange);
     if (TextOf(s.LanguageName).empty())
         CopyText(s.LanguageName, DefaultLanguageName);
     OpenLanguage(app, s);
+    if (outOfRange)
+        TellUnusableSettings(*host_, ProgramSettingsPath(app));
     // The day names are the language's, not those the settings file kept.
     LoadDayNames(m, app.LanguageFile);
     // Qt's own buttons and dialogs speak the interface's language.

@@ -1,0 +1,504 @@
+// A school whose settings file holds values out of every range: the example
+// school's own settings file with each numeric field of its records set in
+// turn to its extremes, and the data file's own bytes standing as its
+// settings file. The school opens with the user told once, naming the
+// settings file; every view draws, every timetable report prints a page,
+// the school saves and reads back with nothing more to tell. Run under the
+// sanitizers, an overflow or a read outside a table is a failure.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generation/run.h"
+#include "model/data_file.h"
+#include "model/data_set_files.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+#include "platform/dbf_test_util.h"
+#include "platform/files.h"
+#include "printing/ui/overview_print.h"
+#include "printing/ui/weekly_print.h"
+#include "shell/program.h"
+#include "shell/qt_app.h"
+#include "shell/settings.h"
+#include "solution/editing_fixture.h"
+#include "solution/grid_input.h"
+#include "solution/grid_layout.h"
+#include "solution/cell_painting.h"
+#include "solution/ui/timetable_view.h"
+#include "tables/rebuild.h"
+
+namespace zw {
+namespace {
+
+using test::RecordingHost;
+
+constexpr size_t kLayoutsAt = SettingsHeaderSize;
+constexpr int kBlocks = ViewKinds * CellLayoutModels;
+constexpr size_t kPeriodRowsAt = 94670, kPeriodRowSize = 56, kPeriodRows = 2 * PeriodRowsPerFrame;
+constexpr size_t kScreenFontAt = 110910;
+
+enum class Kind { I32, U8, U16, F32, F64, Face };
+
+size_t SizeOf(Kind k)
+{
+    switch (k) {
+    case Kind::I32:
+    case Kind::F32: return 4;
+    case Kind::U8: return 1;
+    case Kind::U16: return 2;
+    case Kind::F64: return 8;
+    case Kind::Face: return FontFaceSize;
+    }
+    return 0;
+}
+
+// The values each field is set to: the integers, and for floating fields
+// also NaN and an infinity.
+struct Extreme {
+    const char* name;
+    int64_t integer;     // written as the field's low bytes (or converted, for floats)
+    double floating;
+    bool floatingOnly;
+};
+const Extreme kExtremes[] = {
+    {"0", 0, 0.0, false},
+    {"-1", -1, -1.0, false},
+    {"INT32_MIN", INT32_MIN, static_cast<double>(INT32_MIN), false},
+    {"INT32_MAX", INT32_MAX, static_cast<double>(INT32_MAX), false},
+    {"NaN", 0, std::numeric_limits<double>::quiet_NaN(), true},
+    {"+inf", 0, std::numeric_limits<double>::infinity(), true},
+};
+
+template <typename T>
+T Get(const std::string& f, size_t at)
+{
+    T v{};
+    std::memcpy(&v, f.data() + at, sizeof v);
+    return v;
+}
+
+void Put(std::string& f, size_t at, Kind k, const Extreme& e)
+{
+    auto raw = [&](auto v) { std::memcpy(f.data() + at, &v, sizeof v); };
+    switch (k) {
+    case Kind::I32: raw(static_cast<int32_t>(e.integer)); break;
+    case Kind::U8: raw(static_cast<uint8_t>(e.integer & 0xFF)); break;
+    case Kind::U16: raw(static_cast<uint16_t>(e.integer & 0xFFFF)); break;
+    case Kind::F32: raw(static_cast<float>(e.floating)); break;
+    case Kind::F64: raw(e.floating); break;
+    case Kind::Face: std::memset(f.data() + at, static_cast<int>(e.integer & 0xFF), FontFaceSize); break;
+    }
+}
+
+double Floating(const std::string& f, size_t at, Kind k)
+{
+    return k == Kind::F32 ? static_cast<double>(Get<float>(f, at)) : Get<double>(f, at);
+}
+
+bool Between(double v, double lo, double hi) { return v >= lo && v <= hi; }   // false for NaN
+
+// One numeric field: where it lies (in every layout block, or at `at` of
+// the file for each of `count` places `stride` apart), its kind, and
+// whether the value now standing there (the file patched) is in range.
+struct Field {
+    std::string name;
+    Kind kind;
+    bool inEveryBlock;
+    size_t at;
+    std::function<bool(const std::string& file, size_t at)> inRange;
+    size_t count = 1, stride = 0;
+};
+
+std::vector<size_t> PlacesOf(const Field& f)
+{
+    std::vector<size_t> places;
+    if (f.inEveryBlock) {
+        for (int b = 0; b < kBlocks; ++b)
+            places.push_back(kLayoutsAt + static_cast<size_t>(b) * CellLayoutBlockSize + f.at);
+    } else {
+        for (size_t i = 0; i < f.count; ++i)
+            places.push_back(f.at + i * f.stride);
+    }
+    return places;
+}
+
+std::vector<Field> Fields()
+{
+    std::vector<Field> out;
+    auto i32 = [](int32_t lo, int32_t hi) {
+        return [=](const std::string& f, size_t at) { return Between(Get<int32_t>(f, at), lo, hi); };
+    };
+    auto u8 = [](int lo, int hi) {
+        return [=](const std::string& f, size_t at) { return Between(Get<uint8_t>(f, at), lo, hi); };
+    };
+    auto u16 = [](int lo, int hi) {
+        return [=](const std::string& f, size_t at) { return Between(Get<uint16_t>(f, at), lo, hi); };
+    };
+    auto layout = [&](std::string name, Kind kind, size_t at, std::function<bool(const std::string&, size_t)> ok) {
+        out.push_back({std::move(name), kind, true, at, std::move(ok)});
+    };
+    layout("lines", Kind::I32, 0, i32(1, MaxCellLines));
+    const char* sizes[] = {"cell height", "cell width", "header height", "header width"};
+    for (size_t i = 0; i < 4; ++i)
+        layout(sizes[i], Kind::I32, 4 + 4 * i, i32(0, MaxLayoutCoordinate));
+    // Rectangles: each side inside the band, right and bottom not before
+    // left and top.
+    for (size_t r = 0; r < CellElementSlots + HeaderElementSlots; ++r) {
+        const size_t rect = 172 + 16 * r;
+        const std::string what = (r < CellElementSlots ? "cell rect " + std::to_string(r)
+                                                       : "header rect " + std::to_string(r - CellElementSlots));
+        for (size_t side = 0; side < 4; ++side) {
+            const bool low = side < 2;
+            const size_t partner = rect + 4 * (low ? side + 2 : side - 2);
+            layout(what + " side " + std::to_string(side), Kind::I32, rect + 4 * side,
+                   [=](const std::string& f, size_t at) {
+                       const int32_t v = Get<int32_t>(f, at), p = Get<int32_t>(f, at - (rect + 4 * side) + partner);
+                       return low ? v >= 0 && v <= std::min(MaxLayoutCoordinate, p)
+                                  : v >= std::max(0, p) && v <= MaxLayoutCoordinate;
+                   });
+        }
+    }
+    layout("first period", Kind::I32, 652, [](const std::string& f, size_t at) {
+        return Between(Get<int32_t>(f, at), 1, std::min(MaxPeriods, Get<int32_t>(f, at + 4)));
+    });
+    layout("last period", Kind::I32, 656, [](const std::string& f, size_t at) {
+        return Between(Get<int32_t>(f, at), Get<int32_t>(f, at - 4), MaxPeriods);
+    });
+    const char* options[] = {"draw lines", "draft", "colours", "add list", "add comments",
+                             "one per sheet", "fit height", "accumulate", "repeat", "hide hours"};
+    for (size_t i = 0; i < 10; ++i)
+        layout(options[i], Kind::U8, 660 + i, u8(0, i == 2 ? 3 : 1));
+    layout("selected layer", Kind::I32, 672, i32(0, TimeFrames - 1));
+    layout("paper index", Kind::I32, 676, i32(0, PaperSizeCount - 1));
+    layout("orientation", Kind::I32, 680, i32(0, 1));
+    for (size_t i = 0; i < 2; ++i)
+        layout(i == 0 ? "paper width" : "paper height", Kind::F32, 684 + 4 * i, [](const std::string& f, size_t at) {
+            return Between(Get<float>(f, at), MinPaperMm, MaxPaperMm);
+        });
+    layout("columns", Kind::I32, 692, i32(1, MaxPageColumns));
+    const char* margins[] = {"top margin", "left margin", "bottom margin", "right margin"};
+    for (size_t i = 0; i < 4; ++i) {
+        // Top and bottom against the paper's height, left and right its width.
+        const size_t side = i % 2 == 0 ? 688 : 684, at = 696 + 4 * i;
+        layout(margins[i], Kind::F32, at, [=](const std::string& f, size_t here) {
+            return Between(Get<float>(f, here), 0, Get<float>(f, here - at + side) / 2 - 1);
+        });
+    }
+    layout("selected resource", Kind::I32, 796, i32(-1, 999));
+    layout("selected day", Kind::I32, 800, i32(0, MaxDays - 1));
+    layout("selected slot", Kind::I32, 804, i32(0, PeriodRowsPerFrame - 1));
+    layout("selected session", Kind::I32, 808, [](const std::string& f, size_t at) {
+        const int32_t v = Get<int32_t>(f, at);
+        return v == -11 || Between(v, -1, MaxSessions - 1);
+    });
+    // The 34 fonts: a font whose colour is 0 is not applied, and tells
+    // nothing whatever it holds.
+    auto font = [](std::function<bool(const std::string&, size_t)> ok, size_t offset, bool always) {
+        return [=](const std::string& f, size_t at) {
+            return (!always && Get<uint32_t>(f, at - offset) == 0) || ok(f, at);
+        };
+    };
+    auto colourOk = [](const std::string& f, size_t at) {
+        const uint32_t c = Get<uint32_t>(f, at);
+        return (c >> 24) == 0 || ((c & 0xFFFFFF00u) == 0x80000000u && (c & 0xFF) <= 30);
+    };
+    auto sizeOk = [](const std::string& f, size_t at) { return Between(Get<int32_t>(f, at), 1, 400); };
+    auto styleOk = [](const std::string& f, size_t at) { return Get<uint8_t>(f, at) <= 15; };
+    auto faceOk = [](const std::string& f, size_t at) {
+        const std::string face(f.data() + at, strnlen(f.data() + at, FontFaceSize - 1));
+        return !face.empty() && std::all_of(face.begin(), face.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+        });
+    };
+    for (size_t k = 0; k < CellLayoutFonts; ++k) {
+        const size_t at = CellLayoutImageSize + k * SavedFontSize;
+        const std::string what = "font " + std::to_string(k);
+        layout(what + " colour", Kind::I32, at, font(colourOk, 0, false));
+        layout(what + " face", Kind::Face, at + 4, font(faceOk, 4, false));
+        layout(what + " size", Kind::I32, at + 56, font(sizeOk, 56, false));
+        layout(what + " style", Kind::U8, at + 60, font(styleOk, 60, false));
+    }
+
+    // The rest of the file.
+    auto file = [&](std::string name, Kind kind, size_t at, std::function<bool(const std::string&, size_t)> ok,
+                    size_t count = 1, size_t stride = 0) {
+        out.push_back({std::move(name), kind, false, at, std::move(ok), count, stride});
+    };
+    file("backup minutes", Kind::F64, 94236,
+         [](const std::string& f, size_t at) { return Between(Get<double>(f, at), 1.0, 100000.0); });
+    file("days", Kind::U16, 94244, u16(1, MaxDays));
+    file("periods", Kind::U16, 94246, u16(1, MaxPeriods));
+    file("breaks", Kind::U16, 94248, u16(0, MaxPeriods), 6, 2);
+    file("most hours", Kind::U16, 94260, u16(0, MaxPeriods));
+    file("fewest hours", Kind::U16, 94262, u16(0, MaxPeriods));
+    file("current models", Kind::U16, 94264, u16(0, CellLayoutModels - 1), 6, 2);
+    file("period starts", Kind::I32, kPeriodRowsAt + 48, i32(0, 99 * 60 + 99), kPeriodRows, kPeriodRowSize);
+    file("period lengths", Kind::I32, kPeriodRowsAt + 52, i32(0, 999999999), kPeriodRows, kPeriodRowSize);
+    file("screen font colour", Kind::I32, kScreenFontAt, font(colourOk, 0, true));
+    file("screen font face", Kind::Face, kScreenFontAt + 4, font(faceOk, 4, true));
+    file("screen font size", Kind::I32, kScreenFontAt + 56, font(sizeOk, 56, true));
+    file("screen font style", Kind::U8, kScreenFontAt + 60, font(styleOk, 60, true));
+    file("reorganize", Kind::U16, 110974, u16(0, 1));
+    // Panel sizes, splitters and weights: any 16-bit value is theirs.
+    file("panels and splitters", Kind::U16, 110976, u16(0, 65535), 5, 2);
+    file("weights", Kind::U16, 110986, u16(0, 65535), GenerationWeightCount, 2);
+    file("sync", Kind::U16, 110996, u16(0, 1));
+    return out;
+}
+
+bool IsFloating(Kind k) { return k == Kind::F32 || k == Kind::F64; }
+
+// The example school with a solution, saved once with its settings file
+// into a folder of its own; each case copies it.
+class DamagedSettings : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testing::QtApp();
+        base_ = std::make_unique<dbf::testing::TempDir>();
+        const std::string source = std::string(ZW_SOURCE_DIR) + "/data/example/";
+        std::filesystem::copy_file(source + "ejemplo.dat", base_->File("ejemplo.dat"));
+        std::filesystem::copy_file(source + "ejemplo.CFG", base_->File("ejemplo.CFG"));
+        RecordingHost host;
+        std::unique_ptr<Program> p = Open(base_->path(), base_->File("ejemplo.dat"), host);
+        ASSERT_TRUE(p);
+        if (!p->model.SolutionExists)
+            ASSERT_EQ(GenerateUnattended(p->model, 1), 1);
+        ASSERT_EQ(SaveDataFile(p->model, base_->File("ejemplo.dat")), 1);
+        EXPECT_EQ(host.messages, std::vector<std::string>{});
+        p->model.host = &Host::Null();
+    }
+    static void TearDownTestSuite() { base_.reset(); }
+
+    // A program as it starts that reads the school at `path` as the open
+    // command does, telling `host`.
+    static std::unique_ptr<Program> Open(const std::string& start, const std::string& path, RecordingHost& host)
+    {
+        auto p = std::make_unique<Program>(start);
+        if (AllocateModel(p->model) != 1)
+            return nullptr;
+        p->model.host = &host;
+        SharedSettingsDefaults(p->model, p->settings);
+        if (!RebuildWorkTables(p->dm) || Leer(p->model, path) != 1)
+            return nullptr;
+        return p;
+    }
+
+    static std::string ExampleSettings() { return *ReadWholeFile(base_->File("ejemplo.CFG")); }
+    static std::string ExampleData() { return *ReadWholeFile(base_->File("ejemplo.dat")); }
+
+    // Every view of the solution laid out and drawn as its window paints it.
+    static void DrawEveryView(Program& p)
+    {
+        SolutionEditor editor(p.model);
+        GridSelection sel;
+        TimetableViewEvents events;
+        for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
+            SCOPED_TRACE("view " + std::to_string(kind));
+            CellLayout* layout = p.settings.CurrentLayout(kind);
+            ASSERT_NE(layout, nullptr);
+            const std::vector<int32_t> rows = OverviewRows(ViewResources(p.model, kind));
+            ASSERT_FALSE(rows.empty());
+            TimetableGrid view(editor, sel, events);
+            view.resize(640, 400);
+            view.SetView(kind, layout, rows.front(), rows);
+            const QImage picture = view.grab().toImage();
+            EXPECT_FALSE(picture.isNull());
+        }
+    }
+
+    // One page of each timetable report: the weekly timetables of the first
+    // teacher, group and room by the unattended road, the overviews of one
+    // row each, written as PDF files.
+    static void PrintEveryReport(Program& p, const dbf::testing::TempDir& dir)
+    {
+        PrintState state;
+        PrintContext ctx{p.model, p.settings, p.app, state};
+        for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
+            SCOPED_TRACE("report " + std::to_string(kind));
+            const std::vector<int32_t> rows = OverviewRows(ViewResources(p.model, kind));
+            ASSERT_FALSE(rows.empty());
+            const std::string pdf = dir.File("view" + std::to_string(kind) + ".pdf");
+            if (IsSingleView(kind)) {
+                const std::string abbreviation(
+                    TextOf(ViewResources(p.model, kind)[static_cast<size_t>(rows.front())].ABREV));
+                EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "," + abbreviation + ",", pdf));
+            } else {
+                OverviewPrintSelection selection;
+                const std::unique_ptr<report::Report> rep =
+                    MakeFormHorarios(ctx, kind, *p.settings.CurrentLayout(kind), {rows.front()}, selection);
+                ASSERT_TRUE(rep);
+                ASSERT_GE(rep->PageCount(), 1);
+                EXPECT_FALSE(report::RenderPage(*rep, 0, 0.25).isNull());
+                EXPECT_TRUE(report::WritePdf(*rep, pdf));
+            }
+            EXPECT_TRUE(std::filesystem::exists(pdf));
+        }
+    }
+
+    // The school with `settings` as its settings file: opened with the user
+    // told once (naming the file whole) or, `told` false, not at all; drawn,
+    // printed, saved, and read back with nothing more to tell and the
+    // settings as they were saved.
+    static void OpenDrawPrintSaveReadBack(const std::string& settings, bool told)
+    {
+        dbf::testing::TempDir dir;
+        const std::string data = dir.File("escuela.dat"), cfg = dir.File("escuela.CFG");
+        ASSERT_TRUE(AtomicWriteFile(data, ExampleData()));
+        ASSERT_TRUE(AtomicWriteFile(cfg, settings));
+        RecordingHost host;
+        std::unique_ptr<Program> p = Open(dir.path(), data, host);
+        ASSERT_TRUE(p);
+        if (told) {
+            ASSERT_EQ(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
+            EXPECT_NE(host.messages[0].find(Utf8ToCp1252(cfg) + " no se pueden usar"), std::string::npos)
+                << host.messages[0];
+        } else {
+            EXPECT_EQ(host.messages, std::vector<std::string>{});
+        }
+        host.messages.clear();
+        DrawEveryView(*p);
+        PrintEveryReport(*p, dir);
+        ASSERT_EQ(SaveDataFile(p->model, data), 1);
+        EXPECT_EQ(host.messages, std::vector<std::string>{});
+        const std::string saved = SettingsImage(p->model, p->settings, p->app, DataSettings);
+        EXPECT_EQ(*ReadWholeFile(cfg), saved);
+        p->model.host = &Host::Null();
+        p.reset();
+
+        RecordingHost again;
+        std::unique_ptr<Program> back = Open(dir.path(), data, again);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(again.messages, std::vector<std::string>{});
+        EXPECT_EQ(SettingsImage(back->model, back->settings, back->app, DataSettings), saved);
+        DrawEveryView(*back);
+        back->model.host = &Host::Null();
+    }
+
+    static std::unique_ptr<dbf::testing::TempDir> base_;
+};
+
+std::unique_ptr<dbf::testing::TempDir> DamagedSettings::base_;
+
+// The example's own settings file is whole: nothing is told.
+TEST_F(DamagedSettings, TheExamplesOwnSettingsTellNothing)
+{
+    OpenDrawPrintSaveReadBack(ExampleSettings(), false);
+}
+
+// The data file's bytes stand as its settings file (a settings file that was
+// another name of the data file, a file of another program): whatever of
+// them reads as settings is bounded, and the user is told.
+TEST_F(DamagedSettings, TheDataFilesBytesAsItsSettingsFile)
+{
+    OpenDrawPrintSaveReadBack(ExampleData(), true);
+}
+
+// Each numeric field of each record set in turn to its extremes. For each
+// field and value, set in the field of every record at once: told exactly
+// when a value is out of its range; everything else read as the file holds
+// it; what was read tells nothing once written and read again; every view
+// lays out and draws. Then, for each value, every field at once: opened,
+// drawn, printed, saved and read back.
+TEST_F(DamagedSettings, EveryFieldAtItsExtremes)
+{
+    const std::string good = ExampleSettings();
+    RecordingHost host;
+    std::unique_ptr<Program> school = Open(base_->path(), base_->File("ejemplo.dat"), host);
+    ASSERT_TRUE(school);
+    ASSERT_EQ(host.messages, std::vector<std::string>{});
+    const CellLayoutGrid schoolLayouts = school->settings.CellLayouts;
+    const auto schoolModels = school->settings.CellLayoutModel;
+
+    auto scratch = std::make_unique<Program>(base_->path());
+    const auto read = [&](const std::string& image, bool& told) {
+        told = false;
+        EXPECT_EQ(LoadDataSettingsImage(image, scratch->model, scratch->settings, scratch->app, &told),
+                  SettingsLoad::Read);
+        return SettingsImage(scratch->model, scratch->settings, scratch->app, DataSettings);
+    };
+    bool told = false;
+    const std::string goodRead = read(good, told);
+    ASSERT_FALSE(told);
+
+    const std::vector<Field> fields = Fields();
+    for (const Extreme& e : kExtremes) {
+        std::string all = good;
+        for (const Field& f : fields) {
+            if (e.floatingOnly && !IsFloating(f.kind))
+                continue;
+            SCOPED_TRACE(f.name + " = " + e.name);
+            std::string patched = good;
+            bool outOfRange = false;
+            for (size_t at : PlacesOf(f)) {
+                Put(patched, at, f.kind, e);
+                Put(all, at, f.kind, e);
+            }
+            for (size_t at : PlacesOf(f))
+                outOfRange = outOfRange || !f.inRange(patched, at);
+            const std::string once = read(patched, told);
+            EXPECT_EQ(told, outOfRange);
+            // The rest of the file is read as it holds it; a value in range
+            // stands as written (a font not applied stays the default), one
+            // out of range and the fields it bounds (the last period, a
+            // rectangle's other side, the margins) take their fallbacks.
+            const std::string rest = once.substr(kLayoutsAt + kBlocks * CellLayoutBlockSize);
+            std::string expected = goodRead;
+            for (size_t at : PlacesOf(f)) {
+                const size_t n = f.kind == Kind::Face ? FontFaceSize - 1 : SizeOf(f.kind);
+                if (once.compare(at, n, patched, at, n) == 0)
+                    expected.replace(at, n, patched, at, n);
+            }
+            if (!outOfRange)
+                EXPECT_TRUE(once == expected);
+            else if (f.inEveryBlock)
+                EXPECT_TRUE(rest == expected.substr(kLayoutsAt + kBlocks * CellLayoutBlockSize));
+            else {
+                for (size_t at : PlacesOf(f))
+                    expected.replace(at, SizeOf(f.kind), once, at, SizeOf(f.kind));
+                EXPECT_TRUE(once == expected);
+            }
+            // Bounded once, the values tell nothing when read again.
+            read(once, told);
+            EXPECT_FALSE(told);
+            // Every view of the school lays out and draws with them.
+            school->settings.CellLayouts = scratch->settings.CellLayouts;
+            school->settings.CellLayoutModel = scratch->settings.CellLayoutModel;
+            FixedGridMeasure measure;
+            for (int kind = ViewTeacher; kind <= ViewAllRooms; ++kind) {
+                TimetableViewState view;
+                view.ViewKind = kind;
+                view.CurrentLayout = school->settings.CurrentLayout(kind);
+                view.OverviewRowList = OverviewRows(ViewResources(school->model, kind));
+                view.ResourceIndex = view.OverviewRowList.front();
+                GridGeometry g;
+                LayoutSolutionGrid(school->model, view, g, measure);
+                DisplayList list;
+                BuildTimetableDisplayList(school->model, view, g, list, 0, 1);
+                EXPECT_FALSE(list.empty());
+            }
+        }
+        SCOPED_TRACE(std::string("every field = ") + e.name);
+        OpenDrawPrintSaveReadBack(all, true);
+    }
+    school->settings.CellLayouts = schoolLayouts;
+    school->settings.CellLayoutModel = schoolModels;
+    school->model.host = &Host::Null();
+}
+
+} // namespace
+} // namespace zw
