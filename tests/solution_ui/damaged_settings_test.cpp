@@ -104,11 +104,6 @@ void Put(std::string& f, size_t at, Kind k, const Extreme& e)
     }
 }
 
-double Floating(const std::string& f, size_t at, Kind k)
-{
-    return k == Kind::F32 ? static_cast<double>(Get<float>(f, at)) : Get<double>(f, at);
-}
-
 bool Between(double v, double lo, double hi) { return v >= lo && v <= hi; }   // false for NaN
 
 // One numeric field: where it lies (in every layout block, or at `at` of
@@ -276,8 +271,9 @@ protected:
         RecordingHost host;
         std::unique_ptr<Program> p = Open(base_->path(), base_->File("ejemplo.dat"), host);
         ASSERT_TRUE(p);
-        if (!p->model.SolutionExists)
+        if (!p->model.SolutionExists) {
             ASSERT_EQ(GenerateUnattended(p->model, 1), 1);
+        }
         ASSERT_EQ(SaveDataFile(p->model, base_->File("ejemplo.dat")), 1);
         EXPECT_EQ(host.messages, std::vector<std::string>{});
         p->model.host = &Host::Null();
