@@ -254,6 +254,15 @@ protected:
         case QEvent::ApplicationFontChange:
             KeepFitted();
             break;
+        case QEvent::WindowActivate:
+            // A window manager may place a window as it maps it, wherever
+            // it was moved before: once it has, the fitted box is centred
+            // again.
+            if (centreOnActivate_) {
+                centreOnActivate_ = false;
+                CentreOnParent(*this);
+            }
+            break;
         default:
             break;
         }
@@ -300,6 +309,7 @@ private:
         KeepFitted();
         // Placed at the size it had before: centred again at its own.
         CentreOnParent(*this);
+        centreOnActivate_ = true;
     }
 
     // A scrolled box at the size it was fitted to.
@@ -316,6 +326,7 @@ private:
     QPointer<MessageText> text_;
     QSize fitted_;
     bool fitting_ = false;
+    bool centreOnActivate_ = false;
     const AnswerTexts& answers_;
 };
 
