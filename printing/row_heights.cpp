@@ -30,14 +30,28 @@ int ClosedUpHeightOf(const CellRows& cell, const CellLineShape& shape)
     return std::min(closed, LayoutHeightOf(cell, shape));
 }
 
+// A cell that needs height to print every session: its top and bottom
+// (pixels down the frame) and its lines.
+struct NeedyCell {
+    int top = 0, bottom = 0;
+    int sessions = 0, texts = 0;
+};
+
+// What the rows of `spare` can give in all.
+int SpareTotal(const std::map<int, int>& spare)
+{
+    int total = 0;
+    for (const auto& [at, pixels] : spare)
+        total += pixels;
+    return total;
+}
+
 // Up to `need` pixels taken from rows that can give `spare` each (by the
 // row's bottom): in proportion to what each can give, the pixels the shares
 // leave over one by one from the top. Added to `gives`; the pixels given.
 int GiveInProportion(const std::map<int, int>& spare, int need, std::map<int, int>& gives)
 {
-    int spareTotal = 0;
-    for (const auto& [at, pixels] : spare)
-        spareTotal += pixels;
+    const int spareTotal = SpareTotal(spare);
     need = std::min(need, spareTotal);
     if (need <= 0)
         return 0;
@@ -55,6 +69,78 @@ int GiveInProportion(const std::map<int, int>& spare, int need, std::map<int, in
     for (const auto& [at, pixels] : share)
         gives[at] += pixels;
     return given;
+}
+
+// How far a row's edge at `y` moves: down by what was asked above it and
+// up by what was given above it (at `y` itself too).
+int ShiftAt(const std::map<int, int>& asks, const std::map<int, int>& gives, int y)
+{
+    int shift = 0;
+    for (const auto& [at, pixels] : asks) {
+        if (at > y)
+            break;
+        shift += pixels;
+    }
+    for (const auto& [at, pixels] : gives) {
+        if (at > y)
+            break;
+        shift -= pixels;
+    }
+    return shift;
+}
+
+// `room` pixels shared among the asks (by the rows' bottoms, `total` in
+// all, of which `totalNeed` is needed to print every session): what every
+// cell needs to leave no session out first, then the rest of the asks in
+// proportion. Where not every cell can have what it needs, the smallest
+// needs are met whole first (of equal ones, the higher on the page), so
+// that as many cells as can leave nothing out; the needs left share what
+// remains in proportion, in whole pixels that never pass the room. The
+// asks become what each is granted; the pixels granted.
+int ShareAmongAsks(std::map<int, int>& asks, const std::map<int, int>& needs, int total, int totalNeed, double room)
+{
+    int granted = 0;
+    if (totalNeed >= room) {
+        std::vector<std::pair<int, int>> order;   // need, bottom
+        for (const auto& [at, need] : needs)
+            order.emplace_back(need, at);
+        std::sort(order.begin(), order.end());
+        int left = static_cast<int>(std::floor(room));
+        for (auto& [at, pixels] : asks)
+            pixels = 0;
+        size_t met = 0;
+        for (; met < order.size() && order[met].first <= left; ++met) {
+            asks[order[met].second] = order[met].first;
+            left -= order[met].first;
+        }
+        int unmet = 0;
+        for (size_t i = met; i < order.size(); ++i)
+            unmet += order[i].first;
+        for (size_t i = met; i < order.size() && unmet > 0; ++i)
+            asks[order[i].second] = static_cast<int>(static_cast<double>(order[i].first) * left / unmet);
+    } else {
+        for (auto& [at, pixels] : asks) {
+            const auto need = needs.find(at);
+            const int needed = need != needs.end() ? need->second : 0;
+            pixels = needed + static_cast<int>((pixels - needed) * (room - totalNeed) / (total - totalNeed));
+        }
+    }
+    for (const auto& a : asks)
+        granted += a.second;
+    return granted;
+}
+
+// The sessions the `needy` cells leave out once their rows have moved by
+// `asks` and `gives`.
+int HiddenSessions(const std::vector<NeedyCell>& needy, const std::map<int, int>& asks,
+                   const std::map<int, int>& gives, const CellLineShape& shape)
+{
+    int hidden = 0;
+    for (const NeedyCell& c : needy) {
+        const int height = c.bottom + ShiftAt(asks, gives, c.bottom) - (c.top + ShiftAt(asks, gives, c.top));
+        hidden += FitCellLines(c.sessions, c.texts, height - 4, shape).hidden;
+    }
+    return hidden;
 }
 
 } // namespace
@@ -108,6 +194,7 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
     // the cell would leave sessions out (its lines closed up at the
     // smallest readable size); rows ending at one height share the largest.
     std::map<int, int> asks, needs;
+    std::vector<NeedyCell> needy;
     for (const CellRows& c : cells) {
         if (c.frame < 0 || c.frame >= TimeFrames || !rows.laid[static_cast<size_t>(c.frame)] || c.row < 0 ||
             c.lastRow < c.row || c.lastRow >= PeriodRowsPerFrame)
@@ -120,8 +207,10 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
         asks[bottom] = std::max(asks[bottom], want);
         const double least = LeastInnerForSessions(c.sessions, c.texts, shape);
         const int need = std::min(want, static_cast<int>(std::ceil(least - 1e-9)) + 4 - (bottom - top));
-        if (need > 0)
+        if (need > 0) {
             needs[bottom] = std::max(needs[bottom], need);
+            needy.push_back({top, bottom, c.sessions, c.texts});
+        }
     }
     int total = 0, totalNeed = 0;
     for (const auto& a : asks)
@@ -192,79 +281,50 @@ int GrowRowsForCells(WeekRows& rows, const std::vector<CellRows>& cells, const C
         if (totalNeed > roomNow && oneFrame) {
             // Every row a cell takes has given all it had over its lines at
             // the layout's size, and a cell still needs more: the cells of
-            // several lines close their lines up, down to the smallest
+            // several lines may close their lines up, down to the smallest
             // readable size, their rows giving what that frees in
-            // proportion.
+            // proportion: by the least that shows the most sessions it can
+            // show, and not at all where it shows no session more.
             WeekRows atLayout = rows;
             for (int r = std::max(0, rows.firstRow); r <= rows.lastRow && r < PeriodRowsPerFrame; r += step)
                 if (taken[static_cast<size_t>(r)] && RowLaid(rows, shownFrame, r))
                     atLayout.height[shownFrame][r] = keep[static_cast<size_t>(r)];
             const Heights closed =
                 RowsKeep(atLayout, shownFrame, cells, shape, LeastGivingRow(shape, leastRow), CellsKeep::ClosedUp);
+            const std::map<int, int> spare = spareOf(true, closed, &keep);
             const int lacking = static_cast<int>(std::ceil(totalNeed - roomNow - 1e-9));
-            const int closing = GiveInProportion(spareOf(true, closed, &keep), lacking, gives);
-            given += closing;
-            roomNow += closing;
+            // The sessions the needy cells leave out with `closing` pixels
+            // closed up.
+            auto hiddenWith = [&](int closing, std::map<int, int>& closingGives) {
+                closingGives = gives;
+                const int freed = GiveInProportion(spare, closing, closingGives);
+                std::map<int, int> granted = asks;
+                ShareAmongAsks(granted, needs, total, totalNeed, roomNow + freed);
+                return HiddenSessions(needy, granted, closingGives, shape);
+            };
+            std::map<int, int> trial;
+            const int most = std::min(lacking, SpareTotal(spare));
+            int closing = 0, fewest = hiddenWith(0, trial);
+            for (int pixels = 1; pixels <= most && fewest > 0; ++pixels)
+                if (const int hidden = hiddenWith(pixels, trial); hidden < fewest) {
+                    fewest = hidden;
+                    closing = pixels;
+                }
+            const int freed = GiveInProportion(spare, closing, gives);
+            given += freed;
+            roomNow += freed;
         }
-        // What every cell needs to leave no session out first, then the
-        // rest of the asks in proportion. Where not every cell can have
-        // what it needs, the smallest needs are met whole first (of equal
-        // ones, the higher on the page), so that as many cells as can
-        // leave nothing out; the needs left share what remains in
-        // proportion.
-        int granted = 0;
-        if (totalNeed >= roomNow) {
-            std::vector<std::pair<int, int>> order;   // need, bottom
-            for (const auto& [at, need] : needs)
-                order.emplace_back(need, at);
-            std::sort(order.begin(), order.end());
-            int left = static_cast<int>(std::floor(roomNow));
-            for (auto& [at, pixels] : asks)
-                pixels = 0;
-            size_t met = 0;
-            for (; met < order.size() && order[met].first <= left; ++met) {
-                asks[order[met].second] = order[met].first;
-                left -= order[met].first;
-            }
-            int unmet = 0;
-            for (size_t i = met; i < order.size(); ++i)
-                unmet += order[i].first;
-            for (size_t i = met; i < order.size() && unmet > 0; ++i)
-                asks[order[i].second] = static_cast<int>(static_cast<double>(order[i].first) * left / unmet);
-            for (const auto& a : asks)
-                granted += a.second;
-        } else {
-            for (auto& [at, pixels] : asks) {
-                const int need = needs.count(at) ? needs[at] : 0;
-                pixels = need + static_cast<int>((pixels - need) * (roomNow - totalNeed) / (total - totalNeed));
-                granted += pixels;
-            }
-        }
-        total = granted;
+        total = ShareAmongAsks(asks, needs, total, totalNeed, roomNow);
     }
     // Every row moves down by what was asked above it and up by what was
     // given above it; a row's bottom by what was asked and given at it too.
-    auto below = [&](int y) {
-        int shift = 0;
-        for (const auto& [at, pixels] : asks) {
-            if (at > y)
-                break;
-            shift += pixels;
-        }
-        for (const auto& [at, pixels] : gives) {
-            if (at > y)
-                break;
-            shift -= pixels;
-        }
-        return shift;
-    };
     for (int f = 0; f < TimeFrames; ++f)
         for (int r = 0; r < PeriodRowsPerFrame; ++r) {
             if (!RowLaid(rows, f, r))
                 continue;
             const int top = rows.top[f][r], bottom = top + rows.height[f][r];
-            rows.top[f][r] = top + below(top);
-            rows.height[f][r] = bottom + below(bottom) - rows.top[f][r];
+            rows.top[f][r] = top + ShiftAt(asks, gives, top);
+            rows.height[f][r] = bottom + ShiftAt(asks, gives, bottom) - rows.top[f][r];
         }
     return total - given;
 }

@@ -17,12 +17,13 @@
 //   needs height, from the band's own space under the grid; from the rows
 //   whose cells need less than their height, down to what their own cells
 //   need to print every line at the layout's size (never below a free
-//   row's height); and last from the rows of cells of several lines, down
-//   to those lines closed up at the smallest readable size (a cell of one
-//   line keeping it at the layout's size): a cell leaves sessions out only
-//   once no row holds more than its cells' lines closed up, so that no cell
-//   prints its lines further apart than the cell that leaves them out.
-//   Rows give way only with one time frame laid out.
+//   row's height); and last from the rows of cells of several lines,
+//   closing those lines up toward the smallest readable size (a cell of one
+//   line keeping it at the layout's size), by the least that lets the cells
+//   that lack room show the most sessions closing up can show: where it can
+//   show no session more, no line closes up and the page prints as it
+//   would without this step. Rows give way only with one time frame laid
+//   out.
 //   Needs are served before the rest: where not every cell can have what
 //   it needs, the smallest needs are met whole first (of equal ones, the
 //   higher on the page), and the needs left share what remains in

@@ -163,18 +163,15 @@ CellLineFit FitCellLines(int sessions, int texts, double inner, const CellLineSh
         fit.texts = std::clamp(most(inner - sessions * tight, textTight), 1, texts);
         fit.textCut = fit.texts < texts;
     } else {
-        // Sessions left out: the mark says how many, after the first line
-        // of the text; on that line when there is no room for both.
+        // Sessions left out: as many as have room for their lines (and
+        // the first line of the text after them); the mark says how many
+        // are left out, on a line of its own where there is room for it,
+        // else beside the last line (of the text, or of the sessions).
         fit.pitch = tight;
         fit.textPitch = textTight;
         const int textLines = texts > 0 ? 1 : 0;
-        fit.sessions = std::min(sessions - 1, most(inner - (textLines + 1) * textTight, tight));
-        fit.markOwnLine = textLines == 0 || fits(fit.sessions, 1, 1);
-        if (textLines == 0 && fit.sessions == 0 && fits(1, 0, 0)) {
-            // Room for one session and no more: it prints, the mark beside it.
-            fit.sessions = 1;
-            fit.markOwnLine = false;
-        }
+        fit.sessions = std::min(sessions - 1, most(inner - textLines * textTight, tight));
+        fit.markOwnLine = fits(fit.sessions, textLines, 1) || (textLines == 0 && fit.sessions == 0);
         fit.hidden = sessions - fit.sessions;
         if (texts > 0) {
             const double left = inner - fit.sessions * tight - (fit.markOwnLine ? textTight : 0);

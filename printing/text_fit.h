@@ -82,14 +82,14 @@ CellLineShape CellLineShapeOf(const CellLayout& layout, TextMeasure& measure);
 // largest font of the cell; at that size a session's line gives up the
 // space above and below its element boxes, down to a line as high as its
 // boxes (and its text), and a line of text is as high as its text. Past
-// that the sessions that do not fit are left out and counted by the mark;
-// the cell's text is printed before the mark (its first line at least,
-// beside the mark when no line is left for the mark alone), a text whose
-// lines do not all fit ends its last printed line with an ellipsis, and a
-// cell without sessions never shows the mark. A cell without a text that
-// has room for one session's line, and not for a line of the mark below
-// it, prints that session with the mark beside it; only a cell lower than
-// a session's line shows the mark alone.
+// that the sessions that do not fit are left out and counted by the mark:
+// a cell shows every session it has room for at that pitch (with the
+// first line of its text after them), the mark on a line of its own where
+// there is room for it, else beside its last line; the cell's text is
+// printed before the mark (its first line at least), a text whose lines do
+// not all fit ends its last printed line with an ellipsis, and a cell
+// without sessions never shows the mark. Only a cell without a text lower
+// than a session's line shows the mark alone.
 struct CellLineFit {
     double pitch = 0;                     // pixels from one session line to the next
     double textPitch = 0;                 // pixels from one line of text to the next

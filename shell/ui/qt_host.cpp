@@ -4,9 +4,12 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -219,8 +222,24 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         PlaceText();
-        QMessageBox::showEvent(event);   // sized to its whole text
+        QMessageBox::showEvent(event);   // sized to its whole text, and centred
         FitOnScreen();
+    }
+    // The copy key, which the box's context menu names ("Copiar Control+C"),
+    // copies what is selected of the text, or the whole text when nothing
+    // is: the text takes no focus (the keys answer the box), so the key
+    // comes here from the button that has it.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (text_ && event->matches(QKeySequence::Copy)) {
+            if (text_->textCursor().hasSelection())
+                text_->copy();
+            else if (QClipboard* clipboard = QGuiApplication::clipboard())
+                clipboard->setText(text_->toPlainText());
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
     }
     bool event(QEvent* event) override
     {
@@ -234,6 +253,15 @@ protected:
         case QEvent::FontChange:
         case QEvent::ApplicationFontChange:
             KeepFitted();
+            break;
+        case QEvent::WindowActivate:
+            // A window manager may place a window as it maps it, wherever
+            // it was moved before: once it has, the fitted box is centred
+            // again.
+            if (centreOnActivate_) {
+                centreOnActivate_ = false;
+                CentreOnParent(*this);
+            }
             break;
         default:
             break;
@@ -279,6 +307,9 @@ private:
         text_->SetScrolled();
         fitted_ = QSize(std::min(width() + text_->verticalScrollBar()->sizeHint().width(), room.width()), most);
         KeepFitted();
+        // Placed at the size it had before: centred again at its own.
+        CentreOnParent(*this);
+        centreOnActivate_ = true;
     }
 
     // A scrolled box at the size it was fitted to.
@@ -295,6 +326,7 @@ private:
     QPointer<MessageText> text_;
     QSize fitted_;
     bool fitting_ = false;
+    bool centreOnActivate_ = false;
     const AnswerTexts& answers_;
 };
 

@@ -388,7 +388,7 @@ TEST(OverviewCells, ACellHoldsEverySessionItHasEachLineOnce)
     OverviewReport low = f.Make(ViewAllTeachers, layout, 100000);
     low.BeginColumnPage();
     ASSERT_TRUE(low.DetailBeforePrint(0, 0));
-    const std::vector<std::string> marked = {"FRA", "2A", "FRA", "2B", "+2"};
+    const std::vector<std::string> marked = {"FRA", "2A", "FRA", "2B", "FRA", "2C +1"};
     EXPECT_EQ(TextsIn(low, ColumnX(low, 0, 0, 0)), marked);
     EXPECT_EQ(TextsIn(low, ColumnX(low, 0, 0, low.ColumnOf(3, 4))), marked);
 

@@ -63,7 +63,9 @@ void ExpectRowsInOrder(const WeekRows& rows, int breakAfter, int bottom)
 // line of the smallest readable size, 28), in proportion to what each can
 // give; at the height they can give exactly, every session prints, and a
 // pixel short the rows still give all they can, none keeping more than its
-// lines. The rows keep their order and the break its 30 pixels.
+// lines. A cell over two rows keeps its lines from the two together (its
+// lower row first), both giving as rows a cell takes, after the free rows.
+// The rows keep their order and the break its 30 pixels.
 TEST(RowHeights, RowsWhoseCellsNeedLessGiveTheirHeightBeforeASessionIsLeftOut)
 {
     const CellLineShape shape = TwoTextRowsALine();
@@ -74,6 +76,7 @@ TEST(RowHeights, RowsWhoseCellsNeedLessGiveTheirHeightBeforeASessionIsLeftOut)
         bool twoFrames;
         std::array<int, 6> expected;
         bool everySession;
+        bool lastTwoOneCell = false;   // the last two rows one cell of two sessions
     };
     const Case cases[] = {
         {"one row can give exactly what is needed", {87, 44, 84, 44, 44, 44}, false, false,
@@ -88,6 +91,8 @@ TEST(RowHeights, RowsWhoseCellsNeedLessGiveTheirHeightBeforeASessionIsLeftOut)
          {84, 84, 140, 84, 84, 28}, true},
         {"two time frames: no row gives", {84, 84, 84, 84, 84, 84}, false, true,
          {84, 84, 84, 84, 84, 84}, false},
+        {"a cell over the last two rows: they give as rows it takes, not as free rows", {84, 84, 84, 84, 84, 84},
+         false, false, {75, 75, 127, 75, 73, 79}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,7 +101,10 @@ TEST(RowHeights, RowsWhoseCellsNeedLessGiveTheirHeightBeforeASessionIsLeftOut)
         for (int i = 0; i < 6; ++i)
             if (i == 2)
                 cells.push_back({0, 4, 4, 6, 0});
-            else if (i != 5 || !c.freeLast)
+            else if (c.lastTwoOneCell && i >= 4) {
+                if (i == 4)
+                    cells.push_back({0, 8, 10, 2, 0});
+            } else if (i != 5 || !c.freeLast)
                 cells.push_back({0, i * 2, i * 2, 1, 0});
         const int bottom = rows.top[0][10] + rows.height[0][10];
         GridRoom room;
@@ -120,21 +128,34 @@ TEST(RowHeights, RowsWhoseCellsNeedLessGiveTheirHeightBeforeASessionIsLeftOut)
 // height from the two together, its lower row keeping it first: three
 // sessions (124 pixels) over a row that keeps 44 for a session of its own
 // and one that keeps nothing else; a cell over two rows that holds more than
-// they give keeps them whole.
+// they give keeps them whole; a session over two rows, whose line the two
+// hold with a line of the smallest readable size each, keeps that line in
+// each, as a free row does.
 TEST(RowHeights, ACellOverSeveralRowsKeepsItsLinesFromItsLowestRowsFirst)
 {
     const CellLineShape shape = TwoTextRowsALine();
     const WeekRows rows = LaidRows({84, 84, 84, 84, 84, 84});
-    const std::vector<CellRows> cells = {
-        {0, 2, 4, 3, 0},   // three sessions over the second and third rows
-        {0, 0, 0, 1, 0},
-        {0, 2, 2, 1, 0},   // a session of its own on another day
-        {0, 6, 8, 5, 0},   // five sessions, 204 pixels, over 168
+    const struct {
+        const char* what;
+        std::vector<CellRows> cells;
+        std::array<int, 6> expected;
+    } cases[] = {
+        {"cells over one row and over two",
+         {
+             {0, 2, 4, 3, 0},   // three sessions over the second and third rows
+             {0, 0, 0, 1, 0},
+             {0, 2, 2, 1, 0},   // a session of its own on another day
+             {0, 6, 8, 5, 0},   // five sessions, 204 pixels, over 168
+         },
+         {44, 44, 80, 84, 84, 28}},
+        {"a session over two rows", {{0, 0, 0, 1, 0}, {0, 6, 8, 1, 0}}, {44, 28, 28, 28, 28, 28}},
     };
-    const std::array<int, PeriodRowsPerFrame> keep = RowsKeep(rows, 0, cells, shape, LeastGivingRow(shape, 20));
-    const std::array<int, 6> expected = {44, 44, 80, 84, 84, 28};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(keep[static_cast<size_t>(i * 2)], expected[static_cast<size_t>(i)]) << "row " << i * 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::array<int, PeriodRowsPerFrame> keep = RowsKeep(rows, 0, c.cells, shape, LeastGivingRow(shape, 20));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(keep[static_cast<size_t>(i * 2)], c.expected[static_cast<size_t>(i)]) << "row " << i * 2;
+    }
     EXPECT_EQ(LeastGivingRow(shape, 20), 28);
     EXPECT_EQ(LeastGivingRow(shape, 31), 31);
 }
@@ -148,10 +169,17 @@ TEST(RowHeights, ACellOverSeveralRowsKeepsItsLinesFromItsLowestRowsFirst)
 // have nothing to give, and no row holds more than its lines at the
 // layout's size: the loose lines close up, their row giving what the
 // crowded cell lacks, in place of the crowded cell leaving a session out.
-// At exactly enough every session prints; a pixel short, one is left out
-// and no cell prints its lines further apart than closed up (within the
-// pixel its row is rounded up to). A cell of one line keeps it at the
-// layout's size, and gives first what it holds over it.
+// At exactly enough every session prints. Closing up goes only as far as
+// it lets the crowded cell show more sessions: a pixel short of every
+// session, the five print four (and "+1" beside the last) as they would
+// without closing up, and the rows stay as they are; with room for one
+// more session, only what that session needs closes up. A row that gave
+// what it held over its lines at the layout's size closes up from what it
+// kept; a session's line of two text rows closes up to both. Where no cell
+// needs more to print every session (the band's space is enough, or a cell
+// only wants its lines at the layout's size), nothing closes up. A cell of
+// one line keeps it at the layout's size, and gives first what it holds
+// over it.
 TEST(RowHeights, CrowdedCellsCloseUpTheirLinesBeforeACellLeavesASessionOut)
 {
     const CellLineShape shape = TwoTextRowsALine();
@@ -166,21 +194,32 @@ TEST(RowHeights, CrowdedCellsCloseUpTheirLinesBeforeACellLeavesASessionOut)
         double belowBand;               // the page below the band
         std::vector<int> expected;
         int hidden;                     // by the cell of five sessions
+        int underGrid = 0;              // the band's space under the grid, all taken
     };
-    const Lines five{5, 0}, three{3, 0}, one{1, 0};
+    const Lines five{5, 0}, three{3, 0}, two{2, 0}, one{1, 0};
     const Case cases[] = {
         {"the loose lines give 6 of their 9", {75, 100, 44}, {three, five, one}, false, 0, {69, 106, 44}, 0},
         {"the loose lines give exactly what is needed", {72, 100, 44}, {three, five, one}, false, 0, {66, 106, 44}, 0},
         {"exactly what is needed, half a pixel below the band", {72, 100, 44}, {three, five, one}, false, 0.5, {66, 106, 44},
          0},
-        {"the loose lines can give a pixel less", {71, 100, 44}, {three, five, one}, false, 0, {66, 105, 44}, 1},
+        {"the loose lines can give a pixel less: no session more shows", {71, 100, 44}, {three, five, one}, false, 0,
+         {71, 100, 44}, 1},
         {"the loose lines below the crowded cell", {100, 75, 44}, {five, three, one}, false, 0, {106, 69, 44}, 0},
-        {"below, a pixel less", {100, 71, 44}, {five, three, one}, false, 0, {105, 66, 44}, 1},
+        {"below, a pixel less", {100, 71, 44}, {five, three, one}, false, 0, {100, 71, 44}, 1},
+        {"closing up would only move the mark onto a line of its own", {75, 92, 44}, {three, five, one}, false, 0,
+         {75, 92, 44}, 1},
+        {"closing up by what one more session needs, not all it frees", {75, 80, 44}, {three, five, one}, false, 0,
+         {69, 86, 44}, 1},
+        {"a row that gave at the layout's size closes up from what it kept", {128, 40, 44}, {three, five, one}, false, 0,
+         {82, 86, 44}, 1},
         {"two sessions and a line of text", {63, 100, 44}, {{2, 1}, five, one}, false, 0, {57, 106, 44}, 0},
         {"the session over its line at the layout's size gives first", {75, 100, 84}, {three, five, one}, false, 0,
          {75, 106, 78}, 0},
         {"the session gives first, half a pixel below the band", {75, 100, 84}, {three, five, one}, false, 0.5, {75, 106, 78},
          0},
+        {"the band's space is enough: nothing closes up", {75, 100, 44}, {three, five, one}, false, 0, {75, 106, 44}, 0, 6},
+        {"a cell wants its lines at the layout's size: nothing closes up", {75, 60, 44}, {three, two, one}, false, 0,
+         {75, 60, 44}, 0},
         {"two time frames: no row gives", {75, 100, 44}, {three, five, one}, true, 0, {75, 100, 44}, 1},
     };
     for (const Case& c : cases) {
@@ -194,20 +233,15 @@ TEST(RowHeights, CrowdedCellsCloseUpTheirLinesBeforeACellLeavesASessionOut)
         const int bottom = rows.top[0][4] + rows.height[0][4];
         GridRoom room;
         room.belowBand = c.belowBand;
-        room.toBandBottom = bottom;
-        EXPECT_EQ(GrowRowsForCells(rows, cells, shape, 20, room), 0);
+        room.toBandBottom = bottom + c.underGrid;
+        EXPECT_EQ(GrowRowsForCells(rows, cells, shape, 20, room), c.underGrid);
         for (size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_EQ(rows.height[0][i * 2], c.expected[i]) << "row " << i * 2;
-        ExpectRowsInOrder(rows, 0, bottom);
+        ExpectRowsInOrder(rows, 0, bottom + c.underGrid);
         for (size_t i = 0; i < cells.size(); ++i) {
             const CellRows& cell = cells[i];
             const CellLineFit fit = FitCellLines(cell.sessions, cell.texts, rows.height[0][i * 2] - 4, shape);
             EXPECT_EQ(fit.hidden, cell.sessions == 5 ? c.hidden : 0) << "row " << i * 2;
-            if (c.hidden > 0 && !c.twoFrames && cell.sessions + cell.texts > 1 && fit.hidden == 0) {
-                EXPECT_LT(fit.pitch * fit.sessions + fit.textPitch * fit.texts,
-                          LeastInnerForLines(cell.sessions, cell.texts, shape) + 1)
-                    << "row " << i * 2;
-            }
         }
     }
 }
@@ -255,7 +289,8 @@ TEST(RowHeights, WhatThePageLacksIsAskedOfTheFreeRowsInWholePixels)
 // higher on the page, so that as many cells as can leave nothing out and
 // those that leave sessions out are the lowest. Twenty rows of equal needs
 // with room for exactly seven, and a pixel less; a lower cell of a smaller
-// need is met before a higher one.
+// need is met before a higher one. Needs that cannot be met share the
+// room in whole pixels, rounded down, never past it.
 TEST(RowHeights, OfEqualNeedsTheHigherCellsAreMetFirst)
 {
     const CellLineShape shape = TwoTextRowsALine();
@@ -275,6 +310,7 @@ TEST(RowHeights, OfEqualNeedsTheHigherCellsAreMetFirst)
         {"room for seven", twenty, 42, firstMet(7)},
         {"room for seven less a pixel", twenty, 41, firstMet(6)},
         {"a smaller need below", {56, 60}, 8, {58, 66}},
+        {"two needs share an odd room in whole pixels", {60, 60}, 5, {62, 62}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

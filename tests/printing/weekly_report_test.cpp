@@ -995,17 +995,19 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
     } cases[] = {
         // Four lines in 48 pixels, 12 each, are below the 14.4 of 6 points
         // whose text is as high as at 10: three lines at that size, the
-        // last the mark of the two left out.
-        {2, &c.measure, false, {"FRA 2A", "FRA 2B", "+2"}, 6},
+        // last ending with the mark of the one left out (no room for the
+        // mark below it).
+        {2, &c.measure, false, {"FRA 2A", "FRA 2B", "FRA 2C +1"}, 6},
         // A text of 6 points 9 pixels high: the lines close up to their
         // 9.6-pixel boxes, and all four show.
         {2, &sized, false, all, 6},
         // In 72 pixels they take 18 each, in 7 points.
         {3, &c.measure, false, all, 7},
-        // The cell text comes before the mark: its first line, marked as
-        // cut, then the mark of the three sessions left out; where every
-        // session fits, the text's first line after them and no mark.
-        {2, &c.measure, true, {"FRA 2A", "Guardia\x85", "+3"}, 6},
+        // The cell text comes before the mark: two sessions, the text's
+        // first line, marked as cut, and the mark of the two sessions left
+        // out beside it; where every session fits, the text's first line
+        // after them and no mark.
+        {2, &c.measure, true, {"FRA 2A", "FRA 2B", "Guardia\x85 +2"}, 6},
         {2, &sized, true, {"FRA 2A", "FRA 2B", "FRA 2C", "FRA 2D", "Guardia\x85"}, 6},
         // Room for one line: the text's first line, the mark beside it.
         {1, &c.measure, true, {"Guardia\x85 +4"}, 0},
@@ -1040,10 +1042,13 @@ TEST(WeeklyReportCells, APageWithoutRoomSharesTheLinesThenMarksWhatIsLeftOut)
 // that limit a line is as high as its element boxes (the layout's 16 of
 // 24 pixels at 6 of 10 points: 9.6), or as its text when that is higher,
 // and a line of the cell text (and the mark "+n") as high as its text (9).
-// The text is printed before the mark: its first line at least, beside the
-// mark when no line is left for the mark alone, its last line printed
-// marked as cut when lines of it are left out; a cell without sessions
-// never shows the mark.
+// Past it a cell shows every session it has room for at that pitch, the
+// mark on a line of its own where there is room for it, else beside the
+// last line: with room for one more line at the pitch, though not for the
+// mark below it, one more session shows. The text is printed before the
+// mark: its first line at least, beside the mark when no line is left for
+// the mark alone, its last line printed marked as cut when lines of it are
+// left out; a cell without sessions never shows the mark.
 TEST(WeeklyReportCells, CellLinesFitTheirHeight)
 {
     CellLineShape boxes;                  // boxes from 4 to 20 of a 24-pixel line, 10 points
@@ -1070,7 +1075,7 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
         {&whole, 2, 0, 48, 24, 24, 0, 2, 0, 0, false, true, 2},          // the layout's two lines
         {&whole, 3, 0, 48, 16, 16, 0, 3, 0, 0, false, true, 3},          // one more: a smaller font
         {&whole, 4, 0, 57.6, 14.4, 14.4, 0, 4, 0, 0, false, true, 4},    // 6 of 10 points exactly
-        {&whole, 5, 0, 57.6, 14.4, 9, 0, 3, 0, 2, false, true, 4},       // past it: three lines and "+2"
+        {&whole, 5, 0, 57.6, 14.4, 9, 0, 4, 0, 1, false, false, 4},      // past it: four lines, "+1" beside the last
         {&whole, 3, 0, 10, 14.4, 9, 0, 0, 0, 3, false, true, 1},         // not even one line: the mark alone
         // Room for one session: with the mark's line below it exactly; a
         // little short of that, the mark beside it, down to the session's
@@ -1080,12 +1085,16 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
         {&whole, 3, 0, 14.4, 14.4, 9, 0, 1, 0, 2, false, false, 1},
         {&whole, 3, 0, 14.3, 14.4, 9, 0, 0, 0, 3, false, true, 1},
         {&whole, 0, 0, 48, 24, 24, 0, 0, 0, 0, false, true, 0},
+        // Twenty sessions: room for fifteen lines at the pitch, the mark
+        // beside the last; a hair short, fourteen and the mark below them.
+        {&whole, 20, 0, 216, 14.4, 9, 0, 15, 0, 5, false, false, 15},
+        {&whole, 20, 0, 215.9, 14.4, 9, 0, 14, 0, 6, false, true, 15},
         {&boxes, 4, 0, 57.6, 14.4, 14.4, 0, 4, 0, 0, false, true, 4},    // 6 points with the layout's space around the boxes
         {&boxes, 5, 0, 60, 12, 12, -1.2, 5, 0, 0, false, true, 5},       // half of that space is left, shared as the layout does
         {&boxes, 6, 0, 57.6, 9.6, 9.6, -2.4, 6, 0, 0, false, true, 6},   // no space left: the lines as high as their boxes
-        {&boxes, 7, 0, 57.6, 9.6, 9, -2.4, 5, 0, 2, false, true, 6},     // one past: five lines and "+2"
+        {&boxes, 7, 0, 57.6, 9.6, 9, -2.4, 6, 0, 1, false, false, 6},    // one past: six lines, "+1" beside the last
         {&tallText, 4, 0, 48, 12, 12, -1.2, 4, 0, 0, false, true, 4},    // as high as the text
-        {&tallText, 5, 0, 48, 12, 9, -1.2, 3, 0, 2, false, true, 4},
+        {&tallText, 5, 0, 48, 12, 9, -1.2, 4, 0, 1, false, false, 4},
         // A cell text alone: at the layout's size; as high as its text,
         // exactly and one pixel short of it (its last line cut, no mark);
         // a line at least.
@@ -1095,11 +1104,11 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
         {&whole, 0, 1, 5, 14.4, 9, 0, 0, 1, 0, false, true, 1},
         // Sessions and a text: every session and as much of the text as
         // fits; sessions left out, the text and the mark on lines of their
-        // own, exactly and one session fewer a pixel short; the mark beside
-        // the text's first line when one line is all there is.
+        // own exactly, the mark beside the text a pixel short; the mark
+        // beside the text's first line when one line is all there is.
         {&whole, 2, 3, 48, 14.4, 9, 0, 2, 2, 0, true, true, 4},
         {&whole, 4, 1, 46.8, 14.4, 9, 0, 2, 1, 2, false, true, 4},
-        {&whole, 4, 1, 46.7, 14.4, 9, 0, 1, 1, 3, false, true, 3},
+        {&whole, 4, 1, 46.7, 14.4, 9, 0, 2, 1, 2, false, false, 3},
         {&whole, 2, 2, 18, 14.4, 9, 0, 0, 1, 2, true, true, 2},
         {&whole, 2, 2, 17.9, 14.4, 9, 0, 0, 1, 2, true, false, 1},
     };
@@ -1134,7 +1143,7 @@ TEST(WeeklyReportCells, CellLinesFitTheirHeight)
 }
 
 // The mark of the sessions a cell leaves out is printed once: on a line of
-// its own, after the last line of the cell's text, or beside the one
+// its own, after the last line of the cell's text, or beside the last
 // session the cell has room for, never in two of these places; a cell that
 // leaves nothing out has none. Every count of sessions and lines of text
 // up to five and three in heights from nothing to five lines, and a cell
@@ -1213,7 +1222,9 @@ struct HundredInACell : WeeklyFixture {
 
 // A crowded cell is drawn the same whatever was printed before it: alone,
 // after a one-line cell, and again and again in later runs of the report;
-// its lines stand one pitch apart, from the box's top to the "+n" inside it.
+// its lines stand one pitch apart, from the box's top to the "+n" inside it
+// (on a line of its own, or ending the last line where no line is left
+// for it).
 TEST(WeeklyReportCells, ACrowdedCellIsDrawnTheSameWhateverCameBefore)
 {
     HundredInACell c;
@@ -1235,8 +1246,11 @@ TEST(WeeklyReportCells, ACrowdedCellIsDrawnTheSameWhateverCameBefore)
         EXPECT_EQ(aloneReport.RowHeight(0, r), aloneReport.LeastRowHeight()) << r;
 
     ASSERT_GE(alone.lines.size(), 30u);
-    EXPECT_EQ(alone.lines.back().second,
-              "+" + std::to_string(100 - static_cast<int>(alone.lines.size()) + 1));
+    const std::string& last = alone.lines.back().second;
+    const bool markOwnLine = last.starts_with("+");
+    const std::string mark =
+        "+" + std::to_string(100 - static_cast<int>(alone.lines.size()) + (markOwnLine ? 1 : 0));
+    EXPECT_TRUE(markOwnLine ? last == mark : last.ends_with(" " + mark)) << last;
     const double pitch = alone.lines[1].first - alone.lines[0].first;
     EXPECT_GT(pitch, 0);
     EXPECT_NEAR(alone.lines.front().first, alone.boxTop + 2, 3);
@@ -1275,8 +1289,9 @@ public:
 // bottom, 20, of a 24-pixel line, two of them one above the other; the
 // unused slot between them across the whole line), at the readable 6 of 10 points: 10.8 pixels a line, or 13.2
 // where one element's text is that high. No box or text reaches into the
-// line below, and as many lines show before "+n" (a line of its text's
-// height) as fit, no more.
+// line below, and as many lines show as fit, no more, "+n" after them on a
+// line of its text's height where one is left for it, else ending the last
+// line.
 TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
 {
     HundredInACell c;
@@ -1311,15 +1326,26 @@ TEST(WeeklyReportCells, CrowdedLinesCloseUpToTheirBoxesAndTexts)
         int lines = 0;
         while (label(lines, 0))
             ++lines;
-        // The mark takes a line of its text, 9 pixels at 6 points.
+        // The mark takes a line of its text, 9 pixels at 6 points, where
+        // one is left below the lines; else it ends the last line.
         const double markLine = measure.Height(MakeFont("Arial", 6));
-        const int fit = static_cast<int>(std::floor((box.height + 1 - 4 - markLine) / k.pitch + 1e-9));
+        const double inner = box.height + 1 - 4;
+        const int fit = static_cast<int>(std::floor(inner / k.pitch + 1e-9));
         ASSERT_GT(fit, 10);
         EXPECT_EQ(lines, fit);
-        const ReportLabel* mark = label(lines, 10);
-        ASSERT_NE(mark, nullptr);
-        EXPECT_EQ(mark->text, HiddenLinesMark(100 - lines));
-        EXPECT_LE(mark->top + measure.Height(mark->font), box.top + box.height);
+        if (fit * k.pitch + markLine <= inner + 1e-9) {
+            const ReportLabel* mark = label(lines, 10);
+            ASSERT_NE(mark, nullptr);
+            EXPECT_EQ(mark->text, HiddenLinesMark(100 - lines));
+            EXPECT_LE(mark->top + measure.Height(mark->font), box.top + box.height);
+        } else {
+            EXPECT_EQ(label(lines, 10), nullptr);
+            int marked = 0;
+            for (int e = 0; e <= 10; ++e)
+                if (const ReportLabel* l = label(lines - 1, e); l && l->text.ends_with(" " + HiddenLinesMark(100 - lines)))
+                    ++marked;
+            EXPECT_EQ(marked, 1);
+        }
         for (int l = 0; l + 1 < lines; ++l) {
             SCOPED_TRACE(l);
             EXPECT_NEAR(label(l + 1, 1)->top - label(l, 1)->top, k.pitch, 1e-6);

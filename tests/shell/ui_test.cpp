@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,13 +20,16 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -374,6 +378,116 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
     }
 }
 
+// On the X server: Ctrl+C on a box, as its text's context menu names the
+// key ("Copiar Control+C"), copies its whole text, or what of it is
+// selected; the box stays open, the focus on its button, and Return and
+// Escape answer it as before.
+TEST(MessageBoxes, TheCopyKeyCopiesTheTextAndReturnAndEscapeStillAnswer)
+{
+    zw::testing::QtApp();
+    struct Case {
+        MessageButtons buttons;
+        Qt::Key key;
+        int answer;
+        int selectFrom = 0, selectTo = 0;   // a selection made before the key
+    };
+    const Case cases[] = {
+        {MessageButtons::YesNo, Qt::Key_Return, IDYES},   {MessageButtons::YesNo, Qt::Key_Escape, IDNO},
+        {MessageButtons::Ok, Qt::Key_Return, IDOK},       {MessageButtons::OkCancel, Qt::Key_Escape, IDCANCEL},
+        {MessageButtons::Ok, Qt::Key_Escape, IDOK, 8, 14},
+    };
+    const char* text = "Archivo actual (centro) ha sido modificado.\n\xBFSalvar los cambios en \xC1lgebra?";
+    const QString whole = QString::fromStdString(Cp1252ToUtf8(text));
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, 10000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.buttons) << " key " << c.key << " selection "
+                                          << c.selectFrom << "-" << c.selectTo);
+        QString copied;
+        bool open = false, focusOnButton = false;
+        QTimer::singleShot(0, [&] {
+            zw::testing::ActOnModal([&] {
+                QMessageBox* box = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return box && box->isActiveWindow() && QApplication::focusWidget();
+                }, zw::testing::kWindowWait));
+                auto* view = box->findChild<QTextEdit*>("TextoMensaje");
+                ASSERT_NE(view, nullptr);
+                if (c.selectTo > c.selectFrom) {
+                    QTextCursor cursor = view->textCursor();
+                    cursor.setPosition(c.selectFrom);
+                    cursor.setPosition(c.selectTo, QTextCursor::KeepAnchor);
+                    view->setTextCursor(cursor);
+                }
+                QGuiApplication::clipboard()->setText(QStringLiteral("nada"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+                copied = QGuiApplication::clipboard()->text();
+                open = box->isVisible();
+                focusOnButton = qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr;
+                QTest::keyClick(QApplication::focusWidget(), c.key);
+                // A box the key left open is closed, so that the cases go on.
+                if (!QTest::qWaitFor([box] { return !box->isVisible(); }, zw::testing::kWindowWait)) {
+                    ADD_FAILURE() << "the key answered nothing";
+                    box->done(QMessageBox::Cancel);
+                }
+            });
+        });
+        EXPECT_EQ(ShowMessageBox(&owner, text, "Advertencia", c.buttons, MessageIcon::Question, {}), c.answer);
+        EXPECT_EQ(copied, c.selectTo > c.selectFrom ? whole.mid(c.selectFrom, c.selectTo - c.selectFrom) : whole);
+        EXPECT_TRUE(open);
+        EXPECT_TRUE(focusOnButton);
+    }
+}
+
+// A change of the box's font while it is shown (a larger screen font): its
+// text is measured again in the new font, so that the box gives it the
+// height its lines take now, not what they took before.
+TEST(MessageBoxes, AChangeOfFontWhileShownIsMeasuredAgain)
+{
+    zw::testing::QtApp();
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, 10000));
+    int before = -1, after = -1, needed = -1;
+    QTimer::singleShot(0, [&] {
+        zw::testing::ActOnModal([&] {
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && box->isVisible();
+            }, zw::testing::kWindowWait));
+            auto* view = box->findChild<QTextEdit*>("TextoMensaje");
+            ASSERT_NE(view, nullptr);
+            const int width = view->width();
+            before = view->heightForWidth(width);
+            QFont larger = box->font();
+            larger.setPointSizeF(larger.pointSizeF() * 2);
+            box->setFont(larger);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            after = view->heightForWidth(width);
+            // The text laid out in the new font at that width.
+            QTextDocument lines;
+            lines.setDefaultFont(view->font());
+            lines.setDocumentMargin(view->document()->documentMargin());
+            lines.setDefaultTextOption(view->document()->defaultTextOption());
+            lines.setPlainText(view->toPlainText());
+            lines.setTextWidth(width - 2 * view->frameWidth());
+            needed = static_cast<int>(std::ceil(lines.size().height())) + 2 * view->frameWidth();
+            box->button(QMessageBox::Ok)->click();
+        });
+    });
+    const char* text = "Imposible abrir archivo.\nEl archivo del horario del centro no se puede leer porque otro "
+                       "programa lo tiene abierto.";
+    EXPECT_EQ(ShowMessageBox(&owner, text, "Atenci\xF3n", MessageButtons::Ok, MessageIcon::Error, {}), IDOK);
+    EXPECT_GT(after, before);
+    EXPECT_EQ(after, needed);
+}
+
 // A refusal that names files deep in folders (a folder of 3,800
 // characters, named four times), taller than the screen, shown over the
 // main window as the program shows it: on the desktop, the box with the
@@ -383,7 +497,9 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
 // size; after whatever the box did once shown (its layout done again).
 // Messages that fit, at 193 and 986 characters, are shown as they are. The
 // folders' names break at their hyphens, or (each longer than a line, with
-// no space or hyphen in it) anywhere.
+// no space or hyphen in it) anywhere. Every box is centred on the window it
+// belongs to (low and to the right on the screen) once fitted to the
+// screen, as far as the screen lets it be.
 TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
 {
     zw::testing::QtApp();
@@ -408,6 +524,11 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
     };
     QWidget owner;
     zw::testing::FitOnScreen(owner, {900, 600});
+    // Low and to the right on the screen, where a box centred on it lies
+    // away from the screen's top and left edges.
+    const QRect screenArea = QGuiApplication::primaryScreen()->availableGeometry();
+    owner.move(screenArea.topLeft() + QPoint(screenArea.width() - owner.width() - zw::testing::FrameRoom().width(),
+                                             screenArea.height() - owner.height() - zw::testing::FrameRoom().height()));
     ASSERT_TRUE(zw::testing::ShowActive(owner));
     const bool desktop = zw::testing::OnDesktop("the frame the window manager gives a message box");
     Language none;
@@ -423,7 +544,8 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
         SCOPED_TRACE(::testing::Message() << text.size() << (c.hyphens ? " hyphens" : " no hyphen"));
         QString shown, read;
         bool scrolled = false, scrollable = false;
-        QRect area, frame, button, view;
+        QRect area, frame, button, view, over;
+        QSize frameExtent;
         int needed = 0, reach = 0;
         qreal widest = 0;
         QTimer::singleShot(0, [&] {
@@ -453,6 +575,8 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
                 (void)QTest::qWaitFor([&] { return area.contains(zw::testing::FrameOf(*box)); },
                                       zw::testing::kWindowWait);
                 frame = zw::testing::FrameOf(*box);
+                frameExtent = frame.size() - box->size();
+                over = zw::testing::FrameOf(owner);
                 button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
                 shown = box->text();
                 read = text->toPlainText();
@@ -482,6 +606,17 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
         EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                           << frame.height() << " on " << area.width() << "x" << area.height();
         EXPECT_TRUE(area.contains(button) && frame.contains(button));
+        // Centred on its window at the size it was fitted to, as far as the
+        // screen lets it be (within what the window manager's frame, not
+        // known when the box was placed, adds).
+        QRect centred(QPoint(0, 0), frame.size());
+        centred.moveCenter(over.center());
+        centred.moveTo(std::clamp(centred.x(), area.left(), std::max(area.left(), area.right() + 1 - centred.width())),
+                       std::clamp(centred.y(), area.top(), std::max(area.top(), area.bottom() + 1 - centred.height())));
+        EXPECT_LE(std::abs(frame.x() - centred.x()), frameExtent.width() + 1)
+            << frame.x() << " for " << centred.x() << ", the window at " << over.x() << "," << over.y();
+        EXPECT_LE(std::abs(frame.y() - centred.y()), frameExtent.height() + 1)
+            << frame.y() << " for " << centred.y() << ", the window at " << over.x() << "," << over.y();
         // Every line its whole width, every line shown or there to scroll to.
         EXPECT_LE(widest, view.width());
         EXPECT_TRUE(frame.contains(view));
