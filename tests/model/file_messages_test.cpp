@@ -625,9 +625,16 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
          }},
         {"SArchivCruzado SCausaCruzadoNombre",
          [&]() -> std::vector<NamedMessage> {
-             // The data file another name of the settings file: the advice
-             // moves the settings file's name, never the data file's.
-             return {{ReadCrossed(data, settings, true),
+             // Two names of one file: the advice moves the name whose bytes
+             // are not what it should hold (the data file's name that holds
+             // the settings, the settings file's name that holds the data),
+             // so that, followed, it keeps them.
+             const std::string dataMoved = ReadCrossed(data, settings, true);
+             Clear();
+             return {{dataMoved,
+                      {data + " no se lee", "el archivo " + data + " es otro nombre del archivo " + settings + ","},
+                      "mueva " + data + " a otro sitio y vuelva a intentarlo."},
+                     {ReadCrossed(settings, data, true),
                       {data + " no se lee", "el archivo " + settings + " es otro nombre del archivo " + data + ","},
                       "mueva " + settings + " a otro sitio y vuelva a intentarlo."}};
          }},

@@ -2532,6 +2532,9 @@ TEST_F(DataSetSaveTest, ASettingsFileThatIsAnotherNameOfTheDataFileIsToldAndRefu
         std::map<std::string, std::string> entries;
         for (const auto& e : fs::directory_iterator(folder)) {
             const std::string path = e.path().string();
+            // The locks a save makes before it is refused.
+            if (IsDataSetLockName(e.path().filename().string()))
+                continue;
             entries[e.path().filename().string()] =
                 fs::is_symlink(e.symlink_status()) ? "-> " + fs::read_symlink(path).string()
                                                    : ReadWholeFile(path).value_or("?");
