@@ -379,8 +379,9 @@ TEST_F(FilesTest, ASchoolNameAsLongAsTheFileSystemTakesIsSavedInPlaceWithItsLock
         fs::remove_all(At("escuela"));
         fs::create_directories(At("escuela"));
         const std::string data = At("escuela/" + row.stem + ".DAT"), settings = At("escuela/" + row.stem + ".CFG");
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        std::ofstream(data) << "old data";
+        std::ofstream(settings) << "old settings";
+        EXPECT_TRUE(AtomicWriteFile(data, "old data"));
         // Another school whose name differs in its last byte, and a
         // temporary of its own left beside it.
         std::string otherStem = row.stem;
@@ -391,7 +392,7 @@ TEST_F(FilesTest, ASchoolNameAsLongAsTheFileSystemTakesIsSavedInPlaceWithItsLock
             otherStem += "xy";
         }
         const std::string otherSettings = At("escuela/" + otherStem + ".CFG");
-        ASSERT_TRUE(AtomicWriteFile(otherSettings, "its settings"));
+        std::ofstream(otherSettings) << "its settings";
         const std::string othersTemp =
             At("escuela/" + NewStagingName(MarkedStem(otherStem + ".CFG", ".tmp~")));
         std::ofstream(othersTemp) << "its temporary";

@@ -2566,18 +2566,18 @@ TEST_F(DataSetSaveTest, ASettingsFileThatIsAnotherNameOfTheDataFileIsToldAndRefu
 
         Program& reader = Reader();
         EXPECT_EQ(Leer(*reader.m, data), 0);
-        ASSERT_EQ(reader.host.messages.size(), 1u);
+        EXPECT_EQ(reader.host.messages.size(), 1u);
         EXPECT_NE(Said(reader, 0).find("mueva " + moved + " a otro sitio"), std::string::npos) << Said(reader, 0);
 
         Program& writer = Writer();
         writer.services.SetCurrentDataFile(data);
         CopyText(writer.m->SubjectNames[0].NOMBRE, "Otro nombre");
         EXPECT_EQ(SaveDataFile(*writer.m, data), 0);
-        ASSERT_EQ(writer.host.messages.size(), 1u);
+        EXPECT_EQ(writer.host.messages.size(), 1u);
         EXPECT_NE(Said(writer, 0).find("mueva " + moved + " a otro sitio"), std::string::npos) << Said(writer, 0);
         writer.host.messages.clear();
         EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*writer.m, *writer.s, writer.app, writer.host));
-        ASSERT_EQ(writer.host.messages.size(), 1u);
+        EXPECT_EQ(writer.host.messages.size(), 1u);
         EXPECT_NE(Said(writer, 0).find("mueva " + moved + " a otro sitio"), std::string::npos) << Said(writer, 0);
         writer.host.messages.clear();
         EXPECT_FALSE(WriteBackupCopy(*writer.m, backup));
