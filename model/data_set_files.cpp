@@ -41,6 +41,10 @@ constexpr size_t kSettingsFileLimit = 1 << 20;
 
 enum class SetWrite { Written, Failed, NewerSave };
 
+// What NameTheMisplacedName reads of a file: far more than a data file's
+// header takes.
+constexpr size_t kHeaderBytes = 4096;
+
 // Writes the data set's files to `target` (resolved) holding the data set's
 // lock for writing (taken again within the caller's). Where they are the
 // files this program read or wrote, what another program saved of them
@@ -86,6 +90,7 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
     }
     size_t failed = 0;
     const bool written = ReplaceFileSet(files, error, &failed, m.dataFile->Files(), notes);
+    NameTheMisplacedName(error, target, settingsPath);
     NoteDataSetFilesWritten(m, target, image,
                             settingsPath.empty() ? std::nullopt : std::optional<std::string_view>(settings), !written);
     if (written)
@@ -95,6 +100,25 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
 }
 
 } // namespace
+
+void NameTheMisplacedName(FileError& error, const std::string& dataFile, const std::string& settingsFile)
+{
+    if (error.kind != FileError::Kind::Crossed || error.stands != FileError::Stands::OtherName
+        || settingsFile.empty())
+        return;
+    const std::optional<std::string> head = ReadFileHead(dataFile, kHeaderBytes);
+    if (!head)
+        return;
+    // A settings file begins with the magic word and its NUL, where a data
+    // file has a blank. Bytes that are neither leave the name as it was
+    // (never the data file's).
+    constexpr size_t kMagic = sizeof DataFileMagic - 1;
+    DataFileHeader header;
+    if (head->size() > kMagic && head->compare(0, 9, DataFileMagic, 9) == 0 && (*head)[kMagic] == '\0')
+        error = CrossedNamedBy(error, dataFile);
+    else if (ScanDataFileHeader(*head, header) != HeaderCheck::Incompatible)
+        error = CrossedNamedBy(error, settingsFile);
+}
 
 int SaveDataFile(Model& m, const std::string& path)
 {
@@ -689,6 +713,7 @@ std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const
             break;
         }
     }
+    NameTheMisplacedName(error, file, settings);
     TellFileSetNotes(host, file, notes);
     return bytes;
 }
@@ -890,6 +915,7 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
         }
     }
     // Told once the lock is let go: another program waits for no message box.
+    NameTheMisplacedName(problem.file, resolved, settingsPath);
     if (!images)
         ShowRefusal(m, path, problem);
     else if (unreadSettings)

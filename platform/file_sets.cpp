@@ -310,10 +310,10 @@ std::string AsideName(const std::string& path)
         const size_t at = name.rfind(stem);
         if (at != std::string::npos && at > 0) {
             const std::string of = name.substr(0, at);
-            return Join(folder, NewStagingName(of + std::string(stem == kListStem ? kAsideListStem : kAsideStem)));
+            return Join(folder, NewStagingName(MarkedStem(of, stem == kListStem ? kAsideListStem : kAsideStem)));
         }
     }
-    return Join(folder, NewStagingName(name + std::string(kAsideStem)));
+    return Join(folder, NewStagingName(MarkedStem(name, kAsideStem)));
 }
 
 // The marks beside the first file of a set that its files may be of two
@@ -322,7 +322,7 @@ std::vector<std::string> TwoSavesMarks(const Target& first)
 {
     std::vector<std::string> marks;
     for (const auto& [folder, name] : PlacesOf(first)) {
-        const std::string stem = name + std::string(kTwoSavesStem);
+        const std::string stem = MarkedStem(name, kTwoSavesStem);
         for (std::string& mark : EntriesIn(folder, [&](std::string_view entry, const std::string& path) {
                  return IsStagingName(entry, stem) && RegularFile(path);
              }))
@@ -374,6 +374,12 @@ bool MarkTwoSaves(const std::vector<Target>& targets, Records& records, const st
                                                            : listName.rfind(kListStem);
     if (stem != std::string::npos && stem > 0)
         at.name = listName.substr(0, stem);
+    // A list whose name was shortened to fit (MarkedStem): of the name it
+    // is a list of.
+    for (const auto& [folder, name] : PlacesOf(targets.front())) {
+        if (IsListOf(listName, name))
+            at.name = name;
+    }
     std::string text = asideList + "\n";
     for (const Target& t : targets) {
         const std::optional<ReplacedFile> now = records.Of(t.path);
@@ -383,7 +389,7 @@ bool MarkTwoSaves(const std::vector<Target>& targets, Records& records, const st
     std::string temp;
     if (!WriteTemp(at, text, ops, temp, error))
         return false;
-    const std::string mark = Join(at.folder, NewStagingName(at.name + std::string(kTwoSavesStem)));
+    const std::string mark = Join(at.folder, NewStagingName(MarkedStem(at.name, kTwoSavesStem)));
     if (!ops.Rename(temp, mark)) {
         const int e = errno;
         FailedRename(error, temp, e);
@@ -434,6 +440,18 @@ bool IsAsideName(std::string_view entry)
 std::optional<FileError> CrossedFiles(const std::vector<std::string>& paths)
 {
     return CrossedIn(SetTargets(paths));
+}
+
+FileError CrossedNamedBy(const FileError& crossed, const std::string& move)
+{
+    FileError e = crossed;
+    if (e.kind != FileError::Kind::Crossed || e.file == move || e.other != move)
+        return e;
+    std::swap(e.file, e.other);
+    e.owner.reset();
+    e.ownerOf.clear();
+    MoveAsideOrAsk(e, e.file);
+    return e;
 }
 
 bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops, FileError* error,
@@ -765,7 +783,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     // rename. From then on a run that stops is finished by the next one,
     // unless another save of the files comes first.
     const Target& first = targets.front();
-    const std::string commit = Join(first.folder, NewStagingName(first.name + std::string(kListStem)));
+    const std::string commit = Join(first.folder, NewStagingName(MarkedStem(first.name, kListStem)));
     if (files.size() > 1) {
         std::string list;
         for (size_t i = 0; i < temps.size(); ++i) {

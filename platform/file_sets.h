@@ -176,6 +176,11 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths);
 // what unblocks the set (FileError::Remedy::MoveAside, or AskWhoMayChange
 // where this user may not move it). Nothing when none does.
 std::optional<FileError> CrossedFiles(const std::vector<std::string>& paths);
+// The refusal `crossed` of two names of one file named by the name `move`
+// (one of its two names) instead, with what unblocks the set as this user
+// can do it: for a caller who tells by what the file holds which of its
+// names is not what it should be.
+FileError CrossedNamedBy(const FileError& crossed, const std::string& move);
 
 // True for the name of a stopped save's temporary or list moved aside, and
 // of the mark that the files of a set are of two saves.

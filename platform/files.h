@@ -122,6 +122,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // given) says why nothing was read.
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes, FileError* error = nullptr);
 
+// The first `maxBytes` bytes of a regular file (all of a shorter one);
+// nothing where it cannot be read or is no regular file.
+std::optional<std::string> ReadFileHead(const std::string& path, size_t maxBytes);
+
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`. False when any step failed; the old file is then
 // left whole, the temporary file removed and errno names the failure. The

@@ -1,6 +1,7 @@
 #include "platform/stopped_saves.h"
 
 #include "platform/replace_steps.h"
+#include "platform/staging.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -195,15 +196,23 @@ struct TargetAt {
     std::string path;
 };
 
+// Whether a temporary of `name` is one of the file `file`: of that name,
+// or of the shortened stem of it (MarkedStem) that a temporary of a long
+// name is named by.
+bool SameTempStem(const std::string& file, const std::string& name)
+{
+    return file == name || MarkedStem(file, kTempStem) == MarkedStem(name, kTempStem);
+}
+
 std::optional<TargetAt> TargetIn(const std::vector<Target>& targets, const std::string& folder, const std::string& name)
 {
     for (size_t k = 0; k < targets.size(); ++k) {
-        if (targets[k].name == name && SameFolder(targets[k].folder, folder))
+        if (SameTempStem(targets[k].name, name) && SameFolder(targets[k].folder, folder))
             return TargetAt{k, targets[k].folder, targets[k].path};
     }
     for (size_t k = 0; k < targets.size(); ++k) {
         const std::vector<std::pair<std::string, std::string>> places = PlacesOf(targets[k]);
-        if (places.size() > 1 && places[1].second == name && SameFolder(places[1].first, folder))
+        if (places.size() > 1 && SameTempStem(places[1].second, name) && SameFolder(places[1].first, folder))
             return TargetAt{k, places[1].first, targets[k].place};
     }
     return std::nullopt;

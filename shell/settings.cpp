@@ -612,6 +612,7 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSe
     std::vector<FileError> kept;
     if (!SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle, &notes, &kept) || !kept.empty()) {
         error = settle.kind != FileError::Kind::None ? settle : kept.front();
+        NameTheMisplacedName(error, dataFile, settingsPath);
         if (error.kind == FileError::Kind::None)
             error = {FileError::Kind::Unfinished, EIO, {}};
         return false;

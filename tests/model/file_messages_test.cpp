@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "model/data_file.h"
@@ -591,6 +592,30 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
                        "(el usuario " + UserNameOf(kNobody) + ", dueño de " + settings + ","},
                       "pídale que lo resuelva"}};
          }},
+        {"SCausaArchivoEnlazado SConsejoDarsePermiso",
+         [&]() -> std::vector<NamedMessage> {
+             // What keeps this user from it is his own: he is never told to
+             // ask himself.
+             FileError e{FileError::Kind::Linked, EEXIST, list};
+             e.other = settings;
+             e.stands = FileError::Stands::Folder;
+             e.owner = static_cast<unsigned>(::geteuid());
+             e.ownerOf = settings;
+             e.remedy = FileError::Remedy::AskWhoMayChange;
+             return {{Utf8(FileCauseText(host, e, false)), {list, "dese permiso de escritura en " + settings + ","},
+                      "que es suyo, y vuelva a intentarlo"}};
+         }},
+        {"SCausaArchivoEnlazado SConsejoPedirAdministrador",
+         [&]() -> std::vector<NamedMessage> {
+             FileError e{FileError::Kind::Linked, EEXIST, list};
+             e.other = settings;
+             e.stands = FileError::Stands::Folder;
+             e.owner = static_cast<unsigned>(::geteuid());
+             e.ownerOf = In("no existe/" + name + ".CFG");
+             e.remedy = FileError::Remedy::AskWhoMayChange;
+             return {{Utf8(FileCauseText(host, e, false)), {list, settings},
+                      "solo puede resolverlo quien administre la carpeta: pídale que lo resuelva"}};
+         }},
         {"SArchivCruzado SCausaCruzado SConsejoMoverCruzado",
          [&]() -> std::vector<NamedMessage> {
              // The settings file replaced by a link to the data file.
@@ -600,9 +625,16 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
          }},
         {"SArchivCruzado SCausaCruzadoNombre",
          [&]() -> std::vector<NamedMessage> {
-             // The data file another name of the settings file: the advice
-             // moves the settings file's name, never the data file's.
-             return {{ReadCrossed(data, settings, true),
+             // Two names of one file: the advice moves the name whose bytes
+             // are not what it should hold (the data file's name that holds
+             // the settings, the settings file's name that holds the data),
+             // so that, followed, it keeps them.
+             const std::string dataMoved = ReadCrossed(data, settings, true);
+             Clear();
+             return {{dataMoved,
+                      {data + " no se lee", "el archivo " + data + " es otro nombre del archivo " + settings + ","},
+                      "mueva " + data + " a otro sitio y vuelva a intentarlo."},
+                     {ReadCrossed(settings, data, true),
                       {data + " no se lee", "el archivo " + settings + " es otro nombre del archivo " + data + ","},
                       "mueva " + settings + " a otro sitio y vuelva a intentarlo."}};
          }},
@@ -722,6 +754,60 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
         m.FilesSeen.reset();
         ASSERT_EQ(SaveDataFile(m, data), 1) << ::testing::PrintToString(host.messages);
     }
+}
+
+// A folder of his own that he may not write stands in the settings file's
+// place beside his stopped save: its owner is told what he can do himself
+// (never to ask himself), and the advice, followed, finishes the save.
+TEST(StoppedSaveAdviceTest, ItsOwnerIsNeverToldToAskHimself)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const fs::path base = fs::temp_directory_path() / ("zw_own_folder_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    ::chmod(base.c_str(), 0777);
+    const zw::testing::TestUser ana{4371, 4371, {}};
+    const std::string school = (base / "escuela").string(), data = school + "/horario.DAT",
+                      settings = school + "/horario.CFG";
+    const std::string seen = zw::testing::AsUser(ana, [&] {
+        MessagesHost host;
+        fs::create_directories(school);
+        FileError error;
+        if (!ReplaceFileSet({{data, "old data", {}}, {settings, "old settings", {}}}, error))
+            return std::string("not saved");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            zw::testing::StepOps stopping(zw::testing::StepOps::Mode::Stop, 5);
+            FileError e;
+            ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        // Her own folder, which she may not write, in the settings file's place.
+        fs::remove(settings);
+        ::mkdir(settings.c_str(), 0555);
+        std::string told;
+        if (CommittedFilesOf({data, settings}, nullptr, &error))
+            return std::string("read");
+        told = Cp1252ToUtf8(FileCauseText(host, error, false)) + "\n";
+        // The advice followed: then the next one.
+        ::chmod(settings.c_str(), 0755);
+        if (CommittedFilesOf({data, settings}, nullptr, &error))
+            return told + "read";
+        told += Cp1252ToUtf8(FileCauseText(host, error, false)) + "\n";
+        fs::rename(settings, school + "/carpeta apartada");
+        told += SettleFileSet({data, settings}) ? "settled: " : "kept: ";
+        return told + ReadWholeFile(data).value_or("?") + "+" + ReadWholeFile(settings).value_or("?");
+    });
+    fs::remove_all(base);
+    EXPECT_EQ(seen.find("pídale"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("dese permiso de escritura en " + settings + ", que es suyo, y vuelva a intentarlo\n"),
+              std::string::npos)
+        << seen;
+    EXPECT_NE(seen.find("mueva lo que hay en lugar de " + settings + " a otro sitio"), std::string::npos) << seen;
+    EXPECT_TRUE(seen.ends_with("settled: new data+new settings")) << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FileMessagesTest, ::testing::Values(size_t{200}, kDeepest),

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/data_set_lock.h"
 #include "platform/dbf/dbf_table.h"
 #include "platform/file_ops_steps.h"
 #include "platform/other_user.h"
@@ -332,6 +333,114 @@ TEST_F(FilesTest, FilesReplacedTogetherAreOldOrNewWhicheverStepFailsOrStops)
             EXPECT_EQ(settled, newPair);
         }
         EXPECT_TRUE(nothingLeft());
+    }
+}
+
+// A school's name as long as the file system takes (255 bytes, Spanish
+// letters two bytes each) is saved in place: its temporaries, its list and
+// its lock have names that fit, a save stopped after its commit is
+// finished, and nothing of another school whose name begins with the same
+// bytes is ever taken for its own.
+TEST_F(FilesTest, ASchoolNameAsLongAsTheFileSystemTakesIsSavedInPlaceWithItsLock)
+{
+    const auto named = [](size_t bytes, const std::string& letter) {
+        std::string name;
+        while (name.size() + letter.size() + 4 <= bytes)
+            name += letter;
+        while (name.size() + 4 < bytes)
+            name += 'x';
+        return name;
+    };
+    // Whole characters of UTF-8 only: every "ñ" kept as its two bytes.
+    const auto whole = [](const std::string& entry) {
+        for (size_t k = 0; k < entry.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(entry[k]);
+            if (c == 0xC3 && (k + 1 == entry.size() || static_cast<unsigned char>(entry[k + 1]) != 0xB1))
+                return false;
+            if (c == 0xB1 && (k == 0 || static_cast<unsigned char>(entry[k - 1]) != 0xC3))
+                return false;
+        }
+        return true;
+    };
+    const auto NameOf = [](const std::string& path) { return fs::path(path).filename().string(); };
+    struct Row {
+        const char* what;
+        std::string stem;   // the name without its extension
+    };
+    const Row rows[] = {
+        {"255 bytes", named(255, "a")},
+        {"255 bytes of Spanish letters", named(255, "\xC3\xB1")},
+        {"254 bytes of Spanish letters", named(254, "\xC3\xB1")},
+        {"a temporary's name exactly as long as a name may be", named(229, "a")},
+        {"one byte past it", named(230, "a")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(At("escuela"));
+        fs::create_directories(At("escuela"));
+        const std::string data = At("escuela/" + row.stem + ".DAT"), settings = At("escuela/" + row.stem + ".CFG");
+        std::ofstream(data) << "old data";
+        std::ofstream(settings) << "old settings";
+        EXPECT_TRUE(AtomicWriteFile(data, "old data"));
+        // Another school whose name differs in its last byte, and a
+        // temporary of its own left beside it.
+        std::string otherStem = row.stem;
+        if (otherStem.back() == 'x') {
+            otherStem.back() = 'y';
+        } else {
+            otherStem.resize(otherStem.size() - 2);
+            otherStem += "xy";
+        }
+        const std::string otherSettings = At("escuela/" + otherStem + ".CFG");
+        std::ofstream(otherSettings) << "its settings";
+        const std::string othersTemp =
+            At("escuela/" + NewStagingName(MarkedStem(otherStem + ".CFG", ".tmp~")));
+        std::ofstream(othersTemp) << "its temporary";
+        EXPECT_FALSE(IsProgramTempOf(NameOf(othersTemp), row.stem + ".CFG"));
+        EXPECT_TRUE(IsProgramTempOf(NameOf(othersTemp), otherStem + ".CFG"));
+
+        DataSetLock lock;
+        EXPECT_EQ(lock.Lock(data, DataSetLock::Mode::Write, std::chrono::milliseconds(0)), DataSetLock::State::Held);
+        EXPECT_TRUE(IsDataSetLockName(NameOf(DataSetLockPath(data))));
+        EXPECT_NE(DataSetLockPath(data), DataSetLockPath(At("escuela/" + otherStem + ".DAT")));
+        lock.Unlock();
+
+        FileError error;
+        EXPECT_TRUE(ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, error));
+        EXPECT_EQ(ReadWholeFile(data).value_or(""), "new data");
+        EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+
+        // Stopped once its list committed it: the next run finishes it.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, 5);
+            FileError e;
+            ReplaceFileSet({{data, "newer data", {}}, {settings, "newer settings", {}}}, e, nullptr, stopping);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(ProgramTempsOf(data).size() + ProgramTempsOf(settings).size(), 3u);
+        for (const auto& e : fs::directory_iterator(At("escuela"))) {
+            EXPECT_LE(e.path().filename().string().size(), 255u);
+            EXPECT_TRUE(whole(e.path().filename().string())) << e.path();
+        }
+        EXPECT_TRUE(SettleFileSet({data, settings}));
+        EXPECT_EQ(ReadWholeFile(data).value_or(""), "newer data");
+        EXPECT_EQ(ReadWholeFile(settings).value_or(""), "newer settings");
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        // The other school's files stay as they were.
+        EXPECT_EQ(ReadWholeFile(othersTemp).value_or(""), "its temporary");
+        EXPECT_EQ(ReadWholeFile(otherSettings).value_or(""), "its settings");
+        // A stopped save moved aside, and the mark of two saves, of such a
+        // name are told apart from a temporary and a list.
+        for (const char* mark : {".apartado~", ".lista-apartada~", ".dos-guardados~"}) {
+            const std::string aside = NewStagingName(MarkedStem(row.stem + ".DAT", mark));
+            EXPECT_LE(aside.size(), 255u);
+            EXPECT_TRUE(IsAsideName(aside)) << aside;
+        }
     }
 }
 

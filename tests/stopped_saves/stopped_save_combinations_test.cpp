@@ -60,6 +60,7 @@
 #include "platform/replace_steps.h"
 #include "platform/staging.h"
 #include "shell/app_state.h"
+#include "shell/data_file_services.h"
 #include "shell/settings.h"
 
 namespace zw {
@@ -232,7 +233,7 @@ bool SampledFaultRow(const Row& r)
     case 4:
         return (r.stop == 6 && (r.fate == Fate::Nothing || r.fate == Fate::Chmod || (r.fate == Fate::TempRemoved && r.file == 1)))
                || (r.stop == 7 && r.fate == Fate::Nothing);
-    case 5: return r.stop == 8 && r.file == 0;
+    case 5: return r.stop == 8 && (r.file == 0 || r.reader == Reader::Owner);
     default: break;
     }
     // After a user's answer moved a two-save pair aside, every reader.
@@ -417,7 +418,7 @@ struct AnsweringHost : Host {
 
 struct Services : DataFileServices {
     std::string settingsImage = Saves::kRoadSettings;
-    std::string SettingsFileOf(const std::string& dataFile) override { return DataSettingsPathFor(dataFile); }
+    std::string SettingsFileOf(const std::string& dataFile) override { return SettingsFileBeside(dataFile, {}); }
     std::string SettingsFileImage() override { return settingsImage; }
 };
 
