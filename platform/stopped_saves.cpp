@@ -612,7 +612,7 @@ void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListSt
             continue;
         }
         // A file this user may not read: only one who may can tell.
-        if (told && !now) {
+        if (!now) {
             if (state.unread.empty())
                 state.unread = t.path;
             continue;
