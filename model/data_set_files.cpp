@@ -432,6 +432,19 @@ NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles whi
     return newer;
 }
 
+namespace {
+
+// The lists `lists`, each named whole.
+std::string ListsText(const std::vector<std::string>& lists)
+{
+    std::string text;
+    for (const std::string& list : lists)
+        text += (text.empty() ? "" : ", ") + Utf8ToCp1252(list);
+    return text;
+}
+
+} // namespace
+
 bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSave& newer, SeenFiles which)
 {
     std::string files;
@@ -461,11 +474,11 @@ bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSav
     const std::string question =
         which == SeenFiles::DataSet && noneSaved
             ? FormattedMessage(host, "SGuardadoAMediasSinCambios",
-                               "Junto al horario %s hay un guardado a medias que no cambió ninguno de sus archivos "
-                               "(%s). ¿Guardar el horario de este programa y apartar ese guardado?\\n\\nSi responde "
-                               "No, no se guarda nada: los cambios siguen aquí y puede guardarlos con otro nombre con "
-                               "'Salvar horario como...'.",
-                               school, files)
+                               "Junto al horario %s hay un guardado a medias que no cambió ninguno de sus archivos ni "
+                               "se ha podido terminar (su lista %s). ¿Guardar el horario de este programa y apartar "
+                               "ese guardado?\\n\\nSi responde No, no se guarda nada: los cambios siguen aquí y "
+                               "puede guardarlos con otro nombre con 'Salvar horario como...'.",
+                               school, ListsText(newer.lists))
         : which == SeenFiles::DataSet
             ? FormattedMessage(host, "SOtroGuardado",
                                "Otro programa ha guardado el horario %s después de que este lo abriera o guardara "

@@ -663,7 +663,7 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              newer.lists.push_back(list);
              newer.listsChangedNothing = true;
              AskReplaceNewerSave(host, data, newer, SeenFiles::DataSet);
-             return {{Shown(), {name, "(un guardado a medias que no se ha podido terminar (su lista " + list + "))"},
+             return {{Shown(), {name, "(su lista " + list + ")."},
                       "puede guardarlos con otro nombre con 'Salvar horario como...'."}};
          }},
         // ---- The lock ---------------------------------------------------------------------------

@@ -1797,7 +1797,7 @@ TEST_F(SharedSchoolTest, AnotherUsersListThatIsNeverAppliedIsToldOnceAndKeepsNob
         EXPECT_EQ(p.host.messages[0].find("Otro programa ha guardado") == std::string::npos, anothers)
             << p.host.messages[0];
         if (anothers) {
-            EXPECT_NE(p.host.messages[0].find("un guardado a medias que no cambió ninguno de sus archivos"),
+            EXPECT_NE(p.host.messages[0].find("hay un guardado a medias que no cambi"),
                       std::string::npos)
                 << p.host.messages[0];
         }

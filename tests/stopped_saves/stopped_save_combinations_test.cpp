@@ -1395,6 +1395,15 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
             && road->messages.find(word) == std::string::npos)
             fail("I5", "I5: " + road->messages);
     }
+    // What a reader may not read tells him nothing: never that a temporary
+    // is cut or changed, nor a question to put the save aside (its owner
+    // could finish it).
+    if (road->messages.find("está cortado o ha cambiado") != std::string::npos && row.fate != Fate::TempCut
+        && row.fate != Fate::TempOther)
+        fail("I5", "I5: a temporary told cut or changed: " + road->messages);
+    if (row.fate == Fate::Private && listBefore && row.reader != Reader::Owner
+        && road->messages.find("¿Apartar") != std::string::npos)
+        fail("I5", "I5: offered to put aside what this reader may not read: " + road->messages);
     // (A reader who may not write the school is refused a write for that.)
     if (!road->done && listBefore && !ListOfSet().empty() && !road->messages.empty() && !GivesAdvice(road->messages)
         && !(row.reader == Reader::ReadOnly && writes)
