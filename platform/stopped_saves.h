@@ -265,7 +265,7 @@ enum class Reader { MayChange, ReadOnly };
 
 enum class Action {
     Finish,          // its temporaries put in place (a removed file put back), the list removed
-    Undo,            // its temporaries left and the list removed: the files stand as they are
+    Undo,            // its temporaries and the list moved aside: the files stand as they are
     ReadAsItStands,  // nothing changed: the files are read as they stand
     ReadCommitted,   // nothing changed: its temporaries are read in place of the files
     Keep,            // nothing changed and nothing read: the list keeps the set (`why`)
@@ -276,8 +276,9 @@ enum class Told {
     Nothing,
     Restored,     // a removed file put back (or read from its temporary)
     Incomplete,   // a temporary gone before anything was done: undone, or left
-    Superseded,   // a later save came: undone
-    Refused,      // never applied (damaged, or its owner could not): the files as they stand
+    Superseded,   // a later save replaced every file: undone
+    Refused,      // never applied (damaged, its owner could not, or a file changed alone and
+                  // this user may not change the folder): the files as they stand
 };
 
 struct Decision {
