@@ -333,6 +333,23 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
                                            "cambiado), así que ese guardado no se puede terminar",
                                            Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
                           error, writing);
+    case FileError::Kind::ChangedAlone:
+        return WithAdvice(host,
+                          FormattedMessage(host, "SCausaArchivoCambiadoSolo",
+                                           "un guardado anterior de este horario quedó a medias (su lista %s) y "
+                                           "después cambió el archivo %s sin que cambiaran los demás (como al poner en "
+                                           "su lugar una copia), así que no se sabe cuál de los dos guardados debe "
+                                           "quedar",
+                                           Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
+                          error, writing);
+    case FileError::Kind::Unread:
+        return WithAdvice(host,
+                          FormattedMessage(host, "SCausaGuardadoSinLeer",
+                                           "un guardado anterior de este horario quedó a medias (su lista %s) y este "
+                                           "usuario no puede leer %s, así que no puede saber qué hacer con ese "
+                                           "guardado",
+                                           Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
+                          error, writing);
     case FileError::Kind::Crossed:
         return WithAdvice(host,
                           error.stands == FileError::Stands::OtherName

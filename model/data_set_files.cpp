@@ -253,6 +253,20 @@ DataSetLock::State LockDataSet(Model& m, const std::string& dataFile, DataSetLoc
     return LockDataSet(*m.host, dataFile, mode, m.dataFile->LockWait(), lock);
 }
 
+namespace {
+
+// Each file moved aside, and its name now.
+std::string MovedText(Host& host, const std::vector<std::pair<std::string, std::string>>& moved)
+{
+    std::string text;
+    for (const auto& [from, to] : moved)
+        text += (text.empty() ? "" : "; ")
+                + FormattedMessage(host, "SArchivoApartado", "%s es ahora %s", Utf8ToCp1252(from), Utf8ToCp1252(to));
+    return text;
+}
+
+} // namespace
+
 void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector<FileSetNote>& notes)
 {
     // A list left in place is told once; one that was undone is gone.
@@ -303,6 +317,13 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                           "guardado iba a poner, se usan como están. %s",
                                           school, Utf8ToCp1252(note.list), whose, ListRefusalText(host, note.why), kept);
         }
+        else if (note.kind == FileSetNote::Kind::Refused && note.why.kind == FileError::Kind::ChangedAlone)
+            text = FormattedMessage(host, "SAvisoArchivoCambiadoSolo",
+                                    "Junto al horario %s hay una lista de un guardado a medias (%s) y después cambió "
+                                    "su archivo %s sin que cambiaran los demás: se usan los archivos del horario como "
+                                    "están, que pueden ser de dos guardados. La lista y sus archivos temporales quedan "
+                                    "en la carpeta hasta que lo resuelva quien pueda cambiarla.",
+                                    school, Utf8ToCp1252(note.list), Utf8ToCp1252(note.why.other));
         else if (note.kind == FileSetNote::Kind::Refused)
             text = FormattedMessage(host, "SAvisoListaAjena",
                                     "Junto al horario %s hay una lista de un guardado a medias de otro usuario (%s), "
@@ -326,9 +347,10 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
         else if (note.kind == FileSetNote::Kind::Superseded)
             text = FormattedMessage(host, "SAvisoGuardadoReemplazado",
                                     "Un guardado anterior del horario %s quedó a medias (su lista era %s) y después "
-                                    "se guardó el horario de nuevo: ese guardado se ha deshecho, y sus archivos "
-                                    "temporales se han quitado.",
-                                    school, Utf8ToCp1252(note.list));
+                                    "cambiaron todos los archivos del horario, como en un guardado nuevo: ese guardado "
+                                    "se ha apartado, y sus archivos quedan en la carpeta con otro nombre (%s). El "
+                                    "programa ya no los usa ni los quita.",
+                                    school, Utf8ToCp1252(note.list), MovedText(host, note.moved));
         else if (note.kind == FileSetNote::Kind::TwoSaves)
             text = FormattedMessage(host, "SAvisoDosGuardados",
                                     "Los archivos del horario %s pueden ser de dos guardados: uno anterior quedó a "
@@ -336,18 +358,13 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                     "usan los archivos como están. Así se siguen usando hasta que se guarde el "
                                     "horario de nuevo.",
                                     school, Utf8ToCp1252(note.list));
-        else if (note.kind == FileSetNote::Kind::Aside) {
-            std::string moved;
-            for (const auto& [from, to] : note.moved)
-                moved += (moved.empty() ? "" : "; ")
-                         + FormattedMessage(host, "SArchivoApartado", "%s es ahora %s", Utf8ToCp1252(from),
-                                            Utf8ToCp1252(to));
+        else if (note.kind == FileSetNote::Kind::Aside)
             text = FormattedMessage(host, "SAvisoGuardadoApartado",
                                     "Un guardado anterior del horario %s quedó a medias y no se podía terminar: se "
                                     "ha apartado, y sus archivos quedan en la carpeta con otro nombre (%s). El "
                                     "programa ya no los usa ni los quita.",
-                                    school, moved);
-        } else if (note.undone)
+                                    school, MovedText(host, note.moved));
+        else if (note.undone)
             text = FormattedMessage(host, "SAvisoGuardadoDeshecho",
                                     "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
                                     "ha deshecho (su lista era %s), y el horario queda como estaba antes.",
@@ -425,6 +442,12 @@ NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles whi
             continue;
         agreedAll = agreedAll && std::find(agreed.lists.begin(), agreed.lists.end(), list.file) != agreed.lists.end();
         newer.lists.push_back(list.file);
+        // A stopped save known to have put nothing in place: never applied
+        // (another user's under the sticky bit), or whose files hold
+        // nothing of it.
+        const bool putNothing = (list.kind == FileError::Kind::Damaged || list.kind == FileError::Kind::Spoiled)
+                                && list.changed.empty() && list.unclear.empty();
+        newer.listsChangedNothing = newer.lists.size() == 1 ? putNothing : newer.listsChangedNothing && putNothing;
     }
     if (agreedAll) {
         newer.files.clear();
@@ -432,6 +455,19 @@ NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles whi
     }
     return newer;
 }
+
+namespace {
+
+// The lists `lists`, each named whole.
+std::string ListsText(const std::vector<std::string>& lists)
+{
+    std::string text;
+    for (const std::string& list : lists)
+        text += (text.empty() ? "" : ", ") + Utf8ToCp1252(list);
+    return text;
+}
+
+} // namespace
 
 bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSave& newer, SeenFiles which)
 {
@@ -456,8 +492,18 @@ bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSav
                                     "un guardado a medias que no se ha podido terminar (su lista %s)",
                                     Utf8ToCp1252(list));
     const std::string school = Utf8ToCp1252(SplitPath(ExtractFileName(dataFile)).name);
+    // Where no file changed since this program read them and no stopped
+    // save beside them put anything in place, nobody saved the school.
+    const bool noneSaved = newer.files.empty() && newer.listsChangedNothing;
     const std::string question =
-        which == SeenFiles::DataSet
+        which == SeenFiles::DataSet && noneSaved
+            ? FormattedMessage(host, "SGuardadoAMediasSinCambios",
+                               "Junto al horario %s hay un guardado a medias que no cambió ninguno de sus archivos ni "
+                               "se ha podido terminar (su lista %s). ¿Guardar el horario de este programa y apartar "
+                               "ese guardado?\\n\\nSi responde No, no se guarda nada: los cambios siguen aquí y "
+                               "puede guardarlos con otro nombre con 'Salvar horario como...'.",
+                               school, ListsText(newer.lists))
+        : which == SeenFiles::DataSet
             ? FormattedMessage(host, "SOtroGuardado",
                                "Otro programa ha guardado el horario %s después de que este lo abriera o guardara "
                                "(%s). ¿Reemplazar ese guardado por el de este programa?\\n\\nSi responde No, no se "

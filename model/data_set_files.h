@@ -123,6 +123,7 @@ struct NewerSave {
     };
     std::vector<File> files;          // empty: nothing changed
     std::vector<std::string> lists;   // the lists of stopped saves kept beside them
+    bool listsChangedNothing = false; // each of `lists` is known to have put nothing in place
     explicit operator bool() const { return !files.empty() || !lists.empty(); }
 };
 

@@ -169,6 +169,27 @@ void Finish(ListState& state, FileOps& ops, Records& records, Settled& out, bool
     }
 }
 
+std::string AsideName(const std::string& path);
+
+// Moves the temporaries of the list of `state`, then the list (as
+// `asideList`, where given), to their aside names, each named in `note`:
+// a stop between leaves the list beside what it still names (never
+// temporaries without their list, which a settle would clear). False
+// (errno) at the first that could not be moved.
+bool MoveAside(const ListState& state, FileOps& ops, FileSetNote& note, const std::string& asideList)
+{
+    std::vector<std::string> moving = state.temps;
+    moving.push_back(state.list.path);
+    for (size_t i = 0; i < moving.size(); ++i) {
+        const std::string to = i + 1 == moving.size() && !asideList.empty() ? asideList : AsideName(moving[i]);
+        if (!ops.Rename(moving[i], to))
+            return false;
+        note.moved.emplace_back(moving[i], to);
+    }
+    SyncFolder(FolderOfPath(state.list.path));
+    return true;
+}
+
 // Settles every stopped replacement of the set `targets` by its decision
 // (stopped_saves.h Decide): finished, undone, kept or left, then removes
 // the program's temporaries of its files that no kept list holds. False
@@ -201,8 +222,14 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& re
             if (decision.told == Told::Incomplete) {
                 out.notes.push_back(IncompleteNote(state, *state.First(Line::Gone), Undo(state, 0, ops)));
             } else {
-                if (Undo(state, 0, ops))
-                    out.notes.push_back(NoteOf(FileSetNote::Kind::Superseded, state));
+                // What it committed is moved aside, never deleted; what
+                // could not be moved stays with the list.
+                FileSetNote note = NoteOf(FileSetNote::Kind::Superseded, state);
+                if (!MoveAside(state, ops, note, {}))
+                    finished = false;
+                if (!note.moved.empty())
+                    out.notes.push_back(std::move(note));
+                Keep(state, out.kept);
             }
             break;
         case Action::ReadAsItStands:
@@ -210,7 +237,7 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& re
             // the list and its temporaries stay.
             if (decision.told == Told::Refused)
                 out.notes.push_back(RefusedNote(state, decision.why));
-            if (decision.why.kind == FileError::Kind::Damaged)
+            if (decision.why.kind == FileError::Kind::Damaged || decision.why.kind == FileError::Kind::ChangedAlone)
                 out.unapplied.push_back(decision.why);
             Keep(state, out.kept);
             break;
@@ -356,6 +383,7 @@ bool MayBeTwoSaves(const FileError& why)
     case FileError::Kind::Mixed: return true;
     case FileError::Kind::Damaged: return !why.changed.empty() || !why.unclear.empty();
     case FileError::Kind::Spoiled: return !why.changed.empty();
+    case FileError::Kind::ChangedAlone: return true;
     default: return false;
     }
 }
@@ -590,24 +618,16 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
         // without their list, which a settle would clear), and no reader
         // meets the pair of two saves untold.
         FileSetNote note = NoteOf(FileSetNote::Kind::Aside, state);
-        std::vector<std::string> moving = state.temps;
-        moving.push_back(list);
-        std::vector<std::string> names;
-        for (const std::string& from : moving)
-            names.push_back(AsideName(from));
+        const std::string asideList = AsideName(list);
         if (decision.action == Action::Keep && MayBeTwoSaves(decision.why)
-            && !MarkTwoSaves(targets, records, list, NameOfPath(names.back()), ops, error))
+            && !MarkTwoSaves(targets, records, list, NameOfPath(asideList), ops, error))
             return false;
-        for (size_t i = 0; i < moving.size(); ++i) {
-            if (!ops.Rename(moving[i], names[i])) {
-                error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
-                if (notes && !note.moved.empty())
-                    notes->push_back(note);
-                return false;
-            }
-            note.moved.emplace_back(moving[i], names[i]);
+        if (!MoveAside(state, ops, note, asideList)) {
+            error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
+            if (notes && !note.moved.empty())
+                notes->push_back(note);
+            return false;
         }
-        SyncFolder(FolderOfPath(list));
         if (notes)
             notes->push_back(note);
         return true;

@@ -37,9 +37,10 @@ struct FileSetNote {
         // ForeignSave): the files are taken as they stand, and the list and
         // its temporaries (`why.kept`) stay.
         Refused,
-        // A stopped replacement (its list `list`, of `owner`) whose files
-        // another save replaced after its commit: undone, its temporaries
-        // and its list removed.
+        // A stopped replacement (its list `list`, of `owner`) every file of
+        // which another save replaced after its commit: undone, its
+        // temporaries and its list moved aside (`moved`, from and to), never
+        // deleted.
         Superseded,
         // A stopped replacement (its list `list`) moved aside with the
         // user's answer: each file moved (`moved`, from and to).

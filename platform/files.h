@@ -58,6 +58,13 @@ struct FileError {
                        // what the list records of it (cut short, or other bytes; `code` ENOENT: it is
                        // gone): it is never put in place nor read, and the list is kept; `changed`:
                        // the files of the set that the list already put in place
+        ChangedAlone,  // the file `other` of a set changed after the list `file` committed its
+                       // replacement while another file of the set still stands as the commit found
+                       // it or holds what the list put there: no later save of the set, so the
+                       // list is kept; `changed`: the files the list already put in place
+        Unread,        // the file or temporary `other` of the list `file` of a stopped save may not
+                       // be read by this user, so what it holds cannot be told: the list is kept
+                       // for one who may (`owner`, the owner of `other`)
     };
     // What stands where a file of a set is named (Linked: in the place of `other`;
     // Crossed: `file`, a symbolic link or another name of `other`).

@@ -443,16 +443,24 @@ Line ContentStateOf(const Committed& c, bool old, Records& records)
     if (old ? OwnRegularFile(c.temp) : RegularFile(c.temp)) {
         if (!c.replaced)
             return Line::Todo;
+        // What this user may not read tells nothing.
         const std::optional<ReplacedFile> now = records.Of(c.target);
+        if (!now)
+            return Line::Unread;
         Line state = Line::Todo;
-        if (now && !now->exists && c.replaced->exists)
+        if (!now->exists && c.replaced->exists)
             state = Line::Removed;
-        else if (now && *now != *c.replaced)
+        else if (*now != *c.replaced)
             return Line::Changed;
         // A temporary is put in place, or read, only where it holds what
-        // the list records (one this user may not read tells nothing).
-        if (c.becomes && records.Of(c.temp) != c.becomes)
-            return Line::Spoiled;
+        // the list records.
+        if (c.becomes) {
+            const std::optional<ReplacedFile> temp = records.Of(c.temp);
+            if (!temp)
+                return Line::Unread;
+            if (*temp != *c.becomes)
+                return Line::Spoiled;
+        }
         return state;
     }
     // A list of an earlier version records not what its temporaries hold:
@@ -460,7 +468,9 @@ Line ContentStateOf(const Committed& c, bool old, Records& records)
     if (!c.becomes)
         return Line::Done;
     const std::optional<ReplacedFile> now = records.Of(c.target);
-    if (!now || *now == *c.becomes)
+    if (!now)
+        return Line::Unread;
+    if (*now == *c.becomes)
         return Line::Done;
     if (!now->exists && c.replaced && c.replaced->exists)
         return Line::Lost;
@@ -610,7 +620,13 @@ void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListSt
             }
             continue;
         }
-        if (!told || !now) {
+        // A file this user may not read: only one who may can tell.
+        if (!now) {
+            if (state.unread.empty())
+                state.unread = t.path;
+            continue;
+        }
+        if (!told) {
             state.unclearFiles.push_back(place);
             continue;
         }
@@ -631,7 +647,12 @@ void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListSt
         const bool one = std::all_of(lines.begin(), lines.end(), [&](const Committed* c) {
             return c->temp == first->temp && c->becomes && c->becomes == first->becomes;
         });
-        if (one && RegularFile(first->temp) && records.Of(first->temp) == first->becomes)
+        if (!one || !RegularFile(first->temp))
+            continue;
+        const std::optional<ReplacedFile> temp = records.Of(first->temp);
+        if (!temp && state.unread.empty())
+            state.unread = first->temp;
+        else if (temp == first->becomes)
             state.finishing.emplace_back(first->temp, t.path);
     }
 }
@@ -733,6 +754,8 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
             state.foreignPlace = c.target;
             state.foreignStands = foreign;
         }
+        if (state.lines.back() == Line::Unread && state.unread.empty())
+            state.unread = records.Of(c.target) ? c.temp : c.target;
         if (RegularFile(c.temp)) {
             state.temps.push_back(c.temp);
             state.mayMove = state.mayMove && MayMove(c.temp);
@@ -790,6 +813,21 @@ Decision KeepForeign(const ListState& state)
     return Keep(state, std::move(why), FileError::Remedy::MoveAside);
 }
 
+// A file or temporary that the decision needs to read and this user may
+// not: kept for one who may read it, its owner named (whoever administers
+// the folder may as well).
+Decision KeepUnread(const ListState& state)
+{
+    FileError why = KeptFor(state, FileError::Kind::Unread, state.unread, EACCES);
+    why.remedy = FileError::Remedy::AskWhoMayChange;
+    struct stat st {};
+    if (stat(state.unread.c_str(), &st) == 0) {
+        why.owner = static_cast<unsigned>(st.st_uid);
+        why.ownerOf = state.unread;
+    }
+    return Decision{Action::Keep, Told::Nothing, std::move(why)};
+}
+
 Decision DecideDamaged(const ListState& state)
 {
     FileError why = *state.damage;
@@ -801,6 +839,8 @@ Decision DecideDamaged(const ListState& state)
         why.remedy = FileError::Remedy::PutAside;
         return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
     }
+    if (!state.unread.empty())
+        return KeepUnread(state);
     why.changed = state.changedFiles;
     why.unclear = state.unclearFiles;
     // No file holds what only its save put there (it put nothing in place,
@@ -843,11 +883,30 @@ Decision Decide(const ListState& state, Reader reader)
         return DecideDamaged(state);
     if (state.Any(Line::Foreign))
         return KeepForeign(state);
-    // Another save came after the commit: that save is kept.
-    if (state.Any(Line::Changed)) {
-        if (reader == Reader::ReadOnly)
-            return Decision{Action::ReadAsItStands, Told::Nothing, {}};
-        return Decision{Action::Undo, Told::Superseded, {}};
+    if (state.Any(Line::Unread))
+        return KeepUnread(state);
+    if (const Committed* changed = state.First(Line::Changed)) {
+        // Every file changed after the commit: a later save replaced the
+        // set, and is kept; this one is undone (moved aside).
+        if (std::all_of(state.lines.begin(), state.lines.end(), [](Line l) { return l == Line::Changed; })) {
+            if (reader == Reader::ReadOnly || !state.mayMove)
+                return Decision{Action::ReadAsItStands, Told::Nothing, {}};
+            return Decision{Action::Undo, Told::Superseded, {}};
+        }
+        // One file changed alone (a copy put back in its place): no later
+        // save, and nothing tells which of the two is to stay. Kept, and
+        // the user asked; one who may not change the folder reads the
+        // files as they stand, told that they may be of two saves.
+        FileError why = KeptFor(state, FileError::Kind::ChangedAlone, changed->target, 0);
+        for (size_t i = 0; i < state.lines.size(); ++i) {
+            if (state.lines[i] == Line::Done)
+                why.changed.push_back(state.entries[i].target);
+        }
+        if (!state.mayMove) {
+            why.remedy = FileError::Remedy::AskWhoMayChange;
+            return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
+        }
+        return Keep(state, std::move(why), FileError::Remedy::PutAside);
     }
     // A file removed after the commit and its temporary with it: what the
     // list committed of it is gone.

@@ -29,8 +29,17 @@
 // - Nothing a program never puts in a file's place (a symbolic link the
 //   list did not write through, a folder, a pipe, a device, a socket) is
 //   taken for a later save: the list is kept and what stands there named.
-// - A whole list whose files changed after its commit (a later save) is
-//   undone; one whose temporary is gone before anything of it was done is
+// - What this user may not read (a file or a temporary private to its
+//   owner) tells nothing: the list is kept for one who may read it, named,
+//   never taken for cut or changed nor offered to be put aside.
+// - A whole list every file of which changed after its commit (a later
+//   save replaced the set) is undone, its temporaries and the list moved
+//   aside, never deleted. One changed file is no later save: where another
+//   file still stands as the commit found it, or holds what the save put
+//   there, the list is kept and the user asked, as for a damaged list that
+//   part of the files hold; a reader who may not change the folder reads
+//   the files as they stand, told that they may be of two saves. One whose
+//   temporary is gone before anything of it was done is
 //   kept (undoing it would delete what its other temporaries hold), the
 //   files read as they were by a reader who changes nothing; one that put
 //   part of its files in place and lost the rest, or lost a file after its
@@ -173,8 +182,10 @@ FileError::Stands AsErrorStands(Stands s);
 //            or a link to one or to nothing;
 //   Spoiled  its temporary is there (its file as the commit found it, or
 //            removed) but no longer holds what the list records of it (cut
-//            short, or other bytes): it is never put in place nor read.
-enum class Line { Todo, Done, Gone, Changed, Removed, Lost, Foreign, Spoiled };
+//            short, or other bytes): it is never put in place nor read;
+//   Unread   its file or its temporary is one this user may not read: what
+//            it holds cannot be told (never taken for cut or changed).
+enum class Line { Todo, Done, Gone, Changed, Removed, Lost, Foreign, Spoiled, Unread };
 
 // What unblocks a set kept by what stands at `place` (a link, a folder, a
 // pipe, another name of its other file): moving it to another folder where
@@ -219,6 +230,9 @@ struct ListState {
     // puts there, and what.
     std::string foreignPlace;
     Stands foreignStands = Stands::File;
+    // The first file or temporary that the decision needs to read and
+    // this user may not: only one who may read it can settle the list.
+    std::string unread;
     // Another user's list that the folder's sticky bit would keep its owner
     // from applying (he could not move his temporary over a file not his);
     // a damaged one: from replacing any file of the set.
@@ -251,7 +265,7 @@ enum class Reader { MayChange, ReadOnly };
 
 enum class Action {
     Finish,          // its temporaries put in place (a removed file put back), the list removed
-    Undo,            // its temporaries left and the list removed: the files stand as they are
+    Undo,            // its temporaries and the list moved aside: the files stand as they are
     ReadAsItStands,  // nothing changed: the files are read as they stand
     ReadCommitted,   // nothing changed: its temporaries are read in place of the files
     Keep,            // nothing changed and nothing read: the list keeps the set (`why`)
@@ -262,8 +276,9 @@ enum class Told {
     Nothing,
     Restored,     // a removed file put back (or read from its temporary)
     Incomplete,   // a temporary gone before anything was done: undone, or left
-    Superseded,   // a later save came: undone
-    Refused,      // never applied (damaged, or its owner could not): the files as they stand
+    Superseded,   // a later save replaced every file: undone
+    Refused,      // never applied (damaged, its owner could not, or a file changed alone and
+                  // this user may not change the folder): the files as they stand
 };
 
 struct Decision {

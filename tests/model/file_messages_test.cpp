@@ -656,8 +656,47 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              FileSetNote note;
              note.kind = FileSetNote::Kind::Superseded;
              note.list = list;
+             const std::string aside = In(NewStagingName(school + ".apartada~"));
+             note.moved.emplace_back(list, aside);
              TellFileSetNotes(host, data, {note});
-             return {{Shown(), {school, list}, "y sus archivos temporales se han quitado."}};
+             return {{Shown(), {school, list, "(" + list + " es ahora " + aside + ")"},
+                      "El programa ya no los usa ni los quita."}};
+         }},
+        {"SAvisoArchivoCambiadoSolo",
+         [&]() -> std::vector<NamedMessage> {
+             // Read by one who may not change the folder: the files as they
+             // stand, told.
+             FileSetNote note;
+             note.kind = FileSetNote::Kind::Refused;
+             note.list = list;
+             note.why = {FileError::Kind::ChangedAlone, 0, list};
+             note.why.other = data;
+             // Told while the list stands.
+             std::ofstream(list) << "lista";
+             TellFileSetNotes(host, data, {note});
+             fs::remove(list);
+             return {{Shown(), {school, "(" + list + ")", "su archivo " + data + " sin"},
+                      "hasta que lo resuelva quien pueda cambiarla."}};
+         }},
+        {"SCausaArchivoCambiadoSolo SCausaGuardadoSinLeer",
+         [&]() -> std::vector<NamedMessage> {
+             FileError changed{FileError::Kind::ChangedAlone, 0, list};
+             changed.other = settings;
+             FileError unread{FileError::Kind::Unread, EACCES, list};
+             unread.other = settings;
+             return {{Utf8(FileCauseText(host, changed, false)), {"(su lista " + list + ")", "el archivo " + settings + " sin"},
+                      "cuál de los dos guardados debe quedar"},
+                     {Utf8(FileCauseText(host, unread, false)), {"(su lista " + list + ")", "leer " + settings + ","},
+                      "qué hacer con ese guardado"}};
+         }},
+        {"SGuardadoAMediasSinCambios",
+         [&]() -> std::vector<NamedMessage> {
+             NewerSave newer;
+             newer.lists.push_back(list);
+             newer.listsChangedNothing = true;
+             AskReplaceNewerSave(host, data, newer, SeenFiles::DataSet);
+             return {{Shown(), {name, "(su lista " + list + ")."},
+                      "puede guardarlos con otro nombre con 'Salvar horario como...'."}};
          }},
         // ---- The lock ---------------------------------------------------------------------------
         {"SSinBloqueo",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -2515,6 +2516,305 @@ TEST_F(FilesTest, ADamagedListKeepsOnlyTheTemporariesItNames)
         EXPECT_TRUE(SettleFileSet(paths));
         EXPECT_TRUE(ProgramTempsOf(data).empty());
         EXPECT_TRUE(ProgramTempsOf(settings).empty());
+    }
+}
+
+// A save stopped after its commit, then one file of the set changed alone
+// (a copy of an older save put back in its place, before or after the
+// first rename; or the list's record of it altered and the list sealed
+// again): no later save came, since the other file still stands as the
+// commit found it or holds what the save put there. Nothing is deleted nor
+// changed: the list is kept and the reader asked; one who may not change
+// the folder reads the files as they stand (never the temporary in place
+// of the file changed), told that they may be of two saves. Where every
+// file changed, a later save replaced the set: the stopped save is undone,
+// its temporaries and list moved aside, never deleted. A file written
+// again with the bytes the commit found is no change, and a save that was
+// making the settings file puts back nothing.
+TEST_F(FilesTest, AFileChangedAloneAfterTheCommitKeepsTheSaveAndIsNeverUndone)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    const auto putOver = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path + ".copia", std::ios::binary) << bytes;
+        fs::rename(path + ".copia", path);
+    };
+    enum class Change { Data, Settings, Record, Both, SameBytes, NoSettingsBefore };
+    struct Row {
+        const char* what;
+        int stopAt;   // 5: nothing replaced; 6: the data file replaced; 7: both
+        Change change;
+    };
+    const Row rows[] = {
+        {"an older data file put back, nothing replaced", 5, Change::Data},
+        {"an older settings file put back, nothing replaced", 5, Change::Settings},
+        {"an older data file put back over the one replaced", 6, Change::Data},
+        {"an older settings file put back, the data file replaced", 6, Change::Settings},
+        {"an older data file put back, both replaced", 7, Change::Data},
+        {"an older settings file put back, both replaced", 7, Change::Settings},
+        {"the record of the data file altered and the list sealed again", 5, Change::Record},
+        {"both files saved again, nothing replaced", 5, Change::Both},
+        {"both files saved again, the data file replaced", 6, Change::Both},
+        {"the data file written again with the bytes it held", 5, Change::SameBytes},
+        {"a save that was making the settings file", 5, Change::NoSettingsBefore},
+        {"a save that was making the settings file, the data file replaced", 6, Change::NoSettingsBefore},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        if (row.change != Change::NoSettingsBefore) {
+            ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        }
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        std::string changed;
+        switch (row.change) {
+        case Change::Data: putOver(changed = data, "older data"); break;
+        case Change::Settings: putOver(changed = settings, "older settings"); break;
+        case Change::Record: {
+            changed = data;
+            std::string text = ReadWholeFile(list).value();
+            const size_t tab = text.find('\t', text.find('\t') + 1);
+            text[tab - 1] = text[tab - 1] == '0' ? '1' : '0';
+            text.erase(text.rfind('\t'));
+            std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
+            // Sealed again as the program seals.
+            uint64_t digest = 14695981039346656037ull;
+            for (const char c : text) {
+                digest ^= static_cast<unsigned char>(c);
+                digest *= 1099511628211ull;
+            }
+            char seal[48];
+            std::snprintf(seal, sizeof seal, "\t%zu:%016llx\n", text.size(), static_cast<unsigned long long>(digest));
+            std::ofstream(list, std::ios::binary | std::ios::app) << seal;
+            break;
+        }
+        case Change::Both:
+            putOver(data, "later data");
+            putOver(settings, "later settings");
+            break;
+        case Change::SameBytes: putOver(data, "old data"); break;
+        case Change::NoSettingsBefore: break;
+        }
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+        const auto stood = pair();
+
+        FileError error;
+        std::vector<FileSetNote> notes;
+        std::vector<FileError> kept;
+        const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes, &kept);
+        if (row.change == Change::SameBytes || row.change == Change::NoSettingsBefore) {
+            EXPECT_TRUE(settled);
+            EXPECT_EQ(NotesText(notes), "");
+            EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            continue;
+        }
+        if (row.change == Change::Both) {
+            EXPECT_TRUE(settled);
+            EXPECT_EQ(pair(), std::make_pair(std::string("later data"), std::string("later settings")));
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].kind, FileSetNote::Kind::Superseded);
+            // Each temporary it left, and its list, stand aside whole.
+            for (const auto& [from, to] : notes[0].moved) {
+                EXPECT_TRUE(before.contains(fs::path(from).filename().string())) << from;
+                EXPECT_EQ(ReadWholeFile(to).value_or("?"), before.at(fs::path(from).filename().string())) << to;
+                EXPECT_TRUE(IsAsideName(fs::path(to).filename().string())) << to;
+            }
+            EXPECT_EQ(notes[0].moved.size(), row.stopAt == 5 ? 3u : 2u);
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
+            continue;
+        }
+        // Kept whole, nothing changed, and asked about.
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(FolderState(dir.string()), before);
+        EXPECT_EQ(NotesText(notes), "");
+        EXPECT_EQ(error.kind, FileError::Kind::ChangedAlone);
+        EXPECT_EQ(error.file, list);
+        EXPECT_EQ(error.other, changed);
+        EXPECT_EQ(error.remedy, FileError::Remedy::PutAside);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_FALSE(CommittedFilesOf(paths));
+        EXPECT_EQ(FolderState(dir.string()), before);
+        // A save goes on over it, and asks first: the list is among those
+        // it is asked about.
+        EXPECT_EQ(kept[0].file, list);
+
+        // A reader who may not change the folder reads the files as they
+        // stand, told that they may be of two saves.
+        if (zw::testing::CanActAsOtherUsers()) {
+            OpenToOthers(dir);
+            const std::string read = AsUser(TestUser{4371, 4381, {}}, [&] {
+                std::vector<FileSetNote> told;
+                const auto files = CommittedFilesOf(paths, nullptr, nullptr, &told);
+                std::string out = files ? (*files)[0] + " " + (*files)[1] : std::string("none");
+                for (const FileSetNote& n : told)
+                    out += n.kind == FileSetNote::Kind::Refused && n.why.kind == FileError::Kind::ChangedAlone
+                               ? " two saves"
+                               : " other";
+                return out;
+            });
+            EXPECT_EQ(read, data + " " + settings + " two saves");
+            EXPECT_EQ(FolderState(dir.string()), before);
+        }
+
+        // Put aside with the user's answer: the files stand as they were,
+        // marked as of two saves, and every temporary stands aside whole.
+        notes.clear();
+        ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error, &notes));
+        EXPECT_EQ(pair(), stood);
+        ASSERT_EQ(notes.size(), 1u);
+        for (const auto& [from, to] : notes[0].moved)
+            EXPECT_EQ(ReadWholeFile(to).value_or("?"), before.at(fs::path(from).filename().string())) << to;
+        EXPECT_FALSE(TwoSavesNotes(paths).empty());
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_EQ(pair(), stood);
+    }
+}
+
+// A file of the set, and its temporary, private to their owner: another
+// member of the group may read neither, and what they hold tells nothing
+// to her: never taken for cut or changed, nor offered to be put aside. The
+// list is kept for its owner, named by his user (whose own group has
+// another number); he then finishes the save.
+TEST_F(FilesTest, WhatThisUserMayNotReadTellsNothingAndIsKeptForOneWhoMay)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4391, 4395, {4390}}, luis{4392, 4396, {4390}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela");
+    const std::string data = school + "/horario.DAT", settings = school + "/horario.CFG";
+    const std::vector<std::string> paths{data, settings};
+    for (const int stopAt : {5, 6}) {
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(std::string(stopAt == 5 ? "nothing replaced" : "the data file replaced")
+                         + (damaged ? ", the list's seal cut" : ""));
+            fs::remove_all(school);
+            fs::create_directories(school);
+            ASSERT_EQ(::chown(school.c_str(), 0, 4390), 0);
+            ASSERT_EQ(::chmod(school.c_str(), 02775), 0);
+            ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+            ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+            StoppedReplacement(stopAt, data, settings);
+            const std::string list = ListBeside(data), settingsTemp = TempBeside(settings);
+            ASSERT_FALSE(list.empty());
+            ASSERT_FALSE(settingsTemp.empty());
+            if (damaged)
+                zw::testing::CutSealOf(list);
+            for (const auto& e : fs::directory_iterator(school)) {
+                ASSERT_EQ(::chown(e.path().c_str(), ana.uid, 4390), 0);
+                ASSERT_EQ(::chmod(e.path().c_str(), 0664), 0);
+            }
+            for (const std::string& f : {settings, settingsTemp})
+                ASSERT_EQ(::chmod(f.c_str(), 0600), 0);
+            const std::map<std::string, std::string> before = FolderState(school);
+
+            const std::string seen = AsUser(luis, [&] {
+                FileError error, read;
+                std::vector<FileSetNote> notes;
+                const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes);
+                const auto files = CommittedFilesOf(paths, nullptr, &read);
+                return std::string(settled ? "settled" : "kept") + (files ? " read" : " none")
+                       + (error.kind == FileError::Kind::Unread ? " unread" : " other")
+                       + (read.kind == FileError::Kind::Unread ? " unread" : " other")
+                       + (error.remedy == FileError::Remedy::AskWhoMayChange ? " ask" : " no ask") + " "
+                       + std::to_string(error.owner.value_or(0)) + " " + error.ownerOf + " " + NotesText(notes);
+            });
+            EXPECT_EQ(seen, "kept none unread unread ask " + std::to_string(ana.uid) + " " + settings + " ");
+            EXPECT_EQ(FolderState(school), before);
+
+            // Her owner reads them: her save is finished (with her answer,
+            // beside her damaged list), or, where her damaged list tells
+            // that it put nothing in place, the files are read as they stand.
+            const std::string owner = AsUser(ana, [&] {
+                FileError error;
+                const bool settled = SettleFileSet(paths, FileOps::System(), &error);
+                const std::string kept = error.file;
+                if (!settled && error.remedy == FileError::Remedy::Finish
+                    && ResolveStoppedSave(paths, kept, FileError::Remedy::Finish, error))
+                    return "finished: " + ReadWholeFile(data).value_or("?") + ", " + ReadWholeFile(settings).value_or("?");
+                return std::string(settled ? "settled: " : "kept: ") + ReadWholeFile(data).value_or("?") + ", "
+                       + ReadWholeFile(settings).value_or("?");
+            });
+            EXPECT_EQ(owner, damaged && stopAt == 5 ? "settled: old data, old settings"
+                             : damaged             ? "finished: new data, new settings"
+                                                   : "settled: new data, new settings");
+        }
+    }
+}
+
+// A damaged list beside files part of which hold what its save put there:
+// the save is offered to be finished only with temporaries that hold what
+// the list records, and a file removed since is told by what it is: the
+// data file is to be put back from a copy, the settings file lost is read
+// without, with the user's answer.
+TEST_F(FilesTest, ADamagedListIsFinishedOnlyFromWholeTemporariesAndAFileRemovedIsToldAsItself)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    enum class Harm { None, TempCut, TempOther, DataRemoved, SettingsRemoved, DataLinkedToItsBytes };
+    struct Row {
+        const char* what;
+        int stopAt;
+        Harm harm;
+        FileError::Remedy remedy;
+        const char* other;   // the file the error names
+    };
+    const Row rows[] = {
+        {"whole temporaries", 6, Harm::None, FileError::Remedy::Finish, ""},
+        {"the settings file's temporary cut short", 6, Harm::TempCut, FileError::Remedy::PutAside, ""},
+        {"the settings file's temporary with other bytes", 6, Harm::TempOther, FileError::Remedy::PutAside, ""},
+        {"the data file removed after it was replaced", 6, Harm::DataRemoved, FileError::Remedy::ReturnFile,
+         "horario.DAT"},
+        {"the settings file removed, the data file replaced", 6, Harm::SettingsRemoved, FileError::Remedy::PutAside,
+         "horario.CFG"},
+        {"the data file replaced, then a link to a copy of it", 6, Harm::DataLinkedToItsBytes,
+         FileError::Remedy::Finish, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data), temp = TempBeside(settings);
+        zw::testing::CutSealOf(list);
+        switch (row.harm) {
+        case Harm::None: break;
+        case Harm::TempCut: std::ofstream(temp, std::ios::trunc) << "new sett"; break;
+        case Harm::TempOther: std::ofstream(temp, std::ios::trunc) << "some other bytes"; break;
+        case Harm::DataRemoved: fs::remove(data); break;
+        case Harm::SettingsRemoved:
+            fs::remove(settings);
+            fs::remove(temp);
+            break;
+        case Harm::DataLinkedToItsBytes:
+            fs::create_directories(At("copia"));
+            fs::copy_file(data, At("copia/horario.DAT"));
+            fs::remove(data);
+            fs::create_symlink(At("copia/horario.DAT"), data);
+            break;
+        }
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+        FileError error;
+        EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &error));
+        EXPECT_EQ(FolderState(dir.string()), before);
+        EXPECT_EQ(error.remedy, row.remedy);
+        EXPECT_NE(error.kind, FileError::Kind::Linked);
+        if (*row.other != '\0') {
+            EXPECT_EQ(error.other, At(row.other));
+        }
+        if (row.remedy != FileError::Remedy::Finish) {
+            EXPECT_FALSE(ResolveStoppedSave(paths, list, FileError::Remedy::Finish, error));
+        }
+        EXPECT_EQ(FolderState(dir.string()), before);
     }
 }
 

@@ -1791,7 +1791,16 @@ TEST_F(SharedSchoolTest, AnotherUsersListThatIsNeverAppliedIsToldOnceAndKeepsNob
         EXPECT_EQ(SaveDataFile(*p.m, data), 1);
         ASSERT_EQ(p.host.messages.size(), 2u) << ::testing::PrintToString(p.host.messages);
         EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
-        EXPECT_NE(p.host.messages[0].find("Otro programa ha guardado"), std::string::npos) << p.host.messages[0];
+        // Another user's save that the sticky bit kept from the files
+        // changed none of them: nobody saved the school since it was read.
+        // His own list tells nothing of what the files hold.
+        EXPECT_EQ(p.host.messages[0].find("Otro programa ha guardado") == std::string::npos, anothers)
+            << p.host.messages[0];
+        if (anothers) {
+            EXPECT_NE(p.host.messages[0].find("hay un guardado a medias que no cambi"),
+                      std::string::npos)
+                << p.host.messages[0];
+        }
         EXPECT_NE(p.host.messages[1].find(list + " es ahora "), std::string::npos) << p.host.messages[1];
         EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, SettingsImage(*p.m, *p.s, p.app, DataSettings)));
         EXPECT_FALSE(fs::exists(list));

@@ -32,10 +32,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -80,20 +83,32 @@ enum class Fate {
     TempCut, TempOther, TempRemoved,
     // More that no save puts in a file's place.
     LinkFolder, LinkFifo, LinkDevice, HardLinkCross,
+    // A copy of an older save put back in a file's place (a backup
+    // restored by hand, a sync tool): neither what the commit found nor
+    // what it put there.
+    OlderCopy,
+    // The file made private to its owner, and its temporary with it: other
+    // users may not read them.
+    Private,
 };
 // What happens to the stopped save's list.
 enum class Damage {
-    None, CutAfterLine, CutInFirst, CutInSecond, Twice, LeftOutData, LeftOutSettings, Outside, Emptied, AlteredRecord
+    None, CutAfterLine, CutInFirst, CutInSecond, Twice, LeftOutData, LeftOutSettings, Outside, Emptied, AlteredRecord,
+    // A record altered and the list sealed again: whole, one line telling
+    // of a file that changed.
+    Resealed
 };
 enum class Reader { Owner, Member, ReadOnly, Sticky };
 enum class Road { Read, ReadNo, SaveNo, SaveYes, SettingsOnly, State,
+                  // The merge's read of the data file alone.
+                  Merge,
                   // Not roads of the rows: a user moves a file (`data`) to
                   // `settings`, or puts a copy (`laterData`) in its place.
                   Move, PutBack };
 
 constexpr int kSteps = 7;   // of a save of two files: two temporaries, the list, its rename, two renames, its removal
 constexpr int kBoth = 2;    // a fate that befalls both files
-constexpr int kDamages = 10;
+constexpr int kDamages = 11;
 
 bool SetFate(Fate f)
 {
@@ -118,15 +133,16 @@ struct Row {
                                       "touch of everything", "a new hard link", "the folder copied with cp -a",
                                       "its temporary cut short", "its temporary with other bytes",
                                       "its temporary removed", "link to a folder", "link to a FIFO",
-                                      "link to a device", "another name (hard link) of the other file"};
+                                      "link to a device", "another name (hard link) of the other file",
+                                      "a copy of an older save put back", "private to its owner, with its temporary"};
         static const char* damages[] = {"whole", "cut after its first line", "cut inside its first line",
                                         "cut inside its second line", "a file twice", "the data file left out",
                                         "the settings file left out", "a line outside the set", "emptied",
-                                        "a hex digit of a record altered"};
+                                        "a hex digit of a record altered", "a record altered and sealed again"};
         static const char* readers[] = {"its owner", "another member", "a reader who may only read",
                                         "another user in a sticky folder"};
         static const char* roads[] = {"read (Yes)", "read (No)", "save (No)", "save (Yes)", "settings-only write",
-                                      "saved state"};
+                                      "saved state", "the merge's read"};
         std::ostringstream out;
         out << "stopped before step " << stop << "; " << fates[static_cast<int>(fate)];
         if (!SetFate(fate))
@@ -146,13 +162,15 @@ std::vector<Row> AllRows()
         fates.emplace_back(f, 0);
     for (const Fate f : {Fate::Removed, Fate::LinkSame, Fate::LinkOther, Fate::LinkCross, Fate::LinkNothing,
                          Fate::Folder, Fate::Fifo, Fate::HardLinkNew, Fate::TempCut, Fate::TempOther,
-                         Fate::TempRemoved, Fate::LinkFolder, Fate::LinkFifo, Fate::LinkDevice, Fate::HardLinkCross}) {
+                         Fate::TempRemoved, Fate::LinkFolder, Fate::LinkFifo, Fate::LinkDevice, Fate::HardLinkCross,
+                         Fate::OlderCopy, Fate::Private}) {
         fates.emplace_back(f, 0);
         fates.emplace_back(f, 1);
     }
     for (const Fate f : {Fate::Removed, Fate::LinkSame, Fate::LinkOther, Fate::Folder, Fate::TempCut, Fate::TempRemoved})
         fates.emplace_back(f, kBoth);
-    for (const Road road : {Road::Read, Road::ReadNo, Road::SaveNo, Road::SaveYes, Road::SettingsOnly, Road::State}) {
+    for (const Road road : {Road::Read, Road::ReadNo, Road::SaveNo, Road::SaveYes, Road::SettingsOnly, Road::State,
+                            Road::Merge}) {
         for (const Reader reader : {Reader::Owner, Reader::Member, Reader::ReadOnly, Reader::Sticky}) {
             for (int stop = 1; stop <= kSteps + 1; ++stop) {
                 for (const auto& [fate, file] : fates) {
@@ -196,13 +214,12 @@ bool EarlierFaultRow(const Row& r)
     return false;
 }
 
-// The faults this round's rows were made for, each tied to what befalls
-// the set: 1 a change that replaces nothing beside a damaged list; 2 a
-// temporary of a whole list cut or with other bytes; 3 a damaged list
+// The faults the last round's rows were made for, each tied to what
+// befalls the set: 1 a change that replaces nothing beside a damaged list;
+// 2 a temporary of a whole list cut or with other bytes; 3 a damaged list
 // whose temporary was removed; 4 a record of a list altered; 5 a file of
-// the set that reaches the other; 0 none of them (faults 6 and 7 are told
-// by the rule a row breaks: a later reader untold, a message).
-int FaultOf(const Row& r)
+// the set that reaches the other; 0 none of them.
+int LastRoundFault(const Row& r)
 {
     const bool noByte = r.fate == Fate::Chmod || r.fate == Fate::Chown || r.fate == Fate::Touch
                         || r.fate == Fate::HardLinkNew || r.fate == Fate::CopyFolder;
@@ -219,12 +236,47 @@ int FaultOf(const Row& r)
     return 0;
 }
 
-// The rows of this round's faults that the sample runs: each fault at the
-// step that shows it, on every road and for every reader, with one list
-// damage or two.
+// The faults this round's rows were made for: 1 one file changed alone
+// after the commit (a copy of an older save put back, or a list whose
+// record was altered and sealed again); 4 a file, and its temporary, that
+// its reader may not read; 0 none of them.
+int FaultOf(const Row& r)
+{
+    if (!r.Listed())
+        return 0;
+    if (r.fate == Fate::OlderCopy || r.damage == Damage::Resealed)
+        return 1;
+    if (r.fate == Fate::Private)
+        return 4;
+    return 0;
+}
+
+// The rows of this round's and the last round's faults that the sample
+// runs: each fault at the step that shows it, on every road and for every
+// reader, with one list damage or two.
 bool SampledFaultRow(const Row& r)
 {
     switch (FaultOf(r)) {
+    case 1:
+        // One file put back from an older copy at each stop after the
+        // commit, on every road that reads or saves, for every reader; a
+        // record altered and sealed again, with nothing else.
+        if (r.fate == Fate::OlderCopy)
+            return r.damage == Damage::None && r.road != Road::SettingsOnly && r.road != Road::State;
+        return r.fate == Fate::Nothing && (r.road == Road::Read || r.road == Road::SaveNo);
+    case 4:
+        // A settings file private to its owner (its temporary with it), or
+        // the data file before the first rename.
+        return r.damage == Damage::None && (r.file == 1 || r.stop == 5)
+               && (r.road == Road::Read || r.road == Road::SaveNo || r.road == Road::Merge);
+    default: break;
+    }
+    // A damaged list whose temporary that would finish it is cut or holds
+    // other bytes.
+    if (r.stop == 6 && (r.fate == Fate::TempCut || r.fate == Fate::TempOther) && r.file == 1
+        && r.damage == Damage::Outside && r.road == Road::Read)
+        return true;
+    switch (LastRoundFault(r)) {
     case 1:
         return r.stop == 6 && (r.damage == Damage::LeftOutSettings || r.damage == Damage::Twice)
                && (r.fate == Fate::Chmod || r.fate == Fate::CopyFolder || (r.fate == Fate::HardLinkNew && r.file == 0));
@@ -250,9 +302,11 @@ bool EveryCombinationRun()
 // ---- Users -------------------------------------------------------------------------------
 
 constexpr gid_t kGroup = 4240;
-const TestUser kOwner{4241, 4241, {kGroup}};
-const TestUser kMember{4242, 4242, {kGroup}};
-const TestUser kReadOnly{4243, 4243, {}};
+// Each user's own group has another number than he has, so that a
+// message that named a user by his group would name nobody.
+const TestUser kOwner{4241, 4251, {kGroup}};
+const TestUser kMember{4242, 4252, {kGroup}};
+const TestUser kReadOnly{4243, 4253, {}};
 
 bool AsRoot()
 {
@@ -295,6 +349,8 @@ struct Saves {
     static constexpr const char* kRoadSettings = "this program's settings";
     static constexpr const char* kOtherData = "other bytes, a copy of nothing";
     static constexpr const char* kOtherSettings = "other settings bytes, a copy of nothing";
+    static constexpr const char* kOlderData = "older data, of a save before the old one";
+    static constexpr const char* kOlderSettings = "older settings, of a save before the old one";
 };
 
 // Whose a file's bytes are: "old", "new", "later", "road", "other", or "?"
@@ -307,7 +363,7 @@ std::string Whose(const std::optional<std::string>& bytes, const std::string& se
         {Saves::kOldData, "old"},       {Saves::kOldSettings, "old"},   {Saves::kNewData, "new"},
         {Saves::kNewSettings, "new"},   {Saves::kLaterData, "later"},   {Saves::kLaterSettings, "later"},
         {Saves::kRoadData, "road"},     {Saves::kRoadSettings, "road"}, {Saves::kOtherData, "other"},
-        {Saves::kOtherSettings, "other"}};
+        {Saves::kOtherSettings, "other"}, {Saves::kOlderData, "older"}, {Saves::kOlderSettings, "older"}};
     if (const auto found = known.find(*bytes); found != known.end())
         return found->second;
     if (!settingsImage.empty() && *bytes == settingsImage)
@@ -341,6 +397,23 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
         }
     }
     return all;
+}
+
+// A commit list's text (its seal its last line) sealed again over what it
+// holds now, as the program seals one: a digest of 64-bit FNV-1a, after a
+// tab, with the size of what it seals.
+std::string Resealed(const std::string& text)
+{
+    const size_t last = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+    const std::string body = last == std::string::npos ? std::string() : text.substr(0, last + 1);
+    uint64_t digest = 14695981039346656037ull;
+    for (const char c : body) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 1099511628211ull;
+    }
+    char seal[48];
+    std::snprintf(seal, sizeof seal, "\t%zu:%016llx\n", body.size(), static_cast<unsigned long long>(digest));
+    return body + seal;
 }
 
 // File steps that stop, as a kill would, before the call `at` (counted
@@ -597,7 +670,8 @@ protected:
             break;
         }
         case Damage::Emptied: damaged.clear(); break;
-        case Damage::AlteredRecord: {
+        case Damage::AlteredRecord:
+        case Damage::Resealed: {
             // The last digit of the first line's record of the file it
             // replaces.
             damaged = text;
@@ -607,6 +681,8 @@ protected:
                 char& digit = damaged[next - 1];
                 digit = digit == '0' ? '1' : '0';
             }
+            if (damage == Damage::Resealed)
+                damaged = Resealed(damaged);
             break;
         }
         }
@@ -743,6 +819,17 @@ protected:
         case Fate::LinkDevice:
             fs::remove(place, ec);
             fs::create_symlink("/dev/null", place, ec);
+            return;
+        case Fate::OlderCopy:
+            // Copied over it in place, as cp does.
+            if (fs::is_regular_file(fs::symlink_status(place, ec)))
+                Write(place, which == 0 ? Saves::kOlderData : Saves::kOlderSettings);
+            return;
+        case Fate::Private:
+            for (const std::string& f : {place, TempOf(place)}) {
+                if (!f.empty() && fs::is_regular_file(fs::symlink_status(f, ec)))
+                    ::chmod(f.c_str(), 0600);
+            }
             return;
         case Fate::TempCut:
         case Fate::TempOther:
@@ -895,6 +982,14 @@ protected:
             }
             break;
         }
+        case Road::Merge: {
+            FileError error;
+            std::optional<std::string> bytes =
+                ReadSettledDataFile(services, trip.data, std::numeric_limits<size_t>::max(), error, host);
+            o.done = bytes.has_value();
+            o.data = std::move(bytes);
+            break;
+        }
         case Road::SaveNo:
         case Road::SaveYes:
             o.done = data_file_internal::SaveDataSetImage(*m, trip.data,
@@ -1004,6 +1099,14 @@ protected:
             const TestUser* named = at == std::string::npos ? nullptr : UserNamed(NameAfter(messages, at + mark.size()));
             const TestUser* who = AsRoot() ? (named ? named : fallback) : nullptr;
             f.advised = true;
+            // The test's users have no names: one named by a number that
+            // is none of theirs (a group's) names nobody.
+            const std::string name = at == std::string::npos ? std::string() : NameAfter(messages, at + mark.size());
+            if (AsRoot() && !named && !name.empty()
+                && name.find_first_not_of("0123456789") == std::string::npos) {
+                f.failed = "the user to ask is none of the users: " + name;
+                return;
+            }
             const std::optional<Outcome> o = Travel(Road::Read, who, IDYES);
             if (!o) {
                 f.failed = "the user named could not read";
@@ -1203,6 +1306,9 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         if (const std::string fault = PairFault(*road, toldBy[user], settings); !fault.empty())
             fail("I1", "I1: " + fault + "; told: " + road->messages);
     }
+    // The merge reads the data file alone: bytes a save wrote whole.
+    if (row.road == Road::Merge && road->done && Whose(road->data, {}) == "?")
+        fail("I1", "I1: the merge read bytes no save wrote whole; told: " + road->messages);
     // I7: no file of the school comes to hold bytes no save wrote whole.
     // (The settings-only write writes the program's settings into what
     // the file held.)
@@ -1290,6 +1396,15 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
             && road->messages.find(word) == std::string::npos)
             fail("I5", "I5: " + road->messages);
     }
+    // What a reader may not read tells him nothing: never that a temporary
+    // is cut or changed, nor a question to put the save aside (its owner
+    // could finish it).
+    if (road->messages.find("está cortado o ha cambiado") != std::string::npos && row.fate != Fate::TempCut
+        && row.fate != Fate::TempOther)
+        fail("I5", "I5: a temporary told cut or changed: " + road->messages);
+    if (row.fate == Fate::Private && listBefore && row.reader != Reader::Owner
+        && road->messages.find("¿Apartar") != std::string::npos)
+        fail("I5", "I5: offered to put aside what this reader may not read: " + road->messages);
     // (A reader who may not write the school is refused a write for that.)
     if (!road->done && listBefore && !ListOfSet().empty() && !road->messages.empty() && !GivesAdvice(road->messages)
         && !(row.reader == Reader::ReadOnly && writes)
@@ -1367,17 +1482,8 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
     if (tags.empty())
         return;
     ++tally.failed;
-    std::set<std::string> faults;
-    if (const int f = FaultOf(row); f != 0)
-        faults.insert(std::to_string(f));
-    if (tags.contains("I6-others"))
-        faults.insert("6");
-    if (tags.contains("I6-advice"))
-        faults.insert("5");
-    if (faults.empty())
-        faults.insert("7");
-    for (const std::string& f : faults)
-        ++tally.byFault[f];
+    const int f = FaultOf(row);
+    ++tally.byFault[f != 0 ? std::to_string(f) : std::string("of no fault of this round")];
 }
 
 // The rows a part of the test runs: the sample (or every row), those of
