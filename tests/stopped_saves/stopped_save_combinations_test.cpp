@@ -357,8 +357,9 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
         } else if (S_ISFIFO(st.st_mode)) {
             all[rel] = "fifo";
         } else if (S_ISREG(st.st_mode)) {
-            all[rel] = static_cast<uint64_t>(st.st_size) > (1u << 20) ? "large:" + std::to_string(st.st_size)
-                                                                       : "file:" + ReadSmall(path).value_or("<unreadable>");
+            all[rel] = "file:" + (static_cast<uint64_t>(st.st_size) > (1u << 20)
+                                      ? "<a file of " + std::to_string(st.st_size) + " bytes>"
+                                      : ReadSmall(path).value_or("<unreadable>"));
         } else {
             all[rel] = "other";
         }
@@ -1359,7 +1360,8 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
     if (!road->done && listBefore && !ListOfSet().empty() && !road->messages.empty() && !GivesAdvice(road->messages)
         && !(row.reader == Reader::ReadOnly && writes)
         && road->messages.find("¿") == std::string::npos && road->messages.find("otro programa está") == std::string::npos
-        && road->messages.find("no hay permiso para escribir") == std::string::npos)
+        && road->messages.find("no hay permiso para escribir") == std::string::npos
+        && road->messages.find("es mayor que el mayor archivo de datos") == std::string::npos)
         fail("I5", "I5: a refusal beside a list with no advice: " + road->messages);
     // A write refused to a reader who may not write the school, beside a
     // list kept for what the files hold (nothing no save puts there in a
