@@ -279,11 +279,13 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                  || (note.kind == FileSetNote::Kind::Incomplete && !note.undone);
         if (leftInPlace) {
             // A list said to stay that is gone since (moved aside by the
-            // same save) is no longer there to tell of.
+            // same save) is no longer there to tell of; the files of two
+            // saves are told while the mark that says so stays.
+            const std::string& left = note.kind == FileSetNote::Kind::TwoSaves ? note.file : note.list;
             struct stat st {};
-            if (::lstat(note.list.c_str(), &st) != 0)
+            if (::lstat(left.c_str(), &st) != 0)
                 continue;
-            const std::string key = note.list + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+            const std::string key = left + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
                                     + ":" + std::to_string(st.st_mtim.tv_sec) + "."
                                     + std::to_string(st.st_mtim.tv_nsec);
             std::lock_guard<std::mutex> guard(mutex);
@@ -351,13 +353,32 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                     "se ha apartado, y sus archivos quedan en la carpeta con otro nombre (%s). El "
                                     "programa ya no los usa ni los quita.",
                                     school, Utf8ToCp1252(note.list), MovedText(host, note.moved));
-        else if (note.kind == FileSetNote::Kind::TwoSaves)
+        else if (note.kind == FileSetNote::Kind::TwoSaves && !note.target.empty() && !note.list.empty())
+            text = FormattedMessage(host, "SAvisoSinConfigApartado",
+                                    "El horario %s se usa sin su configuración (falta %s): un guardado anterior quedó "
+                                    "a medias, y con la respuesta de un usuario se apartó (su lista es ahora %s). Así "
+                                    "se sigue usando hasta que se guarde el horario de nuevo.",
+                                    school, Utf8ToCp1252(note.target), Utf8ToCp1252(note.list));
+        else if (note.kind == FileSetNote::Kind::TwoSaves && !note.target.empty())
+            text = FormattedMessage(host, "SAvisoSinConfigMarca",
+                                    "El horario %s se usa sin su configuración (falta %s): un guardado anterior quedó "
+                                    "a medias, y con la respuesta de un usuario se apartó (lo dice la marca %s). Así "
+                                    "se sigue usando hasta que se guarde el horario de nuevo.",
+                                    school, Utf8ToCp1252(note.target), Utf8ToCp1252(note.file));
+        else if (note.kind == FileSetNote::Kind::TwoSaves && !note.list.empty())
             text = FormattedMessage(host, "SAvisoDosGuardados",
                                     "Los archivos del horario %s pueden ser de dos guardados: uno anterior quedó a "
                                     "medias, y con la respuesta de un usuario se apartó (su lista es ahora %s) y se "
                                     "usan los archivos como están. Así se siguen usando hasta que se guarde el "
                                     "horario de nuevo.",
                                     school, Utf8ToCp1252(note.list));
+        else if (note.kind == FileSetNote::Kind::TwoSaves)
+            text = FormattedMessage(host, "SAvisoDosGuardadosMarca",
+                                    "Los archivos del horario %s pueden ser de dos guardados: uno anterior quedó a "
+                                    "medias, y con la respuesta de un usuario se apartó y se usan los archivos como "
+                                    "están (lo dice la marca %s). Así se siguen usando hasta que se guarde el horario "
+                                    "de nuevo.",
+                                    school, Utf8ToCp1252(note.file));
         else if (note.kind == FileSetNote::Kind::Aside)
             text = FormattedMessage(host, "SAvisoGuardadoApartado",
                                     "Un guardado anterior del horario %s quedó a medias y no se podía terminar: se "

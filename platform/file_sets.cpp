@@ -100,7 +100,12 @@ struct Settled {
     std::vector<FileError> unapplied;
     std::set<std::string> kept;
     std::vector<FileSetNote> notes;
+    // The marks that the files are of two saves: removed once a list
+    // finished makes them one save's, before that list goes.
+    std::vector<std::string> marks;
 };
+
+std::vector<std::string> TwoSavesMarks(const Target& first);
 
 // Puts the temporaries of a whole list in place, in the order of the list,
 // and removes the list (Action::Finish). Stopped at the first rename that
@@ -156,6 +161,9 @@ void Finish(ListState& state, FileOps& ops, Records& records, Settled& out, bool
     }
     if (!stopped && code == 0) {
         SyncFolder(FolderOfPath(state.list.path));
+        for (const std::string& mark : out.marks)
+            ops.Remove(mark);
+        out.marks.clear();
         if (!ops.Remove(state.list.path))
             code = errno != 0 ? errno : EIO;
     }
@@ -200,6 +208,7 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& re
     out = {};
     if (targets.empty())
         return true;
+    out.marks = TwoSavesMarks(targets.front());
     std::vector<std::pair<std::string, std::string>> files;   // folder and name of each file to clear
     for (const Target& t : targets) {
         for (const auto& place : PlacesOf(t))
@@ -275,13 +284,15 @@ bool IsLinkPlace(const Target& t)
 bool ListTellsItIs(const std::vector<Target>& targets, size_t k)
 {
     Records records(FileOps::System());
-    const std::optional<ReplacedFile> holds = records.Of(targets[k].path);
-    if (!holds || !holds->exists)
+    if (const std::optional<ReplacedFile> there = records.Of(targets[k].path); !there || !there->exists)
         return false;
     bool its = false, another = false;
     for (const ListFile& list : CommitLists(targets.front())) {
         ListState state;
         Examine(list, targets, records, state);
+        const std::optional<ReplacedFile> holds = records.Of(targets[k].path);
+        if (!holds)
+            return false;
         for (const Committed& c : state.entries) {
             if (c.replaced != holds && c.becomes != holds)
                 continue;
@@ -388,10 +399,24 @@ bool MayBeTwoSaves(const FileError& why)
     }
 }
 
+// Whether a file of the set other than the first, there when the stopped
+// save `state` committed, is gone: the first is then read without it, and
+// without what that save put in it.
+bool LeftWithoutOther(const ListState& state, Records& records)
+{
+    return std::any_of(state.entries.begin(), state.entries.end(), [&](const Committed& c) {
+        if (c.file == 0 || c.file == std::string::npos || !c.replaced || !c.replaced->exists)
+            return false;
+        const std::optional<ReplacedFile> now = records.Of(c.target);
+        return now && !now->exists;
+    });
+}
+
 // Writes beside the list `list` (the first of `targets` under the name it
 // has there) the mark that the files of the set, as they stand, may be of
-// two saves, the stopped save moved aside as the list `asideList` (a name
-// in that folder). False (`error`) when it could not be written whole.
+// two saves, or the first without the others (a record of no file), the
+// stopped save moved aside as the list `asideList` (a name in that
+// folder). False (`error`) when it could not be written whole.
 bool MarkTwoSaves(const std::vector<Target>& targets, Records& records, const std::string& list,
                   const std::string& asideList, FileOps& ops, FileError& error)
 {
@@ -410,7 +435,7 @@ bool MarkTwoSaves(const std::vector<Target>& targets, Records& records, const st
     }
     std::string text = asideList + "\n";
     for (const Target& t : targets) {
-        const std::optional<ReplacedFile> now = records.Of(t.path);
+        const std::optional<ReplacedFile> now = records.Whole(t.path);
         text += (now ? RecordText(*now) : std::string("?")) + "\n";
     }
     text += ListSeal(text);
@@ -606,6 +631,9 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
                 }
             }
             SyncFolder(FolderOfPath(list));
+            // One save's files now: no mark says otherwise.
+            for (const std::string& mark : TwoSavesMarks(targets.front()))
+                ops.Remove(mark);
             if (!ops.Remove(list)) {
                 error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
                 return false;
@@ -619,7 +647,7 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
         // meets the pair of two saves untold.
         FileSetNote note = NoteOf(FileSetNote::Kind::Aside, state);
         const std::string asideList = AsideName(list);
-        if (decision.action == Action::Keep && MayBeTwoSaves(decision.why)
+        if (decision.action == Action::Keep && (MayBeTwoSaves(decision.why) || LeftWithoutOther(state, records))
             && !MarkTwoSaves(targets, records, list, NameOfPath(asideList), ops, error))
             return false;
         if (!MoveAside(state, ops, note, asideList)) {
@@ -643,28 +671,42 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
         return notes;
     Records records(FileOps::System());
     for (const std::string& mark : TwoSavesMarks(targets.front())) {
-        const std::optional<std::string> text = ReadRegularFile(mark, kListLimit);
-        if (!text)
-            continue;
-        std::vector<std::string> lines;
-        if (!SealedLines(*text, lines) || lines.size() != targets.size() + 1)
-            continue;
-        // Told while the list it names stands aside and the files hold
-        // what they held then.
-        const std::string aside = Join(FolderOfPath(mark), lines[0]);
-        if (lines[0].find('/') != std::string::npos || !IsAsideName(lines[0]) || !RegularFile(aside))
-            continue;
-        bool same = true;
-        for (size_t k = 0; k < targets.size() && same; ++k) {
-            const std::optional<ReplacedFile> now = records.Of(targets[k].path);
-            same = now && RecordText(*now) == lines[k + 1];
-        }
-        if (!same)
-            continue;
         FileSetNote note;
         note.kind = FileSetNote::Kind::TwoSaves;
-        note.list = aside;
         note.file = mark;
+        // What the files held when the user answered, as the mark records:
+        // told while they hold it, whatever became of the list moved aside.
+        // A mark that cannot be read, or whose seal or records do not hold
+        // (cut, altered), or files this user cannot read, tell nothing of
+        // that: told, until a whole save of the set removes it.
+        const std::optional<std::string> text = ReadRegularFile(mark, kListLimit);
+        std::vector<std::string> lines;
+        std::vector<std::optional<ReplacedFile>> held;
+        bool checked = text && SealedLines(*text, lines) && lines.size() == targets.size() + 1;
+        for (size_t k = 0; k < targets.size() && checked; ++k) {
+            held.push_back(RecordFromText(lines[k + 1]));
+            records.Want(held.back());
+            checked = held.back().has_value();
+        }
+        bool same = true;
+        for (size_t k = 0; k < targets.size() && checked; ++k) {
+            const std::optional<ReplacedFile> now = records.Of(targets[k].path);
+            checked = now.has_value();
+            same = same && now == held[k];
+        }
+        if (checked && !same)
+            continue;
+        if (checked) {
+            const std::string aside = Join(FolderOfPath(mark), lines[0]);
+            if (lines[0].find('/') == std::string::npos && IsAsideName(lines[0]) && RegularFile(aside))
+                note.list = aside;
+            // A file of the set the mark records as none: the first is read
+            // without it.
+            for (size_t k = 1; k < targets.size() && note.target.empty(); ++k) {
+                if (!held[k]->exists)
+                    note.target = targets[k].place.empty() ? targets[k].path : targets[k].place;
+            }
+        }
         notes.push_back(std::move(note));
     }
     return notes;
@@ -814,7 +856,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
                 const fs::path whole = fs::weakly_canonical(fs::absolute(temps[i], ec), ec);
                 list += ec ? temps[i] : whole.string();
             }
-            const std::optional<ReplacedFile> replaced = records.Of(targets[i].path);
+            const std::optional<ReplacedFile> replaced = records.Whole(targets[i].path);
             list += '\t' + (replaced ? RecordText(*replaced) : std::string("?"));
             list += '\t' + RecordText(RecordOf(files[i].bytes));
             list += '\n';
@@ -842,7 +884,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         // Put in place by another program that finished this replacement
         // meanwhile (where no lock keeps it out): going on.
         if (why.kind == FileError::Kind::Vanished && files.size() > 1
-            && ReplacedFileOf(targets[i].path, ops) == RecordOf(files[i].bytes)) {
+            && ReplacedFileOf(targets[i].path, ops, RecordOf(files[i].bytes)) == RecordOf(files[i].bytes)) {
             why = {};
             continue;
         }
@@ -855,8 +897,13 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         return failAt(i);
     }
     SyncFolder(first.folder);
-    if (files.size() > 1)
+    // The set is of one save now: the marks that it was of two go, before
+    // the list whose finish would remove them.
+    if (files.size() > 1) {
+        for (const std::string& mark : TwoSavesMarks(first))
+            ops.Remove(mark);
         ops.Remove(commit);
+    }
     // A list this replacement went over is of an earlier save that this one
     // replaced (the roads that may not replace another's save asked
     // first): moved aside whole, never deleted, and named.
@@ -865,7 +912,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         FileError ignored;
         ResolveStoppedSave(paths, kept.file, FileError::Remedy::PutAside, ignored, notes, ops);
     }
-    // The set is of one save now: the marks that it was of two go.
+    // And those the lists moved aside may have left.
     if (files.size() > 1) {
         for (const std::string& mark : TwoSavesMarks(first))
             ops.Remove(mark);

@@ -46,9 +46,12 @@ struct FileSetNote {
         // user's answer: each file moved (`moved`, from and to).
         Aside,
         // The files of the set are read as they stand though they may be of
-        // two saves: a stopped replacement was moved aside with a user's
-        // answer (its list now `list`; `file`: the mark that says so), and
-        // no whole save of the set came since.
+        // two saves, or (`target`: a file of the set that is gone) the
+        // first without the others: a stopped replacement was moved aside
+        // with a user's answer (`file`: the mark that says so; `list`: its
+        // list as moved aside, while it stands there), and no whole save of
+        // the set came since. A mark that cannot be read or checked names
+        // neither `list` nor `target`.
         TwoSaves,
     };
     Kind kind = Kind::Incomplete;
@@ -167,8 +170,11 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
 
 // What every reader of the set `paths` is told while its files stand as a
 // stopped replacement moved aside with a user's answer left them, of two
-// saves (FileSetNote::Kind::TwoSaves): nothing once a whole save of the set
-// came, or the files changed since.
+// saves or the first without the others (FileSetNote::Kind::TwoSaves), as
+// the mark written then records them, whatever became of what was moved
+// aside: nothing once the files changed since, or a whole save of the set
+// (or the finish of a stopped one) removed the mark. A mark that cannot be
+// read or checked is told until then.
 std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths);
 
 // Why the set `paths` cannot be read nor written: a file of it reaches

@@ -770,6 +770,15 @@ std::optional<std::string> FileOps::Read(const std::string& path, size_t maxByte
 
 bool IsOwnRegularFile(const std::string& path) { return OwnRegularFile(path); }
 
+std::optional<FileError> OwnWriteRefusal(const std::string& path)
+{
+    Target t;
+    FileError why;
+    if (PrepareTarget(path, nullptr, t, why))
+        return std::nullopt;
+    return why;
+}
+
 std::string UserNameOf(unsigned uid)
 {
     std::vector<char> buffer(16384);

@@ -210,6 +210,12 @@ public:
 // file is ever taken for one the program left behind.
 bool IsOwnRegularFile(const std::string& path);
 
+// Why this user may not write `path` by itself, as a write of it would be
+// refused: a file nobody or this user may not write, anything but a regular
+// file, another user's file in a folder with the sticky bit. Nothing when
+// it may be written (or made).
+std::optional<FileError> OwnWriteRefusal(const std::string& path);
+
 // The name the system gives the user `uid`, or its number where it has none.
 std::string UserNameOf(unsigned uid);
 

@@ -27,22 +27,72 @@ ReplacedFile RecordOf(std::string_view bytes)
     return ReplacedFile{true, bytes.size(), digest};
 }
 
-std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops)
+namespace {
+
+// What `path` holds: its size from the file system; its bytes read, and
+// digested, only where `digest` asks for a file of that size, and no more
+// of them than that size. Otherwise the file is opened alone (a read of no
+// byte), so that one this user may not read still tells nothing.
+template <typename Digest>
+std::optional<ReplacedFile> HeldBy(const std::string& path, FileOps& ops, const Digest& digest)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? std::optional<ReplacedFile>(ReplacedFile{}) : std::nullopt;
-    const std::optional<std::string> bytes = ops.Read(path, std::numeric_limits<size_t>::max(), nullptr);
-    if (!bytes)
+    if (!S_ISREG(st.st_mode) || st.st_size < 0)
         return std::nullopt;
-    return RecordOf(*bytes);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const bool read = size == 0 || digest(size);
+    if (read && size > kRecordLimit)
+        return std::nullopt;   // too large to be checked
+    FileError error;
+    const std::optional<std::string> bytes = ops.Read(path, read ? static_cast<size_t>(size) : 0, &error);
+    if (bytes && bytes->size() <= (read ? size : 0))
+        return RecordOf(*bytes);
+    if (!bytes && !read && error.kind == FileError::Kind::TooLarge)
+        return ReplacedFile{true, size, 0, false};
+    // Unreadable, or changed while it was looked at.
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops,
+                                           const std::optional<ReplacedFile>& against)
+{
+    return HeldBy(path, ops, [&](uint64_t size) { return !against || (against->exists && against->size == size); });
+}
+
+void Records::Want(const std::optional<ReplacedFile>& record)
+{
+    if (record && record->exists)
+        wanted_.insert(record->size);
+}
+
+std::optional<ReplacedFile> Records::Read(const std::string& path, bool whole)
+{
+    std::optional<ReplacedFile> now =
+        HeldBy(path, ops_, [&](uint64_t size) { return whole || wanted_.contains(size); });
+    known_[path] = now;
+    return now;
 }
 
 std::optional<ReplacedFile> Records::Of(const std::string& path)
 {
-    if (const auto found = known_.find(path); found != known_.end())
+    if (const auto found = known_.find(path); found != known_.end()) {
+        // Told by its size alone until a record of that size is wanted.
+        const std::optional<ReplacedFile>& held = found->second;
+        if (!held || held->digested || !wanted_.contains(held->size))
+            return held;
+    }
+    return Read(path, false);
+}
+
+std::optional<ReplacedFile> Records::Whole(const std::string& path)
+{
+    if (const auto found = known_.find(path); found != known_.end() && (!found->second || found->second->digested))
         return found->second;
-    return known_.emplace(path, ReplacedFileOf(path, ops_)).first->second;
+    return Read(path, true);
 }
 
 void Records::Replaced(const std::string& path, const std::optional<ReplacedFile>& now)
@@ -112,6 +162,15 @@ std::optional<ReplacedFile> ParseRecord(std::string_view text)
     }
     return r;
 }
+
+} // namespace
+
+std::optional<ReplacedFile> RecordFromText(std::string_view text)
+{
+    return ParseRecord(text);
+}
+
+namespace {
 
 // The record after the last tab of `line` ("?": not known), taken off it.
 // False, `line` as it was, when there is none or it cannot be read.
@@ -721,6 +780,10 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
             return;
         state.entries = std::move(read.entries);
         state.recordsTold = !read.altered;
+        for (const Committed& c : state.entries) {
+            records.Want(c.replaced);
+            records.Want(c.becomes);
+        }
         damage.damage = read.damage;
         damage.other = read.twice;
     }

@@ -85,12 +85,17 @@ struct ReplacedFile {
     bool exists = false;
     uint64_t size = 0;
     uint64_t digest = 0;
+    // False for a file told by its size alone, whose bytes were not read (no
+    // record of that size was to be compared with it): it equals no record.
+    bool digested = true;
     bool operator==(const ReplacedFile&) const = default;
 };
 
 ReplacedFile RecordOf(std::string_view bytes);
 // "-" for no file, else "<size>:<digest in 16 hex digits>".
 std::string RecordText(const ReplacedFile& r);
+// The record a RecordText wrote; nothing when `text` is none.
+std::optional<ReplacedFile> RecordFromText(std::string_view text);
 // The seal of a commit list whose lines are `body`: its last line, a tab
 // and the record of every byte before it, so that a list with any byte
 // altered, cut or added reads as damaged.
@@ -98,22 +103,37 @@ std::string ListSeal(std::string_view body);
 // The bytes of a sealed text before its seal; nothing where its last line
 // is not the seal of them.
 std::optional<std::string_view> SealedBody(std::string_view text);
-// What `path` holds now; nothing when that cannot be told (a file this user
-// may not read, or that is no regular file).
-std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops);
+// What `path` holds now, its size first: its bytes are read (through
+// `ops`, never more than its size) only to be compared with `against`
+// where that records a file of its size, or, with no `against`, up to
+// kRecordLimit; a file not read is told by its size alone (`digested`
+// false). Nothing when that cannot be told: a file this user may not read,
+// no regular file, one that changes while it is read, or one to be
+// digested that is larger than kRecordLimit.
+std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops,
+                                           const std::optional<ReplacedFile>& against = std::nullopt);
 
 // What the files a settle looks at hold, each read and digested once while
-// the settle does not replace it.
+// the settle does not replace it. A file is read only where a record of its
+// size is to be compared with it (Want), so that a file of another size,
+// however large, costs no read.
 class Records {
 public:
     explicit Records(FileOps& ops) : ops_(ops) {}
     FileOps& ops() { return ops_; }
+    // A record that files are to be compared with.
+    void Want(const std::optional<ReplacedFile>& record);
     std::optional<ReplacedFile> Of(const std::string& path);
+    // What `path` holds, digested whatever records are wanted (up to
+    // kRecordLimit): for a record written of it.
+    std::optional<ReplacedFile> Whole(const std::string& path);
     // `path` now holds `now` (nothing: to be read again when asked).
     void Replaced(const std::string& path, const std::optional<ReplacedFile>& now);
 
 private:
+    std::optional<ReplacedFile> Read(const std::string& path, bool whole);
     FileOps& ops_;
+    std::set<uint64_t> wanted_;
     std::map<std::string, std::optional<ReplacedFile>> known_;
 };
 

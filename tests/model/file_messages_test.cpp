@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -315,6 +316,52 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              const std::string shown = Shown();
              return {{shown, {name, stopped.list + "), de este usuario", stopped.settingsTemp},
                       "quedan en la carpeta."}};
+         }},
+        {"SPreguntaApartarGuardado SCausaArchivoQuitado SLeerSinQuitado SAvisoSinConfigApartado",
+         [&]() -> std::vector<NamedMessage> {
+             // Stopped with both files replaced and its list left; then the
+             // settings file is removed: the read offers to move the save
+             // aside (the host says Yes) and tells that the school is read
+             // without its settings.
+             const Stopped stopped = StoppedSave(7);
+             if (stopped.list.empty())
+                 return {};
+             fs::remove(settings);
+             const std::vector<std::string> before = Marked(school + ".lista-apartada~");
+             EXPECT_EQ(Leer(m, data), 1);
+             EXPECT_EQ(host.messages.size(), 3u) << ::testing::PrintToString(host.messages);
+             if (host.messages.size() != 3)
+                 return {};
+             std::string aside;
+             for (const std::string& moved : Marked(school + ".lista-apartada~")) {
+                 if (std::find(before.begin(), before.end(), moved) == before.end())
+                     aside = moved;
+             }
+             return {{host.messages[0], {data, stopped.list, settings}, "Si responde No, no se lee nada y todo queda como está."},
+                     {host.messages[2], {school, "(falta " + settings + ")", "(su lista es ahora " + aside + ")"},
+                      "Así se sigue usando hasta que se guarde el horario de nuevo."}};
+         }},
+        {"SAvisoSinConfigMarca SAvisoDosGuardadosMarca",
+         [&]() -> std::vector<NamedMessage> {
+             // The marks that say so, their lists moved aside gone or the
+             // marks themselves not to be checked.
+             std::vector<NamedMessage> told;
+             for (const bool without : {true, false}) {
+                 FileSetNote note;
+                 note.kind = FileSetNote::Kind::TwoSaves;
+                 note.file = In(NewStagingName(DataName() + ".dos-guardados~"));
+                 note.target = without ? settings : std::string();
+                 std::ofstream(note.file) << "una marca";
+                 host.messages.clear();
+                 TellFileSetNotes(host, data, {note});
+                 told.push_back({Shown(), {school, without ? "(falta " + settings + ")" : "", "(lo dice la marca " + note.file + ")"},
+                                 without ? "Así se sigue usando hasta que se guarde el horario de nuevo."
+                                         : "Así se siguen usando hasta que se guarde el horario de nuevo."});
+                 if (!without)
+                     told.back().names.erase(told.back().names.begin() + 1);
+                 fs::remove(note.file);
+             }
+             return told;
          }},
         {"SAvisoListaDanadaPuesta SDelUsuario",
          [&]() -> std::vector<NamedMessage> {

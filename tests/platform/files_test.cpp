@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "platform/other_user.h"
 #include "platform/file_sets.h"
 #include "platform/files.h"
+#include "platform/largest_allocation.h"
 #include "platform/staging.h"
 
 using namespace zw;
@@ -2225,7 +2228,8 @@ TEST_F(FilesTest, ATemporaryThatNoLongerHoldsWhatItsListRecordsIsNeverPutInPlace
         ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error, &notes));
         EXPECT_EQ(NotesText(notes), "aside:" + list + "\n");
         EXPECT_EQ(CommittedFilesOf(paths), paths);
-        EXPECT_EQ(TwoSavesNotes(paths).size(), row.stopAt == 6 ? 1u : 0u);
+        // Of two saves, or the data read without its settings file.
+        EXPECT_EQ(TwoSavesNotes(paths).size(), row.stopAt == 6 || row.settingsRemoved ? 1u : 0u);
     }
 }
 
@@ -2815,6 +2819,336 @@ TEST_F(FilesTest, ADamagedListIsFinishedOnlyFromWholeTemporariesAndAFileRemovedI
             EXPECT_FALSE(ResolveStoppedSave(paths, list, FileError::Remedy::Finish, error));
         }
         EXPECT_EQ(FolderState(dir.string()), before);
+    }
+}
+
+namespace {
+
+// The mark beside the files of a set that they are of two saves ("" when
+// there is none).
+std::string MarkBeside(const fs::path& folder)
+{
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().find(".dos-guardados~") != std::string::npos)
+            return e.path().string();
+    }
+    return {};
+}
+
+// The list of a stopped save moved aside beside `folder`'s files ("" when
+// there is none).
+std::string AsideListIn(const fs::path& folder)
+{
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().find(".lista-apartada~") != std::string::npos)
+            return e.path().string();
+    }
+    return {};
+}
+
+} // namespace
+
+// After a user's answer moved a stopped save aside, every reader is told
+// that the files read as they stand may be of two saves, or that the data
+// file is read without its settings file (removed after the commit), while
+// the files hold what the mark written then records, whatever became of
+// the list moved aside; a mark cut or altered still tells, naming no list,
+// until a whole save. A file of the set changed since ends the warning,
+// and so does a whole save, or the finish of a stopped save of the same
+// bytes, which removes the mark.
+TEST_F(FilesTest, AWarningAfterAUsersAnswerLastsWhileItsCauseDoes)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    enum class Before { SettingsTempGone, SettingsRemoved, SettingsRemovedSealCut };
+    struct Row {
+        const char* what;
+        int stopAt;
+        Before before;
+        std::string without;   // the file the data is read without
+    };
+    const Row rows[] = {
+        {"the data file in place, the settings file's temporary gone", 6, Before::SettingsTempGone, ""},
+        {"both files in place, then the settings file removed", 7, Before::SettingsRemoved, settings},
+        {"the data file in place, the settings file and its temporary removed, the list's seal cut", 6,
+         Before::SettingsRemovedSealCut, settings},
+    };
+    // The stopped save moved aside with the user's answer: the mark.
+    const auto answered = [&](const Row& row) {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        EXPECT_TRUE(AtomicWriteFile(data, "old data"));
+        EXPECT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        EXPECT_FALSE(list.empty());
+        switch (row.before) {
+        case Before::SettingsTempGone: fs::remove(TempBeside(settings)); break;
+        case Before::SettingsRemovedSealCut:
+            zw::testing::CutSealOf(list);
+            fs::remove(TempBeside(settings));
+            [[fallthrough]];
+        case Before::SettingsRemoved: fs::remove(settings); break;
+        }
+        FileError error;
+        EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &error));
+        EXPECT_EQ(error.remedy, FileError::Remedy::PutAside);
+        EXPECT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error));
+        return MarkBeside(dir);
+    };
+    enum class After { Nothing, AsideListRemoved, AsideListMoved, MarkAltered, MarkCut, FileChanged, MarkCutFileChanged };
+    struct Then {
+        const char* what;
+        After after;
+    };
+    const Then thens[] = {
+        {"nothing more", After::Nothing},
+        {"the list moved aside removed", After::AsideListRemoved},
+        {"the list moved aside moved to another folder", After::AsideListMoved},
+        {"a byte of the mark altered", After::MarkAltered},
+        {"the mark cut short", After::MarkCut},
+        {"the data file changed since", After::FileChanged},
+        {"the mark cut short and the data file changed since", After::MarkCutFileChanged},
+    };
+    for (const Row& row : rows) {
+        for (const Then& then : thens) {
+            SCOPED_TRACE(std::string(row.what) + "; " + then.what);
+            const std::string mark = answered(row);
+            ASSERT_FALSE(mark.empty());
+            const std::string aside = AsideListIn(dir);
+            ASSERT_FALSE(aside.empty());
+            const std::string bytes = ReadWholeFile(mark).value_or("");
+            bool checked = true, told = true;
+            switch (then.after) {
+            case After::Nothing: break;
+            case After::AsideListRemoved: fs::remove(aside); break;
+            case After::AsideListMoved:
+                fs::create_directories(At("ordenados"));
+                fs::rename(aside, At("ordenados/lista"));
+                break;
+            case After::MarkAltered: {
+                std::string altered = bytes;
+                altered[altered.size() / 2] = static_cast<char>(altered[altered.size() / 2] ^ 1);
+                std::ofstream(mark, std::ios::binary | std::ios::trunc) << altered;
+                checked = false;
+                break;
+            }
+            case After::MarkCutFileChanged: ASSERT_TRUE(AtomicWriteFile(data, "changed data")); [[fallthrough]];
+            case After::MarkCut:
+                std::ofstream(mark, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+                checked = false;
+                break;
+            case After::FileChanged:
+                ASSERT_TRUE(AtomicWriteFile(data, "changed data"));
+                told = false;
+                break;
+            }
+            const std::vector<FileSetNote> notes = TwoSavesNotes(paths);
+            ASSERT_EQ(notes.size(), told ? 1u : 0u);
+            if (!told)
+                continue;
+            EXPECT_EQ(notes[0].kind, FileSetNote::Kind::TwoSaves);
+            EXPECT_EQ(notes[0].file, mark);
+            // The list is named while it stands where it was moved aside,
+            // and what is missing while the mark can be checked.
+            EXPECT_EQ(notes[0].list, checked && fs::exists(aside) ? aside : std::string());
+            EXPECT_EQ(notes[0].target, checked ? row.without : std::string());
+            // A whole save: nothing more to tell, and no mark.
+            FileError error;
+            ASSERT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
+            EXPECT_TRUE(TwoSavesNotes(paths).empty());
+            EXPECT_EQ(MarkBeside(dir), "");
+        }
+    }
+
+    // A later save of the very bytes the files hold, stopped after its
+    // commit and finished by the next settle: one save's files, told as
+    // such.
+    for (int at = 5; at <= 7; ++at) {
+        SCOPED_TRACE("a save of the same bytes stopped before its step " + std::to_string(at));
+        ASSERT_FALSE(answered(rows[0]).empty());
+        const std::string heldData = ReadWholeFile(data).value(), heldSettings = ReadWholeFile(settings).value();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, at);
+            FileError e;
+            ReplaceFileSet({{data, heldData, {}}, {settings, heldSettings, {}}}, e, nullptr, stopping);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(ListBeside(data).empty());
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_TRUE(ListBeside(data).empty());
+        EXPECT_TRUE(TwoSavesNotes(paths).empty());
+        EXPECT_EQ(MarkBeside(dir), "");
+    }
+}
+
+// A write refused for a file's own cause (one nobody may write) beside a
+// stopped save's list that keeps the set is told by that cause, naming
+// that file, never by the list: what unblocks the list would not make the
+// file writable. Nothing changes.
+TEST_F(FilesTest, AWriteRefusedForAFilesOwnCauseBesideAKeptListIsToldByThatCause)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    struct Row {
+        const char* what;
+        bool damaged;     // its seal cut, else a temporary gone after part of it was done
+        size_t readOnly;  // the file nobody may write
+    };
+    const Row rows[] = {
+        {"a list whose temporary is gone, the settings file read-only", false, 1},
+        {"a list whose temporary is gone, the data file read-only", false, 0},
+        {"a damaged list, the settings file read-only", true, 1},
+        {"a damaged list, the data file read-only", true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(6, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        if (row.damaged)
+            zw::testing::CutSealOf(list);
+        else
+            fs::remove(TempBeside(settings));
+        FileError kept;
+        ASSERT_FALSE(SettleFileSet(paths, FileOps::System(), &kept));
+        ASSERT_EQ(kept.file, list);
+        fs::permissions(paths[row.readOnly], fs::perms::owner_read | fs::perms::group_read);
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+        FileError error;
+        size_t failed = 9;
+        EXPECT_FALSE(ReplaceFileSet({{data, "mine data", {}}, {settings, "mine settings", {}}}, error, &failed));
+        EXPECT_EQ(error.kind, FileError::Kind::ReadOnly);
+        EXPECT_EQ(error.file, "");
+        EXPECT_EQ(failed, row.readOnly);
+        EXPECT_EQ(FolderState(dir.string()), before);
+    }
+}
+
+// A file too large to check (a sparse file of 2 TiB) in a file's place or
+// in a temporary's, beside a stopped save's list or none, is told by its
+// size: no byte of it is read, since no record is of that size, and no
+// reader nor save allocates it. Every road ends, and a save ends with what
+// it did or why not, leaving none of its own temporaries behind.
+TEST_F(FilesTest, AFileTooLargeToCheckIsToldByItsSizeAndNeverRead)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    constexpr off_t kHuge = off_t{2} << 40;
+    // The reads that the roads ask of the large file.
+    struct WatchedReads : FileOps {
+        std::string large;
+        std::vector<size_t> asked;
+        std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+        {
+            if (path == large) {
+                asked.push_back(maxBytes);
+                // More than the few bytes of any record: refused, not read.
+                if (maxBytes > (1u << 20)) {
+                    if (error)
+                        *error = {FileError::Kind::TooLarge, EFBIG};
+                    return std::nullopt;
+                }
+            }
+            return FileOps::Read(path, maxBytes, error);
+        }
+    };
+    struct Row {
+        const char* what;
+        int stopAt;     // 0: no save stopped
+        size_t which;   // the file whose place, or whose temporary's, it is
+        bool temp;
+    };
+    const Row rows[] = {
+        {"the settings file, no list", 0, 1, false},
+        {"the data file, no list", 0, 0, false},
+        {"the settings file, after a stopped save's commit", 5, 1, false},
+        {"the data file, after it was replaced", 6, 0, false},
+        {"the settings file's temporary", 6, 1, true},
+        {"the data file's temporary", 5, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        if (row.stopAt != 0)
+            StoppedReplacement(row.stopAt, data, settings);
+        const std::string large = row.temp ? TempBeside(paths[row.which]) : paths[row.which];
+        ASSERT_FALSE(large.empty());
+        if (!row.temp) {
+            fs::remove(large);
+            std::ofstream(large).close();
+        }
+        ASSERT_EQ(::truncate(large.c_str(), kHuge), 0);
+        const std::vector<std::string> tempsBefore = ProgramTempsOf(data), settingsTempsBefore = ProgramTempsOf(settings);
+
+        // Each road in a child, so that one that aborts is a failure here.
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            std::string report;
+            zw::testing::LargestAllocation largest;
+            WatchedReads ops;
+            ops.large = large;
+            FileError error;
+            std::vector<FileSetNote> notes;
+            SettleFileSet(paths, ops, &error, &notes);
+            CommittedFilesOf(paths, nullptr, &error, &notes);
+            TwoSavesNotes(paths);
+            const bool saved = ReplaceFileSet({{data, "mine data", {}}, {settings, "mine settings", {}}}, error,
+                                              nullptr, ops, &notes);
+            report += "saved " + std::string(saved ? "1" : "0") + " ended " +
+                      (saved || error.kind != FileError::Kind::None ? "1" : "0") + "\n";
+            for (const size_t asked : ops.asked)
+                report += "asked " + std::to_string(asked) + "\n";
+            report += "largest " + std::to_string(largest.Watched() ? largest.Largest() : 0) + "\n";
+            (void)!::write(pipeEnds[1], report.data(), report.size());
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        std::string report;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+            report.append(chunk, static_cast<size_t>(n));
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the roads did not end: " << report;
+        std::istringstream lines(report);
+        bool ended = false;
+        size_t largestAllocation = 0;
+        for (std::string word; lines >> word;) {
+            size_t value = 0;
+            lines >> value;
+            if (word == "ended")
+                ended = value == 1;
+            else if (word == "asked")
+                EXPECT_EQ(value, 0u) << "a read of the large file";
+            else if (word == "largest")
+                largestAllocation = value;
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_LT(largestAllocation, size_t{64} << 20);
+        // None of the save's own temporaries left behind: only those that
+        // stood before, or what is moved aside.
+        for (const std::string& path : {data, settings}) {
+            const std::vector<std::string> before = path == data ? tempsBefore : settingsTempsBefore;
+            for (const std::string& temp : ProgramTempsOf(path))
+                EXPECT_NE(std::find(before.begin(), before.end(), temp), before.end()) << temp;
+        }
     }
 }
 

@@ -90,6 +90,9 @@ enum class Fate {
     // The file made private to its owner, and its temporary with it: other
     // users may not read them.
     Private,
+    // A file too large to check: a sparse file of 2 TiB in the file's
+    // place, or in its temporary's.
+    Huge, TempHuge,
 };
 // What happens to the stopped save's list.
 enum class Damage {
@@ -109,6 +112,7 @@ enum class Road { Read, ReadNo, SaveNo, SaveYes, SettingsOnly, State,
 constexpr int kSteps = 7;   // of a save of two files: two temporaries, the list, its rename, two renames, its removal
 constexpr int kBoth = 2;    // a fate that befalls both files
 constexpr int kDamages = 11;
+constexpr off_t kHuge = off_t{2} << 40;   // 2 TiB
 
 bool SetFate(Fate f)
 {
@@ -134,7 +138,8 @@ struct Row {
                                       "its temporary cut short", "its temporary with other bytes",
                                       "its temporary removed", "link to a folder", "link to a FIFO",
                                       "link to a device", "another name (hard link) of the other file",
-                                      "a copy of an older save put back", "private to its owner, with its temporary"};
+                                      "a copy of an older save put back", "private to its owner, with its temporary",
+                                      "a sparse file of 2 TiB", "its temporary a sparse file of 2 TiB"};
         static const char* damages[] = {"whole", "cut after its first line", "cut inside its first line",
                                         "cut inside its second line", "a file twice", "the data file left out",
                                         "the settings file left out", "a line outside the set", "emptied",
@@ -163,7 +168,7 @@ std::vector<Row> AllRows()
     for (const Fate f : {Fate::Removed, Fate::LinkSame, Fate::LinkOther, Fate::LinkCross, Fate::LinkNothing,
                          Fate::Folder, Fate::Fifo, Fate::HardLinkNew, Fate::TempCut, Fate::TempOther,
                          Fate::TempRemoved, Fate::LinkFolder, Fate::LinkFifo, Fate::LinkDevice, Fate::HardLinkCross,
-                         Fate::OlderCopy, Fate::Private}) {
+                         Fate::OlderCopy, Fate::Private, Fate::Huge, Fate::TempHuge}) {
         fates.emplace_back(f, 0);
         fates.emplace_back(f, 1);
     }
@@ -288,6 +293,16 @@ bool SampledFaultRow(const Row& r)
     case 5: return r.stop == 8 && (r.file == 0 || r.reader == Reader::Owner);
     default: break;
     }
+    // After a user's answer to read the data without the settings file
+    // removed after the commit, every reader.
+    if (r.fate == Fate::Removed && r.file == 1 && r.road == Road::Read
+        && ((r.stop == 7 && r.damage == Damage::None) || (r.stop == 6 && r.damage == Damage::CutAfterLine)))
+        return true;
+    // A file too large to check in a file's place, or in its temporary's,
+    // on every road.
+    if ((r.fate == Fate::Huge || r.fate == Fate::TempHuge) && r.damage == Damage::None
+        && (r.stop == 6 || (r.stop == 8 && r.fate == Fate::Huge && r.file == 1)))
+        return true;
     // After a user's answer moved a two-save pair aside, every reader.
     return r.stop == 6 && r.fate == Fate::TempRemoved && r.file == 1 && r.damage == Damage::None
            && r.road == Road::Read;
@@ -371,8 +386,15 @@ std::string Whose(const std::optional<std::string>& bytes, const std::string& se
     return "?";
 }
 
-// Everything under `root`, by path relative to it: a file's bytes, a link's
-// target, a folder, a FIFO.
+// The bytes of a small file (every save of this test writes a few): a
+// larger one (a sparse file of terabytes) is never read whole.
+std::optional<std::string> ReadSmall(const std::string& path)
+{
+    return ReadRegularFile(path, 1 << 20);
+}
+
+// Everything under `root`, by path relative to it: a file's bytes (of a
+// large one, its size), a link's target, a folder, a FIFO.
 std::map<std::string, std::string> Snapshot(const std::string& root)
 {
     std::map<std::string, std::string> all;
@@ -391,7 +413,9 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
         } else if (S_ISFIFO(st.st_mode)) {
             all[rel] = "fifo";
         } else if (S_ISREG(st.st_mode)) {
-            all[rel] = "file:" + ReadWholeFile(path).value_or("<unreadable>");
+            all[rel] = "file:" + (static_cast<uint64_t>(st.st_size) > (1u << 20)
+                                      ? "<a file of " + std::to_string(st.st_size) + " bytes>"
+                                      : ReadSmall(path).value_or("<unreadable>"));
         } else {
             all[rel] = "other";
         }
@@ -831,6 +855,18 @@ protected:
                     ::chmod(f.c_str(), 0600);
             }
             return;
+        case Fate::Huge:
+            // Sparse: it costs no disk.
+            fs::remove(place, ec);
+            Write(place, "");
+            ::truncate(place.c_str(), kHuge);
+            return;
+        case Fate::TempHuge: {
+            const std::string temp = TempOf(place);
+            if (!temp.empty())
+                ::truncate(temp.c_str(), kHuge);
+            return;
+        }
         case Fate::TempCut:
         case Fate::TempOther:
         case Fate::TempRemoved: {
@@ -1019,8 +1055,12 @@ protected:
     {
         Trip trip{road, answer, data, settings, schoolData, start, {}, {}};
         std::optional<Outcome> o = Decode(ProgramOf(user).Run(0, EncodeTrip(trip)));
-        if (o)
+        if (o) {
             toldBy[user] += o->messages;
+        } else {
+            // A program that ended abnormally: the next road has a new one.
+            std::erase_if(programs, [&](const auto& p) { return p.first == user; });
+        }
         return o;
     }
 
@@ -1051,7 +1091,7 @@ protected:
             std::error_code ec;
             const auto status = fs::symlink_status(path, ec);
             // The school's data, not what another file of it held.
-            const std::string held = fs::is_regular_file(status) ? ReadWholeFile(path).value_or("") : std::string();
+            const std::string held = fs::is_regular_file(status) ? ReadSmall(path).value_or("") : std::string();
             const bool dataFile = path == data
                                   && (held == Saves::kOldData || held == Saves::kNewData || held == Saves::kLaterData
                                       || held == Saves::kRoadData || held == Saves::kOtherData);
@@ -1189,15 +1229,14 @@ std::string WhoseFile(const std::string& path)
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(path, ec)))
         return "none";
-    return Whose(ReadWholeFile(path), {});
+    return Whose(ReadSmall(path), {});
 }
 
 // What is wrong with a read's pair (I1): nothing, or why. `told`: every
-// message the reader's program has shown (it tells a thing once);
-// `settings`: the settings file's place, where nothing standing is a school
-// without its settings file, read as any.
-std::string PairFault(const Outcome& o, const std::string& told, const std::string& settings,
-                      const std::string& settingsWritten = {})
+// message the reader's program has shown (it tells a thing once). The
+// school always has a settings file here: data read without one is read
+// without the settings its save wrote, and told so.
+std::string PairFault(const Outcome& o, const std::string& told, const std::string& settingsWritten = {})
 {
     if (!o.done)
         return {};
@@ -1208,9 +1247,7 @@ std::string PairFault(const Outcome& o, const std::string& told, const std::stri
     // stands, as its user agreed.
     if (d == c || (!settingsWritten.empty() && c == "road"))
         return {};
-    std::error_code ec;
-    if (!o.settings && (told.find("sin su configuración") != std::string::npos
-                        || !fs::exists(fs::symlink_status(settings, ec))))
+    if (!o.settings && told.find("sin su configuración") != std::string::npos)
         return {};
     if (told.find("dos guardados") != std::string::npos)
         return {};
@@ -1247,6 +1284,27 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         ADD_FAILURE() << text;
         tags.insert(tag);
     };
+    const auto count = [&] {
+        if (tags.empty())
+            return;
+        ++tally.failed;
+        std::set<std::string> faults;
+        if (const int f = FaultOf(row); f != 0)
+            faults.insert(std::to_string(f));
+        // A warning that lasts while its cause does; the data read without
+        // the settings removed after the commit, after a Yes; a file too
+        // large to check.
+        if (tags.contains("I6-mark"))
+            faults.insert("2");
+        if (row.fate == Fate::Removed && row.file == 1 && (tags.contains("I6-others") || tags.contains("I1")))
+            faults.insert("3");
+        if (row.fate == Fate::Huge || row.fate == Fate::TempHuge)
+            faults.insert("5");
+        if (faults.empty())
+            faults.insert("of no fault of this round");
+        for (const std::string& f : faults)
+            ++tally.byFault[f];
+    };
     Fresh(row);
     toldBy.clear();
     StoppedSave(row.stop);
@@ -1259,7 +1317,7 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
     const std::string dataName = fs::path(data).filename().string();
     const std::string settingsName = fs::path(settings).filename().string();
     const bool listBefore = !ListOfSet().empty();
-    const bool laterDone = row.fate == Fate::LaterSave && ReadWholeFile(data).value_or("") == Saves::kLaterData;
+    const bool laterDone = row.fate == Fate::LaterSave && ReadSmall(data).value_or("") == Saves::kLaterData;
     const bool committed = row.stop >= 5;
     // The newest whole save, and what of it stands anywhere now.
     const std::pair<std::string, std::string> newest =
@@ -1292,18 +1350,22 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
     const TestUser* user = AsRoot() ? UserOf(row.reader) : nullptr;
     const int answer = row.road == Road::ReadNo || row.road == Road::SaveNo ? IDNO : IDYES;
     const std::optional<Outcome> road = Travel(row.road, user, answer);
-    ASSERT_TRUE(road.has_value()) << "the road did not end normally";
+    if (!road) {
+        fail("I0", "the road did not end normally");
+        count();
+        return;
+    }
     const std::map<std::string, std::string> schoolAfter = Snapshot(school), copiesAfter = Snapshot(copies);
     const bool asked = road->agreed;
     // What the settings-only write wrote: the program's settings in what
     // the file held.
     const std::string settingsWritten =
-        row.road == Road::SettingsOnly && road->done ? ReadWholeFile(settings).value_or("") : std::string();
+        row.road == Road::SettingsOnly && road->done ? ReadSmall(settings).value_or("") : std::string();
 
     // I1: a read takes one save's pair, or says which it is.
     const bool reads = row.road == Road::Read || row.road == Road::ReadNo || row.road == Road::State;
     if (reads && listBefore) {
-        if (const std::string fault = PairFault(*road, toldBy[user], settings); !fault.empty())
+        if (const std::string fault = PairFault(*road, toldBy[user]); !fault.empty())
             fail("I1", "I1: " + fault + "; told: " + road->messages);
     }
     // The merge reads the data file alone: bytes a save wrote whole.
@@ -1409,8 +1471,19 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
     if (!road->done && listBefore && !ListOfSet().empty() && !road->messages.empty() && !GivesAdvice(road->messages)
         && !(row.reader == Reader::ReadOnly && writes)
         && road->messages.find("¿") == std::string::npos && road->messages.find("otro programa está") == std::string::npos
-        && road->messages.find("no hay permiso para escribir") == std::string::npos)
+        && road->messages.find("no hay permiso para escribir") == std::string::npos
+        && road->messages.find("es mayor que el mayor archivo de datos") == std::string::npos)
         fail("I5", "I5: a refusal beside a list with no advice: " + road->messages);
+    // A write refused to a reader who may not write the school, beside a
+    // list kept for what the files hold (nothing no save puts there in a
+    // file's place, which is named with its advice): told by his own cause,
+    // never by the list.
+    const bool nothingForeign = SetFate(row.fate) || row.fate == Fate::Removed || row.fate == Fate::TempCut
+                                || row.fate == Fate::TempOther || row.fate == Fate::TempRemoved;
+    if (AsRoot() && !road->done && writes && row.reader == Reader::ReadOnly && listBefore && nothingForeign
+        && road->messages.find("¿") == std::string::npos && road->messages.find("otro programa está") == std::string::npos
+        && road->messages.find("solo lectura") == std::string::npos && road->messages.find("permiso") == std::string::npos)
+        fail("I5", "I5: a write refused to a reader who may not write the school, not told why: " + road->messages);
 
     // I6: the advice followed, as the user it is given to, then the
     // school read again.
@@ -1429,7 +1502,10 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         if (!followed.lostData.empty())
             fail("I6-advice", "I6: the advice left the school without its data file " + followed.lostData + ": " + messages);
         const std::optional<Outcome> again = Travel(Road::Read, user, IDYES);
-        ASSERT_TRUE(again.has_value());
+        if (!again) {
+            fail("I6", "I6: the read after the advice did not end normally");
+            break;
+        }
         answered = answered || again->agreed;
         // A copy put back beside a whole list, the school's files all there
         // again, is read: no question more (beside a damaged one, what the
@@ -1438,7 +1514,7 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         if (followed.putBack && row.damage == Damage::None && fs::exists(data, ec) && fs::exists(settings, ec)
             && (again->asked || !again->done))
             fail("I6-advice", "I6: the copy put back as advised is not read: " + again->messages);
-        if (const std::string fault = PairFault(*again, toldBy[user], settings); listBefore && !fault.empty())
+        if (const std::string fault = PairFault(*again, toldBy[user]); listBefore && !fault.empty())
             fail("I6", "I6/I1: " + fault + " after the advice of: " + messages + " told then: " + again->messages);
         messages = again->messages;
         if (again->done)
@@ -1471,19 +1547,70 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         for (const TestUser* other : {&kOwner, &kMember, &kReadOnly}) {
             const TestUser* who = AsRoot() ? other : nullptr;
             const std::optional<Outcome> later = Travel(Road::Read, who, IDNO);
-            ASSERT_TRUE(later.has_value());
-            if (const std::string fault = PairFault(*later, toldBy[who], settings, settingsWritten); !fault.empty())
+            if (!later) {
+                fail("I6-others", "I6: a later reader's read (" + std::to_string(other->uid) + ") did not end normally");
+                continue;
+            }
+            if (const std::string fault = PairFault(*later, toldBy[who], settingsWritten); !fault.empty())
                 fail("I6-others", "I6: a later reader (" + std::to_string(other->uid) + ") " + fault
                                       + "; told: " + later->messages);
             if (!AsRoot())
                 break;
         }
     }
-    if (tags.empty())
-        return;
-    ++tally.failed;
-    const int f = FaultOf(row);
-    ++tally.byFault[f != 0 ? std::to_string(f) : std::string("of no fault of this round")];
+    // What a user's answer left told lasts while its cause does, whatever
+    // befalls what was moved aside or the mark that says so: the list
+    // moved aside tidied away, a byte of the mark altered, the mark cut
+    // short. Every user reads after each, with a program started anew (a
+    // program tells a thing once), and is told.
+    if (answered && listBefore) {
+        std::string mark;
+        for (const auto& e : fs::directory_iterator(school)) {
+            if (e.path().filename().string().find(".dos-guardados~") != std::string::npos)
+                mark = e.path().string();
+        }
+        const std::string markBytes = mark.empty() ? std::string() : ReadSmall(mark).value_or("");
+        const auto everyReader = [&](const std::string& what) {
+            EndPrograms();
+            for (const TestUser* other : {&kOwner, &kMember, &kReadOnly}) {
+                const TestUser* who = AsRoot() ? other : nullptr;
+                const std::optional<Outcome> later = Travel(Road::Read, who, IDNO);
+                const std::string reader = " (" + std::to_string(other->uid) + ")";
+                if (!later) {
+                    fail("I6-mark", "I6: after " + what + ", a later reader's read" + reader + " did not end normally");
+                    continue;
+                }
+                if (const std::string fault = PairFault(*later, later->messages, settingsWritten); !fault.empty())
+                    fail("I6-mark", "I6: after " + what + ", a later reader" + reader + " " + fault + "; told: "
+                                        + later->messages);
+                for (size_t at = later->messages.find(school + "/"); at != std::string::npos;
+                     at = later->messages.find(school + "/", at + 1)) {
+                    const std::string named = NameAfter(later->messages, at);
+                    std::error_code ec;
+                    if (named != data && named != settings && !fs::exists(fs::symlink_status(named, ec)))
+                        fail("I6-mark", "I5: after " + what + ", names " + named + ", which is not there: "
+                                            + later->messages);
+                }
+                if (!AsRoot())
+                    break;
+            }
+        };
+        if (!markBytes.empty()) {
+            for (const auto& e : fs::directory_iterator(school)) {
+                const std::string name = e.path().filename().string();
+                if (name.find(".lista-apartada~") != std::string::npos)
+                    fs::rename(e.path(), copies + "/" + name);
+            }
+            everyReader("the list moved aside was moved to another folder");
+            std::string altered = markBytes;
+            altered[altered.size() / 3] = static_cast<char>(altered[altered.size() / 3] ^ 1);
+            std::ofstream(mark, std::ios::binary | std::ios::trunc) << altered;
+            everyReader("a byte of the mark was altered");
+            std::ofstream(mark, std::ios::binary | std::ios::trunc) << markBytes.substr(0, markBytes.size() / 2);
+            everyReader("the mark was cut short");
+        }
+    }
+    count();
 }
 
 // The rows a part of the test runs: the sample (or every row), those of
