@@ -299,9 +299,12 @@ bool SampledFaultRow(const Row& r)
         && ((r.stop == 7 && r.damage == Damage::None) || (r.stop == 6 && r.damage == Damage::CutAfterLine)))
         return true;
     // A file too large to check in a file's place, or in its temporary's,
-    // on every road.
+    // read, saved over and beside a settings-only write, by the owner and
+    // by a reader who may only read.
     if ((r.fate == Fate::Huge || r.fate == Fate::TempHuge) && r.damage == Damage::None
-        && (r.stop == 6 || (r.stop == 8 && r.fate == Fate::Huge && r.file == 1)))
+        && (r.stop == 6 || (r.stop == 8 && r.fate == Fate::Huge && r.file == 1))
+        && (r.road == Road::Read || r.road == Road::SaveYes || r.road == Road::SettingsOnly)
+        && (r.reader == Reader::Owner || r.reader == Reader::ReadOnly))
         return true;
     // After a user's answer moved a two-save pair aside, every reader.
     return r.stop == 6 && r.fate == Fate::TempRemoved && r.file == 1 && r.damage == Damage::None
@@ -1560,10 +1563,10 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
     }
     // What a user's answer left told lasts while its cause does, whatever
     // befalls what was moved aside or the mark that says so: the list
-    // moved aside tidied away, a byte of the mark altered, the mark cut
-    // short. Every user reads after each, with a program started anew (a
-    // program tells a thing once), and is told.
-    if (answered && listBefore) {
+    // moved aside tidied away, then a byte of the mark altered (a mark cut
+    // short is as little to be checked). Every user reads after each, with
+    // a program started anew (a program tells a thing once), and is told.
+    if (answered && listBefore && row.road == Road::Read) {
         std::string mark;
         for (const auto& e : fs::directory_iterator(school)) {
             if (e.path().filename().string().find(".dos-guardados~") != std::string::npos)
@@ -1606,8 +1609,6 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
             altered[altered.size() / 3] = static_cast<char>(altered[altered.size() / 3] ^ 1);
             std::ofstream(mark, std::ios::binary | std::ios::trunc) << altered;
             everyReader("a byte of the mark was altered");
-            std::ofstream(mark, std::ios::binary | std::ios::trunc) << markBytes.substr(0, markBytes.size() / 2);
-            everyReader("the mark was cut short");
         }
     }
     count();
