@@ -2584,17 +2584,7 @@ TEST_F(FilesTest, AFileChangedAloneAfterTheCommitKeepsTheSaveAndIsNeverUndone)
             std::string text = ReadWholeFile(list).value();
             const size_t tab = text.find('\t', text.find('\t') + 1);
             text[tab - 1] = text[tab - 1] == '0' ? '1' : '0';
-            text.erase(text.rfind('\t'));
-            std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
-            // Sealed again as the program seals.
-            uint64_t digest = 14695981039346656037ull;
-            for (const char c : text) {
-                digest ^= static_cast<unsigned char>(c);
-                digest *= 1099511628211ull;
-            }
-            char seal[48];
-            std::snprintf(seal, sizeof seal, "\t%zu:%016llx\n", text.size(), static_cast<unsigned long long>(digest));
-            std::ofstream(list, std::ios::binary | std::ios::app) << seal;
+            std::ofstream(list, std::ios::binary | std::ios::trunc) << zw::testing::Resealed(text);
             break;
         }
         case Change::Both:

@@ -59,6 +59,7 @@
 #include "platform/codepage.h"
 #include "platform/file_sets.h"
 #include "platform/files.h"
+#include "platform/file_ops_steps.h"
 #include "platform/other_user.h"
 #include "platform/replace_steps.h"
 #include "platform/staging.h"
@@ -426,23 +427,6 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
     return all;
 }
 
-// A commit list's text (its seal its last line) sealed again over what it
-// holds now, as the program seals one: a digest of 64-bit FNV-1a, after a
-// tab, with the size of what it seals.
-std::string Resealed(const std::string& text)
-{
-    const size_t last = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
-    const std::string body = last == std::string::npos ? std::string() : text.substr(0, last + 1);
-    uint64_t digest = 14695981039346656037ull;
-    for (const char c : body) {
-        digest ^= static_cast<unsigned char>(c);
-        digest *= 1099511628211ull;
-    }
-    char seal[48];
-    std::snprintf(seal, sizeof seal, "\t%zu:%016llx\n", body.size(), static_cast<unsigned long long>(digest));
-    return body + seal;
-}
-
 // File steps that stop, as a kill would, before the call `at` (counted
 // over writes, renames and removals from 1): a write stopped there leaves
 // half its bytes; nothing after it changes anything.
@@ -709,7 +693,7 @@ protected:
                 digit = digit == '0' ? '1' : '0';
             }
             if (damage == Damage::Resealed)
-                damaged = Resealed(damaged);
+                damaged = zw::testing::Resealed(damaged);
             break;
         }
         }
