@@ -23,7 +23,7 @@
 // A failing combination prints as its row.
 //
 // ctest runs a fixed sample of the rows, every fault row among them, in
-// four parts; the environment variable ZW_EVERY_COMBINATION=1 runs them
+// eight parts; the environment variable ZW_EVERY_COMBINATION=1 runs them
 // all, and ZW_COMBINATION_ROW=n the row n alone. Rows with readers other
 // than the save's owner need root (the test then acts as users nobody
 // has); elsewhere the test runs the owner's rows and says it skipped the
@@ -1600,7 +1600,7 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
 
 // The rows a part of the test runs: the sample (or every row), those of
 // the part, and, without root, only the owner's.
-constexpr size_t kParts = 4;
+constexpr size_t kParts = 8;
 
 class EveryCombination : public StoppedSaves, public ::testing::WithParamInterface<size_t> {};
 
