@@ -58,7 +58,7 @@ std::optional<std::string> ReadFile(Host& host, DataFileServices& files, const s
     error = {};
     if (FindPathNoCase(path).empty())
         return std::nullopt;
-    return ReadSettledDataFile(files, path, std::numeric_limits<size_t>::max(), error, host);
+    return ReadSettledDataFile(files, path, MaxDataFileSize(), error, host);
 }
 
 } // namespace

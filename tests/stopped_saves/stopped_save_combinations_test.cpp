@@ -1008,7 +1008,7 @@ protected:
         case Road::Merge: {
             FileError error;
             std::optional<std::string> bytes =
-                ReadSettledDataFile(services, trip.data, std::numeric_limits<size_t>::max(), error, host);
+                ReadSettledDataFile(services, trip.data, MaxDataFileSize(), error, host);
             o.done = bytes.has_value();
             o.data = std::move(bytes);
             break;
