@@ -697,6 +697,8 @@ void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListSt
         state.unputFiles.push_back(place);
         if (!now->exists)
             state.missing.emplace_back(k, place);
+        else if (!old && state.recordsTold)
+            state.strayFiles.push_back(place);
         // What would finish it: the one temporary its lines name, holding
         // what they record, over the file they say it replaces (or in the
         // place of one removed).
@@ -913,6 +915,20 @@ Decision DecideDamaged(const ListState& state)
     // and moves the list aside (where this user may; else it stays, never
     // applied). A file removed since is no later save: the files are then
     // not read as they stand.
+    // None of it in place, one file changed alone while another still
+    // holds what the commit found: no later save, and nothing tells which
+    // is to stay. Kept, and the user asked; one who may not change the
+    // folder reads the files as they stand, told that they may be of two
+    // saves.
+    if (state.unclearFiles.empty() && state.missing.empty() && state.changedFiles.empty()
+        && !state.strayFiles.empty() && state.strayFiles.size() < state.unputFiles.size()) {
+        FileError alone = KeptFor(state, FileError::Kind::ChangedAlone, state.strayFiles.front(), 0);
+        if (!state.mayMove) {
+            alone.remedy = FileError::Remedy::AskWhoMayChange;
+            return Decision{Action::ReadAsItStands, Told::Refused, std::move(alone)};
+        }
+        return Keep(state, std::move(alone), FileError::Remedy::PutAside);
+    }
     if (state.unclearFiles.empty() && state.missing.empty()
         && (state.changedFiles.empty() || state.unputFiles.empty())) {
         why.remedy = FileError::Remedy::PutAside;

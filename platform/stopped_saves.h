@@ -232,6 +232,11 @@ struct ListState {
     // tell of (`unclearFiles`: no line that can be read names the file
     // with what its save put there, or the file cannot be read).
     std::vector<std::string> changedFiles, unputFiles, unclearFiles;
+    // Of `unputFiles`, those that hold neither what the commit found there
+    // nor what its save put (a copy put back, a file written since): where
+    // another file still holds what the commit found, no later save
+    // replaced the set, and the files may be of two saves.
+    std::vector<std::string> strayFiles;
     // A damaged list: the files of the set that are gone (their places
     // empty), by index and place; no save removes one, so they are no
     // later save.
