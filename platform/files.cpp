@@ -774,9 +774,14 @@ std::optional<FileError> OwnWriteRefusal(const std::string& path)
 {
     Target t;
     FileError why;
-    if (PrepareTarget(path, nullptr, t, why))
-        return std::nullopt;
-    return why;
+    if (!PrepareTarget(path, nullptr, t, why))
+        return why;
+    // The file is replaced by a temporary made beside it: a folder this
+    // user may not write refuses the write whatever the file allows.
+    if (access(t.folder.empty() ? "." : t.folder.c_str(), W_OK | X_OK) != 0
+        && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return FileError {FileError::Kind::System, errno};
+    return std::nullopt;
 }
 
 std::string UserNameOf(unsigned uid)

@@ -212,7 +212,8 @@ bool IsOwnRegularFile(const std::string& path);
 
 // Why this user may not write `path` by itself, as a write of it would be
 // refused: a file nobody or this user may not write, anything but a regular
-// file, another user's file in a folder with the sticky bit. Nothing when
+// file, another user's file in a folder with the sticky bit, a folder this
+// user may not write (the temporary is made there). Nothing when
 // it may be written (or made).
 std::optional<FileError> OwnWriteRefusal(const std::string& path);
 
