@@ -50,6 +50,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "exchange/merge.h"
 #include "model/data_file.h"
 #include "model/data_file_internal.h"
 #include "model/data_set_files.h"
@@ -1009,6 +1010,8 @@ protected:
             FileError error;
             std::optional<std::string> bytes =
                 ReadSettledDataFile(services, trip.data, MaxDataFileSize(), error, host);
+            if (!bytes)
+                ShowMergeFileUnread(host, trip.data, error);
             o.done = bytes.has_value();
             o.data = std::move(bytes);
             break;
@@ -1449,14 +1452,17 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
     // is cut or changed, nor a question to put the save aside (its owner
     // could finish it).
     if (road->messages.find("está cortado o ha cambiado") != std::string::npos && row.fate != Fate::TempCut
-        && row.fate != Fate::TempOther)
+        && row.fate != Fate::TempOther && row.fate != Fate::TempHuge)
         fail("I5", "I5: a temporary told cut or changed: " + road->messages);
     if (row.fate == Fate::Private && listBefore && row.reader != Reader::Owner
         && road->messages.find("¿Apartar") != std::string::npos)
         fail("I5", "I5: offered to put aside what this reader may not read: " + road->messages);
-    // (A reader who may not write the school is refused a write for that.)
+    // (A reader who may not write the school, or the settings file private
+    // to its owner, is refused a write for that.)
+    const bool settingsNotHis = row.fate == Fate::Private && row.file == 1 && row.reader != Reader::Owner
+                                && road->messages.find("solo lectura") != std::string::npos;
     if (!road->done && listBefore && !ListOfSet().empty() && !road->messages.empty() && !GivesAdvice(road->messages)
-        && !(row.reader == Reader::ReadOnly && writes)
+        && !(writes && (row.reader == Reader::ReadOnly || settingsNotHis))
         && road->messages.find("¿") == std::string::npos && road->messages.find("otro programa está") == std::string::npos
         && road->messages.find("no hay permiso para escribir") == std::string::npos
         && road->messages.find("es mayor que el mayor archivo de datos") == std::string::npos)
