@@ -48,6 +48,15 @@ struct FilesTest : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
     std::string At(const std::string& rel) const { return (dir / rel).string(); }
     size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+    // The folder emptied and `data` and `settings` written whole, as the
+    // pair a save stopped over finds ("old data", "old settings").
+    void OldPairAlone(const std::string& data, const std::string& settings) const
+    {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+    }
 };
 
 } // namespace
@@ -682,10 +691,7 @@ TEST_F(FilesTest, ACommittedListWhoseTemporaryIsGoneIsNeverHalfApplied)
     const auto oldPair = std::make_pair(std::string("old data"), std::string("old settings"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -823,10 +829,7 @@ TEST_F(FilesTest, AFileRemovedAfterTheCommitIsPutBackNeverTakenForALaterSave)
     auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
     auto nothingLeft = [&] { return ProgramTempsOf(data).empty() && ProgramTempsOf(settings).empty(); };
     auto stopped = [&](int at, size_t removed, bool tempToo, bool otherTempToo) {
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(at, data, settings);
         ASSERT_FALSE(ListBeside(data).empty());
         const std::string temp = TempBeside(paths[removed]), other = TempBeside(paths[1 - removed]);
@@ -967,10 +970,7 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
         SCOPED_TRACE(row.what);
         if (row.anothers && !zw::testing::CanActAsOtherUsers())
             continue;   // only root may give a file to another user
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(row.stopAt, data, settings);
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
@@ -1042,10 +1042,7 @@ TEST_F(FilesTest, ASaveThatMovesADamagedListAsideLosesNothingWhicheverStepFailsO
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
     const std::vector<std::string> paths{data, settings};
     const auto stopped = [&] {
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(5, data, settings);
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
@@ -1425,10 +1422,7 @@ TEST_F(FilesTest, AReplacementThatAnotherProgramFinishesMeanwhileGoesOn)
     const std::vector<std::string> paths{data, settings};
     auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
     auto reset = [&] {
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
     };
     const auto newPair = std::make_pair(std::string("new data"), std::string("new settings"));
     const auto mine = std::make_pair(std::string("mine"), std::string("mine"));
@@ -2100,10 +2094,7 @@ TEST_F(FilesTest, AListWithAnyByteCutAlteredOrAddedIsNeverTakenForWhole)
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
     const std::vector<std::string> paths{data, settings};
     for (const int stopAt : {5, 6}) {
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(stopAt, data, settings);
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
@@ -2174,10 +2165,7 @@ TEST_F(FilesTest, ATemporaryThatNoLongerHoldsWhatItsListRecordsIsNeverPutInPlace
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(row.stopAt, data, settings);
         const std::string list = ListBeside(data), temp = TempBeside(paths[row.spoiled]);
         ASSERT_FALSE(list.empty());
@@ -2468,10 +2456,7 @@ TEST_F(FilesTest, ADamagedListKeepsOnlyTheTemporariesItNames)
     const std::vector<std::string> paths{data, settings};
     for (const bool settingsLineOut : {false, true}) {
         SCOPED_TRACE(settingsLineOut ? "the settings file's line out" : "every line there, the seal cut");
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(6, data, settings);
         const std::string list = ListBeside(data), itsTemp = TempBeside(settings);
         ASSERT_FALSE(itsTemp.empty());
@@ -2773,10 +2758,7 @@ TEST_F(FilesTest, ADamagedListIsFinishedOnlyFromWholeTemporariesAndAFileRemovedI
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(row.stopAt, data, settings);
         const std::string list = ListBeside(data), temp = TempBeside(settings);
         zw::testing::CutSealOf(list);
@@ -2997,10 +2979,7 @@ TEST_F(FilesTest, AWriteRefusedForAFilesOwnCauseBesideAKeptListIsToldByThatCause
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(6, data, settings);
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
@@ -3067,10 +3046,7 @@ TEST_F(FilesTest, AFileTooLargeToCheckIsToldByItsSizeAndNeverRead)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         if (row.stopAt != 0)
             StoppedReplacement(row.stopAt, data, settings);
         const std::string large = row.temp ? TempBeside(paths[row.which]) : paths[row.which];
