@@ -30,12 +30,23 @@ void ShowError(Host& host, std::string text)
     host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Error);
 }
 
+} // namespace
+
 // `error`: why, when another program kept the file for the whole wait
 // (what that program was doing) or when it names a file to remove (a
 // stopped save's list that blocks the timetable), which the message then
 // says too.
-void ShowCannotOpen(Host& host, const std::string& path, const FileError& error = {})
+void ShowMergeFileUnread(Host& host, const std::string& path, const FileError& error)
 {
+    // Larger than any data file: told as the school's own read tells it,
+    // with the limit.
+    if (error.kind == FileError::Kind::TooLarge) {
+        DataFileProblem problem;
+        problem.kind = DataFileProblem::Kind::TooLarge;
+        problem.limit = static_cast<int64_t>(MaxDataFileSize());
+        ShowError(host, DataFileRefusalText(host, path, problem));
+        return;
+    }
     const bool busy = error.kind == FileError::Kind::Busy || error.kind == FileError::Kind::BusyWriting
                       || error.kind == FileError::Kind::BusyReading;
     std::string text = MessageText(host, "SImposibleAbrir", "Imposible abrir archivo.") + " (" + Utf8ToCp1252(path) + ")";
@@ -43,6 +54,8 @@ void ShowCannotOpen(Host& host, const std::string& path, const FileError& error 
         text += ": " + FileCauseText(host, error, false) + ".";
     ShowError(host, std::move(text));
 }
+
+namespace {
 
 void ShowIncompatible(Host& host) { ShowError(host, MessageText(host, "SArchivNoComp", "Archivo incompatible.")); }
 void ShowTooLarge(Host& host)
@@ -58,7 +71,7 @@ std::optional<std::string> ReadFile(Host& host, DataFileServices& files, const s
     error = {};
     if (FindPathNoCase(path).empty())
         return std::nullopt;
-    return ReadSettledDataFile(files, path, std::numeric_limits<size_t>::max(), error, host);
+    return ReadSettledDataFile(files, path, MaxDataFileSize(), error, host);
 }
 
 } // namespace
@@ -71,7 +84,7 @@ int ReadMergeFileHeader(Host& host, DataFileServices& files, const std::string& 
     FileError error;
     const std::optional<std::string> bytes = ReadFile(host, files, path, error);
     if (!bytes) {
-        ShowCannotOpen(host, path, error);
+        ShowMergeFileUnread(host, path, error);
         return 0;
     }
     DataFileHeader h;
@@ -673,7 +686,7 @@ std::unique_ptr<MergeSources> ReadMergeSources(Host& host, DataFileServices& fil
         FileError error;
         const std::optional<std::string> bytes = ReadFile(host, files, path, error);
         if (!bytes) {
-            ShowCannotOpen(host, path, error);
+            ShowMergeFileUnread(host, path, error);
             refused = true;
             continue;
         }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "platform/files.h"
 
 namespace zw {
 
@@ -39,6 +40,10 @@ struct MergePeriods {
 // the last save of its data set left it (ReadSettledDataFile, through
 // `files`: the file steps, the settings file beside it).
 int ReadMergeFileHeader(Host& host, DataFileServices& files, const std::string& path, int32_t& periods);
+
+// The message that `path` could not be read for the merge (`error`: why;
+// a file larger than any data file is told with the limit).
+void ShowMergeFileUnread(Host& host, const std::string& path, const FileError& error);
 
 // The second page: both headers read, the first timetable starting at
 // period 1 and the second right after it. False when a header was refused

@@ -160,6 +160,7 @@ bool WriteLocalCopy(Host& host, const std::string& dataPath, std::string_view da
     }
     size_t failed = 0;
     const bool written = ReplaceFileSet(files, error, &failed);
+    NameTheMisplacedName(error, dataPath, settingsPath);
     if (hooks.written)
         hooks.written(written);
     if (written)

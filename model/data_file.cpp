@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/connections.h"
 #include "model/data_file_internal.h"
@@ -183,6 +184,27 @@ std::string StoppedSaveAdvice(Host& host, const FileError& error, bool writing)
         return MessageText(host, "SConsejoAbrirDeNuevo",
                            "ábralo de nuevo desde aquí para decidir qué hacer con ese guardado");
     case FileError::Remedy::AskWhoMayChange:
+        // Never "ask yourself": what keeps this user from it is his own to
+        // change, or the folder's owner is the one to ask.
+        if (error.owner && *error.owner == static_cast<unsigned>(::geteuid())) {
+            const std::string place = error.ownerOf.empty() ? error.file : error.ownerOf;
+            const std::string folder = std::filesystem::path(place).parent_path().string();
+            const std::string inFolder = folder.empty() ? std::string(".") : folder;
+            struct stat held {};
+            const bool folderWritable = ::access(inFolder.c_str(), W_OK) == 0;
+            const std::string blocker = folderWritable ? place : inFolder;
+            if (::stat(blocker.c_str(), &held) == 0 && held.st_uid == ::geteuid())
+                return FormattedMessage(host, "SConsejoDarsePermiso",
+                                        "dese permiso de escritura en %s, que es suyo, y vuelva a intentarlo",
+                                        Utf8ToCp1252(blocker == inFolder ? folder : place));
+            if (!folderWritable && ::stat(inFolder.c_str(), &held) == 0)
+                return FormattedMessage(host, "SConsejoPedirDueno",
+                                        "solo puede resolverlo quien pueda cambiar la carpeta (el usuario %s, dueño "
+                                        "de %s, o quien la administre): pídale que lo resuelva",
+                                        Utf8ToCp1252(UserNameOf(held.st_uid)), Utf8ToCp1252(folder));
+            return MessageText(host, "SConsejoPedirAdministrador",
+                               "solo puede resolverlo quien administre la carpeta: pídale que lo resuelva");
+        }
         if (!error.ownerOf.empty())
             return FormattedMessage(host, "SConsejoPedirDueno",
                                     "solo puede resolverlo quien pueda cambiar la carpeta (el usuario %s, dueño de %s, "
@@ -309,6 +331,23 @@ std::string FileCauseText(Host& host, const FileError& error, bool writing)
                                            "un guardado anterior de este horario quedó a medias (su lista %s) y su "
                                            "archivo temporal %s ya no tiene lo que la lista dice (está cortado o ha "
                                            "cambiado), así que ese guardado no se puede terminar",
+                                           Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
+                          error, writing);
+    case FileError::Kind::ChangedAlone:
+        return WithAdvice(host,
+                          FormattedMessage(host, "SCausaArchivoCambiadoSolo",
+                                           "un guardado anterior de este horario quedó a medias (su lista %s) y "
+                                           "después cambió el archivo %s sin que cambiaran los demás (como al poner en "
+                                           "su lugar una copia), así que no se sabe cuál de los dos guardados debe "
+                                           "quedar",
+                                           Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
+                          error, writing);
+    case FileError::Kind::Unread:
+        return WithAdvice(host,
+                          FormattedMessage(host, "SCausaGuardadoSinLeer",
+                                           "un guardado anterior de este horario quedó a medias (su lista %s) y este "
+                                           "usuario no puede leer %s, así que no puede saber qué hacer con ese "
+                                           "guardado",
                                            Utf8ToCp1252(error.file), Utf8ToCp1252(error.other)),
                           error, writing);
     case FileError::Kind::Crossed:

@@ -41,6 +41,10 @@ constexpr size_t kSettingsFileLimit = 1 << 20;
 
 enum class SetWrite { Written, Failed, NewerSave };
 
+// What NameTheMisplacedName reads of a file: far more than a data file's
+// header takes.
+constexpr size_t kHeaderBytes = 4096;
+
 // Writes the data set's files to `target` (resolved) holding the data set's
 // lock for writing (taken again within the caller's). Where they are the
 // files this program read or wrote, what another program saved of them
@@ -86,6 +90,7 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
     }
     size_t failed = 0;
     const bool written = ReplaceFileSet(files, error, &failed, m.dataFile->Files(), notes);
+    NameTheMisplacedName(error, target, settingsPath);
     NoteDataSetFilesWritten(m, target, image,
                             settingsPath.empty() ? std::nullopt : std::optional<std::string_view>(settings), !written);
     if (written)
@@ -95,6 +100,25 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
 }
 
 } // namespace
+
+void NameTheMisplacedName(FileError& error, const std::string& dataFile, const std::string& settingsFile)
+{
+    if (error.kind != FileError::Kind::Crossed || error.stands != FileError::Stands::OtherName
+        || settingsFile.empty())
+        return;
+    const std::optional<std::string> head = ReadFileHead(dataFile, kHeaderBytes);
+    if (!head)
+        return;
+    // A settings file begins with the magic word and its NUL, where a data
+    // file has a blank. Bytes that are neither leave the name as it was
+    // (never the data file's).
+    constexpr size_t kMagic = sizeof DataFileMagic - 1;
+    DataFileHeader header;
+    if (head->size() > kMagic && head->compare(0, 9, DataFileMagic, 9) == 0 && (*head)[kMagic] == '\0')
+        error = CrossedNamedBy(error, dataFile);
+    else if (ScanDataFileHeader(*head, header) != HeaderCheck::Incompatible)
+        error = CrossedNamedBy(error, settingsFile);
+}
 
 int SaveDataFile(Model& m, const std::string& path)
 {
@@ -229,6 +253,20 @@ DataSetLock::State LockDataSet(Model& m, const std::string& dataFile, DataSetLoc
     return LockDataSet(*m.host, dataFile, mode, m.dataFile->LockWait(), lock);
 }
 
+namespace {
+
+// Each file moved aside, and its name now.
+std::string MovedText(Host& host, const std::vector<std::pair<std::string, std::string>>& moved)
+{
+    std::string text;
+    for (const auto& [from, to] : moved)
+        text += (text.empty() ? "" : "; ")
+                + FormattedMessage(host, "SArchivoApartado", "%s es ahora %s", Utf8ToCp1252(from), Utf8ToCp1252(to));
+    return text;
+}
+
+} // namespace
+
 void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector<FileSetNote>& notes)
 {
     // A list left in place is told once; one that was undone is gone.
@@ -241,11 +279,13 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                  || (note.kind == FileSetNote::Kind::Incomplete && !note.undone);
         if (leftInPlace) {
             // A list said to stay that is gone since (moved aside by the
-            // same save) is no longer there to tell of.
+            // same save) is no longer there to tell of; the files of two
+            // saves are told while the mark that says so stays.
+            const std::string& left = note.kind == FileSetNote::Kind::TwoSaves ? note.file : note.list;
             struct stat st {};
-            if (::lstat(note.list.c_str(), &st) != 0)
+            if (::lstat(left.c_str(), &st) != 0)
                 continue;
-            const std::string key = note.list + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+            const std::string key = left + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
                                     + ":" + std::to_string(st.st_mtim.tv_sec) + "."
                                     + std::to_string(st.st_mtim.tv_nsec);
             std::lock_guard<std::mutex> guard(mutex);
@@ -279,6 +319,13 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                           "guardado iba a poner, se usan como están. %s",
                                           school, Utf8ToCp1252(note.list), whose, ListRefusalText(host, note.why), kept);
         }
+        else if (note.kind == FileSetNote::Kind::Refused && note.why.kind == FileError::Kind::ChangedAlone)
+            text = FormattedMessage(host, "SAvisoArchivoCambiadoSolo",
+                                    "Junto al horario %s hay una lista de un guardado a medias (%s) y después cambió "
+                                    "su archivo %s sin que cambiaran los demás: se usan los archivos del horario como "
+                                    "están, que pueden ser de dos guardados. La lista y sus archivos temporales quedan "
+                                    "en la carpeta hasta que lo resuelva quien pueda cambiarla.",
+                                    school, Utf8ToCp1252(note.list), Utf8ToCp1252(note.why.other));
         else if (note.kind == FileSetNote::Kind::Refused)
             text = FormattedMessage(host, "SAvisoListaAjena",
                                     "Junto al horario %s hay una lista de un guardado a medias de otro usuario (%s), "
@@ -302,28 +349,43 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
         else if (note.kind == FileSetNote::Kind::Superseded)
             text = FormattedMessage(host, "SAvisoGuardadoReemplazado",
                                     "Un guardado anterior del horario %s quedó a medias (su lista era %s) y después "
-                                    "se guardó el horario de nuevo: ese guardado se ha deshecho, y sus archivos "
-                                    "temporales se han quitado.",
-                                    school, Utf8ToCp1252(note.list));
-        else if (note.kind == FileSetNote::Kind::TwoSaves)
+                                    "cambiaron todos los archivos del horario, como en un guardado nuevo: ese guardado "
+                                    "se ha apartado, y sus archivos quedan en la carpeta con otro nombre (%s). El "
+                                    "programa ya no los usa ni los quita.",
+                                    school, Utf8ToCp1252(note.list), MovedText(host, note.moved));
+        else if (note.kind == FileSetNote::Kind::TwoSaves && !note.target.empty() && !note.list.empty())
+            text = FormattedMessage(host, "SAvisoSinConfigApartado",
+                                    "El horario %s se usa sin su configuración (falta %s): un guardado anterior quedó "
+                                    "a medias, y con la respuesta de un usuario se apartó (su lista es ahora %s). Así "
+                                    "se sigue usando hasta que se guarde el horario de nuevo.",
+                                    school, Utf8ToCp1252(note.target), Utf8ToCp1252(note.list));
+        else if (note.kind == FileSetNote::Kind::TwoSaves && !note.target.empty())
+            text = FormattedMessage(host, "SAvisoSinConfigMarca",
+                                    "El horario %s se usa sin su configuración (falta %s): un guardado anterior quedó "
+                                    "a medias, y con la respuesta de un usuario se apartó (lo dice la marca %s). Así "
+                                    "se sigue usando hasta que se guarde el horario de nuevo.",
+                                    school, Utf8ToCp1252(note.target), Utf8ToCp1252(note.file));
+        else if (note.kind == FileSetNote::Kind::TwoSaves && !note.list.empty())
             text = FormattedMessage(host, "SAvisoDosGuardados",
                                     "Los archivos del horario %s pueden ser de dos guardados: uno anterior quedó a "
                                     "medias, y con la respuesta de un usuario se apartó (su lista es ahora %s) y se "
                                     "usan los archivos como están. Así se siguen usando hasta que se guarde el "
                                     "horario de nuevo.",
                                     school, Utf8ToCp1252(note.list));
-        else if (note.kind == FileSetNote::Kind::Aside) {
-            std::string moved;
-            for (const auto& [from, to] : note.moved)
-                moved += (moved.empty() ? "" : "; ")
-                         + FormattedMessage(host, "SArchivoApartado", "%s es ahora %s", Utf8ToCp1252(from),
-                                            Utf8ToCp1252(to));
+        else if (note.kind == FileSetNote::Kind::TwoSaves)
+            text = FormattedMessage(host, "SAvisoDosGuardadosMarca",
+                                    "Los archivos del horario %s pueden ser de dos guardados: uno anterior quedó a "
+                                    "medias, y con la respuesta de un usuario se apartó y se usan los archivos como "
+                                    "están (lo dice la marca %s). Así se siguen usando hasta que se guarde el horario "
+                                    "de nuevo.",
+                                    school, Utf8ToCp1252(note.file));
+        else if (note.kind == FileSetNote::Kind::Aside)
             text = FormattedMessage(host, "SAvisoGuardadoApartado",
                                     "Un guardado anterior del horario %s quedó a medias y no se podía terminar: se "
                                     "ha apartado, y sus archivos quedan en la carpeta con otro nombre (%s). El "
                                     "programa ya no los usa ni los quita.",
-                                    school, moved);
-        } else if (note.undone)
+                                    school, MovedText(host, note.moved));
+        else if (note.undone)
             text = FormattedMessage(host, "SAvisoGuardadoDeshecho",
                                     "Un guardado anterior del horario %s quedó a medias y no se puede terminar: %s. Se "
                                     "ha deshecho (su lista era %s), y el horario queda como estaba antes.",
@@ -401,6 +463,12 @@ NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles whi
             continue;
         agreedAll = agreedAll && std::find(agreed.lists.begin(), agreed.lists.end(), list.file) != agreed.lists.end();
         newer.lists.push_back(list.file);
+        // A stopped save known to have put nothing in place: never applied
+        // (another user's under the sticky bit), or whose files hold
+        // nothing of it.
+        const bool putNothing = (list.kind == FileError::Kind::Damaged || list.kind == FileError::Kind::Spoiled)
+                                && list.changed.empty() && list.unclear.empty();
+        newer.listsChangedNothing = newer.lists.size() == 1 ? putNothing : newer.listsChangedNothing && putNothing;
     }
     if (agreedAll) {
         newer.files.clear();
@@ -408,6 +476,19 @@ NewerSave NewerSaveOf(const Model& m, const std::string& dataFile, SeenFiles whi
     }
     return newer;
 }
+
+namespace {
+
+// The lists `lists`, each named whole.
+std::string ListsText(const std::vector<std::string>& lists)
+{
+    std::string text;
+    for (const std::string& list : lists)
+        text += (text.empty() ? "" : ", ") + Utf8ToCp1252(list);
+    return text;
+}
+
+} // namespace
 
 bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSave& newer, SeenFiles which)
 {
@@ -432,8 +513,18 @@ bool AskReplaceNewerSave(Host& host, const std::string& dataFile, const NewerSav
                                     "un guardado a medias que no se ha podido terminar (su lista %s)",
                                     Utf8ToCp1252(list));
     const std::string school = Utf8ToCp1252(SplitPath(ExtractFileName(dataFile)).name);
+    // Where no file changed since this program read them and no stopped
+    // save beside them put anything in place, nobody saved the school.
+    const bool noneSaved = newer.files.empty() && newer.listsChangedNothing;
     const std::string question =
-        which == SeenFiles::DataSet
+        which == SeenFiles::DataSet && noneSaved
+            ? FormattedMessage(host, "SGuardadoAMediasSinCambios",
+                               "Junto al horario %s hay un guardado a medias que no cambió ninguno de sus archivos ni "
+                               "se ha podido terminar (su lista %s). ¿Guardar el horario de este programa y apartar "
+                               "ese guardado?\\n\\nSi responde No, no se guarda nada: los cambios siguen aquí y "
+                               "puede guardarlos con otro nombre con 'Salvar horario como...'.",
+                               school, ListsText(newer.lists))
+        : which == SeenFiles::DataSet
             ? FormattedMessage(host, "SOtroGuardado",
                                "Otro programa ha guardado el horario %s después de que este lo abriera o guardara "
                                "(%s). ¿Reemplazar ese guardado por el de este programa?\\n\\nSi responde No, no se "
@@ -689,6 +780,7 @@ std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const
             break;
         }
     }
+    NameTheMisplacedName(error, file, settings);
     TellFileSetNotes(host, file, notes);
     return bytes;
 }
@@ -890,6 +982,7 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
         }
     }
     // Told once the lock is let go: another program waits for no message box.
+    NameTheMisplacedName(problem.file, resolved, settingsPath);
     if (!images)
         ShowRefusal(m, path, problem);
     else if (unreadSettings)

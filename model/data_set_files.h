@@ -53,6 +53,14 @@ std::string LockFileCauseText(Host& host, const RecordLock& lock);
 // Why a lock was not had (after Busy): what the other program was doing.
 FileError BusyError(const DataSetLock& lock);
 
+// A refusal (`error`) of the data set's files because the data file
+// `dataFile` and its settings file `settingsFile` are two names of one
+// file (FileError::Kind::Crossed), named by the name whose bytes are not
+// what it should hold: the settings file's where they begin as a data file
+// does, the data file's where they begin as a settings file does, so that
+// the advice, followed, keeps them. Any other error stays as it is.
+void NameTheMisplacedName(FileError& error, const std::string& dataFile, const std::string& settingsFile);
+
 // Tells the user, through `host`, what settling the files of the data set
 // of `dataFile` met (a stopped save undone or left for a temporary that is
 // gone, another user's list that is never applied), each once while the
@@ -115,6 +123,7 @@ struct NewerSave {
     };
     std::vector<File> files;          // empty: nothing changed
     std::vector<std::string> lists;   // the lists of stopped saves kept beside them
+    bool listsChangedNothing = false; // each of `lists` is known to have put nothing in place
     explicit operator bool() const { return !files.empty() || !lists.empty(); }
 };
 

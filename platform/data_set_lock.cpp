@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/staging.h"
 
 namespace zw {
 
@@ -37,8 +38,9 @@ std::string LockPathOf(const fs::path& real)
 {
     if (real.empty())
         return {};
-    const std::string name = SplitPath(real.filename().string()).name;
-    return (real.parent_path() / ("." + UpperAscii(name) + std::string(kLockMark))).string();
+    const std::string name = "." + UpperAscii(SplitPath(real.filename().string()).name);
+    // Shortened where the school's name leaves no room for the mark.
+    return (real.parent_path() / FittingName(name, kLockMark, 0)).string();
 }
 
 

@@ -100,7 +100,12 @@ struct Settled {
     std::vector<FileError> unapplied;
     std::set<std::string> kept;
     std::vector<FileSetNote> notes;
+    // The marks that the files are of two saves: removed once a list
+    // finished makes them one save's, before that list goes.
+    std::vector<std::string> marks;
 };
+
+std::vector<std::string> TwoSavesMarks(const Target& first);
 
 // Puts the temporaries of a whole list in place, in the order of the list,
 // and removes the list (Action::Finish). Stopped at the first rename that
@@ -156,6 +161,9 @@ void Finish(ListState& state, FileOps& ops, Records& records, Settled& out, bool
     }
     if (!stopped && code == 0) {
         SyncFolder(FolderOfPath(state.list.path));
+        for (const std::string& mark : out.marks)
+            ops.Remove(mark);
+        out.marks.clear();
         if (!ops.Remove(state.list.path))
             code = errno != 0 ? errno : EIO;
     }
@@ -169,6 +177,27 @@ void Finish(ListState& state, FileOps& ops, Records& records, Settled& out, bool
     }
 }
 
+std::string AsideName(const std::string& path);
+
+// Moves the temporaries of the list of `state`, then the list (as
+// `asideList`, where given), to their aside names, each named in `note`:
+// a stop between leaves the list beside what it still names (never
+// temporaries without their list, which a settle would clear). False
+// (errno) at the first that could not be moved.
+bool MoveAside(const ListState& state, FileOps& ops, FileSetNote& note, const std::string& asideList)
+{
+    std::vector<std::string> moving = state.temps;
+    moving.push_back(state.list.path);
+    for (size_t i = 0; i < moving.size(); ++i) {
+        const std::string to = i + 1 == moving.size() && !asideList.empty() ? asideList : AsideName(moving[i]);
+        if (!ops.Rename(moving[i], to))
+            return false;
+        note.moved.emplace_back(moving[i], to);
+    }
+    SyncFolder(FolderOfPath(state.list.path));
+    return true;
+}
+
 // Settles every stopped replacement of the set `targets` by its decision
 // (stopped_saves.h Decide): finished, undone, kept or left, then removes
 // the program's temporaries of its files that no kept list holds. False
@@ -179,6 +208,7 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& re
     out = {};
     if (targets.empty())
         return true;
+    out.marks = TwoSavesMarks(targets.front());
     std::vector<std::pair<std::string, std::string>> files;   // folder and name of each file to clear
     for (const Target& t : targets) {
         for (const auto& place : PlacesOf(t))
@@ -201,8 +231,14 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& re
             if (decision.told == Told::Incomplete) {
                 out.notes.push_back(IncompleteNote(state, *state.First(Line::Gone), Undo(state, 0, ops)));
             } else {
-                if (Undo(state, 0, ops))
-                    out.notes.push_back(NoteOf(FileSetNote::Kind::Superseded, state));
+                // What it committed is moved aside, never deleted; what
+                // could not be moved stays with the list.
+                FileSetNote note = NoteOf(FileSetNote::Kind::Superseded, state);
+                if (!MoveAside(state, ops, note, {}))
+                    finished = false;
+                if (!note.moved.empty())
+                    out.notes.push_back(std::move(note));
+                Keep(state, out.kept);
             }
             break;
         case Action::ReadAsItStands:
@@ -210,7 +246,7 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& re
             // the list and its temporaries stay.
             if (decision.told == Told::Refused)
                 out.notes.push_back(RefusedNote(state, decision.why));
-            if (decision.why.kind == FileError::Kind::Damaged)
+            if (decision.why.kind == FileError::Kind::Damaged || decision.why.kind == FileError::Kind::ChangedAlone)
                 out.unapplied.push_back(decision.why);
             Keep(state, out.kept);
             break;
@@ -248,13 +284,15 @@ bool IsLinkPlace(const Target& t)
 bool ListTellsItIs(const std::vector<Target>& targets, size_t k)
 {
     Records records(FileOps::System());
-    const std::optional<ReplacedFile> holds = records.Of(targets[k].path);
-    if (!holds || !holds->exists)
+    if (const std::optional<ReplacedFile> there = records.Of(targets[k].path); !there || !there->exists)
         return false;
     bool its = false, another = false;
     for (const ListFile& list : CommitLists(targets.front())) {
         ListState state;
         Examine(list, targets, records, state);
+        const std::optional<ReplacedFile> holds = records.Of(targets[k].path);
+        if (!holds)
+            return false;
         for (const Committed& c : state.entries) {
             if (c.replaced != holds && c.becomes != holds)
                 continue;
@@ -310,10 +348,10 @@ std::string AsideName(const std::string& path)
         const size_t at = name.rfind(stem);
         if (at != std::string::npos && at > 0) {
             const std::string of = name.substr(0, at);
-            return Join(folder, NewStagingName(of + std::string(stem == kListStem ? kAsideListStem : kAsideStem)));
+            return Join(folder, NewStagingName(MarkedStem(of, stem == kListStem ? kAsideListStem : kAsideStem)));
         }
     }
-    return Join(folder, NewStagingName(name + std::string(kAsideStem)));
+    return Join(folder, NewStagingName(MarkedStem(name, kAsideStem)));
 }
 
 // The marks beside the first file of a set that its files may be of two
@@ -322,7 +360,7 @@ std::vector<std::string> TwoSavesMarks(const Target& first)
 {
     std::vector<std::string> marks;
     for (const auto& [folder, name] : PlacesOf(first)) {
-        const std::string stem = name + std::string(kTwoSavesStem);
+        const std::string stem = MarkedStem(name, kTwoSavesStem);
         for (std::string& mark : EntriesIn(folder, [&](std::string_view entry, const std::string& path) {
                  return IsStagingName(entry, stem) && RegularFile(path);
              }))
@@ -356,14 +394,29 @@ bool MayBeTwoSaves(const FileError& why)
     case FileError::Kind::Mixed: return true;
     case FileError::Kind::Damaged: return !why.changed.empty() || !why.unclear.empty();
     case FileError::Kind::Spoiled: return !why.changed.empty();
+    case FileError::Kind::ChangedAlone: return true;
     default: return false;
     }
 }
 
+// Whether a file of the set other than the first, there when the stopped
+// save `state` committed, is gone: the first is then read without it, and
+// without what that save put in it.
+bool LeftWithoutOther(const ListState& state, Records& records)
+{
+    return std::any_of(state.entries.begin(), state.entries.end(), [&](const Committed& c) {
+        if (c.file == 0 || c.file == std::string::npos || !c.replaced || !c.replaced->exists)
+            return false;
+        const std::optional<ReplacedFile> now = records.Of(c.target);
+        return now && !now->exists;
+    });
+}
+
 // Writes beside the list `list` (the first of `targets` under the name it
 // has there) the mark that the files of the set, as they stand, may be of
-// two saves, the stopped save moved aside as the list `asideList` (a name
-// in that folder). False (`error`) when it could not be written whole.
+// two saves, or the first without the others (a record of no file), the
+// stopped save moved aside as the list `asideList` (a name in that
+// folder). False (`error`) when it could not be written whole.
 bool MarkTwoSaves(const std::vector<Target>& targets, Records& records, const std::string& list,
                   const std::string& asideList, FileOps& ops, FileError& error)
 {
@@ -374,16 +427,22 @@ bool MarkTwoSaves(const std::vector<Target>& targets, Records& records, const st
                                                            : listName.rfind(kListStem);
     if (stem != std::string::npos && stem > 0)
         at.name = listName.substr(0, stem);
+    // A list whose name was shortened to fit (MarkedStem): of the name it
+    // is a list of.
+    for (const auto& [folder, name] : PlacesOf(targets.front())) {
+        if (IsListOf(listName, name))
+            at.name = name;
+    }
     std::string text = asideList + "\n";
     for (const Target& t : targets) {
-        const std::optional<ReplacedFile> now = records.Of(t.path);
+        const std::optional<ReplacedFile> now = records.Whole(t.path);
         text += (now ? RecordText(*now) : std::string("?")) + "\n";
     }
     text += ListSeal(text);
     std::string temp;
     if (!WriteTemp(at, text, ops, temp, error))
         return false;
-    const std::string mark = Join(at.folder, NewStagingName(at.name + std::string(kTwoSavesStem)));
+    const std::string mark = Join(at.folder, NewStagingName(MarkedStem(at.name, kTwoSavesStem)));
     if (!ops.Rename(temp, mark)) {
         const int e = errno;
         FailedRename(error, temp, e);
@@ -434,6 +493,18 @@ bool IsAsideName(std::string_view entry)
 std::optional<FileError> CrossedFiles(const std::vector<std::string>& paths)
 {
     return CrossedIn(SetTargets(paths));
+}
+
+FileError CrossedNamedBy(const FileError& crossed, const std::string& move)
+{
+    FileError e = crossed;
+    if (e.kind != FileError::Kind::Crossed || e.file == move || e.other != move)
+        return e;
+    std::swap(e.file, e.other);
+    e.owner.reset();
+    e.ownerOf.clear();
+    MoveAsideOrAsk(e, e.file);
+    return e;
 }
 
 bool SettleFileSet(const std::vector<std::string>& paths, FileOps& ops, FileError* error,
@@ -560,6 +631,9 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
                 }
             }
             SyncFolder(FolderOfPath(list));
+            // One save's files now: no mark says otherwise.
+            for (const std::string& mark : TwoSavesMarks(targets.front()))
+                ops.Remove(mark);
             if (!ops.Remove(list)) {
                 error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
                 return false;
@@ -572,24 +646,16 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
         // without their list, which a settle would clear), and no reader
         // meets the pair of two saves untold.
         FileSetNote note = NoteOf(FileSetNote::Kind::Aside, state);
-        std::vector<std::string> moving = state.temps;
-        moving.push_back(list);
-        std::vector<std::string> names;
-        for (const std::string& from : moving)
-            names.push_back(AsideName(from));
-        if (decision.action == Action::Keep && MayBeTwoSaves(decision.why)
-            && !MarkTwoSaves(targets, records, list, NameOfPath(names.back()), ops, error))
+        const std::string asideList = AsideName(list);
+        if (decision.action == Action::Keep && (MayBeTwoSaves(decision.why) || LeftWithoutOther(state, records))
+            && !MarkTwoSaves(targets, records, list, NameOfPath(asideList), ops, error))
             return false;
-        for (size_t i = 0; i < moving.size(); ++i) {
-            if (!ops.Rename(moving[i], names[i])) {
-                error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
-                if (notes && !note.moved.empty())
-                    notes->push_back(note);
-                return false;
-            }
-            note.moved.emplace_back(moving[i], names[i]);
+        if (!MoveAside(state, ops, note, asideList)) {
+            error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
+            if (notes && !note.moved.empty())
+                notes->push_back(note);
+            return false;
         }
-        SyncFolder(FolderOfPath(list));
         if (notes)
             notes->push_back(note);
         return true;
@@ -605,28 +671,42 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
         return notes;
     Records records(FileOps::System());
     for (const std::string& mark : TwoSavesMarks(targets.front())) {
-        const std::optional<std::string> text = ReadRegularFile(mark, kListLimit);
-        if (!text)
-            continue;
-        std::vector<std::string> lines;
-        if (!SealedLines(*text, lines) || lines.size() != targets.size() + 1)
-            continue;
-        // Told while the list it names stands aside and the files hold
-        // what they held then.
-        const std::string aside = Join(FolderOfPath(mark), lines[0]);
-        if (lines[0].find('/') != std::string::npos || !IsAsideName(lines[0]) || !RegularFile(aside))
-            continue;
-        bool same = true;
-        for (size_t k = 0; k < targets.size() && same; ++k) {
-            const std::optional<ReplacedFile> now = records.Of(targets[k].path);
-            same = now && RecordText(*now) == lines[k + 1];
-        }
-        if (!same)
-            continue;
         FileSetNote note;
         note.kind = FileSetNote::Kind::TwoSaves;
-        note.list = aside;
         note.file = mark;
+        // What the files held when the user answered, as the mark records:
+        // told while they hold it, whatever became of the list moved aside.
+        // A mark that cannot be read, or whose seal or records do not hold
+        // (cut, altered), or files this user cannot read, tell nothing of
+        // that: told, until a whole save of the set removes it.
+        const std::optional<std::string> text = ReadRegularFile(mark, kListLimit);
+        std::vector<std::string> lines;
+        std::vector<std::optional<ReplacedFile>> held;
+        bool checked = text && SealedLines(*text, lines) && lines.size() == targets.size() + 1;
+        for (size_t k = 0; k < targets.size() && checked; ++k) {
+            held.push_back(RecordFromText(lines[k + 1]));
+            records.Want(held.back());
+            checked = held.back().has_value();
+        }
+        bool same = true;
+        for (size_t k = 0; k < targets.size() && checked; ++k) {
+            const std::optional<ReplacedFile> now = records.Of(targets[k].path);
+            checked = now.has_value();
+            same = same && now == held[k];
+        }
+        if (checked && !same)
+            continue;
+        if (checked) {
+            const std::string aside = Join(FolderOfPath(mark), lines[0]);
+            if (lines[0].find('/') == std::string::npos && IsAsideName(lines[0]) && RegularFile(aside))
+                note.list = aside;
+            // A file of the set the mark records as none: the first is read
+            // without it.
+            for (size_t k = 1; k < targets.size() && note.target.empty(); ++k) {
+                if (!held[k]->exists)
+                    note.target = targets[k].place.empty() ? targets[k].path : targets[k].place;
+            }
+        }
         notes.push_back(std::move(note));
     }
     return notes;
@@ -765,7 +845,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     // rename. From then on a run that stops is finished by the next one,
     // unless another save of the files comes first.
     const Target& first = targets.front();
-    const std::string commit = Join(first.folder, NewStagingName(first.name + std::string(kListStem)));
+    const std::string commit = Join(first.folder, NewStagingName(MarkedStem(first.name, kListStem)));
     if (files.size() > 1) {
         std::string list;
         for (size_t i = 0; i < temps.size(); ++i) {
@@ -776,7 +856,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
                 const fs::path whole = fs::weakly_canonical(fs::absolute(temps[i], ec), ec);
                 list += ec ? temps[i] : whole.string();
             }
-            const std::optional<ReplacedFile> replaced = records.Of(targets[i].path);
+            const std::optional<ReplacedFile> replaced = records.Whole(targets[i].path);
             list += '\t' + (replaced ? RecordText(*replaced) : std::string("?"));
             list += '\t' + RecordText(RecordOf(files[i].bytes));
             list += '\n';
@@ -804,7 +884,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         // Put in place by another program that finished this replacement
         // meanwhile (where no lock keeps it out): going on.
         if (why.kind == FileError::Kind::Vanished && files.size() > 1
-            && ReplacedFileOf(targets[i].path, ops) == RecordOf(files[i].bytes)) {
+            && ReplacedFileOf(targets[i].path, ops, RecordOf(files[i].bytes)) == RecordOf(files[i].bytes)) {
             why = {};
             continue;
         }
@@ -817,8 +897,13 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         return failAt(i);
     }
     SyncFolder(first.folder);
-    if (files.size() > 1)
+    // The set is of one save now: the marks that it was of two go, before
+    // the list whose finish would remove them.
+    if (files.size() > 1) {
+        for (const std::string& mark : TwoSavesMarks(first))
+            ops.Remove(mark);
         ops.Remove(commit);
+    }
     // A list this replacement went over is of an earlier save that this one
     // replaced (the roads that may not replace another's save asked
     // first): moved aside whole, never deleted, and named.
@@ -827,7 +912,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
         FileError ignored;
         ResolveStoppedSave(paths, kept.file, FileError::Remedy::PutAside, ignored, notes, ops);
     }
-    // The set is of one save now: the marks that it was of two go.
+    // And those the lists moved aside may have left.
     if (files.size() > 1) {
         for (const std::string& mark : TwoSavesMarks(first))
             ops.Remove(mark);

@@ -37,17 +37,21 @@ struct FileSetNote {
         // ForeignSave): the files are taken as they stand, and the list and
         // its temporaries (`why.kept`) stay.
         Refused,
-        // A stopped replacement (its list `list`, of `owner`) whose files
-        // another save replaced after its commit: undone, its temporaries
-        // and its list removed.
+        // A stopped replacement (its list `list`, of `owner`) every file of
+        // which another save replaced after its commit: undone, its
+        // temporaries and its list moved aside (`moved`, from and to), never
+        // deleted.
         Superseded,
         // A stopped replacement (its list `list`) moved aside with the
         // user's answer: each file moved (`moved`, from and to).
         Aside,
         // The files of the set are read as they stand though they may be of
-        // two saves: a stopped replacement was moved aside with a user's
-        // answer (its list now `list`; `file`: the mark that says so), and
-        // no whole save of the set came since.
+        // two saves, or (`target`: a file of the set that is gone) the
+        // first without the others: a stopped replacement was moved aside
+        // with a user's answer (`file`: the mark that says so; `list`: its
+        // list as moved aside, while it stands there), and no whole save of
+        // the set came since. A mark that cannot be read or checked names
+        // neither `list` nor `target`.
         TwoSaves,
     };
     Kind kind = Kind::Incomplete;
@@ -166,8 +170,11 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
 
 // What every reader of the set `paths` is told while its files stand as a
 // stopped replacement moved aside with a user's answer left them, of two
-// saves (FileSetNote::Kind::TwoSaves): nothing once a whole save of the set
-// came, or the files changed since.
+// saves or the first without the others (FileSetNote::Kind::TwoSaves), as
+// the mark written then records them, whatever became of what was moved
+// aside: nothing once the files changed since, or a whole save of the set
+// (or the finish of a stopped one) removed the mark. A mark that cannot be
+// read or checked is told until then.
 std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths);
 
 // Why the set `paths` cannot be read nor written: a file of it reaches
@@ -176,6 +183,11 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths);
 // what unblocks the set (FileError::Remedy::MoveAside, or AskWhoMayChange
 // where this user may not move it). Nothing when none does.
 std::optional<FileError> CrossedFiles(const std::vector<std::string>& paths);
+// The refusal `crossed` of two names of one file named by the name `move`
+// (one of its two names) instead, with what unblocks the set as this user
+// can do it: for a caller who tells by what the file holds which of its
+// names is not what it should be.
+FileError CrossedNamedBy(const FileError& crossed, const std::string& move);
 
 // True for the name of a stopped save's temporary or list moved aside, and
 // of the mark that the files of a set are of two saves.

@@ -165,6 +165,34 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBy
     return bytes;
 }
 
+std::optional<std::string> ReadFileHead(const std::string& path, size_t maxBytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    std::string bytes(maxBytes, '\0');
+    size_t got = 0;
+    while (got < maxBytes) {
+        const ssize_t n = read(fd, bytes.data() + got, maxBytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
     return ReadRegularFile(path, std::numeric_limits<size_t>::max());
@@ -192,7 +220,7 @@ bool IsOldTempOf(std::string_view entry, std::string_view name)
 
 bool IsListOf(std::string_view entry, std::string_view name)
 {
-    return !name.empty() && IsStagingName(entry, std::string(name) + std::string(kListStem));
+    return !name.empty() && IsStagingName(entry, MarkedStem(name, kListStem));
 }
 
 // The name of the file that `entry` is a temporary of ("" when it is none):
@@ -391,7 +419,7 @@ bool PrepareTarget(const std::string& path, const unsigned* permissions, Target&
 bool WriteTemp(const Target& t, std::string_view bytes, FileOps& ops, std::string& temp, FileError& why)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = Join(t.folder, NewStagingName(t.name + std::string(kTempStem)));
+        temp = Join(t.folder, NewStagingName(MarkedStem(t.name, kTempStem)));
         if (ops.WriteNew(temp, bytes, t.rights))
             return true;
         if (errno != EEXIST)
@@ -642,7 +670,7 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, unsigned p
 
 bool IsProgramTempOf(std::string_view entry, std::string_view name)
 {
-    return !name.empty() && IsStagingName(entry, std::string(name) + std::string(kTempStem));
+    return !name.empty() && IsStagingName(entry, MarkedStem(name, kTempStem));
 }
 
 bool IsTempFileOf(std::string_view entry, std::string_view name)
@@ -741,6 +769,20 @@ std::optional<std::string> FileOps::Read(const std::string& path, size_t maxByte
 }
 
 bool IsOwnRegularFile(const std::string& path) { return OwnRegularFile(path); }
+
+std::optional<FileError> OwnWriteRefusal(const std::string& path)
+{
+    Target t;
+    FileError why;
+    if (!PrepareTarget(path, nullptr, t, why))
+        return why;
+    // The file is replaced by a temporary made beside it: a folder this
+    // user may not write refuses the write whatever the file allows.
+    if (access(t.folder.empty() ? "." : t.folder.c_str(), W_OK | X_OK) != 0
+        && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return FileError {FileError::Kind::System, errno};
+    return std::nullopt;
+}
 
 std::string UserNameOf(unsigned uid)
 {

@@ -58,6 +58,13 @@ struct FileError {
                        // what the list records of it (cut short, or other bytes; `code` ENOENT: it is
                        // gone): it is never put in place nor read, and the list is kept; `changed`:
                        // the files of the set that the list already put in place
+        ChangedAlone,  // the file `other` of a set changed after the list `file` committed its
+                       // replacement while another file of the set still stands as the commit found
+                       // it or holds what the list put there: no later save of the set, so the
+                       // list is kept; `changed`: the files the list already put in place
+        Unread,        // the file or temporary `other` of the list `file` of a stopped save may not
+                       // be read by this user, so what it holds cannot be told: the list is kept
+                       // for one who may (`owner`, the owner of `other`)
     };
     // What stands where a file of a set is named (Linked: in the place of `other`;
     // Crossed: `file`, a symbolic link or another name of `other`).
@@ -121,6 +128,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // The same, refusing a file of more than `maxBytes` bytes; `error` (when
 // given) says why nothing was read.
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes, FileError* error = nullptr);
+
+// The first `maxBytes` bytes of a regular file (all of a shorter one);
+// nothing where it cannot be read or is no regular file.
+std::optional<std::string> ReadFileHead(const std::string& path, size_t maxBytes);
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`. False when any step failed; the old file is then
@@ -198,6 +209,13 @@ public:
 // True when `path` is a regular file of this user, not a link: only such a
 // file is ever taken for one the program left behind.
 bool IsOwnRegularFile(const std::string& path);
+
+// Why this user may not write `path` by itself, as a write of it would be
+// refused: a file nobody or this user may not write, anything but a regular
+// file, another user's file in a folder with the sticky bit, a folder this
+// user may not write (the temporary is made there). Nothing when
+// it may be written (or made).
+std::optional<FileError> OwnWriteRefusal(const std::string& path);
 
 // The name the system gives the user `uid`, or its number where it has none.
 std::string UserNameOf(unsigned uid);

@@ -7,6 +7,7 @@
 // last. For those two files alone.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -44,6 +45,11 @@ inline constexpr std::string_view kOldTempMark = ".tmp";
 inline constexpr size_t kOldTempRandom = 6;
 inline constexpr std::string_view kOldListSuffix = ".tmp-commit";
 inline constexpr size_t kListLimit = 64 * 1024;
+// The largest file whose bytes a stopped save's decision reads, to tell
+// them by their digest: more than any file of a set the program writes (a
+// data file: model/data_file.h MaxDataFileSize). A larger file is told by
+// its size alone, and a record of a larger size cannot be checked.
+inline constexpr uint64_t kRecordLimit = uint64_t{768} << 20;
 
 // Whose temporaries of a file are taken for left over: this user's alone,
 // or (under the set's lock, which keeps every program's live work apart)

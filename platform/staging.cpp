@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,11 @@ namespace {
 
 constexpr size_t kRandomLetters = 12;
 constexpr size_t kCheckDigits = 8;
+// The longest name of a folder entry (NAME_MAX), in bytes.
+constexpr size_t kLongestEntry = 255;
+// What a shortened stem puts after the bytes of the name it keeps: "~" and
+// sixteen hex digits.
+constexpr size_t kNameDigestLength = 17;
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 bool IsLetterOrDigit(char c)
@@ -58,6 +64,30 @@ std::string NewStagingName(std::string_view stem)
     for (char& c : letters)
         c = kLetters[random() % (sizeof kLetters - 1)];
     return std::string(stem) + letters + "-" + CheckCode(stem, letters);
+}
+
+std::string FittingName(std::string_view name, std::string_view mark, size_t room)
+{
+    if (name.size() + mark.size() + room <= kLongestEntry)
+        return std::string(name) + std::string(mark);
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    const size_t added = room + mark.size() + kNameDigestLength;
+    size_t keep = added < kLongestEntry ? std::min(kLongestEntry - added, name.size()) : 0;
+    // A name is bytes, but a character of UTF-8 is kept whole.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    char digest[kNameDigestLength + 1];
+    std::snprintf(digest, sizeof digest, "~%016llx", static_cast<unsigned long long>(h));
+    return std::string(name.substr(0, keep)) + digest + std::string(mark);
+}
+
+std::string MarkedStem(std::string_view name, std::string_view mark)
+{
+    return FittingName(name, mark, kRandomLetters + 1 + kCheckDigits);
 }
 
 bool IsStagingName(std::string_view name, std::string_view stem)

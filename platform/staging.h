@@ -28,6 +28,17 @@ namespace zw {
 std::string NewStagingName(std::string_view stem);
 // True when `name` carries the mark of `stem`.
 bool IsStagingName(std::string_view name, std::string_view stem);
+// A name of the program's own for the file `name`: `name` and `mark`,
+// where that and `room` bytes more fit in a folder entry (255 bytes); else
+// the first bytes of `name` (never part of a character), "~" and a digest
+// of the whole `name` in sixteen hex digits, and `mark`, so that it fits
+// wherever the file's own name fits and is never taken for one of a file
+// whose name begins with the same bytes.
+std::string FittingName(std::string_view name, std::string_view mark, size_t room);
+// The stem of the marked names (NewStagingName) of the program's files
+// beside a file `name` that end in `mark` (".tmp~", ".lista~"...): its
+// FittingName with room for the mark's letters and check code.
+std::string MarkedStem(std::string_view name, std::string_view mark);
 
 // A staging folder made in `parent` under a new marked name and locked.
 // Its maker alone may write in it, whatever the bits of `parent` (a folder

@@ -1,6 +1,7 @@
 #include "platform/stopped_saves.h"
 
 #include "platform/replace_steps.h"
+#include "platform/staging.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,22 +27,72 @@ ReplacedFile RecordOf(std::string_view bytes)
     return ReplacedFile{true, bytes.size(), digest};
 }
 
-std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops)
+namespace {
+
+// What `path` holds: its size from the file system; its bytes read, and
+// digested, only where `digest` asks for a file of that size, and no more
+// of them than that size. Otherwise the file is opened alone (a read of no
+// byte), so that one this user may not read still tells nothing.
+template <typename Digest>
+std::optional<ReplacedFile> HeldBy(const std::string& path, FileOps& ops, const Digest& digest)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? std::optional<ReplacedFile>(ReplacedFile{}) : std::nullopt;
-    const std::optional<std::string> bytes = ops.Read(path, std::numeric_limits<size_t>::max(), nullptr);
-    if (!bytes)
+    if (!S_ISREG(st.st_mode) || st.st_size < 0)
         return std::nullopt;
-    return RecordOf(*bytes);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const bool read = size == 0 || digest(size);
+    if (read && size > kRecordLimit)
+        return std::nullopt;   // too large to be checked
+    FileError error;
+    const std::optional<std::string> bytes = ops.Read(path, read ? static_cast<size_t>(size) : 0, &error);
+    if (bytes && bytes->size() <= (read ? size : 0))
+        return RecordOf(*bytes);
+    if (!bytes && !read && error.kind == FileError::Kind::TooLarge)
+        return ReplacedFile{true, size, 0, false};
+    // Unreadable, or changed while it was looked at.
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops,
+                                           const std::optional<ReplacedFile>& against)
+{
+    return HeldBy(path, ops, [&](uint64_t size) { return !against || (against->exists && against->size == size); });
+}
+
+void Records::Want(const std::optional<ReplacedFile>& record)
+{
+    if (record && record->exists)
+        wanted_.insert(record->size);
+}
+
+std::optional<ReplacedFile> Records::Read(const std::string& path, bool whole)
+{
+    std::optional<ReplacedFile> now =
+        HeldBy(path, ops_, [&](uint64_t size) { return whole || wanted_.contains(size); });
+    known_[path] = now;
+    return now;
 }
 
 std::optional<ReplacedFile> Records::Of(const std::string& path)
 {
-    if (const auto found = known_.find(path); found != known_.end())
+    if (const auto found = known_.find(path); found != known_.end()) {
+        // Told by its size alone until a record of that size is wanted.
+        const std::optional<ReplacedFile>& held = found->second;
+        if (!held || held->digested || !wanted_.contains(held->size))
+            return held;
+    }
+    return Read(path, false);
+}
+
+std::optional<ReplacedFile> Records::Whole(const std::string& path)
+{
+    if (const auto found = known_.find(path); found != known_.end() && (!found->second || found->second->digested))
         return found->second;
-    return known_.emplace(path, ReplacedFileOf(path, ops_)).first->second;
+    return Read(path, true);
 }
 
 void Records::Replaced(const std::string& path, const std::optional<ReplacedFile>& now)
@@ -111,6 +162,15 @@ std::optional<ReplacedFile> ParseRecord(std::string_view text)
     }
     return r;
 }
+
+} // namespace
+
+std::optional<ReplacedFile> RecordFromText(std::string_view text)
+{
+    return ParseRecord(text);
+}
+
+namespace {
 
 // The record after the last tab of `line` ("?": not known), taken off it.
 // False, `line` as it was, when there is none or it cannot be read.
@@ -195,15 +255,23 @@ struct TargetAt {
     std::string path;
 };
 
+// Whether a temporary of `name` is one of the file `file`: of that name,
+// or of the shortened stem of it (MarkedStem) that a temporary of a long
+// name is named by.
+bool SameTempStem(const std::string& file, const std::string& name)
+{
+    return file == name || MarkedStem(file, kTempStem) == MarkedStem(name, kTempStem);
+}
+
 std::optional<TargetAt> TargetIn(const std::vector<Target>& targets, const std::string& folder, const std::string& name)
 {
     for (size_t k = 0; k < targets.size(); ++k) {
-        if (targets[k].name == name && SameFolder(targets[k].folder, folder))
+        if (SameTempStem(targets[k].name, name) && SameFolder(targets[k].folder, folder))
             return TargetAt{k, targets[k].folder, targets[k].path};
     }
     for (size_t k = 0; k < targets.size(); ++k) {
         const std::vector<std::pair<std::string, std::string>> places = PlacesOf(targets[k]);
-        if (places.size() > 1 && places[1].second == name && SameFolder(places[1].first, folder))
+        if (places.size() > 1 && SameTempStem(places[1].second, name) && SameFolder(places[1].first, folder))
             return TargetAt{k, places[1].first, targets[k].place};
     }
     return std::nullopt;
@@ -434,16 +502,24 @@ Line ContentStateOf(const Committed& c, bool old, Records& records)
     if (old ? OwnRegularFile(c.temp) : RegularFile(c.temp)) {
         if (!c.replaced)
             return Line::Todo;
+        // What this user may not read tells nothing.
         const std::optional<ReplacedFile> now = records.Of(c.target);
+        if (!now)
+            return Line::Unread;
         Line state = Line::Todo;
-        if (now && !now->exists && c.replaced->exists)
+        if (!now->exists && c.replaced->exists)
             state = Line::Removed;
-        else if (now && *now != *c.replaced)
+        else if (*now != *c.replaced)
             return Line::Changed;
         // A temporary is put in place, or read, only where it holds what
-        // the list records (one this user may not read tells nothing).
-        if (c.becomes && records.Of(c.temp) != c.becomes)
-            return Line::Spoiled;
+        // the list records.
+        if (c.becomes) {
+            const std::optional<ReplacedFile> temp = records.Of(c.temp);
+            if (!temp)
+                return Line::Unread;
+            if (*temp != *c.becomes)
+                return Line::Spoiled;
+        }
         return state;
     }
     // A list of an earlier version records not what its temporaries hold:
@@ -451,7 +527,9 @@ Line ContentStateOf(const Committed& c, bool old, Records& records)
     if (!c.becomes)
         return Line::Done;
     const std::optional<ReplacedFile> now = records.Of(c.target);
-    if (!now || *now == *c.becomes)
+    if (!now)
+        return Line::Unread;
+    if (*now == *c.becomes)
         return Line::Done;
     if (!now->exists && c.replaced && c.replaced->exists)
         return Line::Lost;
@@ -601,7 +679,13 @@ void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListSt
             }
             continue;
         }
-        if (!told || !now) {
+        // A file this user may not read: only one who may can tell.
+        if (!now) {
+            if (state.unread.empty())
+                state.unread = t.path;
+            continue;
+        }
+        if (!told) {
             state.unclearFiles.push_back(place);
             continue;
         }
@@ -613,6 +697,8 @@ void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListSt
         state.unputFiles.push_back(place);
         if (!now->exists)
             state.missing.emplace_back(k, place);
+        else if (!old && state.recordsTold)
+            state.strayFiles.push_back(place);
         // What would finish it: the one temporary its lines name, holding
         // what they record, over the file they say it replaces (or in the
         // place of one removed).
@@ -622,7 +708,12 @@ void ExamineDamaged(const std::vector<Target>& targets, Records& records, ListSt
         const bool one = std::all_of(lines.begin(), lines.end(), [&](const Committed* c) {
             return c->temp == first->temp && c->becomes && c->becomes == first->becomes;
         });
-        if (one && RegularFile(first->temp) && records.Of(first->temp) == first->becomes)
+        if (!one || !RegularFile(first->temp))
+            continue;
+        const std::optional<ReplacedFile> temp = records.Of(first->temp);
+        if (!temp && state.unread.empty())
+            state.unread = first->temp;
+        else if (temp == first->becomes)
             state.finishing.emplace_back(first->temp, t.path);
     }
 }
@@ -691,6 +782,10 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
             return;
         state.entries = std::move(read.entries);
         state.recordsTold = !read.altered;
+        for (const Committed& c : state.entries) {
+            records.Want(c.replaced);
+            records.Want(c.becomes);
+        }
         damage.damage = read.damage;
         damage.other = read.twice;
     }
@@ -724,6 +819,8 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
             state.foreignPlace = c.target;
             state.foreignStands = foreign;
         }
+        if (state.lines.back() == Line::Unread && state.unread.empty())
+            state.unread = records.Of(c.target) ? c.temp : c.target;
         if (RegularFile(c.temp)) {
             state.temps.push_back(c.temp);
             state.mayMove = state.mayMove && MayMove(c.temp);
@@ -781,6 +878,21 @@ Decision KeepForeign(const ListState& state)
     return Keep(state, std::move(why), FileError::Remedy::MoveAside);
 }
 
+// A file or temporary that the decision needs to read and this user may
+// not: kept for one who may read it, its owner named (whoever administers
+// the folder may as well).
+Decision KeepUnread(const ListState& state)
+{
+    FileError why = KeptFor(state, FileError::Kind::Unread, state.unread, EACCES);
+    why.remedy = FileError::Remedy::AskWhoMayChange;
+    struct stat st {};
+    if (stat(state.unread.c_str(), &st) == 0) {
+        why.owner = static_cast<unsigned>(st.st_uid);
+        why.ownerOf = state.unread;
+    }
+    return Decision{Action::Keep, Told::Nothing, std::move(why)};
+}
+
 Decision DecideDamaged(const ListState& state)
 {
     FileError why = *state.damage;
@@ -792,6 +904,8 @@ Decision DecideDamaged(const ListState& state)
         why.remedy = FileError::Remedy::PutAside;
         return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
     }
+    if (!state.unread.empty())
+        return KeepUnread(state);
     why.changed = state.changedFiles;
     why.unclear = state.unclearFiles;
     // No file holds what only its save put there (it put nothing in place,
@@ -801,6 +915,20 @@ Decision DecideDamaged(const ListState& state)
     // and moves the list aside (where this user may; else it stays, never
     // applied). A file removed since is no later save: the files are then
     // not read as they stand.
+    // None of it in place, one file changed alone while another still
+    // holds what the commit found: no later save, and nothing tells which
+    // is to stay. Kept, and the user asked; one who may not change the
+    // folder reads the files as they stand, told that they may be of two
+    // saves.
+    if (state.unclearFiles.empty() && state.missing.empty() && state.changedFiles.empty()
+        && !state.strayFiles.empty() && state.strayFiles.size() < state.unputFiles.size()) {
+        FileError alone = KeptFor(state, FileError::Kind::ChangedAlone, state.strayFiles.front(), 0);
+        if (!state.mayMove) {
+            alone.remedy = FileError::Remedy::AskWhoMayChange;
+            return Decision{Action::ReadAsItStands, Told::Refused, std::move(alone)};
+        }
+        return Keep(state, std::move(alone), FileError::Remedy::PutAside);
+    }
     if (state.unclearFiles.empty() && state.missing.empty()
         && (state.changedFiles.empty() || state.unputFiles.empty())) {
         why.remedy = FileError::Remedy::PutAside;
@@ -834,11 +962,30 @@ Decision Decide(const ListState& state, Reader reader)
         return DecideDamaged(state);
     if (state.Any(Line::Foreign))
         return KeepForeign(state);
-    // Another save came after the commit: that save is kept.
-    if (state.Any(Line::Changed)) {
-        if (reader == Reader::ReadOnly)
-            return Decision{Action::ReadAsItStands, Told::Nothing, {}};
-        return Decision{Action::Undo, Told::Superseded, {}};
+    if (state.Any(Line::Unread))
+        return KeepUnread(state);
+    if (const Committed* changed = state.First(Line::Changed)) {
+        // Every file changed after the commit: a later save replaced the
+        // set, and is kept; this one is undone (moved aside).
+        if (std::all_of(state.lines.begin(), state.lines.end(), [](Line l) { return l == Line::Changed; })) {
+            if (reader == Reader::ReadOnly || !state.mayMove)
+                return Decision{Action::ReadAsItStands, Told::Nothing, {}};
+            return Decision{Action::Undo, Told::Superseded, {}};
+        }
+        // One file changed alone (a copy put back in its place): no later
+        // save, and nothing tells which of the two is to stay. Kept, and
+        // the user asked; one who may not change the folder reads the
+        // files as they stand, told that they may be of two saves.
+        FileError why = KeptFor(state, FileError::Kind::ChangedAlone, changed->target, 0);
+        for (size_t i = 0; i < state.lines.size(); ++i) {
+            if (state.lines[i] == Line::Done)
+                why.changed.push_back(state.entries[i].target);
+        }
+        if (!state.mayMove) {
+            why.remedy = FileError::Remedy::AskWhoMayChange;
+            return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
+        }
+        return Keep(state, std::move(why), FileError::Remedy::PutAside);
     }
     // A file removed after the commit and its temporary with it: what the
     // list committed of it is gone.

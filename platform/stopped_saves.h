@@ -29,8 +29,17 @@
 // - Nothing a program never puts in a file's place (a symbolic link the
 //   list did not write through, a folder, a pipe, a device, a socket) is
 //   taken for a later save: the list is kept and what stands there named.
-// - A whole list whose files changed after its commit (a later save) is
-//   undone; one whose temporary is gone before anything of it was done is
+// - What this user may not read (a file or a temporary private to its
+//   owner) tells nothing: the list is kept for one who may read it, named,
+//   never taken for cut or changed nor offered to be put aside.
+// - A whole list every file of which changed after its commit (a later
+//   save replaced the set) is undone, its temporaries and the list moved
+//   aside, never deleted. One changed file is no later save: where another
+//   file still stands as the commit found it, or holds what the save put
+//   there, the list is kept and the user asked, as for a damaged list that
+//   part of the files hold; a reader who may not change the folder reads
+//   the files as they stand, told that they may be of two saves. One whose
+//   temporary is gone before anything of it was done is
 //   kept (undoing it would delete what its other temporaries hold), the
 //   files read as they were by a reader who changes nothing; one that put
 //   part of its files in place and lost the rest, or lost a file after its
@@ -76,12 +85,17 @@ struct ReplacedFile {
     bool exists = false;
     uint64_t size = 0;
     uint64_t digest = 0;
+    // False for a file told by its size alone, whose bytes were not read (no
+    // record of that size was to be compared with it): it equals no record.
+    bool digested = true;
     bool operator==(const ReplacedFile&) const = default;
 };
 
 ReplacedFile RecordOf(std::string_view bytes);
 // "-" for no file, else "<size>:<digest in 16 hex digits>".
 std::string RecordText(const ReplacedFile& r);
+// The record a RecordText wrote; nothing when `text` is none.
+std::optional<ReplacedFile> RecordFromText(std::string_view text);
 // The seal of a commit list whose lines are `body`: its last line, a tab
 // and the record of every byte before it, so that a list with any byte
 // altered, cut or added reads as damaged.
@@ -89,22 +103,37 @@ std::string ListSeal(std::string_view body);
 // The bytes of a sealed text before its seal; nothing where its last line
 // is not the seal of them.
 std::optional<std::string_view> SealedBody(std::string_view text);
-// What `path` holds now; nothing when that cannot be told (a file this user
-// may not read, or that is no regular file).
-std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops);
+// What `path` holds now, its size first: its bytes are read (through
+// `ops`, never more than its size) only to be compared with `against`
+// where that records a file of its size, or, with no `against`, up to
+// kRecordLimit; a file not read is told by its size alone (`digested`
+// false). Nothing when that cannot be told: a file this user may not read,
+// no regular file, one that changes while it is read, or one to be
+// digested that is larger than kRecordLimit.
+std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops,
+                                           const std::optional<ReplacedFile>& against = std::nullopt);
 
 // What the files a settle looks at hold, each read and digested once while
-// the settle does not replace it.
+// the settle does not replace it. A file is read only where a record of its
+// size is to be compared with it (Want), so that a file of another size,
+// however large, costs no read.
 class Records {
 public:
     explicit Records(FileOps& ops) : ops_(ops) {}
     FileOps& ops() { return ops_; }
+    // A record that files are to be compared with.
+    void Want(const std::optional<ReplacedFile>& record);
     std::optional<ReplacedFile> Of(const std::string& path);
+    // What `path` holds, digested whatever records are wanted (up to
+    // kRecordLimit): for a record written of it.
+    std::optional<ReplacedFile> Whole(const std::string& path);
     // `path` now holds `now` (nothing: to be read again when asked).
     void Replaced(const std::string& path, const std::optional<ReplacedFile>& now);
 
 private:
+    std::optional<ReplacedFile> Read(const std::string& path, bool whole);
     FileOps& ops_;
+    std::set<uint64_t> wanted_;
     std::map<std::string, std::optional<ReplacedFile>> known_;
 };
 
@@ -173,8 +202,10 @@ FileError::Stands AsErrorStands(Stands s);
 //            or a link to one or to nothing;
 //   Spoiled  its temporary is there (its file as the commit found it, or
 //            removed) but no longer holds what the list records of it (cut
-//            short, or other bytes): it is never put in place nor read.
-enum class Line { Todo, Done, Gone, Changed, Removed, Lost, Foreign, Spoiled };
+//            short, or other bytes): it is never put in place nor read;
+//   Unread   its file or its temporary is one this user may not read: what
+//            it holds cannot be told (never taken for cut or changed).
+enum class Line { Todo, Done, Gone, Changed, Removed, Lost, Foreign, Spoiled, Unread };
 
 // What unblocks a set kept by what stands at `place` (a link, a folder, a
 // pipe, another name of its other file): moving it to another folder where
@@ -201,6 +232,11 @@ struct ListState {
     // tell of (`unclearFiles`: no line that can be read names the file
     // with what its save put there, or the file cannot be read).
     std::vector<std::string> changedFiles, unputFiles, unclearFiles;
+    // Of `unputFiles`, those that hold neither what the commit found there
+    // nor what its save put (a copy put back, a file written since): where
+    // another file still holds what the commit found, no later save
+    // replaced the set, and the files may be of two saves.
+    std::vector<std::string> strayFiles;
     // A damaged list: the files of the set that are gone (their places
     // empty), by index and place; no save removes one, so they are no
     // later save.
@@ -219,6 +255,9 @@ struct ListState {
     // puts there, and what.
     std::string foreignPlace;
     Stands foreignStands = Stands::File;
+    // The first file or temporary that the decision needs to read and
+    // this user may not: only one who may read it can settle the list.
+    std::string unread;
     // Another user's list that the folder's sticky bit would keep its owner
     // from applying (he could not move his temporary over a file not his);
     // a damaged one: from replacing any file of the set.
@@ -251,7 +290,7 @@ enum class Reader { MayChange, ReadOnly };
 
 enum class Action {
     Finish,          // its temporaries put in place (a removed file put back), the list removed
-    Undo,            // its temporaries left and the list removed: the files stand as they are
+    Undo,            // its temporaries and the list moved aside: the files stand as they are
     ReadAsItStands,  // nothing changed: the files are read as they stand
     ReadCommitted,   // nothing changed: its temporaries are read in place of the files
     Keep,            // nothing changed and nothing read: the list keeps the set (`why`)
@@ -262,8 +301,9 @@ enum class Told {
     Nothing,
     Restored,     // a removed file put back (or read from its temporary)
     Incomplete,   // a temporary gone before anything was done: undone, or left
-    Superseded,   // a later save came: undone
-    Refused,      // never applied (damaged, or its owner could not): the files as they stand
+    Superseded,   // a later save replaced every file: undone
+    Refused,      // never applied (damaged, its owner could not, or a file changed alone and
+                  // this user may not change the folder): the files as they stand
 };
 
 struct Decision {

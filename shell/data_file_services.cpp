@@ -28,17 +28,26 @@ ShellDataFileServices::ShellDataFileServices(Model& m, Settings& s, AppState& ap
 {
 }
 
-std::string ShellDataFileServices::SettingsFileOf(const std::string& dataFile)
+std::string SettingsFileBeside(const std::string& dataFile, const std::string& programSettings)
 {
     // A data file named "*.cfg" would be its own settings file, and one
     // named like the program-wide settings file in the start folder would
-    // overwrite them: such a data file goes without one.
+    // overwrite them: such a data file goes without one. A settings file
+    // that is the data file under another name (a link to it, a hard link)
+    // stays the settings file: every read of the set tells it and every
+    // write refuses it.
     if (dataFile.empty())
         return {};
     const std::string settings = DataSettingsPathFor(dataFile);
-    if (settings.empty() || SameFile(settings, dataFile) || SameFile(settings, ProgramSettingsPath(app_)))
+    if (settings.empty() || (SameFile(settings, dataFile) && !CrossedFiles({dataFile, settings}))
+        || SameFile(settings, programSettings))
         return {};
     return settings;
+}
+
+std::string ShellDataFileServices::SettingsFileOf(const std::string& dataFile)
+{
+    return SettingsFileBeside(dataFile, ProgramSettingsPath(app_));
 }
 
 bool ShellDataFileServices::HasOwnSettingsFile()

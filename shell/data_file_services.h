@@ -36,6 +36,13 @@ public:
     static DataFileWindow& Null();
 };
 
+// The settings file that goes with the data file `dataFile`: "" where it
+// goes without one (a data file named "*.cfg", or named like the
+// program-wide settings file `programSettings`). A settings file that is
+// another name of the data file stays its settings file, which every read
+// tells and every write refuses.
+std::string SettingsFileBeside(const std::string& dataFile, const std::string& programSettings);
+
 class ShellDataFileServices final : public TablePickListServices<DataFileServices> {
 public:
     // Every argument must outlive this object; `window` null: none.

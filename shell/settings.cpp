@@ -50,6 +50,10 @@ namespace {
 constexpr char kHeader[SettingsHeaderSize] = {'Z', 'E', 'N', 'T', 'A', 'S', '-', 'V', 'S', '.',
                                               '0', '0', 'E', '\0', 0x0D, 0x0A, 0x00, 0x2C, 0x00, 0x41};
 constexpr size_t kMagicLength = 9;           // "ZENTAS-VS" is what the reader checks
+// The largest settings file beside a data file that is read, as the read of
+// the data set reads it: a larger file (one that is no settings file, say
+// a sparse file of terabytes) is never read whole.
+constexpr size_t kSettingsFileLimit = 1 << 20;
 constexpr int kPeriodRowImageSize = 56;
 constexpr size_t kRecentFileSize = 260;
 constexpr size_t kDataFolderSize = 81;
@@ -530,7 +534,8 @@ SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode, bool* 
 
 SettingsLoad LoadDataSettingsFrom(const std::string& path, Model& m, Settings& s, AppState& app, bool* outOfRange)
 {
-    return LoadDataSettingsImage(path.empty() ? std::nullopt : ReadWholeFile(path), m, s, app, outOfRange);
+    return LoadDataSettingsImage(path.empty() ? std::nullopt : ReadRegularFile(path, kSettingsFileLimit), m, s, app,
+                                 outOfRange);
 }
 
 SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Model& m, Settings& s, AppState& app,
@@ -612,8 +617,17 @@ bool LockForSettingsWrite(AppState& app, const std::string& settingsPath, DataSe
     std::vector<FileError> kept;
     if (!SettleFileSet({dataFile, settingsPath}, FileOps::System(), &settle, &notes, &kept) || !kept.empty()) {
         error = settle.kind != FileError::Kind::None ? settle : kept.front();
+        NameTheMisplacedName(error, dataFile, settingsPath);
         if (error.kind == FileError::Kind::None)
             error = {FileError::Kind::Unfinished, EIO, {}};
+        // A settings file this user may not write at all is refused for
+        // that, whatever the list: what unblocks the list would not make it
+        // writable. (Where something no save puts there stands in a file's
+        // place, or a file reaches the other, the list names it.)
+        if (error.kind != FileError::Kind::Linked && error.kind != FileError::Kind::Crossed) {
+            if (std::optional<FileError> own = OwnWriteRefusal(settingsPath))
+                error = std::move(*own);
+        }
         return false;
     }
     return true;
@@ -692,7 +706,8 @@ bool SaveSettingsKeepingTheDataSet(Model& m, const Settings& s, AppState& app, H
                 // kind), as the data set was last read or written; never saved,
                 // as a new data set has it.
                 std::string kept;
-                const std::optional<std::string> held = path.empty() ? std::nullopt : ReadWholeFile(path);
+                const std::optional<std::string> held =
+                    path.empty() ? std::nullopt : ReadRegularFile(path, kSettingsFileLimit);
                 if (held && HasHeader(*held) && held->size() >= kPeriodsEnd)
                     kept = held->substr(kWeekAt, weekSize) + held->substr(kPeriodsAt, periodsSize);
                 else if (m.KeptDataImage && m.KeptDataSetSettings

@@ -249,6 +249,10 @@ TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
         bb.Group(("G" + std::to_string(i)).c_str());
     big->LastSession = 1;
     const std::string large = Save(*big, "big.dat");
+    // Larger than any data file (sparse: it costs no disk): never read.
+    const std::string huge = dir.File("huge.dat");
+    dbf::testing::WriteAll(huge, "");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{2} << 40), 0);
 
     const struct {
         std::string first, second;
@@ -257,6 +261,7 @@ TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
         {noSessions, good, "Archivo incompatible."},
         {good, dir.File("missing.dat"), "Imposible abrir archivo. ("},
         {large, large, "Este archivo no cabe en la memoria."},
+        {good, huge, "huge.dat es mayor que el mayor archivo de datos ("},
     };
     for (const auto& c : cases) {
         InitModel(m);

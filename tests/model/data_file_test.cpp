@@ -17,6 +17,7 @@
 #include "model/record_io.h"
 #include "model/text.h"
 #include "platform/files.h"
+#include "platform/replace_steps.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -849,6 +850,9 @@ TEST_F(DataFileTest, OnlyRegularFilesOfADataFilesSizeAreRead)
     EXPECT_EQ(host.messages[0], "Archivo incompatible.\n" + huge + " es mayor que el mayor archivo de datos ("
                                     + std::to_string(MaxDataFileSize()) + " bytes).");
     EXPECT_EQ(DataFileImage(m), before);
+    // Any data file a save writes can be checked against what a stopped
+    // save's list records of it.
+    EXPECT_LE(MaxDataFileSize(), zw::replace_steps::kRecordLimit);
 }
 
 TEST_F(DataFileTest, NotesCompanionFillsTheSlotsTheFileDoesNotReach)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "model/data_file.h"
@@ -315,6 +317,52 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              return {{shown, {name, stopped.list + "), de este usuario", stopped.settingsTemp},
                       "quedan en la carpeta."}};
          }},
+        {"SPreguntaApartarGuardado SCausaArchivoQuitado SLeerSinQuitado SAvisoSinConfigApartado",
+         [&]() -> std::vector<NamedMessage> {
+             // Stopped with both files replaced and its list left; then the
+             // settings file is removed: the read offers to move the save
+             // aside (the host says Yes) and tells that the school is read
+             // without its settings.
+             const Stopped stopped = StoppedSave(7);
+             if (stopped.list.empty())
+                 return {};
+             fs::remove(settings);
+             const std::vector<std::string> before = Marked(school + ".lista-apartada~");
+             EXPECT_EQ(Leer(m, data), 1);
+             EXPECT_EQ(host.messages.size(), 3u) << ::testing::PrintToString(host.messages);
+             if (host.messages.size() != 3)
+                 return {};
+             std::string aside;
+             for (const std::string& moved : Marked(school + ".lista-apartada~")) {
+                 if (std::find(before.begin(), before.end(), moved) == before.end())
+                     aside = moved;
+             }
+             return {{host.messages[0], {data, stopped.list, settings}, "Si responde No, no se lee nada y todo queda como está."},
+                     {host.messages[2], {school, "(falta " + settings + ")", "(su lista es ahora " + aside + ")"},
+                      "Así se sigue usando hasta que se guarde el horario de nuevo."}};
+         }},
+        {"SAvisoSinConfigMarca SAvisoDosGuardadosMarca",
+         [&]() -> std::vector<NamedMessage> {
+             // The marks that say so, their lists moved aside gone or the
+             // marks themselves not to be checked.
+             std::vector<NamedMessage> told;
+             for (const bool without : {true, false}) {
+                 FileSetNote note;
+                 note.kind = FileSetNote::Kind::TwoSaves;
+                 note.file = In(NewStagingName(DataName() + ".dos-guardados~"));
+                 note.target = without ? settings : std::string();
+                 std::ofstream(note.file) << "una marca";
+                 host.messages.clear();
+                 TellFileSetNotes(host, data, {note});
+                 told.push_back({Shown(), {school, without ? "(falta " + settings + ")" : "", "(lo dice la marca " + note.file + ")"},
+                                 without ? "Así se sigue usando hasta que se guarde el horario de nuevo."
+                                         : "Así se siguen usando hasta que se guarde el horario de nuevo."});
+                 if (!without)
+                     told.back().names.erase(told.back().names.begin() + 1);
+                 fs::remove(note.file);
+             }
+             return told;
+         }},
         {"SAvisoListaDanadaPuesta SDelUsuario",
          [&]() -> std::vector<NamedMessage> {
              FileSetNote note;
@@ -591,6 +639,30 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
                        "(el usuario " + UserNameOf(kNobody) + ", dueño de " + settings + ","},
                       "pídale que lo resuelva"}};
          }},
+        {"SCausaArchivoEnlazado SConsejoDarsePermiso",
+         [&]() -> std::vector<NamedMessage> {
+             // What keeps this user from it is his own: he is never told to
+             // ask himself.
+             FileError e{FileError::Kind::Linked, EEXIST, list};
+             e.other = settings;
+             e.stands = FileError::Stands::Folder;
+             e.owner = static_cast<unsigned>(::geteuid());
+             e.ownerOf = settings;
+             e.remedy = FileError::Remedy::AskWhoMayChange;
+             return {{Utf8(FileCauseText(host, e, false)), {list, "dese permiso de escritura en " + settings + ","},
+                      "que es suyo, y vuelva a intentarlo"}};
+         }},
+        {"SCausaArchivoEnlazado SConsejoPedirAdministrador",
+         [&]() -> std::vector<NamedMessage> {
+             FileError e{FileError::Kind::Linked, EEXIST, list};
+             e.other = settings;
+             e.stands = FileError::Stands::Folder;
+             e.owner = static_cast<unsigned>(::geteuid());
+             e.ownerOf = In("no existe/" + name + ".CFG");
+             e.remedy = FileError::Remedy::AskWhoMayChange;
+             return {{Utf8(FileCauseText(host, e, false)), {list, settings},
+                      "solo puede resolverlo quien administre la carpeta: pídale que lo resuelva"}};
+         }},
         {"SArchivCruzado SCausaCruzado SConsejoMoverCruzado",
          [&]() -> std::vector<NamedMessage> {
              // The settings file replaced by a link to the data file.
@@ -600,9 +672,16 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
          }},
         {"SArchivCruzado SCausaCruzadoNombre",
          [&]() -> std::vector<NamedMessage> {
-             // The data file another name of the settings file: the advice
-             // moves the settings file's name, never the data file's.
-             return {{ReadCrossed(data, settings, true),
+             // Two names of one file: the advice moves the name whose bytes
+             // are not what it should hold (the data file's name that holds
+             // the settings, the settings file's name that holds the data),
+             // so that, followed, it keeps them.
+             const std::string dataMoved = ReadCrossed(data, settings, true);
+             Clear();
+             return {{dataMoved,
+                      {data + " no se lee", "el archivo " + data + " es otro nombre del archivo " + settings + ","},
+                      "mueva " + data + " a otro sitio y vuelva a intentarlo."},
+                     {ReadCrossed(settings, data, true),
                       {data + " no se lee", "el archivo " + settings + " es otro nombre del archivo " + data + ","},
                       "mueva " + settings + " a otro sitio y vuelva a intentarlo."}};
          }},
@@ -624,8 +703,47 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              FileSetNote note;
              note.kind = FileSetNote::Kind::Superseded;
              note.list = list;
+             const std::string aside = In(NewStagingName(school + ".apartada~"));
+             note.moved.emplace_back(list, aside);
              TellFileSetNotes(host, data, {note});
-             return {{Shown(), {school, list}, "y sus archivos temporales se han quitado."}};
+             return {{Shown(), {school, list, "(" + list + " es ahora " + aside + ")"},
+                      "El programa ya no los usa ni los quita."}};
+         }},
+        {"SAvisoArchivoCambiadoSolo",
+         [&]() -> std::vector<NamedMessage> {
+             // Read by one who may not change the folder: the files as they
+             // stand, told.
+             FileSetNote note;
+             note.kind = FileSetNote::Kind::Refused;
+             note.list = list;
+             note.why = {FileError::Kind::ChangedAlone, 0, list};
+             note.why.other = data;
+             // Told while the list stands.
+             std::ofstream(list) << "lista";
+             TellFileSetNotes(host, data, {note});
+             fs::remove(list);
+             return {{Shown(), {school, "(" + list + ")", "su archivo " + data + " sin"},
+                      "hasta que lo resuelva quien pueda cambiarla."}};
+         }},
+        {"SCausaArchivoCambiadoSolo SCausaGuardadoSinLeer",
+         [&]() -> std::vector<NamedMessage> {
+             FileError changed{FileError::Kind::ChangedAlone, 0, list};
+             changed.other = settings;
+             FileError unread{FileError::Kind::Unread, EACCES, list};
+             unread.other = settings;
+             return {{Utf8(FileCauseText(host, changed, false)), {"(su lista " + list + ")", "el archivo " + settings + " sin"},
+                      "cuál de los dos guardados debe quedar"},
+                     {Utf8(FileCauseText(host, unread, false)), {"(su lista " + list + ")", "leer " + settings + ","},
+                      "qué hacer con ese guardado"}};
+         }},
+        {"SGuardadoAMediasSinCambios",
+         [&]() -> std::vector<NamedMessage> {
+             NewerSave newer;
+             newer.lists.push_back(list);
+             newer.listsChangedNothing = true;
+             AskReplaceNewerSave(host, data, newer, SeenFiles::DataSet);
+             return {{Shown(), {name, "(su lista " + list + ")."},
+                      "puede guardarlos con otro nombre con 'Salvar horario como...'."}};
          }},
         // ---- The lock ---------------------------------------------------------------------------
         {"SSinBloqueo",
@@ -722,6 +840,60 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
         m.FilesSeen.reset();
         ASSERT_EQ(SaveDataFile(m, data), 1) << ::testing::PrintToString(host.messages);
     }
+}
+
+// A folder of his own that he may not write stands in the settings file's
+// place beside his stopped save: its owner is told what he can do himself
+// (never to ask himself), and the advice, followed, finishes the save.
+TEST(StoppedSaveAdviceTest, ItsOwnerIsNeverToldToAskHimself)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const fs::path base = fs::temp_directory_path() / ("zw_own_folder_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    ::chmod(base.c_str(), 0777);
+    const zw::testing::TestUser ana{4371, 4371, {}};
+    const std::string school = (base / "escuela").string(), data = school + "/horario.DAT",
+                      settings = school + "/horario.CFG";
+    const std::string seen = zw::testing::AsUser(ana, [&] {
+        MessagesHost host;
+        fs::create_directories(school);
+        FileError error;
+        if (!ReplaceFileSet({{data, "old data", {}}, {settings, "old settings", {}}}, error))
+            return std::string("not saved");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            zw::testing::StepOps stopping(zw::testing::StepOps::Mode::Stop, 5);
+            FileError e;
+            ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        // Her own folder, which she may not write, in the settings file's place.
+        fs::remove(settings);
+        ::mkdir(settings.c_str(), 0555);
+        std::string told;
+        if (CommittedFilesOf({data, settings}, nullptr, &error))
+            return std::string("read");
+        told = Cp1252ToUtf8(FileCauseText(host, error, false)) + "\n";
+        // The advice followed: then the next one.
+        ::chmod(settings.c_str(), 0755);
+        if (CommittedFilesOf({data, settings}, nullptr, &error))
+            return told + "read";
+        told += Cp1252ToUtf8(FileCauseText(host, error, false)) + "\n";
+        fs::rename(settings, school + "/carpeta apartada");
+        told += SettleFileSet({data, settings}) ? "settled: " : "kept: ";
+        return told + ReadWholeFile(data).value_or("?") + "+" + ReadWholeFile(settings).value_or("?");
+    });
+    fs::remove_all(base);
+    EXPECT_EQ(seen.find("pídale"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("dese permiso de escritura en " + settings + ", que es suyo, y vuelva a intentarlo\n"),
+              std::string::npos)
+        << seen;
+    EXPECT_NE(seen.find("mueva lo que hay en lugar de " + settings + " a otro sitio"), std::string::npos) << seen;
+    EXPECT_TRUE(seen.ends_with("settled: new data+new settings")) << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FileMessagesTest, ::testing::Values(size_t{200}, kDeepest),

@@ -4,6 +4,8 @@
 // a test can try every step of a replacement in turn.
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -20,6 +22,23 @@ inline void CutSealOf(const std::string& list)
 {
     const std::string text = ReadRegularFile(list, 1 << 20).value_or("");
     std::ofstream(list, std::ios::binary | std::ios::trunc) << text.substr(0, text.rfind('\t'));
+}
+
+// A commit list's text (its seal its last line) sealed again over what it
+// holds now, as the program seals one: a digest of 64-bit FNV-1a, after a
+// tab, with the size of what it seals.
+inline std::string Resealed(const std::string& text)
+{
+    const size_t last = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+    const std::string body = last == std::string::npos ? std::string() : text.substr(0, last + 1);
+    uint64_t digest = 14695981039346656037ull;
+    for (const char c : body) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 1099511628211ull;
+    }
+    char seal[48];
+    std::snprintf(seal, sizeof seal, "\t%zu:%016llx\n", body.size(), static_cast<unsigned long long>(digest));
+    return body + seal;
 }
 
 // Counts the calls of WriteNew, Rename and Remove alike, from 1; with Fail

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/data_set_lock.h"
 #include "platform/dbf/dbf_table.h"
 #include "platform/file_ops_steps.h"
 #include "platform/other_user.h"
 #include "platform/file_sets.h"
 #include "platform/files.h"
+#include "platform/largest_allocation.h"
 #include "platform/staging.h"
 
 using namespace zw;
@@ -43,6 +48,15 @@ struct FilesTest : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
     std::string At(const std::string& rel) const { return (dir / rel).string(); }
     size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+    // The folder emptied and `data` and `settings` written whole, as the
+    // pair a save stopped over finds ("old data", "old settings").
+    void OldPairAlone(const std::string& data, const std::string& settings) const
+    {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+    }
 };
 
 } // namespace
@@ -335,6 +349,114 @@ TEST_F(FilesTest, FilesReplacedTogetherAreOldOrNewWhicheverStepFailsOrStops)
     }
 }
 
+// A school's name as long as the file system takes (255 bytes, Spanish
+// letters two bytes each) is saved in place: its temporaries, its list and
+// its lock have names that fit, a save stopped after its commit is
+// finished, and nothing of another school whose name begins with the same
+// bytes is ever taken for its own.
+TEST_F(FilesTest, ASchoolNameAsLongAsTheFileSystemTakesIsSavedInPlaceWithItsLock)
+{
+    const auto named = [](size_t bytes, const std::string& letter) {
+        std::string name;
+        while (name.size() + letter.size() + 4 <= bytes)
+            name += letter;
+        while (name.size() + 4 < bytes)
+            name += 'x';
+        return name;
+    };
+    // Whole characters of UTF-8 only: every "ñ" kept as its two bytes.
+    const auto whole = [](const std::string& entry) {
+        for (size_t k = 0; k < entry.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(entry[k]);
+            if (c == 0xC3 && (k + 1 == entry.size() || static_cast<unsigned char>(entry[k + 1]) != 0xB1))
+                return false;
+            if (c == 0xB1 && (k == 0 || static_cast<unsigned char>(entry[k - 1]) != 0xC3))
+                return false;
+        }
+        return true;
+    };
+    const auto NameOf = [](const std::string& path) { return fs::path(path).filename().string(); };
+    struct Row {
+        const char* what;
+        std::string stem;   // the name without its extension
+    };
+    const Row rows[] = {
+        {"255 bytes", named(255, "a")},
+        {"255 bytes of Spanish letters", named(255, "\xC3\xB1")},
+        {"254 bytes of Spanish letters", named(254, "\xC3\xB1")},
+        {"a temporary's name exactly as long as a name may be", named(229, "a")},
+        {"one byte past it", named(230, "a")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(At("escuela"));
+        fs::create_directories(At("escuela"));
+        const std::string data = At("escuela/" + row.stem + ".DAT"), settings = At("escuela/" + row.stem + ".CFG");
+        std::ofstream(data) << "old data";
+        std::ofstream(settings) << "old settings";
+        EXPECT_TRUE(AtomicWriteFile(data, "old data"));
+        // Another school whose name differs in its last byte, and a
+        // temporary of its own left beside it.
+        std::string otherStem = row.stem;
+        if (otherStem.back() == 'x') {
+            otherStem.back() = 'y';
+        } else {
+            otherStem.resize(otherStem.size() - 2);
+            otherStem += "xy";
+        }
+        const std::string otherSettings = At("escuela/" + otherStem + ".CFG");
+        std::ofstream(otherSettings) << "its settings";
+        const std::string othersTemp =
+            At("escuela/" + NewStagingName(MarkedStem(otherStem + ".CFG", ".tmp~")));
+        std::ofstream(othersTemp) << "its temporary";
+        EXPECT_FALSE(IsProgramTempOf(NameOf(othersTemp), row.stem + ".CFG"));
+        EXPECT_TRUE(IsProgramTempOf(NameOf(othersTemp), otherStem + ".CFG"));
+
+        DataSetLock lock;
+        EXPECT_EQ(lock.Lock(data, DataSetLock::Mode::Write, std::chrono::milliseconds(0)), DataSetLock::State::Held);
+        EXPECT_TRUE(IsDataSetLockName(NameOf(DataSetLockPath(data))));
+        EXPECT_NE(DataSetLockPath(data), DataSetLockPath(At("escuela/" + otherStem + ".DAT")));
+        lock.Unlock();
+
+        FileError error;
+        EXPECT_TRUE(ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, error));
+        EXPECT_EQ(ReadWholeFile(data).value_or(""), "new data");
+        EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+
+        // Stopped once its list committed it: the next run finishes it.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, 5);
+            FileError e;
+            ReplaceFileSet({{data, "newer data", {}}, {settings, "newer settings", {}}}, e, nullptr, stopping);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(ProgramTempsOf(data).size() + ProgramTempsOf(settings).size(), 3u);
+        for (const auto& e : fs::directory_iterator(At("escuela"))) {
+            EXPECT_LE(e.path().filename().string().size(), 255u);
+            EXPECT_TRUE(whole(e.path().filename().string())) << e.path();
+        }
+        EXPECT_TRUE(SettleFileSet({data, settings}));
+        EXPECT_EQ(ReadWholeFile(data).value_or(""), "newer data");
+        EXPECT_EQ(ReadWholeFile(settings).value_or(""), "newer settings");
+        EXPECT_TRUE(ProgramTempsOf(data).empty());
+        EXPECT_TRUE(ProgramTempsOf(settings).empty());
+        // The other school's files stay as they were.
+        EXPECT_EQ(ReadWholeFile(othersTemp).value_or(""), "its temporary");
+        EXPECT_EQ(ReadWholeFile(otherSettings).value_or(""), "its settings");
+        // A stopped save moved aside, and the mark of two saves, of such a
+        // name are told apart from a temporary and a list.
+        for (const char* mark : {".apartado~", ".lista-apartada~", ".dos-guardados~"}) {
+            const std::string aside = NewStagingName(MarkedStem(row.stem + ".DAT", mark));
+            EXPECT_LE(aside.size(), 255u);
+            EXPECT_TRUE(IsAsideName(aside)) << aside;
+        }
+    }
+}
+
 // A temporary of this save that someone else took away before its rename
 // (a program that knows nothing of the set's lock) is told as such: the
 // folder is there, so the failure never says that it is missing.
@@ -569,10 +691,7 @@ TEST_F(FilesTest, ACommittedListWhoseTemporaryIsGoneIsNeverHalfApplied)
     const auto oldPair = std::make_pair(std::string("old data"), std::string("old settings"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -710,10 +829,7 @@ TEST_F(FilesTest, AFileRemovedAfterTheCommitIsPutBackNeverTakenForALaterSave)
     auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
     auto nothingLeft = [&] { return ProgramTempsOf(data).empty() && ProgramTempsOf(settings).empty(); };
     auto stopped = [&](int at, size_t removed, bool tempToo, bool otherTempToo) {
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(at, data, settings);
         ASSERT_FALSE(ListBeside(data).empty());
         const std::string temp = TempBeside(paths[removed]), other = TempBeside(paths[1 - removed]);
@@ -854,10 +970,7 @@ TEST_F(FilesTest, AListThatLeavesOutAFileOfTheSetIsRefusedAndChangesNothing)
         SCOPED_TRACE(row.what);
         if (row.anothers && !zw::testing::CanActAsOtherUsers())
             continue;   // only root may give a file to another user
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(row.stopAt, data, settings);
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
@@ -929,10 +1042,7 @@ TEST_F(FilesTest, ASaveThatMovesADamagedListAsideLosesNothingWhicheverStepFailsO
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
     const std::vector<std::string> paths{data, settings};
     const auto stopped = [&] {
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(5, data, settings);
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
@@ -1312,10 +1422,7 @@ TEST_F(FilesTest, AReplacementThatAnotherProgramFinishesMeanwhileGoesOn)
     const std::vector<std::string> paths{data, settings};
     auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
     auto reset = [&] {
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
     };
     const auto newPair = std::make_pair(std::string("new data"), std::string("new settings"));
     const auto mine = std::make_pair(std::string("mine"), std::string("mine"));
@@ -1987,10 +2094,7 @@ TEST_F(FilesTest, AListWithAnyByteCutAlteredOrAddedIsNeverTakenForWhole)
     const std::string data = At("horario.DAT"), settings = At("horario.CFG");
     const std::vector<std::string> paths{data, settings};
     for (const int stopAt : {5, 6}) {
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(stopAt, data, settings);
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
@@ -2061,10 +2165,7 @@ TEST_F(FilesTest, ATemporaryThatNoLongerHoldsWhatItsListRecordsIsNeverPutInPlace
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(row.stopAt, data, settings);
         const std::string list = ListBeside(data), temp = TempBeside(paths[row.spoiled]);
         ASSERT_FALSE(list.empty());
@@ -2115,7 +2216,8 @@ TEST_F(FilesTest, ATemporaryThatNoLongerHoldsWhatItsListRecordsIsNeverPutInPlace
         ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error, &notes));
         EXPECT_EQ(NotesText(notes), "aside:" + list + "\n");
         EXPECT_EQ(CommittedFilesOf(paths), paths);
-        EXPECT_EQ(TwoSavesNotes(paths).size(), row.stopAt == 6 ? 1u : 0u);
+        // Of two saves, or the data read without its settings file.
+        EXPECT_EQ(TwoSavesNotes(paths).size(), row.stopAt == 6 || row.settingsRemoved ? 1u : 0u);
     }
 }
 
@@ -2354,10 +2456,7 @@ TEST_F(FilesTest, ADamagedListKeepsOnlyTheTemporariesItNames)
     const std::vector<std::string> paths{data, settings};
     for (const bool settingsLineOut : {false, true}) {
         SCOPED_TRACE(settingsLineOut ? "the settings file's line out" : "every line there, the seal cut");
-        for (const auto& e : fs::directory_iterator(dir))
-            fs::remove_all(e.path());
-        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-        ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
         StoppedReplacement(6, data, settings);
         const std::string list = ListBeside(data), itsTemp = TempBeside(settings);
         ASSERT_FALSE(itsTemp.empty());
@@ -2406,6 +2505,616 @@ TEST_F(FilesTest, ADamagedListKeepsOnlyTheTemporariesItNames)
         EXPECT_TRUE(SettleFileSet(paths));
         EXPECT_TRUE(ProgramTempsOf(data).empty());
         EXPECT_TRUE(ProgramTempsOf(settings).empty());
+    }
+}
+
+// A save stopped after its commit, then one file of the set changed alone
+// (a copy of an older save put back in its place, before or after the
+// first rename; or the list's record of it altered and the list sealed
+// again): no later save came, since the other file still stands as the
+// commit found it or holds what the save put there. Nothing is deleted nor
+// changed: the list is kept and the reader asked; one who may not change
+// the folder reads the files as they stand (never the temporary in place
+// of the file changed), told that they may be of two saves. Where every
+// file changed, a later save replaced the set: the stopped save is undone,
+// its temporaries and list moved aside, never deleted. A file written
+// again with the bytes the commit found is no change, and a save that was
+// making the settings file puts back nothing.
+TEST_F(FilesTest, AFileChangedAloneAfterTheCommitKeepsTheSaveAndIsNeverUndone)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    auto pair = [&] { return std::make_pair(ReadWholeFile(data).value_or(""), ReadWholeFile(settings).value_or("")); };
+    const auto putOver = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path + ".copia", std::ios::binary) << bytes;
+        fs::rename(path + ".copia", path);
+    };
+    enum class Change { Data, Settings, Record, Both, SameBytes, NoSettingsBefore };
+    struct Row {
+        const char* what;
+        int stopAt;   // 5: nothing replaced; 6: the data file replaced; 7: both
+        Change change;
+    };
+    const Row rows[] = {
+        {"an older data file put back, nothing replaced", 5, Change::Data},
+        {"an older settings file put back, nothing replaced", 5, Change::Settings},
+        {"an older data file put back over the one replaced", 6, Change::Data},
+        {"an older settings file put back, the data file replaced", 6, Change::Settings},
+        {"an older data file put back, both replaced", 7, Change::Data},
+        {"an older settings file put back, both replaced", 7, Change::Settings},
+        {"the record of the data file altered and the list sealed again", 5, Change::Record},
+        {"both files saved again, nothing replaced", 5, Change::Both},
+        {"both files saved again, the data file replaced", 6, Change::Both},
+        {"the data file written again with the bytes it held", 5, Change::SameBytes},
+        {"a save that was making the settings file", 5, Change::NoSettingsBefore},
+        {"a save that was making the settings file, the data file replaced", 6, Change::NoSettingsBefore},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+        if (row.change != Change::NoSettingsBefore) {
+            ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+        }
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        std::string changed;
+        switch (row.change) {
+        case Change::Data: putOver(changed = data, "older data"); break;
+        case Change::Settings: putOver(changed = settings, "older settings"); break;
+        case Change::Record: {
+            changed = data;
+            std::string text = ReadWholeFile(list).value();
+            const size_t tab = text.find('\t', text.find('\t') + 1);
+            text[tab - 1] = text[tab - 1] == '0' ? '1' : '0';
+            std::ofstream(list, std::ios::binary | std::ios::trunc) << zw::testing::Resealed(text);
+            break;
+        }
+        case Change::Both:
+            putOver(data, "later data");
+            putOver(settings, "later settings");
+            break;
+        case Change::SameBytes: putOver(data, "old data"); break;
+        case Change::NoSettingsBefore: break;
+        }
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+        const auto stood = pair();
+
+        FileError error;
+        std::vector<FileSetNote> notes;
+        std::vector<FileError> kept;
+        const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes, &kept);
+        if (row.change == Change::SameBytes || row.change == Change::NoSettingsBefore) {
+            EXPECT_TRUE(settled);
+            EXPECT_EQ(NotesText(notes), "");
+            EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            continue;
+        }
+        if (row.change == Change::Both) {
+            EXPECT_TRUE(settled);
+            EXPECT_EQ(pair(), std::make_pair(std::string("later data"), std::string("later settings")));
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].kind, FileSetNote::Kind::Superseded);
+            // Each temporary it left, and its list, stand aside whole.
+            for (const auto& [from, to] : notes[0].moved) {
+                EXPECT_TRUE(before.contains(fs::path(from).filename().string())) << from;
+                EXPECT_EQ(ReadWholeFile(to).value_or("?"), before.at(fs::path(from).filename().string())) << to;
+                EXPECT_TRUE(IsAsideName(fs::path(to).filename().string())) << to;
+            }
+            EXPECT_EQ(notes[0].moved.size(), row.stopAt == 5 ? 3u : 2u);
+            EXPECT_TRUE(ProgramTempsOf(data).empty());
+            EXPECT_TRUE(ProgramTempsOf(settings).empty());
+            continue;
+        }
+        // Kept whole, nothing changed, and asked about.
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(FolderState(dir.string()), before);
+        EXPECT_EQ(NotesText(notes), "");
+        EXPECT_EQ(error.kind, FileError::Kind::ChangedAlone);
+        EXPECT_EQ(error.file, list);
+        EXPECT_EQ(error.other, changed);
+        EXPECT_EQ(error.remedy, FileError::Remedy::PutAside);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_FALSE(CommittedFilesOf(paths));
+        EXPECT_EQ(FolderState(dir.string()), before);
+        // A save goes on over it, and asks first: the list is among those
+        // it is asked about.
+        EXPECT_EQ(kept[0].file, list);
+
+        // A reader who may not change the folder reads the files as they
+        // stand, told that they may be of two saves.
+        if (zw::testing::CanActAsOtherUsers()) {
+            OpenToOthers(dir);
+            const std::string read = AsUser(TestUser{4371, 4381, {}}, [&] {
+                std::vector<FileSetNote> told;
+                const auto files = CommittedFilesOf(paths, nullptr, nullptr, &told);
+                std::string out = files ? (*files)[0] + " " + (*files)[1] : std::string("none");
+                for (const FileSetNote& n : told)
+                    out += n.kind == FileSetNote::Kind::Refused && n.why.kind == FileError::Kind::ChangedAlone
+                               ? " two saves"
+                               : " other";
+                return out;
+            });
+            EXPECT_EQ(read, data + " " + settings + " two saves");
+            EXPECT_EQ(FolderState(dir.string()), before);
+        }
+
+        // Put aside with the user's answer: the files stand as they were,
+        // marked as of two saves, and every temporary stands aside whole.
+        notes.clear();
+        ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error, &notes));
+        EXPECT_EQ(pair(), stood);
+        ASSERT_EQ(notes.size(), 1u);
+        for (const auto& [from, to] : notes[0].moved)
+            EXPECT_EQ(ReadWholeFile(to).value_or("?"), before.at(fs::path(from).filename().string())) << to;
+        EXPECT_FALSE(TwoSavesNotes(paths).empty());
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_EQ(pair(), stood);
+    }
+}
+
+// A file of the set, and its temporary, private to their owner: another
+// member of the group may read neither, and what they hold tells nothing
+// to her: never taken for cut or changed, nor offered to be put aside. The
+// list is kept for its owner, named by his user (whose own group has
+// another number); he then finishes the save.
+TEST_F(FilesTest, WhatThisUserMayNotReadTellsNothingAndIsKeptForOneWhoMay)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may act as other users";
+    const TestUser ana{4391, 4395, {4390}}, luis{4392, 4396, {4390}};
+    OpenToOthers(dir);
+    const std::string school = At("escuela");
+    const std::string data = school + "/horario.DAT", settings = school + "/horario.CFG";
+    const std::vector<std::string> paths{data, settings};
+    for (const int stopAt : {5, 6}) {
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(std::string(stopAt == 5 ? "nothing replaced" : "the data file replaced")
+                         + (damaged ? ", the list's seal cut" : ""));
+            fs::remove_all(school);
+            fs::create_directories(school);
+            ASSERT_EQ(::chown(school.c_str(), 0, 4390), 0);
+            ASSERT_EQ(::chmod(school.c_str(), 02775), 0);
+            ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+            ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+            StoppedReplacement(stopAt, data, settings);
+            const std::string list = ListBeside(data), settingsTemp = TempBeside(settings);
+            ASSERT_FALSE(list.empty());
+            ASSERT_FALSE(settingsTemp.empty());
+            if (damaged)
+                zw::testing::CutSealOf(list);
+            for (const auto& e : fs::directory_iterator(school)) {
+                ASSERT_EQ(::chown(e.path().c_str(), ana.uid, 4390), 0);
+                ASSERT_EQ(::chmod(e.path().c_str(), 0664), 0);
+            }
+            for (const std::string& f : {settings, settingsTemp})
+                ASSERT_EQ(::chmod(f.c_str(), 0600), 0);
+            const std::map<std::string, std::string> before = FolderState(school);
+
+            const std::string seen = AsUser(luis, [&] {
+                FileError error, read;
+                std::vector<FileSetNote> notes;
+                const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes);
+                const auto files = CommittedFilesOf(paths, nullptr, &read);
+                return std::string(settled ? "settled" : "kept") + (files ? " read" : " none")
+                       + (error.kind == FileError::Kind::Unread ? " unread" : " other")
+                       + (read.kind == FileError::Kind::Unread ? " unread" : " other")
+                       + (error.remedy == FileError::Remedy::AskWhoMayChange ? " ask" : " no ask") + " "
+                       + std::to_string(error.owner.value_or(0)) + " " + error.ownerOf + " " + NotesText(notes);
+            });
+            EXPECT_EQ(seen, "kept none unread unread ask " + std::to_string(ana.uid) + " " + settings + " ");
+            EXPECT_EQ(FolderState(school), before);
+
+            // Her owner reads them: her save is finished (with her answer,
+            // beside her damaged list), or, where her damaged list tells
+            // that it put nothing in place, the files are read as they stand.
+            const std::string owner = AsUser(ana, [&] {
+                FileError error;
+                const bool settled = SettleFileSet(paths, FileOps::System(), &error);
+                const std::string kept = error.file;
+                if (!settled && error.remedy == FileError::Remedy::Finish
+                    && ResolveStoppedSave(paths, kept, FileError::Remedy::Finish, error))
+                    return "finished: " + ReadWholeFile(data).value_or("?") + ", " + ReadWholeFile(settings).value_or("?");
+                return std::string(settled ? "settled: " : "kept: ") + ReadWholeFile(data).value_or("?") + ", "
+                       + ReadWholeFile(settings).value_or("?");
+            });
+            EXPECT_EQ(owner, damaged && stopAt == 5 ? "settled: old data, old settings"
+                             : damaged             ? "finished: new data, new settings"
+                                                   : "settled: new data, new settings");
+        }
+    }
+}
+
+// A damaged list beside files part of which hold what its save put there:
+// the save is offered to be finished only with temporaries that hold what
+// the list records, and a file removed since is told by what it is: the
+// data file is to be put back from a copy, the settings file lost is read
+// without, with the user's answer.
+TEST_F(FilesTest, ADamagedListIsFinishedOnlyFromWholeTemporariesAndAFileRemovedIsToldAsItself)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    enum class Harm { None, TempCut, TempOther, DataRemoved, SettingsRemoved, DataLinkedToItsBytes };
+    struct Row {
+        const char* what;
+        int stopAt;
+        Harm harm;
+        FileError::Remedy remedy;
+        const char* other;   // the file the error names
+    };
+    const Row rows[] = {
+        {"whole temporaries", 6, Harm::None, FileError::Remedy::Finish, ""},
+        {"the settings file's temporary cut short", 6, Harm::TempCut, FileError::Remedy::PutAside, ""},
+        {"the settings file's temporary with other bytes", 6, Harm::TempOther, FileError::Remedy::PutAside, ""},
+        {"the data file removed after it was replaced", 6, Harm::DataRemoved, FileError::Remedy::ReturnFile,
+         "horario.DAT"},
+        {"the settings file removed, the data file replaced", 6, Harm::SettingsRemoved, FileError::Remedy::PutAside,
+         "horario.CFG"},
+        {"the data file replaced, then a link to a copy of it", 6, Harm::DataLinkedToItsBytes,
+         FileError::Remedy::Finish, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data), temp = TempBeside(settings);
+        zw::testing::CutSealOf(list);
+        switch (row.harm) {
+        case Harm::None: break;
+        case Harm::TempCut: std::ofstream(temp, std::ios::trunc) << "new sett"; break;
+        case Harm::TempOther: std::ofstream(temp, std::ios::trunc) << "some other bytes"; break;
+        case Harm::DataRemoved: fs::remove(data); break;
+        case Harm::SettingsRemoved:
+            fs::remove(settings);
+            fs::remove(temp);
+            break;
+        case Harm::DataLinkedToItsBytes:
+            fs::create_directories(At("copia"));
+            fs::copy_file(data, At("copia/horario.DAT"));
+            fs::remove(data);
+            fs::create_symlink(At("copia/horario.DAT"), data);
+            break;
+        }
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+        FileError error;
+        EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &error));
+        EXPECT_EQ(FolderState(dir.string()), before);
+        EXPECT_EQ(error.remedy, row.remedy);
+        EXPECT_NE(error.kind, FileError::Kind::Linked);
+        if (*row.other != '\0') {
+            EXPECT_EQ(error.other, At(row.other));
+        }
+        if (row.remedy != FileError::Remedy::Finish) {
+            EXPECT_FALSE(ResolveStoppedSave(paths, list, FileError::Remedy::Finish, error));
+        }
+        EXPECT_EQ(FolderState(dir.string()), before);
+    }
+}
+
+namespace {
+
+// The mark beside the files of a set that they are of two saves ("" when
+// there is none).
+std::string MarkBeside(const fs::path& folder)
+{
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().find(".dos-guardados~") != std::string::npos)
+            return e.path().string();
+    }
+    return {};
+}
+
+// The list of a stopped save moved aside beside `folder`'s files ("" when
+// there is none).
+std::string AsideListIn(const fs::path& folder)
+{
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().find(".lista-apartada~") != std::string::npos)
+            return e.path().string();
+    }
+    return {};
+}
+
+} // namespace
+
+// After a user's answer moved a stopped save aside, every reader is told
+// that the files read as they stand may be of two saves, or that the data
+// file is read without its settings file (removed after the commit), while
+// the files hold what the mark written then records, whatever became of
+// the list moved aside; a mark cut or altered still tells, naming no list,
+// until a whole save. A file of the set changed since ends the warning,
+// and so does a whole save, or the finish of a stopped save of the same
+// bytes, which removes the mark.
+TEST_F(FilesTest, AWarningAfterAUsersAnswerLastsWhileItsCauseDoes)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    enum class Before { SettingsTempGone, SettingsRemoved, SettingsRemovedSealCut };
+    struct Row {
+        const char* what;
+        int stopAt;
+        Before before;
+        std::string without;   // the file the data is read without
+    };
+    const Row rows[] = {
+        {"the data file in place, the settings file's temporary gone", 6, Before::SettingsTempGone, ""},
+        {"both files in place, then the settings file removed", 7, Before::SettingsRemoved, settings},
+        {"the data file in place, the settings file and its temporary removed, the list's seal cut", 6,
+         Before::SettingsRemovedSealCut, settings},
+    };
+    // The stopped save moved aside with the user's answer: the mark.
+    const auto answered = [&](const Row& row) {
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        EXPECT_TRUE(AtomicWriteFile(data, "old data"));
+        EXPECT_TRUE(AtomicWriteFile(settings, "old settings"));
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        EXPECT_FALSE(list.empty());
+        switch (row.before) {
+        case Before::SettingsTempGone: fs::remove(TempBeside(settings)); break;
+        case Before::SettingsRemovedSealCut:
+            zw::testing::CutSealOf(list);
+            fs::remove(TempBeside(settings));
+            [[fallthrough]];
+        case Before::SettingsRemoved: fs::remove(settings); break;
+        }
+        FileError error;
+        EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), &error));
+        EXPECT_EQ(error.remedy, FileError::Remedy::PutAside);
+        EXPECT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error));
+        return MarkBeside(dir);
+    };
+    enum class After { Nothing, AsideListRemoved, AsideListMoved, MarkAltered, MarkCut, FileChanged, MarkCutFileChanged };
+    struct Then {
+        const char* what;
+        After after;
+    };
+    const Then thens[] = {
+        {"nothing more", After::Nothing},
+        {"the list moved aside removed", After::AsideListRemoved},
+        {"the list moved aside moved to another folder", After::AsideListMoved},
+        {"a byte of the mark altered", After::MarkAltered},
+        {"the mark cut short", After::MarkCut},
+        {"the data file changed since", After::FileChanged},
+        {"the mark cut short and the data file changed since", After::MarkCutFileChanged},
+    };
+    for (const Row& row : rows) {
+        for (const Then& then : thens) {
+            SCOPED_TRACE(std::string(row.what) + "; " + then.what);
+            const std::string mark = answered(row);
+            ASSERT_FALSE(mark.empty());
+            const std::string aside = AsideListIn(dir);
+            ASSERT_FALSE(aside.empty());
+            const std::string bytes = ReadWholeFile(mark).value_or("");
+            bool checked = true, told = true;
+            switch (then.after) {
+            case After::Nothing: break;
+            case After::AsideListRemoved: fs::remove(aside); break;
+            case After::AsideListMoved:
+                fs::create_directories(At("ordenados"));
+                fs::rename(aside, At("ordenados/lista"));
+                break;
+            case After::MarkAltered: {
+                std::string altered = bytes;
+                altered[altered.size() / 2] = static_cast<char>(altered[altered.size() / 2] ^ 1);
+                std::ofstream(mark, std::ios::binary | std::ios::trunc) << altered;
+                checked = false;
+                break;
+            }
+            case After::MarkCutFileChanged: ASSERT_TRUE(AtomicWriteFile(data, "changed data")); [[fallthrough]];
+            case After::MarkCut:
+                std::ofstream(mark, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+                checked = false;
+                break;
+            case After::FileChanged:
+                ASSERT_TRUE(AtomicWriteFile(data, "changed data"));
+                told = false;
+                break;
+            }
+            const std::vector<FileSetNote> notes = TwoSavesNotes(paths);
+            ASSERT_EQ(notes.size(), told ? 1u : 0u);
+            if (!told)
+                continue;
+            EXPECT_EQ(notes[0].kind, FileSetNote::Kind::TwoSaves);
+            EXPECT_EQ(notes[0].file, mark);
+            // The list is named while it stands where it was moved aside,
+            // and what is missing while the mark can be checked.
+            EXPECT_EQ(notes[0].list, checked && fs::exists(aside) ? aside : std::string());
+            EXPECT_EQ(notes[0].target, checked ? row.without : std::string());
+            // A whole save: nothing more to tell, and no mark.
+            FileError error;
+            ASSERT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
+            EXPECT_TRUE(TwoSavesNotes(paths).empty());
+            EXPECT_EQ(MarkBeside(dir), "");
+        }
+    }
+
+    // A later save of the very bytes the files hold, stopped after its
+    // commit and finished by the next settle: one save's files, told as
+    // such.
+    for (int at = 5; at <= 7; ++at) {
+        SCOPED_TRACE("a save of the same bytes stopped before its step " + std::to_string(at));
+        ASSERT_FALSE(answered(rows[0]).empty());
+        const std::string heldData = ReadWholeFile(data).value(), heldSettings = ReadWholeFile(settings).value();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, at);
+            FileError e;
+            ReplaceFileSet({{data, heldData, {}}, {settings, heldSettings, {}}}, e, nullptr, stopping);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(ListBeside(data).empty());
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_TRUE(ListBeside(data).empty());
+        EXPECT_TRUE(TwoSavesNotes(paths).empty());
+        EXPECT_EQ(MarkBeside(dir), "");
+    }
+}
+
+// A write refused for a file's own cause (one nobody may write) beside a
+// stopped save's list that keeps the set is told by that cause, naming
+// that file, never by the list: what unblocks the list would not make the
+// file writable. Nothing changes.
+TEST_F(FilesTest, AWriteRefusedForAFilesOwnCauseBesideAKeptListIsToldByThatCause)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    struct Row {
+        const char* what;
+        bool damaged;     // its seal cut, else a temporary gone after part of it was done
+        size_t readOnly;  // the file nobody may write
+    };
+    const Row rows[] = {
+        {"a list whose temporary is gone, the settings file read-only", false, 1},
+        {"a list whose temporary is gone, the data file read-only", false, 0},
+        {"a damaged list, the settings file read-only", true, 1},
+        {"a damaged list, the data file read-only", true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
+        StoppedReplacement(6, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        if (row.damaged)
+            zw::testing::CutSealOf(list);
+        else
+            fs::remove(TempBeside(settings));
+        FileError kept;
+        ASSERT_FALSE(SettleFileSet(paths, FileOps::System(), &kept));
+        ASSERT_EQ(kept.file, list);
+        fs::permissions(paths[row.readOnly], fs::perms::owner_read | fs::perms::group_read);
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+        FileError error;
+        size_t failed = 9;
+        EXPECT_FALSE(ReplaceFileSet({{data, "mine data", {}}, {settings, "mine settings", {}}}, error, &failed));
+        EXPECT_EQ(error.kind, FileError::Kind::ReadOnly);
+        EXPECT_EQ(error.file, "");
+        EXPECT_EQ(failed, row.readOnly);
+        EXPECT_EQ(FolderState(dir.string()), before);
+    }
+}
+
+// A file too large to check (a sparse file of 2 TiB) in a file's place or
+// in a temporary's, beside a stopped save's list or none, is told by its
+// size: no byte of it is read, since no record is of that size, and no
+// reader nor save allocates it. Every road ends, and a save ends with what
+// it did or why not, leaving none of its own temporaries behind.
+TEST_F(FilesTest, AFileTooLargeToCheckIsToldByItsSizeAndNeverRead)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    constexpr off_t kHuge = off_t{2} << 40;
+    // The reads that the roads ask of the large file.
+    struct WatchedReads : FileOps {
+        std::string large;
+        std::vector<size_t> asked;
+        std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+        {
+            if (path == large) {
+                asked.push_back(maxBytes);
+                // More than the few bytes of any record: refused, not read.
+                if (maxBytes > (1u << 20)) {
+                    if (error)
+                        *error = {FileError::Kind::TooLarge, EFBIG};
+                    return std::nullopt;
+                }
+            }
+            return FileOps::Read(path, maxBytes, error);
+        }
+    };
+    struct Row {
+        const char* what;
+        int stopAt;     // 0: no save stopped
+        size_t which;   // the file whose place, or whose temporary's, it is
+        bool temp;
+    };
+    const Row rows[] = {
+        {"the settings file, no list", 0, 1, false},
+        {"the data file, no list", 0, 0, false},
+        {"the settings file, after a stopped save's commit", 5, 1, false},
+        {"the data file, after it was replaced", 6, 0, false},
+        {"the settings file's temporary", 6, 1, true},
+        {"the data file's temporary", 5, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
+        if (row.stopAt != 0)
+            StoppedReplacement(row.stopAt, data, settings);
+        const std::string large = row.temp ? TempBeside(paths[row.which]) : paths[row.which];
+        ASSERT_FALSE(large.empty());
+        if (!row.temp) {
+            fs::remove(large);
+            std::ofstream(large).close();
+        }
+        ASSERT_EQ(::truncate(large.c_str(), kHuge), 0);
+        const std::vector<std::string> tempsBefore = ProgramTempsOf(data), settingsTempsBefore = ProgramTempsOf(settings);
+
+        // Each road in a child, so that one that aborts is a failure here.
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            std::string report;
+            zw::testing::LargestAllocation largest;
+            WatchedReads ops;
+            ops.large = large;
+            FileError error;
+            std::vector<FileSetNote> notes;
+            SettleFileSet(paths, ops, &error, &notes);
+            CommittedFilesOf(paths, nullptr, &error, &notes);
+            TwoSavesNotes(paths);
+            const bool saved = ReplaceFileSet({{data, "mine data", {}}, {settings, "mine settings", {}}}, error,
+                                              nullptr, ops, &notes);
+            report += "saved " + std::string(saved ? "1" : "0") + " ended " +
+                      (saved || error.kind != FileError::Kind::None ? "1" : "0") + "\n";
+            for (const size_t asked : ops.asked)
+                report += "asked " + std::to_string(asked) + "\n";
+            report += "largest " + std::to_string(largest.Watched() ? largest.Largest() : 0) + "\n";
+            (void)!::write(pipeEnds[1], report.data(), report.size());
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        std::string report;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+            report.append(chunk, static_cast<size_t>(n));
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the roads did not end: " << report;
+        std::istringstream lines(report);
+        bool ended = false;
+        size_t largestAllocation = 0;
+        for (std::string word; lines >> word;) {
+            size_t value = 0;
+            lines >> value;
+            if (word == "ended")
+                ended = value == 1;
+            else if (word == "asked")
+                EXPECT_EQ(value, 0u) << "a read of the large file";
+            else if (word == "largest")
+                largestAllocation = value;
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_LT(largestAllocation, size_t{64} << 20);
+        // None of the save's own temporaries left behind: only those that
+        // stood before, or what is moved aside.
+        for (const std::string& path : {data, settings}) {
+            const std::vector<std::string> before = path == data ? tempsBefore : settingsTempsBefore;
+            for (const std::string& temp : ProgramTempsOf(path))
+                EXPECT_NE(std::find(before.begin(), before.end(), temp), before.end()) << temp;
+        }
     }
 }
 

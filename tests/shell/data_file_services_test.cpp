@@ -1791,7 +1791,16 @@ TEST_F(SharedSchoolTest, AnotherUsersListThatIsNeverAppliedIsToldOnceAndKeepsNob
         EXPECT_EQ(SaveDataFile(*p.m, data), 1);
         ASSERT_EQ(p.host.messages.size(), 2u) << ::testing::PrintToString(p.host.messages);
         EXPECT_NE(p.host.messages[0].find(list), std::string::npos) << p.host.messages[0];
-        EXPECT_NE(p.host.messages[0].find("Otro programa ha guardado"), std::string::npos) << p.host.messages[0];
+        // Another user's save that the sticky bit kept from the files
+        // changed none of them: nobody saved the school since it was read.
+        // His own list tells nothing of what the files hold.
+        EXPECT_EQ(p.host.messages[0].find("Otro programa ha guardado") == std::string::npos, anothers)
+            << p.host.messages[0];
+        if (anothers) {
+            EXPECT_NE(p.host.messages[0].find("hay un guardado a medias que no cambi"),
+                      std::string::npos)
+                << p.host.messages[0];
+        }
         EXPECT_NE(p.host.messages[1].find(list + " es ahora "), std::string::npos) << p.host.messages[1];
         EXPECT_TRUE(PairIn(folder) == std::make_pair(newData, SettingsImage(*p.m, *p.s, p.app, DataSettings)));
         EXPECT_FALSE(fs::exists(list));
@@ -2503,6 +2512,95 @@ TEST_F(SharedSchoolTest, StatesBackupsAndSaveAsFollowTheirOwnRules)
     d.host.answer = IDNO;
     EXPECT_EQ(SaveDataFile(*d.m, backup), 0);
     EXPECT_EQ(d.host.messages.size(), 1u);
+}
+
+// A settings file that is another name of its data file (a symbolic link
+// to it, a hard link), or the reverse, is told on every read and refused on
+// every write (a save, a change of the settings alone, the backup), every
+// file as it was. The advice names the name whose bytes are not what it
+// should hold (a data file's header tells them apart), so that, followed,
+// it keeps what the school's files hold.
+TEST_F(DataSetSaveTest, ASettingsFileThatIsAnotherNameOfTheDataFileIsToldAndRefusedOnEveryRoad)
+{
+    const std::string backup = folder + "/RESPALDO.DAT", backupSettings = folder + "/RESPALDO.CFG";
+    const std::string aside = folder + "/apartado";
+    struct Row {
+        const char* what;
+        bool dataIsTheLink;   // the data file's name made the other name (else the settings file's)
+        bool hard;
+    };
+    const Row rows[] = {
+        {"the settings file a symbolic link to the data file", false, false},
+        {"the settings file another name of the data file", false, true},
+        {"the data file another name of the settings file", true, true},
+        {"the data file a symbolic link to the settings file", true, false},
+    };
+    // Every entry of the school's folder: a link as where it leads, a file
+    // as its bytes.
+    const auto state = [&] {
+        std::map<std::string, std::string> entries;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string path = e.path().string();
+            // The locks a save makes before it is refused.
+            if (IsDataSetLockName(e.path().filename().string()))
+                continue;
+            entries[e.path().filename().string()] =
+                fs::is_symlink(e.symlink_status()) ? "-> " + fs::read_symlink(path).string()
+                                                   : ReadWholeFile(path).value_or("?");
+        }
+        return entries;
+    };
+    const auto crossed = [](const std::string& from, const std::string& place, bool hard) {
+        fs::remove(place);
+        if (hard)
+            fs::create_hard_link(from, place);
+        else
+            fs::create_symlink(from, place);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(aside);
+        fs::remove(backup);
+        fs::remove(backupSettings);
+        ASSERT_TRUE(AtomicWriteFile(data, oldData));
+        ASSERT_TRUE(AtomicWriteFile(settings, oldSettings));
+        const std::string link = row.dataIsTheLink ? data : settings;
+        crossed(row.dataIsTheLink ? settings : data, link, row.hard);
+        // The bytes both names reach, and the name that does not hold them.
+        const std::string held = row.dataIsTheLink ? oldSettings : oldData;
+        const std::string moved = row.hard ? (row.dataIsTheLink ? data : settings) : link;
+        ASSERT_TRUE(AtomicWriteFile(backup, oldData));
+        crossed(backup, backupSettings, false);
+        const auto before = state();
+
+        Program& reader = Reader();
+        EXPECT_EQ(Leer(*reader.m, data), 0);
+        EXPECT_EQ(reader.host.messages.size(), 1u);
+        EXPECT_NE(Said(reader, 0).find("mueva " + moved + " a otro sitio"), std::string::npos) << Said(reader, 0);
+
+        Program& writer = Writer();
+        writer.services.SetCurrentDataFile(data);
+        CopyText(writer.m->SubjectNames[0].NOMBRE, "Otro nombre");
+        EXPECT_EQ(SaveDataFile(*writer.m, data), 0);
+        EXPECT_EQ(writer.host.messages.size(), 1u);
+        EXPECT_NE(Said(writer, 0).find("mueva " + moved + " a otro sitio"), std::string::npos) << Said(writer, 0);
+        writer.host.messages.clear();
+        EXPECT_FALSE(SaveSettingsKeepingTheDataSet(*writer.m, *writer.s, writer.app, writer.host));
+        EXPECT_EQ(writer.host.messages.size(), 1u);
+        EXPECT_NE(Said(writer, 0).find("mueva " + moved + " a otro sitio"), std::string::npos) << Said(writer, 0);
+        writer.host.messages.clear();
+        EXPECT_FALSE(WriteBackupCopy(*writer.m, backup));
+        EXPECT_EQ(state(), before);
+
+        // The advice followed: what the two names held is kept.
+        fs::rename(moved, aside);
+        const std::string stays = moved == data ? settings : data;
+        EXPECT_EQ(ReadWholeFile(stays).value_or(""), held);
+        if (stays == data) {
+            EXPECT_EQ(Leer(*reader.m, data), 1);
+        }
+        fs::remove(aside);
+    }
 }
 
 TEST(RecentFiles, EnteredNewestLastWithTheOldestDroppingOut)

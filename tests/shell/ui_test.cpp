@@ -94,6 +94,22 @@ struct FormTranslation : ::testing::Test {
     void TearDown() override { fs::remove(file); }
 };
 
+enum class Until { Shown, Active };
+
+// The modal message box once it is shown, or once it is the active window
+// with the focus in it; null where it is not within the wait.
+QMessageBox* ModalBox(Until until)
+{
+    QMessageBox* box = nullptr;
+    const bool ready = QTest::qWaitFor([&] {
+        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box
+               && (until == Until::Shown ? box->isVisible()
+                                         : box->isActiveWindow() && QApplication::focusWidget() != nullptr);
+    }, zw::testing::kWindowWait);
+    return ready ? box : nullptr;
+}
+
 } // namespace
 
 TEST_F(FormTranslation, CaptionsComeFromTheFormsSection)
@@ -344,11 +360,8 @@ TEST(MessageBoxes, TheLettersOfTheAnswersReturnAndEscapeChooseAsOnTheirButtons)
         QString yes, no;
         QTimer::singleShot(0, [&] {
             zw::testing::ActOnModal([&] {
-                QMessageBox* box = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor([&] {
-                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    return box && box->isActiveWindow() && QApplication::focusWidget();
-                }, 10000));
+                QMessageBox* const box = ModalBox(Until::Active);
+                ASSERT_NE(box, nullptr);
                 if (QAbstractButton* b = box->button(QMessageBox::Yes))
                     yes = b->text();
                 if (QAbstractButton* b = box->button(QMessageBox::No))
@@ -409,11 +422,8 @@ TEST(MessageBoxes, TheCopyKeyCopiesTheTextAndReturnAndEscapeStillAnswer)
         bool open = false, focusOnButton = false;
         QTimer::singleShot(0, [&] {
             zw::testing::ActOnModal([&] {
-                QMessageBox* box = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor([&] {
-                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    return box && box->isActiveWindow() && QApplication::focusWidget();
-                }, zw::testing::kWindowWait));
+                QMessageBox* const box = ModalBox(Until::Active);
+                ASSERT_NE(box, nullptr);
                 auto* view = box->findChild<QTextEdit*>("TextoMensaje");
                 ASSERT_NE(view, nullptr);
                 if (c.selectTo > c.selectFrom) {
@@ -455,11 +465,8 @@ TEST(MessageBoxes, AChangeOfFontWhileShownIsMeasuredAgain)
     int before = -1, after = -1, needed = -1;
     QTimer::singleShot(0, [&] {
         zw::testing::ActOnModal([&] {
-            QMessageBox* box = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                return box && box->isVisible();
-            }, zw::testing::kWindowWait));
+            QMessageBox* const box = ModalBox(Until::Shown);
+            ASSERT_NE(box, nullptr);
             auto* view = box->findChild<QTextEdit*>("TextoMensaje");
             ASSERT_NE(view, nullptr);
             const int width = view->width();
@@ -550,11 +557,8 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
         qreal widest = 0;
         QTimer::singleShot(0, [&] {
             zw::testing::ActOnModal([&] {
-                QMessageBox* box = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor([&] {
-                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    return box && box->isVisible();
-                }, zw::testing::kWindowWait));
+                QMessageBox* const box = ModalBox(Until::Shown);
+                ASSERT_NE(box, nullptr);
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(box, zw::testing::kWindowWait));
                 ASSERT_TRUE(QTest::qWaitForWindowActive(box, zw::testing::kWindowWait));
                 // The window manager's frame around it, and what the box does

@@ -23,7 +23,7 @@
 // A failing combination prints as its row.
 //
 // ctest runs a fixed sample of the rows, every fault row among them, in
-// four parts; the environment variable ZW_EVERY_COMBINATION=1 runs them
+// eight parts; the environment variable ZW_EVERY_COMBINATION=1 runs them
 // all, and ZW_COMBINATION_ROW=n the row n alone. Rows with readers other
 // than the save's owner need root (the test then acts as users nobody
 // has); elsewhere the test runs the owner's rows and says it skipped the
@@ -32,10 +32,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,6 +50,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "exchange/merge.h"
 #include "model/data_file.h"
 #include "model/data_file_internal.h"
 #include "model/data_set_files.h"
@@ -56,10 +60,12 @@
 #include "platform/codepage.h"
 #include "platform/file_sets.h"
 #include "platform/files.h"
+#include "platform/file_ops_steps.h"
 #include "platform/other_user.h"
 #include "platform/replace_steps.h"
 #include "platform/staging.h"
 #include "shell/app_state.h"
+#include "shell/data_file_services.h"
 #include "shell/settings.h"
 
 namespace zw {
@@ -79,20 +85,36 @@ enum class Fate {
     TempCut, TempOther, TempRemoved,
     // More that no save puts in a file's place.
     LinkFolder, LinkFifo, LinkDevice, HardLinkCross,
+    // A copy of an older save put back in a file's place (a backup
+    // restored by hand, a sync tool): neither what the commit found nor
+    // what it put there.
+    OlderCopy,
+    // The file made private to its owner, and its temporary with it: other
+    // users may not read them.
+    Private,
+    // A file too large to check: a sparse file of 2 TiB in the file's
+    // place, or in its temporary's.
+    Huge, TempHuge,
 };
 // What happens to the stopped save's list.
 enum class Damage {
-    None, CutAfterLine, CutInFirst, CutInSecond, Twice, LeftOutData, LeftOutSettings, Outside, Emptied, AlteredRecord
+    None, CutAfterLine, CutInFirst, CutInSecond, Twice, LeftOutData, LeftOutSettings, Outside, Emptied, AlteredRecord,
+    // A record altered and the list sealed again: whole, one line telling
+    // of a file that changed.
+    Resealed
 };
 enum class Reader { Owner, Member, ReadOnly, Sticky };
 enum class Road { Read, ReadNo, SaveNo, SaveYes, SettingsOnly, State,
+                  // The merge's read of the data file alone.
+                  Merge,
                   // Not roads of the rows: a user moves a file (`data`) to
                   // `settings`, or puts a copy (`laterData`) in its place.
                   Move, PutBack };
 
 constexpr int kSteps = 7;   // of a save of two files: two temporaries, the list, its rename, two renames, its removal
 constexpr int kBoth = 2;    // a fate that befalls both files
-constexpr int kDamages = 10;
+constexpr int kDamages = 11;
+constexpr off_t kHuge = off_t{2} << 40;   // 2 TiB
 
 bool SetFate(Fate f)
 {
@@ -117,15 +139,17 @@ struct Row {
                                       "touch of everything", "a new hard link", "the folder copied with cp -a",
                                       "its temporary cut short", "its temporary with other bytes",
                                       "its temporary removed", "link to a folder", "link to a FIFO",
-                                      "link to a device", "another name (hard link) of the other file"};
+                                      "link to a device", "another name (hard link) of the other file",
+                                      "a copy of an older save put back", "private to its owner, with its temporary",
+                                      "a sparse file of 2 TiB", "its temporary a sparse file of 2 TiB"};
         static const char* damages[] = {"whole", "cut after its first line", "cut inside its first line",
                                         "cut inside its second line", "a file twice", "the data file left out",
                                         "the settings file left out", "a line outside the set", "emptied",
-                                        "a hex digit of a record altered"};
+                                        "a hex digit of a record altered", "a record altered and sealed again"};
         static const char* readers[] = {"its owner", "another member", "a reader who may only read",
                                         "another user in a sticky folder"};
         static const char* roads[] = {"read (Yes)", "read (No)", "save (No)", "save (Yes)", "settings-only write",
-                                      "saved state"};
+                                      "saved state", "the merge's read"};
         std::ostringstream out;
         out << "stopped before step " << stop << "; " << fates[static_cast<int>(fate)];
         if (!SetFate(fate))
@@ -145,13 +169,15 @@ std::vector<Row> AllRows()
         fates.emplace_back(f, 0);
     for (const Fate f : {Fate::Removed, Fate::LinkSame, Fate::LinkOther, Fate::LinkCross, Fate::LinkNothing,
                          Fate::Folder, Fate::Fifo, Fate::HardLinkNew, Fate::TempCut, Fate::TempOther,
-                         Fate::TempRemoved, Fate::LinkFolder, Fate::LinkFifo, Fate::LinkDevice, Fate::HardLinkCross}) {
+                         Fate::TempRemoved, Fate::LinkFolder, Fate::LinkFifo, Fate::LinkDevice, Fate::HardLinkCross,
+                         Fate::OlderCopy, Fate::Private, Fate::Huge, Fate::TempHuge}) {
         fates.emplace_back(f, 0);
         fates.emplace_back(f, 1);
     }
     for (const Fate f : {Fate::Removed, Fate::LinkSame, Fate::LinkOther, Fate::Folder, Fate::TempCut, Fate::TempRemoved})
         fates.emplace_back(f, kBoth);
-    for (const Road road : {Road::Read, Road::ReadNo, Road::SaveNo, Road::SaveYes, Road::SettingsOnly, Road::State}) {
+    for (const Road road : {Road::Read, Road::ReadNo, Road::SaveNo, Road::SaveYes, Road::SettingsOnly, Road::State,
+                            Road::Merge}) {
         for (const Reader reader : {Reader::Owner, Reader::Member, Reader::ReadOnly, Reader::Sticky}) {
             for (int stop = 1; stop <= kSteps + 1; ++stop) {
                 for (const auto& [fate, file] : fates) {
@@ -195,13 +221,12 @@ bool EarlierFaultRow(const Row& r)
     return false;
 }
 
-// The faults this round's rows were made for, each tied to what befalls
-// the set: 1 a change that replaces nothing beside a damaged list; 2 a
-// temporary of a whole list cut or with other bytes; 3 a damaged list
+// The faults the last round's rows were made for, each tied to what
+// befalls the set: 1 a change that replaces nothing beside a damaged list;
+// 2 a temporary of a whole list cut or with other bytes; 3 a damaged list
 // whose temporary was removed; 4 a record of a list altered; 5 a file of
-// the set that reaches the other; 0 none of them (faults 6 and 7 are told
-// by the rule a row breaks: a later reader untold, a message).
-int FaultOf(const Row& r)
+// the set that reaches the other; 0 none of them.
+int LastRoundFault(const Row& r)
 {
     const bool noByte = r.fate == Fate::Chmod || r.fate == Fate::Chown || r.fate == Fate::Touch
                         || r.fate == Fate::HardLinkNew || r.fate == Fate::CopyFolder;
@@ -218,12 +243,47 @@ int FaultOf(const Row& r)
     return 0;
 }
 
-// The rows of this round's faults that the sample runs: each fault at the
-// step that shows it, on every road and for every reader, with one list
-// damage or two.
+// The faults this round's rows were made for: 1 one file changed alone
+// after the commit (a copy of an older save put back, or a list whose
+// record was altered and sealed again); 4 a file, and its temporary, that
+// its reader may not read; 0 none of them.
+int FaultOf(const Row& r)
+{
+    if (!r.Listed())
+        return 0;
+    if (r.fate == Fate::OlderCopy || r.damage == Damage::Resealed)
+        return 1;
+    if (r.fate == Fate::Private)
+        return 4;
+    return 0;
+}
+
+// The rows of this round's and the last round's faults that the sample
+// runs: each fault at the step that shows it, on every road and for every
+// reader, with one list damage or two.
 bool SampledFaultRow(const Row& r)
 {
     switch (FaultOf(r)) {
+    case 1:
+        // One file put back from an older copy at each stop after the
+        // commit, on every road that reads or saves, for every reader; a
+        // record altered and sealed again, with nothing else.
+        if (r.fate == Fate::OlderCopy)
+            return r.damage == Damage::None && r.road != Road::SettingsOnly && r.road != Road::State;
+        return r.fate == Fate::Nothing && (r.road == Road::Read || r.road == Road::SaveNo);
+    case 4:
+        // A settings file private to its owner (its temporary with it), or
+        // the data file before the first rename.
+        return r.damage == Damage::None && (r.file == 1 || r.stop == 5)
+               && (r.road == Road::Read || r.road == Road::SaveNo || r.road == Road::Merge);
+    default: break;
+    }
+    // A damaged list whose temporary that would finish it is cut or holds
+    // other bytes.
+    if (r.stop == 6 && (r.fate == Fate::TempCut || r.fate == Fate::TempOther) && r.file == 1
+        && r.damage == Damage::Outside && r.road == Road::Read)
+        return true;
+    switch (LastRoundFault(r)) {
     case 1:
         return r.stop == 6 && (r.damage == Damage::LeftOutSettings || r.damage == Damage::Twice)
                && (r.fate == Fate::Chmod || r.fate == Fate::CopyFolder || (r.fate == Fate::HardLinkNew && r.file == 0));
@@ -232,9 +292,22 @@ bool SampledFaultRow(const Row& r)
     case 4:
         return (r.stop == 6 && (r.fate == Fate::Nothing || r.fate == Fate::Chmod || (r.fate == Fate::TempRemoved && r.file == 1)))
                || (r.stop == 7 && r.fate == Fate::Nothing);
-    case 5: return r.stop == 8 && r.file == 0;
+    case 5: return r.stop == 8 && (r.file == 0 || r.reader == Reader::Owner);
     default: break;
     }
+    // After a user's answer to read the data without the settings file
+    // removed after the commit, every reader.
+    if (r.fate == Fate::Removed && r.file == 1 && r.road == Road::Read
+        && ((r.stop == 7 && r.damage == Damage::None) || (r.stop == 6 && r.damage == Damage::CutAfterLine)))
+        return true;
+    // A file too large to check in a file's place, or in its temporary's,
+    // read, saved over and beside a settings-only write, by the owner and
+    // by a reader who may only read.
+    if ((r.fate == Fate::Huge || r.fate == Fate::TempHuge) && r.damage == Damage::None
+        && (r.stop == 6 || (r.stop == 8 && r.fate == Fate::Huge && r.file == 1))
+        && (r.road == Road::Read || r.road == Road::SaveYes || r.road == Road::SettingsOnly)
+        && (r.reader == Reader::Owner || r.reader == Reader::ReadOnly))
+        return true;
     // After a user's answer moved a two-save pair aside, every reader.
     return r.stop == 6 && r.fate == Fate::TempRemoved && r.file == 1 && r.damage == Damage::None
            && r.road == Road::Read;
@@ -249,9 +322,11 @@ bool EveryCombinationRun()
 // ---- Users -------------------------------------------------------------------------------
 
 constexpr gid_t kGroup = 4240;
-const TestUser kOwner{4241, 4241, {kGroup}};
-const TestUser kMember{4242, 4242, {kGroup}};
-const TestUser kReadOnly{4243, 4243, {}};
+// Each user's own group has another number than he has, so that a
+// message that named a user by his group would name nobody.
+const TestUser kOwner{4241, 4251, {kGroup}};
+const TestUser kMember{4242, 4252, {kGroup}};
+const TestUser kReadOnly{4243, 4253, {}};
 
 bool AsRoot()
 {
@@ -294,6 +369,8 @@ struct Saves {
     static constexpr const char* kRoadSettings = "this program's settings";
     static constexpr const char* kOtherData = "other bytes, a copy of nothing";
     static constexpr const char* kOtherSettings = "other settings bytes, a copy of nothing";
+    static constexpr const char* kOlderData = "older data, of a save before the old one";
+    static constexpr const char* kOlderSettings = "older settings, of a save before the old one";
 };
 
 // Whose a file's bytes are: "old", "new", "later", "road", "other", or "?"
@@ -306,7 +383,7 @@ std::string Whose(const std::optional<std::string>& bytes, const std::string& se
         {Saves::kOldData, "old"},       {Saves::kOldSettings, "old"},   {Saves::kNewData, "new"},
         {Saves::kNewSettings, "new"},   {Saves::kLaterData, "later"},   {Saves::kLaterSettings, "later"},
         {Saves::kRoadData, "road"},     {Saves::kRoadSettings, "road"}, {Saves::kOtherData, "other"},
-        {Saves::kOtherSettings, "other"}};
+        {Saves::kOtherSettings, "other"}, {Saves::kOlderData, "older"}, {Saves::kOlderSettings, "older"}};
     if (const auto found = known.find(*bytes); found != known.end())
         return found->second;
     if (!settingsImage.empty() && *bytes == settingsImage)
@@ -314,8 +391,15 @@ std::string Whose(const std::optional<std::string>& bytes, const std::string& se
     return "?";
 }
 
-// Everything under `root`, by path relative to it: a file's bytes, a link's
-// target, a folder, a FIFO.
+// The bytes of a small file (every save of this test writes a few): a
+// larger one (a sparse file of terabytes) is never read whole.
+std::optional<std::string> ReadSmall(const std::string& path)
+{
+    return ReadRegularFile(path, 1 << 20);
+}
+
+// Everything under `root`, by path relative to it: a file's bytes (of a
+// large one, its size), a link's target, a folder, a FIFO.
 std::map<std::string, std::string> Snapshot(const std::string& root)
 {
     std::map<std::string, std::string> all;
@@ -334,7 +418,9 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
         } else if (S_ISFIFO(st.st_mode)) {
             all[rel] = "fifo";
         } else if (S_ISREG(st.st_mode)) {
-            all[rel] = "file:" + ReadWholeFile(path).value_or("<unreadable>");
+            all[rel] = "file:" + (static_cast<uint64_t>(st.st_size) > (1u << 20)
+                                      ? "<a file of " + std::to_string(st.st_size) + " bytes>"
+                                      : ReadSmall(path).value_or("<unreadable>"));
         } else {
             all[rel] = "other";
         }
@@ -417,7 +503,7 @@ struct AnsweringHost : Host {
 
 struct Services : DataFileServices {
     std::string settingsImage = Saves::kRoadSettings;
-    std::string SettingsFileOf(const std::string& dataFile) override { return DataSettingsPathFor(dataFile); }
+    std::string SettingsFileOf(const std::string& dataFile) override { return SettingsFileBeside(dataFile, {}); }
     std::string SettingsFileImage() override { return settingsImage; }
 };
 
@@ -596,7 +682,8 @@ protected:
             break;
         }
         case Damage::Emptied: damaged.clear(); break;
-        case Damage::AlteredRecord: {
+        case Damage::AlteredRecord:
+        case Damage::Resealed: {
             // The last digit of the first line's record of the file it
             // replaces.
             damaged = text;
@@ -606,6 +693,8 @@ protected:
                 char& digit = damaged[next - 1];
                 digit = digit == '0' ? '1' : '0';
             }
+            if (damage == Damage::Resealed)
+                damaged = zw::testing::Resealed(damaged);
             break;
         }
         }
@@ -743,6 +832,29 @@ protected:
             fs::remove(place, ec);
             fs::create_symlink("/dev/null", place, ec);
             return;
+        case Fate::OlderCopy:
+            // Copied over it in place, as cp does.
+            if (fs::is_regular_file(fs::symlink_status(place, ec)))
+                Write(place, which == 0 ? Saves::kOlderData : Saves::kOlderSettings);
+            return;
+        case Fate::Private:
+            for (const std::string& f : {place, TempOf(place)}) {
+                if (!f.empty() && fs::is_regular_file(fs::symlink_status(f, ec)))
+                    ::chmod(f.c_str(), 0600);
+            }
+            return;
+        case Fate::Huge:
+            // Sparse: it costs no disk.
+            fs::remove(place, ec);
+            Write(place, "");
+            ::truncate(place.c_str(), kHuge);
+            return;
+        case Fate::TempHuge: {
+            const std::string temp = TempOf(place);
+            if (!temp.empty())
+                ::truncate(temp.c_str(), kHuge);
+            return;
+        }
         case Fate::TempCut:
         case Fate::TempOther:
         case Fate::TempRemoved: {
@@ -894,6 +1006,16 @@ protected:
             }
             break;
         }
+        case Road::Merge: {
+            FileError error;
+            std::optional<std::string> bytes =
+                ReadSettledDataFile(services, trip.data, MaxDataFileSize(), error, host);
+            if (!bytes)
+                ShowMergeFileUnread(host, trip.data, error);
+            o.done = bytes.has_value();
+            o.data = std::move(bytes);
+            break;
+        }
         case Road::SaveNo:
         case Road::SaveYes:
             o.done = data_file_internal::SaveDataSetImage(*m, trip.data,
@@ -923,8 +1045,12 @@ protected:
     {
         Trip trip{road, answer, data, settings, schoolData, start, {}, {}};
         std::optional<Outcome> o = Decode(ProgramOf(user).Run(0, EncodeTrip(trip)));
-        if (o)
+        if (o) {
             toldBy[user] += o->messages;
+        } else {
+            // A program that ended abnormally: the next road has a new one.
+            std::erase_if(programs, [&](const auto& p) { return p.first == user; });
+        }
         return o;
     }
 
@@ -955,7 +1081,7 @@ protected:
             std::error_code ec;
             const auto status = fs::symlink_status(path, ec);
             // The school's data, not what another file of it held.
-            const std::string held = fs::is_regular_file(status) ? ReadWholeFile(path).value_or("") : std::string();
+            const std::string held = fs::is_regular_file(status) ? ReadSmall(path).value_or("") : std::string();
             const bool dataFile = path == data
                                   && (held == Saves::kOldData || held == Saves::kNewData || held == Saves::kLaterData
                                       || held == Saves::kRoadData || held == Saves::kOtherData);
@@ -1003,6 +1129,14 @@ protected:
             const TestUser* named = at == std::string::npos ? nullptr : UserNamed(NameAfter(messages, at + mark.size()));
             const TestUser* who = AsRoot() ? (named ? named : fallback) : nullptr;
             f.advised = true;
+            // The test's users have no names: one named by a number that
+            // is none of theirs (a group's) names nobody.
+            const std::string name = at == std::string::npos ? std::string() : NameAfter(messages, at + mark.size());
+            if (AsRoot() && !named && !name.empty()
+                && name.find_first_not_of("0123456789") == std::string::npos) {
+                f.failed = "the user to ask is none of the users: " + name;
+                return;
+            }
             const std::optional<Outcome> o = Travel(Road::Read, who, IDYES);
             if (!o) {
                 f.failed = "the user named could not read";
@@ -1085,15 +1219,14 @@ std::string WhoseFile(const std::string& path)
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(path, ec)))
         return "none";
-    return Whose(ReadWholeFile(path), {});
+    return Whose(ReadSmall(path), {});
 }
 
 // What is wrong with a read's pair (I1): nothing, or why. `told`: every
-// message the reader's program has shown (it tells a thing once);
-// `settings`: the settings file's place, where nothing standing is a school
-// without its settings file, read as any.
-std::string PairFault(const Outcome& o, const std::string& told, const std::string& settings,
-                      const std::string& settingsWritten = {})
+// message the reader's program has shown (it tells a thing once). The
+// school always has a settings file here: data read without one is read
+// without the settings its save wrote, and told so.
+std::string PairFault(const Outcome& o, const std::string& told, const std::string& settingsWritten = {})
 {
     if (!o.done)
         return {};
@@ -1104,9 +1237,7 @@ std::string PairFault(const Outcome& o, const std::string& told, const std::stri
     // stands, as its user agreed.
     if (d == c || (!settingsWritten.empty() && c == "road"))
         return {};
-    std::error_code ec;
-    if (!o.settings && (told.find("sin su configuración") != std::string::npos
-                        || !fs::exists(fs::symlink_status(settings, ec))))
+    if (!o.settings && told.find("sin su configuración") != std::string::npos)
         return {};
     if (told.find("dos guardados") != std::string::npos)
         return {};
@@ -1143,6 +1274,27 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         ADD_FAILURE() << text;
         tags.insert(tag);
     };
+    const auto count = [&] {
+        if (tags.empty())
+            return;
+        ++tally.failed;
+        std::set<std::string> faults;
+        if (const int f = FaultOf(row); f != 0)
+            faults.insert(std::to_string(f));
+        // A warning that lasts while its cause does; the data read without
+        // the settings removed after the commit, after a Yes; a file too
+        // large to check.
+        if (tags.contains("I6-mark"))
+            faults.insert("2");
+        if (row.fate == Fate::Removed && row.file == 1 && (tags.contains("I6-others") || tags.contains("I1")))
+            faults.insert("3");
+        if (row.fate == Fate::Huge || row.fate == Fate::TempHuge)
+            faults.insert("5");
+        if (faults.empty())
+            faults.insert("of no fault of this round");
+        for (const std::string& f : faults)
+            ++tally.byFault[f];
+    };
     Fresh(row);
     toldBy.clear();
     StoppedSave(row.stop);
@@ -1155,7 +1307,7 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
     const std::string dataName = fs::path(data).filename().string();
     const std::string settingsName = fs::path(settings).filename().string();
     const bool listBefore = !ListOfSet().empty();
-    const bool laterDone = row.fate == Fate::LaterSave && ReadWholeFile(data).value_or("") == Saves::kLaterData;
+    const bool laterDone = row.fate == Fate::LaterSave && ReadSmall(data).value_or("") == Saves::kLaterData;
     const bool committed = row.stop >= 5;
     // The newest whole save, and what of it stands anywhere now.
     const std::pair<std::string, std::string> newest =
@@ -1188,20 +1340,34 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
     const TestUser* user = AsRoot() ? UserOf(row.reader) : nullptr;
     const int answer = row.road == Road::ReadNo || row.road == Road::SaveNo ? IDNO : IDYES;
     const std::optional<Outcome> road = Travel(row.road, user, answer);
-    ASSERT_TRUE(road.has_value()) << "the road did not end normally";
+    if (!road) {
+        fail("I0", "the road did not end normally");
+        count();
+        return;
+    }
     const std::map<std::string, std::string> schoolAfter = Snapshot(school), copiesAfter = Snapshot(copies);
     const bool asked = road->agreed;
     // What the settings-only write wrote: the program's settings in what
     // the file held.
     const std::string settingsWritten =
-        row.road == Road::SettingsOnly && road->done ? ReadWholeFile(settings).value_or("") : std::string();
+        row.road == Road::SettingsOnly && road->done ? ReadSmall(settings).value_or("") : std::string();
 
     // I1: a read takes one save's pair, or says which it is.
     const bool reads = row.road == Road::Read || row.road == Road::ReadNo || row.road == Road::State;
-    if (reads && listBefore) {
-        if (const std::string fault = PairFault(*road, toldBy[user], settings); !fault.empty())
+    // (A list sealed again over the data file's altered record, beside an
+    // older copy put back at the settings file, nothing yet renamed,
+    // records both files as replaced since: as a whole later save leaves
+    // them, which is read as it stands. Only the list's own record could
+    // tell, and it says otherwise.)
+    const bool listSaysLaterSave =
+        row.stop == 5 && row.damage == Damage::Resealed && row.fate == Fate::OlderCopy && row.file == 1;
+    if (reads && listBefore && !listSaysLaterSave) {
+        if (const std::string fault = PairFault(*road, toldBy[user]); !fault.empty())
             fail("I1", "I1: " + fault + "; told: " + road->messages);
     }
+    // The merge reads the data file alone: bytes a save wrote whole.
+    if (row.road == Road::Merge && road->done && Whose(road->data, {}) == "?")
+        fail("I1", "I1: the merge read bytes no save wrote whole; told: " + road->messages);
     // I7: no file of the school comes to hold bytes no save wrote whole.
     // (The settings-only write writes the program's settings into what
     // the file held.)
@@ -1289,12 +1455,35 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
             && road->messages.find(word) == std::string::npos)
             fail("I5", "I5: " + road->messages);
     }
-    // (A reader who may not write the school is refused a write for that.)
+    // What a reader may not read tells him nothing: never that a temporary
+    // is cut or changed, nor a question to put the save aside (its owner
+    // could finish it).
+    if (road->messages.find("está cortado o ha cambiado") != std::string::npos && row.fate != Fate::TempCut
+        && row.fate != Fate::TempOther && row.fate != Fate::TempHuge)
+        fail("I5", "I5: a temporary told cut or changed: " + road->messages);
+    if (row.fate == Fate::Private && listBefore && row.reader != Reader::Owner
+        && road->messages.find("¿Apartar") != std::string::npos)
+        fail("I5", "I5: offered to put aside what this reader may not read: " + road->messages);
+    // (A reader who may not write the school, or the settings file private
+    // to its owner, is refused a write for that.)
+    const bool settingsNotHis = row.fate == Fate::Private && row.file == 1 && row.reader != Reader::Owner
+                                && road->messages.find("solo lectura") != std::string::npos;
     if (!road->done && listBefore && !ListOfSet().empty() && !road->messages.empty() && !GivesAdvice(road->messages)
-        && !(row.reader == Reader::ReadOnly && writes)
+        && !(writes && (row.reader == Reader::ReadOnly || settingsNotHis))
         && road->messages.find("¿") == std::string::npos && road->messages.find("otro programa está") == std::string::npos
-        && road->messages.find("no hay permiso para escribir") == std::string::npos)
+        && road->messages.find("no hay permiso para escribir") == std::string::npos
+        && road->messages.find("es mayor que el mayor archivo de datos") == std::string::npos)
         fail("I5", "I5: a refusal beside a list with no advice: " + road->messages);
+    // A write refused to a reader who may not write the school, beside a
+    // list kept for what the files hold (nothing no save puts there in a
+    // file's place, which is named with its advice): told by his own cause,
+    // never by the list.
+    const bool nothingForeign = SetFate(row.fate) || row.fate == Fate::Removed || row.fate == Fate::TempCut
+                                || row.fate == Fate::TempOther || row.fate == Fate::TempRemoved;
+    if (AsRoot() && !road->done && writes && row.reader == Reader::ReadOnly && listBefore && nothingForeign
+        && road->messages.find("¿") == std::string::npos && road->messages.find("otro programa está") == std::string::npos
+        && road->messages.find("solo lectura") == std::string::npos && road->messages.find("permiso") == std::string::npos)
+        fail("I5", "I5: a write refused to a reader who may not write the school, not told why: " + road->messages);
 
     // I6: the advice followed, as the user it is given to, then the
     // school read again.
@@ -1313,7 +1502,10 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         if (!followed.lostData.empty())
             fail("I6-advice", "I6: the advice left the school without its data file " + followed.lostData + ": " + messages);
         const std::optional<Outcome> again = Travel(Road::Read, user, IDYES);
-        ASSERT_TRUE(again.has_value());
+        if (!again) {
+            fail("I6", "I6: the read after the advice did not end normally");
+            break;
+        }
         answered = answered || again->agreed;
         // A copy put back beside a whole list, the school's files all there
         // again, is read: no question more (beside a damaged one, what the
@@ -1322,7 +1514,7 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         if (followed.putBack && row.damage == Damage::None && fs::exists(data, ec) && fs::exists(settings, ec)
             && (again->asked || !again->done))
             fail("I6-advice", "I6: the copy put back as advised is not read: " + again->messages);
-        if (const std::string fault = PairFault(*again, toldBy[user], settings); listBefore && !fault.empty())
+        if (const std::string fault = PairFault(*again, toldBy[user]); listBefore && !fault.empty())
             fail("I6", "I6/I1: " + fault + " after the advice of: " + messages + " told then: " + again->messages);
         messages = again->messages;
         if (again->done)
@@ -1355,33 +1547,73 @@ void StoppedSaves::RunRow(const Row& row, size_t n, Tally& tally)
         for (const TestUser* other : {&kOwner, &kMember, &kReadOnly}) {
             const TestUser* who = AsRoot() ? other : nullptr;
             const std::optional<Outcome> later = Travel(Road::Read, who, IDNO);
-            ASSERT_TRUE(later.has_value());
-            if (const std::string fault = PairFault(*later, toldBy[who], settings, settingsWritten); !fault.empty())
+            if (!later) {
+                fail("I6-others", "I6: a later reader's read (" + std::to_string(other->uid) + ") did not end normally");
+                continue;
+            }
+            if (const std::string fault = PairFault(*later, toldBy[who], settingsWritten); !fault.empty())
                 fail("I6-others", "I6: a later reader (" + std::to_string(other->uid) + ") " + fault
                                       + "; told: " + later->messages);
             if (!AsRoot())
                 break;
         }
     }
-    if (tags.empty())
-        return;
-    ++tally.failed;
-    std::set<std::string> faults;
-    if (const int f = FaultOf(row); f != 0)
-        faults.insert(std::to_string(f));
-    if (tags.contains("I6-others"))
-        faults.insert("6");
-    if (tags.contains("I6-advice"))
-        faults.insert("5");
-    if (faults.empty())
-        faults.insert("7");
-    for (const std::string& f : faults)
-        ++tally.byFault[f];
+    // What a user's answer left told lasts while its cause does, whatever
+    // befalls what was moved aside or the mark that says so: the list
+    // moved aside tidied away, then a byte of the mark altered (a mark cut
+    // short is as little to be checked). Every user reads after each, with
+    // a program started anew (a program tells a thing once), and is told.
+    if (answered && listBefore && row.road == Road::Read) {
+        std::string mark;
+        for (const auto& e : fs::directory_iterator(school)) {
+            if (e.path().filename().string().find(".dos-guardados~") != std::string::npos)
+                mark = e.path().string();
+        }
+        const std::string markBytes = mark.empty() ? std::string() : ReadSmall(mark).value_or("");
+        const auto everyReader = [&](const std::string& what) {
+            EndPrograms();
+            for (const TestUser* other : {&kOwner, &kMember, &kReadOnly}) {
+                const TestUser* who = AsRoot() ? other : nullptr;
+                const std::optional<Outcome> later = Travel(Road::Read, who, IDNO);
+                const std::string reader = " (" + std::to_string(other->uid) + ")";
+                if (!later) {
+                    fail("I6-mark", "I6: after " + what + ", a later reader's read" + reader + " did not end normally");
+                    continue;
+                }
+                if (const std::string fault = PairFault(*later, later->messages, settingsWritten); !fault.empty())
+                    fail("I6-mark", "I6: after " + what + ", a later reader" + reader + " " + fault + "; told: "
+                                        + later->messages);
+                for (size_t at = later->messages.find(school + "/"); at != std::string::npos;
+                     at = later->messages.find(school + "/", at + 1)) {
+                    const std::string named = NameAfter(later->messages, at);
+                    std::error_code ec;
+                    if (named != data && named != settings && !fs::exists(fs::symlink_status(named, ec)))
+                        fail("I6-mark", "I5: after " + what + ", names " + named + ", which is not there: "
+                                            + later->messages);
+                }
+                if (!AsRoot())
+                    break;
+            }
+        };
+        if (!markBytes.empty()) {
+            for (const auto& e : fs::directory_iterator(school)) {
+                const std::string name = e.path().filename().string();
+                if (name.find(".lista-apartada~") != std::string::npos)
+                    fs::rename(e.path(), copies + "/" + name);
+            }
+            everyReader("the list moved aside was moved to another folder");
+            std::string altered = markBytes;
+            altered[altered.size() / 3] = static_cast<char>(altered[altered.size() / 3] ^ 1);
+            std::ofstream(mark, std::ios::binary | std::ios::trunc) << altered;
+            everyReader("a byte of the mark was altered");
+        }
+    }
+    count();
 }
 
 // The rows a part of the test runs: the sample (or every row), those of
 // the part, and, without root, only the owner's.
-constexpr size_t kParts = 4;
+constexpr size_t kParts = 8;
 
 class EveryCombination : public StoppedSaves, public ::testing::WithParamInterface<size_t> {};
 
