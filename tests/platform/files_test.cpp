@@ -2656,11 +2656,13 @@ TEST_F(FilesTest, AFileChangedAloneAfterTheCommitKeepsTheSaveAndIsNeverUndone)
     }
 }
 
-// A file of the set, and its temporary, private to their owner: another
-// member of the group may read neither, and what they hold tells nothing
-// to her: never taken for cut or changed, nor offered to be put aside. The
-// list is kept for its owner, named by his user (whose own group has
-// another number); he then finishes the save.
+// A file of the set, and its temporary, private to their owner (or the
+// temporary alone, the file open to the group): another member of the
+// group may not read what the decision needs, and what it holds tells
+// nothing to her: never taken for cut or changed, nor offered to be put
+// aside. The list is kept for its owner, named by his user (whose own
+// group has another number) and the file she may not read; he then
+// finishes the save.
 TEST_F(FilesTest, WhatThisUserMayNotReadTellsNothingAndIsKeptForOneWhoMay)
 {
     if (!zw::testing::CanActAsOtherUsers())
@@ -2672,58 +2674,63 @@ TEST_F(FilesTest, WhatThisUserMayNotReadTellsNothingAndIsKeptForOneWhoMay)
     const std::vector<std::string> paths{data, settings};
     for (const int stopAt : {5, 6}) {
         for (const bool damaged : {false, true}) {
-            SCOPED_TRACE(std::string(stopAt == 5 ? "nothing replaced" : "the data file replaced")
-                         + (damaged ? ", the list's seal cut" : ""));
-            fs::remove_all(school);
-            fs::create_directories(school);
-            ASSERT_EQ(::chown(school.c_str(), 0, 4390), 0);
-            ASSERT_EQ(::chmod(school.c_str(), 02775), 0);
-            ASSERT_TRUE(AtomicWriteFile(data, "old data"));
-            ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
-            StoppedReplacement(stopAt, data, settings);
-            const std::string list = ListBeside(data), settingsTemp = TempBeside(settings);
-            ASSERT_FALSE(list.empty());
-            ASSERT_FALSE(settingsTemp.empty());
-            if (damaged)
-                zw::testing::CutSealOf(list);
-            for (const auto& e : fs::directory_iterator(school)) {
-                ASSERT_EQ(::chown(e.path().c_str(), ana.uid, 4390), 0);
-                ASSERT_EQ(::chmod(e.path().c_str(), 0664), 0);
+            for (const bool fileToo : {true, false}) {
+                SCOPED_TRACE(std::string(stopAt == 5 ? "nothing replaced" : "the data file replaced")
+                             + (damaged ? ", the list's seal cut" : "")
+                             + (fileToo ? "" : ", the settings file open to the group"));
+                fs::remove_all(school);
+                fs::create_directories(school);
+                ASSERT_EQ(::chown(school.c_str(), 0, 4390), 0);
+                ASSERT_EQ(::chmod(school.c_str(), 02775), 0);
+                ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+                ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+                StoppedReplacement(stopAt, data, settings);
+                const std::string list = ListBeside(data), settingsTemp = TempBeside(settings);
+                ASSERT_FALSE(list.empty());
+                ASSERT_FALSE(settingsTemp.empty());
+                if (damaged)
+                    zw::testing::CutSealOf(list);
+                for (const auto& e : fs::directory_iterator(school)) {
+                    ASSERT_EQ(::chown(e.path().c_str(), ana.uid, 4390), 0);
+                    ASSERT_EQ(::chmod(e.path().c_str(), 0664), 0);
+                }
+                for (const std::string& f : {settings, settingsTemp})
+                    ASSERT_EQ(::chmod(f.c_str(), f == settingsTemp || fileToo ? 0600 : 0664), 0);
+                const std::map<std::string, std::string> before = FolderState(school);
+
+                const std::string seen = AsUser(luis, [&] {
+                    FileError error, read;
+                    std::vector<FileSetNote> notes;
+                    const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes);
+                    const auto files = CommittedFilesOf(paths, nullptr, &read);
+                    return std::string(settled ? "settled" : "kept") + (files ? " read" : " none")
+                           + (error.kind == FileError::Kind::Unread ? " unread" : " other")
+                           + (read.kind == FileError::Kind::Unread ? " unread" : " other")
+                           + (error.remedy == FileError::Remedy::AskWhoMayChange ? " ask" : " no ask") + " "
+                           + std::to_string(error.owner.value_or(0)) + " " + error.ownerOf + " " + NotesText(notes);
+                });
+                EXPECT_EQ(seen, "kept none unread unread ask " + std::to_string(ana.uid) + " "
+                                    + (fileToo ? settings : settingsTemp) + " ");
+                EXPECT_EQ(FolderState(school), before);
+
+                // Her owner reads them: her save is finished (with her answer,
+                // beside her damaged list), or, where her damaged list tells
+                // that it put nothing in place, the files are read as they stand.
+                const std::string owner = AsUser(ana, [&] {
+                    FileError error;
+                    const bool settled = SettleFileSet(paths, FileOps::System(), &error);
+                    const std::string kept = error.file;
+                    if (!settled && error.remedy == FileError::Remedy::Finish
+                        && ResolveStoppedSave(paths, kept, FileError::Remedy::Finish, error))
+                        return "finished: " + ReadWholeFile(data).value_or("?") + ", "
+                               + ReadWholeFile(settings).value_or("?");
+                    return std::string(settled ? "settled: " : "kept: ") + ReadWholeFile(data).value_or("?") + ", "
+                           + ReadWholeFile(settings).value_or("?");
+                });
+                EXPECT_EQ(owner, damaged && stopAt == 5 ? "settled: old data, old settings"
+                                 : damaged             ? "finished: new data, new settings"
+                                                       : "settled: new data, new settings");
             }
-            for (const std::string& f : {settings, settingsTemp})
-                ASSERT_EQ(::chmod(f.c_str(), 0600), 0);
-            const std::map<std::string, std::string> before = FolderState(school);
-
-            const std::string seen = AsUser(luis, [&] {
-                FileError error, read;
-                std::vector<FileSetNote> notes;
-                const bool settled = SettleFileSet(paths, FileOps::System(), &error, &notes);
-                const auto files = CommittedFilesOf(paths, nullptr, &read);
-                return std::string(settled ? "settled" : "kept") + (files ? " read" : " none")
-                       + (error.kind == FileError::Kind::Unread ? " unread" : " other")
-                       + (read.kind == FileError::Kind::Unread ? " unread" : " other")
-                       + (error.remedy == FileError::Remedy::AskWhoMayChange ? " ask" : " no ask") + " "
-                       + std::to_string(error.owner.value_or(0)) + " " + error.ownerOf + " " + NotesText(notes);
-            });
-            EXPECT_EQ(seen, "kept none unread unread ask " + std::to_string(ana.uid) + " " + settings + " ");
-            EXPECT_EQ(FolderState(school), before);
-
-            // Her owner reads them: her save is finished (with her answer,
-            // beside her damaged list), or, where her damaged list tells
-            // that it put nothing in place, the files are read as they stand.
-            const std::string owner = AsUser(ana, [&] {
-                FileError error;
-                const bool settled = SettleFileSet(paths, FileOps::System(), &error);
-                const std::string kept = error.file;
-                if (!settled && error.remedy == FileError::Remedy::Finish
-                    && ResolveStoppedSave(paths, kept, FileError::Remedy::Finish, error))
-                    return "finished: " + ReadWholeFile(data).value_or("?") + ", " + ReadWholeFile(settings).value_or("?");
-                return std::string(settled ? "settled: " : "kept: ") + ReadWholeFile(data).value_or("?") + ", "
-                       + ReadWholeFile(settings).value_or("?");
-            });
-            EXPECT_EQ(owner, damaged && stopAt == 5 ? "settled: old data, old settings"
-                             : damaged             ? "finished: new data, new settings"
-                                                   : "settled: new data, new settings");
         }
     }
 }
