@@ -780,7 +780,7 @@ std::optional<FileError> OwnWriteRefusal(const std::string& path)
     // user may not write refuses the write whatever the file allows.
     if (access(t.folder.empty() ? "." : t.folder.c_str(), W_OK | X_OK) != 0
         && (errno == EACCES || errno == EPERM || errno == EROFS))
-        return FileError {FileError::Kind::System, errno};
+        return FileError{FileError::Kind::System, errno};
     return std::nullopt;
 }
 

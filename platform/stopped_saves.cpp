@@ -869,6 +869,20 @@ Decision Keep(const ListState& state, FileError why, FileError::Remedy remedy)
     return Decision{Action::Keep, Told::Nothing, std::move(why)};
 }
 
+// A file changed alone after the commit while another still stands as
+// the commit found it or holds what the save put there: no later save, and
+// nothing tells which of the two is to stay. Kept, and the user asked; one
+// who may not change the folder reads the files as they stand, told that
+// they may be of two saves.
+Decision KeepChangedAlone(const ListState& state, FileError why)
+{
+    if (!state.mayMove) {
+        why.remedy = FileError::Remedy::AskWhoMayChange;
+        return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
+    }
+    return Keep(state, std::move(why), FileError::Remedy::PutAside);
+}
+
 // Something no save puts in a file's place stands where the list has its
 // file: kept, and named.
 Decision KeepForeign(const ListState& state)
@@ -916,19 +930,10 @@ Decision DecideDamaged(const ListState& state)
     // applied). A file removed since is no later save: the files are then
     // not read as they stand.
     // None of it in place, one file changed alone while another still
-    // holds what the commit found: no later save, and nothing tells which
-    // is to stay. Kept, and the user asked; one who may not change the
-    // folder reads the files as they stand, told that they may be of two
-    // saves.
+    // holds what the commit found.
     if (state.unclearFiles.empty() && state.missing.empty() && state.changedFiles.empty()
-        && !state.strayFiles.empty() && state.strayFiles.size() < state.unputFiles.size()) {
-        FileError alone = KeptFor(state, FileError::Kind::ChangedAlone, state.strayFiles.front(), 0);
-        if (!state.mayMove) {
-            alone.remedy = FileError::Remedy::AskWhoMayChange;
-            return Decision{Action::ReadAsItStands, Told::Refused, std::move(alone)};
-        }
-        return Keep(state, std::move(alone), FileError::Remedy::PutAside);
-    }
+        && !state.strayFiles.empty() && state.strayFiles.size() < state.unputFiles.size())
+        return KeepChangedAlone(state, KeptFor(state, FileError::Kind::ChangedAlone, state.strayFiles.front(), 0));
     if (state.unclearFiles.empty() && state.missing.empty()
         && (state.changedFiles.empty() || state.unputFiles.empty())) {
         why.remedy = FileError::Remedy::PutAside;
@@ -972,20 +977,13 @@ Decision Decide(const ListState& state, Reader reader)
                 return Decision{Action::ReadAsItStands, Told::Nothing, {}};
             return Decision{Action::Undo, Told::Superseded, {}};
         }
-        // One file changed alone (a copy put back in its place): no later
-        // save, and nothing tells which of the two is to stay. Kept, and
-        // the user asked; one who may not change the folder reads the
-        // files as they stand, told that they may be of two saves.
+        // One file changed alone (a copy put back in its place).
         FileError why = KeptFor(state, FileError::Kind::ChangedAlone, changed->target, 0);
         for (size_t i = 0; i < state.lines.size(); ++i) {
             if (state.lines[i] == Line::Done)
                 why.changed.push_back(state.entries[i].target);
         }
-        if (!state.mayMove) {
-            why.remedy = FileError::Remedy::AskWhoMayChange;
-            return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
-        }
-        return Keep(state, std::move(why), FileError::Remedy::PutAside);
+        return KeepChangedAlone(state, std::move(why));
     }
     // A file removed after the commit and its temporary with it: what the
     // list committed of it is gone.
