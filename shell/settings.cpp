@@ -760,8 +760,10 @@ bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& 
 
 void FitPanelSizes(Settings& s, int windowWidth, int windowHeight)
 {
+    // No width chosen: the panel is as wide as what it shows needs
+    // (InfoPanelWidthFor).
     if (s.InfoPanelWidth <= 0 || s.InfoPanelWidth >= windowWidth)
-        s.InfoPanelWidth = std::max(0, windowWidth - 500);
+        s.InfoPanelWidth = 0;
     if (s.SolutionPanelHeight <= 0 || s.SolutionPanelHeight >= windowHeight) {
         s.SolutionPanelHeight = std::max(0, windowHeight / 2);
         s.LastSolutionPanelHeight = s.SolutionPanelHeight;

@@ -186,7 +186,7 @@ std::string NewDataSetSettingsImage(const Settings& s, const AppState& app);
 bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& host);
 
 // The panel sizes against the main window: an info-panel width of 0 or
-// less, or not smaller than the window's width, becomes the width - 500; a
+// less, or not smaller than the window's width, becomes 0 (none chosen); a
 // solution-panel height of 0 or less, or not smaller than the window's
 // height, becomes half the height (and the last height the same).
 void FitPanelSizes(Settings& s, int windowWidth, int windowHeight);

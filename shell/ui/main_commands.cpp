@@ -282,8 +282,7 @@ void TMainForm::LayoutClick(QObject* sender)
 void TMainForm::SizePanelsOfNewDataSet()
 {
     Settings& s = program.settings;
-    s.InfoPanelWidth = width() - 500;
-    SetInfoPanelWidth(s.InfoPanelWidth);
+    FitInfoPanel(true);
     const std::optional<int> height =
         LayoutSolutionHeight("SBLayout1", this->height(), PanelSBAbrir->height(), SplitHor->height(), false);
     s.SolutionPanelHeight = height.value_or(0);
@@ -294,8 +293,7 @@ void TMainForm::SizePanelsOfNewDataSet()
 void TMainForm::MMarcoDatosClick()
 {
     Settings& s = program.settings;
-    s.InfoPanelWidth = width() - 500;
-    SetInfoPanelWidth(s.InfoPanelWidth);
+    FitInfoPanel(true);
     s.SolutionPanelHeight = 0;
     s.LastSolutionPanelHeight = 0;
     SetSolutionPanelHeight(0);

@@ -16,6 +16,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
@@ -144,11 +145,37 @@ private:
     std::function<void()> react_;
 };
 
-// The narrowest the data and solution panels are made to leave room for a
-// side panel.
-constexpr int kNarrowestWorkPanel = 320;
 // The panels' sizes at start-up, before a data set gives them theirs.
-constexpr int kStartInfoPanelWidth = 5;
+constexpr int kStartInfoPanelWidth = kClosedInfoPanelWidth;
+
+// What the side panels shown in the info panel need across.
+int InfoPanelContentWidth(const TMainForm& main)
+{
+    const QSize content = main.PanelInfo->minimumSizeHint();
+    if (content.width() <= 0)
+        return 0;
+    const auto* area = qobject_cast<QScrollArea*>(main.SplitVert->widget(1));
+    if (!area)
+        return content.width();
+    // The panel's frame, and its scroll bar where what it shows is taller
+    // than the panel.
+    int need = content.width() + 2 * area->frameWidth();
+    if (content.height() > area->height())
+        need += area->verticalScrollBar()->sizeHint().width();
+    return need;
+}
+
+// What the work area needs across: the data-entry frame's pages as they lay
+// themselves out (grids, buttons, tabs), and the solution frame's week.
+int WorkAreaNeed(const TMainForm& main)
+{
+    int need = 0;
+    if (main.PanelDat)
+        need = std::max(need, main.PanelDat->minimumSizeHint().width());
+    if (main.PanelSol)
+        need = std::max(need, main.PanelSol->sizeHint().width());
+    return need;
+}
 
 } // namespace
 
@@ -314,10 +341,10 @@ void TMainForm::BuildPanels()
     SplitVert->setStretchFactor(0, 1);
     SplitVert->setStretchFactor(1, 0);
 
-    // A side panel that comes into the info panel gets the width it needs
-    // (as far as the window allows): the data and solution panels give it
-    // up, and scroll where they are then too narrow.
-    new LayoutWatcher(PanelInfo, [this] { FitInfoPanel(false); });
+    // A side panel that comes into the info panel or goes from it gives the
+    // panel the width it needs (as far as the window allows): the data and
+    // solution panels give it up or take it back.
+    new LayoutWatcher(PanelInfo, [this] { FitInfoPanel(true); });
     connect(SplitHor, &QSplitter::splitterMoved, this, [this] { SplitHorMoved(); });
     connect(SplitVert, &QSplitter::splitterMoved, this, [this] { SplitVertMoved(); });
 
@@ -352,23 +379,21 @@ void TMainForm::FitInfoPanel(bool shrink)
     const QList<int> sizes = SplitVert->sizes();
     if (sizes.size() < 2)
         return;
-    const auto* area = qobject_cast<QScrollArea*>(SplitVert->widget(1));
-    const int frame = area ? area->width() - area->viewport()->width() : 0;
-    const int content = PanelInfo->minimumSizeHint().width();
-    const int need = content + std::max(frame, 0);
-    const int total = sizes[0] + sizes[1];
-    const int info = std::min(need, total - kNarrowestWorkPanel);
-    if (content > 0 && (info > sizes[1] || (shrink && info < sizes[1])))
-        SplitVert->setSizes({total - info, info});
-    else if (shrink && content <= 0)
-        SetInfoPanelWidth(kStartInfoPanelWidth);
+    InfoPanelRoom room;
+    room.shared = sizes[0] + sizes[1];
+    if (room.shared <= 0)
+        return;   // not laid out yet: nothing to share
+    room.content = InfoPanelContentWidth(*this);
+    room.workNeed = WorkAreaNeed(*this);
+    room.chosen = program.settings.InfoPanelWidth;
+    const int width = InfoPanelWidthFor(room);
+    if (width > sizes[1] || (shrink && width != sizes[1]))
+        SplitVert->setSizes({room.shared - width, width});
 }
 
 void TMainForm::FitInfoPanelToItsContent()
 {
     FitInfoPanel(true);
-    const QList<int> sizes = SplitVert->sizes();
-    program.settings.InfoPanelWidth = sizes.size() > 1 ? sizes[1] : 0;
 }
 
 void TMainForm::ShowPanel(QWidget* panel, bool shown)

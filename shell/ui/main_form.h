@@ -181,12 +181,12 @@ public:
 
     // ---- Commands of the window --------------------------------------------
     void LayoutClick(QObject* sender);
-    // A new data set's panels: the info panel the window's width less 500,
-    // the solution panel half the window below the tool bar.
+    // A new data set's panels: the info panel as wide as what it shows needs
+    // (FitInfoPanel), the solution panel half the window below the tool bar.
     void SizePanelsOfNewDataSet();
     // The info panel of a data set read from a file: the width its side
-    // panel needs (none without one), as at start-up, whatever width a new
-    // or imported data set gave it before.
+    // panels need (closed without one), whatever width a new or imported
+    // data set gave it before.
     void FitInfoPanelToItsContent();
     void MMarcoDatosClick();
     void SplitHorMoved();
@@ -270,9 +270,9 @@ private:
     void DefineCommands();
     void SetSolutionPanelHeight(int height);
     void SetInfoPanelWidth(int width);
-    // The info panel widened to what its side panel needs (as far as the
-    // window allows); with `shrink` also narrowed to it (to the start-up
-    // width without a side panel).
+    // The info panel at InfoPanelWidthFor's width, the work area taking the
+    // rest: with `shrink` that width either way, without only when it is
+    // wider than the panel now.
     void FitInfoPanel(bool shrink);
     int SolutionPanelHeightNow() const;
     void WriteModelIntoTables();

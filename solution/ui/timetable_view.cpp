@@ -103,7 +103,16 @@ void TimetableGrid::Relayout()
     state_.CurrentRow = std::clamp(state_.CurrentRow, 1, std::max(1, state_.GridRows - 1));
     mark_ = {};
     UpdateScrollBars();
+    updateGeometry();
     viewport()->update();
+}
+
+QSize TimetableGrid::sizeHint() const
+{
+    QSize hint = QAbstractScrollArea::sizeHint();
+    if (state_.CurrentLayout && IsSingleView(state_.ViewKind))
+        hint.setWidth(geometry_.Width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+    return hint;
 }
 
 void TimetableGrid::Refresh() { viewport()->update(); }

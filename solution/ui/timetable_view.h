@@ -58,6 +58,9 @@ public:
     QPoint GridPointOf(const QPoint& viewportPoint) const;
     // The whole grid painted into an image, unscrolled.
     QImage RenderAll();
+    // A single view asks for the width of its whole week, so that whatever
+    // lays it out beside other panels leaves it that room where it can.
+    QSize sizeHint() const override;
 
 signals:
     // After a drop, a key or a press changed the selection or the timetable.

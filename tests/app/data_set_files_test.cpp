@@ -15,6 +15,7 @@
 #include "platform/file_sets.h"
 #include "platform/files.h"
 #include "program_fixture.h"
+#include "shell/window_layout.h"
 #include "shell/backup.h"
 #include "shell/ui/file_commands.h"
 
@@ -103,19 +104,19 @@ TEST_F(DataSetFilesTest, ARestoredStateIsNamedInTheCaptionAsTheFileASaveWrites)
     EXPECT_EQ(Bytes(school), schoolBytes);
 }
 
-// A new or imported data set widens the info panel; the next data set read
-// from its file has the panel at the width it has when read first.
-TEST_F(DataSetFilesTest, ADataSetReadAfterANewOneHasTheInfoPanelsUsualWidth)
+// A new or imported data set gives the info panel the width its content
+// needs, as a data set read from its file does: the work area keeps the rest.
+TEST_F(DataSetFilesTest, ANewDataSetAndOneReadFromItsFileGiveTheInfoPanelOneWidth)
 {
     Start();
     OpenExampleSchool();
     const int usual = main->SplitVert->sizes().value(1);
+    ASSERT_GT(usual, kClosedInfoPanelWidth);
     main->SizePanelsOfNewDataSet();   // as an import leaves it
     Settle();
-    ASSERT_GT(main->SplitVert->sizes().value(1), usual + 100);
+    EXPECT_EQ(main->SplitVert->sizes().value(1), usual);
     OpenExampleSchool();
     EXPECT_EQ(main->SplitVert->sizes().value(1), usual);
-    EXPECT_EQ(program->settings.InfoPanelWidth, usual);
 }
 
 } // namespace

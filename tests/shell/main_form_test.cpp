@@ -330,6 +330,33 @@ TEST(WindowLayout, SolutionPanelHeightOfEachLayoutButton)
     EXPECT_EQ(LayoutSolutionHeight("MMarcoDatos", 801, 36, 700, false), std::nullopt);
 }
 
+// The side panel's width at the limits that decide it: the user's width
+// exactly where it leaves the work area its need and one past; content
+// exactly at the work area's narrowest and one past; nothing shown.
+TEST(WindowLayout, SidePanelWidthFromItsContentTheWorkAreasNeedAndTheUsersWidth)
+{
+    struct Case { int shared, content, workNeed, chosen, width; };
+    const Case cases[] = {
+        {1595, 260, 700, 0, 260},      // no width chosen: the content's
+        {1595, 260, 700, 1095, 260},   // window - 500 leaves the week too little
+        {1595, 260, 700, 895, 895},    // exactly the work area's need left
+        {1595, 260, 700, 896, 260},    // one past it
+        {1595, 260, 700, 100, 260},    // never less than the content
+        {1019, 699, 700, 0, 699},      // content before the work area's need...
+        {1019, 699, 700, 900, 699},
+        {1019, 400, 200, 699, 699},    // a need below the narrowest counts as the narrowest
+        {1019, 400, 200, 700, 400},
+        {1019, 1000, 700, 0, 699},     // ...while the work area keeps its narrowest
+        {300, 260, 700, 0, 0},         // no room at all
+        {1595, 0, 700, 895, kClosedInfoPanelWidth},   // nothing shown: closed
+        {1595, -1, 700, 0, kClosedInfoPanelWidth},
+        {3, 0, 700, 0, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InfoPanelWidthFor({c.shared, c.content, c.workNeed, c.chosen}), c.width)
+            << c.shared << " " << c.content << " " << c.workNeed << " " << c.chosen;
+}
+
 // ---- Closing -----------------------------------------------------------------------
 
 TEST_F(MainWindow, ClosingAsksAboutTheCurrentDataSet)
