@@ -49,6 +49,7 @@
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "platform/files.h"
+#include "platform/qt/window_fit.h"
 #include "platform/ini.h"
 #include "platform/codepage.h"
 #include "shell/file_commands.h"
@@ -92,7 +93,7 @@ QWidget* FrameOn(TMainForm& m, const char* tab, const char* subTab = nullptr)
 {
     auto* f = new TMarcoSoluc(m);
     f->setWindowFlag(Qt::Window);
-    f->resize(1100, 600);
+    ResizeWithinScreen(*f, 1100, 600);
     if (auto* page = f->findChild<QWidget*>(tab))
         f->PageControl->setCurrentWidget(page);
     if (subTab) {
@@ -315,7 +316,7 @@ int main(int argc, char** argv)
             return 1;
         InstallProgramCommands(main);
         main.CreateHiddenDataFrame();
-        main.resize(1366, 768);
+        ResizeWithinScreen(main, 1366, 768);
         main.show();
         main.FormActivate();
         Settle();
@@ -362,7 +363,7 @@ int main(int argc, char** argv)
             if (!rep || rep->PageCount() == 0)
                 continue;
             QWidget* w = MakeReportScreen(main, std::move(rep));
-            w->resize(1000, 760);
+            ResizeWithinScreen(*w, 1000, 760);
             w->show();
             Settle();
             failures += !Save(*w, out, "ReportPreview-" + r.name);

@@ -14,6 +14,7 @@
 #include "dataentry/ui/marco_datos.h"
 #include "model/lookup.h"
 #include "model/text.h"
+#include "platform/qt/window_fit.h"
 #include "shell/program.h"
 #include "shell/ui/main_form.h"
 #include "tables/copy_common.h"
@@ -111,7 +112,7 @@ std::vector<std::string> AddSidePanelScreens(TMainForm& main, const std::string&
     // The data frame alone, with the side panel beside it, as on a
     // 1366×768 screen.
     const QSize size = main.size();
-    main.resize(1366, 768);   // the screen a head of studies is likely to have
+    ResizeWithinScreen(main, 1366, 768);   // the screen a head of studies is likely to have
     Settle();
     main.MMarcoDatosClick();
     Settle();

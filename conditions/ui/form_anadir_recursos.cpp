@@ -14,6 +14,7 @@
 #include "dataentry/ui/record_panel.h"
 #include "model/host.h"
 #include "platform/codepage.h"
+#include "platform/qt/window_fit.h"
 #include "shell/ui/named_widgets.h"
 #include "tables/data_module.h"
 
@@ -158,7 +159,7 @@ BulkResourceForm::BulkResourceForm(Model& m, DataMod& dm, ResourceKind kind, QWi
     connect(BOK, &QPushButton::clicked, this, &BulkResourceForm::BOKClick);
     connect(BCancelar, &QPushButton::clicked, this, &BulkResourceForm::reject);
     MarkDesignedCaptions(*this);
-    resize(rooms ? 820 : 1080, 520);
+    ResizeWithinScreen(*this, rooms ? 820 : 1080, 520);
 }
 
 BulkResourceForm::~BulkResourceForm()

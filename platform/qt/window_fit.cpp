@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QWidget>
 #include <QWindow>
@@ -178,6 +180,41 @@ void KeepWithinScreen(QWidget& window)
     auto* keeper = new ScreenKeeper(window);
     keeper->setObjectName(name);
     window.installEventFilter(keeper);
+}
+
+namespace {
+
+// Asks for its content's whole size (a plain scroll area asks for no more
+// than a few dozen lines of text), and for little at the least.
+class ScrollingBodyArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const QWidget* body = widget();
+        if (!body)
+            return QScrollArea::sizeHint();
+        const QSize wanted = body->sizeHint().expandedTo(body->minimumSizeHint());
+        return wanted + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+};
+
+} // namespace
+
+QScrollArea* ScrollingBody(QWidget* body, QWidget* parent)
+{
+    auto* area = new ScrollingBodyArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(body);
+    return area;
+}
+
+void ResizeToContentWithinScreen(QWidget& window, int width, int height)
+{
+    const QSize wanted = window.sizeHint().expandedTo(QSize(width, height));
+    ResizeWithinScreen(window, wanted.width(), wanted.height());
 }
 
 void WidenFileColumns(QFileDialog& dialog)

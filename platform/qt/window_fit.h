@@ -8,6 +8,7 @@
 #include <QSize>
 
 class QFileDialog;
+class QScrollArea;
 class QWidget;
 
 namespace zw {
@@ -52,6 +53,17 @@ void FitWithinScreen(QWidget& window);
 // frames, places and activates it (the frame of a window is known only
 // once it is shown): FitWithinScreen each time.
 void KeepWithinScreen(QWidget& window);
+
+// A scroll area, without a frame, over `body` (a window's content): it asks
+// for the room `body` wants, so that the window shows all of it where the
+// screen has that room, and where it has not the window can be smaller than
+// its content and `body` scrolls within it (the rows laid out beside the
+// area, such as a window's buttons, stay in sight).
+QScrollArea* ScrollingBody(QWidget* body, QWidget* parent);
+
+// Resizes `window` to what its layout asks for (at least `width` x
+// `height`), or less where the free area of its screen is smaller.
+void ResizeToContentWithinScreen(QWidget& window, int width, int height);
 
 // Qt's own file dialog (where it is not the desktop's): the columns of its
 // list wide enough for their titles and values in the interface's language

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "platform/codepage.h"
+#include "platform/qt/window_fit.h"
 #include "printing/ui/designer_view.h"
 #include "printing/ui/form_helpers.h"
 #include "shell/language.h"
@@ -54,7 +55,12 @@ TFormConfCelda::TFormConfCelda(const CellLayoutGrid& layouts, int viewKind, int 
     setObjectName(QStringLiteral("FormConfCelda"));
     setWindowTitle(QStringLiteral("Configuración de celda de"));
     const int view = edit_.ViewKind();
-    auto* main = new QVBoxLayout(this);
+    // All but the OK and Cancel row scrolls on a screen too small for it.
+    auto* outer = new QVBoxLayout(this);
+    auto* body = new QWidget(this);
+    auto* main = new QVBoxLayout(body);
+    main->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(ScrollingBody(body, this), 1);
 
     auto* top = new QHBoxLayout;
     RGModelosCeldas = Named(new QGroupBox(QStringLiteral("Modelos de celdas"), this), "RGModelosCeldas");
@@ -150,7 +156,7 @@ TFormConfCelda::TFormConfCelda(const CellLayoutGrid& layouts, int viewKind, int 
     bottom->addStretch(1);
     bottom->addWidget(BOK);
     bottom->addWidget(BCancelar);
-    main->addLayout(bottom);
+    outer->addLayout(bottom);
 
     connect(BOK, &QPushButton::clicked, this, &TFormConfCelda::BOKClick);
     connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);
@@ -186,7 +192,7 @@ TFormConfCelda::TFormConfCelda(const CellLayoutGrid& layouts, int viewKind, int 
     if (language_ && language_->File())
         TranslateForm(*this, *language_->File());
     setWindowTitle(ConfCeldaCaption(windowTitle(), view, language_));
-    resize(980, 560);
+    ResizeToContentWithinScreen(*this, 980, 560);
 }
 
 TFormConfCelda::~TFormConfCelda() = default;

@@ -20,6 +20,7 @@
 #include "model/host.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/qt/window_fit.h"
 #include "printing/paper_sizes.h"
 #include "printing/report_rows.h"
 #include "printing/ui/designer_view.h"
@@ -39,7 +40,12 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
     setWindowTitle(QStringLiteral("Selección"));
     const int view = IsViewKind(setup_.viewKind) ? setup_.viewKind : ViewTeacher;
     setup_.viewKind = view;
-    auto* main = new QVBoxLayout(this);
+    // All but the OK and Cancel row scrolls on a screen too small for it.
+    auto* outer = new QVBoxLayout(this);
+    auto* body = new QWidget(this);
+    auto* main = new QVBoxLayout(body);
+    main->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(ScrollingBody(body, this), 1);
 
     // ---- The page header's designer ----------------------------------------
     view_ = new DesignerView(header_, this, false, Qt::white);
@@ -199,7 +205,7 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
     bottom->addStretch(1);
     bottom->addWidget(BOK);
     bottom->addWidget(BCancelar);
-    main->addLayout(bottom);
+    outer->addLayout(bottom);
 
     connect(BOK, &QPushButton::clicked, this, &TFormSelecImprimir::BOKClick);
     connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);
@@ -261,7 +267,7 @@ TFormSelecImprimir::TFormSelecImprimir(const CellLayout& layout, SelecImprimirSe
                    QStringLiteral(" ") + FromCp1252(word));
     LModeloCelda->setText(FromCp1252(Translate("LModeloCelda", "Modelo de celda")) +
                           QStringLiteral(" %1").arg(std::clamp(setup_.model, 0, CellLayoutModels - 1) + 1));
-    resize(1000, 580);
+    ResizeToContentWithinScreen(*this, 1000, 580);
 }
 
 TFormSelecImprimir::~TFormSelecImprimir() = default;

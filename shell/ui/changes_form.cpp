@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "platform/qt/window_fit.h"
 #include "shell/ui/named_widgets.h"
 #include "model/host.h"
 #include "model/model.h"
@@ -318,9 +319,14 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
     split->setSizes({600, 680});
     connect(split, &QSplitter::splitterMoved, this, [this] { LayoutGrids(); });
 
-    auto* main = new QVBoxLayout(this);
+    // All of it scrolls on a screen too small for it.
+    auto* outer = new QVBoxLayout(this);
+    auto* body = new QWidget(this);
+    auto* main = new QVBoxLayout(body);
+    main->setContentsMargins(0, 0, 0, 0);
     main->addLayout(band);
     main->addWidget(split, 1);
+    outer->addWidget(ScrollingBody(body, this));
 
     connect(BPoner_, &QPushButton::clicked, this, [this] { done(kChangesPut); });
     connect(BNoPoner_, &QPushButton::clicked, this, [this] { done(kChangesDontPut); });
@@ -334,7 +340,7 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
         if (saveState_)
             saveState_();
     });
-    resize(1100, 700);
+    ResizeWithinScreen(*this, 1100, 700);
     MarkDesignedCaptions(*this);
 }
 

@@ -18,6 +18,7 @@
 #include "model/placement.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/qt/window_fit.h"
 #include "shell/ui/changes_form.h"
 #include "shell/ui/conditions_weights_form.h"
 #include "shell/ui/generation_form.h"
@@ -149,7 +150,7 @@ std::vector<std::string> AddGenerationScreens(const std::string& folder, const s
         state.messages.Add("Celda no deseada por el profesor");
         TFormVerCambios form(nullptr, m, table, state);
         form.PrepareShow();
-        form.resize(1280, 760);
+        ResizeWithinScreen(form, 1280, 760);
         Save(form, folder, "cambios_movimiento.png", written);
         m.CurrentSession = -1;
     }
@@ -178,7 +179,7 @@ std::vector<std::string> AddGenerationScreens(const std::string& folder, const s
         state.mode = kChangesModeCombinations;
         TFormVerCambios form(nullptr, m, table, state);
         form.Actualiza();
-        form.resize(1280, 760);
+        ResizeWithinScreen(form, 1280, 760);
         Save(form, folder, "cambios_combinaciones.png", written);
     }
 

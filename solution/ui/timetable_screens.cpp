@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/qt/window_fit.h"
 #include "shell/settings.h"
 #include "solution/solution_editor.h"
 #include "shell/ui/main_form.h"
@@ -30,7 +31,7 @@ public:
         box->addWidget(grid);
         const std::vector<int32_t> rows = OverviewRows(ViewResources(m, viewKind));
         grid->SetView(viewKind, layout, rows.empty() ? 0 : rows.front(), rows);
-        resize(std::min(1200, grid->Geometry().Width() + 20), std::min(768, grid->Geometry().Height() + 20));
+        ResizeWithinScreen(*this, std::min(1200, grid->Geometry().Width() + 20), std::min(768, grid->Geometry().Height() + 20));
     }
 
 private:
