@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+#include "bench/answer_boxes.h"
 #include "bench/bench_args.h"
 #include "bench/all_reports.h"
 #include "generation/run.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv)
     int failures = 0;
     {
         QApplication app(argc, argv);
+        bench::BoxAnswerer boxes;   // nobody clicks: a box met on the way is answered
         RegisterSolutionFrame();
         RegisterDataFrame();
         Program program(start.string());

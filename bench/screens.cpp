@@ -12,6 +12,9 @@
 // A window is added with one line in kScreens: its name and how to make it
 // over the main window (the program's data set is loaded by then).
 //
+// A message box met on the way is answered with its default button, and
+// pictured ("Mensaje-1.png", ...): a bench never waits for a click.
+//
 // With --captions, no picture is written and the school is not generated:
 // the designed captions of every form it makes (shell/ui/named_widgets.h) go
 // to FILE, an INI file with one section per form as the language file has
@@ -32,10 +35,12 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
+#include "bench/answer_boxes.h"
 #include "bench/bench_args.h"
 #include "app/program_windows.h"
 #include "conditions/ui/conditions_screens.h"
@@ -309,6 +314,12 @@ int main(int argc, char** argv)
     int failures = 0;
     {
         QApplication app(argc, argv);
+        // A box the program shows on the way (a settings file with values
+        // it cannot use, a question) is answered, and pictured.
+        bench::BoxAnswerer boxes([&](QMessageBox& box, int number) {
+            if (!gCaptions)
+                failures += !Save(box, out, "Mensaje-" + std::to_string(number));
+        });
         RegisterProgramWindows();
         Program program(start.string());
         TMainForm main(program);

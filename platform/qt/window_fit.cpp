@@ -77,16 +77,22 @@ void ResizeWithinScreen(QWidget& window, int width, int height)
     window.resize(SizeWithin(QSize(width, height) + frame, AvailableArea(window)) - frame);
 }
 
-void CentreOnParent(QWidget& window)
+std::optional<QPoint> CentredPosition(const QWidget& window)
 {
     const QRect area = AvailableArea(window);
     const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
     const QRect over = parent && parent->isVisible() ? FramedGeometry(*parent) : area;
     if (over.isEmpty())
-        return;
+        return std::nullopt;
     QRect frame(QPoint(0, 0), window.size() + FrameExtent(window));
     frame.moveCenter(over.center());
-    window.move(PlacedWithin(frame, area).topLeft());
+    return PlacedWithin(frame, area).topLeft();
+}
+
+void CentreOnParent(QWidget& window)
+{
+    if (const auto at = CentredPosition(window))
+        window.move(*at);
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 class QFileDialog;
 class QScrollArea;
 class QWidget;
@@ -43,6 +45,9 @@ void ResizeWithinScreen(QWidget& window, int width, int height);
 // Places `window` centred on its parent window (on the free area of its
 // screen when it has no parent), kept inside that free area.
 void CentreOnParent(QWidget& window);
+// Where CentreOnParent would move `window` (its position with the frame,
+// as QWidget::pos() gives it); none when there is nothing to centre on.
+std::optional<QPoint> CentredPosition(const QWidget& window);
 
 // A shown window whose frame lies past the free area of its screen is made
 // smaller and moved, so that all of it lies inside (a maximized or full

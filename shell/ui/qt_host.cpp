@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QGridLayout>
@@ -224,6 +225,9 @@ protected:
         PlaceText();
         QMessageBox::showEvent(event);   // sized to its whole text, and centred
         FitOnScreen();
+        recentred_ = 0;
+        userPlaced_ = false;
+        KeepCentred();
     }
     // The copy key, which the box's context menu names ("Copiar Control+C"),
     // copies what is selected of the text, or the whole text when nothing
@@ -254,14 +258,12 @@ protected:
         case QEvent::ApplicationFontChange:
             KeepFitted();
             break;
+        case QEvent::Move:
         case QEvent::WindowActivate:
-            // A window manager may place a window as it maps it, wherever
-            // it was moved before: once it has, the fitted box is centred
-            // again.
-            if (centreOnActivate_) {
-                centreOnActivate_ = false;
-                CentreOnParent(*this);
-            }
+            // A window manager may place a window as it maps it, or later
+            // on a busy machine, wherever it was moved before: once it has,
+            // the box is centred again.
+            KeepCentred();
             break;
         default:
             break;
@@ -309,7 +311,28 @@ private:
         KeepFitted();
         // Placed at the size it had before: centred again at its own.
         CentreOnParent(*this);
-        centreOnActivate_ = true;
+    }
+
+    // The box back in the middle of its window when something else than
+    // the user moved it: the window manager placing it as it maps it, or
+    // later (a busy machine), or framing it. A box the user drags by its
+    // title bar or border (the pointer there as it moves) stays where it is
+    // put. A window manager that will not have it there does not move it
+    // back and forth for ever.
+    void KeepCentred()
+    {
+        if (!isVisible() || userPlaced_ || recentred_ >= kMostRecentrings)
+            return;
+        const auto centred = CentredPosition(*this);
+        if (!centred || pos() == *centred)
+            return;
+        const QPoint pointer = QCursor::pos();
+        if (frameGeometry().contains(pointer) && !geometry().contains(pointer)) {
+            userPlaced_ = true;
+            return;
+        }
+        ++recentred_;
+        move(*centred);
     }
 
     // A scrolled box at the size it was fitted to.
@@ -326,7 +349,9 @@ private:
     QPointer<MessageText> text_;
     QSize fitted_;
     bool fitting_ = false;
-    bool centreOnActivate_ = false;
+    static constexpr int kMostRecentrings = 8;
+    int recentred_ = 0;
+    bool userPlaced_ = false;
     const AnswerTexts& answers_;
 };
 

@@ -1129,9 +1129,7 @@ void TMarcoSoluc::ShowCurrentView()
     TimetableViewState& state = grid->State();
     state.TeacherFrames = {CBVerMarco0Prof->isChecked(), CBVerMarco1Prof->isChecked()};
     state.RoomFrames = {CBVerMarco0Aula->isChecked(), CBVerMarco1Aula->isChecked()};
-    const auto& marks = Tools().Moves().PermutationList;
-    for (size_t e = 0; e < state.PermutationList.size() && e < marks.size(); ++e)
-        state.PermutationList[e] = marks[e].session;
+    TakePermutationMarks(state, Tools().Moves());
     grid->SetView(ViewKind, CurrentLayout, ResourceIndex, std::move(rows));
 }
 

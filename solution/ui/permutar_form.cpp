@@ -1,6 +1,5 @@
 #include "solution/ui/permutar_form.h"
 
-#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "solution/editing_helpers.h"
 #include "solution/ui/marco_soluc.h"
 #include "solution/ui/move_check.h"
+#include "solution/ui/timetable_view.h"
 
 namespace zw {
 
@@ -235,16 +235,38 @@ int SwapCommand(TMainForm& main, MultiMoves& moves, const GridCell& cell)
     });
 }
 
+void TakePermutationMarks(TimetableViewState& state, const MultiMoves& moves)
+{
+    const auto& marks = moves.PermutationList;
+    for (size_t e = 0; e < state.PermutationList.size() && e < marks.size(); ++e)
+        state.PermutationList[e] = marks[e].session;
+}
+
 namespace {
 
-// The timetable on show paints the new places and the permutation marks.
-void RepaintGrid(TMarcoSoluc& frame)
+// Every view of the frame paints the marks as the list stands.
+void ShowPermutationMarks(TMarcoSoluc& frame, const MultiMoves& moves)
 {
-    QWidget* grid = frame.CurrentGrid;
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(grid))
-        area->viewport()->update();
-    else if (grid)
-        grid->update();
+    for (TimetableGrid* grid : frame.DrawGrids) {
+        if (!grid)
+            continue;
+        TakePermutationMarks(grid->State(), moves);
+        grid->Refresh();
+    }
+}
+
+// What a permutation or swap command changed (the list marked, unmarked,
+// emptied or put back, sessions moved) shows in every open frame: the
+// sessions in their new places and the marks as the list now stands.
+void ShowMovesInEveryFrame(TMarcoSoluc& frame)
+{
+    const MultiMoves& moves = SolutionToolsOf(frame.Main()).Moves();
+    for (const QPointer<SolutionFrame>& f : frame.Main().ListaMarcoSoluc) {
+        if (auto* open = qobject_cast<TMarcoSoluc*>(f.data()))
+            ShowPermutationMarks(*open, moves);
+    }
+    ShowPermutationMarks(frame, moves);
+    frame.RefreshStatsPanel();
 }
 
 } // namespace
@@ -255,8 +277,7 @@ void FramePermutationCommand(TMarcoSoluc& frame, const std::optional<GridCell>& 
         return;
     SolutionTools& tools = SolutionToolsOf(frame.Main());
     PermutationCommand(frame.Main(), tools.Moves(), tools.Editor(), *cell);
-    frame.RefreshStatsPanel();
-    RepaintGrid(frame);
+    ShowMovesInEveryFrame(frame);
 }
 
 void FrameSwapCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell)
@@ -264,8 +285,7 @@ void FrameSwapCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell)
     if (!cell)
         return;
     SwapCommand(frame.Main(), SolutionToolsOf(frame.Main()).Moves(), *cell);
-    frame.RefreshStatsPanel();
-    RepaintGrid(frame);
+    ShowMovesInEveryFrame(frame);
 }
 
 } // namespace zw

@@ -21,6 +21,7 @@ class QTabWidget;
 namespace zw {
 
 class TMainForm;
+struct TimetableViewState;
 
 class TFormPermutar : public QDialog {
     Q_OBJECT
@@ -66,6 +67,8 @@ class TMarcoSoluc;
 // without one), with the program's shared editor and marked list; the
 // frame's view and statistics follow.
 void FramePermutationCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell);
+// The marked list as it stands, into a view's state (what its marks paint).
+void TakePermutationMarks(TimetableViewState& state, const MultiMoves& moves);
 void FrameSwapCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell);
 
 } // namespace zw

@@ -23,8 +23,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace zw::testing {
 
@@ -32,7 +34,8 @@ class ServerInput : private QAbstractNativeEventFilter {
 public:
     // X's symbols of the keys the tests press, and the state of Alt held.
     static constexpr uint32_t kSpace = 0x0020, kF12 = 0xffc9, kReturn = 0xff0d, kA = 0x0061, kI = 0x0069;
-    static constexpr uint16_t kAlt = XCB_MOD_MASK_1;
+    static constexpr uint32_t kF6 = 0xffc3, kEscape = 0xff1b;
+    static constexpr uint16_t kAlt = XCB_MOD_MASK_1, kShift = XCB_MOD_MASK_SHIFT;
 
     ServerInput()
     {
@@ -105,6 +108,17 @@ public:
         SendKey(top, XCB_KEY_RELEASE, keysym, state, time);
         xcb_flush(connection_);
     }
+    // Each character of `text` (printable ASCII, whose symbols are their
+    // codes) typed as its key, with Shift where the character needs it.
+    void Type(QWidget& top, const std::string& text)
+    {
+        const xcb_timestamp_t time = ServerTime();
+        for (const char c : text) {
+            SendKey(top, XCB_KEY_PRESS, static_cast<unsigned char>(c), 0, time);
+            SendKey(top, XCB_KEY_RELEASE, static_cast<unsigned char>(c), 0, time);
+        }
+        xcb_flush(connection_);
+    }
     void KeyDown(QWidget& top, uint32_t keysym)
     {
         SendKey(top, XCB_KEY_PRESS, keysym, 0, ServerTime());
@@ -127,6 +141,30 @@ public:
                             static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()), 0);
         xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection_);
+    }
+
+    // Asks, from outside the program, for its window `top` to be moved to
+    // `at` on the screen, as a window manager that places a window late
+    // does: the window manager moves it, and the program learns it only as
+    // the server tells it.
+    void MoveFromOutside(QWidget& top, QPoint at)
+    {
+        // The window manager's move asked of it as a pager asks it
+        // (_NET_MOVERESIZE_WINDOW: x and y given, north-west gravity, from
+        // a pager), which it does as its own.
+        xcb_client_message_event_t e;
+        std::memset(&e, 0, sizeof e);
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = Window(top);
+        e.type = Atom("_NET_MOVERESIZE_WINDOW");
+        e.data.data32[0] = 1u | (1u << 8) | (1u << 9) | (2u << 12);
+        e.data.data32[1] = static_cast<uint32_t>(at.x());
+        e.data.data32[2] = static_cast<uint32_t>(at.y());
+        xcb_send_event(connection_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
         xcb_flush(connection_);
     }
 
@@ -215,7 +253,10 @@ private:
 
     void SendKey(QWidget& top, uint8_t type, uint32_t keysym, uint16_t state, xcb_timestamp_t time)
     {
-        const xcb_keycode_t code = Keycode(keysym);
+        bool shifted = false;
+        const xcb_keycode_t code = Keycode(keysym, shifted);
+        if (shifted)
+            state |= XCB_MOD_MASK_SHIFT;
         if (code == 0) {
             ADD_FAILURE() << "no key of the server's keyboard gives the symbol " << keysym;
             return;
@@ -232,8 +273,11 @@ private:
         Send(e.event, &e);
     }
 
-    xcb_keycode_t Keycode(uint32_t keysym)
+    // The key that gives `keysym`, with Shift held where it is the key's
+    // second symbol (`shifted`).
+    xcb_keycode_t Keycode(uint32_t keysym, bool& shifted)
     {
+        shifted = false;
         const xcb_setup_t* setup = xcb_get_setup(connection_);
         const int count = setup->max_keycode - setup->min_keycode + 1;
         xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
@@ -243,9 +287,13 @@ private:
         if (reply && reply->keysyms_per_keycode > 0) {
             const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
             const int n = xcb_get_keyboard_mapping_keysyms_length(reply);
-            for (int i = 0; i < n && code == 0; i += reply->keysyms_per_keycode) {
-                if (symbols[i] == keysym)
-                    code = static_cast<xcb_keycode_t>(setup->min_keycode + i / reply->keysyms_per_keycode);
+            for (int level = 0; level < std::min<int>(2, reply->keysyms_per_keycode) && code == 0; ++level) {
+                for (int i = level; i < n && code == 0; i += reply->keysyms_per_keycode) {
+                    if (symbols[i] == keysym) {
+                        code = static_cast<xcb_keycode_t>(setup->min_keycode + i / reply->keysyms_per_keycode);
+                        shifted = level == 1;
+                    }
+                }
             }
         }
         std::free(reply);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@
 #include "shell/ui/qt_host.h"
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
+#include "server_input.h"
 #include "window_waits.h"
 
 using namespace zw;
@@ -506,7 +509,29 @@ TEST(MessageBoxes, AChangeOfFontWhileShownIsMeasuredAgain)
 // folders' names break at their hyphens, or (each longer than a line, with
 // no space or hyphen in it) anywhere. Every box is centred on the window it
 // belongs to (low and to the right on the screen) once fitted to the
-// screen, as far as the screen lets it be.
+// screen, as far as the screen lets it be, and again when the window
+// manager places it at the screen's corner once it is shown and active.
+// Calls `moved` on each move of `w` told to it, before `w` acts on it.
+class MoveWatch : public QObject {
+public:
+    MoveWatch(QWidget& w, std::function<void()> moved) : w_(w), moved_(std::move(moved)) { w_.installEventFilter(this); }
+    ~MoveWatch() override { w_.removeEventFilter(this); }
+    MoveWatch(const MoveWatch&) = delete;
+    MoveWatch& operator=(const MoveWatch&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &w_ && event->type() == QEvent::Move)
+            moved_();
+        return false;
+    }
+
+private:
+    QWidget& w_;
+    std::function<void()> moved_;
+};
+
 TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
 {
     zw::testing::QtApp();
@@ -540,18 +565,22 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
     const bool desktop = zw::testing::OnDesktop("the frame the window manager gives a message box");
     Language none;
     QtHost host(none, &owner);
+    zw::testing::ServerInput server;
     struct Case {
         size_t folder;
         bool hyphens;
         std::optional<bool> scrolled;   // either, where the screen's height decides
+        bool late;                      // the window manager moves it to the screen's corner once shown
     };
-    for (const Case c : {Case{3800, true, true}, Case{193, true, false}, Case{986, true, std::nullopt},
-                         Case{3800, false, true}, Case{240, false, false}, Case{986, false, std::nullopt}}) {
+    for (const Case c : {Case{3800, true, true, true}, Case{193, true, false, true}, Case{986, true, std::nullopt, false},
+                         Case{3800, false, true, false}, Case{240, false, false, false},
+                         Case{986, false, std::nullopt, false}}) {
         const std::string text = refusal(folder(c.folder, c.hyphens));
-        SCOPED_TRACE(::testing::Message() << text.size() << (c.hyphens ? " hyphens" : " no hyphen"));
+        SCOPED_TRACE(::testing::Message() << text.size() << (c.hyphens ? " hyphens" : " no hyphen")
+                                          << (c.late ? ", placed late" : ""));
         QString shown, read;
         bool scrolled = false, scrollable = false;
-        QRect area, frame, button, view, over;
+        QRect area, frame, button, view, over, centred;
         QSize frameExtent;
         int needed = 0, reach = 0;
         qreal widest = 0;
@@ -578,9 +607,37 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
                 // Where the window manager has put it, once it has.
                 (void)QTest::qWaitFor([&] { return area.contains(zw::testing::FrameOf(*box)); },
                                       zw::testing::kWindowWait);
+                over = zw::testing::FrameOf(owner);
+                const auto centredFrame = [&] {
+                    QRect centred(QPoint(0, 0), zw::testing::FrameOf(*box).size());
+                    centred.moveCenter(over.center());
+                    centred.moveTo(
+                        std::clamp(centred.x(), area.left(), std::max(area.left(), area.right() + 1 - centred.width())),
+                        std::clamp(centred.y(), area.top(), std::max(area.top(), area.bottom() + 1 - centred.height())));
+                    return centred;
+                };
+                const auto isCentred = [&] {
+                    const QRect now = zw::testing::FrameOf(*box), centred = centredFrame();
+                    const QSize extent = now.size() - box->size();
+                    return std::abs(now.x() - centred.x()) <= extent.width() + 1 &&
+                           std::abs(now.y() - centred.y()) <= extent.height() + 1;
+                };
+                if (c.late && desktop && server.Ready("a late placement")) {
+                    // The window manager places the box at the screen's
+                    // corner once it is shown and active, the pointer away
+                    // from it: the box goes back to the middle of its window.
+                    QCursor::setPos(area.left() + 1, area.bottom() - 1);
+                    bool placed = false;
+                    MoveWatch moves(*box, [&] { placed = placed || !isCentred(); });
+                    server.MoveFromOutside(*box, area.topLeft());
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return placed; }, zw::testing::kWindowWait))
+                        << "the window manager never moved the box";
+                    EXPECT_TRUE(QTest::qWaitFor(isCentred, zw::testing::kWindowWait))
+                        << "left at " << zw::testing::FrameOf(*box).x() << "," << zw::testing::FrameOf(*box).y();
+                }
                 frame = zw::testing::FrameOf(*box);
                 frameExtent = frame.size() - box->size();
-                over = zw::testing::FrameOf(owner);
+                centred = centredFrame();
                 button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
                 shown = box->text();
                 read = text->toPlainText();
@@ -613,10 +670,6 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
         // Centred on its window at the size it was fitted to, as far as the
         // screen lets it be (within what the window manager's frame, not
         // known when the box was placed, adds).
-        QRect centred(QPoint(0, 0), frame.size());
-        centred.moveCenter(over.center());
-        centred.moveTo(std::clamp(centred.x(), area.left(), std::max(area.left(), area.right() + 1 - centred.width())),
-                       std::clamp(centred.y(), area.top(), std::max(area.top(), area.bottom() + 1 - centred.height())));
         EXPECT_LE(std::abs(frame.x() - centred.x()), frameExtent.width() + 1)
             << frame.x() << " for " << centred.x() << ", the window at " << over.x() << "," << over.y();
         EXPECT_LE(std::abs(frame.y() - centred.y()), frameExtent.height() + 1)

@@ -68,15 +68,16 @@ struct FrameEditTest : test::MainWindowTest {
 
     // A plain session of the teacher on show: its ring is itself, it is not
     // fixed and it starts a period.
+    bool IsPlainSessionOfShownTeacher(int32_t s)
+    {
+        const Session& x = S(s);
+        return x.cell >= 0 && x.teacher == frame->ResourceIndex && x.next == s && x.ringOffset == 0 && x.piece == 0 &&
+               x.pieces == 1 && x.flags == 0 && x.cell % 2 == 0;
+    }
     int32_t PlainSessionOfShownTeacher(int32_t besides = -1)
     {
-        Model& m = M();
-        for (int32_t s = 0; s <= m.LastSession; ++s) {
-            if (s == besides)
-                continue;
-            const Session& x = S(s);
-            if (x.cell >= 0 && x.teacher == frame->ResourceIndex && x.next == s && x.ringOffset == 0 && x.piece == 0 &&
-                x.pieces == 1 && x.flags == 0 && x.cell % 2 == 0)
+        for (int32_t s = 0; s <= M().LastSession; ++s) {
+            if (s != besides && IsPlainSessionOfShownTeacher(s))
                 return s;
         }
         return -1;

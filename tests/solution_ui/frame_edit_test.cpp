@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTableView>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +329,109 @@ TEST_F(FrameEditTest, EditPermuteSwapAndPanelEntriesOpenTheirWindows)
     // Nothing moved on the way.
     EXPECT_GE(S(s).cell, 0);
     EXPECT_TRUE(Grid().isEnabled());
+}
+
+// The marks of the permutation list are painted as the list stands after
+// each command that changes it, in every open frame: marked, unmarked,
+// marked again, kept by "No poner", gone with "Poner" and "Limpiar", and
+// kept through a swap of days.
+TEST_F(FrameEditTest, PermutationMarksFollowEveryCommandInEveryFrame)
+{
+    // Two sessions of one line of the teacher on show, on different days,
+    // each of which can take the other's period; and one of another group
+    // whose period a's group is busy in, so that permuting a with it
+    // displaces a session and asks.
+    const int halves = M().Periods * 2;
+    auto groupBusy = [&](int32_t group, int cell) {
+        for (int l = 0; l < M().Groups.Layers(); ++l)
+            if (SessionInCell(M(), M().Groups, group, l, cell / halves, cell % halves) >= 0)
+                return true;
+        return false;
+    };
+    int32_t a = -1, b = -1, c = -1;
+    for (int32_t x = 0; x <= M().LastSession && c < 0; ++x) {
+        b = c = -1;
+        for (int32_t y = 0; y <= M().LastSession && IsPlainSessionOfShownTeacher(x); ++y) {
+            if (y == x || !IsPlainSessionOfShownTeacher(y) || S(x).cell / halves == S(y).cell / halves)
+                continue;
+            if (b < 0 && S(x).assignment == S(y).assignment)
+                b = y;
+            if (c < 0 && S(x).group != S(y).group && groupBusy(S(x).group, S(y).cell))
+                c = y;
+        }
+        if (b >= 0 && c >= 0)
+            a = x;
+        else
+            c = -1;
+    }
+    ASSERT_GE(a, 0);
+    const int cellA = S(a).cell, cellB = S(b).cell, cellC = S(c).cell;
+    auto* other = qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[0].data());
+    ASSERT_NE(other, nullptr);
+    other->PageControl->setCurrentWidget(other->TabProfe);
+    other->ShowResource(1, frame->ResourceIndex);
+    ASSERT_NE(other->CurrentTimetable(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, zw::testing::kWindowWait));
+    Grid().setFocus();
+    int answer = kChangesPut, asked = 0;
+    SolutionToolsOf(*main).ManyMoves().SetShow([&](Model&, CombinationTable&, ChangesState&) {
+        ++asked;
+        return answer;
+    });
+
+    auto permute = [&](int cell, const char* button) {
+        Click(cell);
+        OnNextModal([button](QWidget* w) { w->findChild<QPushButton*>(button)->click(); });
+        frame->MPermutarClick();
+    };
+    auto marksAre = [&](std::vector<int32_t> sessions) {
+        std::array<int32_t, 10> expected;
+        expected.fill(-1);
+        for (size_t e = 0; e < sessions.size(); ++e)
+            expected[e + 1] = sessions[e];
+        for (TMarcoSoluc* f : {frame, other}) {
+            SCOPED_TRACE(f == frame ? "the frame used" : "the other frame");
+            EXPECT_EQ(f->CurrentTimetable()->State().PermutationList, expected);
+        }
+    };
+    permute(cellA, "BMarcar");
+    marksAre({a});
+    permute(cellC, "BMarcar");
+    marksAre({a, c});
+    permute(cellA, "BMarcar");   // unmarked
+    marksAre({c});
+    permute(cellA, "BMarcar");
+    marksAre({c, a});
+    answer = kChangesDontPut;
+    permute(cellA, "BPermutar");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(S(a).cell, cellA);
+    EXPECT_EQ(S(c).cell, cellC);
+    marksAre({c, a});
+    permute(cellA, "BLimpiar");
+    marksAre({});
+    permute(cellA, "BMarcar");
+    permute(cellB, "BMarcar");
+    marksAre({a, b});
+    answer = kChangesPut;
+    permute(cellA, "BPermutar");
+    ASSERT_EQ(S(a).cell, cellB);
+    EXPECT_EQ(S(b).cell, cellA);
+    marksAre({});
+
+    // A swap of two days moves the marked session; its mark goes with it.
+    permute(cellB, "BMarcar");
+    const int day = cellB / halves, otherDay = day == 0 ? 1 : 0;
+    Click(cellB);
+    OnNextModal([&](QWidget* w) {
+        auto* form = qobject_cast<TFormIntercambiar*>(w);
+        ASSERT_NE(form, nullptr);
+        form->EdDia1->setValue(day + 1);
+        form->EdDia2->setValue(otherDay + 1);
+        form->BOKdh->click();
+    });
+    frame->MIntercambiarClick();
+    marksAre({a});
 }
 
 } // namespace
