@@ -392,22 +392,16 @@ std::vector<std::string> AnsweredLists(const Target& first)
 // Ends the warning that the files of the set `targets` may be of two saves,
 // once a whole save made them one save's: removes the marks (regular files
 // alone: nothing else in a mark's name is the program's) and moves each
-// list of an answer that would still warn, by its records or beside what
-// stands in a mark's name, to a plain aside name (never deleted).
+// list of an answer to a plain aside name (never deleted), which warns of
+// nothing.
 void EndTwoSaves(const std::vector<Target>& targets, FileOps& ops)
 {
     if (targets.empty())
         return;
     for (const std::string& mark : TwoSavesMarks(targets.front()))
         ops.Remove(mark);
-    const bool otherMark = !MarkedEntries(targets.front(), kTwoSavesStem, false).empty();
-    Records records(ops);
-    for (const std::string& aside : AnsweredLists(targets.front())) {
-        bool checked = false;
-        std::string without;
-        if (otherMark || AsideListWarns(aside, targets, records, checked, without))
-            ops.Rename(aside, AsideName(aside));
-    }
+    for (const std::string& aside : AnsweredLists(targets.front()))
+        ops.Rename(aside, AsideName(aside));
 }
 
 // The lines of a text sealed as a list is (its last line the seal of the

@@ -52,6 +52,11 @@
 // - Another user's list that its owner could not apply himself (a folder
 //   with the sticky bit) is never applied: the files are read as they
 //   stand, unless part of it was done.
+// - A list beside files on a disk mounted read-only can be settled by
+//   nobody there: where the files can be read as they stand (nothing to
+//   put back nor to move away first) they are, told that they may be of
+//   two saves, and the advice is to copy the folder to a disk that can be
+//   written and settle the save in the copy (FileError::Remedy::CopyFolder).
 // Every kept list carries what unblocks the set (FileError::Remedy), which
 // the reader it is given to can do, so that a refusal's advice, followed,
 // loses nothing.

@@ -449,7 +449,7 @@ TEST_F(FilesTest, ASchoolNameAsLongAsTheFileSystemTakesIsSavedInPlaceWithItsLock
         EXPECT_EQ(ReadWholeFile(otherSettings).value_or(""), "its settings");
         // A stopped save moved aside, and the mark of two saves, of such a
         // name are told apart from a temporary and a list.
-        for (const char* mark : {".apartado~", ".lista-apartada~", ".dos-guardados~"}) {
+        for (const char* mark : {".apartado~", ".lista-apartada~", ".dos-guardados~", ".dos-guardados.lista-apartada~"}) {
             const std::string aside = NewStagingName(MarkedStem(row.stem + ".DAT", mark));
             EXPECT_LE(aside.size(), 255u);
             EXPECT_TRUE(IsAsideName(aside)) << aside;
