@@ -159,6 +159,17 @@ std::string StoppedSaveQuestion(Host& host, const std::string& path, const FileE
                             shown, why, how, NamesText(named));
 }
 
+// The advice for a stopped save on a disk that cannot be written: nobody
+// can settle it there, so it is settled in a copy of the folder.
+std::string CopyFolderAdvice(Host& host, const FileError& error)
+{
+    const std::string folder = std::filesystem::path(error.file).parent_path().string();
+    return FormattedMessage(host, "SConsejoCopiarCarpeta",
+                            "la carpeta %s está en un disco en el que no se puede escribir; cópiela a un disco en el "
+                            "que se pueda escribir y abra allí el horario para decidir qué hacer con ese guardado",
+                            Utf8ToCp1252(folder.empty() ? std::string(".") : folder));
+}
+
 std::string StoppedSaveAdvice(Host& host, const FileError& error, bool writing)
 {
     const std::string owner = Utf8ToCp1252(UserNameOf(error.owner.value_or(0)));
@@ -183,7 +194,17 @@ std::string StoppedSaveAdvice(Host& host, const FileError& error, bool writing)
             break;
         return MessageText(host, "SConsejoAbrirDeNuevo",
                            "ábralo de nuevo desde aquí para decidir qué hacer con ese guardado");
-    case FileError::Remedy::AskWhoMayChange:
+    case FileError::Remedy::CopyFolder:
+        return CopyFolderAdvice(host, error);
+    case FileError::Remedy::AskWhoMayChange: {
+        // No rights given, by anyone, make a disk mounted read-only
+        // writable.
+        const std::string held = std::filesystem::path(error.ownerOf.empty() ? error.file : error.ownerOf)
+                                     .parent_path()
+                                     .string();
+        if (::access(held.empty() ? "." : held.c_str(), W_OK) != 0 && errno == EROFS)
+            return CopyFolderAdvice(host, error);
+    }
         // Never "ask yourself": what keeps this user from it is his own to
         // change, or the folder's owner is the one to ask.
         if (error.owner && *error.owner == static_cast<unsigned>(::geteuid())) {

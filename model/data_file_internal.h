@@ -26,6 +26,9 @@ std::string StandsText(Host& host, FileError::Stands stands);
 // road that reads them or one that writes them (a save, which makes them
 // whole once asked).
 std::string StoppedSaveAdvice(Host& host, const FileError& error, bool writing);
+// The advice for a stopped save (its list `error.file`) on a disk that
+// cannot be written: settled in a copy of the folder.
+std::string CopyFolderAdvice(Host& host, const FileError& error);
 // `cause`, and that advice after it where there is one.
 std::string WithAdvice(Host& host, const std::string& cause, const FileError& error, bool writing);
 // The question that offers, for a read of the files `files` refused because

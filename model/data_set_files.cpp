@@ -59,10 +59,10 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
 {
     const std::string settingsPath = m.dataFile->SettingsFileOf(target);
     std::string settings;
-    std::vector<FileToWrite> files{{target, image, {}}};
+    std::vector<FileToWrite> files{{target, image, {}, MaxDataFileSize()}};
     if (!settingsPath.empty()) {
         settings = m.dataFile->SettingsFileImage();
-        files.push_back({settingsPath, settings, {}});
+        files.push_back({settingsPath, settings, {}, kSettingsFileLimit});
     }
     DataSetLock lock;
     if (LockDataSet(m, target, DataSetLock::Mode::Write, lock) == DataSetLock::State::Busy) {
@@ -293,7 +293,13 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                 continue;
         }
         std::string text;
-        if (note.kind == FileSetNote::Kind::Refused && note.why.kind == FileError::Kind::Damaged) {
+        if (note.kind == FileSetNote::Kind::Refused && note.why.remedy == FileError::Remedy::CopyFolder)
+            text = FormattedMessage(host, "SAvisoDiscoSoloLectura",
+                                    "Junto al horario %s hay una lista de un guardado a medias (%s) que no se puede "
+                                    "resolver aquí: se usan los archivos del horario como están, que pueden ser de "
+                                    "dos guardados. Para resolverlo: %s.",
+                                    school, Utf8ToCp1252(note.list), CopyFolderAdvice(host, note.why));
+        else if (note.kind == FileSetNote::Kind::Refused && note.why.kind == FileError::Kind::Damaged) {
             const std::string whose = note.owner == ::geteuid()
                                           ? MessageText(host, "SDeEsteUsuario", "de este usuario")
                                           : FormattedMessage(host, "SDelUsuario", "del usuario %s",
@@ -719,7 +725,7 @@ Answered ResolveWithAnswer(Host& host, const std::string& dataFile, const std::s
         failure = BusyError(lock);
         return Answered::Failed;
     }
-    if (!ResolveStoppedSave(paths, why.file, why.remedy, failure, &notes, ops)) {
+    if (!ResolveStoppedSave(paths, why.file, why.remedy, failure, &notes, ops, {MaxDataFileSize(), kSettingsFileLimit})) {
         if (failure.kind == FileError::Kind::None)
             failure = {FileError::Kind::Unfinished, EIO, {}};
         return Answered::Failed;

@@ -103,9 +103,12 @@ struct Settled {
     // The marks that the files are of two saves: removed once a list
     // finished makes them one save's, before that list goes.
     std::vector<std::string> marks;
+    // A list finished: the set is one save's.
+    bool wholeSave = false;
 };
 
 std::vector<std::string> TwoSavesMarks(const Target& first);
+void EndTwoSaves(const std::vector<Target>& targets, FileOps& ops);
 
 // Puts the temporaries of a whole list in place, in the order of the list,
 // and removes the list (Action::Finish). Stopped at the first rename that
@@ -164,6 +167,7 @@ void Finish(ListState& state, FileOps& ops, Records& records, Settled& out, bool
         for (const std::string& mark : out.marks)
             ops.Remove(mark);
         out.marks.clear();
+        out.wholeSave = true;
         if (!ops.Remove(state.list.path))
             code = errno != 0 ? errno : EIO;
     }
@@ -264,6 +268,8 @@ bool SettleTargets(const std::vector<Target>& targets, FileOps& ops, Records& re
             break;
         }
     }
+    if (out.wholeSave)
+        EndTwoSaves(targets, ops);
     if (!finished)
         return false;
     for (const auto& [folder, name] : files)
@@ -354,19 +360,48 @@ std::string AsideName(const std::string& path)
     return Join(folder, NewStagingName(MarkedStem(name, kAsideStem)));
 }
 
+// The entries beside the first file of a set named with the program's
+// mark `mark` (any user's): regular files alone, or whatever stands there.
+std::vector<std::string> MarkedEntries(const Target& first, std::string_view mark, bool regular)
+{
+    std::vector<std::string> found;
+    for (const auto& [folder, name] : PlacesOf(first)) {
+        const std::string stem = MarkedStem(name, mark);
+        for (std::string& entry : EntriesIn(folder, [&](std::string_view entry, const std::string& path) {
+                 return IsStagingName(entry, stem) && (!regular || RegularFile(path));
+             }))
+            found.push_back(std::move(entry));
+    }
+    return found;
+}
+
 // The marks beside the first file of a set that its files may be of two
-// saves (any user's).
+// saves (any user's): regular files alone, the program's own to remove.
 std::vector<std::string> TwoSavesMarks(const Target& first)
 {
-    std::vector<std::string> marks;
-    for (const auto& [folder, name] : PlacesOf(first)) {
-        const std::string stem = MarkedStem(name, kTwoSavesStem);
-        for (std::string& mark : EntriesIn(folder, [&](std::string_view entry, const std::string& path) {
-                 return IsStagingName(entry, stem) && RegularFile(path);
-             }))
-            marks.push_back(std::move(mark));
-    }
-    return marks;
+    return MarkedEntries(first, kTwoSavesStem, true);
+}
+
+// The lists of stopped saves moved aside with an answer that left the
+// files of two saves, beside the first file of a set (any user's).
+std::vector<std::string> AnsweredLists(const Target& first)
+{
+    return MarkedEntries(first, kTwoSavesListStem, true);
+}
+
+// Ends the warning that the files of the set `targets` may be of two saves,
+// once a whole save made them one save's: removes the marks (regular files
+// alone: nothing else in a mark's name is the program's) and moves each
+// list of an answer to a plain aside name (never deleted), which warns of
+// nothing.
+void EndTwoSaves(const std::vector<Target>& targets, FileOps& ops)
+{
+    if (targets.empty())
+        return;
+    for (const std::string& mark : TwoSavesMarks(targets.front()))
+        ops.Remove(mark);
+    for (const std::string& aside : AnsweredLists(targets.front()))
+        ops.Rename(aside, AsideName(aside));
 }
 
 // The lines of a text sealed as a list is (its last line the seal of the
@@ -412,13 +447,8 @@ bool LeftWithoutOther(const ListState& state, Records& records)
     });
 }
 
-// Writes beside the list `list` (the first of `targets` under the name it
-// has there) the mark that the files of the set, as they stand, may be of
-// two saves, or the first without the others (a record of no file), the
-// stopped save moved aside as the list `asideList` (a name in that
-// folder). False (`error`) when it could not be written whole.
-bool MarkTwoSaves(const std::vector<Target>& targets, Records& records, const std::string& list,
-                  const std::string& asideList, FileOps& ops, FileError& error)
+// The first of `targets` under the name it has beside the list `list`.
+Target MarkedFirst(const std::vector<Target>& targets, const std::string& list)
 {
     Target at = targets.front();
     at.folder = FolderOfPath(list);
@@ -433,9 +463,22 @@ bool MarkTwoSaves(const std::vector<Target>& targets, Records& records, const st
         if (IsListOf(listName, name))
             at.name = name;
     }
+    return at;
+}
+
+// Writes beside the list `list` (the first of `targets` under the name it
+// has there) the mark that the files of the set, as they stand, may be of
+// two saves, or the first without the others (a record of no file), the
+// stopped save moved aside as the list `asideList` (a name in that
+// folder). False (`error`) when it could not be written whole.
+bool MarkTwoSaves(const std::vector<Target>& targets, const std::vector<uint64_t>& largest, Records& records,
+                  const std::string& list, const std::string& asideList, FileOps& ops, FileError& error)
+{
+    const Target at = MarkedFirst(targets, list);
     std::string text = asideList + "\n";
-    for (const Target& t : targets) {
-        const std::optional<ReplacedFile> now = records.Whole(t.path);
+    for (size_t k = 0; k < targets.size(); ++k) {
+        const std::optional<ReplacedFile> now =
+            records.Whole(targets[k].path, k < largest.size() ? largest[k] : kRecordLimit);
         text += (now ? RecordText(*now) : std::string("?")) + "\n";
     }
     text += ListSeal(text);
@@ -602,12 +645,19 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
 }
 
 bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string& list, FileError::Remedy remedy,
-                        FileError& error, std::vector<FileSetNote>* notes, FileOps& ops)
+                        FileError& error, std::vector<FileSetNote>* notes, FileOps& ops,
+                        const std::vector<uint64_t>& largest)
 {
     error = {};
     const std::vector<Target> targets = SetTargets(paths);
     if (targets.empty())
         return false;
+    // The bound of each of `targets` (the paths given, empty ones left out).
+    std::vector<uint64_t> bounds;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!paths[i].empty())
+            bounds.push_back(i < largest.size() ? largest[i] : kRecordLimit);
+    }
     Records records(ops);
     for (const ListFile& found : CommitLists(targets.front())) {
         if (found.path != list)
@@ -632,8 +682,7 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
             }
             SyncFolder(FolderOfPath(list));
             // One save's files now: no mark says otherwise.
-            for (const std::string& mark : TwoSavesMarks(targets.front()))
-                ops.Remove(mark);
+            EndTwoSaves(targets, ops);
             if (!ops.Remove(list)) {
                 error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
                 return false;
@@ -646,10 +695,14 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
         // without their list, which a settle would clear), and no reader
         // meets the pair of two saves untold.
         FileSetNote note = NoteOf(FileSetNote::Kind::Aside, state);
-        const std::string asideList = AsideName(list);
-        if (decision.action == Action::Keep && (MayBeTwoSaves(decision.why) || LeftWithoutOther(state, records))
-            && !MarkTwoSaves(targets, records, list, NameOfPath(asideList), ops, error))
-            return false;
+        std::string asideList = AsideName(list);
+        if (decision.action == Action::Keep && (MayBeTwoSaves(decision.why) || LeftWithoutOther(state, records))) {
+            // The list keeps a name that warns as the mark does.
+            const Target at = MarkedFirst(targets, list);
+            asideList = Join(at.folder, NewStagingName(MarkedStem(at.name, kTwoSavesListStem)));
+            if (!MarkTwoSaves(targets, bounds, records, list, NameOfPath(asideList), ops, error))
+                return false;
+        }
         if (!MoveAside(state, ops, note, asideList)) {
             error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
             if (notes && !note.moved.empty())
@@ -670,10 +723,19 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
     if (targets.empty())
         return notes;
     Records records(FileOps::System());
-    for (const std::string& mark : TwoSavesMarks(targets.front())) {
+    const std::vector<std::string> answered = AnsweredLists(targets.front());
+    for (const std::string& mark : MarkedEntries(targets.front(), kTwoSavesStem, false)) {
         FileSetNote note;
         note.kind = FileSetNote::Kind::TwoSaves;
         note.file = mark;
+        // Anything but a regular file in a mark's name (none of the
+        // program's) cannot be checked: told while a list of an answer
+        // stands beside it, until a whole save moves that list.
+        if (!RegularFile(mark)) {
+            if (!answered.empty())
+                notes.push_back(std::move(note));
+            continue;
+        }
         // What the files held when the user answered, as the mark records:
         // told while they hold it, whatever became of the list moved aside.
         // A mark that cannot be read, or whose seal or records do not hold
@@ -707,6 +769,21 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
                     note.target = targets[k].place.empty() ? targets[k].path : targets[k].place;
             }
         }
+        notes.push_back(std::move(note));
+    }
+    // The list of an answer is its other record: told as well while the
+    // files hold part of its save (or it cannot be checked), where no mark
+    // told that the files may be of two saves already.
+    for (const std::string& aside : answered) {
+        bool checked = false;
+        std::string without;
+        if (!notes.empty() || !AsideListWarns(aside, targets, records, checked, without))
+            continue;
+        FileSetNote note;
+        note.kind = FileSetNote::Kind::TwoSaves;
+        note.file = aside;
+        note.list = aside;
+        note.target = without;
         notes.push_back(std::move(note));
     }
     return notes;
@@ -768,8 +845,11 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     if (files.empty())
         return true;
     std::vector<std::string> paths;
-    for (const FileToWrite& f : files)
+    std::vector<uint64_t> largest;
+    for (const FileToWrite& f : files) {
         paths.push_back(f.path);
+        largest.push_back(f.largest.value_or(kRecordLimit));
+    }
     std::vector<Target> targets(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         if (!PrepareTarget(files[i].path, files[i].permissions ? &*files[i].permissions : nullptr, targets[i], why)) {
@@ -856,7 +936,8 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
                 const fs::path whole = fs::weakly_canonical(fs::absolute(temps[i], ec), ec);
                 list += ec ? temps[i] : whole.string();
             }
-            const std::optional<ReplacedFile> replaced = records.Whole(targets[i].path);
+            const std::optional<ReplacedFile> replaced =
+                records.Whole(targets[i].path, files[i].largest.value_or(kRecordLimit));
             list += '\t' + (replaced ? RecordText(*replaced) : std::string("?"));
             list += '\t' + RecordText(RecordOf(files[i].bytes));
             list += '\n';
@@ -900,8 +981,7 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     // The set is of one save now: the marks that it was of two go, before
     // the list whose finish would remove them.
     if (files.size() > 1) {
-        for (const std::string& mark : TwoSavesMarks(first))
-            ops.Remove(mark);
+        EndTwoSaves(targets, ops);
         ops.Remove(commit);
     }
     // A list this replacement went over is of an earlier save that this one
@@ -910,13 +990,11 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     settled.keptLists.insert(settled.keptLists.end(), settled.unapplied.begin(), settled.unapplied.end());
     for (const FileError& kept : settled.keptLists) {
         FileError ignored;
-        ResolveStoppedSave(paths, kept.file, FileError::Remedy::PutAside, ignored, notes, ops);
+        ResolveStoppedSave(paths, kept.file, FileError::Remedy::PutAside, ignored, notes, ops, largest);
     }
     // And those the lists moved aside may have left.
-    if (files.size() > 1) {
-        for (const std::string& mark : TwoSavesMarks(first))
-            ops.Remove(mark);
-    }
+    if (files.size() > 1)
+        EndTwoSaves(targets, ops);
     for (const Target& t : targets)
         RemoveLeftoverTemps(t.folder, t.name, ops, Whose::Anyones, &settled.kept);
     return true;

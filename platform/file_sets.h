@@ -6,6 +6,7 @@
 // settled now.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,9 +67,18 @@ struct FileSetNote {
 };
 
 struct FileToWrite {
+    FileToWrite(std::string p, std::string_view b, std::optional<unsigned> mode = {},
+                std::optional<uint64_t> atMost = {})
+        : path(std::move(p)), bytes(b), permissions(mode), largest(atMost)
+    {
+    }
     std::string path;
     std::string_view bytes;
     std::optional<unsigned> permissions;   // as AtomicWriteFile's `permissions`
+    // The largest a file of its kind can be: a larger one in its place is
+    // recorded by its size alone, never read (none: any size a record is
+    // made of).
+    std::optional<uint64_t> largest;
 };
 
 // Replaces every file of `files` as AtomicWriteFile does one, so that all
@@ -164,9 +174,11 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
 // (TwoSavesNotes) until a whole save of the set. Finish is done only while
 // the decision still says so. True when done, or when the list is gone meanwhile;
 // `error` says why not. The caller holds the set's lock for writing.
+// `largest` gives, for each of `paths`, the largest a file of its kind can
+// be (as FileToWrite's): a larger one is marked by its size alone.
 bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string& list, FileError::Remedy remedy,
                         FileError& error, std::vector<FileSetNote>* notes = nullptr,
-                        FileOps& ops = FileOps::System());
+                        FileOps& ops = FileOps::System(), const std::vector<uint64_t>& largest = {});
 
 // What every reader of the set `paths` is told while its files stand as a
 // stopped replacement moved aside with a user's answer left them, of two
@@ -174,7 +186,11 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
 // the mark written then records them, whatever became of what was moved
 // aside: nothing once the files changed since, or a whole save of the set
 // (or the finish of a stopped one) removed the mark. A mark that cannot be
-// read or checked is told until then.
+// read or checked is told until then. The list moved aside with that
+// answer warns as well (`file` and `list` name it), mark or none, while the
+// files hold part of its save or its records cannot be checked, until a
+// whole save moves it to a plain aside name; and so does anything but a
+// regular file in a mark's name while such a list stands.
 std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths);
 
 // Why the set `paths` cannot be read nor written: a file of it reaches

@@ -757,6 +757,11 @@ bool FileOps::Remove(const std::string& path)
     return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool FileOps::MayWriteIn(const std::string& folder)
+{
+    return access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
 FileOps& FileOps::System()
 {
     static FileOps ops;

@@ -94,6 +94,9 @@ struct FileError {
         AskWhoMayChange,  // only someone who may change the folder (`owner`, the owner of the
                           // list, or of `ownerOf` where given, or whoever administers it) can do
                           // one of those
+        CopyFolder,       // the folder is on a disk that cannot be written (mounted read-only):
+                          // nobody can do any of those there; the user copies the folder to a
+                          // disk that can be written and settles the save in the copy
     };
     FileError() = default;
     FileError(Kind k, int c, std::string f = {}) : kind(k), code(c), file(std::move(f)) {}
@@ -199,6 +202,9 @@ public:
     virtual bool ReadAccessAcl(const std::string& path, std::string& value);
     // Gives the open file `fd` the access ACL `value`. False with errno set.
     virtual bool WriteAccessAcl(int fd, const std::string& value);
+    // True when this user may make and remove files in `folder`; false
+    // with errno set where not (EROFS: its disk is mounted read-only).
+    virtual bool MayWriteIn(const std::string& folder);
     // Reads a whole regular file as ReadRegularFile does: the files of a
     // set, and what a list records of them, are read through here.
     virtual std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error);

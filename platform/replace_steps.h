@@ -37,6 +37,12 @@ inline constexpr std::string_view kAsideListStem = ".lista-apartada~";
 // a list is (stopped_saves.h ListSeal). Every reader is told while the
 // files hold that; a whole save of the set removes it.
 inline constexpr std::string_view kTwoSavesStem = ".dos-guardados~";
+// The list of such a stopped save, moved aside with that answer:
+// "<name>.dos-guardados.lista-apartada~" with a marked name (an aside
+// list's name): the answer's other record, which warns as well while the
+// files hold part of its save, until a whole save of the set moves it to
+// a plain aside name.
+inline constexpr std::string_view kTwoSavesListStem = ".dos-guardados.lista-apartada~";
 // What earlier versions named them: "<name>.tmp" and six letters or digits,
 // and "<name>.tmp-commit" holding the whole paths of the temporaries. Names
 // a person may choose as well: only a list that reads as one is taken for

@@ -65,14 +65,17 @@ std::optional<ReplacedFile> ReplacedFileOf(const std::string& path, FileOps& ops
 
 void Records::Want(const std::optional<ReplacedFile>& record)
 {
-    if (record && record->exists)
+    // A record of a size alone is compared by that size: no read.
+    if (record && record->exists && record->digested)
         wanted_.insert(record->size);
 }
 
-std::optional<ReplacedFile> Records::Read(const std::string& path, bool whole)
+// Digested where a record of its size is wanted, or where it is no larger
+// than `whole`.
+std::optional<ReplacedFile> Records::Read(const std::string& path, uint64_t whole)
 {
     std::optional<ReplacedFile> now =
-        HeldBy(path, ops_, [&](uint64_t size) { return whole || wanted_.contains(size); });
+        HeldBy(path, ops_, [&](uint64_t size) { return size <= whole || wanted_.contains(size); });
     known_[path] = now;
     return now;
 }
@@ -85,14 +88,16 @@ std::optional<ReplacedFile> Records::Of(const std::string& path)
         if (!held || held->digested || !wanted_.contains(held->size))
             return held;
     }
-    return Read(path, false);
+    return Read(path, 0);
 }
 
-std::optional<ReplacedFile> Records::Whole(const std::string& path)
+std::optional<ReplacedFile> Records::Whole(const std::string& path, uint64_t largest)
 {
-    if (const auto found = known_.find(path); found != known_.end() && (!found->second || found->second->digested))
+    largest = std::min(largest, kRecordLimit);
+    if (const auto found = known_.find(path);
+        found != known_.end() && (!found->second || found->second->digested || found->second->size > largest))
         return found->second;
-    return Read(path, true);
+    return Read(path, largest);
 }
 
 void Records::Replaced(const std::string& path, const std::optional<ReplacedFile>& now)
@@ -107,6 +112,8 @@ std::string RecordText(const ReplacedFile& r)
 {
     if (!r.exists)
         return "-";
+    if (!r.digested)
+        return std::to_string(r.size) + ":?";
     char text[48];
     std::snprintf(text, sizeof text, "%llu:%016llx", static_cast<unsigned long long>(r.size),
                   static_cast<unsigned long long>(r.digest));
@@ -146,14 +153,17 @@ std::optional<ReplacedFile> ParseRecord(std::string_view text)
     if (text == "-")
         return ReplacedFile{};
     const size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || text.size() - colon - 1 != 16)
+    const bool sized = colon != std::string_view::npos && text.substr(colon + 1) == "?";
+    if (colon == std::string_view::npos || colon == 0 || (text.size() - colon - 1 != 16 && !sized))
         return std::nullopt;
-    ReplacedFile r{true, 0, 0};
+    ReplacedFile r{true, 0, 0, !sized};
     for (const char c : text.substr(0, colon)) {
         if (c < '0' || c > '9' || r.size > (std::numeric_limits<uint64_t>::max() - 9) / 10)
             return std::nullopt;
         r.size = r.size * 10 + static_cast<uint64_t>(c - '0');
     }
+    if (sized)
+        return r;
     for (const char c : text.substr(colon + 1)) {
         const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
         if (v < 0)
@@ -590,15 +600,14 @@ std::optional<FileError> KeptFromThisUser(const ListState& state)
     return std::nullopt;
 }
 
-bool FolderWritable(const std::string& path)
+bool FolderWritable(const std::string& path, FileOps& ops = FileOps::System())
 {
-    const std::string folder = FolderOfPath(path);
-    return access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+    return ops.MayWriteIn(FolderOfPath(path));
 }
 
-bool MayMove(const std::string& path)
+bool MayMove(const std::string& path, FileOps& ops = FileOps::System())
 {
-    return FolderWritable(path) && !KeptByOther(path);
+    return FolderWritable(path, ops) && !KeptByOther(path);
 }
 
 void AddOnce(std::vector<std::string>& to, const std::string& path)
@@ -763,8 +772,11 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
     }
     state.owner = static_cast<unsigned>(st.st_uid);
     state.foreign = st.st_uid != geteuid();
-    state.folderWritable = FolderWritable(list.path);
-    state.mayMove = MayMove(list.path);
+    FileOps& ops = records.ops();
+    errno = 0;
+    state.folderWritable = FolderWritable(list.path, ops);
+    state.readOnlyDisk = !state.folderWritable && errno == EROFS;
+    state.mayMove = MayMove(list.path, ops);
     ListRead read;
     FileError damage{FileError::Kind::Damaged, 0, list.path};
     if (!ReadCommitList(list, targets, records.ops(), read)) {
@@ -809,7 +821,7 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
         state.damage = std::move(damage);
         ExamineDamaged(targets, records, state);
         for (const std::string& temp : state.temps)
-            state.mayMove = state.mayMove && MayMove(temp);
+            state.mayMove = state.mayMove && MayMove(temp, ops);
         return;
     }
     for (const Committed& c : state.entries) {
@@ -823,7 +835,7 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
             state.unread = records.Of(c.target) ? c.temp : c.target;
         if (RegularFile(c.temp)) {
             state.temps.push_back(c.temp);
-            state.mayMove = state.mayMove && MayMove(c.temp);
+            state.mayMove = state.mayMove && MayMove(c.temp, ops);
         }
     }
     if (state.foreign && !state.Any(Line::Changed)) {
@@ -835,6 +847,41 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
         }
     }
     state.keptFromThisUser = KeptFromThisUser(state);
+}
+
+bool AsideListWarns(const std::string& aside, const std::vector<Target>& targets, Records& records, bool& checked,
+                    std::string& without)
+{
+    checked = false;
+    without.clear();
+    ListRead read;
+    if (targets.empty() || !ReadCommitList(ListFile{aside, false}, targets, records.ops(), read) || !read.mine
+        || read.altered)
+        return true;
+    for (const Committed& c : read.entries) {
+        records.Want(c.replaced);
+        records.Want(c.becomes);
+    }
+    bool put = false, other = false;
+    std::string gone;
+    for (size_t k = 0; k < targets.size(); ++k) {
+        const std::optional<ReplacedFile> now = records.Of(targets[k].path);
+        if (!now)
+            return true;
+        bool holds = false;
+        for (const Committed& c : read.entries) {
+            if (c.file != k)
+                continue;
+            holds = holds || (c.becomes && *now == *c.becomes && c.replaced != c.becomes);
+            if (k > 0 && !now->exists && c.replaced && c.replaced->exists && gone.empty())
+                gone = targets[k].place.empty() ? targets[k].path : targets[k].place;
+        }
+        (holds ? put : other) = true;
+    }
+    checked = true;
+    if (put && other)
+        without = gone;
+    return put && other;
 }
 
 // ---- The decision ----------------------------------------------------------------------
@@ -860,8 +907,24 @@ FileError::Remedy RemedyFor(const ListState& state, FileError::Remedy wanted)
     return state.mayMove ? wanted : FileError::Remedy::AskWhoMayChange;
 }
 
+// A list kept on a disk that cannot be written (mounted read-only): nobody
+// can settle it there. Where the files can be read as they stand (nothing
+// to return nor to move away first), they are, told that they may be of
+// two saves; the advice is to copy the folder to a disk that can be written
+// and settle the save in the copy.
+Decision KeepOnReadOnlyDisk(FileError why, FileError::Remedy remedy)
+{
+    why.remedy = FileError::Remedy::CopyFolder;
+    why.ownerOf.clear();
+    if (remedy == FileError::Remedy::MoveAside || remedy == FileError::Remedy::ReturnFile)
+        return Decision{Action::Keep, Told::Nothing, std::move(why)};
+    return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
+}
+
 Decision Keep(const ListState& state, FileError why, FileError::Remedy remedy)
 {
+    if (state.readOnlyDisk)
+        return KeepOnReadOnlyDisk(std::move(why), remedy);
     if (remedy == FileError::Remedy::MoveAside)
         MoveAsideOrAsk(why, state.foreignPlace);
     else
@@ -876,7 +939,7 @@ Decision Keep(const ListState& state, FileError why, FileError::Remedy remedy)
 // they may be of two saves.
 Decision KeepChangedAlone(const ListState& state, FileError why)
 {
-    if (!state.mayMove) {
+    if (!state.mayMove && !state.readOnlyDisk) {
         why.remedy = FileError::Remedy::AskWhoMayChange;
         return Decision{Action::ReadAsItStands, Told::Refused, std::move(why)};
     }

@@ -52,6 +52,11 @@
 // - Another user's list that its owner could not apply himself (a folder
 //   with the sticky bit) is never applied: the files are read as they
 //   stand, unless part of it was done.
+// - A list beside files on a disk mounted read-only can be settled by
+//   nobody there: where the files can be read as they stand (nothing to
+//   put back nor to move away first) they are, told that they may be of
+//   two saves, and the advice is to copy the folder to a disk that can be
+//   written and settle the save in the copy (FileError::Remedy::CopyFolder).
 // Every kept list carries what unblocks the set (FileError::Remedy), which
 // the reader it is given to can do, so that a refusal's advice, followed,
 // loses nothing.
@@ -92,7 +97,8 @@ struct ReplacedFile {
 };
 
 ReplacedFile RecordOf(std::string_view bytes);
-// "-" for no file, else "<size>:<digest in 16 hex digits>".
+// "-" for no file, else "<size>:<digest in 16 hex digits>", or "<size>:?"
+// for a file told by its size alone.
 std::string RecordText(const ReplacedFile& r);
 // The record a RecordText wrote; nothing when `text` is none.
 std::optional<ReplacedFile> RecordFromText(std::string_view text);
@@ -124,14 +130,16 @@ public:
     // A record that files are to be compared with.
     void Want(const std::optional<ReplacedFile>& record);
     std::optional<ReplacedFile> Of(const std::string& path);
-    // What `path` holds, digested whatever records are wanted (up to
-    // kRecordLimit): for a record written of it.
-    std::optional<ReplacedFile> Whole(const std::string& path);
+    // What `path` holds, digested whatever records are wanted, for a record
+    // written of it: a file larger than `largest` (the largest a file of
+    // its kind can be; at most kRecordLimit) is told by its size alone,
+    // never read.
+    std::optional<ReplacedFile> Whole(const std::string& path, uint64_t largest);
     // `path` now holds `now` (nothing: to be read again when asked).
     void Replaced(const std::string& path, const std::optional<ReplacedFile>& now);
 
 private:
-    std::optional<ReplacedFile> Read(const std::string& path, bool whole);
+    std::optional<ReplacedFile> Read(const std::string& path, uint64_t whole);
     FileOps& ops_;
     std::set<uint64_t> wanted_;
     std::map<std::string, std::optional<ReplacedFile>> known_;
@@ -269,6 +277,9 @@ struct ListState {
     // its temporaries.
     bool folderWritable = true;
     bool mayMove = true;
+    // The list's folder cannot be written because its disk is mounted
+    // read-only: nobody can settle the list there.
+    bool readOnlyDisk = false;
     // Every temporary it left, as they stand: named by its lines, and, for
     // a damaged list, every temporary of the program's of a file that no
     // line of it that can be read names (it cannot tell which is its own).
@@ -281,6 +292,15 @@ struct ListState {
 // Reads the list `list` beside the set `targets` and looks at how it and
 // each file of the set stand.
 void Examine(const ListFile& list, const std::vector<Target>& targets, Records& records, ListState& state);
+
+// Whether the list `aside` of a stopped save, moved aside with a user's
+// answer beside the set `targets`, says that the files may be of two saves:
+// some file holds what only its save put there while another does not, or
+// its records cannot be read or trusted (it cannot be checked: `checked`
+// false). `without` (checked): a file of the set, other than the first,
+// that is gone though its line records it there at the commit.
+bool AsideListWarns(const std::string& aside, const std::vector<Target>& targets, Records& records, bool& checked,
+                    std::string& without);
 
 // ---- The decision ----------------------------------------------------------------------
 

@@ -298,7 +298,7 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              EXPECT_EQ(host.messages.size(), 3u) << ::testing::PrintToString(host.messages);
              if (host.messages.size() != 3)
                  return {};
-             const std::string aside = OneMarked(school + ".lista-apartada~");
+             const std::string aside = OneMarked(school + ".dos-guardados.lista-apartada~");
              return {{host.messages[0], {data, stopped.list, "falta su archivo temporal " + stopped.settingsTemp + "."},
                       "Si responde No, no se lee nada y todo queda como está."},
                      {host.messages[1], {name, stopped.list + " es ahora " + aside},
@@ -327,13 +327,13 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              if (stopped.list.empty())
                  return {};
              fs::remove(settings);
-             const std::vector<std::string> before = Marked(school + ".lista-apartada~");
+             const std::vector<std::string> before = Marked(school + ".dos-guardados.lista-apartada~");
              EXPECT_EQ(Leer(m, data), 1);
              EXPECT_EQ(host.messages.size(), 3u) << ::testing::PrintToString(host.messages);
              if (host.messages.size() != 3)
                  return {};
              std::string aside;
-             for (const std::string& moved : Marked(school + ".lista-apartada~")) {
+             for (const std::string& moved : Marked(school + ".dos-guardados.lista-apartada~")) {
                  if (std::find(before.begin(), before.end(), moved) == before.end())
                      aside = moved;
              }
@@ -724,6 +724,28 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              fs::remove(list);
              return {{Shown(), {school, "(" + list + ")", "su archivo " + data + " sin"},
                       "hasta que lo resuelva quien pueda cambiarla."}};
+         }},
+        {"SAvisoDiscoSoloLectura SConsejoCopiarCarpeta",
+         [&]() -> std::vector<NamedMessage> {
+             // On a disk mounted read-only: the files read as they stand,
+             // told, and how to settle the save elsewhere; a list kept
+             // there is refused with the same advice.
+             const std::string folder = fs::path(list).parent_path().string();
+             FileSetNote note;
+             note.kind = FileSetNote::Kind::Refused;
+             note.list = list;
+             note.why = {FileError::Kind::Damaged, 0, list};
+             note.why.remedy = FileError::Remedy::CopyFolder;
+             std::ofstream(list) << "lista";
+             TellFileSetNotes(host, data, {note});
+             fs::remove(list);
+             FileError kept{FileError::Kind::Removed, ENOENT, list};
+             kept.other = data;
+             kept.remedy = FileError::Remedy::CopyFolder;
+             return {{Shown(), {school, "(" + list + ")", "la carpeta " + folder + " está"},
+                      "abra allí el horario para decidir qué hacer con ese guardado."},
+                     {Utf8(FileCauseText(host, kept, false)), {list, data, "la carpeta " + folder + " está"},
+                      "abra allí el horario para decidir qué hacer con ese guardado"}};
          }},
         {"SCausaArchivoCambiadoSolo SCausaGuardadoSinLeer",
          [&]() -> std::vector<NamedMessage> {

@@ -94,4 +94,15 @@ struct ReadOnlyFolderOps : FileOps {
     }
 };
 
+// File steps of a folder on a disk mounted read-only: as a folder this user
+// may only read, and the folder's rights say so too (EROFS), as no rights
+// given would change.
+struct ReadOnlyDiskOps : ReadOnlyFolderOps {
+    bool MayWriteIn(const std::string&) override
+    {
+        errno = EROFS;
+        return false;
+    }
+};
+
 } // namespace zw::testing

@@ -449,7 +449,7 @@ TEST_F(FilesTest, ASchoolNameAsLongAsTheFileSystemTakesIsSavedInPlaceWithItsLock
         EXPECT_EQ(ReadWholeFile(otherSettings).value_or(""), "its settings");
         // A stopped save moved aside, and the mark of two saves, of such a
         // name are told apart from a temporary and a list.
-        for (const char* mark : {".apartado~", ".lista-apartada~", ".dos-guardados~"}) {
+        for (const char* mark : {".apartado~", ".lista-apartada~", ".dos-guardados~", ".dos-guardados.lista-apartada~"}) {
             const std::string aside = NewStagingName(MarkedStem(row.stem + ".DAT", mark));
             EXPECT_LE(aside.size(), 255u);
             EXPECT_TRUE(IsAsideName(aside)) << aside;
@@ -2357,7 +2357,9 @@ TEST_F(FilesTest, AFileThatReachesTheOtherIsNamedWithAdviceItsReaderCanFollow)
 // temporary back (he reads what she committed, and she finishes it); where
 // her settings file became his since, her save could never put it in
 // place: the pair, half hers, is kept from every reader, never read from
-// her temporaries.
+// her temporaries; where a later save replaced every file, her save is
+// not his to move aside: he reads the files as they stand, and moves
+// nothing.
 TEST_F(FilesTest, AStickyFolderKeepsAnotherUsersStoppedSaveFromThisUserOnEveryLine)
 {
     if (!zw::testing::CanActAsOtherUsers())
@@ -2366,8 +2368,11 @@ TEST_F(FilesTest, AStickyFolderKeepsAnotherUsersStoppedSaveFromThisUserOnEveryLi
     OpenToOthers(dir);
     const std::string school = At("escuela"), data = At("escuela/horario.DAT"), settings = At("escuela/horario.CFG");
     const std::vector<std::string> paths{data, settings};
-    for (const bool removed : {true, false}) {
-        SCOPED_TRACE(removed ? "her settings file removed" : "her settings file given to Luis");
+    enum class Since { SettingsRemoved, SettingsGiven, EveryFileSaved };
+    for (const Since since : {Since::SettingsRemoved, Since::SettingsGiven, Since::EveryFileSaved}) {
+        SCOPED_TRACE(since == Since::SettingsRemoved ? "her settings file removed"
+                     : since == Since::SettingsGiven ? "her settings file given to Luis"
+                                                     : "every file saved again");
         SchoolInSharedStickyFolder(school, paths, ana);
         AsUser(ana, [&] {
             StepOps stopping(StepOps::Mode::Stop, 6);
@@ -2378,10 +2383,14 @@ TEST_F(FilesTest, AStickyFolderKeepsAnotherUsersStoppedSaveFromThisUserOnEveryLi
         const std::string list = ListBeside(data), temp = TempBeside(settings);
         ASSERT_FALSE(list.empty());
         ASSERT_FALSE(temp.empty());
-        if (removed)
-            fs::remove(settings);
-        else
-            ASSERT_EQ(::chown(settings.c_str(), luis.uid, luis.gid), 0);
+        switch (since) {
+        case Since::SettingsRemoved: fs::remove(settings); break;
+        case Since::SettingsGiven: ASSERT_EQ(::chown(settings.c_str(), luis.uid, luis.gid), 0); break;
+        case Since::EveryFileSaved:
+            std::ofstream(data, std::ios::trunc) << "later data";
+            std::ofstream(settings, std::ios::trunc) << "later settings";
+            break;
+        }
         const std::map<std::string, std::string> before = FolderState(school);
         const std::string seen = AsUser(luis, [&] {
             StepOps counting(StepOps::Mode::Count, 0);
@@ -2395,7 +2404,9 @@ TEST_F(FilesTest, AStickyFolderKeepsAnotherUsersStoppedSaveFromThisUserOnEveryLi
             return text + ReadWholeFile((*read)[0]).value_or("?") + "+" + ReadWholeFile((*read)[1]).value_or("?");
         });
         EXPECT_EQ(FolderState(school), before);
-        if (removed) {
+        if (since == Since::EveryFileSaved) {
+            EXPECT_EQ(seen, "settled after 0 steps, later data+later settings");
+        } else if (since == Since::SettingsRemoved) {
             EXPECT_EQ(seen, "kept after 0 steps, new data+new settings");
             EXPECT_EQ(AsUser(ana, [&] { return SettleFileSet(paths) ? std::string("settled") : std::string(); }),
                       "settled");
@@ -2534,8 +2545,13 @@ TEST_F(FilesTest, AFileChangedAloneAfterTheCommitKeepsTheSaveAndIsNeverUndone)
         const char* what;
         int stopAt;   // 5: nothing replaced; 6: the data file replaced; 7: both
         Change change;
+        bool damaged = false;   // the list's seal cut: its lines tell what each file holds
     };
     const Row rows[] = {
+        {"a damaged list, an older data file put back, nothing replaced", 5, Change::Data, true},
+        {"a damaged list, an older settings file put back, nothing replaced", 5, Change::Settings, true},
+        {"a damaged list, an older data file put back over the one replaced", 6, Change::Data, true},
+        {"a damaged list, both files saved again, nothing replaced", 5, Change::Both, true},
         {"an older data file put back, nothing replaced", 5, Change::Data},
         {"an older settings file put back, nothing replaced", 5, Change::Settings},
         {"an older data file put back over the one replaced", 6, Change::Data},
@@ -2560,6 +2576,8 @@ TEST_F(FilesTest, AFileChangedAloneAfterTheCommitKeepsTheSaveAndIsNeverUndone)
         StoppedReplacement(row.stopAt, data, settings);
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
+        if (row.damaged)
+            zw::testing::CutSealOf(list);
         std::string changed;
         switch (row.change) {
         case Change::Data: putOver(changed = data, "older data"); break;
@@ -2591,6 +2609,17 @@ TEST_F(FilesTest, AFileChangedAloneAfterTheCommitKeepsTheSaveAndIsNeverUndone)
             EXPECT_EQ(NotesText(notes), "");
             EXPECT_EQ(pair(), std::make_pair(std::string("new data"), std::string("new settings")));
             EXPECT_TRUE(ProgramTempsOf(data).empty());
+            continue;
+        }
+        if (row.change == Change::Both && row.damaged) {
+            // Every file changed: one save's files, read as they stand; a
+            // damaged list is never undone, and stays.
+            EXPECT_TRUE(settled);
+            EXPECT_EQ(FolderState(dir.string()), before);
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].kind, FileSetNote::Kind::Refused);
+            EXPECT_EQ(notes[0].why.kind, FileError::Kind::Damaged);
+            EXPECT_TRUE(notes[0].why.changed.empty());
             continue;
         }
         if (row.change == Change::Both) {
@@ -2801,6 +2830,45 @@ TEST_F(FilesTest, ADamagedListIsFinishedOnlyFromWholeTemporariesAndAFileRemovedI
     }
 }
 
+// A damaged list of a save that wrote a file's own bytes again: that file
+// holds what the save put there and what the commit found alike, which
+// tells nothing of the save. Where no other file holds what the save put
+// there, the files are one save's, read as they stand, never offered to be
+// finished. Whether it stopped before it put the data file in place or
+// after.
+TEST_F(FilesTest, ADamagedListOfASaveThatRewroteAFilesOwnBytesReadsTheFilesAsTheyStand)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    for (const int stopAt : {5, 6}) {
+        SCOPED_TRACE("stopped before its step " + std::to_string(stopAt));
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StepOps stopping(StepOps::Mode::Stop, stopAt);
+            FileError e;
+            ReplaceFileSet({{data, "old data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        zw::testing::CutSealOf(list);
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+        FileError error;
+        std::vector<FileSetNote> notes;
+        EXPECT_TRUE(SettleFileSet(paths, FileOps::System(), &error, &notes));
+        EXPECT_EQ(error.kind, FileError::Kind::None);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].kind, FileSetNote::Kind::Refused);
+        EXPECT_EQ(notes[0].why.kind, FileError::Kind::Damaged);
+        EXPECT_TRUE(notes[0].why.changed.empty());
+        EXPECT_EQ(FolderState(dir.string()), before);
+    }
+}
+
 namespace {
 
 // The mark beside the files of a set that they are of two saves ("" when
@@ -2875,7 +2943,18 @@ TEST_F(FilesTest, AWarningAfterAUsersAnswerLastsWhileItsCauseDoes)
         EXPECT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error));
         return MarkBeside(dir);
     };
-    enum class After { Nothing, AsideListRemoved, AsideListMoved, MarkAltered, MarkCut, FileChanged, MarkCutFileChanged };
+    enum class After {
+        Nothing,
+        AsideListRemoved,
+        AsideListMoved,
+        MarkAltered,
+        MarkCut,
+        FileChanged,
+        MarkCutFileChanged,
+        MarkRemoved,
+        MarkRemovedFileChanged,
+        FolderInMarksName,
+    };
     struct Then {
         const char* what;
         After after;
@@ -2888,6 +2967,9 @@ TEST_F(FilesTest, AWarningAfterAUsersAnswerLastsWhileItsCauseDoes)
         {"the mark cut short", After::MarkCut},
         {"the data file changed since", After::FileChanged},
         {"the mark cut short and the data file changed since", After::MarkCutFileChanged},
+        {"the mark removed, the list moved aside standing", After::MarkRemoved},
+        {"the mark removed and the data file changed since", After::MarkRemovedFileChanged},
+        {"a folder put in the mark's name", After::FolderInMarksName},
     };
     for (const Row& row : rows) {
         for (const Then& then : thens) {
@@ -2921,22 +3003,35 @@ TEST_F(FilesTest, AWarningAfterAUsersAnswerLastsWhileItsCauseDoes)
                 ASSERT_TRUE(AtomicWriteFile(data, "changed data"));
                 told = false;
                 break;
+            case After::MarkRemovedFileChanged:
+                ASSERT_TRUE(AtomicWriteFile(data, "changed data"));
+                told = false;
+                [[fallthrough]];
+            case After::MarkRemoved: fs::remove(mark); break;
+            case After::FolderInMarksName:
+                fs::remove(mark);
+                fs::create_directory(mark);
+                checked = false;
+                break;
             }
             const std::vector<FileSetNote> notes = TwoSavesNotes(paths);
             ASSERT_EQ(notes.size(), told ? 1u : 0u);
             if (!told)
                 continue;
             EXPECT_EQ(notes[0].kind, FileSetNote::Kind::TwoSaves);
-            EXPECT_EQ(notes[0].file, mark);
+            // Told by the mark, or by the list moved aside where the mark
+            // is gone.
+            EXPECT_EQ(notes[0].file, then.after == After::MarkRemoved ? aside : mark);
             // The list is named while it stands where it was moved aside,
             // and what is missing while the mark can be checked.
             EXPECT_EQ(notes[0].list, checked && fs::exists(aside) ? aside : std::string());
             EXPECT_EQ(notes[0].target, checked ? row.without : std::string());
-            // A whole save: nothing more to tell, and no mark.
+            // A whole save: nothing more to tell, and no mark (what else
+            // stands in a mark's name is not the program's, and stays).
             FileError error;
             ASSERT_TRUE(ReplaceFileSet({{data, "data 2", {}}, {settings, "settings 2", {}}}, error));
             EXPECT_TRUE(TwoSavesNotes(paths).empty());
-            EXPECT_EQ(MarkBeside(dir), "");
+            EXPECT_EQ(MarkBeside(dir), then.after == After::FolderInMarksName ? mark : std::string());
         }
     }
 
@@ -3009,6 +3104,186 @@ TEST_F(FilesTest, AWriteRefusedForAFilesOwnCauseBesideAKeptListIsToldByThatCause
     }
 }
 
+// A stopped save on a disk mounted read-only (a write-protected stick, a
+// share mounted read-only): nobody can settle it there, whatever rights he
+// has or is given. Where the files can be read as they stand, they are,
+// told that they may be of two saves, with the advice to copy the folder to
+// a disk that can be written and settle the save in the copy; where a file
+// is gone with what the save committed of it, the list keeps the set with
+// that advice. Nothing changes.
+TEST_F(FilesTest, AStoppedSaveOnADiskThatCannotBeWrittenIsReadAsItStandsWithAdviceToCopyIt)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    enum class Harm { SealCut, SettingsTempGone, DataTempGone, SettingsChanged, DataLost };
+    struct Row {
+        const char* what;
+        int stopAt;
+        Harm harm;
+        FileError::Kind kind;
+        bool read;   // the files read as they stand
+    };
+    const Row rows[] = {
+        {"a damaged list, the data file put in place", 6, Harm::SealCut, FileError::Kind::Damaged, true},
+        {"the settings file's temporary gone, the data file put in place", 6, Harm::SettingsTempGone,
+         FileError::Kind::Mixed, true},
+        {"the data file's temporary gone, nothing put in place", 5, Harm::DataTempGone, FileError::Kind::Spoiled, true},
+        {"the settings file changed alone after the commit", 5, Harm::SettingsChanged, FileError::Kind::ChangedAlone,
+         true},
+        {"the data file removed with its temporary", 5, Harm::DataLost, FileError::Kind::Removed, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
+        StoppedReplacement(row.stopAt, data, settings);
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        switch (row.harm) {
+        case Harm::SealCut: zw::testing::CutSealOf(list); break;
+        case Harm::SettingsTempGone: fs::remove(TempBeside(settings)); break;
+        case Harm::DataTempGone: fs::remove(TempBeside(data)); break;
+        case Harm::SettingsChanged: ASSERT_TRUE(AtomicWriteFile(settings, "older settings")); break;
+        case Harm::DataLost:
+            fs::remove(TempBeside(data));
+            fs::remove(data);
+            break;
+        }
+        const std::map<std::string, std::string> before = FolderState(dir.string());
+
+        zw::testing::ReadOnlyDiskOps readOnly;
+        FileError error;
+        std::vector<FileSetNote> notes;
+        std::vector<FileError> kept;
+        const bool settled = SettleFileSet(paths, readOnly, &error, &notes, &kept);
+        EXPECT_EQ(FolderState(dir.string()), before);
+        if (row.read) {
+            EXPECT_TRUE(settled);
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].kind, FileSetNote::Kind::Refused);
+            EXPECT_EQ(notes[0].list, list);
+            EXPECT_EQ(notes[0].why.kind, row.kind);
+            EXPECT_EQ(notes[0].why.remedy, FileError::Remedy::CopyFolder);
+            continue;
+        }
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(NotesText(notes), "");
+        EXPECT_EQ(error.kind, row.kind);
+        EXPECT_EQ(error.file, list);
+        EXPECT_EQ(error.remedy, FileError::Remedy::CopyFolder);
+    }
+}
+
+// A save's records, and a mark's, are bounded as the reads are: a file in
+// the place of a file of the set that is larger than any file of its kind
+// can be is recorded by its size alone and never read; one exactly as
+// large is read and digested. A save stopped after its commit is then
+// finished by the next settle, and the mark of an answer is told while the
+// file stands, by its size.
+TEST_F(FilesTest, ARecordOfAFileLargerThanAnyOfItsKindIsOfItsSizeAloneAndNeverReadsIt)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    constexpr uint64_t kLargest = uint64_t{1} << 20;   // the largest settings file
+    constexpr uint64_t kAnySize = uint64_t{1} << 40;
+    // Reads of the settings file's place of more than `allowed` bytes.
+    struct WatchedReads : StepOps {
+        WatchedReads(Mode mode, int at) : StepOps(mode, at) {}
+        std::string watched;
+        size_t allowed = 0;
+        bool over = false;
+        std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+        {
+            over = over || (path == watched && maxBytes > allowed);
+            if (over && mode == Mode::Stop)
+                ::_exit(9);
+            return FileOps::Read(path, maxBytes, error);
+        }
+        Mode mode = Mode::Count;
+    };
+    // What a list's line, or a mark, records of the settings file.
+    const auto settingsRecord = [&](const std::string& text, bool mark) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        if (mark)
+            return lines.size() > 2 ? lines[2] : std::string();
+        const std::string temp = fs::path(TempBeside(settings)).filename().string();
+        for (const std::string& line : lines) {
+            if (line.rfind(temp + "\t", 0) == 0)
+                return line.substr(temp.size() + 1, line.find('\t', temp.size() + 1) - temp.size() - 1);
+        }
+        return std::string();
+    };
+    for (const uint64_t size : {kLargest, kLargest + 1}) {
+        const bool sizeAlone = size > kLargest;
+        SCOPED_TRACE(sizeAlone ? "one byte past the largest" : "exactly the largest");
+        const size_t allowed = sizeAlone ? 0 : static_cast<size_t>(size);
+        // The pair, the settings file `size` bytes of nothing, and a save
+        // bounded so stopped before its step `at`.
+        const auto stopped = [&](int at) {
+            ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
+            std::ofstream(settings, std::ios::trunc).close();
+            ASSERT_EQ(::truncate(settings.c_str(), static_cast<off_t>(size)), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                WatchedReads ops(StepOps::Mode::Stop, at);
+                ops.mode = StepOps::Mode::Stop;
+                ops.watched = settings;
+                ops.allowed = allowed;
+                FileError e;
+                ReplaceFileSet({{data, "new data", {}, {}}, {settings, "new settings", {}, kLargest}}, e, nullptr,
+                               ops);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a read of more than its kind holds";
+        };
+        // Its record as a list writes one: its size and a 64-bit FNV-1a
+        // digest of its bytes (none but zeros).
+        uint64_t digest = 14695981039346656037ull;
+        for (uint64_t i = 0; i < size; ++i)
+            digest *= 1099511628211ull;
+        char digestedText[48];
+        std::snprintf(digestedText, sizeof digestedText, "%llu:%016llx", static_cast<unsigned long long>(size),
+                      static_cast<unsigned long long>(digest));
+        const std::string digested = digestedText;
+        const std::string expected = sizeAlone ? std::to_string(size) + ":?" : digested;
+
+        ASSERT_NO_FATAL_FAILURE(stopped(5));
+        const std::string list = ListBeside(data);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(settingsRecord(ReadWholeFile(list).value_or(""), false), expected);
+        // The next settle finishes it.
+        EXPECT_TRUE(SettleFileSet(paths));
+        EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+
+        // Stopped with the data file in place, the settings file's
+        // temporary then gone, and moved aside with the user's answer.
+        ASSERT_NO_FATAL_FAILURE(stopped(6));
+        const std::string aside = ListBeside(data);
+        ASSERT_FALSE(aside.empty());
+        fs::remove(TempBeside(settings));
+        WatchedReads reads(StepOps::Mode::Count, 0);
+        reads.watched = settings;
+        reads.allowed = allowed;
+        FileError error;
+        ASSERT_TRUE(
+            ResolveStoppedSave(paths, aside, FileError::Remedy::PutAside, error, nullptr, reads, {kAnySize, kLargest}));
+        EXPECT_FALSE(reads.over);
+        std::string mark;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (e.path().filename().string().find(".dos-guardados~") != std::string::npos)
+                mark = e.path().string();
+        }
+        ASSERT_FALSE(mark.empty());
+        EXPECT_EQ(settingsRecord(ReadWholeFile(mark).value_or(""), true), expected);
+        EXPECT_EQ(TwoSavesNotes(paths).size(), 1u);
+    }
+}
+
 // A file too large to check (a sparse file of 2 TiB) in a file's place or
 // in a temporary's, beside a stopped save's list or none, is told by its
 // size: no byte of it is read, since no record is of that size, and no
@@ -3042,14 +3317,15 @@ TEST_F(FilesTest, AFileTooLargeToCheckIsToldByItsSizeAndNeverRead)
         int stopAt;     // 0: no save stopped
         size_t which;   // the file whose place, or whose temporary's, it is
         bool temp;
+        FileError::Kind told;   // what the settle tells of it, naming it
     };
     const Row rows[] = {
-        {"the settings file, no list", 0, 1, false},
-        {"the data file, no list", 0, 0, false},
-        {"the settings file, after a stopped save's commit", 5, 1, false},
-        {"the data file, after it was replaced", 6, 0, false},
-        {"the settings file's temporary", 6, 1, true},
-        {"the data file's temporary", 5, 0, true},
+        {"the settings file, no list", 0, 1, false, FileError::Kind::None},
+        {"the data file, no list", 0, 0, false, FileError::Kind::None},
+        {"the settings file, after a stopped save's commit", 5, 1, false, FileError::Kind::ChangedAlone},
+        {"the data file, after it was replaced", 6, 0, false, FileError::Kind::ChangedAlone},
+        {"the settings file's temporary", 6, 1, true, FileError::Kind::Spoiled},
+        {"the data file's temporary", 5, 0, true, FileError::Kind::Spoiled},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -3079,6 +3355,8 @@ TEST_F(FilesTest, AFileTooLargeToCheckIsToldByItsSizeAndNeverRead)
             FileError error;
             std::vector<FileSetNote> notes;
             SettleFileSet(paths, ops, &error, &notes);
+            report += "told " + std::to_string(static_cast<int>(error.kind)) + "\n";
+            report += "named " + std::string(error.other == large ? "1" : "0") + "\n";
             CommittedFilesOf(paths, nullptr, &error, &notes);
             TwoSavesNotes(paths);
             const bool saved = ReplaceFileSet({{data, "mine data", {}}, {settings, "mine settings", {}}}, error,
@@ -3101,13 +3379,17 @@ TEST_F(FilesTest, AFileTooLargeToCheckIsToldByItsSizeAndNeverRead)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the roads did not end: " << report;
         std::istringstream lines(report);
-        bool ended = false;
-        size_t largestAllocation = 0;
+        bool ended = false, named = false;
+        size_t largestAllocation = 0, told = 0;
         for (std::string word; lines >> word;) {
             size_t value = 0;
             lines >> value;
             if (word == "ended")
                 ended = value == 1;
+            else if (word == "told")
+                told = value;
+            else if (word == "named")
+                named = value == 1;
             else if (word == "asked")
                 EXPECT_EQ(value, 0u) << "a read of the large file";
             else if (word == "largest")
@@ -3115,6 +3397,10 @@ TEST_F(FilesTest, AFileTooLargeToCheckIsToldByItsSizeAndNeverRead)
         }
         EXPECT_TRUE(ended);
         EXPECT_LT(largestAllocation, size_t{64} << 20);
+        // Told as a file that changed, or a temporary that no longer holds
+        // what its list records, by its name.
+        EXPECT_EQ(told, static_cast<size_t>(row.told));
+        EXPECT_EQ(named, row.told != FileError::Kind::None);
         // None of the save's own temporaries left behind: only those that
         // stood before, or what is moved aside.
         for (const std::string& path : {data, settings}) {

@@ -1225,6 +1225,43 @@ TEST_F(SharedSchoolTest, AStoppedSaveWhoseTemporaryIsGoneIsNeverReadHalfReplaced
     ReadFindsOneSave(data, folder, true);
 }
 
+// A school on a disk mounted read-only (a write-protected stick, a share
+// mounted so) beside a stopped save that nobody can settle there, its list
+// damaged or a temporary of it gone: read as it stands, the reader told
+// that its files may be of two saves and to copy the folder to a disk that
+// can be written to settle the save there, never to give himself rights
+// nor to ask anyone. Nothing is asked and nothing changes.
+TEST_F(SharedSchoolTest, ASchoolOnADiskThatCannotBeWrittenIsReadWithAdviceItsReaderCanFollow)
+{
+    for (const bool sealCut : {true, false}) {
+        SCOPED_TRACE(sealCut ? "its list damaged" : "the settings file's temporary gone");
+        StoppedSave(6, data);
+        const auto [list, temp] = StoppedSaveFiles(data, settings);
+        ASSERT_FALSE(list.empty());
+        ASSERT_FALSE(temp.empty());
+        if (sealCut)
+            zw::testing::CutSealOf(list);
+        else
+            fs::remove(temp);
+        const std::set<std::string> stopped = Entries(folder);
+        const auto mixed = PairIn(folder);
+        Program& r = Reader();
+        zw::testing::ReadOnlyDiskOps readOnly;
+        r.services.SetFileOps(&readOnly);
+        ASSERT_EQ(Leer(*r.m, data), 1);
+        EXPECT_STREQ(r.m->SubjectNames[0].NOMBRE, "Nueva");
+        ASSERT_EQ(r.host.messages.size(), 1u);
+        const std::string& told = r.host.messages[0];
+        for (const std::string& words :
+             {std::string("pueden ser de dos guardados"), std::string("disco en el que se pueda escribir"), folder, list})
+            EXPECT_NE(told.find(words), std::string::npos) << words << "\n" << told;
+        EXPECT_EQ(told.find("permiso"), std::string::npos) << told;
+        EXPECT_EQ(Entries(folder), stopped);
+        EXPECT_EQ(PairIn(folder), mixed);
+        ClearProgramFiles();
+    }
+}
+
 // A save stopped after its commit, then a file of the school removed (a
 // user, a cleaner): on every road that settles the school the stopped save
 // is finished, the file put back, and the user told which file and which

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "model/host.h"
 #include "model/text.h"
 #include "platform/files.h"
+#include "platform/largest_allocation.h"
 #include "shell/settings.h"
 
 using namespace zw;
@@ -450,6 +452,31 @@ TEST_F(SettingsFiles, ForeignHeaderGivesDefaultsAndKeepsTheFile)
     EXPECT_STREQ(a.s->LanguageName, "English");
     EXPECT_EQ(a.app.RecentFiles[0], "/d/a.dat");
     EXPECT_STREQ(a.m->PasswordEmailCentro, "secreto");
+}
+
+// A settings file far larger than any (a sparse file of 2 TiB), read for a
+// saved state that has none of its own, is taken for none: nothing of it is
+// read and nothing of its size allocated. In a child, so that a read that
+// aborts is a failure here.
+TEST_F(SettingsFiles, ASettingsFileLargerThanAnyIsReadAsNoneAndNeverWhole)
+{
+    const std::string huge = (dir / "Centro.CFG").string();
+    std::ofstream(huge).close();
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{2} << 40), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        State st;
+        zw::testing::LargestAllocation largest;
+        const SettingsLoad loaded = LoadDataSettingsFrom(huge, *st.m, *st.s, st.app);
+        ::_exit(loaded != SettingsLoad::Missing ? 1 : largest.Largest() >= (size_t{64} << 20) ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the read did not end";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "taken for a settings file";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "a large allocation";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SettingsFiles, DataSettingsReplaceOnlyTheSharedSettings)

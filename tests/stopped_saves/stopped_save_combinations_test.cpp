@@ -263,6 +263,18 @@ int FaultOf(const Row& r)
 // reader, with one list damage or two.
 bool SampledFaultRow(const Row& r)
 {
+    // Beside a damaged list whose lines tell of both files, one file
+    // changed alone (each of them) or both, before and after the data file
+    // was put in place, read and saved over by its owner and another
+    // member; and a later save of every file over a save stopped in a
+    // sticky folder by another user, read and saved over.
+    if (r.damage == Damage::Outside && (r.stop == 5 || r.stop == 6)
+        && (r.fate == Fate::OlderCopy || (r.fate == Fate::LaterSave && r.road == Road::Read))
+        && (r.road == Road::Read || r.road == Road::SaveNo) && (r.reader == Reader::Owner || r.reader == Reader::Member))
+        return true;
+    if (r.fate == Fate::LaterSave && r.reader == Reader::Sticky && r.damage == Damage::None && r.Listed()
+        && (r.road == Road::Read || r.road == Road::SaveYes))
+        return true;
     switch (FaultOf(r)) {
     case 1:
         // One file put back from an older copy at each stop after the
