@@ -447,6 +447,54 @@ dbf::Result SomethingToImport(Host& host, const std::string& folder, std::initia
                                               names, Utf8ToCp1252(folder)));
 }
 
+// ---- Capacities ---------------------------------------------------------------------------
+
+// What each working table becomes in the model: the model holds at most
+// `limit` of them, and a row past that would be lost when the tables are
+// read (its lines then naming a group or teacher that is not there).
+struct Capacity {
+    int32_t limit;
+    const char* key;
+    const char* what;
+};
+constexpr Capacity kNamesCapacity{MaxSubjectNames, "SIntercNombresAsig", "nombres de asignatura"};
+constexpr Capacity kGroupsCapacity{MaxGroups, "SIntercGrupos", "grupos"};
+constexpr Capacity kTeachersCapacity{MaxTeachers, "SIntercProfesores", "profesores"};
+constexpr Capacity kRoomsCapacity{MaxRooms, "SIntercAulas", "aulas"};
+constexpr Capacity kLinesCapacity{MaxSubjectAssignments, "SIntercLineas", "líneas de asignaturas"};
+
+// An import whose table holds more rows than the model takes is refused
+// whole, before anything is written, naming the table, its folder, its
+// rows and the model's capacity. `table`: the table the rows come from.
+dbf::Result WithinCapacity(Host& host, const std::string& folder, const std::string& table, size_t rows,
+                           const Capacity& c)
+{
+    if (rows <= static_cast<size_t>(c.limit))
+        return {};
+    return dbf::Result::Fail(FormattedMessage(host, "SIntercNoCabe",
+                                              "La tabla %s de la carpeta %s tiene %d filas y el modelo admite %d %s "
+                                              "como mucho: no se ha importado nada.",
+                                              table, Utf8ToCp1252(folder), static_cast<int64_t>(rows),
+                                              static_cast<int64_t>(c.limit), MessageText(host, c.key, c.what)));
+}
+
+dbf::Result TablesFit(Host& host, const std::string& folder,
+                      std::initializer_list<std::pair<const SourceTable*, const Capacity*>> tables)
+{
+    for (const auto& [t, c] : tables) {
+        if (dbf::Result r = WithinCapacity(host, folder, t->Name(), t->Rows(), *c); !r)
+            return r;
+    }
+    return {};
+}
+
+dbf::Result CatalogFits(Host& host, const std::string& folder, const Catalog& c)
+{
+    return TablesFit(host, folder,
+                     {{&c.names, &kNamesCapacity}, {&c.groups, &kGroupsCapacity}, {&c.teachers, &kTeachersCapacity},
+                      {&c.rooms, &kRoomsCapacity}});
+}
+
 // ---- Group organiser ---------------------------------------------------------------------
 
 std::vector<std::string> PlaceFields()
@@ -479,6 +527,8 @@ ExchangeResult ImportCatalogTables(Model& m, DataMod& dm)
     Catalog c;
     if (dbf::Result r = LoadCatalog(*m.host, folders.exchange, c); !r)
         return Fail(m, r);
+    if (dbf::Result r = CatalogFits(*m.host, folders.exchange, c); !r)
+        return Fail(m, r);
     Importing importing(m);
     Staging st(*m.host, folders.start);
     if (dbf::Result r = StageCatalog(m, dm, st, c); !r)
@@ -506,6 +556,10 @@ ExchangeResult ImportardatosGestion(Model& m, DataMod& dm, ImportSteps& steps)
         !r)
         return Fail(m, r);
     if (dbf::Result r = CheckPeriodStarts(*m.host, days); !r)
+        return Fail(m, r);
+    if (dbf::Result r = CatalogFits(*m.host, folders.exchange, c); !r)
+        return Fail(m, r);
+    if (dbf::Result r = TablesFit(*m.host, folders.exchange, {{&lines, &kLinesCapacity}}); !r)
         return Fail(m, r);
 
     Staging st(*m.host, folders.start);
@@ -563,6 +617,8 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
         return Fail(m, r, &held);
     if (dbf::Result r = SomethingToImport(host, folders.exchange, {&c.names, &c.groups, &c.teachers, &c.rooms, &types});
         !r)
+        return Fail(m, r, &held);
+    if (dbf::Result r = CatalogFits(host, folders.exchange, c); !r)
         return Fail(m, r, &held);
     if (types.Exists()) {
         for (auto [file, table] : {std::pair{kConex, &connections}, std::pair{kAsigcurt, &hours}}) {
@@ -672,6 +728,17 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
             return Fail(m, r, &held);
         if (dbf::Result r = Checked(connections); !r)
             return Fail(m, r, &held);
+        // The lines are those of each group's places, more than the rows
+        // of any one table.
+        if (rows.size() > static_cast<size_t>(MaxSubjectAssignments))
+            return Fail(m,
+                        dbf::Result::Fail(FormattedMessage(
+                            host, "SIntercNoCabenLineas",
+                            "Las tablas %s y %s de la carpeta %s dan %d líneas de asignaturas y el modelo admite %d "
+                            "como mucho: no se ha importado nada.",
+                            types.Name(), groups.Name(), Utf8ToCp1252(folders.exchange), static_cast<int64_t>(rows.size()),
+                            static_cast<int64_t>(MaxSubjectAssignments))),
+                        &held);
         if (dbf::Result r = StageRows(dm, st, "asig", AsigDefinition, rows); !r)
             return Fail(m, r, &held);
     }
@@ -708,6 +775,11 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
             return Fail(m, r, &held);
     }
     if (dbf::Result r = SomethingToImport(host, folders.import, {&lines, &names, &groups, &teachers, &rooms}); !r)
+        return Fail(m, r, &held);
+    if (dbf::Result r = TablesFit(host, folders.import,
+                                  {{&lines, &kLinesCapacity}, {&names, &kNamesCapacity}, {&groups, &kGroupsCapacity},
+                                   {&teachers, &kTeachersCapacity}, {&rooms, &kRoomsCapacity}});
+        !r)
         return Fail(m, r, &held);
 
     // The lines come in the import layout (one room, AULA) or as a copy of

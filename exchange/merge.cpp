@@ -66,12 +66,15 @@ void ShowTooLarge(Host& host)
 // A timetable to merge, as the last save of its data set left it (never
 // caught between the steps of another program's save, whose wait shows
 // itself through `host`).
-std::optional<std::string> ReadFile(Host& host, DataFileServices& files, const std::string& path, FileError& error)
+// `settings` (when given): the bytes of the settings file beside it, of the
+// same save.
+std::optional<std::string> ReadFile(Host& host, DataFileServices& files, const std::string& path, FileError& error,
+                                    std::optional<std::string>* settings = nullptr)
 {
     error = {};
     if (FindPathNoCase(path).empty())
         return std::nullopt;
-    return ReadSettledDataFile(files, path, MaxDataFileSize(), error, host);
+    return ReadSettledDataFile(files, path, MaxDataFileSize(), error, host, settings);
 }
 
 } // namespace
@@ -175,6 +178,52 @@ TimetableMerge::TimetableMerge(Model& m, const MergePeriods& periods) : m_(m), p
     LineMap.assign(MaxSubjectAssignments, none);
     ConnectionMap.fill(none);
     MergedBreaks.fill(-1);
+    std::memcpy(defaultRows_, m.PeriodTexts, sizeof defaultRows_);
+    std::memcpy(defaultDayTexts_, m.FrameDayPeriodTexts, sizeof defaultDayTexts_);
+}
+
+void TimetableMerge::MergePeriodRows(const Model& f, int offset)
+{
+    Model& m = m_;
+    const int top = std::min(2 * m.Periods, PeriodRowsPerFrame);
+    for (int r = 0; r < 2 * f.Periods && r < PeriodRowsPerFrame; ++r) {
+        const int to = r + offset;
+        if (to < 0 || to >= top)
+            continue;
+        // Where both timetables have a period, the first's stays.
+        if (rowTaken_[static_cast<size_t>(to)]) {
+            const int period = to / 2 + 1;
+            shared_ = shared_ ? std::pair{std::min(shared_->first, period), std::max(shared_->second, period)}
+                              : std::pair{period, period};
+            continue;
+        }
+        rowTaken_[static_cast<size_t>(to)] = true;
+        for (int fr = 0; fr < TimeFrames; ++fr) {
+            // A text a school left as a new data set has it (the period's
+            // number, a start of the defaults, a file without settings)
+            // becomes the merged period's; one it wrote itself stays.
+            const PeriodRow& own = f.PeriodTexts[fr][r];
+            const PeriodRow& fresh = defaultRows_[fr][r];
+            const PeriodRow& merged = defaultRows_[fr][to];
+            PeriodRow row = own;
+            if (std::memcmp(own.label, fresh.label, sizeof own.label) == 0)
+                std::memcpy(row.label, merged.label, sizeof row.label);
+            if (std::memcmp(own.start, fresh.start, sizeof own.start) == 0) {
+                std::memcpy(row.start, merged.start, sizeof row.start);
+                row.startLength = merged.startLength;
+            }
+            if (std::memcmp(own.duration, fresh.duration, sizeof own.duration) == 0) {
+                std::memcpy(row.duration, merged.duration, sizeof row.duration);
+                row.durationLength = merged.durationLength;
+            }
+            m.PeriodTexts[fr][to] = row;
+            for (int d = 0; d < MaxDays; ++d) {
+                const char(&text)[21] = f.FrameDayPeriodTexts[fr][d][r];
+                const bool own = std::memcmp(text, defaultDayTexts_[fr][d][r], sizeof text) != 0;
+                std::memcpy(m.FrameDayPeriodTexts[fr][d][to], own ? text : defaultDayTexts_[fr][d][to], sizeof text);
+            }
+        }
+    }
 }
 
 int16_t TimetableMerge::MapConnection(int16_t n, int which)
@@ -306,7 +355,7 @@ void AppendComment(std::array<char, CommentSize>& into, const std::array<char, C
 
 } // namespace
 
-void TimetableMerge::MergeTimetableFile(const Model& f, int which)
+void TimetableMerge::MergeTimetableFile(const Model& f, int which, bool periodRows)
 {
     Model& m = m_;
     const int w = which == 1 ? 0 : 1;
@@ -341,6 +390,8 @@ void TimetableMerge::MergeTimetableFile(const Model& f, int which)
         take(*into, value);
     m.NoNuevosNomasgProfGrupAula = f.NoNuevosNomasgProfGrupAula;
     m.FileHeader = f.FileHeader;
+    if (periodRows)
+        MergePeriodRows(f, offset);
 
     int firstFree = 0;
     for (int k = 0; k < 6; ++k) {
@@ -684,7 +735,8 @@ std::unique_ptr<MergeSources> ReadMergeSources(Host& host, DataFileServices& fil
     for (int w = 0; w < 2; ++w) {
         const std::string& path = sources->paths[static_cast<size_t>(w)];
         FileError error;
-        const std::optional<std::string> bytes = ReadFile(host, files, path, error);
+        std::optional<std::string> settings;
+        const std::optional<std::string> bytes = ReadFile(host, files, path, error, &settings);
         if (!bytes) {
             ShowMergeFileUnread(host, path, error);
             refused = true;
@@ -708,6 +760,8 @@ std::unique_ptr<MergeSources> ReadMergeSources(Host& host, DataFileServices& fil
             refused = true;
             continue;
         }
+        // The times and texts of its periods, from its settings file.
+        sources->periodRows[static_cast<size_t>(w)] = files.PeriodRowsOf(settings, *f);
         sources->files[static_cast<size_t>(w)] = std::move(f);
     }
     if (refused)
@@ -715,14 +769,35 @@ std::unique_ptr<MergeSources> ReadMergeSources(Host& host, DataFileServices& fil
 
     const Model& a = *sources->files[0];
     const Model& b = *sources->files[1];
-    if (a.SubjectNameCount + b.SubjectNameCount > MaxSubjectNames
-        || a.SubjectAssignmentCount + b.SubjectAssignmentCount > MaxSubjectAssignments
-        || a.Groups.Count + b.Groups.Count > MaxGroups || a.Teachers.Count + b.Teachers.Count > MaxTeachers
-        || a.Rooms.Count + b.Rooms.Count > MaxRooms
-        || a.SubjectTeacherRowCount + b.SubjectTeacherRowCount > MaxSubjectTeacherRows
-        || a.DepartmentLineCount + b.DepartmentLineCount > MaxDepartmentLines
-        || a.CellTextCount + b.CellTextCount > MaxCellTexts || a.LastSession + b.LastSession + 2 > MaxSessions) {
-        ShowTooLarge(host);
+    // Each table of the two timetables together against the model's
+    // capacity: the first that does not fit is named, with both counts.
+    const struct {
+        int64_t rows;
+        int32_t limit;
+        const char* key;
+        const char* what;
+    } tables[] = {
+        {int64_t{a.SubjectNameCount} + b.SubjectNameCount, MaxSubjectNames, "SIntercNombresAsig", "nombres de asignatura"},
+        {int64_t{a.SubjectAssignmentCount} + b.SubjectAssignmentCount, MaxSubjectAssignments, "SIntercLineas",
+         "líneas de asignaturas"},
+        {int64_t{a.Groups.Count} + b.Groups.Count, MaxGroups, "SIntercGrupos", "grupos"},
+        {int64_t{a.Teachers.Count} + b.Teachers.Count, MaxTeachers, "SIntercProfesores", "profesores"},
+        {int64_t{a.Rooms.Count} + b.Rooms.Count, MaxRooms, "SIntercAulas", "aulas"},
+        {int64_t{a.SubjectTeacherRowCount} + b.SubjectTeacherRowCount, MaxSubjectTeacherRows, "SFusionFilasProf",
+         "filas de profesores por asignatura"},
+        {int64_t{a.DepartmentLineCount} + b.DepartmentLineCount, MaxDepartmentLines, "SFusionLineasDep",
+         "líneas de departamento"},
+        {int64_t{a.CellTextCount} + b.CellTextCount, MaxCellTexts, "SFusionTextosCelda", "textos de celda"},
+        {int64_t{a.LastSession} + b.LastSession + 2, MaxSessions, "SFusionSesiones", "sesiones"},
+    };
+    for (const auto& t : tables) {
+        if (t.rows <= t.limit)
+            continue;
+        ShowError(host, MessageText(host, "SArchivNoCabe", "Este archivo no cabe en la memoria.") + "\n"
+                            + FormattedMessage(host, "SFusionNoCabe",
+                                               "%s y %s tienen entre los dos %d %s y el modelo admite %d como mucho.",
+                                               Utf8ToCp1252(file1), Utf8ToCp1252(file2), t.rows,
+                                               MessageText(host, t.key, t.what), static_cast<int64_t>(t.limit)));
         return nullptr;
     }
     return sources;
@@ -754,11 +829,13 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const MergeSources& s
     m.DataErrors = 0;
     InitModel(m);
     ResetSessions(m, 1);
+    // The periods no timetable brings keep a new data set's times and texts.
+    m.dataFile->PeriodRowsOf(std::nullopt, m);
     TimetableMerge merge(m, p);
     for (int w = 0; w < 2; ++w) {
         const size_t i = static_cast<size_t>(w);
         m.host->ShowStatus(host.Translate("STrabajando", " - Trabajando . . .") + ": " + Utf8ToCp1252(sources.paths[i]));
-        merge.MergeTimetableFile(*sources.files[i], w + 1);
+        merge.MergeTimetableFile(*sources.files[i], w + 1, sources.periodRows[i]);
     }
     if (!merge.Finish()) {
         held.Restore();
@@ -768,6 +845,15 @@ int MergeTimetables(Model& m, const MergePeriods& periods, const MergeSources& s
         ShowError(host, MessageText(host, "SFusionFallida",
                                     "No se ha podido completar la fusión de los horarios; los datos siguen como estaban."));
         return 0;
+    }
+    if (merge.SharedPeriodRows()) {
+        const auto [from, to] = *merge.SharedPeriodRows();
+        host.ShowMessage(FormattedMessage(host, "SFusionHorasComunes",
+                                          "Los dos horarios ocupan las horas %d a %d del horario combinado: esas horas "
+                                          "conservan las horas de comienzo y los textos de %s.",
+                                          static_cast<int64_t>(from), static_cast<int64_t>(to),
+                                          Utf8ToCp1252(sources.paths[0])),
+                         CaptionInformacion(host), MessageButtons::Ok, MessageIcon::Information);
     }
     m.DataLoaded = 1;
     m.SolutionExists = 1;

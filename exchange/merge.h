@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,8 +73,10 @@ class TimetableMerge {
 public:
     TimetableMerge(Model& m, const MergePeriods& periods);
 
-    // Appends the contents of `file` (which 1 or 2) to the model.
-    void MergeTimetableFile(const Model& file, int which);
+    // Appends the contents of `file` (which 1 or 2) to the model;
+    // `periodRows`: its period rows are its own (read from its settings
+    // file, or a new data set's), to be taken where its periods land.
+    void MergeTimetableFile(const Model& file, int which, bool periodRows = true);
     // The sessions counted, the options the lines imply, the assignments
     // prepared and every ring placed again at its cell. False when the
     // assignments could not be prepared (shown to the user): the merged
@@ -87,7 +91,15 @@ public:
     std::array<std::array<int32_t, 2>, MaxConnections> ConnectionMap;
     std::array<int32_t, 6> MergedBreaks;
 
+    // The first and last period of the merged day that both timetables
+    // have (their times and texts the first's); nothing when none.
+    const std::optional<std::pair<int, int>>& SharedPeriodRows() const { return shared_; }
+
 private:
+    // The period rows of `f` (times, texts, per-day labels) at the merged
+    // rows `offset` half-slots on, within the merged day; a row the first
+    // timetable gave stays.
+    void MergePeriodRows(const Model& f, int offset);
     int16_t MapConnection(int16_t n, int which);
     int32_t MoveCell(int32_t cell, int length, int filePeriods, int fileDays, int offset) const;
 
@@ -96,12 +108,20 @@ private:
     std::array<bool, MaxConnections> firstOwns_{};
     int32_t firstDays_ = 0;
     int32_t sessions_ = 0;
+    // The rows of a new data set, as the model held them before the first
+    // file: the periods no timetable brings keep them.
+    PeriodRow defaultRows_[TimeFrames][PeriodRowsPerFrame] = {};
+    char defaultDayTexts_[TimeFrames][MaxDays][PeriodRowsPerFrame][21] = {};
+    std::array<bool, PeriodRowsPerFrame> rowTaken_{};
+    std::optional<std::pair<int, int>> shared_;
 };
 
 // The two data files of a merge, read and checked.
 struct MergeSources {
     std::array<std::string, 2> paths;
     std::array<std::unique_ptr<Model>, 2> files;
+    // Each file's period rows were read with it (DataFileServices::PeriodRowsOf).
+    std::array<bool, 2> periodRows{};
 };
 
 // Reads both files and checks them and the capacities of the merged model;

@@ -63,6 +63,13 @@ public:
     // How long a save or a read waits for another program's save or read
     // of the same data set (LockDataSet).
     virtual std::chrono::milliseconds LockWait() { return kFileSetLockWait; }
+    // The period rows of both time frames and the per-day period labels
+    // that the settings file image `image` holds (nothing: no settings
+    // file) into `into`, bounded as a read of the settings file bounds
+    // them; a new data set's where it holds none. Nothing else of `into`
+    // changes. For a reader of another data set's files (the merge). False
+    // (`into` unchanged) where these services read no settings files.
+    virtual bool PeriodRowsOf(const std::optional<std::string>& /*image*/, Model& /*into*/) { return false; }
     // The part of what SettingsFileImage holds that belongs to the
     // data set (the week and the texts of its periods), compared with what
     // was last read or written to say whether the data set is modified;

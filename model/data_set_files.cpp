@@ -740,7 +740,8 @@ constexpr int kResolvedRounds = 3;
 } // namespace
 
 std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const std::string& path,
-                                               size_t maxBytes, FileError& error, Host& host)
+                                               size_t maxBytes, FileError& error, Host& host,
+                                               std::optional<std::string>* settingsBytes)
 {
     error = {};
     const std::string found = FindPathNoCase(path);
@@ -752,6 +753,8 @@ std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const
     const auto readOnce = [&](DataSetLock::State state) {
         error = {};
         bytes.reset();
+        if (settingsBytes)
+            settingsBytes->reset();
         const FilesToRead toRead = SettledElseCommitted(lock, state, {file, settings}, services.Files(), host,
                                                         services.LockWait(), notes);
         if (!toRead.files) {
@@ -759,10 +762,19 @@ std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const
             return;
         }
         bytes = services.Files().Read(toRead.files->front(), maxBytes, &error);
+        if (settingsBytes) {
+            const std::string& settingsRead = toRead.files->size() > 1 ? (*toRead.files)[1] : std::string();
+            if (bytes && !settingsRead.empty()) {
+                FileError unread;
+                *settingsBytes = services.Files().Read(settingsRead, kSettingsFileLimit, &unread);
+            }
+        }
     };
     const auto read = [&](DataSetLock::State state) {
         if (!ReadUnchanged(state, {file, settings}, [&] { readOnce(state); })) {
             bytes.reset();
+            if (settingsBytes)
+                settingsBytes->reset();
             error = {FileError::Kind::Raced, EWOULDBLOCK};
         }
     };

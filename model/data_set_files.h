@@ -166,9 +166,12 @@ void NoteDataSetFilesWritten(Model& m, const std::string& dataFile, std::optiona
 // `services`.Files()) left is finished or, where that cannot be done now
 // (another program reads too, or this user may not write the folder), from
 // the file that save committed. Nothing when it cannot be read (`error`
-// says why).
+// says why). `settings` (when given) gets the bytes of the settings file
+// read with it, of the same save: nothing where there is none or it cannot
+// be read (the data file is then read without it).
 std::optional<std::string> ReadSettledDataFile(DataFileServices& services, const std::string& path,
-                                               size_t maxBytes, FileError& error, Host& host = Host::Null());
+                                               size_t maxBytes, FileError& error, Host& host = Host::Null(),
+                                               std::optional<std::string>* settings = nullptr);
 
 // ---- Whether the data set is modified ------------------------------------------------
 //

@@ -63,6 +63,11 @@ public:
     std::string SettingsFileImage() override;
     FileOps& Files() override { return ops_ ? *ops_ : FileOps::System(); }
     std::string DataSetSettingsImage() override;
+    bool PeriodRowsOf(const std::optional<std::string>& image, Model& into) override
+    {
+        ReadDataSetPeriodRows(image, into);
+        return true;
+    }
     void SetCurrentDataFile(const std::string& path) override;
     std::string CurrentDataFile() override { return app_.CurrentDataFile; }
     void UpdateRecentFiles() override;

@@ -770,4 +770,18 @@ void FitPanelSizes(Settings& s, int windowWidth, int windowHeight)
     }
 }
 
+void ReadDataSetPeriodRows(const std::optional<std::string>& bytes, Model& into)
+{
+    // Read into a scratch data set, so that nothing else of `into` (its
+    // week, its e-mail texts) and nothing of the settings in use changes.
+    auto scratch = std::make_unique<Model>();
+    Settings s;
+    AppState app;
+    PeriodTextDefaults(*scratch);
+    if (LoadDataSettingsImage(bytes, *scratch, s, app) != SettingsLoad::Read)
+        PeriodTextDefaults(*scratch);
+    std::memcpy(into.PeriodTexts, scratch->PeriodTexts, sizeof into.PeriodTexts);
+    std::memcpy(into.FrameDayPeriodTexts, scratch->FrameDayPeriodTexts, sizeof into.FrameDayPeriodTexts);
+}
+
 } // namespace zw

@@ -191,4 +191,10 @@ bool WriteSettingsFile(const std::string& image, AppState& app, int mode, Host& 
 // height, becomes half the height (and the last height the same).
 void FitPanelSizes(Settings& s, int windowWidth, int windowHeight);
 
+// The period rows of both time frames and the per-day period labels of the
+// data file's settings file image `bytes` (nothing: no file) into `into`,
+// bounded as LoadSettings bounds them; a new data set's where it holds none
+// (no file, another header). Nothing else changes.
+void ReadDataSetPeriodRows(const std::optional<std::string>& bytes, Model& into);
+
 } // namespace zw

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -614,6 +615,179 @@ TEST_F(ImportFolderTest, ANumberThatIsNotOneStopsBeforeAnyTableIsWritten)
     ASSERT_EQ(ImportarDatosGestionP10(m, dm, steps), ExchangeResult::Failed);
     EXPECT_TRUE(host.Said("MAXALUM"));
     EXPECT_TRUE(Work("NomAsg.dbf").empty());
+}
+
+
+// A table larger than the model takes is refused on every road, before
+// anything changes: the message names the table, its folder, its rows and
+// the model's capacity; the data set in memory, its flags and every file of
+// the start folder stay as they were. A table exactly at the capacity is
+// imported whole. (The converters leave their tables in the exchange folder
+// and import them as ImportardatosGestion does.)
+class CapacityTest : public ImportFolderTest {
+protected:
+    struct Table {
+        const char* file;
+        const char* work;   // the working table it fills
+        std::vector<std::string> fields;
+        int limit;
+        const char* what;
+    };
+
+    // Each table of `tables` in `folder` one row past its capacity and at
+    // it, imported by `import`.
+    template <class Import>
+    void Tables(const std::string& folder, const std::vector<Table>& tables, Import import)
+    {
+        for (const Table& t : tables) {
+            for (const int rows : {t.limit + 1, t.limit}) {
+                SCOPED_TRACE(std::string(t.file) + " " + std::to_string(rows));
+                std::vector<std::vector<std::string>> values;
+                for (int n = 0; n < rows; ++n)
+                    values.push_back(Row(t.fields, n));
+                MakeTable(folder, t.file, t.fields, values);
+                Check(rows, t.limit,
+                      "La tabla " + std::string(t.file) + " de la carpeta " + folder + " tiene " + std::to_string(rows)
+                          + " filas y el modelo admite " + std::to_string(t.limit) + " " + t.what
+                          + " como mucho: no se ha importado nada.",
+                      t.work, import);
+            }
+            std::filesystem::remove(FileInFolder(folder, t.file));
+        }
+    }
+
+    // An import of `rows` rows against `limit`: refused whole past it with
+    // `message`, imported at it into `work`.
+    template <class Import>
+    void Check(int rows, int limit, const std::string& message, const char* work, Import import)
+    {
+        School();
+        const std::string before = DataFileImage(m);
+        const auto files = FilesUnder(dm.StartFolder);
+        host.messages.clear();
+        const ExchangeResult result = import();
+        if (rows > limit) {
+            EXPECT_EQ(result, ExchangeResult::Failed);
+            EXPECT_EQ(host.messages,
+                      std::vector<std::string>{"No se ha podido completar el intercambio de datos.\n" + message});
+            EXPECT_EQ(DataFileImage(m), before);
+            EXPECT_EQ(m.SolutionExists, 1);
+            EXPECT_EQ(m.DataModified, 1);
+            EXPECT_EQ(m.Groups.Occupancy(0)[6], 0);
+            EXPECT_EQ(FilesUnder(dm.StartFolder), files);
+        } else {
+            EXPECT_EQ(result, ExchangeResult::Done);
+            const auto imported = Work(work);
+            ASSERT_EQ(imported.size(), static_cast<size_t>(limit));
+            EXPECT_EQ(imported.back().at("ID"), std::to_string(limit - 1));
+        }
+    }
+
+private:
+    // A row of `fields`: every code field unique, numbers 1.
+    static std::vector<std::string> Row(const std::vector<std::string>& fields, int n)
+    {
+        std::vector<std::string> values;
+        for (const std::string& f : fields) {
+            const std::string name = f.substr(0, f.find(':'));
+            if (name == "HORAS" || name == "NHORAS" || name == "SESIONES" || name == "SESI")
+                values.push_back("1");
+            else if (f.ends_with(":10"))
+                values.push_back("C" + std::to_string(n));
+            else
+                values.push_back("");
+        }
+        return values;
+    }
+
+    // A small school in memory, placed, that every refusal must keep.
+    void School()
+    {
+        InitModel(m);
+        ResetSessions(m, 1);
+        test::SchoolBuilder b(m, 5, 6);
+        const int32_t g = b.Group("2B"), t = b.Teacher("LUIS"), r = b.Room("AU9");
+        b.Single(b.Assignment("FIS", g, t, r));
+        m.DataLoaded = 1;
+        m.SolutionExists = 1;
+        m.DataModified = 1;
+        EXPECT_EQ(PlaceRing(m, 0, 6), 1);
+    }
+
+    // Every file's bytes under `folder`, by path.
+    static std::map<std::string, std::string> FilesUnder(const std::string& folder)
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+            if (e.is_regular_file())
+                files[e.path().string()] = ReadWholeFile(e.path().string()).value_or("(unread)");
+        }
+        return files;
+    }
+};
+
+TEST_F(CapacityTest, ExchangeTablesPastTheModelsCapacityAreRefusedAndAtItImported)
+{
+    Tables(dm.ExchangeFolder,
+           {
+               {"AsigNomt.DBF", "NomAsg.dbf", {"NOMBRE:10", "COD:10", "CODLARGO:10"}, MaxSubjectNames, "nombres de asignatura"},
+               {"GRUPOST.DBF", "grup.dbf", {"ABREV:10", "TURNO:1", "NIVEL:5", "CURSO:3", "GRUPO:1"}, MaxGroups, "grupos"},
+               {"proft.DBF", "prof.dbf", {"ABREV:10", "NOMBRE:10", "DEPART:10", "EMAIL:10"}, MaxTeachers, "profesores"},
+               {"AULAT.DBF", "aula.dbf", {"ABREV:10", "NOMBRE:10", "EDIFICIO:1"}, MaxRooms, "aulas"},
+               {"ASIGT.DBF", "asig.dbf", {"CASIG:10", "CPROF:10", "CGRUP:10", "CAULA:10", "HORAS:3", "SESIONES:3"},
+                MaxSubjectAssignments, "líneas de asignaturas"},
+           },
+           [&] { return ImportardatosGestion(m, dm, steps); });
+}
+
+TEST_F(CapacityTest, ImportFolderTablesPastTheModelsCapacityAreRefusedAndAtItImported)
+{
+    Tables(Folder(),
+           {
+               {"ASIG.DBF", "asig.dbf",
+                {"ASIG:10", "GRUP:10", "PROF:10", "AULA:10", "NHORAS:3", "SESI:3", "TIPO:1", "NCON:3", "SESICON:3",
+                 "EDIFICIO:1", "PREF:1"},
+                MaxSubjectAssignments, "líneas de asignaturas"},
+               {"NOMASG.DBF", "NomAsg.dbf", {"NOMBRE:10", "ABREV:10", "ABREV8:10"}, MaxSubjectNames, "nombres de asignatura"},
+               {"GRUP.DBF", "grup.dbf",
+                {"ABREV:10", "TURNO:1", "NIVEL:5", "CURSO:3", "GRUPO:1", "PREF:1", "MAXALUM:3", "CUAD1:1", "CUAD2:1"},
+                MaxGroups, "grupos"},
+               {"PROF.DBF", "prof.dbf",
+                {"ABREV:10", "NOMBRE:10", "DEPART:10", "PREF:1", "MAXHDIA:2", "MINHDIA:2", "CUAD1:1", "CUAD2:1"},
+                MaxTeachers, "profesores"},
+               {"AULA.DBF", "aula.dbf", {"ABREV:10", "NOMBRE:10", "EDIFICIO:1", "PREF:1", "MAXALUM:3", "CUAD1:1", "CUAD2:1"},
+                MaxRooms, "aulas"},
+           },
+           [&] { return ImportarDatosGestionP10(m, dm, steps); });
+}
+
+// The group organiser: 500 groups of one kind with 20 places each make
+// 10,000 lines; one group of another kind with one place, one more.
+TEST_F(CapacityTest, GroupOrganiserLinesPastTheModelsCapacityAreRefusedAndAtItImported)
+{
+    std::vector<std::vector<std::string>> groups;
+    for (int n = 0; n < 501; ++n)
+        groups.push_back({"G" + std::to_string(n), "M", "ESO", "1", n < 500 ? "A" : "B"});
+    MakeTable(dm.ExchangeFolder, "GRUPOST.DBF", {"ABREV:10", "TURNO:1", "NIVEL:5", "CURSO:3", "GRUPO:1"}, groups);
+    std::vector<std::string> fields{"TNCG:8", "TNC:8"};
+    for (int i = 1; i <= 20; ++i) {
+        for (const char* f : {"ASIG", "CON", "DIV"})
+            fields.push_back(f + std::to_string(i) + ":4");
+    }
+    for (const int lines : {MaxSubjectAssignments + 1, MaxSubjectAssignments}) {
+        SCOPED_TRACE(lines);
+        std::vector<std::string> kindA{"MESO1A", "MESO1"}, kindB{"MESO1B", "MESO1"};
+        for (int i = 1; i <= 20; ++i) {
+            kindA.insert(kindA.end(), {"S" + std::to_string(i), "", ""});
+            kindB.insert(kindB.end(), {i == 1 && lines > MaxSubjectAssignments ? "S1" : "", "", ""});
+        }
+        MakeTable(dm.ExchangeFolder, "TIPGRUP.DBF", fields, {kindA, kindB});
+        Check(lines, MaxSubjectAssignments,
+              "Las tablas TIPGRUP.DBF y GRUPOST.DBF de la carpeta " + dm.ExchangeFolder + " dan "
+                  + std::to_string(lines) + " líneas de asignaturas y el modelo admite "
+                  + std::to_string(MaxSubjectAssignments) + " como mucho: no se ha importado nada.",
+              "asig.dbf", [&] { return ImportarDatosGrupos(m, dm, steps); });
+    }
 }
 
 } // namespace

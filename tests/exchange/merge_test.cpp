@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -24,6 +25,7 @@
 #include "platform/file_ops_steps.h"
 #include "platform/file_sets.h"
 #include "platform/files.h"
+#include "shell/data_file_services.h"
 #include "shell/engine_tables.h"
 #include "shell/generation_services.h"
 #include "shell/settings.h"
@@ -243,12 +245,17 @@ TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
     e.Group("1A");
     empty->LastSession = 0;
     const std::string noSessions = Save(*empty, "empty.dat");
-    auto big = std::make_unique<Model>();
-    test::SchoolBuilder bb(*big, 5, 6);
-    for (int i = 0; i < 501; ++i)
-        bb.Group(("G" + std::to_string(i)).c_str());
-    big->LastSession = 1;
-    const std::string large = Save(*big, "big.dat");
+    // Groups for the capacity of the merged model: 500 and 500 fit, 501
+    // and 500 are one past it.
+    auto groups = [&](int count, const char* name) {
+        auto big = std::make_unique<Model>();
+        test::SchoolBuilder bb(*big, 5, 6);
+        for (int i = 0; i < count; ++i)
+            bb.Group(("G" + std::to_string(i)).c_str());
+        big->LastSession = 1;
+        return Save(*big, name);
+    };
+    const std::string large = groups(501, "big.dat"), half = groups(500, "half.dat");
     // Larger than any data file (sparse: it costs no disk): never read.
     const std::string huge = dir.File("huge.dat");
     dbf::testing::WriteAll(huge, "");
@@ -256,12 +263,17 @@ TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
 
     const struct {
         std::string first, second;
-        const char* message;
+        std::string message;
+        bool whole;   // the message is all that is said
     } cases[] = {
-        {noSessions, good, "Archivo incompatible."},
-        {good, dir.File("missing.dat"), "Imposible abrir archivo. ("},
-        {large, large, "Este archivo no cabe en la memoria."},
-        {good, huge, "huge.dat es mayor que el mayor archivo de datos ("},
+        {noSessions, good, "Archivo incompatible.", false},
+        {good, dir.File("missing.dat"), "Imposible abrir archivo. (", false},
+        {large, half, "Este archivo no cabe en la memoria.\n" + large + " y " + half
+                          + " tienen entre los dos 1001 grupos y el modelo admite 1000 como mucho.",
+         true},
+        {good, huge, "Archivo incompatible.\n" + huge + " es mayor que el mayor archivo de datos ("
+                         + std::to_string(MaxDataFileSize()) + " bytes).",
+         true},
     };
     for (const auto& c : cases) {
         InitModel(m);
@@ -270,19 +282,151 @@ TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
         m.Periods = 8;
         host.messages.clear();
         EXPECT_EQ(MergeTimetables(m, Periods(7), c.first, c.second), 0) << c.message;
-        EXPECT_TRUE(host.Said(c.message)) << c.message;
+        if (c.whole)
+            EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+        else
+            EXPECT_TRUE(host.Said(c.message)) << c.message;
         EXPECT_EQ(m.Groups.Count, 1);
         EXPECT_EQ(TextOf(m.Groups[0].ABREV), "OLD");
         EXPECT_EQ(m.Periods, 8);
     }
-    // A second file without sessions is merged.
+    // A second file without sessions is merged; so are two that fill a
+    // table to its capacity.
     EXPECT_EQ(MergeTimetables(m, Periods(7), good, noSessions), 1);
+    EXPECT_EQ(MergeTimetables(m, Periods(7), half, half), 1);
 
     int32_t periods = 0;
     EXPECT_EQ(ReadMergeFileHeader(host, *m.dataFile, good, periods), 1);
     EXPECT_EQ(periods, 6);
     dbf::testing::WriteAll(dir.File("old.dat"), "ZENTAS-VS.00H 5 6");
     EXPECT_EQ(ReadMergeFileHeader(host, *m.dataFile, dir.File("old.dat"), periods), 0);
+}
+
+// ---- Period times and texts ------------------------------------------------------------
+
+// A merged timetable takes the period rows of each school's settings file
+// (times, lengths, second labels, per-day labels of both time frames) at
+// the period where that school starts, whatever the offsets; a school
+// without a settings file brings a new data set's rows; where both have a
+// period, the first's rows stay and the user is told. Read back through
+// the merged timetable's saved settings file.
+TEST_F(MergeTest, EachTimetableBringsItsPeriodTimesToWhereItStartsReadBackFromTheSavedSettings)
+{
+    auto settings = std::make_unique<Settings>();
+    AppState app;
+    app.StartFolder = dm.StartFolder + "/";
+    ShellDataFileServices services(m, *settings, app, dm);
+    m.dataFile = &services;
+    SharedSettingsDefaults(m, *settings);
+
+    // The rows of a new data set, as the merged day has them where no
+    // school brings its own.
+    auto fresh = std::make_unique<Model>();
+    PeriodTextDefaults(*fresh);
+    // Six periods from `hour` o'clock, second labels `tag`1 to `tag`6; in
+    // frame 1 a quarter later; the first day's labels `tag`-1 ...
+    auto schoolRow = [](int hour, char tag, int frame, int r) {
+        PeriodRow row{};
+        CopyText(row.label, std::to_string(r / 2 + 1) + (r % 2 ? "\xBD" : ""));
+        CopyText(row.secondLabel, tag + std::to_string(r / 2 + 1));
+        const int start = hour * 60 + r * 30 + frame * 15;
+        const auto two = [](int v) { return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10); };
+        CopyText(row.start, two(start / 60) + ":" + two(start % 60));
+        row.startLength = 5;
+        CopyText(row.duration, r % 2 ? "25" : "55");
+        row.durationLength = 2;
+        return row;
+    };
+    auto dayText = [](char tag, int r) { return std::string(1, tag) + "-" + std::to_string(r / 2 + 1) + (r % 2 ? "b" : ""); };
+    auto withSettings = [&](const std::string& dataFile, int hour, char tag) {
+        auto x = std::make_unique<Model>();
+        Settings s;
+        AppState a;
+        SharedSettingsDefaults(*x, s);
+        for (int f = 0; f < TimeFrames; ++f) {
+            for (int r = 0; r < 12; ++r) {
+                x->PeriodTexts[f][r] = schoolRow(hour, tag, f, r);
+                CopyText(x->FrameDayPeriodTexts[f][0][r], dayText(tag, r));
+            }
+        }
+        ASSERT_TRUE(AtomicWriteFile(DataSettingsPathFor(dataFile), SettingsImage(*x, s, a, DataSettings)));
+    };
+    const std::string morning = Timetable("manana.dat", "1A", "");
+    const std::string afternoon = Timetable("tarde.dat", "2A", "");
+    const std::string plain = Timetable("sin.dat", "3A", "");
+    withSettings(morning, 8, 'M');
+    withSettings(afternoon, 15, 'T');
+
+    struct Row {
+        int start1, start2;
+        bool withSettings2;
+        int shared1, shared2;   // the periods both have, 0: none
+    };
+    const Row rows[] = {
+        {1, 7, true, 0, 0},    // the second right after the first
+        {1, 9, true, 0, 0},    // two periods between them
+        {1, 17, true, 0, 0},   // the second's last two periods past the merged day's 20
+        {7, 1, true, 0, 0},    // the second before the first
+        {3, 1, true, 3, 6},    // the second before, sharing periods 3 to 6
+        {1, 4, true, 4, 6},    // sharing periods 4 to 6: the first's stay
+        {1, 7, false, 0, 0},   // the second without a settings file
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.start1) + " " + std::to_string(row.start2) + (row.withSettings2 ? "" : " plain"));
+        MergePeriods p;
+        p.FilePeriods1 = p.FilePeriods2 = 6;
+        p.StartPeriod1 = row.start1;
+        p.StartPeriod2 = row.start2;
+        p.HeadersRead = 2;
+        ComputeCombinedPeriods(p);
+        host.messages.clear();
+        ASSERT_EQ(MergeTimetables(m, p, morning, row.withSettings2 ? afternoon : plain), 1);
+        if (row.shared1 > 0)
+            EXPECT_EQ(host.messages,
+                      std::vector<std::string>{"Los dos horarios ocupan las horas " + std::to_string(row.shared1) + " a "
+                                               + std::to_string(row.shared2)
+                                               + " del horario combinado: esas horas conservan las horas de comienzo "
+                                                 "y los textos de "
+                                               + morning + "."});
+        else
+            EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+
+        const std::string saved = dir.File("combinado" + std::to_string(++round) + ".dat");
+        ASSERT_EQ(SaveDataFile(m, saved), 1);
+        auto back = std::make_unique<Model>();
+        Settings s;
+        AppState a;
+        ASSERT_EQ(LoadDataSettingsFrom(DataSettingsPathFor(saved), *back, s, a), SettingsLoad::Read);
+        const int periods = std::min(p.CombinedEnd, MaxPeriods);
+        EXPECT_EQ(back->Periods, periods);
+        for (int f = 0; f < TimeFrames; ++f) {
+            for (int t = 0; t < 2 * periods; ++t) {
+                SCOPED_TRACE("frame " + std::to_string(f) + ", row " + std::to_string(t));
+                const int r1 = t - 2 * (row.start1 - 1), r2 = t - 2 * (row.start2 - 1);
+                // The school whose row lands here, the first where both do.
+                PeriodRow want = fresh->PeriodTexts[f][t];
+                std::string day(TextOf(fresh->FrameDayPeriodTexts[f][0][t]));
+                if (r1 >= 0 && r1 < 12) {
+                    want = schoolRow(8, 'M', f, r1);
+                    day = dayText('M', r1);
+                } else if (r2 >= 0 && r2 < 12 && row.withSettings2) {
+                    want = schoolRow(15, 'T', f, r2);
+                    day = dayText('T', r2);
+                }
+                // The period's label is the merged day's number.
+                std::memcpy(want.label, fresh->PeriodTexts[f][t].label, sizeof want.label);
+                const PeriodRow& got = back->PeriodTexts[f][t];
+                EXPECT_EQ(TextOf(got.label), TextOf(want.label));
+                EXPECT_EQ(TextOf(got.secondLabel), TextOf(want.secondLabel));
+                EXPECT_EQ(TextOf(got.start), TextOf(want.start));
+                EXPECT_EQ(TextOf(got.duration), TextOf(want.duration));
+                EXPECT_EQ(TextOf(back->FrameDayPeriodTexts[f][0][t]), day);
+                // The other days keep the labels of the merged day.
+                EXPECT_EQ(TextOf(back->FrameDayPeriodTexts[f][1][t]), TextOf(fresh->FrameDayPeriodTexts[f][1][t]));
+            }
+        }
+    }
 }
 
 // A timetable whose last save stopped after its commit (another program
