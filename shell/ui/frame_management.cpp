@@ -5,11 +5,15 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+
+#include <algorithm>
+#include <vector>
 
 #include "model/data_file.h"
 #include "model/host.h"
@@ -447,10 +451,75 @@ private:
     std::function<void(QWidget*)> worked_;
 };
 
+// Where the focus goes in `frame`: where it was last, else the first of its
+// widgets that takes the focus from the keyboard.
+QWidget* FocusPlaceIn(QWidget& frame)
+{
+    QWidget* last = frame.focusWidget();
+    if (last && frame.isAncestorOf(last) && last->isVisible() && last->isEnabled())
+        return last;
+    for (QWidget* w = frame.nextInFocusChain(); w && w != &frame; w = w->nextInFocusChain()) {
+        if (frame.isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return &frame;
+}
+
+// F6 (Shift+F6 backwards): the focus goes to the next frame on show, the
+// data-entry frame and the solution frames in turn, which becomes the
+// active one (the print command follows it).
+void FocusNextFrame(TMainForm& main, bool backwards)
+{
+    std::vector<QWidget*> frames;
+    if (main.MarcoDatos && main.MarcoDatos->isVisible())
+        frames.push_back(main.MarcoDatos);
+    for (size_t slot = 0; slot < main.ListaMarcoSoluc.size(); ++slot) {
+        QWidget* frame = main.ListaMarcoSoluc[slot];
+        if (main.SlotInUse[slot] && frame && frame->isVisible())
+            frames.push_back(frame);
+    }
+    if (frames.empty())
+        return;
+    // The frame the focus is in, else the one the user worked in last.
+    QWidget* current = nullptr;
+    for (QWidget* f : frames) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (f == focus || f->isAncestorOf(focus)))
+            current = f;
+    }
+    if (!current)
+        current = main.ActiveFrame();
+    const auto at = std::find(frames.begin(), frames.end(), current);
+    const auto n = static_cast<std::ptrdiff_t>(frames.size());
+    std::ptrdiff_t next = backwards ? n - 1 : 0;
+    if (at != frames.end())
+        next = ((at - frames.begin()) + (backwards ? n - 1 : 1)) % n;
+    QWidget* target = frames[static_cast<size_t>(next)];
+    QWidget* top = target->window();
+    if (!top->isActiveWindow()) {
+        top->raise();
+        top->activateWindow();
+    }
+    FocusPlaceIn(*target)->setFocus(Qt::ShortcutFocusReason);
+    main.FrameActivated(target);
+}
+
 } // namespace
 
 void TMainForm::WatchWorkingFrame()
 {
+    // The key that goes from frame to frame, from any window of the program
+    // but a modal one.
+    if (!findChild<QAction*>(QStringLiteral("ActionNextFrame"), Qt::FindDirectChildrenOnly)) {
+        for (const bool backwards : {false, true}) {
+            auto* action = new QAction(this);
+            action->setObjectName(backwards ? QStringLiteral("ActionPreviousFrame") : QStringLiteral("ActionNextFrame"));
+            action->setShortcut(backwards ? QKeySequence(Qt::SHIFT | Qt::Key_F6) : QKeySequence(Qt::Key_F6));
+            action->setShortcutContext(Qt::ApplicationShortcut);
+            connect(action, &QAction::triggered, this, [this, backwards] { FocusNextFrame(*this, backwards); });
+            addAction(action);
+        }
+    }
     if (!findChild<WorkingFrameWatch*>(QStringLiteral("WorkingFrameWatch"), Qt::FindDirectChildrenOnly))
         new WorkingFrameWatch(
             this,

@@ -312,6 +312,8 @@ TFormGenerar::TFormGenerar(QWidget* parent, Model& m, GenerationRun& run, Genera
     BParar_ = Button(this, "BParar", "&Parar");
     BSigSes_ = Button(this, "BSigSes", "S&altar Sesión");
     BSalir_ = Button(this, "BSalir", "&Salir");
+    // Return starts the run, wherever the focus is in the window.
+    BGenerar_->setDefault(true);
     buttons->addStretch();
     for (QPushButton* b : {BGenerar_, BParar_, BSigSes_, BSalir_}) {
         b->setMinimumWidth(110);
