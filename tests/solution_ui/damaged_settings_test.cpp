@@ -395,9 +395,9 @@ protected:
     }
 
     // For the weekly timetables of every teacher, of every group and of
-    // every room (one map each), how many times each abbreviation of a
-    // subject, a teacher or a group is printed: the elements of each
-    // session shown (and the page's own in its header). The school is
+    // every room (one map each), how many times each word holding an
+    // abbreviation of a subject, a teacher or a group is printed (a page's
+    // header names its resource, a cell its sessions). The school is
     // opened with `settings` as its settings file (none: no file), the user
     // told as OpenDrawPrintSaveReadBack says.
     using Printed = std::vector<std::map<std::string, int>>;
@@ -424,6 +424,10 @@ protected:
         }
         std::set<std::string> abbreviations;
         auto add = [&](std::string_view text) {
+            while (!text.empty() && text.back() == ' ')
+                text.remove_suffix(1);
+            while (!text.empty() && text.front() == ' ')
+                text.remove_prefix(1);
             const std::string a = Cp1252ToUtf8(text);
             if (!a.empty() && a.find(' ') == std::string::npos)
                 abbreviations.insert(a);
@@ -443,9 +447,17 @@ protected:
             const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
             EXPECT_FALSE(pages.empty()) << "view " << kind;
             for (const test::PdfPage& page : pages)
-                for (const test::PdfWord& w : page.words)
-                    if (abbreviations.count(w.text))
+                for (const test::PdfWord& w : page.words) {
+                    // The elements of a cell may read back as one word, an
+                    // abbreviation cut to its box ends with an ellipsis.
+                    const std::string ellipsis = "\u2026";
+                    const bool cut = w.text.size() > ellipsis.size() && w.text.ends_with(ellipsis);
+                    const std::string word = cut ? w.text.substr(0, w.text.size() - ellipsis.size()) : w.text;
+                    if (std::any_of(abbreviations.begin(), abbreviations.end(), [&](const std::string& a) {
+                            return word.find(a) != std::string::npos || (cut && a.starts_with(word));
+                        }))
                         ++counts[w.text];
+                }
         }
         p->model.host = &Host::Null();
         return out;
@@ -562,19 +574,19 @@ TEST_F(DamagedSettings, EveryFieldAtItsExtremes)
     school->model.host = &Host::Null();
 }
 
-// The school printed with each damaged settings file shows every session
-// that it shows with the defaults (its own settings file holds them),
-// counted from the PDFs' text, and the user is told once: its data file's
+// The school printed with each damaged settings file shows every word of
+// its timetables that it shows with the defaults (its own settings file
+// holds them), counted from the PDFs' text, and the user is told once: its data file's
 // bytes as its settings file (against no settings file at all), a
 // teachers' header band of 44,624 and of 10,000 pixels, a groups' cell
 // width of 51,068, each in every model of its view.
-TEST_F(DamagedSettings, EachDamagedFilePrintsEverySessionTheDefaultsPrint)
+TEST_F(DamagedSettings, EachDamagedFilePrintsWhatTheDefaultsPrint)
 {
     if (!test::CanReadPdfs())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     const Printed none = SessionsPrinted(std::nullopt, nullptr);
     ASSERT_EQ(none.size(), 3u);
-    // The teachers' and the groups' timetables show sessions.
+    // The teachers' and the groups' timetables are printed.
     EXPECT_FALSE(none[0].empty());
     EXPECT_FALSE(none[1].empty());
     EXPECT_EQ(SessionsPrinted(ExampleData(), kNotSettings), none);
