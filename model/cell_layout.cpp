@@ -215,10 +215,21 @@ void CellLayoutDefaults(CellLayout& r, int viewKind, int part, int periods)
 
 void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, int part, int periods)
 {
-    CellLayout* rec = LayoutAt(layouts, viewKind, model);
-    if (!rec)
+    if (CellLayout* rec = LayoutAt(layouts, viewKind, model))
+        ViewCellLayoutDefaults(*rec, viewKind, model, part, periods);
+}
+
+CellLayout ViewCellLayoutDefault(int viewKind, int model)
+{
+    CellLayout r;
+    ViewCellLayoutDefaults(r, viewKind, model, LayoutAll, MaxPeriods);
+    return r;
+}
+
+void ViewCellLayoutDefaults(CellLayout& r, int viewKind, int model, int part, int periods)
+{
+    if (!IsViewKind(viewKind) || model < 0 || model >= CellLayoutModels)
         return;
-    CellLayout& r = *rec;
     CellLayoutDefaults(r, viewKind, part, periods);
     r.BoundTable = ViewResourceKind(viewKind);
 
@@ -446,7 +457,18 @@ void WriteCellLayout(std::string& out, const CellLayout& r)
     ForEachFont(r, [&](const FontRecord& f) { WriteSavedFont(out, f); });
 }
 
-bool ClampCellLayout(CellLayout& rec)
+LayoutPageRoom PageRoomOf(const CellLayout& rec)
+{
+    // Whichever way the sheet is turned, its shorter side is at most as
+    // wide, and at most as high, as the page is.
+    const double side = std::min(rec.PaperWidth, rec.PaperHeight);
+    auto pixels = [](double mm) {
+        return std::isfinite(mm) ? static_cast<int32_t>(std::clamp(mm / 25.4 * 96.0, 0.0, 1e6)) : 0;
+    };
+    return {pixels(side - rec.MarginLeft - rec.MarginRight), pixels(side - rec.MarginTop - rec.MarginBottom)};
+}
+
+bool ClampCellLayout(CellLayout& rec, const CellLayout* fallback)
 {
     const CellLayout before = rec;
     rec.LineCount = std::clamp(rec.LineCount, 1, MaxCellLines);
@@ -464,25 +486,46 @@ bool ClampCellLayout(CellLayout& rec)
         fit(r);
     for (LayoutRect& r : rec.HeaderRects)
         fit(r);
-    // The sizes of the designers' bands and of the printed page.
-    for (int32_t* size : {&rec.LineHeight, &rec.CellWidth, &rec.HeaderHeight, &rec.HeaderWidth})
-        *size = std::clamp(*size, 0, MaxLayoutCoordinate);
     rec.Columns = std::clamp(rec.Columns, 1, MaxPageColumns);
+
+    // The paper, then the margins inside it, then the sizes inside the page
+    // they leave. A value out of its range takes the default's (brought
+    // into the range where the default itself is not); without defaults,
+    // the nearest value in range.
     auto paper = [](float& side, float fallback) {
         if (!std::isfinite(side) || side < MinPaperMm || side > MaxPaperMm)
             side = fallback;
     };
-    paper(rec.PaperWidth, 210.0f);
+    paper(rec.PaperWidth, fallback ? fallback->PaperWidth : 210.0f);
+    paper(rec.PaperHeight, fallback ? fallback->PaperHeight : 297.0f);
+    paper(rec.PaperWidth, 210.0f);     // a default that is itself no paper
     paper(rec.PaperHeight, 297.0f);
-    auto margin = [](float& m, float side) {
-        if (!std::isfinite(m) || m < 0.0f)
-            m = 0.0f;
-        m = std::min(m, side / 2 - 1);
+    auto margin = [&](float& m, float side, float CellLayout::*field) {
+        const float most = side / 2 - 1;
+        if (std::isfinite(m) && m >= 0.0f && m <= most)
+            return;
+        const float wanted = !fallback ? (std::isfinite(m) ? m : 0.0f) : fallback->*field;
+        m = std::clamp(std::isfinite(wanted) ? wanted : 0.0f, 0.0f, most);
     };
-    margin(rec.MarginLeft, rec.PaperWidth);
-    margin(rec.MarginRight, rec.PaperWidth);
-    margin(rec.MarginTop, rec.PaperHeight);
-    margin(rec.MarginBottom, rec.PaperHeight);
+    margin(rec.MarginLeft, rec.PaperWidth, &CellLayout::MarginLeft);
+    margin(rec.MarginRight, rec.PaperWidth, &CellLayout::MarginRight);
+    margin(rec.MarginTop, rec.PaperHeight, &CellLayout::MarginTop);
+    margin(rec.MarginBottom, rec.PaperHeight, &CellLayout::MarginBottom);
+
+    // The header band and the cell's lines take at most half the page's
+    // height each, so that the day names and at least a row of cells stay
+    // on the page; a cell is at most as wide as the page. The header's
+    // width is the designer's band alone.
+    const LayoutPageRoom room = PageRoomOf(rec);
+    auto size = [&](int32_t& v, int32_t most, int32_t CellLayout::*field) {
+        if (v >= 0 && v <= most)
+            return;
+        v = std::clamp(fallback ? fallback->*field : v, 0, most);
+    };
+    size(rec.HeaderHeight, room.height / 2, &CellLayout::HeaderHeight);
+    size(rec.LineHeight, room.height / 2 / rec.LineCount, &CellLayout::LineHeight);
+    size(rec.CellWidth, room.width, &CellLayout::CellWidth);
+    size(rec.HeaderWidth, MaxLayoutCoordinate, &CellLayout::HeaderWidth);
 
     // Values that only name a choice: out of range, the default's.
     auto choice = [](auto& value, int32_t lo, int32_t hi, int32_t fallback) {
@@ -507,7 +550,7 @@ bool ClampCellLayout(CellLayout& rec)
     return !(rec == before);
 }
 
-size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind, bool* outOfRange)
+size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind, bool* outOfRange, int model)
 {
     ByteImageReader r(bytes);
     bool bounded = false;
@@ -551,7 +594,8 @@ size_t ReadCellLayout(std::string_view bytes, CellLayout& rec, int viewKind, boo
         r.Int(rec.SelectedSlot);
         r.Int(rec.SelectedSession);
         r.Skip(CellLayoutImageSize - 812);
-        bounded = ClampCellLayout(rec);
+        const CellLayout defaults = ViewCellLayoutDefault(viewKind, model);
+        bounded = ClampCellLayout(rec, &defaults);
 
         // Every font is made anew; a stored font applies unless its colour is
         // 0, which marks a record not to apply. A font past the end of a cut

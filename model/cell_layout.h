@@ -163,6 +163,11 @@ void CellLayoutDefaults(CellLayout& record, int viewKind, int part, int periods)
 // CellLayoutDefaults of that record, its bound table, then the model's own
 // cell elements, sizes and orientation (whatever the part).
 void ViewCellLayoutDefaults(CellLayoutGrid& layouts, int viewKind, int model, int part, int periods);
+// The same for one record, of view kind `viewKind` and model `model`
+// (nothing outside them).
+void ViewCellLayoutDefaults(CellLayout& record, int viewKind, int model, int part, int periods);
+// The defaults of that view kind and model, part 0, as a record of its own.
+CellLayout ViewCellLayoutDefault(int viewKind, int model);
 // Every model of every view kind, part 0.
 void AllCellLayoutDefaults(CellLayoutGrid& layouts, int periods);
 
@@ -185,20 +190,34 @@ inline constexpr int32_t MaxLayoutCoordinate = 10000;
 inline constexpr float MinPaperMm = 10.0f, MaxPaperMm = 5000.0f;
 inline constexpr int32_t MaxPageColumns = 20;
 
+// What a page of a layout's paper holds inside its margins, in pixels of
+// 1/96 inch, whichever way the sheet is turned: the width inside the left
+// and right margins and the height inside the top and bottom ones, each
+// of the paper's shorter side.
+struct LayoutPageRoom {
+    int32_t width = 0, height = 0;
+};
+LayoutPageRoom PageRoomOf(const CellLayout& record);
+
 // Brings the values that later index or size something into their ranges:
 // the lines of a cell to 1..10, the first period to 1..20 and the last to
 // the first..20, a paper index outside the paper table to A4, every
 // element rectangle inside 0..MaxLayoutCoordinate with its right and bottom
-// not before its left and top, the line height, cell width and header band
-// to 0..MaxLayoutCoordinate, the columns to 1..20, a paper side that is no
-// number or outside 10..5000 mm to A4's, and the margins to 0..less than
-// half the paper; then, each to its default: an orientation other than
-// portrait or landscape, an option byte other than 0 or 1 (the colour
-// flags: other than 0 to 3), a selected time frame, day or half-slot
-// outside the week, a selected resource outside its table's limit (-1
-// allowed), a selected session that is neither an index nor -1 or -11. A
-// record in range is left as it is. True when something was out of range.
-bool ClampCellLayout(CellLayout& record);
+// not before its left and top, the columns to 1..20. The sizes, in this
+// order, each inside what the ones before leave: a paper side 10..5000 mm;
+// each margin 0..less than half its side; the page header band and the
+// lines of a cell (line count times line height) at most half the page's
+// height (PageRoomOf), the cell width at most its width; the header's width
+// 0..MaxLayoutCoordinate. A size out of its range takes `fallback`'s value
+// (the record's defaults), brought into the range where that is out of it
+// too; without `fallback`, the nearest value in range (A4's sides for a
+// paper). Then, each to its default: an orientation other than portrait
+// or landscape, an option byte other than 0 or 1 (the colour flags: other
+// than 0 to 3), a selected time frame, day or half-slot outside the week,
+// a selected resource outside its table's limit (-1 allowed), a selected
+// session that is neither an index nor -1 or -11. A record in range is
+// left as it is. True when something was out of range.
+bool ClampCellLayout(CellLayout& record, const CellLayout* fallback = nullptr);
 
 // ---- Storage --------------------------------------------------------------------------
 // Appends the 956-byte image of the record and its 34 saved fonts (other
@@ -209,9 +228,11 @@ void WriteCellLayout(std::string& out, const CellLayout& record);
 // fewer for a cut file). The image is taken as stored when it is whole
 // (element codes are kept NUL-terminated) and then clamped (ClampCellLayout);
 // every font becomes the default font and takes a stored font whose colour
-// is not 0, bounded by BoundFont. The bound table is rebound from
-// `viewKind`. Returns the bytes used; `outOfRange` (when given) is set when
-// a value read was out of its range and replaced.
-size_t ReadCellLayout(std::string_view bytes, CellLayout& record, int viewKind, bool* outOfRange = nullptr);
+// is not 0, bounded by BoundFont. A size out of its range takes the value
+// of the defaults of `viewKind` and `model`. The bound table is rebound
+// from `viewKind`. Returns the bytes used; `outOfRange` (when given) is set
+// when a value read was out of its range and replaced.
+size_t ReadCellLayout(std::string_view bytes, CellLayout& record, int viewKind, bool* outOfRange = nullptr,
+                      int model = 0);
 
 } // namespace zw

@@ -101,6 +101,13 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
 
 } // namespace
 
+bool BeginsAsSettingsFile(std::string_view head)
+{
+    constexpr size_t kMagic = sizeof DataFileMagic - 1;
+    return head.size() > kMagic && head.compare(0, 9, std::string_view(DataFileMagic, 9)) == 0
+           && head[kMagic] == '\0';
+}
+
 void NameTheMisplacedName(FileError& error, const std::string& dataFile, const std::string& settingsFile)
 {
     if (error.kind != FileError::Kind::Crossed || error.stands != FileError::Stands::OtherName
@@ -109,12 +116,10 @@ void NameTheMisplacedName(FileError& error, const std::string& dataFile, const s
     const std::optional<std::string> head = ReadFileHead(dataFile, kHeaderBytes);
     if (!head)
         return;
-    // A settings file begins with the magic word and its NUL, where a data
-    // file has a blank. Bytes that are neither leave the name as it was
-    // (never the data file's).
-    constexpr size_t kMagic = sizeof DataFileMagic - 1;
+    // Bytes that begin neither as a settings file nor as a data file leave
+    // the name as it was (never the data file's).
     DataFileHeader header;
-    if (head->size() > kMagic && head->compare(0, 9, DataFileMagic, 9) == 0 && (*head)[kMagic] == '\0')
+    if (BeginsAsSettingsFile(*head))
         error = CrossedNamedBy(error, dataFile);
     else if (ScanDataFileHeader(*head, header) != HeaderCheck::Incompatible)
         error = CrossedNamedBy(error, settingsFile);

@@ -53,6 +53,11 @@ std::string LockFileCauseText(Host& host, const RecordLock& lock);
 // Why a lock was not had (after Busy): what the other program was doing.
 FileError BusyError(const DataSetLock& lock);
 
+// True when `head` (a file's first bytes) begins as a settings file does:
+// the magic word it shares with a data file, and a NUL after the format's
+// letters where a data file has a blank.
+bool BeginsAsSettingsFile(std::string_view head);
+
 // A refusal (`error`) of the data set's files because the data file
 // `dataFile` and its settings file `settingsFile` are two names of one
 // file (FileError::Kind::Crossed), named by the name whose bytes are not

@@ -78,7 +78,9 @@ void ShellDataFileServices::LoadDataFileSettings(const std::optional<std::string
             loaded = LoadDataSettingsFrom(read, m_, s_, app_, &outOfRange);
         }
     }
-    if (outOfRange)
+    if (loaded == SettingsLoad::ForeignHeader)
+        TellNotASettingsFile(*m_.host, read);
+    else if (outOfRange)
         TellUnusableSettings(*m_.host, read);
     if (loaded == SettingsLoad::Missing)
         PeriodTextDefaults(m_);

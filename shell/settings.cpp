@@ -49,7 +49,6 @@ namespace {
 
 constexpr char kHeader[SettingsHeaderSize] = {'Z', 'E', 'N', 'T', 'A', 'S', '-', 'V', 'S', '.',
                                               '0', '0', 'E', '\0', 0x0D, 0x0A, 0x00, 0x2C, 0x00, 0x41};
-constexpr size_t kMagicLength = 9;           // "ZENTAS-VS" is what the reader checks
 // The largest settings file beside a data file that is read, as the read of
 // the data set reads it: a larger file (one that is no settings file, say
 // a sparse file of terabytes) is never read whole.
@@ -73,9 +72,11 @@ constexpr int kMaxHoursLimit = MaxPeriods;
 constexpr double kMinBackupMinutes = 1.0;
 constexpr double kMaxBackupMinutes = 100000.0;
 
+// A settings file's header: the magic word and the NUL after it. A data
+// file shares the word and has a blank there: its bytes are no settings.
 bool HasHeader(std::string_view bytes)
 {
-    return bytes.size() >= SettingsHeaderSize && std::memcmp(bytes.data(), kHeader, kMagicLength) == 0;
+    return bytes.size() >= SettingsHeaderSize && BeginsAsSettingsFile(bytes);
 }
 
 template <size_t N>
@@ -386,7 +387,7 @@ SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, Ap
         for (int view : kStoredViewOrder) {
             const size_t used = ReadCellLayout(bytes.substr(r.Position(), std::min<size_t>(CellLayoutBlockSize,
                                                                                             r.Remaining())),
-                                               *LayoutAt(s.CellLayouts, view, model), view, &bounded);
+                                               *LayoutAt(s.CellLayouts, view, model), view, &bounded, model);
             r.Skip(used);
         }
     }
@@ -547,6 +548,15 @@ SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Mode
     // and one with another header leaves only defaults.
     SharedSettingsDefaults(m, s);
     return ReadSettingsImage(*bytes, m, s, app, DataSettings, outOfRange);
+}
+
+void TellNotASettingsFile(Host& host, const std::string& path)
+{
+    host.ShowMessage(FormattedMessage(host, "SConfigNoEsConfig",
+                                      "El archivo %s no es un archivo de configuración: no se usa nada de él y se "
+                                      "usan los valores por defecto.",
+                                      Utf8ToCp1252(path)),
+                     CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
 }
 
 void TellUnusableSettings(Host& host, const std::string& path)

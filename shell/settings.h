@@ -140,6 +140,9 @@ SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Mode
 SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, AppState& app, int mode,
                                bool* outOfRange = nullptr);
 
+// Tells the user that the file `path` (named whole), read as a settings
+// file, is not one (SettingsLoad::ForeignHeader): the defaults are used.
+void TellNotASettingsFile(Host& host, const std::string& path);
 // Tells the user that some settings of the settings file `path` (named
 // whole) were out of range and that their defaults are used in their place.
 void TellUnusableSettings(Host& host, const std::string& path);

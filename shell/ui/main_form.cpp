@@ -232,11 +232,13 @@ void TMainForm::FormCreate()
 
     // The settings, then the language they name.
     bool outOfRange = false;
-    LoadSettings(m, s, app, ProgramSettings, &outOfRange);
+    const SettingsLoad loaded = LoadSettings(m, s, app, ProgramSettings, &outOfRange);
     if (TextOf(s.LanguageName).empty())
         CopyText(s.LanguageName, DefaultLanguageName);
     OpenLanguage(app, s);
-    if (outOfRange)
+    if (loaded == SettingsLoad::ForeignHeader)
+        TellNotASettingsFile(*host_, ProgramSettingsPath(app));
+    else if (outOfRange)
         TellUnusableSettings(*host_, ProgramSettingsPath(app));
     // The day names are the language's, not those the settings file kept.
     LoadDayNames(m, app.LanguageFile);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
 #include <cstring>
 #include <memory>
@@ -310,43 +312,143 @@ TEST_F(Layouts, CutOrGarbageBlocksAreReadSafely)
     EXPECT_EQ(std::strlen(g.OtherFont.face), static_cast<size_t>(FontFaceSize - 1));
 }
 
-TEST_F(Layouts, SentinelsAndDamagedSizesArePutInRangeOnLoad)
+// A size read out of its range takes the default of its view kind and
+// model, never its limit; each limit holds at its edge and one past it. On
+// A4 with margins of 10 mm the page holds 718 pixels inside the margins of
+// its shorter side: the header band and a cell's lines get half of that
+// (359), a cell its whole width.
+TEST_F(Layouts, ASizeOutOfItsRangeTakesItsDefaultAndEachLimitHoldsAtItsEdge)
 {
-    CellLayout r = At(ViewTeacher, 0);
-    r.LineHeight = 29999;
-    r.CellWidth = -1;
-    r.HeaderWidth = 29998;
-    r.HeaderHeight = -11;
-    r.Columns = 0;
-    r.PaperWidth = std::numeric_limits<float>::quiet_NaN();
-    r.PaperHeight = 9.5f;
-    r.MarginTop = -3;
-    r.MarginLeft = 200;
-    std::string bytes;
-    WriteCellLayout(bytes, r);
-    CellLayout read;
-    ReadCellLayout(bytes, read, ViewTeacher);
-    EXPECT_EQ(read.LineHeight, MaxLayoutCoordinate);
-    EXPECT_EQ(read.CellWidth, 0);
-    EXPECT_EQ(read.HeaderWidth, MaxLayoutCoordinate);
-    EXPECT_EQ(read.HeaderHeight, 0);
-    EXPECT_EQ(read.Columns, 1);
-    EXPECT_EQ(read.PaperWidth, 210.0f);
-    EXPECT_EQ(read.PaperHeight, 297.0f);
-    EXPECT_EQ(read.MarginTop, 0.0f);
-    EXPECT_EQ(read.MarginLeft, 104.0f);
-    // Limits themselves stay.
-    r = At(ViewTeacher, 0);
-    r.Columns = MaxPageColumns;
-    r.PaperWidth = MinPaperMm;
-    r.PaperHeight = MaxPaperMm;
-    r.MarginLeft = 4;
-    r.MarginRight = 0;
-    r.LineHeight = MaxLayoutCoordinate;
-    bytes.clear();
-    WriteCellLayout(bytes, r);
-    ReadCellLayout(bytes, read, ViewTeacher);
-    EXPECT_EQ(read, r);
+    struct Case {
+        const char* what;
+        void (*set)(CellLayout&);
+        bool kept;                          // as written, or else the default's
+        void (*fit)(CellLayout&) = nullptr; // what stays of the case beside the default
+    } cases[] = {
+        {"header band 359", [](CellLayout& r) { r.HeaderHeight = 359; }, true},
+        {"header band 360", [](CellLayout& r) { r.HeaderHeight = 360; }, false},
+        {"header band 10000", [](CellLayout& r) { r.HeaderHeight = 10000; }, false},
+        {"header band 44624", [](CellLayout& r) { r.HeaderHeight = 44624; }, false},
+        {"header band -11", [](CellLayout& r) { r.HeaderHeight = -11; }, false},
+        {"header band 0", [](CellLayout& r) { r.HeaderHeight = 0; }, true},
+        {"two lines of 179", [](CellLayout& r) { r.LineHeight = 179; }, true},
+        {"two lines of 180", [](CellLayout& r) { r.LineHeight = 180; }, false},
+        {"ten lines of 35", [](CellLayout& r) { r.LineCount = 10, r.LineHeight = 35; }, true},
+        {"ten lines of 36", [](CellLayout& r) { r.LineCount = 10, r.LineHeight = 36; }, false,
+         [](CellLayout& r) { r.LineCount = 10, r.LineHeight = std::min(r.LineHeight, 35); }},
+        {"line height 29999", [](CellLayout& r) { r.LineHeight = 29999; }, false},
+        {"cell width 718", [](CellLayout& r) { r.CellWidth = 718; }, true},
+        {"cell width 719", [](CellLayout& r) { r.CellWidth = 719; }, false},
+        {"cell width 51068", [](CellLayout& r) { r.CellWidth = 51068; }, false},
+        {"cell width -1", [](CellLayout& r) { r.CellWidth = -1; }, false},
+        {"header width 10000", [](CellLayout& r) { r.HeaderWidth = MaxLayoutCoordinate; }, true},
+        {"header width 10001", [](CellLayout& r) { r.HeaderWidth = MaxLayoutCoordinate + 1; }, false},
+        {"left margin 104", [](CellLayout& r) { r.MarginLeft = 104; }, true},
+        {"left margin 104.5", [](CellLayout& r) { r.MarginLeft = 104.5f; }, false},
+        {"top margin 147.5", [](CellLayout& r) { r.MarginTop = 147.5f; }, true},
+        {"top margin 148", [](CellLayout& r) { r.MarginTop = 148; }, false},
+        {"top margin -3", [](CellLayout& r) { r.MarginTop = -3; }, false},
+        {"paper 10 by 5000", [](CellLayout& r) { r.PaperWidth = MinPaperMm, r.PaperHeight = MaxPaperMm,
+                                                   r.MarginLeft = 4, r.MarginRight = 0, r.MarginTop = 0,
+                                                   r.MarginBottom = 0, r.HeaderHeight = 18, r.LineHeight = 9,
+                                                   r.CellWidth = 22; }, true},
+        {"paper NaN", [](CellLayout& r) { r.PaperWidth = std::numeric_limits<float>::quiet_NaN(); }, false},
+        {"paper 9.5", [](CellLayout& r) { r.PaperHeight = 9.5f; }, false},
+        {"no columns", [](CellLayout& r) { r.Columns = 0; }, false},
+    };
+    for (const int view : {ViewTeacher, ViewAllRooms}) {
+        for (const int model : {0, 3}) {
+            const CellLayout defaults = ViewCellLayoutDefault(view, model);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", view " + std::to_string(view) + ", model " +
+                             std::to_string(model));
+                CellLayout r = defaults;
+                c.set(r);
+                std::string bytes;
+                WriteCellLayout(bytes, r);
+                CellLayout read;
+                bool told = false;
+                ReadCellLayout(bytes, read, view, &told, model);
+                CellLayout expected = c.kept ? r : defaults;
+                if (c.fit)
+                    c.fit(expected);
+                EXPECT_EQ(told, !c.kept);
+                EXPECT_EQ(read, expected);
+            }
+        }
+    }
+}
+
+// On a paper too small for the defaults' own sizes, what is read out of
+// range fits the page all the same.
+TEST_F(Layouts, OnASmallPaperEverySizeFitsThePage)
+{
+    const CellLayout defaults = ViewCellLayoutDefault(ViewTeacher, 3);
+    for (const float side : {MinPaperMm, 50.0f}) {
+        SCOPED_TRACE(side);
+        CellLayout r = defaults;
+        r.PaperWidth = r.PaperHeight = side;
+        r.MarginTop = r.MarginBottom = r.MarginLeft = r.MarginRight = side / 2;   // past the range
+        r.HeaderHeight = r.LineHeight = r.CellWidth = 44624;
+        std::string bytes;
+        WriteCellLayout(bytes, r);
+        CellLayout read;
+        ReadCellLayout(bytes, read, ViewTeacher, nullptr, 3);
+        const LayoutPageRoom room = PageRoomOf(read);
+        EXPECT_GT(room.height, 0);
+        EXPECT_LE(read.HeaderHeight, room.height / 2);
+        EXPECT_LE(read.LineHeight * read.LineCount, room.height / 2);
+        EXPECT_LE(read.CellWidth, room.width);
+        EXPECT_EQ(read.HeaderHeight, std::min(defaults.HeaderHeight, room.height / 2));
+        // What was read is in range: read again, it stands.
+        bytes.clear();
+        WriteCellLayout(bytes, read);
+        CellLayout again;
+        bool told = false;
+        ReadCellLayout(bytes, again, ViewTeacher, &told, 3);
+        EXPECT_FALSE(told);
+        EXPECT_EQ(again, read);
+    }
+}
+
+// A font's every bound at its edge and one past it: a size of 1 and of 400
+// points and every style to strike-out are a font's own; the default's
+// value stands for anything past them.
+TEST(Fonts, EachBoundHoldsAtItsEdgeAndOnePast)
+{
+    struct Case {
+        int32_t size;
+        uint8_t style;
+        uint32_t colour;
+        const char* face;
+        bool kept;
+    } cases[] = {
+        {1, 0, 0, "Arial", true},
+        {0, 0, 0, "Arial", false},
+        {400, 0, 0, "Arial", true},
+        {401, 0, 0, "Arial", false},
+        {10, FontStrikeOut, 0, "Arial", true},
+        {10, FontBold | FontItalic | FontUnderline | FontStrikeOut, 0, "Arial", true},
+        {10, 16, 0, "Arial", false},
+        {10, 0, 0x00FFFFFF, "Arial", true},
+        {10, 0, 0x01000000, "Arial", false},
+        {10, 0, 0x8000001E, "Arial", true},
+        {10, 0, 0x8000001F, "Arial", false},
+        {10, 0, 0, " ", true},
+        {10, 0, 0, "", false},
+        {10, 0, 0, "A\x1F", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " points, style " << int(c.style) << ", colour " << std::hex
+                                          << c.colour << ", face '" << c.face << "'");
+        const FontRecord written = MakeFont(c.face, c.size, c.colour, c.style);
+        FontRecord f = written;
+        EXPECT_EQ(BoundFont(f), !c.kept);
+        if (c.kept)
+            EXPECT_EQ(f, written);
+        else
+            EXPECT_NE(f, written);
+    }
 }
 
 TEST(CellLayoutAccess, OutOfRangeViewOrModelGivesNull)

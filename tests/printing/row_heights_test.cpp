@@ -213,6 +213,14 @@ TEST(RowHeights, CrowdedCellsCloseUpTheirLinesBeforeACellLeavesASessionOut)
         {"a row that gave at the layout's size closes up from what it kept", {128, 40, 44}, {three, five, one}, false, 0,
          {82, 86, 44}, 1},
         {"two sessions and a line of text", {63, 100, 44}, {{2, 1}, five, one}, false, 0, {57, 106, 44}, 0},
+        // Each line of text closes up to 9: 63 for two sessions and two
+        // lines, 52 for one and three.
+        {"two sessions and two lines of text", {69, 100, 44}, {{2, 2}, five, one}, false, 0, {63, 106, 44}, 0},
+        {"two sessions and two lines of text, a pixel less", {68, 100, 44}, {{2, 2}, five, one}, false, 0,
+         {68, 100, 44}, 1},
+        {"a session and three lines of text", {58, 100, 44}, {{1, 3}, five, one}, false, 0, {52, 106, 44}, 0},
+        {"a session and three lines of text, a pixel less", {57, 100, 44}, {{1, 3}, five, one}, false, 0,
+         {57, 100, 44}, 1},
         {"the session over its line at the layout's size gives first", {75, 100, 84}, {three, five, one}, false, 0,
          {75, 106, 78}, 0},
         {"the session gives first, half a pixel below the band", {75, 100, 84}, {three, five, one}, false, 0.5, {75, 106, 78},

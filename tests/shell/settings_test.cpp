@@ -427,31 +427,62 @@ TEST_F(SettingsFiles, MutatedFilesSettleAfterOneResave)
     }
 }
 
+// A file whose header is not a settings file's is read as none: a letter
+// of the magic word changed, or a blank after the format's letters where a
+// settings file has its NUL (a data file's header, the rest of the file a
+// whole settings image). Nothing of it is used: the program-wide file
+// gives what no file gives, a data file's settings file the shared
+// defaults with the language, data folder, recent files and e-mail
+// settings as they were. The file is kept. The header itself reads.
 TEST_F(SettingsFiles, ForeignHeaderGivesDefaultsAndKeepsTheFile)
 {
     Customise(a);
     ASSERT_TRUE(SaveSettings(*a.m, *a.s, a.app, ProgramSettings, host));
-    std::string f = Slurp(dir / "ZENTAWIN.CFG");
-    f[3] = 'X';
-    Spit(dir / "ZENTAWIN.CFG", f);
-    State b;
-    b.app.StartFolder = dir.string() + "/";
-    EXPECT_EQ(LoadSettings(*b.m, *b.s, b.app, ProgramSettings), SettingsLoad::ForeignHeader);
-    EXPECT_TRUE(fs::exists(dir / "ZENTAWIN.CFG"));
-    EXPECT_EQ(b.m->Days, 5);
-    EXPECT_STREQ(b.s->LanguageName, "Castellano");
+    const std::string whole = Slurp(dir / "ZENTAWIN.CFG");
+    State none;
+    none.app.StartFolder = (dir / "nada").string() + "/";
+    ASSERT_EQ(LoadSettings(*none.m, *none.s, none.app, ProgramSettings), SettingsLoad::Missing);
+    State shared;
+    Init(shared);
+    Customise(shared);
+    ASSERT_EQ(LoadSettings(*shared.m, *shared.s, shared.app, SettingsDefaults), SettingsLoad::Read);
 
-    // A data file's settings file with another header: the shared defaults,
-    // and the language, data folder and recent files stay.
-    Spit(dir / "Centro.CFG", f);
-    EXPECT_EQ(LoadSettings(*a.m, *a.s, a.app, DataSettings), SettingsLoad::ForeignHeader);
-    EXPECT_TRUE(fs::exists(dir / "Centro.CFG"));
-    EXPECT_EQ(a.m->Days, 5);
-    EXPECT_EQ(a.s->CellLayoutModel[0], 0);
-    EXPECT_STREQ(a.s->BackupName, "RESPALDO");
-    EXPECT_STREQ(a.s->LanguageName, "English");
-    EXPECT_EQ(a.app.RecentFiles[0], "/d/a.dat");
-    EXPECT_STREQ(a.m->PasswordEmailCentro, "secreto");
+    struct Case {
+        size_t at;
+        char byte;
+        SettingsLoad load;
+    } cases[] = {{3, 'X', SettingsLoad::ForeignHeader}, {13, ' ', SettingsLoad::ForeignHeader},
+                 {13, '\0', SettingsLoad::Read}, {14, ' ', SettingsLoad::Read}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "byte " << c.at << " '" << c.byte << "'");
+        std::string f = whole;
+        f[c.at] = c.byte;
+        Spit(dir / "ZENTAWIN.CFG", f);
+        State b;
+        b.app.StartFolder = dir.string() + "/";
+        bool told = false;
+        EXPECT_EQ(LoadSettings(*b.m, *b.s, b.app, ProgramSettings, &told), c.load);
+        EXPECT_FALSE(told);
+        EXPECT_TRUE(fs::exists(dir / "ZENTAWIN.CFG"));
+        if (c.load == SettingsLoad::ForeignHeader)
+            EXPECT_EQ(SettingsImage(*b.m, *b.s, b.app, ProgramSettings),
+                      SettingsImage(*none.m, *none.s, none.app, ProgramSettings));
+        else
+            EXPECT_STREQ(b.s->LanguageName, "English");
+
+        Spit(dir / "Centro.CFG", f);
+        State d;
+        Init(d);
+        Customise(d);
+        EXPECT_EQ(LoadSettings(*d.m, *d.s, d.app, DataSettings, &told), c.load);
+        EXPECT_FALSE(told);
+        EXPECT_TRUE(fs::exists(dir / "Centro.CFG"));
+        if (c.load == SettingsLoad::ForeignHeader)
+            EXPECT_EQ(SettingsImage(*d.m, *d.s, d.app, ProgramSettings),
+                      SettingsImage(*shared.m, *shared.s, shared.app, ProgramSettings));
+        else
+            EXPECT_EQ(d.s->CellLayoutModel[0], 2);
+    }
 }
 
 // A settings file far larger than any (a sparse file of 2 TiB), read for a

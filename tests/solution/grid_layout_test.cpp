@@ -150,4 +150,45 @@ TEST_F(LayoutTest, OverviewColumnsFollowTheAxisAcrossTheDays)
     EXPECT_EQ(state.GridRows, m.Groups.Count + 1);
 }
 
+// Periods as long as a settings file may make them (999,999,999 minutes,
+// from the latest start of "99:99") lay out on axes that an int holds,
+// with half periods and without, in a single view and an overview: every
+// slot laid out has a start and a length of no less than 0, and what the
+// grid adds up (a slot's end, the rows' heights, the columns' widths) fits
+// in an int.
+TEST_F(LayoutTest, TheLongestPeriodsAFileCanHoldLayOutInsideAnInt)
+{
+    b->Group("1A");
+    b->Group("1B");
+    for (const int halves : {0, 1}) {
+        m.MediasHoras = static_cast<uint8_t>(halves);
+        for (auto& frame : m.PeriodTexts) {
+            for (PeriodRow& row : frame) {
+                row.startMinutes = 99 * 60 + 99;
+                row.durationMinutes = 999999999;
+            }
+        }
+        for (const int kind : {ViewTeacher, ViewAllGroups}) {
+            SCOPED_TRACE(::testing::Message() << "view " << kind << (halves ? ", half periods" : ""));
+            Lay(kind);
+            for (int f = 0; f < TimeFrames; ++f) {
+                for (int i = 0; i < PeriodRowsPerFrame; ++i) {
+                    if (Start(f, i) < 0 && Length(f, i) < 0)
+                        continue;
+                    EXPECT_GE(Start(f, i), 0) << f << "/" << i;
+                    EXPECT_GE(Length(f, i), 0) << f << "/" << i;
+                    EXPECT_LE(int64_t{Start(f, i)} + Length(f, i), int64_t{INT32_MAX}) << f << "/" << i;
+                }
+            }
+            int64_t height = 0, width = 0;
+            for (const int h : g.RowHeights)
+                height += h;
+            for (const int w : g.ColumnWidths)
+                width += w;
+            EXPECT_LE(height, int64_t{INT32_MAX});
+            EXPECT_LE(width, int64_t{INT32_MAX});
+        }
+    }
+}
+
 } // namespace

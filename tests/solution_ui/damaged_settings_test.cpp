@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "platform/codepage.h"
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
+#include "printing/pdf_words.h"
 #include "printing/ui/overview_print.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/program.h"
@@ -346,11 +350,16 @@ protected:
         }
     }
 
+    // What the user is told of a settings file whose values are out of
+    // their ranges, and of one that is not a settings file, after its name.
+    static constexpr const char* kOutOfRange = " no se pueden usar";
+    static constexpr const char* kNotSettings = " no es un archivo de configuración";
+
     // The school with `settings` as its settings file: opened with the user
-    // told once (naming the file whole) or, `told` false, not at all; drawn,
-    // printed, saved, and read back with nothing more to tell and the
-    // settings as they were saved.
-    static void OpenDrawPrintSaveReadBack(const std::string& settings, bool told)
+    // told once (naming the file whole, followed by `told`) or, `told`
+    // null, not at all; drawn, printed, saved, and read back with nothing
+    // more to tell and the settings as they were saved.
+    static void OpenDrawPrintSaveReadBack(const std::string& settings, const char* told)
     {
         dbf::testing::TempDir dir;
         const std::string data = dir.File("escuela.dat"), cfg = dir.File("escuela.CFG");
@@ -361,7 +370,7 @@ protected:
         ASSERT_TRUE(p);
         if (told) {
             ASSERT_EQ(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
-            EXPECT_NE(host.messages[0].find(Utf8ToCp1252(cfg) + " no se pueden usar"), std::string::npos)
+            EXPECT_NE(host.messages[0].find(Utf8ToCp1252(cfg + told)), std::string::npos)
                 << host.messages[0];
         } else {
             EXPECT_EQ(host.messages, std::vector<std::string>{});
@@ -385,6 +394,75 @@ protected:
         back->model.host = &Host::Null();
     }
 
+    // For the weekly timetables of every teacher, of every group and of
+    // every room (one map each), how many times each word holding an
+    // abbreviation of a subject, a teacher or a group is printed (a page's
+    // header names its resource, a cell its sessions). The school is
+    // opened with `settings` as its settings file (none: no file), the user
+    // told as OpenDrawPrintSaveReadBack says.
+    using Printed = std::vector<std::map<std::string, int>>;
+    static Printed SessionsPrinted(const std::optional<std::string>& settings, const char* told)
+    {
+        dbf::testing::TempDir dir;
+        const std::string data = dir.File("escuela.dat"), cfg = dir.File("escuela.CFG");
+        EXPECT_TRUE(AtomicWriteFile(data, ExampleData()));
+        if (settings) {
+            EXPECT_TRUE(AtomicWriteFile(cfg, *settings));
+        }
+        RecordingHost host;
+        std::unique_ptr<Program> p = Open(dir.path(), data, host);
+        if (!p) {
+            ADD_FAILURE() << "the school does not open";
+            return {};
+        }
+        if (told) {
+            EXPECT_EQ(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
+            EXPECT_TRUE(!host.messages.empty() && host.messages[0].find(Utf8ToCp1252(cfg + told)) != std::string::npos)
+                << ::testing::PrintToString(host.messages);
+        } else {
+            EXPECT_EQ(host.messages, std::vector<std::string>{});
+        }
+        std::set<std::string> abbreviations;
+        auto add = [&](std::string_view text) {
+            while (!text.empty() && text.back() == ' ')
+                text.remove_suffix(1);
+            while (!text.empty() && text.front() == ' ')
+                text.remove_prefix(1);
+            const std::string a = Cp1252ToUtf8(text);
+            if (!a.empty() && a.find(' ') == std::string::npos)
+                abbreviations.insert(a);
+        };
+        for (int32_t i = 0; i < SubjectNamesInUse(p->model); ++i)
+            add(TextOf(p->model.SubjectNames[static_cast<size_t>(i)].ABREV));
+        for (const ResourceTable* table : {&p->model.Teachers, &p->model.Groups})
+            for (int32_t i = 0; i < table->Count; ++i)
+                add(TextOf((*table)[static_cast<size_t>(i)].ABREV));
+        PrintState state;
+        PrintContext ctx{p->model, p->settings, p->app, state};
+        Printed out;
+        for (int kind = ViewTeacher; kind <= ViewRoom; ++kind) {
+            const std::string pdf = dir.File("horarios" + std::to_string(kind) + ".pdf");
+            EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
+            std::map<std::string, int>& counts = out.emplace_back();
+            const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
+            EXPECT_FALSE(pages.empty()) << "view " << kind;
+            for (const test::PdfPage& page : pages)
+                for (const test::PdfWord& w : page.words) {
+                    // The elements of a cell may read back as one word, an
+                    // abbreviation cut to its box ends with an ellipsis.
+                    const std::string ellipsis = "\u2026";
+                    const bool cut = w.text.size() > ellipsis.size() && w.text.ends_with(ellipsis);
+                    const std::string word = cut ? w.text.substr(0, w.text.size() - ellipsis.size()) : w.text;
+                    if (std::any_of(abbreviations.begin(), abbreviations.end(), [&](const std::string& a) {
+                            return word.find(a) != std::string::npos || (cut && a.starts_with(word));
+                        }))
+                        ++counts[w.text];
+                }
+        }
+        p->model.host = &Host::Null();
+        return out;
+    }
+
     static std::unique_ptr<dbf::testing::TempDir> base_;
 };
 
@@ -393,15 +471,15 @@ std::unique_ptr<dbf::testing::TempDir> DamagedSettings::base_;
 // The example's own settings file is whole: nothing is told.
 TEST_F(DamagedSettings, TheExamplesOwnSettingsTellNothing)
 {
-    OpenDrawPrintSaveReadBack(ExampleSettings(), false);
+    OpenDrawPrintSaveReadBack(ExampleSettings(), nullptr);
 }
 
-// The data file's bytes stand as its settings file (a settings file that was
-// another name of the data file, a file of another program): whatever of
-// them reads as settings is bounded, and the user is told.
+// The data file's bytes stand as its settings file (a copy of the data
+// file under the settings file's name): they are no settings file, and the
+// user is told so.
 TEST_F(DamagedSettings, TheDataFilesBytesAsItsSettingsFile)
 {
-    OpenDrawPrintSaveReadBack(ExampleData(), true);
+    OpenDrawPrintSaveReadBack(ExampleData(), kNotSettings);
 }
 
 // Each numeric field of each record set in turn to its extremes. For each
@@ -489,11 +567,53 @@ TEST_F(DamagedSettings, EveryFieldAtItsExtremes)
             }
         }
         SCOPED_TRACE(std::string("every field = ") + e.name);
-        OpenDrawPrintSaveReadBack(all, true);
+        OpenDrawPrintSaveReadBack(all, kOutOfRange);
     }
     school->settings.CellLayouts = schoolLayouts;
     school->settings.CellLayoutModel = schoolModels;
     school->model.host = &Host::Null();
+}
+
+// The school printed with each damaged settings file shows every word of
+// its timetables that it shows with the defaults (its own settings file
+// holds them), counted from the PDFs' text, and the user is told once: its data file's
+// bytes as its settings file (against no settings file at all), a
+// teachers' header band of 44,624 and of 10,000 pixels, a groups' cell
+// width of 51,068, each in every model of its view.
+TEST_F(DamagedSettings, EachDamagedFilePrintsWhatTheDefaultsPrint)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const Printed none = SessionsPrinted(std::nullopt, nullptr);
+    ASSERT_EQ(none.size(), 3u);
+    // The teachers' and the groups' timetables are printed.
+    EXPECT_FALSE(none[0].empty());
+    EXPECT_FALSE(none[1].empty());
+    EXPECT_EQ(SessionsPrinted(ExampleData(), kNotSettings), none);
+    const Printed own = SessionsPrinted(ExampleSettings(), nullptr);
+    EXPECT_EQ(own, none);
+
+    // The layout blocks of a model in stored order: group, all groups,
+    // teacher, all teachers, room, all rooms.
+    struct Case {
+        const char* what;
+        size_t block;                   // of model 0
+        size_t at;
+        int32_t value;
+    } cases[] = {
+        {"teachers' header band of 44624", 2, 12, 44624},
+        {"teachers' header band of 10000", 2, 12, 10000},
+        {"groups' cell width of 51068", 0, 8, 51068},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string f = ExampleSettings();
+        for (int model = 0; model < CellLayoutModels; ++model) {
+            const size_t block = static_cast<size_t>(model * ViewKinds) + c.block;
+            std::memcpy(f.data() + kLayoutsAt + block * CellLayoutBlockSize + c.at, &c.value, sizeof c.value);
+        }
+        EXPECT_EQ(SessionsPrinted(f, kOutOfRange), own);
+    }
 }
 
 } // namespace
