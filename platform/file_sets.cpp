@@ -644,9 +644,13 @@ std::optional<std::vector<std::string>> CommittedFilesOf(const std::vector<std::
     return read;
 }
 
-bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string& list, FileError::Remedy remedy,
-                        FileError& error, std::vector<FileSetNote>* notes, FileOps& ops,
-                        const std::vector<uint64_t>& largest)
+namespace {
+
+// ResolveStoppedSave; `saved`: a whole save of the set came first (its
+// files are one save's: nothing to mark).
+bool Resolve(const std::vector<std::string>& paths, const std::string& list, FileError::Remedy remedy,
+             FileError& error, std::vector<FileSetNote>* notes, FileOps& ops, const std::vector<uint64_t>& largest,
+             bool saved)
 {
     error = {};
     const std::vector<Target> targets = SetTargets(paths);
@@ -696,7 +700,8 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
         // meets the pair of two saves untold.
         FileSetNote note = NoteOf(FileSetNote::Kind::Aside, state);
         std::string asideList = AsideName(list);
-        if (decision.action == Action::Keep && (MayBeTwoSaves(decision.why) || LeftWithoutOther(state, records))) {
+        if (!saved && decision.action == Action::Keep
+            && (MayBeTwoSaves(decision.why) || LeftWithoutOther(state, records))) {
             // The list keeps a name that warns as the mark does.
             const Target at = MarkedFirst(targets, list);
             asideList = Join(at.folder, NewStagingName(MarkedStem(at.name, kTwoSavesListStem)));
@@ -714,6 +719,15 @@ bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string
         return true;
     }
     return true;   // gone meanwhile
+}
+
+} // namespace
+
+bool ResolveStoppedSave(const std::vector<std::string>& paths, const std::string& list, FileError::Remedy remedy,
+                        FileError& error, std::vector<FileSetNote>* notes, FileOps& ops,
+                        const std::vector<uint64_t>& largest)
+{
+    return Resolve(paths, list, remedy, error, notes, ops, largest, false);
 }
 
 std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
@@ -990,11 +1004,13 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
     settled.keptLists.insert(settled.keptLists.end(), settled.unapplied.begin(), settled.unapplied.end());
     for (const FileError& kept : settled.keptLists) {
         FileError ignored;
-        ResolveStoppedSave(paths, kept.file, FileError::Remedy::PutAside, ignored, notes, ops, largest);
+        Resolve(paths, kept.file, FileError::Remedy::PutAside, ignored, notes, ops, largest, true);
     }
     // And those the lists moved aside may have left.
-    if (files.size() > 1)
-        EndTwoSaves(targets, ops);
+    if (files.size() > 1) {
+        for (const std::string& mark : TwoSavesMarks(first))
+            ops.Remove(mark);
+    }
     for (const Target& t : targets)
         RemoveLeftoverTemps(t.folder, t.name, ops, Whose::Anyones, &settled.kept);
     return true;
