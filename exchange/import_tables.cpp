@@ -471,7 +471,7 @@ dbf::Result WithinCapacity(Host& host, const std::string& folder, const std::str
 {
     if (rows <= static_cast<size_t>(c.limit))
         return {};
-    return dbf::Result::Fail(FormattedMessage(host, "SIntercNoCabe",
+    return dbf::Result::Fail(FormattedMessage(host, "SIntercTablaNoCabe",
                                               "La tabla %s de la carpeta %s tiene %d filas y el modelo admite %d %s "
                                               "como mucho: no se ha importado nada.",
                                               table, Utf8ToCp1252(folder), static_cast<int64_t>(rows),
