@@ -635,6 +635,13 @@ TEST(MessageBoxes, AMessageTallerThanTheScreenIsReadWholeWithinIt)
                     EXPECT_TRUE(QTest::qWaitFor(isCentred, zw::testing::kWindowWait))
                         << "left at " << zw::testing::FrameOf(*box).x() << "," << zw::testing::FrameOf(*box).y();
                 }
+                // Measured once the box has settled: laid out at the size it
+                // has now and centred on its window (on a busy machine the
+                // window manager's answer to the fit or the centring comes
+                // late). A box that never settles is measured as it stands
+                // and fails below.
+                (void)QTest::qWaitFor([&] { return box->layout()->geometry() == box->rect() && isCentred(); },
+                                      zw::testing::kWindowWait);
                 frame = zw::testing::FrameOf(*box);
                 frameExtent = frame.size() - box->size();
                 centred = centredFrame();
