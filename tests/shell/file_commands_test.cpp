@@ -54,6 +54,7 @@
 #include "shell/ui/generation_windows.h"
 #include "shell/ui/file_commands.h"
 #include "shell/ui/main_form.h"
+#include "shell/window_layout.h"
 #include "tables/rebuild.h"
 #include "window_waits.h"
 
@@ -241,6 +242,7 @@ TEST_F(FileCommands, ANewSetShowsItsReorganisationAndOpensItsPanels)
     main->ShowAutoReorganize(false);
     main->resize(1000, 700);
     main->show();
+    const int32_t chosen = program->settings.InfoPanelWidth;
     {
         Boxes boxes;
         FileNew(*main);
@@ -248,8 +250,11 @@ TEST_F(FileCommands, ANewSetShowsItsReorganisationAndOpensItsPanels)
     QApplication::processEvents();
     EXPECT_EQ(program->settings.AutoReorganize, 1);
     EXPECT_TRUE(main->Commands().Action("MReorganizarAutomat")->isChecked());
-    EXPECT_EQ(program->settings.InfoPanelWidth, main->width() - 500);
-    EXPECT_GT(main->PanelInfo->width(), 100);
+    // The info panel opens as wide as what it shows; the width the user
+    // gave it stays his.
+    EXPECT_EQ(program->settings.InfoPanelWidth, chosen);
+    EXPECT_GT(main->PanelInfo->width(), kClosedInfoPanelWidth);
+    EXPECT_GE(main->PanelInfo->width(), main->PanelInfo->minimumSizeHint().width());
     EXPECT_GT(main->PanelSol->height(), 100);
     main->hide();
 }
