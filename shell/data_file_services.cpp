@@ -78,10 +78,7 @@ void ShellDataFileServices::LoadDataFileSettings(const std::optional<std::string
             loaded = LoadDataSettingsFrom(read, m_, s_, app_, &outOfRange);
         }
     }
-    if (loaded == SettingsLoad::ForeignHeader)
-        TellNotASettingsFile(*m_.host, read);
-    else if (outOfRange)
-        TellUnusableSettings(*m_.host, read);
+    TellSettingsRead(*m_.host, read, loaded, outOfRange);
     if (loaded == SettingsLoad::Missing)
         PeriodTextDefaults(m_);
     // Only a settings file of the data set says which periods its layouts

@@ -550,22 +550,21 @@ SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Mode
     return ReadSettingsImage(*bytes, m, s, app, DataSettings, outOfRange);
 }
 
-void TellNotASettingsFile(Host& host, const std::string& path)
+void TellSettingsRead(Host& host, const std::string& path, SettingsLoad loaded, bool outOfRange)
 {
-    host.ShowMessage(FormattedMessage(host, "SConfigNoEsConfig",
-                                      "El archivo %s no es un archivo de configuración: no se usa nada de él y se "
-                                      "usan los valores por defecto.",
-                                      Utf8ToCp1252(path)),
-                     CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
-}
-
-void TellUnusableSettings(Host& host, const std::string& path)
-{
-    host.ShowMessage(FormattedMessage(host, "SConfigFueraDeRango",
-                                      "Algunos valores del archivo de configuración %s no se pueden usar: se "
-                                      "usan en su lugar los valores por defecto.",
-                                      Utf8ToCp1252(path)),
-                     CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
+    const bool foreign = loaded == SettingsLoad::ForeignHeader;
+    if (!foreign && !outOfRange)
+        return;
+    const std::string text =
+        foreign ? FormattedMessage(host, "SConfigNoEsConfig",
+                                   "El archivo %s no es un archivo de configuración: no se usa nada de él y se "
+                                   "usan los valores por defecto.",
+                                   Utf8ToCp1252(path))
+                : FormattedMessage(host, "SConfigFueraDeRango",
+                                   "Algunos valores del archivo de configuración %s no se pueden usar: se "
+                                   "usan en su lugar los valores por defecto.",
+                                   Utf8ToCp1252(path));
+    host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Warning);
 }
 
 namespace {

@@ -124,7 +124,7 @@ enum class SettingsLoad {
 // value (ClampCellLayout, BoundFont), the screen font, a period row's
 // minutes and the two switches out of range take their defaults; a backup
 // or template name that is not a plain name is not taken. `outOfRange`
-// (when given) is set when any of that happened (TellUnusableSettings).
+// (when given) is set when any of that happened (TellSettingsRead).
 // The panel sizes are fitted to the window by FitPanelSizes.
 SettingsLoad LoadSettings(Model& m, Settings& s, AppState& app, int mode, bool* outOfRange = nullptr);
 
@@ -140,12 +140,12 @@ SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Mode
 SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, AppState& app, int mode,
                                bool* outOfRange = nullptr);
 
-// Tells the user that the file `path` (named whole), read as a settings
-// file, is not one (SettingsLoad::ForeignHeader): the defaults are used.
-void TellNotASettingsFile(Host& host, const std::string& path);
-// Tells the user that some settings of the settings file `path` (named
-// whole) were out of range and that their defaults are used in their place.
-void TellUnusableSettings(Host& host, const std::string& path);
+// Tells the user once what reading the settings file `path` (named whole)
+// came to: a file that is not a settings file (SettingsLoad::ForeignHeader),
+// of which nothing is used, or one with settings out of range
+// (`outOfRange`), whose defaults are used in their place; nothing when it
+// was read whole.
+void TellSettingsRead(Host& host, const std::string& path, SettingsLoad loaded, bool outOfRange);
 // The file image of `mode` (1 or 2).
 std::string SettingsImage(const Model& m, const Settings& s, const AppState& app, int mode);
 

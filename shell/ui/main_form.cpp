@@ -236,10 +236,7 @@ void TMainForm::FormCreate()
     if (TextOf(s.LanguageName).empty())
         CopyText(s.LanguageName, DefaultLanguageName);
     OpenLanguage(app, s);
-    if (loaded == SettingsLoad::ForeignHeader)
-        TellNotASettingsFile(*host_, ProgramSettingsPath(app));
-    else if (outOfRange)
-        TellUnusableSettings(*host_, ProgramSettingsPath(app));
+    TellSettingsRead(*host_, ProgramSettingsPath(app), loaded, outOfRange);
     // The day names are the language's, not those the settings file kept.
     LoadDayNames(m, app.LanguageFile);
     // Qt's own buttons and dialogs speak the interface's language.
