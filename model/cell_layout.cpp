@@ -486,7 +486,8 @@ bool ClampCellLayout(CellLayout& rec, const CellLayout* fallback)
         fit(r);
     for (LayoutRect& r : rec.HeaderRects)
         fit(r);
-    rec.Columns = std::clamp(rec.Columns, 1, MaxPageColumns);
+    if (rec.Columns < 1 || rec.Columns > MaxPageColumns)
+        rec.Columns = std::clamp(fallback ? fallback->Columns : rec.Columns, 1, MaxPageColumns);
 
     // The paper, then the margins inside it, then the sizes inside the page
     // they leave. A value out of its range takes the default's (brought
@@ -517,15 +518,31 @@ bool ClampCellLayout(CellLayout& rec, const CellLayout* fallback)
     // on the page; a cell is at most as wide as the page. The header's
     // width is the designer's band alone.
     const LayoutPageRoom room = PageRoomOf(rec);
-    auto size = [&](int32_t& v, int32_t most, int32_t CellLayout::*field) {
-        if (v >= 0 && v <= most)
+    auto size = [&](int32_t& v, int32_t least, int32_t most, int32_t CellLayout::*field) {
+        least = std::min(least, most);
+        if (v >= least && v <= most)
             return;
-        v = std::clamp(fallback ? fallback->*field : v, 0, most);
+        v = std::clamp(fallback ? fallback->*field : v, least, most);
     };
-    size(rec.HeaderHeight, room.height / 2, &CellLayout::HeaderHeight);
-    size(rec.LineHeight, room.height / 2 / rec.LineCount, &CellLayout::LineHeight);
-    size(rec.CellWidth, room.width, &CellLayout::CellWidth);
-    size(rec.HeaderWidth, MaxLayoutCoordinate, &CellLayout::HeaderWidth);
+    size(rec.HeaderHeight, 0, room.height / 2, &CellLayout::HeaderHeight);
+    size(rec.LineHeight, MinCellBand, room.height / 2 / rec.LineCount, &CellLayout::LineHeight);
+    size(rec.CellWidth, MinCellBand, room.width, &CellLayout::CellWidth);
+    size(rec.HeaderWidth, 0, MaxLayoutCoordinate, &CellLayout::HeaderWidth);
+
+    // A cell element's box lies inside one line of the cell, as the
+    // designer places it: one outside takes the default's box, brought
+    // inside the line.
+    for (size_t e = 0; e < rec.CellRects.size(); ++e) {
+        LayoutRect& r = rec.CellRects[e];
+        if (r.right <= rec.CellWidth && r.bottom <= rec.LineHeight)
+            continue;
+        if (fallback)
+            r = fallback->CellRects[e];
+        r.left = std::clamp(r.left, 0, rec.CellWidth);
+        r.top = std::clamp(r.top, 0, rec.LineHeight);
+        r.right = std::clamp(r.right, r.left, rec.CellWidth);
+        r.bottom = std::clamp(r.bottom, r.top, rec.LineHeight);
+    }
 
     // Values that only name a choice: out of range, the default's.
     auto choice = [](auto& value, int32_t lo, int32_t hi, int32_t fallback) {

@@ -184,6 +184,8 @@ inline constexpr int32_t DefaultPaperIndex = 7;   // A4
 // Element rectangles lie inside a cell or a page header of at most this
 // many pixels each way.
 inline constexpr int32_t MaxLayoutCoordinate = 10000;
+// The least width and line height of a cell, as the designer sizes it.
+inline constexpr int32_t MinCellBand = 5;
 
 // The printed page: paper of 10 to 5000 mm a side, 1 to 20 timetables
 // side by side.
@@ -207,11 +209,14 @@ LayoutPageRoom PageRoomOf(const CellLayout& record);
 // order, each inside what the ones before leave: a paper side 10..5000 mm;
 // each margin 0..less than half its side; the page header band and the
 // lines of a cell (line count times line height) at most half the page's
-// height (PageRoomOf), the cell width at most its width; the header's width
-// 0..MaxLayoutCoordinate. A size out of its range takes `fallback`'s value
-// (the record's defaults), brought into the range where that is out of it
-// too; without `fallback`, the nearest value in range (A4's sides for a
-// paper). Then, each to its default: an orientation other than portrait
+// height (PageRoomOf), the cell width at most its width, the line height
+// and the cell width at least MinCellBand; the header's width
+// 0..MaxLayoutCoordinate; then each cell element's box inside one line of
+// the cell (CellWidth x LineHeight). A value out of its range (a size, the
+// columns, a cell element's box) takes `fallback`'s (the record's
+// defaults), brought into the range where that is out of it too; without
+// `fallback`, the nearest value in range (A4's sides for a paper). Then,
+// each to its default: an orientation other than portrait
 // or landscape, an option byte other than 0 or 1 (the colour flags: other
 // than 0 to 3), a selected time frame, day or half-slot outside the week,
 // a selected resource outside its table's limit (-1 allowed), a selected

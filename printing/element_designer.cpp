@@ -144,6 +144,18 @@ void ElementDesigner::SizeTarget(LayoutRect r)
     if (target == kBandTarget) {
         bandWidth = std::clamp(Snap(r.right - r.left, grid_), rules.minWidth, MaxLayoutCoordinate);
         bandHeight = std::clamp(Snap(r.bottom - r.top, grid_), rules.minHeight, MaxLayoutCoordinate);
+        // A cell's elements stay inside its line: moved back as far as it
+        // needs, then cut to it.
+        for (DesignerElement& e : elements) {
+            if (!fitsElementsToBand_)
+                break;
+            LayoutRect& box = e.rect;
+            const int w = std::clamp(e.Width(), 0, bandWidth), h = std::clamp(e.Height(), 0, bandHeight);
+            box.left = std::clamp(box.left, 0, bandWidth - w);
+            box.top = std::clamp(box.top, 0, bandHeight - h);
+            box.right = box.left + w;
+            box.bottom = box.top + h;
+        }
         return;
     }
     DesignerElement& e = elements[static_cast<size_t>(target)];
@@ -405,7 +417,10 @@ int CellTag(std::string_view code)
     return 0;
 }
 
-CellDesigner::CellDesigner() : ElementDesigner(CellElementSlots, 8) {}
+CellDesigner::CellDesigner() : ElementDesigner(CellElementSlots, 8)
+{
+    fitsElementsToBand_ = true;
+}
 
 void CellDesigner::Load(const CellLayout& l)
 {

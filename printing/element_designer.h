@@ -84,7 +84,8 @@ public:
     // inside the band; nothing when it may not move.
     void MoveTarget(int left, int top);
     // Sizes the target to `r`: the edges that change snap to the grid, the
-    // size keeps the target's minimum, and an element stays inside the band.
+    // size keeps the target's minimum, and an element stays inside the band;
+    // the cell band sized smaller brings its elements inside it.
     void SizeTarget(LayoutRect r);
     // Hides the target element and frees its slot.
     bool DeleteTarget();
@@ -93,6 +94,7 @@ public:
 
 protected:
     int grid_;
+    bool fitsElementsToBand_ = false;     // a band sized smaller brings its elements inside
 };
 
 // ---- The page header ---------------------------------------------------------------

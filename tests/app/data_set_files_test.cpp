@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <QMessageBox>
 #include <QSplitter>
 
 #include "model/data_file.h"
@@ -17,6 +19,7 @@
 #include "program_fixture.h"
 #include "shell/window_layout.h"
 #include "shell/backup.h"
+#include "shell/settings.h"
 #include "shell/ui/file_commands.h"
 
 namespace zw::test {
@@ -117,6 +120,37 @@ TEST_F(DataSetFilesTest, ANewDataSetAndOneReadFromItsFileGiveTheInfoPanelOneWidt
     EXPECT_EQ(main->SplitVert->sizes().value(1), usual);
     OpenExampleSchool();
     EXPECT_EQ(main->SplitVert->sizes().value(1), usual);
+}
+
+// The program's own settings file holding a data file's bytes (a school
+// copied over it): at start the user is told once, naming the file whole,
+// that it is no settings file, which stays as it was; the program runs with
+// the defaults, as it does with no file.
+TEST_F(DataSetFilesTest, AProgramSettingsFileOfAnotherKindIsToldAndKept)
+{
+    const std::string cfg = dir.File(ProgramSettingsName);
+    const std::string data = Bytes(ZW_SOURCE_DIR "/data/example/ejemplo.dat");
+    ASSERT_FALSE(data.empty());
+    ASSERT_TRUE(AtomicWriteFile(cfg, data));
+    LaptopScreenApp();
+    std::vector<std::string> told;
+    zw::testing::OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        told.push_back(box->text().toStdString());
+        box->accept();
+    });
+    Start();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(cfg + " no es un archivo de configuración"), std::string::npos) << told[0];
+    EXPECT_TRUE(Bytes(cfg) == data);
+    const std::string read = SettingsImage(M(), program->settings, program->app, ProgramSettings);
+    Quit();
+
+    // As with no file at all.
+    fs::remove(cfg);
+    Start();
+    EXPECT_TRUE(SettingsImage(M(), program->settings, program->app, ProgramSettings) == read);
 }
 
 } // namespace

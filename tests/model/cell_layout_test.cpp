@@ -313,7 +313,8 @@ TEST_F(Layouts, CutOrGarbageBlocksAreReadSafely)
 }
 
 // A size read out of its range takes the default of its view kind and
-// model, never its limit; each limit holds at its edge and one past it. On
+// model, never its limit, and so do the columns and a cell element's box
+// outside the cell's line; each limit holds at its edge and one past it. On
 // A4 with margins of 10 mm the page holds 718 pixels inside the margins of
 // its shorter side: the header band and a cell's lines get half of that
 // (359), a cell its whole width.
@@ -333,9 +334,9 @@ TEST_F(Layouts, ASizeOutOfItsRangeTakesItsDefaultAndEachLimitHoldsAtItsEdge)
         {"header band 0", [](CellLayout& r) { r.HeaderHeight = 0; }, true},
         {"two lines of 179", [](CellLayout& r) { r.LineHeight = 179; }, true},
         {"two lines of 180", [](CellLayout& r) { r.LineHeight = 180; }, false},
-        {"ten lines of 35", [](CellLayout& r) { r.LineCount = 10, r.LineHeight = 35; }, true},
-        {"ten lines of 36", [](CellLayout& r) { r.LineCount = 10, r.LineHeight = 36; }, false,
-         [](CellLayout& r) { r.LineCount = 10, r.LineHeight = std::min(r.LineHeight, 35); }},
+        {"ten lines of 35", [](CellLayout& r) { r.LineCount = 10, r.LineHeight = 35, r.CellRects = {}; }, true},
+        {"ten lines of 36", [](CellLayout& r) { r.LineCount = 10, r.LineHeight = 36, r.CellRects = {}; }, false,
+         [](CellLayout& r) { r.LineCount = 10, r.LineHeight = std::min(r.LineHeight, 35), r.CellRects = {}; }},
         {"line height 29999", [](CellLayout& r) { r.LineHeight = 29999; }, false},
         {"cell width 718", [](CellLayout& r) { r.CellWidth = 718; }, true},
         {"cell width 719", [](CellLayout& r) { r.CellWidth = 719; }, false},
@@ -351,10 +352,30 @@ TEST_F(Layouts, ASizeOutOfItsRangeTakesItsDefaultAndEachLimitHoldsAtItsEdge)
         {"paper 10 by 5000", [](CellLayout& r) { r.PaperWidth = MinPaperMm, r.PaperHeight = MaxPaperMm,
                                                    r.MarginLeft = 4, r.MarginRight = 0, r.MarginTop = 0,
                                                    r.MarginBottom = 0, r.HeaderHeight = 18, r.LineHeight = 9,
-                                                   r.CellWidth = 22; }, true},
+                                                   r.CellWidth = 22, r.CellRects = {}; }, true},
         {"paper NaN", [](CellLayout& r) { r.PaperWidth = std::numeric_limits<float>::quiet_NaN(); }, false},
         {"paper 9.5", [](CellLayout& r) { r.PaperHeight = 9.5f; }, false},
         {"no columns", [](CellLayout& r) { r.Columns = 0; }, false},
+        {"20 columns", [](CellLayout& r) { r.Columns = MaxPageColumns; }, true},
+        {"21 columns", [](CellLayout& r) { r.Columns = MaxPageColumns + 1; }, false},
+        {"65537 columns", [](CellLayout& r) { r.Columns = 65537; }, false},
+        // The least cell line, its boxes inside it.
+        {"line height 5", [](CellLayout& r) { r.LineHeight = MinCellBand, r.CellRects = {}; }, true},
+        {"line height 4", [](CellLayout& r) { r.LineHeight = MinCellBand - 1, r.CellRects = {}; }, false,
+         [](CellLayout& r) { r.CellRects = {}; }},
+        {"cell width 5", [](CellLayout& r) { r.CellWidth = MinCellBand, r.CellRects = {}; }, true},
+        {"cell width 0", [](CellLayout& r) { r.CellWidth = 0, r.CellRects = {}; }, false,
+         [](CellLayout& r) { r.CellRects = {}; }},
+        // A cell element's box inside one line of the cell, first slot and
+        // last: at the line's edges, one past its right, one past its
+        // bottom, and reaching far below it.
+        {"box 0 as the line", [](CellLayout& r) { r.CellRects[0] = {0, 0, r.CellWidth, r.LineHeight}; }, true},
+        {"box 9 as the line", [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth, r.LineHeight}; }, true},
+        {"box 0 past the right", [](CellLayout& r) { r.CellRects[0] = {0, 0, r.CellWidth + 1, r.LineHeight}; }, false},
+        {"box 9 past the right", [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth + 1, r.LineHeight}; }, false},
+        {"box 0 past the bottom", [](CellLayout& r) { r.CellRects[0] = {0, 0, r.CellWidth, r.LineHeight + 1}; }, false},
+        {"box 9 past the bottom", [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth, r.LineHeight + 1}; }, false},
+        {"box 0 to 10000", [](CellLayout& r) { r.CellRects[0] = {4, 11, 60, MaxLayoutCoordinate}; }, false},
     };
     for (const int view : {ViewTeacher, ViewAllRooms}) {
         for (const int model : {0, 3}) {

@@ -270,6 +270,37 @@ TEST(ElementDesigner, PlacedMovedAndSizedElementsStayInsideTheBand)
     EXPECT_EQ(low.elements[static_cast<size_t>(slot)].rect, (LayoutRect{500, 0, 565, 40}));
 }
 
+// The cell band sized smaller than its elements brings each inside it,
+// moved back and then cut: the layout stored reads back as it was stored,
+// with nothing out of its range.
+TEST(CellDesigner, ABandSizedSmallerKeepsItsElementsInside)
+{
+    CellLayoutGrid g = DefaultLayouts();
+    CellLayout layout = *LayoutAt(g, ViewTeacher, 0);
+    CellDesigner d;
+    d.Load(layout);
+    ASSERT_EQ(d.elements[0].rect, (LayoutRect{4, 4, 60, 20}));
+    ASSERT_EQ(d.elements[2].rect, (LayoutRect{64, 4, 120, 20}));
+    ASSERT_TRUE(d.Select(kBandTarget));
+    d.SizeTarget({0, 0, 80, 16});
+    ASSERT_EQ(d.bandWidth, 80);
+    ASSERT_EQ(d.bandHeight, 16);
+    EXPECT_EQ(d.elements[0].rect, (LayoutRect{4, 0, 60, 16}));
+    EXPECT_EQ(d.elements[2].rect, (LayoutRect{24, 0, 80, 16}));
+    d.SizeTarget({0, 0, 40, 16});
+    EXPECT_EQ(d.elements[0].rect, (LayoutRect{0, 0, 40, 16}));
+    EXPECT_EQ(d.elements[2].rect, (LayoutRect{0, 0, 40, 16}));
+
+    d.Store(layout);
+    std::string bytes;
+    WriteCellLayout(bytes, layout);
+    CellLayout read;
+    bool told = false;
+    ReadCellLayout(bytes, read, ViewTeacher, &told);
+    EXPECT_FALSE(told);
+    EXPECT_EQ(read, layout);
+}
+
 TEST(CellLayoutEdit, SwitchDefaultsCommitAndCancel)
 {
     const CellLayoutGrid original = DefaultLayouts();

@@ -3,8 +3,11 @@
 // turn to its extremes, and the data file's own bytes standing as its
 // settings file. The school opens with the user told once, naming the
 // settings file; every view draws, every timetable report prints a page,
-// the school saves and reads back with nothing more to tell. Run under the
-// sanitizers, an overflow or a read outside a table is a failure.
+// the school saves and reads back with nothing more to tell. Its weekly
+// timetables, printed with damaged layouts (sizes out of range, bytes at
+// random), show what their cells' elements say of every session, read back
+// from the PDFs. Run under the sanitizers, an overflow or a read outside a
+// table is a failure.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +22,9 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <set>
 #include <memory>
 #include <string>
@@ -28,11 +33,14 @@
 #include "generation/run.h"
 #include "model/data_file.h"
 #include "model/data_set_files.h"
+#include "model/placement.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/dbf_test_util.h"
 #include "platform/files.h"
+#include "printing/cell_text.h"
 #include "printing/pdf_words.h"
+#include "printing/print_selection.h"
 #include "printing/ui/overview_print.h"
 #include "printing/ui/weekly_print.h"
 #include "shell/program.h"
@@ -151,11 +159,26 @@ std::vector<Field> Fields()
         out.push_back({std::move(name), kind, true, at, std::move(ok)});
     };
     layout("lines", Kind::I32, 0, i32(1, MaxCellLines));
-    const char* sizes[] = {"cell height", "cell width", "header height", "header width"};
-    for (size_t i = 0; i < 4; ++i)
-        layout(sizes[i], Kind::I32, 4 + 4 * i, i32(0, MaxLayoutCoordinate));
+    // The sizes against what the block's page holds inside its margins:
+    // the header band and the cell's lines at most half its height, the
+    // cell at most its width; a cell line at least MinCellBand each way.
+    auto pageRoom = [](const std::string& f, size_t block) {
+        CellLayout read;
+        ReadCellLayout(std::string_view(f).substr(block, CellLayoutBlockSize), read, ViewTeacher);
+        return PageRoomOf(read);
+    };
+    layout("cell height", Kind::I32, 4, [=](const std::string& f, size_t at) {
+        return Between(Get<int32_t>(f, at), MinCellBand, pageRoom(f, at - 4).height / 2 / Get<int32_t>(f, at - 4));
+    });
+    layout("cell width", Kind::I32, 8, [=](const std::string& f, size_t at) {
+        return Between(Get<int32_t>(f, at), MinCellBand, pageRoom(f, at - 8).width);
+    });
+    layout("header height", Kind::I32, 12, [=](const std::string& f, size_t at) {
+        return Between(Get<int32_t>(f, at), 0, pageRoom(f, at - 12).height / 2);
+    });
+    layout("header width", Kind::I32, 16, i32(0, MaxLayoutCoordinate));
     // Rectangles: each side inside the band, right and bottom not before
-    // left and top.
+    // left and top; a cell element's box inside one line of the cell.
     for (size_t r = 0; r < CellElementSlots + HeaderElementSlots; ++r) {
         const size_t rect = 172 + 16 * r;
         const std::string what = (r < CellElementSlots ? "cell rect " + std::to_string(r)
@@ -165,9 +188,12 @@ std::vector<Field> Fields()
             const size_t partner = rect + 4 * (low ? side + 2 : side - 2);
             layout(what + " side " + std::to_string(side), Kind::I32, rect + 4 * side,
                    [=](const std::string& f, size_t at) {
-                       const int32_t v = Get<int32_t>(f, at), p = Get<int32_t>(f, at - (rect + 4 * side) + partner);
-                       return low ? v >= 0 && v <= std::min(MaxLayoutCoordinate, p)
-                                  : v >= std::max(0, p) && v <= MaxLayoutCoordinate;
+                       const size_t block = at - (rect + 4 * side);
+                       const int32_t v = Get<int32_t>(f, at), p = Get<int32_t>(f, block + partner);
+                       const bool sideOk = low ? v >= 0 && v <= std::min(MaxLayoutCoordinate, p)
+                                               : v >= std::max(0, p) && v <= MaxLayoutCoordinate;
+                       return sideOk && (r >= CellElementSlots || (Get<int32_t>(f, block + rect + 8) <= Get<int32_t>(f, block + 8) &&
+                                                                   Get<int32_t>(f, block + rect + 12) <= Get<int32_t>(f, block + 4)));
                    });
         }
     }
@@ -259,6 +285,14 @@ std::vector<Field> Fields()
     return out;
 }
 
+int PlacedSessions(const Model& m)
+{
+    int placed = 0;
+    for (int32_t i = 0; i <= m.LastSession; ++i)
+        placed += IsRealMember(m.Sessions[static_cast<size_t>(i)]) && m.Sessions[static_cast<size_t>(i)].cell >= 0;
+    return placed;
+}
+
 bool IsFloating(Kind k) { return k == Kind::F32 || k == Kind::F64; }
 
 // The example school with a solution, saved once with its settings file
@@ -275,9 +309,12 @@ protected:
         RecordingHost host;
         std::unique_ptr<Program> p = Open(base_->path(), base_->File("ejemplo.dat"), host);
         ASSERT_TRUE(p);
-        if (!p->model.SolutionExists) {
+        // The example holds no placed session: its solution is made here.
+        if (PlacedSessions(p->model) == 0) {
             ASSERT_EQ(GenerateUnattended(p->model, 1), 1);
         }
+        placed_ = PlacedSessions(p->model);
+        ASSERT_GT(placed_, 0);
         ASSERT_EQ(SaveDataFile(p->model, base_->File("ejemplo.dat")), 1);
         EXPECT_EQ(host.messages, std::vector<std::string>{});
         p->model.host = &Host::Null();
@@ -394,14 +431,100 @@ protected:
         back->model.host = &Host::Null();
     }
 
+    // What the elements of a layout say of the sessions in the weekly
+    // timetables of `kind`: for every timetable, every cell of the periods
+    // it prints that holds a session of its resource, and every session
+    // there, the abbreviation (a subject's, a teacher's, a group's, a
+    // room's) each element of the layout whose box lies inside the cell's
+    // line shows. A word counts once a cell: identical lines print once.
+    // What the layout leaves out is left out here too: periods it does not
+    // print, and the periods after a lesson's first where it does not repeat
+    // lessons.
+    static std::map<std::string, int> WhatTheElementsSay(const Model& m, int kind, const CellLayout& layout)
+    {
+        const ResourceTable& table = ViewTable(m, kind);
+        const PeriodRange shown = PrintedPeriods(layout, m.Periods);
+        std::map<std::string, int> out;
+        for (int32_t r = 0; r < table.Count; ++r) {
+            const TimetableView view{kind, r, &layout};
+            std::map<int, std::set<std::string>> cells;
+            for (int32_t i = 0; i <= m.LastSession; ++i) {
+                const Session& session = m.Sessions[static_cast<size_t>(i)];
+                if (!IsRealMember(session) || session.cell < 0 || !SessionConcerns(m, session, table.Kind(), r))
+                    continue;
+                const int day = session.cell / (m.Periods * 2), half = session.cell % (m.Periods * 2);
+                if (half / 2 + 1 < shown.first || half / 2 + 1 > shown.last)
+                    continue;
+                for (int e = 0; e < CellElementSlots; ++e) {
+                    const CellElement element = ElementOfCode(layout.CellCodes[static_cast<size_t>(e)]);
+                    const LayoutRect& box = layout.CellRects[static_cast<size_t>(e)];
+                    if (element != CellElement::As4 && element != CellElement::Pr4 && element != CellElement::Gr &&
+                        element != CellElement::Au4)
+                        continue;
+                    if (box.right <= box.left || box.bottom <= box.top || box.left >= layout.CellWidth ||
+                        box.top >= layout.LineHeight)
+                        continue;
+                    const std::optional<std::string> text =
+                        ElementText(element, CellContext(m, view, i, day, half, 0, layout.LineCount));
+                    std::string_view t = text ? std::string_view(*text) : std::string_view();
+                    while (!t.empty() && t.back() == ' ')
+                        t.remove_suffix(1);
+                    while (!t.empty() && t.front() == ' ')
+                        t.remove_prefix(1);
+                    if (!t.empty())
+                        cells[session.cell].insert(Cp1252ToUtf8(t));
+                }
+            }
+            // A lesson of several periods prints once, at its first,
+            // unless the layout repeats it in every cell.
+            const int step = m.MediasHoras ? 1 : 2, day = m.Periods * 2;
+            for (const auto& [cell, words] : cells) {
+                const auto before = cells.find(cell - step);
+                if (!layout.RepeatInEveryCell && before != cells.end() && before->first / day == cell / day &&
+                    before->second == words)
+                    continue;
+                for (const std::string& w : words)
+                    ++out[w];
+            }
+        }
+        return out;
+    }
+
+    // Of `expected`, each word the pages print fewer times than it says,
+    // with both counts. A word counts where it is printed within another
+    // (the elements of a cell may read back as one word) and where it is
+    // cut to its box with an ellipsis.
+    static std::vector<std::string> ShownFewerTimes(const std::map<std::string, int>& expected,
+                                                    const std::vector<test::PdfPage>& pages)
+    {
+        const std::string ellipsis = "\u2026";
+        std::vector<std::string> out;
+        for (const auto& [word, times] : expected) {
+            int printed = 0;
+            for (const test::PdfPage& page : pages)
+                for (const test::PdfWord& w : page.words) {
+                    const bool cut = w.text.size() > ellipsis.size() && w.text.ends_with(ellipsis);
+                    const std::string stem = cut ? w.text.substr(0, w.text.size() - ellipsis.size()) : w.text;
+                    printed += stem.find(word) != std::string::npos || (cut && word.starts_with(stem));
+                }
+            if (printed < times)
+                out.push_back(word + ": " + std::to_string(printed) + " of " + std::to_string(times));
+        }
+        return out;
+    }
+
     // For the weekly timetables of every teacher, of every group and of
     // every room (one map each), how many times each word holding an
     // abbreviation of a subject, a teacher or a group is printed (a page's
-    // header names its resource, a cell its sessions). The school is
-    // opened with `settings` as its settings file (none: no file), the user
-    // told as OpenDrawPrintSaveReadBack says.
+    // header names its resource, a cell its sessions). Every view shows
+    // what its layout's elements say of each session (WhatTheElementsSay).
+    // The school is opened with `settings` as its settings file (none: no
+    // file), the user told as OpenDrawPrintSaveReadBack says, or, with
+    // `told` kEitherWay, at most once.
+    static constexpr const char* kEitherWay = "";
     using Printed = std::vector<std::map<std::string, int>>;
-    static Printed SessionsPrinted(const std::optional<std::string>& settings, const char* told)
+    static Printed SessionsPrinted(const std::optional<std::string>& settings, const char* told,
+                                   int* wordsSaid = nullptr)
     {
         dbf::testing::TempDir dir;
         const std::string data = dir.File("escuela.dat"), cfg = dir.File("escuela.CFG");
@@ -415,7 +538,11 @@ protected:
             ADD_FAILURE() << "the school does not open";
             return {};
         }
-        if (told) {
+        if (told == kEitherWay) {
+            EXPECT_LE(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
+            for (const std::string& message : host.messages)
+                EXPECT_NE(message.find(Utf8ToCp1252(cfg)), std::string::npos) << message;
+        } else if (told) {
             EXPECT_EQ(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
             EXPECT_TRUE(!host.messages.empty() && host.messages[0].find(Utf8ToCp1252(cfg + told)) != std::string::npos)
                 << ::testing::PrintToString(host.messages);
@@ -441,11 +568,17 @@ protected:
         PrintContext ctx{p->model, p->settings, p->app, state};
         Printed out;
         for (int kind = ViewTeacher; kind <= ViewRoom; ++kind) {
+            SCOPED_TRACE("view " + std::to_string(kind));
             const std::string pdf = dir.File("horarios" + std::to_string(kind) + ".pdf");
             EXPECT_TRUE(PrintTimetablesOfKind(ctx, kind, "", pdf));
             std::map<std::string, int>& counts = out.emplace_back();
             const std::vector<test::PdfPage> pages = test::PdfWords(pdf);
-            EXPECT_FALSE(pages.empty()) << "view " << kind;
+            EXPECT_FALSE(pages.empty());
+            const std::map<std::string, int> said = WhatTheElementsSay(p->model, kind, *p->settings.CurrentLayout(kind));
+            EXPECT_EQ(ShownFewerTimes(said, pages), std::vector<std::string>{});
+            if (wordsSaid)
+                for (const auto& [word, times] : said)
+                    *wordsSaid += times;
             for (const test::PdfPage& page : pages)
                 for (const test::PdfWord& w : page.words) {
                     // The elements of a cell may read back as one word, an
@@ -464,9 +597,11 @@ protected:
     }
 
     static std::unique_ptr<dbf::testing::TempDir> base_;
+    static int placed_;                   // sessions placed in the example
 };
 
 std::unique_ptr<dbf::testing::TempDir> DamagedSettings::base_;
+int DamagedSettings::placed_ = 0;
 
 // The example's own settings file is whole: nothing is told.
 TEST_F(DamagedSettings, TheExamplesOwnSettingsTellNothing)
@@ -584,8 +719,11 @@ TEST_F(DamagedSettings, EachDamagedFilePrintsWhatTheDefaultsPrint)
 {
     if (!test::CanReadPdfs())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    const Printed none = SessionsPrinted(std::nullopt, nullptr);
+    int said = 0;
+    const Printed none = SessionsPrinted(std::nullopt, nullptr, &said);
     ASSERT_EQ(none.size(), 3u);
+    // A word at least for every session placed.
+    EXPECT_GE(said, placed_);
     // The teachers' and the groups' timetables are printed.
     EXPECT_FALSE(none[0].empty());
     EXPECT_FALSE(none[1].empty());
@@ -614,6 +752,39 @@ TEST_F(DamagedSettings, EachDamagedFilePrintsWhatTheDefaultsPrint)
         }
         EXPECT_EQ(SessionsPrinted(f, kOutOfRange), own);
     }
+}
+
+// The layouts the teachers', groups' and rooms' timetables print with,
+// 3% of the bytes of each (image and fonts) random, three times over: the
+// user is told at most once, and every view shows what its layout's
+// elements say of each session.
+TEST_F(DamagedSettings, LayoutsWithRandomBytesShowWhatTheirElementsSay)
+{
+    if (!test::CanReadPdfs())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    RecordingHost host;
+    std::unique_ptr<Program> school = Open(base_->path(), base_->File("ejemplo.dat"), host);
+    ASSERT_TRUE(school);
+    // The blocks of a model in stored order: group, all groups, teacher,
+    // all teachers, room, all rooms.
+    const std::pair<int, size_t> views[] = {{ViewTeacher, 2}, {ViewGroup, 0}, {ViewRoom, 4}};
+    for (int seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        std::string f = ExampleSettings();
+        for (const auto& [view, position] : views) {
+            const size_t block = static_cast<size_t>(school->settings.CellLayoutModel[static_cast<size_t>(view - 1)]) *
+                                     ViewKinds + position;
+            std::vector<size_t> bytes(CellLayoutBlockSize);
+            std::iota(bytes.begin(), bytes.end(), kLayoutsAt + block * CellLayoutBlockSize);
+            std::shuffle(bytes.begin(), bytes.end(), random);
+            bytes.resize(CellLayoutBlockSize * 3 / 100);
+            for (size_t at : bytes)
+                f[at] = static_cast<char>(random() & 0xFF);
+        }
+        SessionsPrinted(f, kEitherWay);
+    }
+    school->model.host = &Host::Null();
 }
 
 } // namespace
