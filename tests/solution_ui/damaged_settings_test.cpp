@@ -295,6 +295,28 @@ int PlacedSessions(const Model& m)
 
 bool IsFloating(Kind k) { return k == Kind::F32 || k == Kind::F64; }
 
+// A text of the model (Windows-1252) without its blanks at either end,
+// in UTF-8 as pdftotext reads texts back.
+std::string Trimmed(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    return Cp1252ToUtf8(text);
+}
+
+// Whether a word pdftotext read shows `word`: it holds it (the elements
+// of a cell may read back as one word), or it is `word` cut to its box,
+// a stem of it ended with an ellipsis.
+bool Shows(const std::string& printed, const std::string& word)
+{
+    const std::string ellipsis = "\u2026";
+    const bool cut = printed.size() > ellipsis.size() && printed.ends_with(ellipsis);
+    const std::string stem = cut ? printed.substr(0, printed.size() - ellipsis.size()) : printed;
+    return stem.find(word) != std::string::npos || (cut && word.starts_with(stem));
+}
+
 // The example school with a solution, saved once with its settings file
 // into a folder of its own; each case copies it.
 class DamagedSettings : public ::testing::Test {
@@ -466,13 +488,8 @@ protected:
                         continue;
                     const std::optional<std::string> text =
                         ElementText(element, CellContext(m, view, i, day, half, 0, layout.LineCount));
-                    std::string_view t = text ? std::string_view(*text) : std::string_view();
-                    while (!t.empty() && t.back() == ' ')
-                        t.remove_suffix(1);
-                    while (!t.empty() && t.front() == ' ')
-                        t.remove_prefix(1);
-                    if (!t.empty())
-                        cells[session.cell].insert(Cp1252ToUtf8(t));
+                    if (const std::string t = Trimmed(text.value_or("")); !t.empty())
+                        cells[session.cell].insert(t);
                 }
             }
             // A lesson of several periods prints once, at its first,
@@ -491,22 +508,16 @@ protected:
     }
 
     // Of `expected`, each word the pages print fewer times than it says,
-    // with both counts. A word counts where it is printed within another
-    // (the elements of a cell may read back as one word) and where it is
-    // cut to its box with an ellipsis.
+    // with both counts (a printed word counts as Shows says).
     static std::vector<std::string> ShownFewerTimes(const std::map<std::string, int>& expected,
                                                     const std::vector<test::PdfPage>& pages)
     {
-        const std::string ellipsis = "\u2026";
         std::vector<std::string> out;
         for (const auto& [word, times] : expected) {
             int printed = 0;
             for (const test::PdfPage& page : pages)
-                for (const test::PdfWord& w : page.words) {
-                    const bool cut = w.text.size() > ellipsis.size() && w.text.ends_with(ellipsis);
-                    const std::string stem = cut ? w.text.substr(0, w.text.size() - ellipsis.size()) : w.text;
-                    printed += stem.find(word) != std::string::npos || (cut && word.starts_with(stem));
-                }
+                for (const test::PdfWord& w : page.words)
+                    printed += Shows(w.text, word);
             if (printed < times)
                 out.push_back(word + ": " + std::to_string(printed) + " of " + std::to_string(times));
         }
@@ -551,11 +562,7 @@ protected:
         }
         std::set<std::string> abbreviations;
         auto add = [&](std::string_view text) {
-            while (!text.empty() && text.back() == ' ')
-                text.remove_suffix(1);
-            while (!text.empty() && text.front() == ' ')
-                text.remove_prefix(1);
-            const std::string a = Cp1252ToUtf8(text);
+            const std::string a = Trimmed(text);
             if (!a.empty() && a.find(' ') == std::string::npos)
                 abbreviations.insert(a);
         };
@@ -580,17 +587,10 @@ protected:
                 for (const auto& [word, times] : said)
                     *wordsSaid += times;
             for (const test::PdfPage& page : pages)
-                for (const test::PdfWord& w : page.words) {
-                    // The elements of a cell may read back as one word, an
-                    // abbreviation cut to its box ends with an ellipsis.
-                    const std::string ellipsis = "\u2026";
-                    const bool cut = w.text.size() > ellipsis.size() && w.text.ends_with(ellipsis);
-                    const std::string word = cut ? w.text.substr(0, w.text.size() - ellipsis.size()) : w.text;
-                    if (std::any_of(abbreviations.begin(), abbreviations.end(), [&](const std::string& a) {
-                            return word.find(a) != std::string::npos || (cut && a.starts_with(word));
-                        }))
+                for (const test::PdfWord& w : page.words)
+                    if (std::any_of(abbreviations.begin(), abbreviations.end(),
+                                    [&](const std::string& a) { return Shows(w.text, a); }))
                         ++counts[w.text];
-                }
         }
         p->model.host = &Host::Null();
         return out;
