@@ -103,9 +103,11 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
 
 bool BeginsAsSettingsFile(std::string_view head)
 {
-    constexpr size_t kMagic = sizeof DataFileMagic - 1;
-    return head.size() > kMagic && head.compare(0, 9, std::string_view(DataFileMagic, 9)) == 0
-           && head[kMagic] == '\0';
+    // The word both headers share ("ZENTAS-VS"), then where a settings
+    // file has its NUL and a data file a blank.
+    constexpr size_t kWord = 9, kMagic = sizeof DataFileMagic - 1;
+    return head.size() > kMagic && head.compare(0, kWord, std::string_view(DataFileMagic, kWord)) == 0 &&
+           head[kMagic] == '\0';
 }
 
 void NameTheMisplacedName(FileError& error, const std::string& dataFile, const std::string& settingsFile)

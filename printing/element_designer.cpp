@@ -146,9 +146,7 @@ void ElementDesigner::SizeTarget(LayoutRect r)
         bandHeight = std::clamp(Snap(r.bottom - r.top, grid_), rules.minHeight, MaxLayoutCoordinate);
         // A cell's elements stay inside its line: moved back as far as it
         // needs, then cut to it.
-        for (DesignerElement& e : elements) {
-            if (!fitsElementsToBand_)
-                break;
+        for (DesignerElement& e : fitsElementsToBand_ ? std::span(elements) : std::span<DesignerElement>()) {
             LayoutRect& box = e.rect;
             const int w = std::clamp(e.Width(), 0, bandWidth), h = std::clamp(e.Height(), 0, bandHeight);
             box.left = std::clamp(box.left, 0, bandWidth - w);

@@ -192,17 +192,18 @@ using zw::testing::StepOps;
 
 namespace {
 
-// The replacement of `data` and `settings` by "new data" and "new
-// settings", in a child process stopped before its step `at` as a kill
-// would stop it.
-void StoppedReplacement(int at, const std::string& data, const std::string& settings)
+// The replacement of `data` and `settings` by `dataBytes` and
+// `settingsBytes` ("new data" and "new settings"), in a child process
+// stopped before its step `at` as a kill would stop it.
+void StoppedReplacement(int at, const std::string& data, const std::string& settings,
+                        const std::string& dataBytes = "new data", const std::string& settingsBytes = "new settings")
 {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         StepOps stopping(StepOps::Mode::Stop, at);
         FileError e;
-        ReplaceFileSet({{data, "new data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
+        ReplaceFileSet({{data, dataBytes, {}}, {settings, settingsBytes, {}}}, e, nullptr, stopping);
         ::_exit(0);
     }
     int status = 0;
@@ -2843,16 +2844,7 @@ TEST_F(FilesTest, ADamagedListOfASaveThatRewroteAFilesOwnBytesReadsTheFilesAsThe
     for (const int stopAt : {5, 6}) {
         SCOPED_TRACE("stopped before its step " + std::to_string(stopAt));
         ASSERT_NO_FATAL_FAILURE(OldPairAlone(data, settings));
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            StepOps stopping(StepOps::Mode::Stop, stopAt);
-            FileError e;
-            ReplaceFileSet({{data, "old data", {}}, {settings, "new settings", {}}}, e, nullptr, stopping);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_NO_FATAL_FAILURE(StoppedReplacement(stopAt, data, settings, "old data"));
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
         zw::testing::CutSealOf(list);

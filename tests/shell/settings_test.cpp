@@ -457,31 +457,29 @@ TEST_F(SettingsFiles, ForeignHeaderGivesDefaultsAndKeepsTheFile)
         SCOPED_TRACE(::testing::Message() << "byte " << c.at << " '" << c.byte << "'");
         std::string f = whole;
         f[c.at] = c.byte;
-        Spit(dir / "ZENTAWIN.CFG", f);
+        // Each file read on its road: what it gives when foreign is
+        // `defaults`' settings, else what `asRead` checks.
+        auto road = [&](const char* file, int mode, State& s, const State& defaults,
+                        const std::function<void()>& asRead) {
+            SCOPED_TRACE(file);
+            Spit(dir / file, f);
+            bool told = false;
+            EXPECT_EQ(LoadSettings(*s.m, *s.s, s.app, mode, &told), c.load);
+            EXPECT_FALSE(told);
+            EXPECT_TRUE(fs::exists(dir / file));
+            if (c.load == SettingsLoad::ForeignHeader)
+                EXPECT_EQ(SettingsImage(*s.m, *s.s, s.app, ProgramSettings),
+                          SettingsImage(*defaults.m, *defaults.s, defaults.app, ProgramSettings));
+            else
+                asRead();
+        };
         State b;
         b.app.StartFolder = dir.string() + "/";
-        bool told = false;
-        EXPECT_EQ(LoadSettings(*b.m, *b.s, b.app, ProgramSettings, &told), c.load);
-        EXPECT_FALSE(told);
-        EXPECT_TRUE(fs::exists(dir / "ZENTAWIN.CFG"));
-        if (c.load == SettingsLoad::ForeignHeader)
-            EXPECT_EQ(SettingsImage(*b.m, *b.s, b.app, ProgramSettings),
-                      SettingsImage(*none.m, *none.s, none.app, ProgramSettings));
-        else
-            EXPECT_STREQ(b.s->LanguageName, "English");
-
-        Spit(dir / "Centro.CFG", f);
+        road("ZENTAWIN.CFG", ProgramSettings, b, none, [&] { EXPECT_STREQ(b.s->LanguageName, "English"); });
         State d;
         Init(d);
         Customise(d);
-        EXPECT_EQ(LoadSettings(*d.m, *d.s, d.app, DataSettings, &told), c.load);
-        EXPECT_FALSE(told);
-        EXPECT_TRUE(fs::exists(dir / "Centro.CFG"));
-        if (c.load == SettingsLoad::ForeignHeader)
-            EXPECT_EQ(SettingsImage(*d.m, *d.s, d.app, ProgramSettings),
-                      SettingsImage(*shared.m, *shared.s, shared.app, ProgramSettings));
-        else
-            EXPECT_EQ(d.s->CellLayoutModel[0], 2);
+        road("Centro.CFG", DataSettings, d, shared, [&] { EXPECT_EQ(d.s->CellLayoutModel[0], 2); });
     }
 }
 
