@@ -501,6 +501,24 @@ int Numerar(Model& m, PreparationChecks& checks, AssignmentOrder& order)
     return 1;
 }
 
+int SessionsToStack(std::span<const int8_t> lengths, int unit)
+{
+    unit = std::max(unit, 1);
+    int sessions = 0;
+    for (const int8_t len : lengths) {
+        if (len > 0)
+            sessions += (len + unit - 1) / unit;
+    }
+    return sessions;
+}
+
+int SessionsToStack(std::string_view sessionList, int unit)
+{
+    int8_t lengths[PlanLengths] = {};
+    FillDurationItems(sessionList, lengths);
+    return SessionsToStack(lengths, unit);
+}
+
 int Apila(Model& m, AssignmentOrder& order)
 {
     std::array<bool, MaxConnections> stacked = {};

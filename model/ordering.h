@@ -20,6 +20,8 @@
 // not depend on the engine.
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "model/model.h"
@@ -88,6 +90,18 @@ int Numerar(Model& m, PreparationChecks& checks, AssignmentOrder& order);
 // Crosses out with '*' in the plans each length that the line's connection
 // lengths also hold (the marks stay until AsignaClav rebuilds the plans).
 int Apila(Model& m, AssignmentOrder& order);
+
+// The sessions Apila builds for a line of `lengths` (a plan's lengths) that
+// belongs to no connection, `unit` half-slots each (Model::Unit): one per
+// unit, rounded up, of every item above 0 (a block marker or a gap sign
+// reads as a long length; an item 0 ends the list, one that reads as
+// negative builds nothing). Never fewer than the sessions Apila's first
+// count takes for the line, whatever the days, as that count takes one per
+// item above 0 of the first days' items.
+int SessionsToStack(std::span<const int8_t> lengths, int unit);
+// The same for a duration list (SESI), cut to a plan's items as the plans
+// are: what a line of that list will need once its plan is made.
+int SessionsToStack(std::string_view sessionList, int unit);
 
 // -1, 0 or 1 as the difficulty of entry x is below, equal to or above that
 // of entry y (the comparison of the Shell sort).

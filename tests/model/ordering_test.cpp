@@ -3,10 +3,12 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "model/duration.h"
 #include "model/host.h"
 #include "model/model.h"
 #include "model/occupancy_check.h"
@@ -14,6 +16,7 @@
 #include "model/placement.h"
 #include "model/school_builder.h"
 #include "model/session_plans.h"
+#include "model/text.h"
 
 using namespace zw;
 using zw::test::SchoolBuilder;
@@ -409,6 +412,73 @@ TEST_F(OrderingTest, TooManySessionsAreRefused)
         EXPECT_EQ(Apila(m, o), 0);
         EXPECT_EQ(host.outOfMemory, (std::vector<std::string>{"EN APILA"}));
         EXPECT_EQ(m.Sessions[MaxSessions].assignment, kNone);
+    }
+}
+
+// What a line's session list will need is what Apila builds for it:
+// random lists (digits, half signs, block and gap signs, blanks, letters, a
+// '0' that ends the list, more items than a plan keeps) in weeks of 1 to 7
+// days, with and without half periods.
+TEST_F(OrderingTest, SessionsToStackIsWhatApilaBuilds)
+{
+    const std::string alphabet = std::string("0123456789().  Az~1111") + kHalfSign + kHalfSign;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto b = Builder(1 + static_cast<int>(rng() % 7), 8);
+        m.MediasHoras = static_cast<int32_t>(rng() % 2);
+        int expected = 0;
+        const int lines = 1 + static_cast<int>(rng() % 30);
+        for (int i = 0; i < lines; ++i) {
+            std::string sesi;
+            for (size_t k = rng() % 20; k > 0; --k)
+                sesi += alphabet[rng() % alphabet.size()];
+            const SubjectAssignment& a = b.Sessions(b.Assignment("MAT", kNone, kNone, kNone), "9", sesi.c_str());
+            expected += SessionsToStack(TextOf(a.SESI), m.Unit());
+        }
+        Plans();
+        AssignmentOrder o;
+        for (int i = 0; i < m.SubjectAssignmentCount; ++i)
+            o.push_back({i, 0, 0.0f});
+        ASSERT_EQ(Apila(m, o), 1);
+        EXPECT_EQ(m.LastSession + 1, expected);
+    }
+}
+
+// Lines that need exactly the session table are stacked with no word; one
+// session past it is refused, whatever the days: a two-period session, or
+// three days, keep the first count of the lines within the table but not
+// their sessions.
+TEST_F(OrderingTest, TheSessionTableIsFilledToItsCapacityAndNoFurther)
+{
+    const struct {
+        int days, lines;
+        const char* last;   // the last line's list; the others hold four sessions
+        bool fits;
+    } cases[] = {{5, 5000, "1111", true}, {5, 5000, "11111", false}, {5, 5000, "1112", false}, {3, 5001, "1111", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.days) + " " + std::to_string(c.lines) + " " + c.last);
+        auto b = Builder(c.days, 2);
+        b.Assignment("MAT", kNone, kNone, kNone);
+        int needed = 0;
+        for (int i = 0; i < c.lines; ++i) {
+            m.SubjectAssignments[static_cast<size_t>(i)] = m.SubjectAssignments[0];
+            m.SubjectAssignments[static_cast<size_t>(i)].id = i;
+            const SubjectAssignment& a = b.Sessions(i, "9", i + 1 == c.lines ? c.last : "1111");
+            needed += SessionsToStack(TextOf(a.SESI), m.Unit());
+        }
+        m.SubjectAssignmentCount = c.lines;
+        EXPECT_EQ(needed > MaxSessions, !c.fits);
+        Plans();
+        AssignmentOrder o;
+        for (int i = 0; i < m.SubjectAssignmentCount; ++i)
+            o.push_back({i, 0, 0.0f});
+        host.outOfMemory.clear();
+        EXPECT_EQ(Apila(m, o), c.fits ? 1 : 0);
+        EXPECT_EQ(host.outOfMemory, c.fits ? std::vector<std::string>{} : std::vector<std::string>{"EN APILA"});
+        if (c.fits) {
+            EXPECT_EQ(m.LastSession, MaxSessions - 1);
+        }
     }
 }
 
