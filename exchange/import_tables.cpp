@@ -6,7 +6,9 @@
 #include <tuple>
 
 #include "model/data_file.h"
+#include "model/duration.h"
 #include "model/host.h"
+#include "model/ordering.h"
 #include "model/text.h"
 #include "model/time_frames.h"
 #include "platform/codepage.h"
@@ -228,7 +230,20 @@ bool ConnectionNumber(std::string_view text, std::string& out)
     return true;
 }
 
-dbf::Result AsigtRows(Host& host, SourceTable& t, std::vector<OutRow>& rows)
+// The session lists of the lines an import writes, and whether a line
+// holds a half period (the data checks then switch half periods on, and
+// every session is stacked in half periods).
+struct ImportedSessions {
+    std::vector<std::string> lists;   // SESI
+    bool half = false;
+    void Add(const std::string& sesi, const std::string& sesicon)
+    {
+        lists.push_back(sesi);
+        half = half || sesi.find(kHalfSign) != std::string::npos || sesicon.find(kHalfSign) != std::string::npos;
+    }
+};
+
+dbf::Result AsigtRows(Host& host, SourceTable& t, std::vector<OutRow>& rows, ImportedSessions& sessionsOf)
 {
     std::vector<std::string> rooms;
     const int code = WidthIn(AsigDefinition, "ASIG");
@@ -270,6 +285,7 @@ dbf::Result AsigtRows(Host& host, SourceTable& t, std::vector<OutRow>& rows)
         row.Set("NCON", connection);
         if (!connection.empty())
             row.Set("SESICON", sessions);
+        sessionsOf.Add(sessions, {});
         rows.push_back(std::move(row));
     }
     return Checked(t);
@@ -478,6 +494,27 @@ dbf::Result WithinCapacity(Host& host, const std::string& folder, const std::str
                                               static_cast<int64_t>(c.limit), MessageText(host, c.key, c.what)));
 }
 
+// The lines of `tables` (in `folder`) need the sessions the preparation
+// builds for them (SessionsToStack, in half periods when `halfPeriods` is
+// set or a line holds one); more than the session table holds would be
+// imported only to be refused at every preparation and save: such an import
+// is refused whole, naming the sessions and the capacity. Exactly at the
+// capacity it fits.
+dbf::Result SessionsFit(Host& host, const std::string& folder, const std::string& tables,
+                        const ImportedSessions& lines, int32_t halfPeriods)
+{
+    const int unit = halfPeriods || lines.half ? 1 : 2;
+    int64_t needed = 0;
+    for (const std::string& sessions : lines.lists)
+        needed += SessionsToStack(sessions, unit);
+    if (needed <= MaxSessions)
+        return {};
+    return dbf::Result::Fail(FormattedMessage(host, "SIntercNoCabenSesiones",
+                                              "Las líneas de asignaturas de %s de la carpeta %s necesitan %d sesiones "
+                                              "y el modelo admite %d como mucho: no se ha importado nada.",
+                                              tables, Utf8ToCp1252(folder), needed, static_cast<int64_t>(MaxSessions)));
+}
+
 dbf::Result TablesFit(Host& host, const std::string& folder,
                       std::initializer_list<std::pair<const SourceTable*, const Capacity*>> tables)
 {
@@ -563,18 +600,23 @@ ExchangeResult ImportardatosGestion(Model& m, DataMod& dm, ImportSteps& steps)
         return Fail(m, r);
 
     Staging st(*m.host, folders.start);
+    ImportedSessions sessions;
     {
         Importing importing(m);
         if (dbf::Result r = StageCatalog(m, dm, st, c); !r)
             return Fail(m, r);
         if (lines.Exists()) {
             std::vector<OutRow> rows;
-            if (dbf::Result r = AsigtRows(*m.host, lines, rows); !r)
+            if (dbf::Result r = AsigtRows(*m.host, lines, rows, sessions); !r)
                 return Fail(m, r);
             if (dbf::Result r = StageRows(dm, st, "asig", AsigDefinition, rows); !r)
                 return Fail(m, r);
         }
     }
+    // Refused before the parameters are asked for when the lines do not fit
+    // in whole periods; asked again below when half periods were chosen.
+    if (dbf::Result r = SessionsFit(*m.host, folders.exchange, lines.Name(), sessions, 0); !r)
+        return Fail(m, r);
     // Every table is read and built: the data set in memory gives way, so
     // that the general parameters show the imported data alone.
     HeldDataSet held(m);
@@ -597,6 +639,8 @@ ExchangeResult ImportardatosGestion(Model& m, DataMod& dm, ImportSteps& steps)
         held.Restore();
         return ExchangeResult::Cancelled;
     }
+    if (dbf::Result r = SessionsFit(*m.host, folders.exchange, lines.Name(), sessions, m.MediasHoras); !r)
+        return Fail(m, r, &held);
     return Finish(m, dm, st, held);
 }
 
@@ -637,6 +681,7 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
     Staging st(host, folders.start);
     if (dbf::Result r = StageCatalog(m, dm, st, c); !r)
         return Fail(m, r, &held);
+    ImportedSessions sessionsOf;
     if (types.Exists()) {
         // Connection numbers: one per TNCCON, in TNCCON order, up to 999.
         std::vector<int64_t> number(connections.Rows(), -1);
@@ -713,6 +758,7 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
                         const double weekly = hours.Number(h, "HORAS");
                         const std::string sessions = OrganiserSessions(weekly, m.Days);
                         line.Set("NHORAS", weekly).Set("SESI", sessions);
+                        sessionsOf.Add(sessions, {});
                         if (!con.empty()) {
                             const int64_t number = connectionOf(tnc + con);
                             if (number >= 1 && number < MaxConnections)
@@ -739,6 +785,10 @@ ExchangeResult ImportarDatosGrupos(Model& m, DataMod& dm, ImportSteps& steps)
                             types.Name(), groups.Name(), Utf8ToCp1252(folders.exchange), static_cast<int64_t>(rows.size()),
                             static_cast<int64_t>(MaxSubjectAssignments))),
                         &held);
+        if (dbf::Result r = SessionsFit(host, folders.exchange, types.Name() + ", " + groups.Name(), sessionsOf,
+                                             m.MediasHoras);
+            !r)
+            return Fail(m, r, &held);
         if (dbf::Result r = StageRows(dm, st, "asig", AsigDefinition, rows); !r)
             return Fail(m, r, &held);
     }
@@ -798,6 +848,7 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
         }
     };
     const int roomCode = WidthIn(AsigDefinition, "AULA0");
+    ImportedSessions sessionsOf;
     dbf::Result r = StageFrom(host, dm, st, lines, "asig", AsigDefinition, 1,
                               {"ASIG", "PROF", "GRUP", "TIPO", "NCON", "EDIFICIO", "PREF"}, {"ASIG", "PROF", "GRUP"},
                               [&](OutRow& row, size_t i) {
@@ -812,18 +863,20 @@ ExchangeResult ImportarDatosGestionP10(Model& m, DataMod& dm, ImportSteps& steps
                                   }
                                   row.Set("NALUM", std::string("0"));
                                   const int64_t h = lines.Integer(i, "NHORAS");
-                                  if (h < 1) {
-                                      row.Set("NHORAS", int64_t{1}).Set("SESI", std::string("1"));
-                                  } else {
-                                      if (h > 999)
-                                          lines.Fail(i, "NHORAS", MessageText(host, "SIntercHoras", "pasa de 999 horas"));
-                                      row.Set("NHORAS", h).Set("SESI", Head(lines.Text(i, "SESI"), kSourceSessionsWidth));
-                                  }
-                                  row.Set("SESICON", Head(lines.Text(i, "SESICON"), kSourceSessionsWidth));
+                                  const std::string sessions =
+                                      h < 1 ? std::string("1") : Head(lines.Text(i, "SESI"), kSourceSessionsWidth);
+                                  if (h > 999)
+                                      lines.Fail(i, "NHORAS", MessageText(host, "SIntercHoras", "pasa de 999 horas"));
+                                  const std::string connected = Head(lines.Text(i, "SESICON"), kSourceSessionsWidth);
+                                  row.Set("NHORAS", std::max<int64_t>(h, 1)).Set("SESI", sessions);
+                                  row.Set("SESICON", connected);
+                                  sessionsOf.Add(sessions, connected);
                                   if (lines.Has("NCONFLEX"))
                                       row.Set("NCONFLEX", lines.Text(i, "NCONFLEX"));
                                   grids(lines, row, i);
                               });
+    if (r)
+        r = SessionsFit(host, folders.import, lines.Name(), sessionsOf, m.MediasHoras);
     if (r)
         r = StageFrom(host, dm, st, names, "NomAsg", NomAsgDefinition, 1, {"NOMBRE", "ABREV", "ABREV8"}, {"ABREV"},
                       [&](OutRow& row, size_t i) { SubjectNameStyle(m, row, i); });

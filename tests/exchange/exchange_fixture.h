@@ -47,7 +47,7 @@ public:
 };
 
 // The general-parameters dialog: cancelled, or accepted after setting the
-// days.
+// days and half periods.
 class FakeSteps : public ImportSteps {
 public:
     bool EditGeneralParameters(Model& m) override
@@ -56,10 +56,13 @@ public:
         periodsShown = m.Periods;
         if (days > 0)
             m.Days = days;
+        if (halfPeriods >= 0)
+            m.MediasHoras = halfPeriods;
         return !cancel;
     }
     bool cancel = false;
     int days = 0;
+    int halfPeriods = -1;   // as it was
     int shown = 0;
     int periodsShown = 0;
 };

@@ -625,7 +625,7 @@ TEST_F(ImportFolderTest, ANumberThatIsNotOneStopsBeforeAnyTableIsWritten)
 // imported whole. (The converters leave their tables in the exchange folder
 // and import them as ImportardatosGestion does.)
 class CapacityTest : public ImportFolderTest {
-protected:
+public:
     struct Table {
         const char* file;
         const char* work;   // the working table it fills
@@ -634,6 +634,7 @@ protected:
         const char* what;
     };
 
+protected:
     // Each table of `tables` in `folder` one row past its capacity and at
     // it, imported by `import`.
     template <class Import>
@@ -661,12 +662,20 @@ protected:
     template <class Import>
     void Check(int rows, int limit, const std::string& message, const char* work, Import import)
     {
+        Expect(rows > limit, message, work, static_cast<size_t>(limit), import);
+    }
+
+    // An import refused whole with `message`, or one that fills `work` with
+    // `rows` rows.
+    template <class Import>
+    void Expect(bool refused, const std::string& message, const char* work, size_t rows, Import import)
+    {
         School();
         const std::string before = DataFileImage(m);
         const auto files = FilesUnder(dm.StartFolder);
         host.messages.clear();
         const ExchangeResult result = import();
-        if (rows > limit) {
+        if (refused) {
             EXPECT_EQ(result, ExchangeResult::Failed);
             EXPECT_EQ(host.messages,
                       std::vector<std::string>{"No se ha podido completar el intercambio de datos.\n" + message});
@@ -678,8 +687,8 @@ protected:
         } else {
             EXPECT_EQ(result, ExchangeResult::Done);
             const auto imported = Work(work);
-            ASSERT_EQ(imported.size(), static_cast<size_t>(limit));
-            EXPECT_EQ(imported.back().at("ID"), std::to_string(limit - 1));
+            ASSERT_EQ(imported.size(), rows);
+            EXPECT_EQ(imported.back().at("ID"), std::to_string(rows - 1));
         }
     }
 
@@ -726,18 +735,24 @@ private:
     }
 };
 
+const std::vector<CapacityTest::Table> kCatalogue = {
+    {"AsigNomt.DBF", "NomAsg.dbf", {"NOMBRE:10", "COD:10", "CODLARGO:10"}, MaxSubjectNames, "nombres de asignatura"},
+    {"GRUPOST.DBF", "grup.dbf", {"ABREV:10", "TURNO:1", "NIVEL:5", "CURSO:3", "GRUPO:1"}, MaxGroups, "grupos"},
+    {"proft.DBF", "prof.dbf", {"ABREV:10", "NOMBRE:10", "DEPART:10", "EMAIL:10"}, MaxTeachers, "profesores"},
+    {"AULAT.DBF", "aula.dbf", {"ABREV:10", "NOMBRE:10", "EDIFICIO:1"}, MaxRooms, "aulas"},
+};
+
 TEST_F(CapacityTest, ExchangeTablesPastTheModelsCapacityAreRefusedAndAtItImported)
 {
-    Tables(dm.ExchangeFolder,
-           {
-               {"AsigNomt.DBF", "NomAsg.dbf", {"NOMBRE:10", "COD:10", "CODLARGO:10"}, MaxSubjectNames, "nombres de asignatura"},
-               {"GRUPOST.DBF", "grup.dbf", {"ABREV:10", "TURNO:1", "NIVEL:5", "CURSO:3", "GRUPO:1"}, MaxGroups, "grupos"},
-               {"proft.DBF", "prof.dbf", {"ABREV:10", "NOMBRE:10", "DEPART:10", "EMAIL:10"}, MaxTeachers, "profesores"},
-               {"AULAT.DBF", "aula.dbf", {"ABREV:10", "NOMBRE:10", "EDIFICIO:1"}, MaxRooms, "aulas"},
-               {"ASIGT.DBF", "asig.dbf", {"CASIG:10", "CPROF:10", "CGRUP:10", "CAULA:10", "HORAS:3", "SESIONES:3"},
-                MaxSubjectAssignments, "líneas de asignaturas"},
-           },
-           [&] { return ImportardatosGestion(m, dm, steps); });
+    std::vector<Table> tables = kCatalogue;
+    tables.push_back({"ASIGT.DBF", "asig.dbf", {"CASIG:10", "CPROF:10", "CGRUP:10", "CAULA:10", "HORAS:3", "SESIONES:3"},
+                      MaxSubjectAssignments, "líneas de asignaturas"});
+    Tables(dm.ExchangeFolder, tables, [&] { return ImportardatosGestion(m, dm, steps); });
+}
+
+TEST_F(CapacityTest, CatalogueTablesPastTheModelsCapacityAreRefusedAndAtItImported)
+{
+    Tables(dm.ExchangeFolder, kCatalogue, [&] { return ImportCatalogTables(m, dm); });
 }
 
 TEST_F(CapacityTest, ImportFolderTablesPastTheModelsCapacityAreRefusedAndAtItImported)
@@ -787,6 +802,119 @@ TEST_F(CapacityTest, GroupOrganiserLinesPastTheModelsCapacityAreRefusedAndAtItIm
                   + std::to_string(lines) + " líneas de asignaturas y el modelo admite "
                   + std::to_string(MaxSubjectAssignments) + " como mucho: no se ha importado nada.",
               "asig.dbf", [&] { return ImportarDatosGrupos(m, dm, steps); });
+    }
+}
+
+// Lines that fit the line table but need more sessions than the session
+// table holds are refused on every road before anything changes, naming the
+// sessions; lines that need it exactly are imported. A half period in a line,
+// or half periods chosen in the general parameters, stack every session in
+// half periods.
+class SessionCapacityTest : public CapacityTest {
+protected:
+    struct Case {
+        int lines;
+        const char* last;   // the last line's sessions; the others hold "1111"
+        int halfPeriods;    // chosen in the general parameters
+        int64_t sessions;
+    };
+    // Sessions of one period and a half and of half a period: 8 and 9
+    // half periods.
+    static constexpr const char* kHalves8 = "1\xBD" "1\xBD" "1";
+    static constexpr const char* kHalves9 = "1\xBD" "1\xBD" "0\xBD" "1";
+    static constexpr Case kCases[] = {
+        {5000, "1111", 0, 20000}, {5000, "11111", 0, 20001}, {5000, "1112", 0, 20001}, {5001, "1111", 0, 20004},
+        {6000, "1111", 0, 24000}, {2500, kHalves8, 0, 20000}, {2500, kHalves9, 0, 20001},
+        {2500, "1111", 1, 20000}, {2501, "1111", 1, 20008},
+    };
+
+    // Each case in `file` of `folder`, the lines made by `row(n, sessions)`.
+    template <class MakeRow, class Import>
+    void Cases(const std::string& folder, const char* file, const std::vector<std::string>& fields, MakeRow row,
+               Import import)
+    {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::to_string(c.lines) + " " + c.last + " " + std::to_string(c.halfPeriods));
+            std::vector<std::vector<std::string>> rows;
+            for (int n = 0; n < c.lines; ++n)
+                rows.push_back(row(n, n + 1 == c.lines ? c.last : "1111"));
+            MakeTable(folder, file, fields, rows);
+            steps.halfPeriods = c.halfPeriods;
+            steps.shown = 0;
+            Expect(c.sessions > MaxSessions, Refusal(file, folder, c.sessions), "asig.dbf", static_cast<size_t>(c.lines),
+                  import);
+        }
+    }
+
+    static std::string Refusal(const std::string& tables, const std::string& folder, int64_t sessions)
+    {
+        return "Las líneas de asignaturas de " + tables + " de la carpeta " + folder + " necesitan "
+               + std::to_string(sessions) + " sesiones y el modelo admite 20000 como mucho: no se ha importado nada.";
+    }
+};
+
+TEST_F(SessionCapacityTest, ExchangeTables)
+{
+    Cases(
+        dm.ExchangeFolder, "ASIGT.DBF", {"CASIG:10", "CPROF:10", "CGRUP:10", "CAULA:10", "HORAS:3", "SESIONES:14"},
+        [](int n, const char* sessions) {
+            return std::vector<std::string>{"S" + std::to_string(n), "", "", "", "4", sessions};
+        },
+        [&] {
+            const ExchangeResult result = ImportardatosGestion(m, dm, steps);
+            // Lines that do not fit in whole periods are refused before the
+            // general parameters are asked for.
+            EXPECT_EQ(steps.shown, result == ExchangeResult::Failed && steps.halfPeriods == 0 ? 0 : 1);
+            return result;
+        });
+}
+
+TEST_F(SessionCapacityTest, ImportFolder)
+{
+    Cases(
+        Folder(), "ASIG.DBF",
+        {"ASIG:10", "GRUP:10", "PROF:10", "AULA:10", "NHORAS:3", "SESI:14", "TIPO:1", "NCON:3", "SESICON:14", "EDIFICIO:1",
+         "PREF:1"},
+        [](int n, const char* sessions) {
+            return std::vector<std::string>{"S" + std::to_string(n), "", "", "", "4", sessions, "", "", "", "", ""};
+        },
+        [&] { return ImportarDatosGestionP10(m, dm, steps); });
+}
+
+// The group organiser: 250 groups of one kind with 20 places of 4 hours make
+// 5,000 lines of "1111" (a week of 5 days); one group of another kind adds
+// a line of 1 hour.
+TEST_F(SessionCapacityTest, GroupOrganiser)
+{
+    std::vector<std::vector<std::string>> groups;
+    for (int n = 0; n < 251; ++n)
+        groups.push_back({"G" + std::to_string(n), "M", "ESO", "1", n < 250 ? "A" : "B"});
+    MakeTable(dm.ExchangeFolder, "GRUPOST.DBF", {"ABREV:10", "TURNO:1", "NIVEL:5", "CURSO:3", "GRUPO:1"}, groups);
+    std::vector<std::vector<std::string>> hours{{"ESO", "1", "T", "1"}};
+    for (int i = 1; i <= 20; ++i)
+        hours.push_back({"ESO", "1", "S" + std::to_string(i), "4"});
+    MakeTable(dm.ExchangeFolder, "ASIGCURT.DBF", {"NIVEL:5", "CURSO:3", "ASIG:4", "HORAS:3"}, hours);
+    std::vector<std::string> fields{"TNCG:8", "TNC:8"};
+    for (int i = 1; i <= 20; ++i) {
+        for (const char* f : {"ASIG", "CON", "DIV"})
+            fields.push_back(f + std::to_string(i) + ":4");
+    }
+    const struct {
+        bool oneMore;
+        int halfPeriods;
+        int64_t sessions;
+    } cases[] = {{false, 0, 20000}, {true, 0, 20001}, {false, 1, 40000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sessions);
+        std::vector<std::string> kindA{"MESO1A", "MESO1"}, kindB{"MESO1B", "MESO1"};
+        for (int i = 1; i <= 20; ++i) {
+            kindA.insert(kindA.end(), {"S" + std::to_string(i), "", ""});
+            kindB.insert(kindB.end(), {i == 1 && c.oneMore ? "T" : "", "", ""});
+        }
+        MakeTable(dm.ExchangeFolder, "TIPGRUP.DBF", fields, {kindA, kindB});
+        steps.halfPeriods = c.halfPeriods;
+        Expect(c.sessions > MaxSessions, Refusal("TIPGRUP.DBF, GRUPOST.DBF", dm.ExchangeFolder, c.sessions), "asig.dbf",
+              size_t{5000}, [&] { return ImportarDatosGrupos(m, dm, steps); });
     }
 }
 

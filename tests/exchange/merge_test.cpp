@@ -237,6 +237,33 @@ TEST_F(MergeTest, ASharedRoomKeepsTheCapacityOfEachTimetable)
     EXPECT_EQ(std::string(grid.begin() + 96, grid.begin() + 120), std::string(24, '2'));
 }
 
+// The sessions of the two files against the session table: half of it
+// from each fits, one more in the first is past it.
+TEST_F(MergeTest, SessionsOfBothFilesAreHeldToTheSessionTable)
+{
+    auto sessions = [&](int count, const char* name) {
+        auto x = std::make_unique<Model>();
+        test::SchoolBuilder b(*x, 5, 6);
+        const int32_t line = b.Assignment("MAT", b.Group("1A"), kNone, kNone);
+        b.Sessions(line, "9", "1");
+        for (int i = 0; i < count; ++i)
+            b.Single(line);
+        EXPECT_EQ(x->LastSession, count - 1);
+        return Save(*x, name);
+    };
+    const std::string half = sessions(MaxSessions / 2, "half.dat"), over = sessions(MaxSessions / 2 + 1, "over.dat");
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past);
+        host.messages.clear();
+        const std::string first = past ? over : half;
+        const std::unique_ptr<MergeSources> sources = ReadMergeSources(host, *m.dataFile, first, half);
+        EXPECT_EQ(sources == nullptr, past);
+        const std::vector<std::string> said{"Este archivo no cabe en la memoria.\n" + over + " y " + half
+                                            + " tienen entre los dos 20001 sesiones y el modelo admite 20000 como mucho."};
+        EXPECT_EQ(host.messages, past ? said : std::vector<std::string>{});
+    }
+}
+
 TEST_F(MergeTest, RefusalsLeaveTheModelAsItWas)
 {
     const std::string good = Timetable("a.dat", "1A", "");
