@@ -457,21 +457,125 @@ void WriteCellLayout(std::string& out, const CellLayout& r)
     ForEachFont(r, [&](const FontRecord& f) { WriteSavedFont(out, f); });
 }
 
+LayoutSheet SheetOfLayout(const CellLayout& rec)
+{
+    LayoutSheet sheet{rec.PaperWidth, rec.PaperHeight};
+    if (rec.Orientation == 1 && sheet.width < sheet.height)
+        std::swap(sheet.width, sheet.height);
+    return sheet;
+}
+
 LayoutPageRoom PageRoomOf(const CellLayout& rec)
 {
-    // Whichever way the sheet is turned, its shorter side is at most as
-    // wide, and at most as high, as the page is.
-    const double side = std::min(rec.PaperWidth, rec.PaperHeight);
+    const LayoutSheet sheet = SheetOfLayout(rec);
     auto pixels = [](double mm) {
         return std::isfinite(mm) ? static_cast<int32_t>(std::clamp(mm / 25.4 * 96.0, 0.0, 1e6)) : 0;
     };
-    return {pixels(side - rec.MarginLeft - rec.MarginRight), pixels(side - rec.MarginTop - rec.MarginBottom)};
+    return {pixels(static_cast<double>(sheet.width) - rec.MarginLeft - rec.MarginRight),
+            pixels(static_cast<double>(sheet.height) - rec.MarginTop - rec.MarginBottom)};
+}
+
+float MostMargin(float side)
+{
+    return side / 2 - 1;
+}
+
+namespace {
+
+LayoutRange Range(int32_t least, int32_t most)
+{
+    return {std::min(least, most), most};
+}
+
+} // namespace
+
+LayoutRange HeaderHeightRange(const CellLayout& rec)
+{
+    return Range(0, PageRoomOf(rec).height / 2);
+}
+
+LayoutRange LineHeightRange(const CellLayout& rec)
+{
+    return Range(MinCellBand, PageRoomOf(rec).height / 2 / std::clamp(rec.LineCount, 1, MaxCellLines));
+}
+
+LayoutRange CellWidthRange(const CellLayout& rec)
+{
+    return Range(MinCellBand, PageRoomOf(rec).width);
+}
+
+LayoutRange LineCountRange(const CellLayout& rec)
+{
+    const int32_t height = std::max(rec.LineHeight, MinCellBand);
+    return Range(1, std::min(MaxCellLines, PageRoomOf(rec).height / 2 / height));
+}
+
+bool PageHoldsBands(const CellLayout& rec)
+{
+    const LayoutPageRoom room = PageRoomOf(rec);
+    const int64_t lines = int64_t{std::clamp(rec.LineCount, 1, MaxCellLines)} * std::max(rec.LineHeight, MinCellBand);
+    return room.width >= std::max(rec.CellWidth, MinCellBand) && room.height / 2 >= std::max<int64_t>(rec.HeaderHeight, lines);
+}
+
+namespace {
+
+constexpr std::string_view kCellElementCodes[] = {"Pref", "As4", "As8",  "As40", "Pr4", "Pr40", "Dep",
+                                                  "Gr",   "Tur", "Niv",  "Cur",  "Gru", "Au4",  "Au40",
+                                                  "Edif", "Con", "Hora", "Dura", "NAI", "DG",   "HorD"};
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+} // namespace
+
+std::span<const std::string_view> CellElementCodes()
+{
+    return kCellElementCodes;
+}
+
+std::string_view KnownCellCode(std::string_view code)
+{
+    for (std::string_view known : kCellElementCodes) {
+        if (SameLetters(code, known))
+            return known;
+    }
+    return {};
+}
+
+bool CellBoxFits(const CellLayout& rec, const LayoutRect& box)
+{
+    // A line smaller than the least box holds boxes of the line's size.
+    const int64_t leastWidth = std::min(LeastElementBox, rec.CellWidth);
+    const int64_t leastHeight = std::min(LeastElementBox, rec.LineHeight);
+    return box.left >= 0 && box.top >= 0 && box.right <= rec.CellWidth && box.bottom <= rec.LineHeight &&
+           int64_t{box.right} - box.left >= leastWidth && int64_t{box.bottom} - box.top >= leastHeight;
+}
+
+LayoutRect CellBoxIntoLine(const CellLayout& rec, LayoutRect box)
+{
+    auto side = [](int32_t& lo, int32_t& hi, int32_t band) {
+        band = std::max(band, 0);
+        const int32_t least = std::min(LeastElementBox, band);
+        lo = std::clamp(lo, 0, band - least);
+        hi = std::clamp(hi, lo + least, band);
+    };
+    side(box.left, box.right, rec.CellWidth);
+    side(box.top, box.bottom, rec.LineHeight);
+    return box;
 }
 
 bool ClampCellLayout(CellLayout& rec, const CellLayout* fallback)
 {
     const CellLayout before = rec;
     rec.LineCount = std::clamp(rec.LineCount, 1, MaxCellLines);
+    // The orientation first: it turns the sheet the sizes are bounded by.
+    if (rec.Orientation != 0 && rec.Orientation != 1)
+        rec.Orientation = 0;
     rec.FirstPeriod = std::clamp(rec.FirstPeriod, 1, MaxPeriods);
     rec.LastPeriod = std::clamp(rec.LastPeriod, rec.FirstPeriod, MaxPeriods);
     if (rec.PaperIndex < 0 || rec.PaperIndex >= PaperSizeCount)
@@ -501,47 +605,62 @@ bool ClampCellLayout(CellLayout& rec, const CellLayout* fallback)
     paper(rec.PaperHeight, fallback ? fallback->PaperHeight : 297.0f);
     paper(rec.PaperWidth, 210.0f);     // a default that is itself no paper
     paper(rec.PaperHeight, 297.0f);
+    const LayoutSheet sheet = SheetOfLayout(rec);
     auto margin = [&](float& m, float side, float CellLayout::*field) {
-        const float most = side / 2 - 1;
+        const float most = MostMargin(side);
         if (std::isfinite(m) && m >= 0.0f && m <= most)
             return;
         const float wanted = !fallback ? (std::isfinite(m) ? m : 0.0f) : fallback->*field;
         m = std::clamp(std::isfinite(wanted) ? wanted : 0.0f, 0.0f, most);
     };
-    margin(rec.MarginLeft, rec.PaperWidth, &CellLayout::MarginLeft);
-    margin(rec.MarginRight, rec.PaperWidth, &CellLayout::MarginRight);
-    margin(rec.MarginTop, rec.PaperHeight, &CellLayout::MarginTop);
-    margin(rec.MarginBottom, rec.PaperHeight, &CellLayout::MarginBottom);
+    margin(rec.MarginLeft, sheet.width, &CellLayout::MarginLeft);
+    margin(rec.MarginRight, sheet.width, &CellLayout::MarginRight);
+    margin(rec.MarginTop, sheet.height, &CellLayout::MarginTop);
+    margin(rec.MarginBottom, sheet.height, &CellLayout::MarginBottom);
 
-    // The header band and the cell's lines take at most half the page's
-    // height each, so that the day names and at least a row of cells stay
-    // on the page; a cell is at most as wide as the page. The header's
-    // width is the designer's band alone.
-    const LayoutPageRoom room = PageRoomOf(rec);
-    auto size = [&](int32_t& v, int32_t least, int32_t most, int32_t CellLayout::*field) {
-        least = std::min(least, most);
-        if (v >= least && v <= most)
+    // The bands inside the page the margins leave.
+    auto size = [&](int32_t& v, LayoutRange range, int32_t CellLayout::*field) {
+        if (range.Holds(v))
             return;
-        v = std::clamp(fallback ? fallback->*field : v, least, most);
+        v = std::clamp(fallback ? fallback->*field : v, range.least, range.most);
     };
-    size(rec.HeaderHeight, 0, room.height / 2, &CellLayout::HeaderHeight);
-    size(rec.LineHeight, MinCellBand, room.height / 2 / rec.LineCount, &CellLayout::LineHeight);
-    size(rec.CellWidth, MinCellBand, room.width, &CellLayout::CellWidth);
-    size(rec.HeaderWidth, 0, MaxLayoutCoordinate, &CellLayout::HeaderWidth);
+    size(rec.HeaderHeight, HeaderHeightRange(rec), &CellLayout::HeaderHeight);
+    size(rec.LineHeight, LineHeightRange(rec), &CellLayout::LineHeight);
+    size(rec.CellWidth, CellWidthRange(rec), &CellLayout::CellWidth);
+    size(rec.HeaderWidth, {0, MaxLayoutCoordinate}, &CellLayout::HeaderWidth);
 
-    // A cell element's box lies inside one line of the cell, as the
-    // designer places it: one outside takes the default's box, brought
-    // inside the line.
-    for (size_t e = 0; e < rec.CellRects.size(); ++e) {
-        LayoutRect& r = rec.CellRects[e];
-        if (r.right <= rec.CellWidth && r.bottom <= rec.LineHeight)
+    // The cell elements as the designer makes them: a code it knows, and an
+    // element's box inside one line of the cell and no smaller than the
+    // least. An unknown code takes the slot's default element, box and all;
+    // a box the designer could not make takes the default's where the
+    // default places an element there, or else its own brought into the
+    // line. A free slot's box only lies inside the line.
+    for (size_t e = 0; e < rec.CellCodes.size(); ++e) {
+        ElementCode& code = rec.CellCodes[e];
+        LayoutRect& box = rec.CellRects[e];
+        const std::string_view text = CodeText(code);
+        const std::string_view known = KnownCellCode(text);
+        if (text != "." && (known.empty() || known != text)) {
+            if (!known.empty()) {
+                SetCode(code, known);
+            } else {
+                code = fallback ? fallback->CellCodes[e] : ElementCode{'.'};
+                if (fallback)
+                    box = fallback->CellRects[e];
+                if (KnownCellCode(CodeText(code)).empty())
+                    SetCode(code, ".");
+            }
+        }
+        if (CodeText(code) == ".") {
+            if (box.right > rec.CellWidth || box.bottom > rec.LineHeight)
+                box = CellBoxIntoLine(rec, box);
             continue;
-        if (fallback)
-            r = fallback->CellRects[e];
-        r.left = std::clamp(r.left, 0, rec.CellWidth);
-        r.top = std::clamp(r.top, 0, rec.LineHeight);
-        r.right = std::clamp(r.right, r.left, rec.CellWidth);
-        r.bottom = std::clamp(r.bottom, r.top, rec.LineHeight);
+        }
+        if (CellBoxFits(rec, box))
+            continue;
+        if (fallback && !KnownCellCode(CodeText(fallback->CellCodes[e])).empty())
+            box = fallback->CellRects[e];
+        box = CellBoxIntoLine(rec, box);
     }
 
     // Values that only name a choice: out of range, the default's.
@@ -549,7 +668,6 @@ bool ClampCellLayout(CellLayout& rec, const CellLayout* fallback)
         if (value < lo || value > hi)
             value = static_cast<std::remove_reference_t<decltype(value)>>(fallback);
     };
-    choice(rec.Orientation, 0, 1, 0);
     for (uint8_t* flag : {&rec.DrawLines, &rec.Draft, &rec.AddList, &rec.AddComments, &rec.OnePerSheet,
                           &rec.FitCellHeight, &rec.AccumulateGroups, &rec.RepeatInEveryCell, &rec.HideHoursColumn})
         choice(*flag, 0, 1, flag == &rec.DrawLines ? 1 : 0);

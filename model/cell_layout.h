@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -192,36 +193,88 @@ inline constexpr int32_t MinCellBand = 5;
 inline constexpr float MinPaperMm = 10.0f, MaxPaperMm = 5000.0f;
 inline constexpr int32_t MaxPageColumns = 20;
 
-// What a page of a layout's paper holds inside its margins, in pixels of
-// 1/96 inch, whichever way the sheet is turned: the width inside the left
-// and right margins and the height inside the top and bottom ones, each
-// of the paper's shorter side.
+// The sheet a layout prints on: its paper turned as its orientation lays
+// it (a landscape layout on paper that stands upright is the paper on its
+// side).
+struct LayoutSheet {
+    float width = 0, height = 0;
+};
+LayoutSheet SheetOfLayout(const CellLayout& record);
+
+// What a page of a layout's sheet holds inside its margins, in pixels of
+// 1/96 inch: the width inside the left and right margins and the height
+// inside the top and bottom ones.
 struct LayoutPageRoom {
     int32_t width = 0, height = 0;
 };
 LayoutPageRoom PageRoomOf(const CellLayout& record);
 
+// ---- The one range of each layout value ------------------------------------------
+// The reader of a settings file, the print dialog and both designers take
+// their limits from here: what one of them accepts, the others accept.
+struct LayoutRange {
+    int32_t least = 0, most = 0;
+    bool Holds(int64_t v) const { return v >= least && v <= most; }
+};
+// A margin, in mm, against the side of the sheet it lies along: from 0 to
+// one millimetre less than half the side.
+float MostMargin(float side);
+// The bands, each inside the page its sheet and margins leave: the header
+// band at most half the page's height; the lines of a cell (line count
+// times line height) at most half of it too, so that the day names and a
+// row of cells stay on the page; a cell at most as wide as the page; a line
+// and a cell at least MinCellBand. Where the page holds less than the
+// least, the most is the least the page holds.
+LayoutRange HeaderHeightRange(const CellLayout& record);
+LayoutRange LineHeightRange(const CellLayout& record);
+LayoutRange CellWidthRange(const CellLayout& record);
+// The lines a cell of the record's line height may have on its page.
+LayoutRange LineCountRange(const CellLayout& record);
+// Whether the page the record's sheet and margins leave holds its bands
+// as they are: its header band, its cell's lines and its cell width, each
+// at least its least.
+bool PageHoldsBands(const CellLayout& record);
+
+// The least element box of a cell, each way: what the cell designer's size
+// handles leave.
+inline constexpr int32_t LeastElementBox = MinCellBand;
+// The codes of the cell elements ("." marks a free slot).
+std::span<const std::string_view> CellElementCodes();
+// A code's own spelling when it names a cell element, whatever its case;
+// empty when it names none.
+std::string_view KnownCellCode(std::string_view code);
+// Whether a cell element's box is one the designer makes: inside one line
+// of the cell (CellWidth x LineHeight) and at least LeastElementBox each
+// way (a line smaller than that: the line's size).
+bool CellBoxFits(const CellLayout& record, const LayoutRect& box);
+// `box` brought into one line of the cell at no less than the least size
+// (a line smaller than it gives the whole line).
+LayoutRect CellBoxIntoLine(const CellLayout& record, LayoutRect box);
+
 // Brings the values that later index or size something into their ranges:
 // the lines of a cell to 1..10, the first period to 1..20 and the last to
-// the first..20, a paper index outside the paper table to A4, every
-// element rectangle inside 0..MaxLayoutCoordinate with its right and bottom
-// not before its left and top, the columns to 1..20. The sizes, in this
-// order, each inside what the ones before leave: a paper side 10..5000 mm;
-// each margin 0..less than half its side; the page header band and the
-// lines of a cell (line count times line height) at most half the page's
-// height (PageRoomOf), the cell width at most its width, the line height
-// and the cell width at least MinCellBand; the header's width
-// 0..MaxLayoutCoordinate; then each cell element's box inside one line of
-// the cell (CellWidth x LineHeight). A value out of its range (a size, the
-// columns, a cell element's box) takes `fallback`'s (the record's
-// defaults), brought into the range where that is out of it too; without
-// `fallback`, the nearest value in range (A4's sides for a paper). Then,
-// each to its default: an orientation other than portrait
-// or landscape, an option byte other than 0 or 1 (the colour flags: other
-// than 0 to 3), a selected time frame, day or half-slot outside the week,
-// a selected resource outside its table's limit (-1 allowed), a selected
-// session that is neither an index nor -1 or -11. A record in range is
-// left as it is. True when something was out of range.
+// the first..20, a paper index outside the paper table to A4, an
+// orientation other than portrait or landscape to portrait, every element
+// rectangle inside 0..MaxLayoutCoordinate with its right and bottom not
+// before its left and top, the columns to 1..20. The sizes, in this order,
+// each inside what the ones before leave: a paper side 10..5000 mm; each
+// margin 0..MostMargin of its side of the sheet; the bands in their ranges
+// above (HeaderHeightRange, LineHeightRange, CellWidthRange); the header's
+// width 0..MaxLayoutCoordinate. Then the cell elements, each as the
+// designer makes it: a code other than "." and the element codes takes the
+// slot's code in `fallback` (a code of another case, its own spelling); an
+// element's box the designer could not make (CellBoxFits) takes
+// `fallback`'s box of the slot where that slot holds an element, or else
+// its own, brought into the line (CellBoxIntoLine); a free slot's box lies
+// inside the line. A value out of its range (a size, the columns) takes
+// `fallback`'s (the record's defaults), brought into the range where that
+// is out of it too; without `fallback`, the nearest value in range (A4's
+// sides for a paper, "." for a code). Then, each to its default: an
+// option byte other than 0 or 1 (the colour flags: other than 0 to 3), a
+// selected time frame, day or half-slot outside the week, a selected
+// resource outside its table's limit (-1 allowed), a selected session that
+// is neither an index nor -1 or -11. A record in range is left as it is.
+// True when something was out of range.
 bool ClampCellLayout(CellLayout& record, const CellLayout* fallback = nullptr);
 
 // ---- Storage --------------------------------------------------------------------------

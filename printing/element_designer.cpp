@@ -49,8 +49,8 @@ bool ElementDesigner::PlaceAt(int x, int y)
     DesignerElement& e = elements[static_cast<size_t>(pending)];
     // The corner at the point, as far as the element stays inside the band;
     // one larger than the band takes the band's size.
-    const int w = std::clamp(e.Width(), 1, std::max(1, bandWidth));
-    const int h = std::clamp(e.Height(), 1, std::max(1, bandHeight));
+    const int w = std::clamp(e.Width(), std::clamp(leastElement_, 1, std::max(1, bandWidth)), std::max(1, bandWidth));
+    const int h = std::clamp(e.Height(), std::clamp(leastElement_, 1, std::max(1, bandHeight)), std::max(1, bandHeight));
     const int left = std::clamp(x, 0, std::max(0, bandWidth - w));
     const int top = std::clamp(y, 0, std::max(0, bandHeight - h));
     e.rect = {left, top, left + w, top + h};
@@ -142,13 +142,14 @@ void ElementDesigner::SizeTarget(LayoutRect r)
         return;
     const TargetRules rules = Rules(target);
     if (target == kBandTarget) {
-        bandWidth = std::clamp(Snap(r.right - r.left, grid_), rules.minWidth, MaxLayoutCoordinate);
-        bandHeight = std::clamp(Snap(r.bottom - r.top, grid_), rules.minHeight, MaxLayoutCoordinate);
+        bandWidth = std::clamp(Snap(r.right - r.left, grid_), std::min(rules.minWidth, mostBandWidth_), mostBandWidth_);
+        bandHeight = std::clamp(Snap(r.bottom - r.top, grid_), std::min(rules.minHeight, mostBandHeight_), mostBandHeight_);
         // A cell's elements stay inside its line: moved back as far as it
         // needs, then cut to it.
         for (DesignerElement& e : fitsElementsToBand_ ? std::span(elements) : std::span<DesignerElement>()) {
             LayoutRect& box = e.rect;
-            const int w = std::clamp(e.Width(), 0, bandWidth), h = std::clamp(e.Height(), 0, bandHeight);
+            const int w = std::clamp(e.Width(), std::min(leastElement_, bandWidth), bandWidth);
+            const int h = std::clamp(e.Height(), std::min(leastElement_, bandHeight), bandHeight);
             box.left = std::clamp(box.left, 0, bandWidth - w);
             box.top = std::clamp(box.top, 0, bandHeight - h);
             box.right = box.left + w;
@@ -296,6 +297,8 @@ void HeaderDesigner::Build(const CellLayout& l, int viewKind, const HeaderTexts&
 {
     bandWidth = l.HeaderWidth < 10 ? 650 : l.HeaderWidth;
     bandHeight = l.HeaderHeight < 10 ? 100 : l.HeaderHeight;
+    mostBandWidth_ = MaxLayoutCoordinate;
+    mostBandHeight_ = std::max(1, HeaderHeightRange(l).most);
     pending = -1;
     target = kBandTarget - 1;
     // An element the page does not print is a free slot: what the band
@@ -418,12 +421,15 @@ int CellTag(std::string_view code)
 CellDesigner::CellDesigner() : ElementDesigner(CellElementSlots, 8)
 {
     fitsElementsToBand_ = true;
+    leastElement_ = LeastElementBox;
 }
 
 void CellDesigner::Load(const CellLayout& l)
 {
-    bandWidth = l.CellWidth < 10 ? 150 : l.CellWidth;
-    bandHeight = l.LineHeight < 10 ? 25 : l.LineHeight;
+    mostBandWidth_ = std::max(1, CellWidthRange(l).most);
+    mostBandHeight_ = std::max(1, LineHeightRange(l).most);
+    bandWidth = l.CellWidth < MinCellBand ? std::min(150, mostBandWidth_) : l.CellWidth;
+    bandHeight = l.LineHeight < MinCellBand ? std::min(25, mostBandHeight_) : l.LineHeight;
     pending = -1;
     target = kBandTarget - 1;
     LoadSlots(elements, l.CellCodes, l.CellRects, l.CellFonts, CellTag);
@@ -437,6 +443,7 @@ void CellDesigner::Store(CellLayout& l) const
 {
     l.LineHeight = bandHeight;
     l.CellWidth = bandWidth;
+    l.LineCount = std::clamp(l.LineCount, 1, LineCountRange(l).most);
     StoreSlots(elements, l.CellCodes, l.CellRects, l.CellFonts, l.OtherFont, CellCode);
 }
 
@@ -476,6 +483,7 @@ void StoreCellOptions(CellLayout& l, const CellOptions& o, int periods)
 {
     const int last = std::clamp(periods, 1, MaxPeriods);
     l.LineCount = std::clamp(o.lineCount, 1, MaxCellLines);
+    l.LineCount = std::clamp(l.LineCount, 1, LineCountRange(l).most);
     l.FirstPeriod = std::clamp(o.firstPeriod, 1, last);
     l.LastPeriod = std::clamp(o.lastPeriod, l.FirstPeriod, last);
     l.AccumulateGroups = o.accumulateGroups;

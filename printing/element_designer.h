@@ -91,9 +91,15 @@ public:
     bool DeleteTarget();
 
     int Grid() const { return grid_; }
+    // The band's largest size: what the layout's page holds (the ranges of
+    // the layout's values), at most MaxLayoutCoordinate.
+    int MostBandWidth() const { return mostBandWidth_; }
+    int MostBandHeight() const { return mostBandHeight_; }
 
 protected:
     int grid_;
+    int mostBandWidth_ = MaxLayoutCoordinate, mostBandHeight_ = MaxLayoutCoordinate;
+    int leastElement_ = 1;                // an element's least size each way
     bool fitsElementsToBand_ = false;     // a band sized smaller brings its elements inside
 };
 
@@ -143,7 +149,8 @@ public:
     HeaderDesigner();
     // The band and the 20 labels from the layout's page part: the elements
     // the page prints (HeaderTagOnPage), each kind once, in the last slot
-    // that names it.
+    // that names it. The band is sized up to half the height of the
+    // layout's page (HeaderHeightRange).
     void Build(const CellLayout& layout, int viewKind, const HeaderTexts& texts);
     // Whether an element of `tag` is on the band (its button then adds no
     // second one: the print has one label per kind).
@@ -171,10 +178,15 @@ int CellTag(std::string_view code);
 class CellDesigner : public ElementDesigner {
 public:
     CellDesigner();
-    // The band (CellWidth x LineHeight; 150 x 25 for a value below 10) and
-    // the ten labels from the layout's cell elements.
+    // The band (CellWidth x LineHeight; 150 x 25 for a value below
+    // MinCellBand) and
+    // the ten labels from the layout's cell elements. The band is sized up
+    // to what the layout's page holds (CellWidthRange, LineHeightRange),
+    // an element down to LeastElementBox.
     void Load(const CellLayout& layout);
-    // The band and the ten slots into the layout.
+    // The band and the ten slots into the layout; the lines of a cell at
+    // most what the page holds of lines of the band's height
+    // (LineCountRange).
     void Store(CellLayout& layout) const;
     TargetRules Rules(int t) const override;
 };
@@ -186,7 +198,8 @@ struct CellOptions {
     FontRecord otherFont;
 };
 CellOptions CellOptionsOf(const CellLayout& layout);
-// The options into the layout (the lines 1..10; the periods 1..`periods`,
+// The options into the layout (the lines 1..10, as many as the page holds
+// of the layout's line height (LineCountRange); the periods 1..`periods`,
 // the last not before the first). The flags the designer does not show
 // stay as they are.
 void StoreCellOptions(CellLayout& layout, const CellOptions& options, int periods);

@@ -1,5 +1,6 @@
 #include "printing/print_dialog.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -135,13 +136,13 @@ PageBoxTexts PageBoxTextsOf(const CellLayout& l, char decimalPoint)
     return t;
 }
 
-PageBoxesRead ReadPageBoxes(const PageBoxTexts& texts)
+PageBoxesRead ReadPageBoxes(const PageBoxTexts& texts, int orientation, const CellLayout* bands)
 {
     PageBoxesRead r;
     auto refuse = [&](PageBox box, PageBoxError::Kind kind, double low = 0, double high = 0) {
         r.error = PageBoxError{box, kind, low, high};
     };
-    auto decimal = [&](PageBox box, double& out, double low, double high, bool highOpen) {
+    auto decimal = [&](PageBox box, double& out, double low, double high) {
         if (r.error)
             return;
         const std::optional<double> v = ParseDecimal(texts[box]);
@@ -149,15 +150,17 @@ PageBoxesRead ReadPageBoxes(const PageBoxTexts& texts)
             refuse(box, PageBoxError::NotANumber);
             return;
         }
-        if (*v < low || (highOpen ? *v >= high : *v > high)) {
+        // Held as the layout holds it, in single precision.
+        const float held = static_cast<float>(*v);
+        if (!(held >= low && held <= high)) {
             refuse(box, PageBoxError::OutOfRange, low, high);
             return;
         }
         out = *v;
     };
     PageValues& p = r.values;
-    decimal(PageBox::Width, p.width, MinPaperMm, MaxPaperMm, false);
-    decimal(PageBox::Height, p.height, MinPaperMm, MaxPaperMm, false);
+    decimal(PageBox::Width, p.width, MinPaperMm, MaxPaperMm);
+    decimal(PageBox::Height, p.height, MinPaperMm, MaxPaperMm);
     if (!r.error) {
         const std::optional<int> columns = ParseWhole(texts.columns);
         if (!columns)
@@ -167,10 +170,33 @@ PageBoxesRead ReadPageBoxes(const PageBoxTexts& texts)
         else
             p.columns = *columns;
     }
-    decimal(PageBox::MarginTop, p.marginTop, 0, p.height / 2, true);
-    decimal(PageBox::MarginLeft, p.marginLeft, 0, p.width / 2, true);
-    decimal(PageBox::MarginBottom, p.marginBottom, 0, p.height / 2, true);
-    decimal(PageBox::MarginRight, p.marginRight, 0, p.width / 2, true);
+    if (r.error)
+        return r;
+    // The margins as the layout's reader bounds them: against the sides of
+    // the sheet the layout prints on.
+    CellLayout page = bands ? *bands : CellLayout{};
+    page.Orientation = orientation == 1 ? 1 : 0;
+    page.PaperWidth = static_cast<float>(p.width);
+    page.PaperHeight = static_cast<float>(p.height);
+    const LayoutSheet sheet = SheetOfLayout(page);
+    decimal(PageBox::MarginTop, p.marginTop, 0, MostMargin(sheet.height));
+    decimal(PageBox::MarginLeft, p.marginLeft, 0, MostMargin(sheet.width));
+    decimal(PageBox::MarginBottom, p.marginBottom, 0, MostMargin(sheet.height));
+    decimal(PageBox::MarginRight, p.marginRight, 0, MostMargin(sheet.width));
+    if (r.error || !bands)
+        return r;
+    // The page the margins leave holds the layout's header band, a row of
+    // its cells and a cell's width: refused at the later margin of the
+    // pair that leaves too little.
+    page.MarginTop = static_cast<float>(p.marginTop);
+    page.MarginLeft = static_cast<float>(p.marginLeft);
+    page.MarginBottom = static_cast<float>(p.marginBottom);
+    page.MarginRight = static_cast<float>(p.marginRight);
+    if (!PageHoldsBands(page)) {
+        const LayoutPageRoom room = PageRoomOf(page);
+        const bool wide = room.width >= std::max(page.CellWidth, MinCellBand);
+        refuse(wide ? PageBox::MarginBottom : PageBox::MarginRight, PageBoxError::NoRoom);
+    }
     return r;
 }
 

@@ -56,23 +56,29 @@ struct PageValues {
 };
 
 // The paper of at least 10 mm and at most 5000 mm a side, 1 to 20 columns,
-// margins from 0 to less than half the paper: what the printed page can lay
-// out as typed.
+// margins from 0 to MostMargin of their side of the sheet (the paper turned
+// as the orientation lays it), the page they leave holding the layout's
+// bands (PageHoldsBands): what the layout's reader reads back as typed.
 
 // Why a box is refused.
 struct PageBoxError {
     PageBox box = PageBox::Width;
-    enum Kind { NotANumber, NotWhole, OutOfRange } kind = NotANumber;
+    // NoRoom: the margins leave no room for the layout's header band, a
+    // row of its cells or a cell's width.
+    enum Kind { NotANumber, NotWhole, OutOfRange, NoRoom } kind = NotANumber;
     double low = 0, high = 0;             // the range, for OutOfRange
 };
 
 // Reads every box; the first box refused (in the dialog's order: width,
-// height, columns, top, left, bottom, right) when one is.
+// height, columns, top, left, bottom, right) when one is. `orientation`
+// and `bands` (the layout the boxes are for, its header band as the
+// dialog's designer holds it) bound the margins; without `bands` only
+// their sides do.
 struct PageBoxesRead {
     PageValues values;
     std::optional<PageBoxError> error;
 };
-PageBoxesRead ReadPageBoxes(const PageBoxTexts& texts);
+PageBoxesRead ReadPageBoxes(const PageBoxTexts& texts, int orientation = 0, const CellLayout* bands = nullptr);
 
 // ---- The options -----------------------------------------------------------------
 struct PrintOptions {

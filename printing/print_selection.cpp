@@ -96,10 +96,8 @@ PeriodRange PrintedPeriods(const CellLayout& layout, int periods)
 
 PrintedSheet SheetOf(const CellLayout& layout)
 {
-    PrintedSheet sheet{layout.PaperWidth, layout.PaperHeight};
-    if (layout.Orientation == 1 && sheet.width < sheet.height)
-        std::swap(sheet.width, sheet.height);
-    return sheet;
+    const LayoutSheet sheet = SheetOfLayout(layout);
+    return {sheet.width, sheet.height};
 }
 
 } // namespace zw

@@ -354,7 +354,10 @@ void TFormSelecImprimir::BOKClick()
     for (PageBox b : {PageBox::Width, PageBox::Height, PageBox::Columns, PageBox::MarginTop, PageBox::MarginLeft,
                       PageBox::MarginBottom, PageBox::MarginRight})
         texts[b] = Box(b)->text().toStdString();
-    const PageBoxesRead read = ReadPageBoxes(texts);
+    // The margins leave room for the bands as OK would store them.
+    CellLayout bands = edited_;
+    header_.Store(bands);
+    const PageBoxesRead read = ReadPageBoxes(texts, Orientation(), &bands);
     if (read.error) {
         const PageBoxError& e = *read.error;
         QLineEdit* box = Box(e.box);
@@ -368,9 +371,13 @@ void TFormSelecImprimir::BOKClick()
         } else if (e.box == PageBox::Width || e.box == PageBox::Height || e.box == PageBox::Columns) {
             text += FormattedMessage(host, "SFueraDeLimites", "«%s» está fuera de los límites: de %s a %s.", typed,
                                      NumberText(e.low, setup_.decimalPoint), NumberText(e.high, setup_.decimalPoint));
+        } else if (e.kind == PageBoxError::NoRoom) {
+            text += FormattedMessage(host, "SMargenSinSitio",
+                                     "«%s»: con este papel y estos márgenes no caben la cabecera y una fila de celdas.",
+                                     typed);
         } else {
-            text += FormattedMessage(host, "SMargenNoValido",
-                                     "«%s»: el margen debe ser de 0 o más y menor que la mitad del papel (%s mm).",
+            text += FormattedMessage(host, "SMargenFueraDeLimites",
+                                     "«%s»: el margen debe ser de 0 a %s mm.",
                                      typed, NumberText(e.high, setup_.decimalPoint));
         }
         host.ShowMessage(text, CaptionAtencion(host), MessageButtons::Ok, MessageIcon::Error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "model/byte_image.h"
 #include "model/cell_layout.h"
+#include "model/damaged_layouts.h"
 
 using namespace zw;
 
@@ -31,6 +33,14 @@ std::vector<std::string> UsedHeaderCodes(const CellLayout& r)
         if (CodeInUse(c))
             out.emplace_back(CodeText(c));
     return out;
+}
+
+// Every cell element's box at the least size the designer makes, in the
+// line's top left corner (a free slot's empty).
+void LeastBoxes(CellLayout& r)
+{
+    for (size_t e = 0; e < r.CellRects.size(); ++e)
+        r.CellRects[e] = CodeInUse(r.CellCodes[e]) ? LayoutRect{0, 0, LeastElementBox, LeastElementBox} : LayoutRect{};
 }
 
 int32_t I32At(const std::string& bytes, size_t offset)
@@ -303,12 +313,15 @@ TEST_F(Layouts, CutOrGarbageBlocksAreReadSafely)
     EXPECT_EQ(part.CellFonts[5], r.CellFonts[5]);
     EXPECT_EQ(part.HeaderFonts[0], DefaultFont());
 
-    // Garbage: codes and font names stay terminated inside their fields.
+    // Garbage: codes and font names stay terminated inside their fields; a
+    // cell's codes are its elements' or ".".
     std::string garbage(CellLayoutBlockSize, '\xEE');
     CellLayout g;
     ReadCellLayout(garbage, g, ViewRoom);
-    for (const ElementCode& c : g.CellCodes)
+    for (const ElementCode& c : g.HeaderCodes)
         EXPECT_EQ(CodeText(c).size(), 4u);
+    for (const ElementCode& c : g.CellCodes)
+        EXPECT_TRUE(CodeText(c) == "." || test::IsOwnCode(CodeText(c))) << CodeText(c);
     EXPECT_EQ(std::strlen(g.OtherFont.face), static_cast<size_t>(FontFaceSize - 1));
 }
 
@@ -316,8 +329,11 @@ TEST_F(Layouts, CutOrGarbageBlocksAreReadSafely)
 // model, never its limit, and so do the columns and a cell element's box
 // outside the cell's line; each limit holds at its edge and one past it. On
 // A4 with margins of 10 mm the page holds 718 pixels inside the margins of
-// its shorter side: the header band and a cell's lines get half of that
-// (359), a cell its whole width.
+// its shorter side and 1046 of its longer one: the header band and a
+// cell's lines get half of its height (523 standing, 359 lying), a cell its
+// whole width (718 standing, 1046 lying), a margin one millimetre less
+// than half its side of the sheet. A free slot's box past the line is
+// brought into it.
 TEST_F(Layouts, ASizeOutOfItsRangeTakesItsDefaultAndEachLimitHoldsAtItsEdge)
 {
     struct Case {
@@ -326,33 +342,38 @@ TEST_F(Layouts, ASizeOutOfItsRangeTakesItsDefaultAndEachLimitHoldsAtItsEdge)
         bool kept;                          // as written, or else the default's
         void (*fit)(CellLayout&) = nullptr; // what stays of the case beside the default
     } cases[] = {
-        {"header band 359", [](CellLayout& r) { r.HeaderHeight = 359; }, true},
-        {"header band 360", [](CellLayout& r) { r.HeaderHeight = 360; }, false},
+        {"header band of half the page", [](CellLayout& r) { r.HeaderHeight = r.Orientation ? 359 : 523; }, true},
+        {"header band one past it", [](CellLayout& r) { r.HeaderHeight = r.Orientation ? 360 : 524; }, false},
         {"header band 10000", [](CellLayout& r) { r.HeaderHeight = 10000; }, false},
         {"header band 44624", [](CellLayout& r) { r.HeaderHeight = 44624; }, false},
         {"header band -11", [](CellLayout& r) { r.HeaderHeight = -11; }, false},
         {"header band 0", [](CellLayout& r) { r.HeaderHeight = 0; }, true},
-        {"two lines of 179", [](CellLayout& r) { r.LineHeight = 179; }, true},
-        {"two lines of 180", [](CellLayout& r) { r.LineHeight = 180; }, false},
-        {"ten lines of 35", [](CellLayout& r) { r.LineCount = 10, r.LineHeight = 35, r.CellRects = {}; }, true},
-        {"ten lines of 36", [](CellLayout& r) { r.LineCount = 10, r.LineHeight = 36, r.CellRects = {}; }, false,
-         [](CellLayout& r) { r.LineCount = 10, r.LineHeight = std::min(r.LineHeight, 35), r.CellRects = {}; }},
+        {"two lines of half the page", [](CellLayout& r) { r.LineHeight = r.Orientation ? 179 : 261; }, true},
+        {"two lines one past it", [](CellLayout& r) { r.LineHeight = r.Orientation ? 180 : 262; }, false},
+        {"ten lines of half the page",
+         [](CellLayout& r) { r.LineCount = 10, r.LineHeight = r.Orientation ? 35 : 52, LeastBoxes(r); }, true},
+        {"ten lines one past it",
+         [](CellLayout& r) { r.LineCount = 10, r.LineHeight = r.Orientation ? 36 : 53, LeastBoxes(r); }, false,
+         [](CellLayout& r) {
+             r.LineCount = 10, r.LineHeight = std::min(r.LineHeight, r.Orientation ? 35 : 52);
+             LeastBoxes(r);
+         }},
         {"line height 29999", [](CellLayout& r) { r.LineHeight = 29999; }, false},
-        {"cell width 718", [](CellLayout& r) { r.CellWidth = 718; }, true},
-        {"cell width 719", [](CellLayout& r) { r.CellWidth = 719; }, false},
+        {"cell width of the page", [](CellLayout& r) { r.CellWidth = r.Orientation ? 1046 : 718; }, true},
+        {"cell width one past it", [](CellLayout& r) { r.CellWidth = r.Orientation ? 1047 : 719; }, false},
         {"cell width 51068", [](CellLayout& r) { r.CellWidth = 51068; }, false},
         {"cell width -1", [](CellLayout& r) { r.CellWidth = -1; }, false},
         {"header width 10000", [](CellLayout& r) { r.HeaderWidth = MaxLayoutCoordinate; }, true},
         {"header width 10001", [](CellLayout& r) { r.HeaderWidth = MaxLayoutCoordinate + 1; }, false},
-        {"left margin 104", [](CellLayout& r) { r.MarginLeft = 104; }, true},
-        {"left margin 104.5", [](CellLayout& r) { r.MarginLeft = 104.5f; }, false},
-        {"top margin 147.5", [](CellLayout& r) { r.MarginTop = 147.5f; }, true},
-        {"top margin 148", [](CellLayout& r) { r.MarginTop = 148; }, false},
+        {"left margin 104 or 147.5", [](CellLayout& r) { r.MarginLeft = r.Orientation ? 147.5f : 104; }, true},
+        {"left margin past it", [](CellLayout& r) { r.MarginLeft = r.Orientation ? 148 : 104.5f; }, false},
+        {"top margin 147.5 or 104", [](CellLayout& r) { r.MarginTop = r.Orientation ? 104 : 147.5f; }, true},
+        {"top margin past it", [](CellLayout& r) { r.MarginTop = r.Orientation ? 104.5f : 148; }, false},
         {"top margin -3", [](CellLayout& r) { r.MarginTop = -3; }, false},
         {"paper 10 by 5000", [](CellLayout& r) { r.PaperWidth = MinPaperMm, r.PaperHeight = MaxPaperMm,
                                                    r.MarginLeft = 4, r.MarginRight = 0, r.MarginTop = 0,
                                                    r.MarginBottom = 0, r.HeaderHeight = 18, r.LineHeight = 9,
-                                                   r.CellWidth = 22, r.CellRects = {}; }, true},
+                                                   r.CellWidth = 22, LeastBoxes(r); }, true},
         {"paper NaN", [](CellLayout& r) { r.PaperWidth = std::numeric_limits<float>::quiet_NaN(); }, false},
         {"paper 9.5", [](CellLayout& r) { r.PaperHeight = 9.5f; }, false},
         {"no columns", [](CellLayout& r) { r.Columns = 0; }, false},
@@ -360,21 +381,21 @@ TEST_F(Layouts, ASizeOutOfItsRangeTakesItsDefaultAndEachLimitHoldsAtItsEdge)
         {"21 columns", [](CellLayout& r) { r.Columns = MaxPageColumns + 1; }, false},
         {"65537 columns", [](CellLayout& r) { r.Columns = 65537; }, false},
         // The least cell line, its boxes inside it.
-        {"line height 5", [](CellLayout& r) { r.LineHeight = MinCellBand, r.CellRects = {}; }, true},
-        {"line height 4", [](CellLayout& r) { r.LineHeight = MinCellBand - 1, r.CellRects = {}; }, false,
-         [](CellLayout& r) { r.CellRects = {}; }},
-        {"cell width 5", [](CellLayout& r) { r.CellWidth = MinCellBand, r.CellRects = {}; }, true},
-        {"cell width 0", [](CellLayout& r) { r.CellWidth = 0, r.CellRects = {}; }, false,
-         [](CellLayout& r) { r.CellRects = {}; }},
+        {"line height 5", [](CellLayout& r) { r.LineHeight = MinCellBand, LeastBoxes(r); }, true},
+        {"line height 4", [](CellLayout& r) { r.LineHeight = MinCellBand - 1, LeastBoxes(r); }, false, LeastBoxes},
+        {"cell width 5", [](CellLayout& r) { r.CellWidth = MinCellBand, LeastBoxes(r); }, true},
+        {"cell width 0", [](CellLayout& r) { r.CellWidth = 0, LeastBoxes(r); }, false, LeastBoxes},
         // A cell element's box inside one line of the cell, first slot and
         // last: at the line's edges, one past its right, one past its
         // bottom, and reaching far below it.
         {"box 0 as the line", [](CellLayout& r) { r.CellRects[0] = {0, 0, r.CellWidth, r.LineHeight}; }, true},
         {"box 9 as the line", [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth, r.LineHeight}; }, true},
         {"box 0 past the right", [](CellLayout& r) { r.CellRects[0] = {0, 0, r.CellWidth + 1, r.LineHeight}; }, false},
-        {"box 9 past the right", [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth + 1, r.LineHeight}; }, false},
+        {"box 9 past the right", [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth + 1, r.LineHeight}; }, false,
+         [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth, r.LineHeight}; }},
         {"box 0 past the bottom", [](CellLayout& r) { r.CellRects[0] = {0, 0, r.CellWidth, r.LineHeight + 1}; }, false},
-        {"box 9 past the bottom", [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth, r.LineHeight + 1}; }, false},
+        {"box 9 past the bottom", [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth, r.LineHeight + 1}; },
+         false, [](CellLayout& r) { r.CellRects[9] = {0, 0, r.CellWidth, r.LineHeight}; }},
         {"box 0 to 10000", [](CellLayout& r) { r.CellRects[0] = {4, 11, 60, MaxLayoutCoordinate}; }, false},
     };
     for (const int view : {ViewTeacher, ViewAllRooms}) {
@@ -429,6 +450,110 @@ TEST_F(Layouts, OnASmallPaperEverySizeFitsThePage)
         ReadCellLayout(bytes, again, ViewTeacher, &told, 3);
         EXPECT_FALSE(told);
         EXPECT_EQ(again, read);
+    }
+}
+
+// A cell element is read as the designer makes it: a code it knows and a
+// box inside one line of the cell no smaller than its least. A code it does
+// not know takes the slot's default element and box; a box it could not
+// make takes the default's, or where the slot's default is free, its own
+// brought into the line at the least size. The teachers' first model holds
+// the subject in slot 0 (4,4,60,20), nothing in 1, the group in 2
+// (64,4,120,20) on a line of 124 x 24; the groups' the subject in 0 and
+// the teacher in 1 (64,4,120,20).
+TEST_F(Layouts, ACellElementIsReadAsTheDesignerMakesIt)
+{
+    struct Case {
+        const char* what;
+        int view;
+        int slot;
+        const char* code;                   // null: the default's
+        LayoutRect box;                     // {-7}: the default's
+        const char* readCode;
+        LayoutRect readBox;
+        bool told;
+    };
+    const LayoutRect kDefault{-7, 0, 0, 0};
+    const Case cases[] = {
+        {"the subject's bottom at -1", ViewTeacher, 0, nullptr, {4, 4, 60, -1}, "As4", {4, 4, 60, 20}, true},
+        {"the subject's box empty", ViewTeacher, 0, nullptr, {4, 4, 60, 4}, "As4", {4, 4, 60, 20}, true},
+        {"the groups' teacher's right at -1", ViewGroup, 1, nullptr, {64, 4, -1, 20}, "Pr4", {64, 4, 120, 20}, true},
+        {"the least box, at the line's end", ViewTeacher, 2, nullptr, {119, 19, 124, 24}, "Gr", {119, 19, 124, 24},
+         false},
+        {"a box one short of the least wide", ViewTeacher, 2, nullptr, {64, 4, 68, 20}, "Gr", {64, 4, 120, 20}, true},
+        {"a box one short of the least high", ViewTeacher, 0, nullptr, {4, 4, 60, 8}, "As4", {4, 4, 60, 20}, true},
+        {"the group's code read as G", ViewTeacher, 2, "G", kDefault, "Gr", {64, 4, 120, 20}, true},
+        {"an unknown code with a box of its own", ViewTeacher, 2, "Gx", {0, 0, 10, 10}, "Gr", {64, 4, 120, 20}, true},
+        {"an empty code", ViewGroup, 0, "", kDefault, "As4", {4, 4, 60, 20}, true},
+        {"a code of another case", ViewTeacher, 2, "gR", kDefault, "Gr", {64, 4, 120, 20}, true},
+        {"garbage in a free slot", ViewTeacher, 1, "\x01\xEE", {0, 0, 124, 24}, ".", {}, true},
+        {"garbage in the last free slot", ViewTeacher, 9, "Zz9", kDefault, ".", {}, true},
+        {"an element deleted", ViewTeacher, 0, ".", kDefault, ".", {4, 4, 60, 20}, false},
+        {"the user's room in a free slot", ViewTeacher, 1, "Au4", {64, 4, 120, 20}, "Au4", {64, 4, 120, 20}, false},
+        {"the user's room, its bottom at -1", ViewTeacher, 1, "Au4", {64, 4, 120, -1}, "Au4", {64, 4, 120, 9}, true},
+        {"the user's room, its right past the line", ViewTeacher, 9, "Au4", {100, 4, 10001, 20}, "Au4",
+         {100, 4, 124, 20}, true},
+        {"the user's room left of the line", ViewTeacher, 9, "Au4", {-30, -30, -20, -20}, "Au4", {0, 0, 5, 5}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CellLayout defaults = ViewCellLayoutDefault(c.view, 0);
+        CellLayout r = defaults;
+        if (c.code)
+            SetCode(r.CellCodes[static_cast<size_t>(c.slot)], c.code);
+        if (!(c.box == kDefault))
+            r.CellRects[static_cast<size_t>(c.slot)] = c.box;
+        std::string bytes;
+        WriteCellLayout(bytes, r);
+        CellLayout read;
+        bool told = false;
+        ReadCellLayout(bytes, read, c.view, &told, 0);
+        EXPECT_EQ(told, c.told);
+        CellLayout expected = r;
+        SetCode(expected.CellCodes[static_cast<size_t>(c.slot)], c.readCode);
+        expected.CellRects[static_cast<size_t>(c.slot)] = c.readBox;
+        EXPECT_EQ(Codes(read.CellCodes), Codes(expected.CellCodes));
+        EXPECT_EQ(read.CellRects, expected.CellRects);
+        // What was read stands when read again.
+        bytes.clear();
+        WriteCellLayout(bytes, read);
+        CellLayout again;
+        told = false;
+        ReadCellLayout(bytes, again, c.view, &told, 0);
+        EXPECT_FALSE(told);
+        EXPECT_EQ(again, read);
+    }
+}
+
+// Damaged layouts of every view kind and model, made four ways (bytes at
+// random over the block, single fields at random, random codes in random
+// slots, the designer's own values at and past their edges): what is read
+// is a layout the designer makes, reads again as it stands and untold, and
+// keeps every element the file held as the designer makes it.
+TEST_F(Layouts, EveryDamagedLayoutReadsAsOneTheDesignerMakes)
+{
+    for (uint32_t seed = 1; seed <= 160; ++seed) {
+        std::mt19937 random(seed);
+        const int view = static_cast<int>(random() % ViewKinds) + 1;
+        const int model = static_cast<int>(random() % CellLayoutModels);
+        const auto damage = static_cast<test::Damage>(seed % test::kDamages);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << test::DamageName(damage) << ", view " << view
+                                          << ", model " << model);
+        const std::string block = test::DamagedLayoutBlock(ViewCellLayoutDefault(view, model), damage, random);
+        CellLayout read;
+        ReadCellLayout(block, read, view, nullptr, model);
+        EXPECT_EQ(test::NotAsTheDesignerMakes(read), std::vector<std::string>{});
+        for (const size_t e : test::ElementsHeldWhole(block, read)) {
+            EXPECT_EQ(CodeText(read.CellCodes[e]), test::BlockCode(block, e)) << "slot " << e;
+            EXPECT_EQ(read.CellRects[e], test::BlockRect(block, e)) << "slot " << e;
+        }
+        std::string again;
+        WriteCellLayout(again, read);
+        CellLayout second;
+        bool told = false;
+        ReadCellLayout(again, second, view, &told, model);
+        EXPECT_FALSE(told);
+        EXPECT_EQ(second, read);
     }
 }
 

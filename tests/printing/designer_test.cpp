@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <string>
+
 #include "model/cell_layout.h"
+#include "printing/cell_text.h"
 #include "printing/element_designer.h"
 
 namespace zw {
@@ -191,12 +196,17 @@ TEST(CellDesigner, LoadSnapAndTheEleventhElement)
     EXPECT_FALSE(d.BeginAdd(13, "AULA", 30, 16));
     EXPECT_EQ(d.pending, -1);
 
-    CellLayout small;
-    small.CellWidth = 9;
-    small.LineHeight = 9;
+    // A band below the least a cell may have opens at 150 x 25; one at it,
+    // as it is.
+    CellLayout small = layout;
+    small.CellWidth = small.LineHeight = MinCellBand - 1;
     d.Load(small);
     EXPECT_EQ(d.bandWidth, 150);
     EXPECT_EQ(d.bandHeight, 25);
+    small.CellWidth = small.LineHeight = MinCellBand;
+    d.Load(small);
+    EXPECT_EQ(d.bandWidth, MinCellBand);
+    EXPECT_EQ(d.bandHeight, MinCellBand);
 }
 
 // A new element goes with its corner at the click, as far as it stays
@@ -342,6 +352,150 @@ TEST(CellLayoutEdit, SwitchDefaultsCommitAndCancel)
     // Other kinds untouched.
     EXPECT_EQ(layouts[ViewTeacher - 1], original[ViewTeacher - 1]);
     EXPECT_EQ(layouts[ViewAllGroups - 1], original[ViewAllGroups - 1]);
+}
+
+} // namespace
+} // namespace zw
+
+namespace zw {
+namespace {
+
+ElementCode ElementCodeOf(std::string_view text)
+{
+    ElementCode code;
+    SetCode(code, text);
+    return code;
+}
+
+// A layout as the settings file holds it, read back: told or not.
+bool ReadsBackUntold(const CellLayout& layout, int view, int model)
+{
+    std::string bytes;
+    WriteCellLayout(bytes, layout);
+    CellLayout read;
+    bool told = false;
+    ReadCellLayout(bytes, read, view, &told, model);
+    EXPECT_EQ(read, layout);
+    return !told;
+}
+
+// The codes the reader keeps are the ones the designer's buttons make and
+// the cell texts know, each spelled as the button spells it.
+TEST(CellDesigner, ItsCodesAreTheOnesTheReaderKeeps)
+{
+    std::set<std::string> buttons, known;
+    for (const CellButton& b : CellButtons()) {
+        buttons.insert(b.code);
+        EXPECT_EQ(KnownCellCode(b.code), b.code);
+        EXPECT_NE(ElementOfCode(ElementCodeOf(b.code)), CellElement::None) << b.code;
+    }
+    for (const std::string_view c : CellElementCodes())
+        known.emplace(c);
+    EXPECT_EQ(buttons, known);
+}
+
+// The bands are sized up to what the layout's page holds and no further:
+// on A4 with margins of 10 mm a cell 718 pixels wide standing, 1046 lying,
+// a line half the page's height (523 standing, 359 lying) over the lines of
+// a cell, a header band half the page's height; an element down to the least box. The lines of
+// a cell are as many as the page holds of the band's height. Whatever the
+// designers make reads back as they made it, untold.
+TEST(CellDesigner, TheBandsAreSizedUpToWhatThePageHolds)
+{
+    const struct {
+        int model;
+        int width, lineHeight, header;    // the bands at their largest
+    } cases[] = {{0, 718, 261, 523}, {3, 1046, 179, 359}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("model " + std::to_string(c.model));
+        CellLayout layout = ViewCellLayoutDefault(ViewTeacher, c.model);
+        CellDesigner d;
+        d.Load(layout);
+        ASSERT_TRUE(d.Select(kBandTarget));
+        d.SizeTarget({0, 0, 1200, 400});
+        EXPECT_EQ(d.bandWidth, c.width);
+        EXPECT_EQ(d.bandHeight, c.lineHeight);
+        d.SizeTarget({0, 0, 640, 160});
+        EXPECT_EQ(d.bandWidth, 640);
+        EXPECT_EQ(d.bandHeight, 160);
+        d.SizeTarget({0, 0, 1200, 400});
+        // An element is placed and sized no smaller than the least box.
+        ASSERT_TRUE(d.BeginAdd(13, "AULA", 2, 2));
+        const int slot = d.pending;
+        ASSERT_TRUE(d.PlaceAt(c.width, c.lineHeight));
+        EXPECT_EQ(d.elements[static_cast<size_t>(slot)].rect,
+                  (LayoutRect{c.width - LeastElementBox, c.lineHeight - LeastElementBox, c.width, c.lineHeight}));
+        CellOptions o = CellOptionsOf(layout);
+        o.lineCount = MaxCellLines;
+        StoreCellOptions(layout, o, 6);
+        d.Store(layout);
+        EXPECT_EQ(layout.CellWidth, c.width);
+        EXPECT_EQ(layout.LineCount, 2);                  // half the page over the line
+        EXPECT_TRUE(ReadsBackUntold(layout, ViewTeacher, c.model));
+
+        HeaderDesigner header;
+        header.Build(layout, ViewTeacher, HeaderTexts{});
+        ASSERT_TRUE(header.Select(kBandTarget));
+        header.SizeTarget({0, 0, 20000, 1000});
+        EXPECT_EQ(header.bandWidth, MaxLayoutCoordinate);
+        EXPECT_EQ(header.bandHeight, c.header);
+        header.Store(layout);
+        EXPECT_TRUE(ReadsBackUntold(layout, ViewTeacher, c.model));
+    }
+}
+
+// The designers driven at random, as a user would with the handles (bands
+// and elements sized and moved anywhere, elements added of any size and
+// deleted, lines and paper of any kind): what they store reads back as
+// stored, untold.
+TEST(CellDesigner, WhatTheDesignersStoreReadsBackUntold)
+{
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+        const int view = 1 + pick(ViewKinds), model = pick(CellLayoutModels);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        CellLayout layout = ViewCellLayoutDefault(view, model);
+        layout.Orientation = pick(2);
+        layout.PaperWidth = static_cast<float>(60 + pick(400));
+        layout.PaperHeight = static_cast<float>(60 + pick(400));
+        layout.MarginTop = layout.MarginBottom = static_cast<float>(pick(20));
+        layout.MarginLeft = layout.MarginRight = static_cast<float>(pick(20));
+        // A band the page holds: the reader brings the rest in.
+        ClampCellLayout(layout);
+        CellDesigner d;
+        d.Load(layout);
+        CellOptions o = CellOptionsOf(layout);
+        for (int step = 0; step < 12; ++step) {
+            const int t = pick(CellElementSlots + 1) - 1;
+            const int x = pick(1400) - 100, y = pick(500) - 100;
+            switch (pick(5)) {
+            case 0:
+                if (d.Select(kBandTarget))
+                    d.SizeTarget({0, 0, x, y});
+                break;
+            case 1:
+                if (d.BeginAdd(1 + pick(kCellTags), "E", pick(200), pick(60)))
+                    d.PlaceAt(x, y);
+                break;
+            case 2:
+                if (d.Select(t))
+                    d.MoveTarget(x, y);
+                break;
+            case 3:
+                if (d.Select(t)) {
+                    const LayoutRect r = d.elements[static_cast<size_t>(std::max(t, 0))].rect;
+                    d.SizeTarget({pick(2) ? x : r.left, pick(2) ? y : r.top, pick(2) ? x : r.right,
+                                  pick(2) ? y : r.bottom});
+                }
+                break;
+            default: o.lineCount = 1 + pick(MaxCellLines); break;
+            }
+        }
+        StoreCellOptions(layout, o, 6);
+        d.Store(layout);
+        EXPECT_TRUE(ReadsBackUntold(layout, view, model));
+    }
 }
 
 } // namespace

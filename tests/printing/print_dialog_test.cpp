@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+
 #include "model/cell_layout.h"
 #include "platform/codepage.h"
 #include "printing/paper_sizes.h"
@@ -106,24 +111,24 @@ TEST(PrintDialogTexts, PageBoxesAreCheckedInOrderAndEachRefusalNamesItsBox)
     edge.width = "10";
     edge.height = "5000";
     edge.columns = "20";
-    edge.marginLeft = "4,9";
+    edge.marginLeft = "4";
     edge.marginRight = "0";
     EXPECT_FALSE(ReadPageBoxes(edge).error.has_value());
 
     // Each margin is limited by its own side of the page: left and right
-    // under half the width (148,5 mm here), top and bottom under half the
-    // height (105 mm).
+    // to one millimetre under half the width (147,5 mm here), top and
+    // bottom to one under half the height (104 mm).
     struct Limit {
         PageBox box;
         const char* text;
         bool refused;
     };
     const Limit limits[] = {
-        {PageBox::MarginTop, "104,9", false},    {PageBox::MarginTop, "105", true},
-        {PageBox::MarginBottom, "104,9", false}, {PageBox::MarginBottom, "105", true},
-        {PageBox::MarginTop, "148,4", true},     {PageBox::MarginBottom, "148,4", true},
-        {PageBox::MarginLeft, "148,4", false},   {PageBox::MarginLeft, "148,5", true},
-        {PageBox::MarginRight, "148,4", false},  {PageBox::MarginRight, "148,5", true},
+        {PageBox::MarginTop, "104", false},      {PageBox::MarginTop, "104,1", true},
+        {PageBox::MarginBottom, "104", false},   {PageBox::MarginBottom, "104,1", true},
+        {PageBox::MarginTop, "147,5", true},     {PageBox::MarginBottom, "147,5", true},
+        {PageBox::MarginLeft, "147,5", false},   {PageBox::MarginLeft, "147,6", true},
+        {PageBox::MarginRight, "147,5", false},  {PageBox::MarginRight, "147,6", true},
     };
     for (const Limit& c : limits) {
         PageBoxTexts t = ok;
@@ -278,6 +283,105 @@ TEST(PrintDispatch, OnlyExistingReportsAreAvailable)
     EXPECT_EQ(AvailablePrint(teachers, existing), PrintTarget::StructureOrList);
     set(PrintTarget::DataList, false);
     EXPECT_EQ(AvailablePrint(teachers, existing), PrintTarget::Structure);
+}
+
+} // namespace
+} // namespace zw
+
+namespace zw {
+namespace {
+
+// The margins against the layout they are typed for: each against its side
+// of the sheet the layout prints on (the paper turned when the layout lies
+// and the paper stands), the page they leave holding the layout's header
+// band, a row of its cells and a cell's width; refused at the later margin
+// of the pair that leaves too little.
+TEST(PrintDialogTexts, TheMarginsLeaveRoomForTheLayoutsBands)
+{
+    const CellLayout teacher = ViewCellLayoutDefault(ViewTeacher, 0);   // 124 wide, 2 x 24 high, header 80
+    CellLayout wide = teacher;
+    wide.CellWidth = 718;                                             // A4 standing, margins of 10 mm
+    struct Case {
+        const char* what;
+        const CellLayout* bands;
+        int orientation;
+        PageBoxTexts texts;
+        std::optional<PageBox> refused;
+        PageBoxError::Kind kind = PageBoxError::OutOfRange;
+    } cases[] = {
+        {"left and right of 104,9", &teacher, 0, {"210", "297", "1", "10", "104,9", "10", "104,9"}, PageBox::MarginLeft},
+        {"left and right of 104", &teacher, 0, {"210", "297", "1", "10", "104", "10", "104"}, PageBox::MarginRight,
+         PageBoxError::NoRoom},
+        {"left and right of 50", &teacher, 0, {"210", "297", "1", "10", "50", "10", "50"}, std::nullopt},
+        {"a cell as wide as the page", &wide, 0, {"210", "297", "1", "10", "10", "10", "10"}, std::nullopt},
+        {"a cell a pixel wider", &wide, 0, {"210", "297", "1", "10", "10", "10", "10,3"}, PageBox::MarginRight,
+         PageBoxError::NoRoom},
+        {"top and bottom of 104 on A4 lying", &teacher, 1, {"297", "210", "1", "104", "10", "104", "10"},
+         PageBox::MarginBottom, PageBoxError::NoRoom},
+        {"top and bottom of 70 on A4 lying", &teacher, 1, {"297", "210", "1", "70", "10", "70", "10"}, std::nullopt},
+        {"left of 140 on A4 standing, marked lying", &teacher, 1, {"210", "297", "1", "10", "140", "10", "10"},
+         std::nullopt},
+        {"top of 140 on A4 standing, marked lying", &teacher, 1, {"210", "297", "1", "140", "10", "10", "10"},
+         PageBox::MarginTop},
+        {"no layout: the sides alone", nullptr, 0, {"210", "297", "1", "10", "104", "10", "104"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PageBoxesRead read = ReadPageBoxes(c.texts, c.orientation, c.bands);
+        ASSERT_EQ(read.error.has_value(), c.refused.has_value());
+        if (read.error) {
+            EXPECT_EQ(read.error->box, *c.refused);
+            EXPECT_EQ(read.error->kind, c.kind);
+        }
+    }
+}
+
+// The page boxes typed at random (paper, orientation, columns and margins
+// anywhere near their limits) for a layout of any view and model: whatever
+// the dialog accepts, stored, reads back from the settings file as stored
+// and untold.
+TEST(PrintDialogTexts, WhatTheDialogAcceptsReadsBackUntold)
+{
+    int accepted = 0;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+        const int view = 1 + pick(ViewKinds), model = pick(CellLayoutModels), orientation = pick(2);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        CellLayout layout = ViewCellLayoutDefault(view, model);
+        // A margin at the edge of its side's range, a tenth past it, or
+        // anywhere up to 30 mm.
+        auto mm = [&](double side) {
+            switch (pick(4)) {
+            case 0: return NumberText(side / 2 - 1, ',');
+            case 1: return NumberText(side / 2 - 0.9, ',');
+            default: return NumberText(pick(300) / 10.0, ',');
+            }
+        };
+        PageBoxTexts t;
+        t.width = NumberText(MinPaperMm + pick(600) * 0.5, ',');
+        t.height = NumberText(MinPaperMm + pick(600) * 0.5, ',');
+        t.columns = std::to_string(1 + pick(MaxPageColumns));
+        const double w = *ParseDecimal(t.width), h = *ParseDecimal(t.height);
+        t.marginTop = mm(h);
+        t.marginBottom = mm(h);
+        t.marginLeft = mm(w);
+        t.marginRight = mm(w);
+        const PageBoxesRead read = ReadPageBoxes(t, orientation, &layout);
+        if (read.error)
+            continue;
+        ++accepted;
+        StorePrintPage(layout, PrintOptionsOf(layout), layout.PaperIndex, orientation, read.values);
+        std::string bytes;
+        WriteCellLayout(bytes, layout);
+        CellLayout back;
+        bool told = false;
+        ReadCellLayout(bytes, back, view, &told, model);
+        EXPECT_FALSE(told);
+        EXPECT_EQ(back, layout);
+    }
+    // Enough of them accepted to tell.
+    EXPECT_GE(accepted, 50);
 }
 
 } // namespace

@@ -332,7 +332,8 @@ TEST_F(SettingsFiles, StoredValuesAreClamped)
              EXPECT_EQ(l.FirstPeriod, 1);
              EXPECT_EQ(l.LastPeriod, MaxPeriods);
              EXPECT_EQ(l.PaperIndex, DefaultPaperIndex);
-             EXPECT_EQ(l.CellRects[0], (LayoutRect{0, 4, 2, 20}));
+             // A box the designer could not make: the default's.
+             EXPECT_EQ(l.CellRects[0], ViewCellLayoutDefault(ViewGroup, 0).CellRects[0]);
              EXPECT_EQ(LayoutAt(st.s->CellLayouts, ViewAllGroups, 0)->LineCount, MaxCellLines);
          }},
         {"unterminated texts",

@@ -152,7 +152,10 @@ TEST_F(LayoutTest, OverviewColumnsFollowTheAxisAcrossTheDays)
 
 // Periods as long as a settings file may make them (999,999,999 minutes,
 // from the latest start of "99:99") lay out on axes that an int holds,
-// with half periods and without, in a single view and an overview: every
+// with half periods and without, in a single view and an overview, with the
+// default layout and the tallest and widest ones the ranges of a layout
+// allow (8 lines of 44 pixels, and 1, 8 or 10 lines as high and cells as
+// wide as the largest paper holds): every
 // slot laid out has a start and a length of no less than 0, and what the
 // grid adds up (a slot's end, the rows' heights, the columns' widths) fits
 // in an int.
@@ -168,9 +171,20 @@ TEST_F(LayoutTest, TheLongestPeriodsAFileCanHoldLayOutInsideAnInt)
                 row.durationMinutes = 999999999;
             }
         }
-        for (const int kind : {ViewTeacher, ViewAllGroups}) {
-            SCOPED_TRACE(::testing::Message() << "view " << kind << (halves ? ", half periods" : ""));
+        for (const int kind : {ViewTeacher, ViewAllGroups})
+        for (const int lines : {0, 8, -8, 1, 10}) {
+            SCOPED_TRACE(::testing::Message() << "view " << kind << (halves ? ", half periods" : "") << ", lines "
+                                              << lines);
             Lay(kind);
+            if (lines != 0) {
+                layout.PaperWidth = layout.PaperHeight = MaxPaperMm;
+                layout.MarginTop = layout.MarginBottom = layout.MarginLeft = layout.MarginRight = 0;
+                layout.LineCount = std::abs(lines);
+                layout.LineHeight = lines == -8 ? 44 : LineHeightRange(layout).most;
+                layout.CellWidth = CellWidthRange(layout).most;
+                ASSERT_FALSE(ClampCellLayout(layout));
+                Lay(kind, true);
+            }
             for (int f = 0; f < TimeFrames; ++f) {
                 for (int i = 0; i < PeriodRowsPerFrame; ++i) {
                     if (Start(f, i) < 0 && Length(f, i) < 0)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -295,6 +296,15 @@ int PlacedSessions(const Model& m)
 
 bool IsFloating(Kind k) { return k == Kind::F32 || k == Kind::F64; }
 
+// The seeds a test of damaged layouts runs: `suite`, or as many as
+// ZW_LAYOUT_SEEDS says (the bench's run).
+int Seeds(int suite)
+{
+    const char* wanted = std::getenv("ZW_LAYOUT_SEEDS");
+    const int n = wanted ? std::atoi(wanted) : 0;
+    return n > 0 ? n : suite;
+}
+
 // A text of the model (Windows-1252) without its blanks at either end,
 // in UTF-8 as pdftotext reads texts back.
 std::string Trimmed(std::string_view text)
@@ -457,8 +467,8 @@ protected:
     // timetables of `kind`: for every timetable, every cell of the periods
     // it prints that holds a session of its resource, and every session
     // there, the abbreviation (a subject's, a teacher's, a group's, a
-    // room's) each element of the layout whose box lies inside the cell's
-    // line shows. A word counts once a cell: identical lines print once.
+    // room's) each element of the layout shows; an element in use whose
+    // box the designer could not make is a failure. A word counts once a cell: identical lines print once.
     // What the layout leaves out is left out here too: periods it does not
     // print, and the periods after a lesson's first where it does not repeat
     // lessons.
@@ -483,9 +493,13 @@ protected:
                     if (element != CellElement::As4 && element != CellElement::Pr4 && element != CellElement::Gr &&
                         element != CellElement::Au4)
                         continue;
-                    if (box.right <= box.left || box.bottom <= box.top || box.left >= layout.CellWidth ||
-                        box.top >= layout.LineHeight)
+                    // An element prints from a box the designer makes, or
+                    // the reader failed it.
+                    if (!CellBoxFits(layout, box)) {
+                        ADD_FAILURE() << "slot " << e << " of view " << kind << " in use with a box of "
+                                      << box.left << "," << box.top << "," << box.right << "," << box.bottom;
                         continue;
+                    }
                     const std::optional<std::string> text =
                         ElementText(element, CellContext(m, view, i, day, half, 0, layout.LineCount));
                     if (const std::string t = Trimmed(text.value_or("")); !t.empty())
@@ -714,7 +728,8 @@ TEST_F(DamagedSettings, EveryFieldAtItsExtremes)
 // holds them), counted from the PDFs' text, and the user is told once: its data file's
 // bytes as its settings file (against no settings file at all), a
 // teachers' header band of 44,624 and of 10,000 pixels, a groups' cell
-// width of 51,068, each in every model of its view.
+// width of 51,068, an element's box inverted, an unknown element code, each
+// in every model of its view.
 TEST_F(DamagedSettings, EachDamagedFilePrintsWhatTheDefaultsPrint)
 {
     if (!test::CanReadPdfs())
@@ -742,6 +757,12 @@ TEST_F(DamagedSettings, EachDamagedFilePrintsWhatTheDefaultsPrint)
         {"teachers' header band of 44624", 2, 12, 44624},
         {"teachers' header band of 10000", 2, 12, 10000},
         {"groups' cell width of 51068", 0, 8, 51068},
+        // An element's box read inverted: the teachers' subject with its
+        // bottom at -1, the groups' teacher with its right at -1.
+        {"teachers' subject with its bottom at -1", 2, 172 + 12, -1},
+        {"groups' teacher with its right at -1", 0, 172 + 16 + 8, -1},
+        // The teachers' group code "Gr" read as "G".
+        {"teachers' group code read as G", 2, 20 + 2 * ElementCodeSize, 'G'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -752,10 +773,31 @@ TEST_F(DamagedSettings, EachDamagedFilePrintsWhatTheDefaultsPrint)
         }
         EXPECT_EQ(SessionsPrinted(f, kOutOfRange), own);
     }
+
+    // The user's room in a teacher cell's slot the defaults leave free, on
+    // a cell widened for it, its box reaching far below the line: the room
+    // prints in every teacher cell beside what the defaults print, and the
+    // user is told once.
+    std::string f = ExampleSettings();
+    for (int model = 0; model < CellLayoutModels; ++model) {
+        const size_t block = kLayoutsAt + static_cast<size_t>(model * ViewKinds + 2) * CellLayoutBlockSize;
+        int32_t cellWidth = 0;
+        std::memcpy(&cellWidth, f.data() + block + 8, sizeof cellWidth);
+        const int32_t box[4] = {cellWidth, 4, cellWidth + 56, MaxLayoutCoordinate + 1};
+        const int32_t wider = cellWidth + 60;
+        std::memcpy(f.data() + block + 8, &wider, sizeof wider);
+        std::memcpy(f.data() + block + 20 + ElementCodeSize, "Au4\0", 5);
+        std::memcpy(f.data() + block + 172 + 16, box, sizeof box);
+    }
+    const Printed withRooms = SessionsPrinted(f, kOutOfRange);
+    ASSERT_EQ(withRooms.size(), 3u);
+    EXPECT_EQ(withRooms[1], own[1]);
+    EXPECT_EQ(withRooms[2], own[2]);
 }
 
 // The layouts the teachers', groups' and rooms' timetables print with,
-// 3% of the bytes of each (image and fonts) random, three times over: the
+// 3% of the bytes of each (image and fonts) random, four times over (the
+// bench's count in ZW_LAYOUT_SEEDS when set): the
 // user is told at most once, and every view shows what its layout's
 // elements say of each session.
 TEST_F(DamagedSettings, LayoutsWithRandomBytesShowWhatTheirElementsSay)
@@ -768,7 +810,7 @@ TEST_F(DamagedSettings, LayoutsWithRandomBytesShowWhatTheirElementsSay)
     // The blocks of a model in stored order: group, all groups, teacher,
     // all teachers, room, all rooms.
     const std::pair<int, size_t> views[] = {{ViewTeacher, 2}, {ViewGroup, 0}, {ViewRoom, 4}};
-    for (int seed = 1; seed <= 3; ++seed) {
+    for (int seed = 1; seed <= Seeds(4); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(static_cast<uint32_t>(seed));
         std::string f = ExampleSettings();
