@@ -287,13 +287,14 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
                       " es mayor que el mayor archivo de datos (" + std::to_string(MaxDataFileSize()) + " bytes)."}};
          }},
         // ---- A stopped save that cannot be finished or read -------------------------------------
-        {"SPreguntaApartarGuardado SCausaMezcla SLeerDosGuardados SAvisoGuardadoApartado SArchivoApartado "
+        {"SPreguntaApartarGuardadoAviso SCausaMezcla SLeerDosGuardados SAvisoGuardadoApartadoAviso "
          "SAvisoDosGuardados",
          [&]() -> std::vector<NamedMessage> {
              // Stopped with the data file replaced and the settings file not;
              // then its temporary is taken away: the read offers to move the
-             // save aside (the host says Yes), names where each file went,
-             // and tells that the files it reads are of two saves.
+             // save aside (the host says Yes), names where its list went as
+             // the record that every reader reads (never as unused), and
+             // tells that the files it reads are of two saves.
              const Stopped stopped = StoppedSave(6);
              if (stopped.settingsTemp.empty())
                  return {};
@@ -303,10 +304,16 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              if (host.messages.size() != 3)
                  return {};
              const std::string aside = OneMarked(school + ".dos-guardados.lista-apartada~");
+             for (const std::string& told : host.messages)
+                 EXPECT_EQ(told.find("ya no los usa"), std::string::npos) << told;
+             EXPECT_NE(host.messages[0].find(stopped.list + ") queda también con otro nombre, y el programa la sigue "
+                                             "leyendo"),
+                       std::string::npos)
+                 << host.messages[0];
              return {{host.messages[0], {data, stopped.list, "falta su archivo temporal " + stopped.settingsTemp + "."},
                       "Si responde No, no se lee nada y todo queda como está."},
-                     {host.messages[1], {name, stopped.list + " es ahora " + aside},
-                      "El programa ya no los usa ni los quita."},
+                     {host.messages[1], {name, stopped.list + " es ahora " + aside, "sigue leyendo para avisar"},
+                      "hasta que se guarde de nuevo."},
                      {host.messages[2], {school, "(su lista es ahora " + aside + ")"},
                       "Así se siguen usando hasta que se guarde el horario de nuevo."}};
          }},
@@ -920,6 +927,63 @@ TEST(StoppedSaveAdviceTest, ItsOwnerIsNeverToldToAskHimself)
         << seen;
     EXPECT_NE(seen.find("mueva lo que hay en lugar de " + settings + " a otro sitio"), std::string::npos) << seen;
     EXPECT_TRUE(seen.ends_with("settled: new data+new settings")) << seen;
+}
+
+// A file in the data file's place as large as a data file may be (a sparse
+// one) whose first word says it is no data file is refused from its head:
+// no read of it whole, the same refusal as a small one's; one of a format
+// letter the program does not know alike, and one beginning as a data file
+// is read as before.
+TEST(DataFileHeadTest, AFileThatIsNoDataFileIsRefusedFromItsHeadNeverReadWhole)
+{
+    struct WatchedReads : FileOps {
+        std::string watched;
+        size_t largest = 0;
+        std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+        {
+            if (path == watched)
+                largest = std::max(largest, maxBytes);
+            return FileOps::Read(path, maxBytes, error);
+        }
+    };
+    const fs::path base = fs::temp_directory_path() / ("zw_data_head_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const std::string data = (base / "horario.DAT").string();
+    for (const char* head : {"no soy un horario ", "ZENTAS-VZ 1 2 3 "}) {
+        std::string smallTold;
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(std::string(head) + (large ? ", as large as a data file may be" : ", small"));
+            std::string bytes(head);
+            bytes.resize(large ? 8192 : 100, 'x');
+            {
+                std::ofstream(data, std::ios::binary | std::ios::trunc) << bytes;
+            }
+            if (large) {
+                ASSERT_EQ(::truncate(data.c_str(), static_cast<off_t>(MaxDataFileSize())), 0);
+            }
+            Model m;
+            ASSERT_EQ(AllocateModel(m), 1);
+            MessagesHost host;
+            Services services;
+            WatchedReads reads;
+            reads.watched = data;
+            services.ops = &reads;
+            m.host = &host;
+            m.dataFile = &services;
+            EXPECT_EQ(Leer(m, data), 0);
+            if (large) {
+                EXPECT_EQ(reads.largest, 0u) << "read whole";
+            }
+            ASSERT_EQ(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
+            if (large) {
+                EXPECT_EQ(host.messages[0], smallTold);
+            } else {
+                smallTold = host.messages[0];
+            }
+        }
+    }
+    fs::remove_all(base);
 }
 
 // Sets or clears the immutable flag of `path`; false where the file

@@ -3071,8 +3071,12 @@ TEST_F(FilesTest, WhateverStandsInTheNameOfAnAnswersListWarnsWithOrWithoutTheMar
         {Put::Link, "a link to the data file"}, {Put::Folder, "a folder"}, {Put::Fifo, "a pipe"},
         {Put::Garbage, "garbage"}, {Put::Empty, "an empty file"}, {Put::CutInFirstLine, "the list cut in its first line"},
         {Put::Random, "random bytes"}};
+    // A few seeds here; ZW_RANDOM_LIST_SEEDS asks for more (a bench run).
+    const char* more = std::getenv("ZW_RANDOM_LIST_SEEDS");
+    const unsigned seeds = more ? static_cast<unsigned>(std::strtoul(more, nullptr, 10)) : 8u;
     for (const auto& [put, what] : puts) {
-        for (unsigned seed = 1; seed <= (put == Put::Random ? 8u : 1u); ++seed) {
+        const bool seeded = put == Put::Random || put == Put::CutInFirstLine;
+        for (unsigned seed = 1; seed <= (seeded ? seeds : 1u); ++seed) {
             SCOPED_TRACE(std::string(what) + ", seed " + std::to_string(seed));
             for (const auto& e : fs::directory_iterator(dir))
                 fs::remove_all(e.path());
@@ -3097,9 +3101,12 @@ TEST_F(FilesTest, WhateverStandsInTheNameOfAnAnswersListWarnsWithOrWithoutTheMar
             case Put::Fifo: ASSERT_EQ(::mkfifo(aside.c_str(), 0644), 0); break;
             case Put::Garbage: std::ofstream(aside) << "nada que ver\n"; break;
             case Put::Empty: std::ofstream(aside).close(); break;
-            case Put::CutInFirstLine:
-                std::ofstream(aside, std::ios::binary) << bytes.substr(0, bytes.find('\t') + 3);
+            case Put::CutInFirstLine: {
+                // Cut anywhere inside its first line, its new line included.
+                const size_t line = bytes.find('\n') + 1;
+                std::ofstream(aside, std::ios::binary) << bytes.substr(0, random() % line);
                 break;
+            }
             case Put::Random: {
                 std::string noise(1 + random() % 200, '\0');
                 for (char& c : noise)
