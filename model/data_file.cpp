@@ -150,6 +150,17 @@ std::string StoppedSaveQuestion(Host& host, const std::string& path, const FileE
                                "con sus archivos (%s) como estaban antes de ese guardado", NamesText(files))
             : FormattedMessage(host, "SLeerComoEsta",
                                "con sus archivos (%s) como están, que pueden ser de dos guardados", NamesText(files));
+    // Where the files read may be of two saves, the list moved aside stays
+    // their record, which every reader reads: never called unused.
+    if (error.kind != FileError::Kind::Spoiled || twoSaves)
+        return FormattedMessage(host, "SPreguntaApartarGuardadoAviso",
+                                "%s quedó a medio guardar: %s.\n\n¿Apartar ese guardado y leer el horario %s? Sus "
+                                "archivos temporales (%s) quedan en la carpeta con otro nombre, que el programa ya no "
+                                "usa ni quita; su lista (%s) queda también con otro nombre, y el programa la sigue "
+                                "leyendo para avisar a quien abra el horario de que sus archivos pueden ser de dos "
+                                "guardados, hasta que se guarde de nuevo.\n\nSi responde No, no se lee nada y todo "
+                                "queda como está.",
+                                shown, why, how, NamesText(error.kept), Utf8ToCp1252(error.file));
     std::vector<std::string> named{error.file};
     named.insert(named.end(), error.kept.begin(), error.kept.end());
     return FormattedMessage(host, "SPreguntaApartarGuardado",
@@ -159,11 +170,27 @@ std::string StoppedSaveQuestion(Host& host, const std::string& path, const FileE
                             shown, why, how, NamesText(named));
 }
 
+// The advice where `blocked` (a file or folder) is immutable: nobody may
+// change it, whatever his rights, until an administrator lifts that; the
+// folder `folder` can be copied meanwhile.
+std::string ImmutableAdvice(Host& host, const std::string& blocked, const std::string& folder)
+{
+    return FormattedMessage(host, "SConsejoInmutable",
+                            "%s está protegido contra cambios (inmutable) y nadie puede cambiarlo, ni dándose "
+                            "permisos, hasta que quien administre el equipo le quite esa protección; mientras, copie "
+                            "la carpeta %s a otro sitio y abra allí el horario para decidir qué hacer con ese guardado",
+                            Utf8ToCp1252(blocked), Utf8ToCp1252(folder.empty() ? std::string(".") : folder));
+}
+
 // The advice for a stopped save on a disk that cannot be written: nobody
 // can settle it there, so it is settled in a copy of the folder.
 std::string CopyFolderAdvice(Host& host, const FileError& error)
 {
     const std::string folder = std::filesystem::path(error.file).parent_path().string();
+    // What keeps it from being written, as the mount and the folder say:
+    // an immutable folder is on a disk that can be written.
+    if (WriteBlockOf(folder.empty() ? std::string(".") : folder) == WriteBlock::Immutable)
+        return ImmutableAdvice(host, folder.empty() ? std::string(".") : folder, folder);
     return FormattedMessage(host, "SConsejoCopiarCarpeta",
                             "la carpeta %s está en un disco en el que no se puede escribir; cópiela a un disco en el "
                             "que se pueda escribir y abra allí el horario para decidir qué hacer con ese guardado",
@@ -199,11 +226,14 @@ std::string StoppedSaveAdvice(Host& host, const FileError& error, bool writing)
     case FileError::Remedy::AskWhoMayChange: {
         // No rights given, by anyone, make a disk mounted read-only
         // writable.
-        const std::string held = std::filesystem::path(error.ownerOf.empty() ? error.file : error.ownerOf)
-                                     .parent_path()
-                                     .string();
-        if (::access(held.empty() ? "." : held.c_str(), W_OK) != 0 && errno == EROFS)
+        // Nor of an immutable folder or file: decided from what the mount
+        // and the files say, not from the error a user's rights give first.
+        const std::string place = error.ownerOf.empty() ? error.file : error.ownerOf;
+        const std::string held = std::filesystem::path(place).parent_path().string();
+        if (WriteBlockOf(held.empty() ? std::string(".") : held) != WriteBlock::None)
             return CopyFolderAdvice(host, error);
+        if (!place.empty() && WriteBlockOf(place) == WriteBlock::Immutable)
+            return ImmutableAdvice(host, place, held);
     }
         // Never "ask yourself": what keeps this user from it is his own to
         // change, or the folder's owner is the one to ask.
@@ -443,7 +473,50 @@ namespace data_file_internal {
 void ShowSaveFailed(Model& m, const std::string& path, const FileError& error)
 {
     ShowText(m, FormattedMessage(*m.host, "SErrorGuardarDatos", "No se ha podido guardar el archivo %s: %s.",
-                                 Utf8ToCp1252(path), FileCauseText(*m.host, error, true)));
+                                 Utf8ToCp1252(path), WriteRefusalText(*m.host, error, path)));
+}
+
+std::string WriteRefusalText(Host& host, const FileError& error, const std::string& path)
+{
+    const bool refused = (error.kind == FileError::Kind::System || error.kind == FileError::Kind::ReadOnly
+                          || error.kind == FileError::Kind::Unfinished)
+                         && (error.code == EACCES || error.code == EPERM || error.code == EROFS);
+    if (refused && !path.empty()) {
+        // What the mount and the files say, whatever the user's own rights
+        // made the first call answer.
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        const std::string in = folder.empty() ? std::string(".") : folder;
+        const WriteBlock block = WriteBlockOf(in);
+        if (block == WriteBlock::ReadOnlyMount)
+            return FileCauseText(host, FileError{FileError::Kind::System, EROFS}, true);
+        if (block == WriteBlock::Immutable)
+            return FormattedMessage(host, "SCausaInmutable",
+                                    "%s está protegido contra cambios (inmutable), y nadie puede cambiarlo hasta que "
+                                    "quien administre el equipo le quite esa protección",
+                                    Utf8ToCp1252(in));
+        if (WriteBlockOf(path) == WriteBlock::Immutable)
+            return FormattedMessage(host, "SCausaInmutable",
+                                    "%s está protegido contra cambios (inmutable), y nadie puede cambiarlo hasta que "
+                                    "quien administre el equipo le quite esa protección",
+                                    Utf8ToCp1252(path));
+    }
+    return FileCauseText(host, error, true);
+}
+
+std::string WhoFinishesText(Host& host, const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string in = folder.empty() ? std::string(".") : folder;
+    const WriteBlock block = WriteBlockOf(in) != WriteBlock::None ? WriteBlockOf(in) : WriteBlockOf(path);
+    if (block == WriteBlock::ReadOnlyMount)
+        return MessageText(host, "STerminaDiscoEscribible",
+                           "lo termina el primero que lo abra cuando se pueda escribir de nuevo en el disco");
+    if (block == WriteBlock::Immutable)
+        return MessageText(host, "STerminaSinProteccion",
+                           "lo termina el primero que lo abra cuando quien administre el equipo quite esa protección");
+    return FormattedMessage(host, "STerminaQuienEscribe",
+                            "lo termina el primero que lo abra pudiendo escribir en la carpeta %s",
+                            Utf8ToCp1252(in));
 }
 
 void ShowRefusal(Model& m, const std::string& path, const DataFileProblem& problem)

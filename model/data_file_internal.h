@@ -51,6 +51,14 @@ int SaveDataSetImage(Model& m, const std::string& path, const std::string& image
 
 // A save of `path` failed: shown with its cause.
 void ShowSaveFailed(Model& m, const std::string& path, const FileError& error);
+// Why a write of `path` failed (`error`), as FileCauseText says, but a
+// refusal that no rights lift (a read-only mount, an immutable file or
+// folder) told as such, from what the mount and the files say.
+std::string WriteRefusalText(Host& host, const FileError& error, const std::string& path);
+// Who finishes a save committed beside `path` that could not be put in
+// place: the next reader who may write the folder, once what keeps
+// everyone out is lifted.
+std::string WhoFinishesText(Host& host, const std::string& path);
 
 // The file `path` is refused: shown with what is wrong with it.
 void ShowRefusal(Model& m, const std::string& path, const DataFileProblem& problem);

@@ -69,6 +69,15 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
         error = BusyError(lock);
         return SetWrite::Failed;
     }
+    // A folder nobody may write there (a read-only mount, an immutable
+    // folder): the save fails before it asks anything.
+    errno = 0;
+    if (const std::string folder = fs::path(target).parent_path().string();
+        !m.dataFile->Files().MayWriteIn(folder.empty() ? std::string(".") : folder)
+        && (errno == EROFS || errno == EPERM)) {
+        error = {FileError::Kind::System, errno};
+        return SetWrite::Failed;
+    }
     if (m.FilesSeen && SameFile(m.FilesSeen->dataFile, target)) {
         // A save that another program committed and did not finish is its
         // save as well: finished first, it is looked at with the rest; one
@@ -88,6 +97,13 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
         if (newer)
             return SetWrite::NewerSave;
     }
+    // A file in the settings file's place that is no settings file (its
+    // read used nothing of it and said it would be replaced here) is no
+    // save's: its bytes are kept under an aside name before it is.
+    if (!KeepForeignSettingsAside(target, settingsPath, error, notes)) {
+        failedPath = settingsPath;
+        return SetWrite::Failed;
+    }
     size_t failed = 0;
     const bool written = ReplaceFileSet(files, error, &failed, m.dataFile->Files(), notes);
     NameTheMisplacedName(error, target, settingsPath);
@@ -100,6 +116,29 @@ SetWrite WriteDataSetUnderLock(Model& m, const std::string& target, const std::s
 }
 
 } // namespace
+
+bool KeepForeignSettingsAside(const std::string& dataFile, const std::string& settingsPath, FileError& error,
+                              std::vector<FileSetNote>* notes)
+{
+    if (settingsPath.empty() || CrossedFiles({dataFile, settingsPath}))
+        return true;
+    const std::optional<std::string> head = ReadFileHead(settingsPath, kHeaderBytes);
+    if (!head || BeginsAsSettingsFile(*head))
+        return true;
+    const std::string aside = KeepAside(settingsPath);
+    if (aside.empty()) {
+        error = {FileError::Kind::System, errno != 0 ? errno : EIO};
+        return false;
+    }
+    if (notes) {
+        FileSetNote kept;
+        kept.kind = FileSetNote::Kind::KeptAside;
+        kept.file = aside;
+        kept.target = settingsPath;
+        notes->push_back(std::move(kept));
+    }
+    return true;
+}
 
 bool BeginsAsSettingsFile(std::string_view head)
 {
@@ -392,6 +431,38 @@ void TellFileSetNotes(Host& host, const std::string& dataFile, const std::vector
                                     "están (lo dice la marca %s). Así se siguen usando hasta que se guarde el horario "
                                     "de nuevo.",
                                     school, Utf8ToCp1252(note.file));
+        else if (note.kind == FileSetNote::Kind::KeptAside)
+            text = FormattedMessage(host, "SAvisoConfigApartada",
+                                    "El archivo %s no era un archivo de configuración: antes de guardar el horario %s "
+                                    "se ha apartado como %s, que el programa no usa ni quita, y en su lugar queda la "
+                                    "configuración de este guardado.",
+                                    Utf8ToCp1252(note.target), school, Utf8ToCp1252(note.file));
+        else if (note.kind == FileSetNote::Kind::Committed)
+            text = FormattedMessage(host, "SAvisoGuardadoPorTerminar",
+                                    "El horario %s se ha guardado, pero no se ha podido poner %s en su sitio (%s). "
+                                    "Quien abra el horario lee ya este guardado, con lo que falta tomado de %s; %s. "
+                                    "Hasta entonces, su lista %s y esos archivos quedan en la carpeta.",
+                                    school, Utf8ToCp1252(note.target), WriteRefusalText(host, note.why, note.target),
+                                    NamesText(note.why.kept), WhoFinishesText(host, note.target),
+                                    Utf8ToCp1252(note.list));
+        else if (note.kind == FileSetNote::Kind::Aside && note.record && !note.moved.empty()) {
+            // Its temporaries are no longer used; its list is the record
+            // that every reader reads.
+            std::vector<std::pair<std::string, std::string>> temps(note.moved.begin(), note.moved.end() - 1);
+            const std::string temporaries =
+                temps.empty() ? std::string()
+                              : FormattedMessage(host, "STemporalesApartados",
+                                                 " Sus archivos temporales quedan en la carpeta con otro nombre (%s), "
+                                                 "que el programa ya no usa ni quita.",
+                                                 MovedText(host, temps));
+            text = FormattedMessage(host, "SAvisoGuardadoApartadoAviso",
+                                    "Un guardado anterior del horario %s quedó a medias y no se podía terminar: se "
+                                    "ha apartado, y su lista %s es ahora %s, que el programa sigue leyendo para avisar "
+                                    "a quien abra el horario de que sus archivos pueden ser de dos guardados, hasta "
+                                    "que se guarde de nuevo.%s",
+                                    school, Utf8ToCp1252(note.moved.back().first),
+                                    Utf8ToCp1252(note.moved.back().second), temporaries);
+        }
         else if (note.kind == FileSetNote::Kind::Aside)
             text = FormattedMessage(host, "SAvisoGuardadoApartado",
                                     "Un guardado anterior del horario %s quedó a medias y no se podía terminar: se "
@@ -920,7 +991,23 @@ std::optional<DataSetImages> ReadDataSetFrom(Model& m, const std::string& path, 
         };
         const bool committedRead = dataRead != (found.empty() ? path : found) || settingsRead != settingsPath;
         FileError error;
-        std::optional<std::string> bytes = ops.Read(dataRead, MaxDataFileSize(), &error);
+        // The header first: a file whose first word says it is no data file
+        // (however large) is refused from its first bytes, never read whole.
+        std::optional<std::string> bytes = ReadFileHead(dataRead, kHeaderBytes);
+        if (bytes && bytes->size() == kHeaderBytes) {
+            constexpr const char* kBlanks = " \t\n\v\f\r";
+            const size_t word = bytes->find_first_not_of(kBlanks);
+            DataFileHeader header;
+            DataFileProblem why;
+            if (word == std::string::npos || bytes->find_first_of(kBlanks, word) == std::string::npos
+                || ScanDataFileHeader(*bytes, header, &why) != HeaderCheck::Incompatible
+                || (why.kind != DataFileProblem::Kind::NotDataFile && why.kind != DataFileProblem::Kind::UnknownLetter))
+                bytes.reset();
+        } else {
+            bytes.reset();
+        }
+        if (!bytes)
+            bytes = ops.Read(dataRead, MaxDataFileSize(), &error);
         if (!bytes && committedRead) {
             unreadableCommit(error);
             return;

@@ -58,6 +58,15 @@ FileError BusyError(const DataSetLock& lock);
 // letters where a data file has a blank.
 bool BeginsAsSettingsFile(std::string_view head);
 
+// Before the settings file `settingsPath` of the data file `dataFile` is
+// replaced (a save, a write of the settings alone): a file of another kind
+// in its place, which no save wrote and whose read used nothing of it, is
+// kept under an aside name first (KeepAside), told through `notes`
+// (FileSetNote::Kind::KeptAside). False (`error`) where it could not be
+// kept: nothing is then to be replaced.
+bool KeepForeignSettingsAside(const std::string& dataFile, const std::string& settingsPath, FileError& error,
+                              std::vector<FileSetNote>* notes);
+
 // A refusal (`error`) of the data set's files because the data file
 // `dataFile` and its settings file `settingsFile` are two names of one
 // file (FileError::Kind::Crossed), named by the name whose bytes are not

@@ -707,6 +707,7 @@ bool Resolve(const std::vector<std::string>& paths, const std::string& list, Fil
             asideList = Join(at.folder, NewStagingName(MarkedStem(at.name, kTwoSavesListStem)));
             if (!MarkTwoSaves(targets, bounds, records, list, NameOfPath(asideList), ops, error))
                 return false;
+            note.record = true;
         }
         if (!MoveAside(state, ops, note, asideList)) {
             error = {FileError::Kind::Unfinished, errno != 0 ? errno : EIO, {}};
@@ -737,7 +738,10 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
     if (targets.empty())
         return notes;
     Records records(FileOps::System());
-    const std::vector<std::string> answered = AnsweredLists(targets.front());
+    // Whatever stands in the name of a list of an answer: one that is not
+    // that list as written (a link, a folder, a pipe) cannot be checked.
+    const std::vector<std::string> answered = MarkedEntries(targets.front(), kTwoSavesListStem, false);
+    std::set<std::string> settled;
     for (const std::string& mark : MarkedEntries(targets.front(), kTwoSavesStem, false)) {
         FileSetNote note;
         note.kind = FileSetNote::Kind::TwoSaves;
@@ -762,7 +766,9 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
         for (size_t k = 0; k < targets.size() && checked; ++k) {
             held.push_back(RecordFromText(lines[k + 1]));
             records.Want(held.back());
-            checked = held.back().has_value();
+            // A file it records by its size alone cannot be told from
+            // another of that size.
+            checked = held.back().has_value() && (!held.back()->exists || held.back()->digested);
         }
         bool same = true;
         for (size_t k = 0; k < targets.size() && checked; ++k) {
@@ -770,8 +776,12 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
             checked = now.has_value();
             same = same && now == held[k];
         }
-        if (checked && !same)
+        // The files changed since: the list it names warns of nothing
+        // either, whatever it holds.
+        if (checked && !same) {
+            settled.insert(Join(FolderOfPath(mark), lines[0]));
             continue;
+        }
         if (checked) {
             const std::string aside = Join(FolderOfPath(mark), lines[0]);
             if (lines[0].find('/') == std::string::npos && IsAsideName(lines[0]) && RegularFile(aside))
@@ -791,7 +801,8 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
     for (const std::string& aside : answered) {
         bool checked = false;
         std::string without;
-        if (!notes.empty() || !AsideListWarns(aside, targets, records, checked, without))
+        if (!notes.empty() || settled.contains(aside)
+            || (RegularFile(aside) && !AsideListWarns(aside, targets, records, checked, without)))
             continue;
         FileSetNote note;
         note.kind = FileSetNote::Kind::TwoSaves;
@@ -801,6 +812,30 @@ std::vector<FileSetNote> TwoSavesNotes(const std::vector<std::string>& paths)
         notes.push_back(std::move(note));
     }
     return notes;
+}
+
+std::string KeepAside(const std::string& path)
+{
+    std::string real = path;
+    FollowLinks(real);
+    if (!RegularFile(real)) {
+        errno = EINVAL;
+        return {};
+    }
+    const std::string aside = AsideName(real);
+    if (::link(real.c_str(), aside.c_str()) == 0) {
+        SyncFolder(FolderOfPath(aside));
+        return aside;
+    }
+    // No second names here: a copy, as large as a read may be.
+    FileError error;
+    const std::optional<std::string> bytes = ReadRegularFile(real, kRecordLimit, &error);
+    if (!bytes || !AtomicWriteFile(aside, *bytes)) {
+        if (errno == 0)
+            errno = EIO;
+        return {};
+    }
+    return aside;
 }
 
 std::string FileSetStamp(const std::vector<std::string>& paths)
@@ -983,13 +1018,33 @@ bool ReplaceFileSet(const std::vector<FileToWrite>& files, FileError& why, size_
             why = {};
             continue;
         }
-        // Nothing replaced yet: undone, unless the commit cannot be taken
-        // back, when the next run finishes it. Part replaced: the rest is
-        // left for the next save or read to finish.
-        if (i == 0 && (files.size() == 1 || ops.Remove(commit)))
-            removeTemps();
-        errno = e;
-        return failAt(i);
+        // Nothing replaced yet: undone, the commit taken back. A temporary
+        // taken away by another program leaves nothing to read it from.
+        const bool undone = i == 0 && (files.size() == 1 || ops.Remove(commit));
+        if (undone || why.kind == FileError::Kind::Vanished) {
+            if (undone)
+                removeTemps();
+            errno = e;
+            return failAt(i);
+        }
+        // The commit stands (part replaced, or its list cannot be taken
+        // back): every reader reads this save from now on, and the next one
+        // who may change the folder finishes it. So it is saved, and its
+        // user is told what is left to finish, never that nothing was.
+        SyncFolder(first.folder);
+        FileSetNote left;
+        left.kind = FileSetNote::Kind::Committed;
+        left.list = commit;
+        left.file = temps[i];
+        left.target = targets[i].place.empty() ? targets[i].path : targets[i].place;
+        left.why = why;
+        left.why.code = e;
+        for (size_t k = i; k < files.size(); ++k)
+            left.why.kept.push_back(temps[k]);
+        if (notes)
+            notes->push_back(std::move(left));
+        why = {};
+        return true;
     }
     SyncFolder(first.folder);
     // The set is of one save now: the marks that it was of two go, before

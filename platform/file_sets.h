@@ -54,6 +54,17 @@ struct FileSetNote {
         // the set came since. A mark that cannot be read or checked names
         // neither `list` nor `target`.
         TwoSaves,
+        // This replacement committed (its list `list`) and then could not
+        // put its temporary `file` over the file `target` (`why`: the
+        // cause, `why.kept`: every temporary still to be put in place):
+        // the set holds this save for every reader, who reads those
+        // temporaries in place of their files, and the next one who may
+        // change the folder finishes it.
+        Committed,
+        // A file in the place of `target` that no save wrote (not of its
+        // kind) was kept under the aside name `file` before this save
+        // replaced it.
+        KeptAside,
     };
     Kind kind = Kind::Incomplete;
     std::string list;
@@ -61,6 +72,9 @@ struct FileSetNote {
     std::string target;
     bool undone = false;
     bool finished = false;
+    // Aside: the list (the last of `moved`) keeps a name that tells every
+    // reader the files may be of two saves: it is their record, still read.
+    bool record = false;
     unsigned owner = 0;
     FileError why;
     std::vector<std::pair<std::string, std::string>> moved;
@@ -88,8 +102,10 @@ struct FileToWrite {
 // temporaries are renamed over their files and the list removed. False when
 // a step failed (`error`, and in `*failed` the index of the file it
 // concerned): before the commit nothing was replaced and the temporaries
-// are gone; after it, a file that could not be renamed is left to the next
-// SettleFileSet, which finishes the replacement. What an earlier
+// are gone. After it, a first file that could not be renamed undoes the
+// replacement where its list can be taken back; otherwise the set holds it
+// for every reader: true, with a FileSetNote::Kind::Committed in `notes`
+// naming what is left to the next SettleFileSet, which finishes it. What an earlier
 // replacement of the same files left is settled first; when that cannot be
 // finished, nothing is written (FileError::Kind::Unfinished).
 //
@@ -204,6 +220,13 @@ std::optional<FileError> CrossedFiles(const std::vector<std::string>& paths);
 // can do it: for a caller who tells by what the file holds which of its
 // names is not what it should be.
 FileError CrossedNamedBy(const FileError& crossed, const std::string& move);
+
+// Keeps what stands at `path` (a regular file, links followed) under an
+// aside name beside it (IsAsideName: never cleared), sharing its bytes (a
+// second name of it, or a copy where the file system has none), before a
+// save replaces a file that is no save's. The name given; empty (errno)
+// where it could not be kept.
+std::string KeepAside(const std::string& path);
 
 // True for the name of a stopped save's temporary or list moved aside, and
 // of the mark that the files of a set are of two saves.

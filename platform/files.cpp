@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -757,8 +758,33 @@ bool FileOps::Remove(const std::string& path)
     return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+WriteBlock WriteBlockOf(const std::string& path)
+{
+    const char* at = path.empty() ? "." : path.c_str();
+    // The mount's own flags: a read-only bind mount of a writable disk
+    // says so here, whatever a user's rights answer first.
+    struct statvfs vfs {};
+    if (statvfs(at, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0)
+        return WriteBlock::ReadOnlyMount;
+    struct statx sx {};
+    if (statx(AT_FDCWD, at, 0, STATX_BASIC_STATS, &sx) == 0
+        && (sx.stx_attributes_mask & sx.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0)
+        return WriteBlock::Immutable;
+    return WriteBlock::None;
+}
+
 bool FileOps::MayWriteIn(const std::string& folder)
 {
+    switch (WriteBlockOf(folder)) {
+    case WriteBlock::ReadOnlyMount:
+        errno = EROFS;
+        return false;
+    case WriteBlock::Immutable:
+        errno = EPERM;
+        return false;
+    case WriteBlock::None:
+        break;
+    }
     return access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 

@@ -203,7 +203,10 @@ public:
     // Gives the open file `fd` the access ACL `value`. False with errno set.
     virtual bool WriteAccessAcl(int fd, const std::string& value);
     // True when this user may make and remove files in `folder`; false
-    // with errno set where not (EROFS: its disk is mounted read-only).
+    // with errno set where not: EROFS where its mount is read-only (a
+    // read-only bind mount too, whatever this user's rights), EPERM where
+    // the folder is immutable (WriteBlockOf), EACCES where this user lacks
+    // the right.
     virtual bool MayWriteIn(const std::string& folder);
     // Reads a whole regular file as ReadRegularFile does: the files of a
     // set, and what a list records of them, are read through here.
@@ -211,6 +214,13 @@ public:
 
     static FileOps& System();
 };
+
+// What keeps everyone, whatever his rights, from changing `path` (a file or
+// a folder, links followed): its mount is read-only (also a read-only bind
+// mount of a writable disk), or it is immutable or append-only. Only an
+// administrator can lift either; a copy elsewhere can be written.
+enum class WriteBlock { None, ReadOnlyMount, Immutable };
+WriteBlock WriteBlockOf(const std::string& path);
 
 // True when `path` is a regular file of this user, not a link: only such a
 // file is ever taken for one the program left behind.

@@ -775,7 +775,8 @@ void Examine(const ListFile& list, const std::vector<Target>& targets, Records& 
     FileOps& ops = records.ops();
     errno = 0;
     state.folderWritable = FolderWritable(list.path, ops);
-    state.readOnlyDisk = !state.folderWritable && errno == EROFS;
+    // EPERM: an immutable folder, which nobody can change either.
+    state.readOnlyDisk = !state.folderWritable && (errno == EROFS || errno == EPERM);
     state.mayMove = MayMove(list.path, ops);
     ListRead read;
     FileError damage{FileError::Kind::Damaged, 0, list.path};
@@ -858,6 +859,15 @@ bool AsideListWarns(const std::string& aside, const std::vector<Target>& targets
     if (targets.empty() || !ReadCommitList(ListFile{aside, false}, targets, records.ops(), read) || !read.mine
         || read.altered)
         return true;
+    // One that cannot be trusted whole (cut, unsealed, naming a file twice
+    // or leaving one out) warns whatever its lines that can be read say;
+    // where they say part of its save is in place, they name what is
+    // missing.
+    bool untrusted = read.unsealed || read.damage != FileError::ListDamage::None;
+    for (size_t k = 0; k < targets.size(); ++k) {
+        if (std::none_of(read.entries.begin(), read.entries.end(), [&](const Committed& c) { return c.file == k; }))
+            untrusted = true;
+    }
     for (const Committed& c : read.entries) {
         records.Want(c.replaced);
         records.Want(c.becomes);
@@ -878,10 +888,13 @@ bool AsideListWarns(const std::string& aside, const std::vector<Target>& targets
         }
         (holds ? put : other) = true;
     }
-    checked = true;
-    if (put && other)
+    if (put && other) {
+        checked = true;
         without = gone;
-    return put && other;
+        return true;
+    }
+    checked = !untrusted;
+    return untrusted;
 }
 
 // ---- The decision ----------------------------------------------------------------------

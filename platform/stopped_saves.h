@@ -91,9 +91,15 @@ struct ReplacedFile {
     uint64_t size = 0;
     uint64_t digest = 0;
     // False for a file told by its size alone, whose bytes were not read (no
-    // record of that size was to be compared with it): it equals no record.
+    // record of that size was to be compared with it): it equals no record,
+    // not even one made by its size alone (another file of that size).
     bool digested = true;
-    bool operator==(const ReplacedFile&) const = default;
+    bool operator==(const ReplacedFile& o) const
+    {
+        if (!exists || !o.exists)
+            return exists == o.exists;
+        return digested && o.digested && size == o.size && digest == o.digest;
+    }
 };
 
 ReplacedFile RecordOf(std::string_view bytes);

@@ -78,7 +78,7 @@ void ShellDataFileServices::LoadDataFileSettings(const std::optional<std::string
             loaded = LoadDataSettingsFrom(read, m_, s_, app_, &outOfRange);
         }
     }
-    TellSettingsRead(*m_.host, read, loaded, outOfRange);
+    TellSettingsRead(*m_.host, read, loaded, outOfRange, true);
     if (loaded == SettingsLoad::Missing)
         PeriodTextDefaults(m_);
     // Only a settings file of the data set says which periods its layouts

@@ -550,13 +550,21 @@ SettingsLoad LoadDataSettingsImage(const std::optional<std::string>& bytes, Mode
     return ReadSettingsImage(*bytes, m, s, app, DataSettings, outOfRange);
 }
 
-void TellSettingsRead(Host& host, const std::string& path, SettingsLoad loaded, bool outOfRange)
+void TellSettingsRead(Host& host, const std::string& path, SettingsLoad loaded, bool outOfRange, bool school)
 {
     const bool foreign = loaded == SettingsLoad::ForeignHeader;
     if (!foreign && !outOfRange)
         return;
+    // A school's settings file of another kind is replaced at the next
+    // save, its bytes kept aside first: told now.
     const std::string text =
-        foreign ? FormattedMessage(host, "SConfigNoEsConfig",
+        foreign && school
+            ? FormattedMessage(host, "SConfigNoEsConfigHorario",
+                               "El archivo %s no es un archivo de configuración: no se usa nada de él y se usan los "
+                               "valores por defecto. Al guardar el horario se apartará con otro nombre, en la misma "
+                               "carpeta, y en su lugar quedará la configuración del horario.",
+                               Utf8ToCp1252(path))
+        : foreign ? FormattedMessage(host, "SConfigNoEsConfig",
                                    "El archivo %s no es un archivo de configuración: no se usa nada de él y se "
                                    "usan los valores por defecto.",
                                    Utf8ToCp1252(path))
@@ -663,7 +671,10 @@ bool WriteSettingsImage(const std::string& image, AppState& app, int mode, std::
     if (mode == ProgramSettings)
         return AtomicWriteFile(path, image, 0600, error);
     DataSetLock lock;
-    return LockForSettingsWrite(app, path, lock, error, host, notes, wait) && AtomicWriteFile(path, image, error);
+    // A file of another kind in its place is kept aside first, and named.
+    return LockForSettingsWrite(app, path, lock, error, host, notes, wait)
+           && KeepForeignSettingsAside(ResolvePathForWriting(app.CurrentDataFile), path, error, &notes)
+           && AtomicWriteFile(path, image, error);
 }
 
 void ShowSettingsWriteFailed(Host& host, const std::string& path, int mode, const FileError& error)

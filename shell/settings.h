@@ -145,7 +145,9 @@ SettingsLoad ReadSettingsImage(std::string_view bytes, Model& m, Settings& s, Ap
 // of which nothing is used, or one with settings out of range
 // (`outOfRange`), whose defaults are used in their place; nothing when it
 // was read whole.
-void TellSettingsRead(Host& host, const std::string& path, SettingsLoad loaded, bool outOfRange);
+// `school`: the settings file of a school, replaced at its next save.
+void TellSettingsRead(Host& host, const std::string& path, SettingsLoad loaded, bool outOfRange,
+                      bool school = false);
 // The file image of `mode` (1 or 2).
 std::string SettingsImage(const Model& m, const Settings& s, const AppState& app, int mode);
 

@@ -16,6 +16,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -283,13 +287,14 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
                       " es mayor que el mayor archivo de datos (" + std::to_string(MaxDataFileSize()) + " bytes)."}};
          }},
         // ---- A stopped save that cannot be finished or read -------------------------------------
-        {"SPreguntaApartarGuardado SCausaMezcla SLeerDosGuardados SAvisoGuardadoApartado SArchivoApartado "
+        {"SPreguntaApartarGuardadoAviso SCausaMezcla SLeerDosGuardados SAvisoGuardadoApartadoAviso "
          "SAvisoDosGuardados",
          [&]() -> std::vector<NamedMessage> {
              // Stopped with the data file replaced and the settings file not;
              // then its temporary is taken away: the read offers to move the
-             // save aside (the host says Yes), names where each file went,
-             // and tells that the files it reads are of two saves.
+             // save aside (the host says Yes), names where its list went as
+             // the record that every reader reads (never as unused), and
+             // tells that the files it reads are of two saves.
              const Stopped stopped = StoppedSave(6);
              if (stopped.settingsTemp.empty())
                  return {};
@@ -299,10 +304,16 @@ TEST_P(FileMessagesTest, EachFileIsNamedWholeAndNoMessageEndsCut)
              if (host.messages.size() != 3)
                  return {};
              const std::string aside = OneMarked(school + ".dos-guardados.lista-apartada~");
+             for (const std::string& told : host.messages)
+                 EXPECT_EQ(told.find("ya no los usa"), std::string::npos) << told;
+             EXPECT_NE(host.messages[0].find(stopped.list + ") queda también con otro nombre, y el programa la sigue "
+                                             "leyendo"),
+                       std::string::npos)
+                 << host.messages[0];
              return {{host.messages[0], {data, stopped.list, "falta su archivo temporal " + stopped.settingsTemp + "."},
                       "Si responde No, no se lee nada y todo queda como está."},
-                     {host.messages[1], {name, stopped.list + " es ahora " + aside},
-                      "El programa ya no los usa ni los quita."},
+                     {host.messages[1], {name, stopped.list + " es ahora " + aside, "sigue leyendo para avisar"},
+                      "hasta que se guarde de nuevo."},
                      {host.messages[2], {school, "(su lista es ahora " + aside + ")"},
                       "Así se siguen usando hasta que se guarde el horario de nuevo."}};
          }},
@@ -916,6 +927,223 @@ TEST(StoppedSaveAdviceTest, ItsOwnerIsNeverToldToAskHimself)
         << seen;
     EXPECT_NE(seen.find("mueva lo que hay en lugar de " + settings + " a otro sitio"), std::string::npos) << seen;
     EXPECT_TRUE(seen.ends_with("settled: new data+new settings")) << seen;
+}
+
+// A file in the data file's place as large as a data file may be (a sparse
+// one) whose first word says it is no data file is refused from its head:
+// no read of it whole, the same refusal as a small one's; one of a format
+// letter the program does not know alike, and one beginning as a data file
+// is read as before.
+TEST(DataFileHeadTest, AFileThatIsNoDataFileIsRefusedFromItsHeadNeverReadWhole)
+{
+    struct WatchedReads : FileOps {
+        std::string watched;
+        size_t largest = 0;
+        std::optional<std::string> Read(const std::string& path, size_t maxBytes, FileError* error) override
+        {
+            if (path == watched)
+                largest = std::max(largest, maxBytes);
+            return FileOps::Read(path, maxBytes, error);
+        }
+    };
+    const fs::path base = fs::temp_directory_path() / ("zw_data_head_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const std::string data = (base / "horario.DAT").string();
+    for (const char* head : {"no soy un horario ", "ZENTAS-VZ 1 2 3 "}) {
+        std::string smallTold;
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(std::string(head) + (large ? ", as large as a data file may be" : ", small"));
+            std::string bytes(head);
+            bytes.resize(large ? 8192 : 100, 'x');
+            {
+                std::ofstream(data, std::ios::binary | std::ios::trunc) << bytes;
+            }
+            if (large) {
+                ASSERT_EQ(::truncate(data.c_str(), static_cast<off_t>(MaxDataFileSize())), 0);
+            }
+            Model m;
+            ASSERT_EQ(AllocateModel(m), 1);
+            MessagesHost host;
+            Services services;
+            WatchedReads reads;
+            reads.watched = data;
+            services.ops = &reads;
+            m.host = &host;
+            m.dataFile = &services;
+            EXPECT_EQ(Leer(m, data), 0);
+            if (large) {
+                EXPECT_EQ(reads.largest, 0u) << "read whole";
+            }
+            ASSERT_EQ(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
+            if (large) {
+                EXPECT_EQ(host.messages[0], smallTold);
+            } else {
+                smallTold = host.messages[0];
+            }
+        }
+    }
+    fs::remove_all(base);
+}
+
+// Sets or clears the immutable flag of `path`; false where the file
+// system refuses it.
+bool SetImmutable(const std::string& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+// Every way a disk or a file system refuses a write (a read-only mount, a
+// read-only bind mount of a writable disk, an immutable folder, an
+// immutable file) and a plain want of rights, for the administrator and for
+// a user who may not write the folder: whether the folder may be written is
+// decided from what its mount and files say (never the first error a
+// user's rights give), the refusal is told as what it is, and the advice
+// for a stopped save there is one that user can follow (a copy where nobody
+// can write, never "give yourself rights" where no rights help). Real
+// mounts, each in a mount namespace of a child's own that takes them with
+// it whatever happens; skipped where the machine permits none.
+TEST(WriteRefusalTest, EveryWayAWriteIsRefusedIsToldAsWhatItIsWithAdviceItsReaderCanFollow)
+{
+    if (!zw::testing::CanActAsOtherUsers())
+        GTEST_SKIP() << "only root may mount and act as other users";
+    const fs::path base = fs::temp_directory_path() / ("zw_refusals_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "disk");
+    fs::create_directories(base / "view");
+    enum class Way { ReadOnlyMount, ReadOnlyBind, ImmutableFolder, ImmutableFile, NoRights };
+    struct Row {
+        Way way;
+        const char* name;
+        bool nobodyWrites;     // a user who is not the folder's owner may write it
+        int rootMay, otherMay;  // MayWriteIn's errno (0: it may)
+        const char* cause;     // what a refused write is told, for both
+        const char* advice;    // the advice for a stopped save there, for both ("": as a plain refusal)
+    };
+    const Row rows[] = {
+        {Way::ReadOnlyMount, "read-only mount", false, EROFS, EROFS, "el disco es de solo lectura",
+         "disco en el que se pueda escribir"},
+        {Way::ReadOnlyBind, "read-only bind mount", false, EROFS, EROFS, "el disco es de solo lectura",
+         "disco en el que se pueda escribir"},
+        {Way::ImmutableFolder, "immutable folder", true, EPERM, EPERM, "protegido contra cambios (inmutable)",
+         "protegido contra cambios (inmutable)"},
+        {Way::ImmutableFile, "immutable file", true, 0, 0, "protegido contra cambios (inmutable)",
+         "protegido contra cambios (inmutable)"},
+        {Way::NoRights, "no rights", false, 0, EACCES, "no hay permiso para escribir", "pídale"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string seen = zw::testing::detail::InChild([&]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return "<no mounts>";
+            const std::string disk = (base / "disk").string(), view = (base / "view").string();
+            if (::mount("zw", disk.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
+                return "<no mounts>";
+            const std::string writable = disk + "/escuela";
+            ::mkdir(writable.c_str(), row.nobodyWrites ? 0777 : 0755);
+            ::chmod(writable.c_str(), row.nobodyWrites ? 0777 : 0755);
+            std::ofstream(writable + "/horario.CFG") << "ajustes";
+            std::ofstream(writable + "/horario.DAT.lista~") << "lista";
+            std::string school = writable;
+            switch (row.way) {
+            case Way::ReadOnlyMount:
+                if (::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                    return "<no remount>";
+                break;
+            case Way::ReadOnlyBind:
+                if (::mount(writable.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0
+                    || ::mount(nullptr, view.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                    return "<no bind mount>";
+                school = view;
+                break;
+            case Way::ImmutableFolder:
+                if (!SetImmutable(writable, true))
+                    return "<no immutable flag>";
+                break;
+            case Way::ImmutableFile:
+                if (!SetImmutable(writable + "/horario.CFG", true))
+                    return "<no immutable flag>";
+                break;
+            case Way::NoRights:
+                break;
+            }
+            std::string out;
+            for (const bool root : {true, false}) {
+                out += zw::testing::AsUser(root ? zw::testing::TestUser{0, 0, {}}
+                                                : zw::testing::TestUser{kNobody, kNobody, {}},
+                                           [&] {
+                    MessagesHost host;
+                    const std::string file = school + "/horario.CFG";
+                    errno = 0;
+                    const int may = FileOps::System().MayWriteIn(school) ? 0 : errno;
+                    // The write as a save makes it: a temporary, renamed over
+                    // the file.
+                    const std::string temp = school + "/horario.CFG.tmp~";
+                    int code = 0;
+                    if (const int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644); fd < 0) {
+                        code = errno;
+                    } else {
+                        ::close(fd);
+                        if (::rename(temp.c_str(), file.c_str()) != 0)
+                            code = errno;
+                        ::unlink(temp.c_str());
+                    }
+                    FileError refused{FileError::Kind::System, code};
+                    FileError kept{FileError::Kind::Damaged, 0, school + "/horario.DAT.lista~"};
+                    kept.remedy = FileError::Remedy::AskWhoMayChange;
+                    kept.owner = 0;
+                    if (row.way == Way::ImmutableFile)
+                        kept.ownerOf = file;
+                    return std::to_string(may) + "|" + std::to_string(code) + "|"
+                           + Cp1252ToUtf8(data_file_internal::WriteRefusalText(host, refused, file)) + "|"
+                           + Cp1252ToUtf8(data_file_internal::StoppedSaveAdvice(host, kept, false)) + "\n";
+                });
+            }
+            if (row.way == Way::ImmutableFolder)
+                SetImmutable(writable, false);
+            if (row.way == Way::ImmutableFile)
+                SetImmutable(writable + "/horario.CFG", false);
+            return out;
+        });
+        if (seen.starts_with("<no")) {
+            fs::remove_all(base);
+            GTEST_SKIP() << "this machine permits no " << seen;
+        }
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < seen.size();) {
+            const size_t end = seen.find('\n', at);
+            lines.push_back(seen.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = end == std::string::npos ? seen.size() : end + 1;
+        }
+        ASSERT_EQ(lines.size(), 2u) << seen;
+        for (size_t u = 0; u < 2; ++u) {
+            SCOPED_TRACE(u == 0 ? "the administrator" : "a user who may not write");
+            const std::string& line = lines[u];
+            const int may = u == 0 ? row.rootMay : row.otherMay;
+            EXPECT_TRUE(line.starts_with(std::to_string(may) + "|")) << line;
+            // A refusal no rights lift, told so, whatever the first call
+            // answered; a plain want of rights told as one.
+            if (u == 1 || row.way != Way::NoRights) {
+                EXPECT_NE(line.find(row.cause), std::string::npos) << line;
+                EXPECT_EQ(line.find("dese permiso"), std::string::npos) << line;
+            }
+            if (row.way != Way::NoRights || u == 1) {
+                EXPECT_NE(line.find(row.advice), std::string::npos) << line;
+            }
+            if (row.way != Way::NoRights) {
+                EXPECT_EQ(line.find("pídale que"), std::string::npos) << line;
+            }
+        }
+    }
+    fs::remove_all(base);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FileMessagesTest, ::testing::Values(size_t{200}, kDeepest),

@@ -491,14 +491,19 @@ TEST_F(StateLeftoversTest, AStateSaveThatFailsAtAnyStepLeavesWholeStates)
         host.messages.clear();
         const int saved = SaveState("failed");
         files.ops = nullptr;
-        // Told unless the state is there whole.
-        EXPECT_EQ(saved == 0, host.messages.size() == 1u);
+        // Told unless the state is there whole; one committed and not all
+        // in place is saved, told what is left.
+        if (saved == 0) {
+            EXPECT_EQ(host.messages.size(), 1u);
+        } else if (!host.messages.empty()) {
+            EXPECT_EQ(host.messages.size(), 1u);
+            EXPECT_NE(host.messages[0].find("se ha guardado"), std::string::npos) << host.messages[0];
+        }
         ClearStateLeftovers(escuela);
         std::map<int, std::string> expected{{1, "first"}};
+        // A state told not saved is read by nobody.
         if (saved)
             expected[2] = "failed";
-        else if (fs::exists(dir / "ESCUELA.Z02"))
-            expected[2] = "failed";   // committed, its end left to the next list
         EXPECT_EQ(WholeStates(), expected);
         DeleteStates(escuela, 2);
     }

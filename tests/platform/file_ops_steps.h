@@ -79,6 +79,44 @@ private:
     int at_;
 };
 
+// A disk made read-only (or a file made immutable) while a save runs:
+// counted as StepOps counts, every write, rename and removal from the call
+// `at` on fails with `code`, and so does the look at whether the folder may
+// be written.
+class ReadOnlyFromOps : public FileOps {
+public:
+    ReadOnlyFromOps(int at, int code) : at_(at), code_(code) {}
+    int calls = 0;
+    bool WriteNew(const std::string& path, std::string_view bytes, const NewFileRights& rights) override
+    {
+        return !Refused() && FileOps::System().WriteNew(path, bytes, rights);
+    }
+    bool Rename(const std::string& from, const std::string& to) override
+    {
+        return !Refused() && FileOps::System().Rename(from, to);
+    }
+    bool Remove(const std::string& path) override { return !Refused() && FileOps::System().Remove(path); }
+    bool MayWriteIn(const std::string& folder) override
+    {
+        if (calls + 1 >= at_) {
+            errno = code_;
+            return false;
+        }
+        return FileOps::System().MayWriteIn(folder);
+    }
+
+private:
+    bool Refused()
+    {
+        if (++calls < at_)
+            return false;
+        errno = code_;
+        return true;
+    }
+    int at_;
+    int code_;
+};
+
 // File steps of a folder this user may only read: every rename and removal
 // fails (EROFS).
 struct ReadOnlyFolderOps : FileOps {

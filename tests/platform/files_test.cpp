@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -312,8 +313,6 @@ TEST_F(FilesTest, FilesReplacedTogetherAreOldOrNewWhicheverStepFailsOrStops)
         StepOps failing(StepOps::Mode::Fail, at);
         const bool replaced = replace(failing, error);
         const auto after = pair();
-        // Reported as a failure unless both files are new.
-        EXPECT_EQ(replaced, after == newPair);
         EXPECT_TRUE(after == oldPair || after == newPair || after.second == "old settings");
         if (after != oldPair && after != newPair) {
             EXPECT_FALSE(ProgramTempsOf(data).empty()) << "a half-done replacement the next run cannot see";
@@ -322,6 +321,9 @@ TEST_F(FilesTest, FilesReplacedTogetherAreOldOrNewWhicheverStepFailsOrStops)
         EXPECT_TRUE(SettleFileSet({data, settings}));
         const auto settled = pair();
         EXPECT_TRUE(settled == oldPair || settled == newPair);
+        // Reported as a failure unless every reader reads it, now (what
+        // its list commits) and after the next run.
+        EXPECT_EQ(replaced, settled == newPair);
         EXPECT_TRUE(nothingLeft());
     }
 
@@ -2997,7 +2999,9 @@ TEST_F(FilesTest, AWarningAfterAUsersAnswerLastsWhileItsCauseDoes)
                 break;
             case After::MarkRemovedFileChanged:
                 ASSERT_TRUE(AtomicWriteFile(data, "changed data"));
-                told = false;
+                // A list that cannot be trusted whole warns all the same.
+                told = row.before == Before::SettingsRemovedSealCut;
+                checked = !told;
                 [[fallthrough]];
             case After::MarkRemoved: fs::remove(mark); break;
             case After::FolderInMarksName:
@@ -3013,10 +3017,11 @@ TEST_F(FilesTest, AWarningAfterAUsersAnswerLastsWhileItsCauseDoes)
             EXPECT_EQ(notes[0].kind, FileSetNote::Kind::TwoSaves);
             // Told by the mark, or by the list moved aside where the mark
             // is gone.
-            EXPECT_EQ(notes[0].file, then.after == After::MarkRemoved ? aside : mark);
+            const bool markGone = then.after == After::MarkRemoved || then.after == After::MarkRemovedFileChanged;
+            EXPECT_EQ(notes[0].file, markGone ? aside : mark);
             // The list is named while it stands where it was moved aside,
             // and what is missing while the mark can be checked.
-            EXPECT_EQ(notes[0].list, checked && fs::exists(aside) ? aside : std::string());
+            EXPECT_EQ(notes[0].list, (checked || markGone) && fs::exists(aside) ? aside : std::string());
             EXPECT_EQ(notes[0].target, checked ? row.without : std::string());
             // A whole save: nothing more to tell, and no mark (what else
             // stands in a mark's name is not the program's, and stays).
@@ -3050,6 +3055,74 @@ TEST_F(FilesTest, AWarningAfterAUsersAnswerLastsWhileItsCauseDoes)
         EXPECT_TRUE(TwoSavesNotes(paths).empty());
         EXPECT_EQ(MarkBeside(dir), "");
     }
+}
+
+// With the mark gone, the list of an answer is the record that the files
+// may be of two saves: whatever stands in its name that is not that list
+// as written (a link, a folder, a pipe, garbage, an empty file, the list cut
+// inside its first line, random bytes) warns every reader all the same,
+// until a whole save.
+TEST_F(FilesTest, WhateverStandsInTheNameOfAnAnswersListWarnsWithOrWithoutTheMark)
+{
+    const std::string data = At("horario.DAT"), settings = At("horario.CFG");
+    const std::vector<std::string> paths{data, settings};
+    enum class Put { Link, Folder, Fifo, Garbage, Empty, CutInFirstLine, Random };
+    const std::pair<Put, const char*> puts[] = {
+        {Put::Link, "a link to the data file"}, {Put::Folder, "a folder"}, {Put::Fifo, "a pipe"},
+        {Put::Garbage, "garbage"}, {Put::Empty, "an empty file"}, {Put::CutInFirstLine, "the list cut in its first line"},
+        {Put::Random, "random bytes"}};
+    // A few seeds here; ZW_RANDOM_LIST_SEEDS asks for more (a bench run).
+    const char* more = std::getenv("ZW_RANDOM_LIST_SEEDS");
+    const unsigned seeds = more ? static_cast<unsigned>(std::strtoul(more, nullptr, 10)) : 8u;
+    for (const auto& [put, what] : puts) {
+        const bool seeded = put == Put::Random || put == Put::CutInFirstLine;
+        for (unsigned seed = 1; seed <= (seeded ? seeds : 1u); ++seed) {
+            SCOPED_TRACE(std::string(what) + ", seed " + std::to_string(seed));
+            for (const auto& e : fs::directory_iterator(dir))
+                fs::remove_all(e.path());
+            ASSERT_TRUE(AtomicWriteFile(data, "old data"));
+            ASSERT_TRUE(AtomicWriteFile(settings, "old settings"));
+            StoppedReplacement(6, data, settings);
+            const std::string list = ListBeside(data);
+            ASSERT_FALSE(list.empty());
+            fs::remove(TempBeside(settings));
+            FileError error;
+            ASSERT_TRUE(ResolveStoppedSave(paths, list, FileError::Remedy::PutAside, error));
+            const std::string mark = MarkBeside(dir), aside = AsideListIn(dir);
+            ASSERT_FALSE(mark.empty());
+            ASSERT_FALSE(aside.empty());
+            const std::string bytes = ReadWholeFile(aside).value_or("");
+            fs::remove(mark);
+            fs::remove(aside);
+            std::mt19937 random(seed);
+            switch (put) {
+            case Put::Link: fs::create_symlink(data, aside); break;
+            case Put::Folder: fs::create_directory(aside); break;
+            case Put::Fifo: ASSERT_EQ(::mkfifo(aside.c_str(), 0644), 0); break;
+            case Put::Garbage: std::ofstream(aside) << "nada que ver\n"; break;
+            case Put::Empty: std::ofstream(aside).close(); break;
+            case Put::CutInFirstLine: {
+                // Cut anywhere inside its first line, its new line included.
+                const size_t line = bytes.find('\n') + 1;
+                std::ofstream(aside, std::ios::binary) << bytes.substr(0, random() % line);
+                break;
+            }
+            case Put::Random: {
+                std::string noise(1 + random() % 200, '\0');
+                for (char& c : noise)
+                    c = static_cast<char>(random());
+                std::ofstream(aside, std::ios::binary) << noise;
+                break;
+            }
+            }
+            const std::vector<FileSetNote> notes = TwoSavesNotes(paths);
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].kind, FileSetNote::Kind::TwoSaves);
+            EXPECT_EQ(notes[0].file, aside);
+        }
+    }
+    for (const auto& e : fs::directory_iterator(dir))
+        fs::remove_all(e.path());
 }
 
 // A write refused for a file's own cause (one nobody may write) beside a
@@ -3248,9 +3321,31 @@ TEST_F(FilesTest, ARecordOfAFileLargerThanAnyOfItsKindIsOfItsSizeAloneAndNeverRe
         const std::string list = ListBeside(data);
         ASSERT_FALSE(list.empty());
         EXPECT_EQ(settingsRecord(ReadWholeFile(list).value_or(""), false), expected);
-        // The next settle finishes it.
-        EXPECT_TRUE(SettleFileSet(paths));
-        EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+        if (sizeAlone) {
+            // A record of a size alone equals no file, not even another of
+            // that size put in its place: the save is kept and asked about,
+            // never finished over it.
+            const std::string swapped(static_cast<size_t>(size), 'x');
+            for (const bool swap : {false, true}) {
+                SCOPED_TRACE(swap ? "another file of that size put there" : "the file it recorded");
+                if (swap) {
+                    ASSERT_TRUE(AtomicWriteFile(settings, swapped));
+                }
+                std::vector<FileError> kept;
+                EXPECT_FALSE(SettleFileSet(paths, FileOps::System(), nullptr, nullptr, &kept));
+                ASSERT_EQ(kept.size(), 1u);
+                EXPECT_EQ(kept[0].file, list);
+                EXPECT_EQ(fs::file_size(settings), size);
+                if (swap) {
+                    EXPECT_TRUE(ReadWholeFile(settings) == swapped);
+                }
+                EXPECT_FALSE(ListBeside(data).empty());
+            }
+        } else {
+            // The next settle finishes it.
+            EXPECT_TRUE(SettleFileSet(paths));
+            EXPECT_EQ(ReadWholeFile(settings).value_or(""), "new settings");
+        }
 
         // Stopped with the data file in place, the settings file's
         // temporary then gone, and moved aside with the user's answer.

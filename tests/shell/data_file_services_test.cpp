@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -565,12 +566,18 @@ TEST_F(DataSetSaveTest, WhicheverStepFailsTheDataSetStaysModifiedAndTheNextRunFi
         p.services.SetFileOps(&failing);
         const int saved = SaveDataFile(*p.m, data);
         const bool bothNew = ReadWholeFile(data).value() == newData && ReadWholeFile(settings).value() == newSettings;
-        // A failure is told, and the data set is still to be saved.
-        EXPECT_EQ(saved == 1, bothNew);
+        // A failure is told, and the data set is still to be saved; a save
+        // that committed and could not put every file in place is saved,
+        // told what is left.
         EXPECT_EQ(DataSetModified(*p.m), saved != 1);
-        EXPECT_EQ(p.host.messages.size(), saved == 1 ? 0u : 1u);
+        EXPECT_EQ(p.host.messages.size(), saved == 1 && bothNew ? 0u : 1u);
+        if (saved == 1 && !bothNew) {
+            EXPECT_NE(p.host.messages[0].find("se ha guardado"), std::string::npos) << p.host.messages[0];
+        }
         p.services.SetFileOps(nullptr);
         NextRunFindsOneWholeDataSet(false);
+        // What the next run reads is what the save told.
+        EXPECT_EQ(ReadWholeFile(data).value() == newData, saved == 1);
         // What the failed save left, finished or undone by that read, is
         // this program's own work: its next save asks nothing.
         p.host.messages.clear();
@@ -578,6 +585,118 @@ TEST_F(DataSetSaveTest, WhicheverStepFailsTheDataSetStaysModifiedAndTheNextRunFi
         EXPECT_EQ(SaveDataFile(*p.m, data), 1);
         EXPECT_TRUE(p.host.messages.empty()) << Cp1252ToUtf8(p.host.messages[0]);
         p.host.answer = IDOK;
+    }
+}
+
+// The disk made read-only (or a file made immutable) while a save runs,
+// from each of its steps on: the save is told failed only where nobody
+// reads it, now (a reader on the read-only disk) or later (the next run
+// once the disk can be written); one that committed is told saved, with
+// what is left to finish and who finishes it. On a disk read-only from the
+// start nothing is asked first.
+TEST_F(DataSetSaveTest, ASaveToldFailedIsReadByNobodyNowOrLater)
+{
+    const int steps = Steps();
+    for (const int code : {EROFS, EPERM}) {
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE("refused (" + std::string(std::strerror(code)) + ") from step " + std::to_string(at));
+            Program& p = Writer();
+            ReadAndChange(p);
+            zw::testing::ReadOnlyFromOps refusing(at, code);
+            p.services.SetFileOps(&refusing);
+            p.host.answer = IDNO;
+            const int saved = SaveDataFile(*p.m, data);
+            p.host.answer = IDOK;
+            EXPECT_EQ(DataSetModified(*p.m), saved != 1);
+            // Both files in place: saved, nothing to tell (a list left is
+            // cleared by the next one).
+            const bool bothNew =
+                ReadWholeFile(data).value() == newData && ReadWholeFile(settings).value() == newSettings;
+            ASSERT_EQ(p.host.messages.size(), saved == 1 && bothNew ? 0u : 1u);
+            const std::string told = p.host.messages.empty() ? std::string() : Cp1252ToUtf8(p.host.messages[0]);
+            EXPECT_EQ(told.find("Reemplazar"), std::string::npos) << told;
+            if (saved == 1 && bothNew) {
+                EXPECT_TRUE(told.empty()) << told;
+            } else if (saved == 1) {
+                EXPECT_NE(told.find("se ha guardado"), std::string::npos) << told;
+                EXPECT_NE(told.find("lo termina el primero"), std::string::npos) << told;
+            } else {
+                EXPECT_NE(told.find("No se ha podido guardar"), std::string::npos) << told;
+            }
+            p.services.SetFileOps(nullptr);
+            // A reader while the disk is read-only, then the next run.
+            {
+                Program& now = Reused(2);
+                zw::testing::ReadOnlyDiskOps readOnly;
+                now.services.SetFileOps(&readOnly);
+                ASSERT_EQ(Leer(*now.m, data), 1);
+                EXPECT_STREQ(now.m->PeriodTexts[0][0].start, saved == 1 ? "07:15" : "08:30");
+                now.services.SetFileOps(nullptr);
+            }
+            NextRunFindsOneWholeDataSet(saved == 1);
+            EXPECT_EQ(ReadWholeFile(data).value() == newData, saved == 1);
+            p.host.messages.clear();
+        }
+    }
+}
+
+// A file of another kind in the settings file's place (a data file copied
+// over it, a few bytes of text, an empty file): the read uses nothing of it
+// and says that the next save replaces it; that save (or a write of the
+// settings alone) keeps its bytes under an aside name first and names it,
+// and the school then reads its own settings.
+TEST_F(DataSetSaveTest, ASettingsFileOfAnotherKindIsToldAtTheReadAndKeptAsideBeforeItIsReplaced)
+{
+    const std::string foreignKinds[] = {oldData, "unos ajustes que no son del programa\n", std::string()};
+    for (const bool alone : {false, true}) {
+        for (const std::string& foreign : foreignKinds) {
+            SCOPED_TRACE(std::string(alone ? "the settings written alone" : "a save") + ", "
+                         + std::to_string(foreign.size()) + " bytes");
+            ASSERT_TRUE(AtomicWriteFile(data, oldData));
+            ASSERT_TRUE(AtomicWriteFile(settings, foreign));
+            for (const auto& e : std::filesystem::directory_iterator(folder)) {
+                if (IsAsideName(e.path().filename().string()))
+                    std::filesystem::remove(e.path());
+            }
+            Program p(*dm);
+            ASSERT_EQ(Leer(*p.m, data), 1);
+            ASSERT_EQ(p.host.messages.size(), 1u);
+            EXPECT_NE(Cp1252ToUtf8(p.host.messages[0]).find("Al guardar el horario se apartará"), std::string::npos)
+                << Cp1252ToUtf8(p.host.messages[0]);
+            p.host.messages.clear();
+            CopyText(p.m->PeriodTexts[0][0].start, "07:15");
+            p.s->BackupMinutes = 42;
+            if (alone)
+                ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*p.m, *p.s, p.app, p.host));
+            else
+                ASSERT_EQ(SaveDataFile(*p.m, data), 1);
+            std::vector<std::string> aside;
+            for (const auto& e : std::filesystem::directory_iterator(folder)) {
+                if (IsAsideName(e.path().filename().string()))
+                    aside.push_back(e.path().string());
+            }
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(ReadWholeFile(aside[0]) == foreign);
+            ASSERT_EQ(p.host.messages.size(), 1u);
+            const std::string told = Cp1252ToUtf8(p.host.messages[0]);
+            EXPECT_NE(told.find(settings), std::string::npos) << told;
+            EXPECT_NE(told.find(aside[0]), std::string::npos) << told;
+            Program next(*dm);
+            ASSERT_EQ(Leer(*next.m, data), 1);
+            EXPECT_TRUE(next.host.messages.empty()) << ::testing::PrintToString(next.host.messages);
+            // The school's own settings now (a write of the settings alone
+            // writes no unsaved times).
+            EXPECT_EQ(next.s->BackupMinutes, 42);
+            if (!alone) {
+                EXPECT_STREQ(next.m->PeriodTexts[0][0].start, "07:15");
+            }
+            // Kept once: the next save replaces a settings file of its own.
+            ASSERT_EQ(SaveDataFile(*next.m, data), 1);
+            size_t asideNow = 0;
+            for (const auto& e : std::filesystem::directory_iterator(folder))
+                asideNow += IsAsideName(e.path().filename().string()) ? 1 : 0;
+            EXPECT_EQ(asideNow, 1u);
+        }
     }
 }
 
