@@ -44,28 +44,40 @@ inline constexpr int kComfortableMainHeight = 700;
 // area (the data-entry frame over the solution frame).
 struct InfoPanelRoom {
     int shared = 0;    // the width the two share, the splitter's handle left out
-    int content = 0;   // what the panel shows needs; 0 or less: it shows nothing
+    int content = 0;   // the narrowest what the panel shows takes; 0 or less: it shows nothing
     int workNeed = 0;  // what the work area needs: the data grid, the week
     int chosen = 0;    // the width the user last gave the panel; 0 or less: none
+    int whole = 0;     // the width that shows all of it unscrolled; below content: as content
 };
 
 // The narrowest the work area is made to give room to what a side panel
-// shows, and the width of a panel that shows nothing.
+// shows, the width of a panel that shows nothing, and what the work area
+// keeps of its need beside a panel that would take more.
 inline constexpr int kNarrowestWorkArea = 320;
 inline constexpr int kClosedInfoPanelWidth = 5;
+inline constexpr int kKeptWorkArea = 700;
 
-// The side panel's width: closed while it shows nothing; else the width its
-// content needs, or the wider one the user chose where that leaves the work
-// area what it needs. The content goes before the work area's need (the
-// work area scrolls), but the work area keeps its narrowest.
+// The side panel's width: closed while it shows nothing; else as wide as
+// what it shows where that leaves the work area its need, or at least
+// kKeptWorkArea of it (all of a smaller need); or the wider width the user
+// chose where that leaves the work area its need. Where the window is
+// narrower the panel takes what the work area's need leaves it, and no less
+// than its narrowest as long as the work area keeps what it keeps: past
+// that the panel gives way and scrolls. The work area never goes below its
+// narrowest.
 inline int InfoPanelWidthFor(const InfoPanelRoom& room)
 {
     const int shared = std::max(room.shared, 0);
     if (room.content <= 0)
         return std::min(kClosedInfoPanelWidth, shared);
-    const int roomy = shared - std::max(room.workNeed, kNarrowestWorkArea);
-    int width = room.content;
-    if (room.chosen > width && room.chosen <= roomy)
+    const int need = std::max(room.workNeed, kNarrowestWorkArea);
+    const int kept = std::min(need, kKeptWorkArea);
+    const int whole = std::max(room.content, room.whole);
+    const int beside = shared - need;
+    int width = whole;
+    if (shared - whole < kept)
+        width = std::max(beside, std::min(room.content, shared - kept));
+    if (room.chosen > width && room.chosen <= beside)
         width = room.chosen;
     return std::clamp(width, 0, std::max(shared - kNarrowestWorkArea, 0));
 }

@@ -90,7 +90,18 @@ int MultiMoves::ListedCount() const
     return n;
 }
 
-void MultiMoves::ClearPermutation() { PermutationList.fill({}); }
+void MultiMoves::MarksChangedFrom(const std::array<PermutationEntry, 10>& before)
+{
+    if (PermutationList != before && marksChanged_)
+        marksChanged_();
+}
+
+void MultiMoves::ClearPermutation()
+{
+    const auto before = PermutationList;
+    PermutationList.fill({});
+    MarksChangedFrom(before);
+}
 
 void MultiMoves::RenumberPermutation(const std::vector<int32_t>& newOfOld)
 {
@@ -109,7 +120,9 @@ void MultiMoves::RenumberPermutation(const std::vector<int32_t>& newOfOld)
         if (!listed)
             renumbered[static_cast<size_t>(++n)] = {s, entry.cell};
     }
+    const auto before = PermutationList;
     PermutationList = renumbered;
+    MarksChangedFrom(before);
 }
 
 void MultiMoves::MovePermutationCells(const std::vector<int32_t>& newCellOfOld)
@@ -130,7 +143,9 @@ void MultiMoves::MovePermutationCells(const std::vector<int32_t>& newCellOfOld)
         entry.cell = to;
     }
     if (!lost) {
+        const auto before = PermutationList;
         PermutationList = moved;
+        MarksChangedFrom(before);
         return;
     }
     ClearPermutation();
@@ -144,12 +159,14 @@ bool MultiMoves::MarkForPermutation(int32_t s, int cell)
 {
     if (!IsSessionIndex(m_, s) || cell < 0 || cell >= GridCells)
         return false;
+    const auto before = PermutationList;
     for (int e = 1; e < 10; ++e) {
         const int32_t listed = PermutationList[static_cast<size_t>(e)].session;
         if (listed >= 0 && (listed == s || SameRing(m_, listed, s))) {
             for (int k = e; k < 9; ++k)
                 PermutationList[static_cast<size_t>(k)] = PermutationList[static_cast<size_t>(k + 1)];
             PermutationList[9] = {};
+            MarksChangedFrom(before);
             return true;
         }
     }
@@ -159,6 +176,7 @@ bool MultiMoves::MarkForPermutation(int32_t s, int cell)
     // The ring goes where its first piece stands when the clicked piece is a
     // later one.
     PermutationList[static_cast<size_t>(n + 1)] = {s, Anchor(s, cell)};
+    MarksChangedFrom(before);
     return true;
 }
 

@@ -82,6 +82,10 @@ public:
     void SetLineWriter(std::function<void(int32_t)> writer) { lineWriter_ = std::move(writer); }
     // The statistics refresh after a command (nothing by default).
     void SetRefresh(std::function<void()> refresh) { refresh_ = std::move(refresh); }
+    // Called whenever the permutation list changed, by a command, a new frame
+    // or the sessions and cells it follows, so that every view paints the
+    // marks as the list now stands (nothing by default).
+    void SetMarksChanged(std::function<void()> changed) { marksChanged_ = std::move(changed); }
 
     // ---- Permutation -------------------------------------------------------------
     // Entries 1..9 hold the marked sessions in marking order; entry 0 is
@@ -147,6 +151,8 @@ private:
     GenerationLauncher* generation_ = nullptr;
     std::function<void(int32_t)> lineWriter_;
     std::function<void()> refresh_;
+    std::function<void()> marksChanged_;
+    void MarksChangedFrom(const std::array<PermutationEntry, 10>& before);
     std::shared_ptr<std::function<void(const std::vector<int32_t>*)>> onSessions_;
     std::shared_ptr<std::function<void(const std::vector<int32_t>&)>> onCells_;
 };

@@ -189,6 +189,7 @@ void SessionPanel::Refresh()
 
 void SessionPanel::ShowCellSession()
 {
+    TextPage = false;
     editor_.SelectSession(m_.StoredSession > -1 ? m_.StoredSession : -1);
     FillSessionTab();
 }
@@ -513,6 +514,9 @@ CellText* TextAt(Model& m, int32_t i)
 
 void SessionPanel::ShowCellText()
 {
+    // Entering the tab keeps it shown, also on an empty cell where the
+    // edited text is reserved only now.
+    TextPage = true;
     editor_.SelectCellText(m_.StoredCellText >= 0 ? m_.StoredCellText : -1);
     Text = {};
     Enables.limpiarTexto = Enables.copiarTexto = Enables.ponerTexto = Enables.quitarTexto = false;

@@ -16,6 +16,7 @@
 #include "conditions/ui/form_pref_asist.h"
 #include "conditions/ui/record_lookup.h"
 #include "model/host.h"
+#include "platform/qt/window_fit.h"
 #include "shell/program.h"
 #include "shell/ui/cp1252_text.h"
 #include "shell/ui/main_form.h"
@@ -299,15 +300,14 @@ TFormPref::TFormPref(TMainForm& main, QWidget* parent) : QWidget(parent), main_(
     bar->addStretch(1);
     column->addLayout(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("ScrollPref");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
+    // The blocks ask for the room they take side by side, so that a side
+    // panel with room to spare shows them all; they scroll where it has not.
+    auto* inner = new QWidget;
     inner->setObjectName("PanelBloques");
     auto* row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(inner);
+    QScrollArea* scroll = ScrollingBody(inner, this);
+    scroll->setObjectName("ScrollPref");
     column->addWidget(scroll, 1);
 
     BuildBlock(PrefBlock::Line, "Draw3DAsig2", "LAsig", "stRecuento", "EditPref", "gridPref");
@@ -422,6 +422,10 @@ void TFormPref::SizePreferenceGrids()
         Panel(b)->setMinimumWidth(std::max(150, Grid(b)->width() + 8));
     }
     BAsistente->setVisible(expressions);
+    // The blocks' area asks again for the room they now take: a scroll area
+    // does not hear of its content's new size by itself.
+    if (auto* blocks = findChild<QScrollArea*>("ScrollPref"))
+        blocks->updateGeometry();
 }
 
 void TFormPref::LoadPreferenceGrids()

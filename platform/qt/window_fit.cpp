@@ -72,9 +72,13 @@ QSize FrameExtent(const QWidget& window)
 
 void ResizeWithinScreen(QWidget& window, int width, int height)
 {
-    // The window with its frame fits the free area.
+    // The window with its frame fits the free area. The frame of a window
+    // not yet shown is a guess (a maximised parent's has no borders): once
+    // the window manager has framed it, the window is brought within again.
     const QSize frame = FrameExtent(window);
     window.resize(SizeWithin(QSize(width, height) + frame, AvailableArea(window)) - frame);
+    if (window.isWindow())
+        KeepWithinScreen(window);
 }
 
 std::optional<QPoint> CentredPosition(const QWidget& window)

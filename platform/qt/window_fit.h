@@ -39,7 +39,8 @@ QRect FramedGeometry(const QWidget& window);
 QSize FrameExtent(const QWidget& window);
 
 // Resizes `window` to `width` x `height`, or less where the free area of its
-// screen is smaller than that with the window's frame.
+// screen is smaller than that with the window's frame; a window is then
+// kept within that area (KeepWithinScreen) with the frame it gets.
 void ResizeWithinScreen(QWidget& window, int width, int height);
 
 // Places `window` centred on its parent window (on the free area of its

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -211,7 +212,8 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
     g_form = this;
 
     // ---- Top band ---------------------------------------------------------------
-    auto* band = new QHBoxLayout;
+    auto* band = new QBoxLayout(QBoxLayout::LeftToRight);
+    band_ = band;
     auto button = [this](const char* name, const char* text) { return NamedButton(this, name, text); };
     BSalvarEstado_ = button("BSalvarEstado", "Salvar &estado actual");
     BPoner_ = button("BPoner", "&Poner");
@@ -240,6 +242,9 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
     actions->addLayout(row1);
     actions->addLayout(row2);
     band->addLayout(actions);
+    actions_ = actions;
+    auto* figures = new QHBoxLayout;
+    figures_ = figures;
 
     // The valuation and the colour legend.
     auto* valuation = new QGridLayout;
@@ -266,7 +271,7 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
             valuation->addWidget(l, r + 2, i + 1);
         }
     }
-    band->addLayout(valuation);
+    figures->addLayout(valuation);
     auto* legend = new QVBoxLayout;
     const struct {
         const char* name;
@@ -281,8 +286,9 @@ TFormVerCambios::TFormVerCambios(QWidget* parent, Model& m, CombinationTable& ta
         legend->addWidget(l);
     }
     legend->addStretch();
-    band->addLayout(legend);
-    band->addStretch();
+    figures->addLayout(legend);
+    figures->addStretch();
+    band->addLayout(figures);
 
     // ---- Below: moves or warnings on the left, grids on the right ----------------------
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -484,8 +490,23 @@ void TFormVerCambios::LayoutGrids()
     }
 }
 
+void TFormVerCambios::FitTopBand()
+{
+    // The valuation and the legend go below the buttons where the window
+    // cannot show them beside them, rather than out of sight to the right.
+    const int spacing = std::max(band_->spacing(), 0);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    // Room is kept for the body's scroll bar, should it need one.
+    const int across = actions_->sizeHint().width() + spacing + figures_->sizeHint().width() + margins.left() +
+                       margins.right() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const auto direction = across <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (band_->direction() != direction)
+        band_->setDirection(direction);
+}
+
 void TFormVerCambios::resizeEvent(QResizeEvent* e)
 {
+    FitTopBand();
     QDialog::resizeEvent(e);
     LayoutGrids();
 }

@@ -14,7 +14,9 @@
 
 #include "generation/changes.h"
 
+class QBoxLayout;
 class QLabel;
+class QLayout;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
@@ -56,6 +58,7 @@ private:
     void DescribeCombination();
     void LayoutGrids();
     void Navigate(int how);
+    void FitTopBand();
 
     Model& m_;
     CombinationTable& table_;
@@ -72,6 +75,11 @@ private:
     QTabWidget* PageControl1_;
     QScrollArea* scroll_[3];
     std::vector<ResourceWeekGrid*> grids_[3];
+    // The buttons beside the valuation and its legend, or above them where
+    // the window is too narrow for both in a row.
+    QBoxLayout* band_ = nullptr;
+    QLayout* actions_ = nullptr;
+    QLayout* figures_ = nullptr;
 };
 
 // Shows the changes window modally and returns its answer (ChangesResult):

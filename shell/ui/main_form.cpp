@@ -148,21 +148,28 @@ private:
 // The panels' sizes at start-up, before a data set gives them theirs.
 constexpr int kStartInfoPanelWidth = kClosedInfoPanelWidth;
 
-// What the side panels shown in the info panel need across.
-int InfoPanelContentWidth(const TMainForm& main)
+// What the side panels shown in the info panel take across: at the
+// narrowest, and to show whole (0 for both while it shows nothing).
+struct InfoPanelContent {
+    int narrowest = 0;
+    int whole = 0;
+};
+InfoPanelContent InfoPanelContentWidth(const TMainForm& main)
 {
-    const QSize content = main.PanelInfo->minimumSizeHint();
-    if (content.width() <= 0)
-        return 0;
+    const QSize least = main.PanelInfo->minimumSizeHint();
+    if (least.width() <= 0)
+        return {};
+    const QSize hint = main.PanelInfo->sizeHint().expandedTo(least);
     const auto* area = qobject_cast<QScrollArea*>(main.SplitVert->widget(1));
     if (!area)
-        return content.width();
+        return {least.width(), hint.width()};
     // The panel's frame, and its scroll bar where what it shows is taller
     // than the panel.
-    int need = content.width() + 2 * area->frameWidth();
-    if (content.height() > area->height())
-        need += area->verticalScrollBar()->sizeHint().width();
-    return need;
+    const int frame = 2 * area->frameWidth();
+    const int bar = area->verticalScrollBar()->sizeHint().width();
+    const int height = area->height() - frame;
+    return {least.width() + frame + (least.height() > height ? bar : 0),
+            hint.width() + frame + (hint.height() > height ? bar : 0)};
 }
 
 // What the work area needs across: the data-entry frame's pages as they lay
@@ -333,6 +340,9 @@ void TMainForm::BuildPanels()
     SplitHor->setStretchFactor(1, 0);
 
     PanelInfo = ScrolledPanel(SplitVert, "PanelInfo");
+    // Closed, the panel is no wider than the closed width: the splitter would
+    // otherwise keep it as wide as the scroll area's least size hint.
+    PanelInfo->parentWidget()->parentWidget()->setMinimumWidth(kClosedInfoPanelWidth);
     auto* info = new QVBoxLayout(PanelInfo);
     info->setContentsMargins(0, 0, 0, 0);
     SplitVert->addWidget(Panel1);
@@ -382,7 +392,9 @@ void TMainForm::FitInfoPanel(bool shrink)
     room.shared = sizes[0] + sizes[1];
     if (room.shared <= 0)
         return;   // not laid out yet: nothing to share
-    room.content = InfoPanelContentWidth(*this);
+    const InfoPanelContent content = InfoPanelContentWidth(*this);
+    room.content = content.narrowest;
+    room.whole = content.whole;
     room.workNeed = WorkAreaNeed(*this);
     room.chosen = program.settings.InfoPanelWidth;
     const int width = InfoPanelWidthFor(room);

@@ -21,6 +21,7 @@
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/translate_form.h"
 #include "solution/ui/lookup_fields.h"
+#include "solution/ui/permutar_form.h"
 
 namespace zw {
 
@@ -294,6 +295,7 @@ SolutionTools::SolutionTools(TMainForm& main) : QObject(&main), main_(main)
     moves_ = std::make_unique<MultiMoves>(*editor_);
     moves_->SetChangesWindow(manyMoves_.get());
     moves_->SetGeneration(generation_.get());
+    moves_->SetMarksChanged([&main, this] { ShowPermutationMarksInEveryFrame(main, *moves_); });
 
     if (main.StatusLine) {
         selectionLabel_ = new QLabel(main.StatusLine);
@@ -310,6 +312,7 @@ SolutionTools::~SolutionTools()
     editor_->SetRoomChooser(nullptr);
     editor_->SetDisplay(nullptr);
     editor_->SetFrameCloser({});
+    moves_->SetMarksChanged({});
 }
 
 SolutionTools& SolutionToolsOf(TMainForm& main)

@@ -261,15 +261,22 @@ void ShowPermutationMarks(TMarcoSoluc& frame, const MultiMoves& moves)
 void ShowMovesInEveryFrame(TMarcoSoluc& frame)
 {
     const MultiMoves& moves = SolutionToolsOf(frame.Main()).Moves();
-    for (const QPointer<SolutionFrame>& f : frame.Main().ListaMarcoSoluc) {
-        if (auto* open = qobject_cast<TMarcoSoluc*>(f.data()))
-            ShowPermutationMarks(*open, moves);
-    }
+    ShowPermutationMarksInEveryFrame(frame.Main(), moves);
     ShowPermutationMarks(frame, moves);
     frame.RefreshStatsPanel();
 }
 
 } // namespace
+
+void ShowPermutationMarksInEveryFrame(TMainForm& main, const MultiMoves& moves)
+{
+    for (const QPointer<SolutionFrame>& f : main.ListaMarcoSoluc) {
+        if (auto* open = qobject_cast<TMarcoSoluc*>(f.data()))
+            ShowPermutationMarks(*open, moves);
+    }
+    if (auto* docked = qobject_cast<TMarcoSoluc*>(main.MarcoSoluc.data()))
+        ShowPermutationMarks(*docked, moves);
+}
 
 void FramePermutationCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell)
 {

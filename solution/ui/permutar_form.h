@@ -69,6 +69,8 @@ class TMarcoSoluc;
 void FramePermutationCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell);
 // The marked list as it stands, into a view's state (what its marks paint).
 void TakePermutationMarks(TimetableViewState& state, const MultiMoves& moves);
+// Every view of every open frame paints the marks as the list now stands.
+void ShowPermutationMarksInEveryFrame(TMainForm& main, const MultiMoves& moves);
 void FrameSwapCommand(TMarcoSoluc& frame, const std::optional<GridCell>& cell);
 
 } // namespace zw

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -40,6 +42,14 @@ struct SidePanelWidthTest : ProgramTest, ::testing::WithParamInterface<QSize> {
         Settle();
     }
 
+    // What the work area needs across: the data frame's pages, the week.
+    int WorkAreaNeed() const
+    {
+        return std::max(main->PanelDat->minimumSizeHint().width(), main->PanelSol->sizeHint().width());
+    }
+    int Chosen() const { return program->settings.InfoPanelWidth; }
+    int PanelWidth() const { return main->SplitVert->sizes().value(1); }
+
     QScrollArea* Area(QWidget* panel) { return qobject_cast<QScrollArea*>(panel->parentWidget()->parentWidget()); }
 
     // After `road`: the splitter spans the window; the panel has what it
@@ -63,9 +73,24 @@ struct SidePanelWidthTest : ProgramTest, ::testing::WithParamInterface<QSize> {
         if (content.width() <= 0) {
             EXPECT_LE(panel, kClosedInfoPanelWidth) << road << ": nothing shown, panel " << panel;
         } else {
-            // What it shows whole, and no empty strip beside it.
-            EXPECT_GE(info->viewport()->width(), content.width()) << road;
-            EXPECT_LE(panel, content.width() + info->verticalScrollBar()->sizeHint().width()) << road;
+            const int whole = main->PanelInfo->sizeHint().expandedTo(content).width();
+            const int bar = info->verticalScrollBar()->sizeHint().width();
+            const int need = std::max({WorkAreaNeed(), kNarrowestWorkArea});
+            // No empty strip beside what it shows.
+            EXPECT_LE(panel, std::max(whole + bar, Chosen())) << road;
+            if (window - main->SplitVert->handleWidth() - std::min(need, kKeptWorkArea) >= whole + bar) {
+                // Room for it all beside the work area's need, or 700 of
+                // it: shown whole, nothing to scroll sideways.
+                EXPECT_GE(info->viewport()->width(), whole) << road;
+                EXPECT_GE(work, std::min(need, kKeptWorkArea)) << road;
+            } else {
+                // Else the work area keeps its need up to 700 px, and the
+                // panel its narrowest while the work area has more.
+                EXPECT_GE(work, std::min(need, kKeptWorkArea)) << road;
+                if (work > std::min(need, kKeptWorkArea)) {
+                    EXPECT_GE(info->viewport()->width(), content.width()) << road;
+                }
+            }
         }
         // Where the window has room for the data frame's pages, they show
         // whole: nothing scrolled sideways, no caption cut.
@@ -113,6 +138,63 @@ TEST_P(SidePanelWidthTest, TheWorkAreaTakesWhatThePanelDoesNotNeedOnEveryRoad)
     Settle();
     ASSERT_FALSE(main->FormColorNomAsg->isVisible());
     ExpectWorkAreaTakesTheRest("colour sample gone");
+    // A width the user drags, wider where the work area keeps its need, is
+    // kept when the panel comes back.
+    const int dragged = PanelWidth() + 40;
+    const bool roomToDrag = main->SplitVert->width() - main->SplitVert->handleWidth() - dragged >=
+                            std::max(WorkAreaNeed(), kNarrowestWorkArea);
+    if (GetParam().width() >= 1600) {
+        EXPECT_TRUE(roomToDrag);
+    }
+    if (roomToDrag) {
+        QSplitterHandle* handle = main->SplitVert->handle(1);
+        const QPoint grip = handle->rect().center();
+        // One move: the handle follows it, and a position given after
+        // would be taken from where the handle then stands.
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(40, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
+        Settle();
+        EXPECT_EQ(PanelWidth(), dragged);
+        EXPECT_EQ(Chosen(), dragged);
+        ClickTab(DataPage::Profes);
+        EXPECT_LE(PanelWidth(), kClosedInfoPanelWidth);
+        ClickTab(DataPage::Coment);
+        EXPECT_EQ(PanelWidth(), dragged);
+        ExpectWorkAreaTakesTheRest("the user's width");
+    }
+    ClickTab(DataPage::Profes);
+    ExpectWorkAreaTakesTheRest("Profes.");
+
+    // The preference panel beside the subject lines.
+    ClickTab(DataPage::Asig);
+    ASSERT_TRUE(main->FormPref && main->FormPref->isVisible());
+    ExpectWorkAreaTakesTheRest("preference panel");
+    // Its four blocks side by side and unscrolled where the window has room
+    // for them beside the work area's need: on the widest screen it has.
+    {
+        auto* blocks = main->FormPref->findChild<QScrollArea*>("ScrollPref");
+        ASSERT_NE(blocks, nullptr);
+        const QScrollArea* info = Area(main->PanelInfo);
+        const int room = main->SplitVert->width() - main->SplitVert->handleWidth() -
+                         std::min(std::max(WorkAreaNeed(), kNarrowestWorkArea), kKeptWorkArea);
+        const int whole = main->PanelInfo->sizeHint().width() + info->verticalScrollBar()->sizeHint().width();
+        std::printf("[ widths ] %4d: room %d beside a need of %d for a panel of %d\n", GetParam().width(), room,
+                    WorkAreaNeed(), whole);
+        if (GetParam().width() >= 1920) {
+            EXPECT_GE(room, whole);
+        }
+        if (room >= whole) {
+            EXPECT_EQ(blocks->horizontalScrollBar()->maximum(), 0);
+            QWidget* last = main->FormPref->findChild<QWidget*>("Draw3DAula2");
+            ASSERT_NE(last, nullptr);
+            const QRect inBlocks(last->mapTo(blocks->viewport(), QPoint(0, 0)), last->size());
+            const QRect inPanel(last->mapTo(info->viewport(), QPoint(0, 0)), last->size());
+            EXPECT_LE(inBlocks.right(), blocks->viewport()->rect().right()) << "\"Aula\" cut";
+            EXPECT_LE(inPanel.right(), info->viewport()->rect().right()) << "\"Aula\" cut";
+        }
+    }
+
     // Its tabs take the click under the pointer.
     for (DataPage p : {DataPage::Profes, DataPage::Asig, DataPage::Conex, DataPage::NomAsg, DataPage::Coment})
         ClickTab(p);

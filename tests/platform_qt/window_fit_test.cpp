@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <QScreen>
 #include <QTest>
+#include <QDialog>
 #include <QWidget>
 
 #include "platform/qt/window_fit.h"
@@ -110,6 +111,29 @@ TEST_F(ScreenTest, AWindowIsSizedForItsScreen)
     }
     EXPECT_LE(zw::testing::FrameOf(dialog).width(), area.width());
     EXPECT_LE(zw::testing::FrameOf(dialog).height(), area.height());
+}
+
+// Over a maximised window, whose frame has no borders, a dialog sized for
+// the screen still fits it whole with the borders its own frame has.
+TEST_F(ScreenTest, ADialogOverAMaximisedWindowFitsWithItsOwnFrame)
+{
+    if (!zw::testing::OnDesktop("a maximised window's frame"))
+        return;
+    const QRect area = Area();
+    QWidget main;
+    main.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isVisible() && main.windowState().testFlag(Qt::WindowMaximized); },
+                                zw::testing::kWindowWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, zw::testing::kWindowWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zw::testing::FrameOf(main).height() > main.height(); },
+                                zw::testing::kWindowWait));
+    QDialog dialog(&main);
+    ResizeWithinScreen(dialog, area.width() + 100, area.height() + 100);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, zw::testing::kWindowWait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(zw::testing::FrameOf(dialog)); }, zw::testing::kWindowWait))
+        << zw::testing::FrameOf(dialog).width() << " x " << zw::testing::FrameOf(dialog).height() << " on "
+        << area.width() << " x " << area.height();
 }
 
 TEST_F(ScreenTest, AShownWindowPastTheScreenComesBackWhole)

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QKeyEvent>
 #include <QSlider>
 #include <QSpinBox>
@@ -42,6 +44,7 @@
 #include "shell/ui/generation_form.h"
 #include "shell/ui/incidences_form.h"
 #include "shell/ui/named_widgets.h"
+#include "shell/window_waits.h"
 #include "shell/ui/translate_form.h"
 #include "shell/ui/wizard_form.h"
 
@@ -515,6 +518,42 @@ TEST_F(GenerationWindowTest, ChangesWindowPagesCombinationsAndAnswers)
     EXPECT_EQ(ShowChangesWindow(nullptr, m, table, manual, nullptr, displaced), kChangesDontPut);
     EXPECT_EQ(displaced[0], 0);
     EXPECT_EQ(displaced[3], -1);
+}
+
+// The valuation and its legend are in sight without scrolling, beside the
+// buttons on a wide window and below them on one that fits a 1024 x 768
+// screen with its frame.
+TEST_F(GenerationWindowTest, TheChangesWindowShowsItsValuationAndLegendOnASmallScreen)
+{
+    ASSERT_EQ(Leer(m, ExampleSchool()), 1);
+    CombinationTable table;
+    table.CombinationCount = 1;
+    AppendMove(table.records[0], 0, 2, -1);
+    ChangesState state;
+    state.mode = kChangesModeCombinations;
+    for (const QSize size : {QSize(1000, 680), QSize(1320, 680)}) {
+        SCOPED_TRACE(size.width());
+        TFormVerCambios form(nullptr, m, table, state);
+        form.PrepareShow();
+        form.resize(size);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() == size; }, zw::testing::kWindowWait))
+            << form.width() << " x " << form.height();
+        auto* body = form.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(body, nullptr);
+        QApplication::processEvents();
+        const QRect seen = body->viewport()->rect();
+        for (const char* name : {"LValoracion", "LOtrasCond", "LValor", "LVal06", "LVal16", "LEstadoActual", "LDestino",
+                                 "LOrigenDestino", "BPoner", "BUltima"}) {
+            auto* w = form.findChild<QWidget*>(name);
+            ASSERT_NE(w, nullptr) << name;
+            const QRect at(w->mapTo(body->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(seen.contains(at)) << name << " at " << at.x() << "," << at.y() << " " << at.width() << "x"
+                                           << at.height() << " of " << seen.width() << "x" << seen.height();
+        }
+        form.close();
+    }
 }
 
 TEST_F(GenerationWindowTest, WizardWithoutPlacedSessionsOpensOnThePresetsPage)

@@ -331,30 +331,45 @@ TEST(WindowLayout, SolutionPanelHeightOfEachLayoutButton)
 }
 
 // The side panel's width at the limits that decide it: the user's width
-// exactly where it leaves the work area its need and one past; content
-// exactly at the work area's narrowest and one past; nothing shown.
+// exactly where it leaves the work area its need and one past; the whole
+// width exactly beside the work area's need, exactly where it keeps 700 and
+// one past; the narrowest exactly where the work area keeps what it keeps
+// and one past; nothing shown.
 TEST(WindowLayout, SidePanelWidthFromItsContentTheWorkAreasNeedAndTheUsersWidth)
 {
-    struct Case { int shared, content, workNeed, chosen, width; };
+    struct Case { int shared, content, workNeed, chosen, whole, width; };
     const Case cases[] = {
-        {1595, 260, 700, 0, 260},      // no width chosen: the content's
-        {1595, 260, 700, 1095, 260},   // window - 500 leaves the week too little
-        {1595, 260, 700, 895, 895},    // exactly the work area's need left
-        {1595, 260, 700, 896, 260},    // one past it
-        {1595, 260, 700, 100, 260},    // never less than the content
-        {1019, 699, 700, 0, 699},      // content before the work area's need...
-        {1019, 699, 700, 900, 699},
-        {1019, 400, 200, 699, 699},    // a need below the narrowest counts as the narrowest
-        {1019, 400, 200, 700, 400},
-        {1019, 1000, 700, 0, 699},     // ...while the work area keeps its narrowest
-        {300, 260, 700, 0, 0},         // no room at all
-        {1595, 0, 700, 895, kClosedInfoPanelWidth},   // nothing shown: closed
-        {1595, -1, 700, 0, kClosedInfoPanelWidth},
-        {3, 0, 700, 0, 3},
+        {1595, 260, 700, 0, 0, 260},       // no width chosen: the content's
+        {1595, 260, 700, 1095, 0, 260},    // window - 500 leaves the week too little
+        {1595, 260, 700, 895, 0, 895},     // exactly the work area's need left
+        {1595, 260, 700, 896, 0, 260},     // one past it
+        {1595, 260, 700, 100, 0, 260},     // never less than the content
+        {1019, 400, 200, 699, 0, 699},     // a need below the narrowest counts as the narrowest
+        {1019, 400, 200, 700, 0, 400},
+        // As wide as it shows whole where the work area keeps its need...
+        {1916, 524, 800, 0, 1116, 1116},
+        {1916, 524, 800, 0, 1117, 1117},   // ...or 700 of it
+        {1916, 524, 800, 0, 1216, 1216},
+        {1916, 524, 800, 0, 1217, 1116},   // ...else what the work area's need leaves
+        {1916, 524, 800, 1116, 700, 1116}, // the user's wider width kept
+        {1916, 524, 800, 1117, 700, 700},
+        // A narrow window: whole while the work area keeps 700...
+        {1020, 260, 799, 0, 320, 320},
+        {1020, 260, 799, 0, 321, 260},     // ...else the narrowest while it does
+        {1020, 320, 799, 0, 400, 320},
+        {1020, 321, 799, 0, 400, 320},     // ...past it the panel gives way
+        {1020, 524, 799, 0, 700, 320},
+        {1020, 524, 600, 0, 700, 420},     // a need below 700 is kept whole
+        {1020, 699, 700, 0, 0, 320},
+        {1020, 1000, 200, 0, 0, 700},      // the work area keeps its narrowest
+        {300, 260, 700, 0, 0, 0},          // no room at all
+        {1595, 0, 700, 895, 0, kClosedInfoPanelWidth},   // nothing shown: closed
+        {1595, -1, 700, 0, 500, kClosedInfoPanelWidth},
+        {3, 0, 700, 0, 0, 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(InfoPanelWidthFor({c.shared, c.content, c.workNeed, c.chosen}), c.width)
-            << c.shared << " " << c.content << " " << c.workNeed << " " << c.chosen;
+        EXPECT_EQ(InfoPanelWidthFor({c.shared, c.content, c.workNeed, c.chosen, c.whole}), c.width)
+            << c.shared << " " << c.content << " " << c.workNeed << " " << c.chosen << " " << c.whole;
 }
 
 // ---- Closing -----------------------------------------------------------------------

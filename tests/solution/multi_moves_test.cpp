@@ -2,6 +2,7 @@
 // the swaps of cells, days or periods and of two lines' teachers, and their
 // undo.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -189,6 +190,54 @@ TEST_F(MultiMovesTest, TheListFollowsItsSessionsNumberedAgainAndIsEmptiedWithThe
     // would name other sessions.
     ResetSessions(m, 0);
     EXPECT_EQ(moves->ListedCount(), 0);
+}
+
+// Whoever paints the marks hears of every change of the list, once it is
+// made, and of nothing that leaves the list as it stands.
+TEST_F(MultiMovesTest, EveryChangeOfTheListIsToldOnceAndOnlyAChange)
+{
+    const int32_t a = PlacedSingle(mat, 0, 0), bb = PlacedSingle(len, 1, 2);
+    std::vector<std::array<PermutationEntry, 10>> told;
+    moves->SetMarksChanged([&] { told.push_back(moves->PermutationList); });
+    auto step = [&](const char* what, const std::function<void()>& act, bool changes) {
+        SCOPED_TRACE(what);
+        const auto before = moves->PermutationList;
+        told.clear();
+        act();
+        EXPECT_EQ(moves->PermutationList != before, changes);
+        ASSERT_EQ(told.size(), changes ? 1u : 0u);
+        if (changes) {
+            EXPECT_EQ(told[0], moves->PermutationList);
+        }
+    };
+    step("marked", [&] { moves->PermutationCommand(kPermuteMark, a, S(a).cell); }, true);
+    step("a second marked", [&] { moves->PermutationCommand(kPermuteMark, bb, S(bb).cell); }, true);
+    step("unmarked", [&] { moves->PermutationCommand(kPermuteMark, bb, S(bb).cell); }, true);
+    step("no session", [&] { moves->MarkForPermutation(-1, 0); }, false);
+    step("closed", [&] { moves->PermutationCommand(kPermuteClose, a, S(a).cell); }, false);
+    step("marked again", [&] { moves->PermutationCommand(kPermuteMark, bb, S(bb).cell); }, true);
+    std::vector<int32_t> same(static_cast<size_t>(std::max(a, bb)) + 1);
+    for (size_t i = 0; i < same.size(); ++i)
+        same[i] = static_cast<int32_t>(i);
+    std::vector<int32_t> swapped = same;
+    std::swap(swapped[static_cast<size_t>(a)], swapped[static_cast<size_t>(bb)]);
+    step("numbered as they were", [&] { editor->SessionsRenumbered(m, same); }, false);
+    step("numbered again", [&] { editor->SessionsRenumbered(m, swapped); }, true);
+    step("declined", [&] {
+        changes.alwaysWarn = true;
+        changes.answer = 2;
+        moves->PermutationCommand(kPermute, -1, 0);
+    }, false);
+    step("permuted", [&] {
+        changes.alwaysWarn = false;
+        changes.answer = 0;
+        moves->PermutationCommand(kPermute, -1, 0);
+    }, true);
+    step("cleared when empty", [&] { moves->PermutationCommand(kPermuteClear, -1, 0); }, false);
+    step("marked once more", [&] { moves->PermutationCommand(kPermuteMark, a, S(a).cell); }, true);
+    step("cleared", [&] { moves->PermutationCommand(kPermuteClear, -1, 0); }, true);
+    step("marked before a reset", [&] { moves->PermutationCommand(kPermuteMark, a, S(a).cell); }, true);
+    step("sessions reset", [&] { ResetSessions(m, 0); }, true);
 }
 
 TEST_F(MultiMovesTest, TheListFollowsItsCellsWhenTheWeekChangesItsShape)

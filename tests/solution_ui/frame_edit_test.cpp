@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTableView>
 #include <QPushButton>
@@ -432,6 +433,119 @@ TEST_F(FrameEditTest, PermutationMarksFollowEveryCommandInEveryFrame)
     });
     frame->MIntercambiarClick();
     marksAre({a});
+}
+
+// What a view paints: at each paint of its viewport, the marks its state
+// holds then are the ones drawn.
+class MarksPainted : public QObject {
+public:
+    explicit MarksPainted(TimetableGrid& grid) : grid_(grid) { grid_.viewport()->installEventFilter(this); }
+    ~MarksPainted() override { grid_.viewport()->removeEventFilter(this); }
+    MarksPainted(const MarksPainted&) = delete;
+    MarksPainted& operator=(const MarksPainted&) = delete;
+    int paints = 0;
+    std::array<int32_t, 10> last{};
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            last = grid_.State().PermutationList;
+        }
+        return false;
+    }
+
+private:
+    TimetableGrid& grid_;
+};
+
+// Two marks, then "Nuevo marco de Soluciones": the list is emptied and no
+// frame paints a mark any more, the docked one included; a mark painted
+// shows in the pixels.
+TEST_F(FrameEditTest, ANewFrameEmptiesThePaintedMarksInEveryFrame)
+{
+    auto* other = qobject_cast<TMarcoSoluc*>(main->ListaMarcoSoluc[0].data());
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, frame);
+    other->PageControl->setCurrentWidget(other->TabProfe);
+    other->ShowResource(1, frame->ResourceIndex);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), zw::testing::kWindowWait));
+    ASSERT_TRUE(zw::testing::ShowActive(*frame));
+    const int32_t a = PlainSessionOfShownTeacher();
+    const int32_t b = PlainSessionOfShownTeacher(a);
+    ASSERT_GE(b, 0);
+    const int cellA = S(a).cell, cellB = S(b).cell;
+    MultiMoves& moves = SolutionToolsOf(*main).Moves();
+    for (const int cell : {cellA, cellB}) {
+        Click(cell);
+        OnNextModal([](QWidget* w) { w->findChild<QPushButton*>("BMarcar")->click(); });
+        frame->MPermutarClick();
+    }
+    ASSERT_EQ(moves.ListedCount(), 2);
+
+    std::array<int32_t, 10> none;
+    none.fill(-1);
+    std::array<int32_t, 10> two = none;
+    two[1] = a;
+    two[2] = b;
+    std::vector<std::unique_ptr<MarksPainted>> painted;
+    for (TMarcoSoluc* f : {frame, other}) {
+        TimetableGrid& grid = *f->CurrentTimetable();
+        painted.push_back(std::make_unique<MarksPainted>(grid));
+        grid.viewport()->update();
+        QTRY_VERIFY_WITH_TIMEOUT(painted.back()->paints > 0, zw::testing::kWindowWait);
+        EXPECT_EQ(painted.back()->last, two);
+        // The marks are in the pixels: without them the view looks otherwise.
+        const QImage marked = grid.viewport()->grab().toImage();
+        grid.State().PermutationList = none;
+        EXPECT_NE(grid.viewport()->grab().toImage(), marked);
+        grid.State().PermutationList = two;
+    }
+
+    for (auto& p : painted)
+        p->paints = 0;
+    ASSERT_TRUE(main->Commands().Run("MMarcoSolucionesClick"));
+    EXPECT_EQ(moves.ListedCount(), 0);
+    for (size_t i = 0; i < painted.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "the frame used" : "the docked frame");
+        QTRY_VERIFY_WITH_TIMEOUT(painted[i]->paints > 0, zw::testing::kWindowWait);
+        EXPECT_EQ(painted[i]->last, none);
+    }
+    // "Permutar" agrees: nothing listed, nothing to permute.
+    QString listedInDialog;
+    Click(cellA);
+    OnNextModal([&](QWidget* w) {
+        listedInDialog = w->findChild<QLabel*>("LMarcadas")->text();
+        w->findChild<QPushButton*>("BCerrar")->click();
+    });
+    frame->MPermutarClick();
+    EXPECT_EQ(listedInDialog, "0 / 9");
+    EXPECT_EQ(moves.ListedCount(), 0);
+}
+
+// F6 goes from a floating frame to the next frame on show, in the main
+// window, and Shift+F6 comes back, as from the main window.
+TEST_F(FrameEditTest, F6AndShiftF6GoFromAFloatingFrameAndBack)
+{
+    ASSERT_TRUE(frame->isWindow());
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), zw::testing::kWindowWait));
+    ASSERT_TRUE(zw::testing::ShowActive(*frame));
+    Grid().setFocus();
+    auto focusIn = [](QWidget* w) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == w || w->isAncestorOf(focus));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusIn(frame); }, zw::testing::kWindowWait));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && !focusIn(frame); },
+                                zw::testing::kWindowWait))
+        << "F6 left the focus in the floating frame";
+    EXPECT_EQ(QApplication::focusWidget()->window(), main.get());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIn(frame); }, zw::testing::kWindowWait))
+        << "Shift+F6 did not come back to the floating frame";
+    EXPECT_EQ(main->ActiveFrame(), frame);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include "model/school_builder.h"
 #include "platform/dbf_test_util.h"
 #include "platform/ini.h"
+#include "solution/cell_texts.h"
 #include "shell/program.h"
 #include "shell/qt_app.h"
 #include "shell/ui/main_form.h"
@@ -217,25 +219,55 @@ TEST_F(SessionPanelTest, AReassignmentTypedInThePanelIsPlacedWhereTheSessionStan
     EXPECT_EQ(Panel()->wwDBLookupComboDlgProfesLib->currentText(), "BEA");
 }
 
-TEST_F(SessionPanelTest, TheTextTabPlacesATextInTheSelectedCell)
+// A click on the free-text tab on an empty cell, with nothing edited or
+// stored, keeps that tab shown in every kind of timetable: five lines, the
+// first a single blank, the timetable's resource as owner; what is typed is
+// placed by "Poner", and a click on "Sesión" goes back.
+TEST_F(SessionPanelTest, TheTextTabOpensOnAnEmptyCellAndPlacesATextThere)
 {
     Model& m = program->model;
-    TMarcoSoluc& f = Frame();
-    window.selected = GridCell{&m.Teachers, ana, 0, 2, 2};
-    ShowSessionInfoPanel(f, *editor, window, -1, -1);
-    TFormInfoSesion& p = *Panel();
-    p.PageControl->setCurrentWidget(p.TabTextoLibre);
-    EXPECT_EQ(p.wwDBLookupComboDlgProfesTexto->currentText(), "ANA");
-    EXPECT_EQ(p.DBLookupComboDlgTexto[0]->currentText(), " ");
-    p.DBLookupComboDlgTexto[0]->setEditText("Guardia");
-    QTest::mouseClick(p.BPonerTexto, Qt::LeftButton);
-    const int t = m.StoredCellText;
-    ASSERT_GE(t, 0);
-    EXPECT_EQ(m.CellTexts[static_cast<size_t>(t)].cell, 2 * 12 + 2);
-    EXPECT_EQ(m.CellTexts[static_cast<size_t>(t)].teacher, ana);
-    EXPECT_TRUE(p.BQuitarTexto->isEnabled());
-    QTest::mouseClick(p.BQuitarTexto, Qt::LeftButton);
-    EXPECT_EQ(m.CellTexts[static_cast<size_t>(t)].cell, -1);
+    struct Case {
+        const ResourceTable* table;
+        int32_t index;
+        const char* owner;
+    };
+    for (const Case c : {Case{&m.Teachers, ana, "ANA"}, Case{&m.Groups, g1, "1A"}}) {
+        SCOPED_TRACE(c.owner);
+        m.EditedCellText = m.StoredCellText = -1;
+        for (CellText& t : m.CellTexts)
+            t = CellText{};
+        TMarcoSoluc& f = Frame();
+        window.table = c.table;
+        window.selected = GridCell{c.table, c.index, 0, 2, 2};
+        ShowSessionInfoPanel(f, *editor, window, -1, -1);
+        TFormInfoSesion& p = *Panel();
+        ASSERT_EQ(p.PageControl->currentWidget(), p.TabSesion);
+        QTabBar* bar = p.PageControl->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p.PageControl->indexOf(p.TabTextoLibre)).center());
+        ASSERT_EQ(p.PageControl->currentWidget(), p.TabTextoLibre);
+        EXPECT_EQ(p.DBLookupComboDlgTexto[0]->currentText(), " ");
+        for (int i = 1; i < 5; ++i)
+            EXPECT_EQ(p.DBLookupComboDlgTexto[static_cast<size_t>(i)]->currentText(), "") << i;
+        const QComboBox* owner =
+            c.table == &m.Teachers ? p.wwDBLookupComboDlgProfesTexto : p.wwDBLookupComboDlgGruposTexto;
+        EXPECT_EQ(owner->currentText(), c.owner);
+
+        p.DBLookupComboDlgTexto[0]->setEditText("Guardia");
+        QTest::mouseClick(p.BPonerTexto, Qt::LeftButton);
+        EXPECT_EQ(p.PageControl->currentWidget(), p.TabTextoLibre);
+        const int t = m.StoredCellText;
+        ASSERT_GE(t, 0);
+        const CellText& placed = m.CellTexts[static_cast<size_t>(t)];
+        EXPECT_EQ(placed.cell, 2 * 12 + 2);
+        EXPECT_EQ(CellTextLine(placed, 0), "Guardia");
+        EXPECT_EQ(c.table == &m.Teachers ? placed.teacher : placed.group, c.index);
+        EXPECT_TRUE(p.BQuitarTexto->isEnabled());
+        QTest::mouseClick(p.BQuitarTexto, Qt::LeftButton);
+        EXPECT_EQ(m.CellTexts[static_cast<size_t>(t)].cell, -1);
+
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p.PageControl->indexOf(p.TabSesion)).center());
+        EXPECT_EQ(p.PageControl->currentWidget(), p.TabSesion);
+    }
 }
 
 } // namespace
