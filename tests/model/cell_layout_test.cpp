@@ -547,13 +547,7 @@ TEST_F(Layouts, EveryDamagedLayoutReadsAsOneTheDesignerMakes)
             EXPECT_EQ(CodeText(read.CellCodes[e]), test::BlockCode(block, e)) << "slot " << e;
             EXPECT_EQ(read.CellRects[e], test::BlockRect(block, e)) << "slot " << e;
         }
-        std::string again;
-        WriteCellLayout(again, read);
-        CellLayout second;
-        bool told = false;
-        ReadCellLayout(again, second, view, &told, model);
-        EXPECT_FALSE(told);
-        EXPECT_EQ(second, read);
+        EXPECT_TRUE(test::ReadsBackUntold(read, view, model));
     }
 }
 

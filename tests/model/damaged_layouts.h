@@ -201,4 +201,16 @@ inline std::vector<size_t> ElementsHeldWhole(const std::string& block, const Cel
     return out;
 }
 
+// Whether `layout`, written as the program writes it, reads back equal to
+// itself and untold.
+inline bool ReadsBackUntold(const CellLayout& layout, int view, int model)
+{
+    std::string bytes;
+    WriteCellLayout(bytes, layout);
+    CellLayout back;
+    bool told = false;
+    ReadCellLayout(bytes, back, view, &told, model);
+    return !told && back == layout;
+}
+
 } // namespace zw::test

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/cell_layout.h"
+#include "tests/model/damaged_layouts.h"
 #include "platform/codepage.h"
 #include "printing/paper_sizes.h"
 #include "printing/print_dialog.h"
@@ -372,13 +373,7 @@ TEST(PrintDialogTexts, WhatTheDialogAcceptsReadsBackUntold)
             continue;
         ++accepted;
         StorePrintPage(layout, PrintOptionsOf(layout), layout.PaperIndex, orientation, read.values);
-        std::string bytes;
-        WriteCellLayout(bytes, layout);
-        CellLayout back;
-        bool told = false;
-        ReadCellLayout(bytes, back, view, &told, model);
-        EXPECT_FALSE(told);
-        EXPECT_EQ(back, layout);
+        EXPECT_TRUE(test::ReadsBackUntold(layout, view, model));
     }
     // Enough of them accepted to tell.
     EXPECT_GE(accepted, 50);
