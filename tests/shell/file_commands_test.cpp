@@ -527,12 +527,13 @@ TEST_F(FileCommands, TheStatesDialogListsNoLeftoverAndClearsThem)
     const std::string settings = Bytes(dir.File("Escuela.Z01.CFG"));
     ASSERT_EQ(settings.size(), DataSettingsSize);
     // State 02: three files written, the commit, the state put in place; its
-    // settings file's rename fails.
+    // settings file's rename fails: saved (every reader reads it), told
+    // what is left.
     zw::testing::StepOps failing(zw::testing::StepOps::Mode::Fail, 6);
     program->dataFile.SetFileOps(&failing);
     {
         Boxes boxes;
-        EXPECT_EQ(SaveStateCommand(*main), 0);
+        EXPECT_EQ(SaveStateCommand(*main), 1);
         EXPECT_EQ(boxes.texts.size(), 1u);
     }
     program->dataFile.SetFileOps(nullptr);

@@ -593,6 +593,10 @@ TEST_F(SettingsFiles, ASettingsOnlyWriteKeepsTheDataSetsPartAsLastSaved)
     LayoutAt(a.s->CellLayouts, ViewRoom, 1)->CellWidth = 333;
     ASSERT_TRUE(SaveSettingsKeepingTheDataSet(*a.m, *a.s, a.app, host));
     written(333, read, "08:30");
+    // Its bytes kept under an aside name first, and named.
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("se ha apartado"), std::string::npos) << host.messages[0];
+    host.messages.clear();
 
     // A settings file: as it holds them, whatever was kept in memory.
     CopyText(a.m->PeriodTexts[0][0].start, "09:45");

@@ -448,7 +448,13 @@ protected:
         DrawEveryView(*p);
         PrintEveryReport(*p, dir);
         ASSERT_EQ(SaveDataFile(p->model, data), 1);
-        EXPECT_EQ(host.messages, std::vector<std::string>{});
+        // A file of another kind is kept under an aside name first, named.
+        if (told && std::string(told) == kNotSettings) {
+            ASSERT_EQ(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
+            EXPECT_NE(host.messages[0].find("se ha apartado"), std::string::npos) << host.messages[0];
+        } else {
+            EXPECT_EQ(host.messages, std::vector<std::string>{});
+        }
         const std::string saved = SettingsImage(p->model, p->settings, p->app, DataSettings);
         EXPECT_EQ(*ReadWholeFile(cfg), saved);
         p->model.host = &Host::Null();
