@@ -635,6 +635,26 @@ public:
     };
 
 protected:
+    // The group organiser's tables: `groups` groups of one kind and one of
+    // another, and the two kinds in TIPGRUP.DBF, the first with a subject in
+    // each of its 20 places, the second with `second` in its first place.
+    void GroupOrganiser(int groups, const std::string& second)
+    {
+        std::vector<std::vector<std::string>> rows;
+        for (int n = 0; n <= groups; ++n)
+            rows.push_back({"G" + std::to_string(n), "M", "ESO", "1", n < groups ? "A" : "B"});
+        MakeTable(dm.ExchangeFolder, "GRUPOST.DBF", {"ABREV:10", "TURNO:1", "NIVEL:5", "CURSO:3", "GRUPO:1"}, rows);
+        std::vector<std::string> fields{"TNCG:8", "TNC:8"};
+        std::vector<std::string> kindA{"MESO1A", "MESO1"}, kindB{"MESO1B", "MESO1"};
+        for (int i = 1; i <= 20; ++i) {
+            for (const char* f : {"ASIG", "CON", "DIV"})
+                fields.push_back(f + std::to_string(i) + ":4");
+            kindA.insert(kindA.end(), {"S" + std::to_string(i), "", ""});
+            kindB.insert(kindB.end(), {i == 1 ? second : "", "", ""});
+        }
+        MakeTable(dm.ExchangeFolder, "TIPGRUP.DBF", fields, {kindA, kindB});
+    }
+
     // Each table of `tables` in `folder` one row past its capacity and at
     // it, imported by `import`.
     template <class Import>
@@ -780,23 +800,9 @@ TEST_F(CapacityTest, ImportFolderTablesPastTheModelsCapacityAreRefusedAndAtItImp
 // 10,000 lines; one group of another kind with one place, one more.
 TEST_F(CapacityTest, GroupOrganiserLinesPastTheModelsCapacityAreRefusedAndAtItImported)
 {
-    std::vector<std::vector<std::string>> groups;
-    for (int n = 0; n < 501; ++n)
-        groups.push_back({"G" + std::to_string(n), "M", "ESO", "1", n < 500 ? "A" : "B"});
-    MakeTable(dm.ExchangeFolder, "GRUPOST.DBF", {"ABREV:10", "TURNO:1", "NIVEL:5", "CURSO:3", "GRUPO:1"}, groups);
-    std::vector<std::string> fields{"TNCG:8", "TNC:8"};
-    for (int i = 1; i <= 20; ++i) {
-        for (const char* f : {"ASIG", "CON", "DIV"})
-            fields.push_back(f + std::to_string(i) + ":4");
-    }
     for (const int lines : {MaxSubjectAssignments + 1, MaxSubjectAssignments}) {
         SCOPED_TRACE(lines);
-        std::vector<std::string> kindA{"MESO1A", "MESO1"}, kindB{"MESO1B", "MESO1"};
-        for (int i = 1; i <= 20; ++i) {
-            kindA.insert(kindA.end(), {"S" + std::to_string(i), "", ""});
-            kindB.insert(kindB.end(), {i == 1 && lines > MaxSubjectAssignments ? "S1" : "", "", ""});
-        }
-        MakeTable(dm.ExchangeFolder, "TIPGRUP.DBF", fields, {kindA, kindB});
+        GroupOrganiser(500, lines > MaxSubjectAssignments ? "S1" : "");
         Check(lines, MaxSubjectAssignments,
               "Las tablas TIPGRUP.DBF y GRUPOST.DBF de la carpeta " + dm.ExchangeFolder + " dan "
                   + std::to_string(lines) + " líneas de asignaturas y el modelo admite "
@@ -886,19 +892,10 @@ TEST_F(SessionCapacityTest, ImportFolder)
 // a line of 1 hour.
 TEST_F(SessionCapacityTest, GroupOrganiser)
 {
-    std::vector<std::vector<std::string>> groups;
-    for (int n = 0; n < 251; ++n)
-        groups.push_back({"G" + std::to_string(n), "M", "ESO", "1", n < 250 ? "A" : "B"});
-    MakeTable(dm.ExchangeFolder, "GRUPOST.DBF", {"ABREV:10", "TURNO:1", "NIVEL:5", "CURSO:3", "GRUPO:1"}, groups);
     std::vector<std::vector<std::string>> hours{{"ESO", "1", "T", "1"}};
     for (int i = 1; i <= 20; ++i)
         hours.push_back({"ESO", "1", "S" + std::to_string(i), "4"});
     MakeTable(dm.ExchangeFolder, "ASIGCURT.DBF", {"NIVEL:5", "CURSO:3", "ASIG:4", "HORAS:3"}, hours);
-    std::vector<std::string> fields{"TNCG:8", "TNC:8"};
-    for (int i = 1; i <= 20; ++i) {
-        for (const char* f : {"ASIG", "CON", "DIV"})
-            fields.push_back(f + std::to_string(i) + ":4");
-    }
     const struct {
         bool oneMore;
         int halfPeriods;
@@ -906,12 +903,7 @@ TEST_F(SessionCapacityTest, GroupOrganiser)
     } cases[] = {{false, 0, 20000}, {true, 0, 20001}, {false, 1, 40000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sessions);
-        std::vector<std::string> kindA{"MESO1A", "MESO1"}, kindB{"MESO1B", "MESO1"};
-        for (int i = 1; i <= 20; ++i) {
-            kindA.insert(kindA.end(), {"S" + std::to_string(i), "", ""});
-            kindB.insert(kindB.end(), {i == 1 && c.oneMore ? "T" : "", "", ""});
-        }
-        MakeTable(dm.ExchangeFolder, "TIPGRUP.DBF", fields, {kindA, kindB});
+        GroupOrganiser(250, c.oneMore ? "T" : "");
         steps.halfPeriods = c.halfPeriods;
         Expect(c.sessions > MaxSessions, Refusal("TIPGRUP.DBF, GRUPOST.DBF", dm.ExchangeFolder, c.sessions), "asig.dbf",
               size_t{5000}, [&] { return ImportarDatosGrupos(m, dm, steps); });
